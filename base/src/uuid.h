@@ -1,0 +1,58 @@
+#pragma once
+// 16-byte UUID shared by every identifier type. Plain value, any thread; generation reads the operating
+// system's random source and so stays off the audio thread.
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace base
+{
+
+class Uuid
+{
+public:
+    constexpr Uuid() noexcept = default;
+    constexpr explicit Uuid(const std::array<std::uint8_t, 16>& bytes) noexcept : bytes_(bytes) {}
+
+    // A fresh random version-4 UUID; stops the program when the random source fails.
+    static Uuid new_v4();
+
+    constexpr const std::array<std::uint8_t, 16>& bytes() const noexcept { return bytes_; }
+    constexpr bool is_nil() const noexcept
+    {
+        for (std::uint8_t b : bytes_)
+            if (b != 0)
+                return false;
+        return true;
+    }
+    int version() const noexcept { return bytes_[6] >> 4; }
+
+    // 36 lower-case characters, hyphenated 8-4-4-4-12.
+    std::string to_string() const;
+    void append_to(std::string& out) const;
+
+    friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;
+
+private:
+    std::array<std::uint8_t, 16> bytes_{};
+};
+
+} // namespace base
+
+template <> struct std::hash<base::Uuid>
+{
+    std::size_t operator()(const base::Uuid& id) const noexcept
+    {
+        std::uint64_t a = 0, b = 0;
+        for (int i = 0; i < 8; ++i)
+        {
+            a = a << 8 | id.bytes()[i];
+            b = b << 8 | id.bytes()[i + 8];
+        }
+        return std::hash<std::uint64_t>{}(a ^ (b * 0x9e3779b97f4a7c15ull));
+    }
+};

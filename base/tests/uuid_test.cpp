@@ -1,0 +1,32 @@
+#include "base/src/uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+
+TEST(Uuid, FormatsLowerCaseHyphenated)
+{
+    base::Uuid id({0x67, 0xe5, 0x50, 0x44, 0x10, 0xb1, 0x42, 0x6f, 0x92, 0x47, 0xbb, 0x68, 0x0e, 0x5f, 0xe0,
+                   0xc8});
+    EXPECT_EQ(id.to_string(), "67e55044-10b1-426f-9247-bb680e5fe0c8");
+    EXPECT_EQ(base::Uuid().to_string(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_TRUE(base::Uuid().is_nil());
+}
+
+TEST(Uuid, NewV4SetsVersionAndVariantAndDiffers)
+{
+    std::set<base::Uuid> seen;
+    for (int i = 0; i < 64; ++i)
+    {
+        base::Uuid id = base::Uuid::new_v4();
+        EXPECT_EQ(id.version(), 4);
+        EXPECT_EQ(id.bytes()[8] & 0xc0, 0x80);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+}
+
+} // namespace
