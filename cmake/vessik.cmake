@@ -2,11 +2,23 @@
 #
 # One library per top-level folder: sources from src/, one GoogleTest executable from tests/ and one
 # Google Benchmark executable from bench/. Files are globbed, so adding a source needs no CMake edit.
+# VESSIK_ONLY (a regular expression over absolute paths) keeps a private build to the files it matches, so
+# one developer's unfinished files elsewhere cannot break another's build. Empty: every file.
+set(VESSIK_ONLY "" CACHE STRING "Regex of source paths to build; empty builds everything")
+
+function(vessik_glob out pattern)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${pattern})
+    if(VESSIK_ONLY)
+        list(FILTER files INCLUDE REGEX "${VESSIK_ONLY}")
+    endif()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 function(vessik_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;PKG;BENCH_LINK;TEST_LINK" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+    vessik_glob(sources ${dir}/src/*.cpp)
     if(sources)
         add_library(${name} STATIC ${sources})
         set(scope PUBLIC)
@@ -24,7 +36,7 @@ function(vessik_library name)
         target_link_libraries(${name} ${scope} PkgConfig::${id})
     endforeach()
 
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+    vessik_glob(tests ${dir}/tests/*.cpp)
     if(tests)
         add_executable(${name}_tests ${tests})
         target_link_libraries(${name}_tests PRIVATE ${name} vessik_testing GTest::gtest GTest::gmock
@@ -35,7 +47,7 @@ function(vessik_library name)
             PROPERTIES ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
     endif()
 
-    file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
+    vessik_glob(benches ${dir}/bench/*.cpp)
     if(benches)
         add_executable(${name}_bench ${benches})
         target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_BENCH_LINK})
