@@ -20,9 +20,9 @@ constexpr bool has_conversion(PrimitiveType from, PrimitiveType to) noexcept
 {
     if (from == to)
         return true;
-    if (to == PrimitiveType::Unit || to == PrimitiveType::Bool)
+    if (to == PrimitiveType::unit || to == PrimitiveType::bool_)
         return false;
-    return from != PrimitiveType::Unit;
+    return from != PrimitiveType::unit;
 }
 
 template <class From, class To>

@@ -16,17 +16,17 @@ class DataType
 public:
     enum class Kind : std::uint8_t
     {
-        Primitive = 0,
-        Vector = 1,
+        primitive = 0,
+        vector = 1,
     };
 
     static constexpr DataType primitive(PrimitiveType element) noexcept
     {
-        return DataType(Kind::Primitive, element, 0);
+        return DataType(Kind::primitive, element, 0);
     }
     static constexpr DataType vector(PrimitiveType element, std::uint16_t lanes) noexcept
     {
-        return DataType(Kind::Vector, element, lanes);
+        return DataType(Kind::vector, element, lanes);
     }
     // An absent width is Primitive; a present one (1 included) is a Vector of that many lanes.
     static constexpr DataType from_width(PrimitiveType element, std::optional<std::uint16_t> width) noexcept
@@ -35,7 +35,7 @@ public:
     }
 
     constexpr Kind kind() const noexcept { return kind_; }
-    constexpr bool is_vector() const noexcept { return kind_ == Kind::Vector; }
+    constexpr bool is_vector() const noexcept { return kind_ == Kind::vector; }
     constexpr PrimitiveType element() const noexcept { return element_; }
     // The lane count of a Vector; absent for Primitive.
     constexpr std::optional<std::uint16_t> width() const noexcept

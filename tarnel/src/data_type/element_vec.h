@@ -93,7 +93,7 @@ private:
     ElementVec(PrimitiveType type, std::size_t length);
     void check_element_type(PrimitiveType expected) const noexcept;
 
-    PrimitiveType type_ = PrimitiveType::Unit;
+    PrimitiveType type_ = PrimitiveType::unit;
     std::size_t length_ = 0;
     Storage data_; // null for Unit and for empty vectors
 };

@@ -10,8 +10,8 @@ namespace tarnel::data_type
 
 enum class EventKind : std::uint8_t
 {
-    Atom = 0,       // each event carries lanes of one element type
-    Structured = 1, // each event carries named fields
+    atom = 0,       // each event carries lanes of one element type
+    structured = 1, // each event carries named fields
 };
 
 constexpr std::uint8_t code(EventKind kind) noexcept

@@ -10,8 +10,8 @@ namespace tarnel::data_type
 
 enum class PortDirection : std::uint8_t
 {
-    Input = 0,
-    Output = 1,
+    input = 0,
+    output = 1,
 };
 
 constexpr std::uint8_t code(PortDirection direction) noexcept

@@ -17,17 +17,17 @@ namespace tarnel::data_type
 // The code is stored in records and compared as a number; the order is fixed.
 enum class PrimitiveType : std::uint8_t
 {
-    Unit = 0,
-    Bool = 1,
-    I32 = 2,
-    I64 = 3,
-    F32 = 4,
-    F64 = 5,
+    unit = 0,
+    bool_ = 1,
+    i32 = 2,
+    i64 = 3,
+    f32 = 4,
+    f64 = 5,
 };
 
 inline constexpr std::array<PrimitiveType, 6> all_primitive_types = {
-    PrimitiveType::Unit, PrimitiveType::Bool, PrimitiveType::I32,
-    PrimitiveType::I64,  PrimitiveType::F32,  PrimitiveType::F64,
+    PrimitiveType::unit, PrimitiveType::bool_, PrimitiveType::i32,
+    PrimitiveType::i64,  PrimitiveType::f32,  PrimitiveType::f64,
 };
 
 constexpr std::uint8_t code(PrimitiveType type) noexcept
@@ -37,7 +37,7 @@ constexpr std::uint8_t code(PrimitiveType type) noexcept
 
 constexpr std::optional<PrimitiveType> primitive_type_from_code(std::uint8_t code) noexcept
 {
-    if (code > static_cast<std::uint8_t>(PrimitiveType::F64))
+    if (code > static_cast<std::uint8_t>(PrimitiveType::f64))
         return std::nullopt;
     return static_cast<PrimitiveType>(code);
 }
@@ -68,12 +68,12 @@ constexpr std::size_t element_size(PrimitiveType type) noexcept
 
 constexpr bool is_integer(PrimitiveType type) noexcept
 {
-    return type == PrimitiveType::I32 || type == PrimitiveType::I64;
+    return type == PrimitiveType::i32 || type == PrimitiveType::i64;
 }
 
 constexpr bool is_float(PrimitiveType type) noexcept
 {
-    return type == PrimitiveType::F32 || type == PrimitiveType::F64;
+    return type == PrimitiveType::f32 || type == PrimitiveType::f64;
 }
 
 // Stand-in element for Unit in element-type dispatch; Unit values store nothing.
@@ -85,12 +85,12 @@ struct UnitElement
 namespace detail
 {
 template <PrimitiveType P> struct ElementTypeOf;
-template <> struct ElementTypeOf<PrimitiveType::Unit> { using type = UnitElement; };
-template <> struct ElementTypeOf<PrimitiveType::Bool> { using type = bool; };
-template <> struct ElementTypeOf<PrimitiveType::I32> { using type = std::int32_t; };
-template <> struct ElementTypeOf<PrimitiveType::I64> { using type = std::int64_t; };
-template <> struct ElementTypeOf<PrimitiveType::F32> { using type = float; };
-template <> struct ElementTypeOf<PrimitiveType::F64> { using type = double; };
+template <> struct ElementTypeOf<PrimitiveType::unit> { using type = UnitElement; };
+template <> struct ElementTypeOf<PrimitiveType::bool_> { using type = bool; };
+template <> struct ElementTypeOf<PrimitiveType::i32> { using type = std::int32_t; };
+template <> struct ElementTypeOf<PrimitiveType::i64> { using type = std::int64_t; };
+template <> struct ElementTypeOf<PrimitiveType::f32> { using type = float; };
+template <> struct ElementTypeOf<PrimitiveType::f64> { using type = double; };
 } // namespace detail
 
 // The C++ type of one element: UnitElement, bool (one byte, 0 or 1), int32_t, int64_t, float, double.
@@ -106,12 +106,12 @@ template <class T> inline constexpr bool is_stored_element_type_v =
 // The element type whose values T stores.
 template <class T>
     requires is_element_type_v<T>
-inline constexpr PrimitiveType primitive_type_of = std::is_same_v<T, UnitElement>    ? PrimitiveType::Unit
-                                                   : std::is_same_v<T, bool>         ? PrimitiveType::Bool
-                                                   : std::is_same_v<T, std::int32_t> ? PrimitiveType::I32
-                                                   : std::is_same_v<T, std::int64_t> ? PrimitiveType::I64
-                                                   : std::is_same_v<T, float>        ? PrimitiveType::F32
-                                                                                     : PrimitiveType::F64;
+inline constexpr PrimitiveType primitive_type_of = std::is_same_v<T, UnitElement>    ? PrimitiveType::unit
+                                                   : std::is_same_v<T, bool>         ? PrimitiveType::bool_
+                                                   : std::is_same_v<T, std::int32_t> ? PrimitiveType::i32
+                                                   : std::is_same_v<T, std::int64_t> ? PrimitiveType::i64
+                                                   : std::is_same_v<T, float>        ? PrimitiveType::f32
+                                                                                     : PrimitiveType::f64;
 
 // Calls `f(std::type_identity<T>{})` once with the element type's C++ type (UnitElement for Unit): the
 // single switch through which operations that differ only by element type dispatch, once per call.
@@ -119,17 +119,17 @@ template <class F> constexpr decltype(auto) dispatch_element_type(PrimitiveType 
 {
     switch (type)
     {
-    case PrimitiveType::Unit:
+    case PrimitiveType::unit:
         return f(std::type_identity<UnitElement>{});
-    case PrimitiveType::Bool:
+    case PrimitiveType::bool_:
         return f(std::type_identity<bool>{});
-    case PrimitiveType::I32:
+    case PrimitiveType::i32:
         return f(std::type_identity<std::int32_t>{});
-    case PrimitiveType::I64:
+    case PrimitiveType::i64:
         return f(std::type_identity<std::int64_t>{});
-    case PrimitiveType::F32:
+    case PrimitiveType::f32:
         return f(std::type_identity<float>{});
-    case PrimitiveType::F64:
+    case PrimitiveType::f64:
         break;
     }
     return f(std::type_identity<double>{});

@@ -13,23 +13,23 @@ namespace tarnel::data_type
 class Scalar
 {
 public:
-    static constexpr Scalar unit() noexcept { return Scalar(PrimitiveType::Unit, 0); }
-    static constexpr Scalar boolean(bool value) noexcept { return Scalar(PrimitiveType::Bool, value ? 1 : 0); }
+    static constexpr Scalar unit() noexcept { return Scalar(PrimitiveType::unit, 0); }
+    static constexpr Scalar boolean(bool value) noexcept { return Scalar(PrimitiveType::bool_, value ? 1 : 0); }
     static constexpr Scalar i32(std::int32_t value) noexcept
     {
-        return Scalar(PrimitiveType::I32, std::bit_cast<std::uint32_t>(value));
+        return Scalar(PrimitiveType::i32, std::bit_cast<std::uint32_t>(value));
     }
     static constexpr Scalar i64(std::int64_t value) noexcept
     {
-        return Scalar(PrimitiveType::I64, std::bit_cast<std::uint64_t>(value));
+        return Scalar(PrimitiveType::i64, std::bit_cast<std::uint64_t>(value));
     }
     static constexpr Scalar f32(float value) noexcept
     {
-        return Scalar(PrimitiveType::F32, std::bit_cast<std::uint32_t>(value));
+        return Scalar(PrimitiveType::f32, std::bit_cast<std::uint32_t>(value));
     }
     static constexpr Scalar f64(double value) noexcept
     {
-        return Scalar(PrimitiveType::F64, std::bit_cast<std::uint64_t>(value));
+        return Scalar(PrimitiveType::f64, std::bit_cast<std::uint64_t>(value));
     }
     // The scalar of element type primitive_type_of<T> holding `value`.
     template <class T>
@@ -96,7 +96,7 @@ template <class T>
 T Scalar::as() const noexcept
 {
     if constexpr (std::is_same_v<T, UnitElement>)
-        return check_type(PrimitiveType::Unit), UnitElement{};
+        return check_type(PrimitiveType::unit), UnitElement{};
     else if constexpr (std::is_same_v<T, bool>)
         return as_bool();
     else if constexpr (std::is_same_v<T, std::int32_t>)

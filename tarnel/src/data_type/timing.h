@@ -11,9 +11,9 @@ namespace tarnel::data_type
 
 enum class Timing : std::uint8_t
 {
-    Uniform = 0, // one value per channel for the whole block
-    Stream = 1,  // one value per channel and frame
-    Event = 2,   // events at frame offsets within the block
+    uniform = 0, // one value per channel for the whole block
+    stream = 1,  // one value per channel and frame
+    event = 2,   // events at frame offsets within the block
 };
 
 constexpr std::uint8_t code(Timing timing) noexcept
@@ -23,7 +23,7 @@ constexpr std::uint8_t code(Timing timing) noexcept
 
 constexpr std::optional<Timing> timing_from_code(std::uint8_t code) noexcept
 {
-    if (code > static_cast<std::uint8_t>(Timing::Event))
+    if (code > static_cast<std::uint8_t>(Timing::event))
         return std::nullopt;
     return static_cast<Timing>(code);
 }

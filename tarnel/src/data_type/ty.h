@@ -57,7 +57,7 @@ private:
     explicit Ty(std::vector<Ty> members) : members_(std::move(members)) {}
 
     bool is_leaf_ = false;
-    DataType leaf_ = DataType::primitive(PrimitiveType::Unit); // unused for a tuple
+    DataType leaf_ = DataType::primitive(PrimitiveType::unit); // unused for a tuple
     std::vector<Ty> members_;
 };
 
