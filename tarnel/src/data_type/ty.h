@@ -5,6 +5,7 @@
 #include "tarnel/src/data_type/data_type.h"
 
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tarnel::data_type
