@@ -1,0 +1,98 @@
+#pragma once
+// The audio thread's bump arena and the allocation of block buffers in it. The control thread builds the
+// arena; the audio thread allocates from it during a run and resets it after the block. Owns its chunks.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+namespace tarnel::run
+{
+
+// A chunked bump allocator. Nothing is freed one by one; reset() makes all memory free again and keeps every
+// chunk, so once the chunks have grown to a block's needs, later blocks never touch the general heap.
+class Arena
+{
+public:
+    // Takes the first chunk of `chunk_bytes` usable bytes now, so that the audio thread rarely has to grow.
+    explicit Arena(std::size_t chunk_bytes);
+    ~Arena();
+    Arena(Arena&& other) noexcept;
+    Arena& operator=(Arena&& other) noexcept;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // Audio thread. `bytes` bytes aligned to `alignment` (a power of two). A zero-size request gives an
+    // aligned non-null address that must not be read. Stops with "out of memory" when no chunk can be had.
+    void* allocate_bytes(std::size_t bytes, std::size_t alignment) noexcept
+    {
+        std::size_t misalign = reinterpret_cast<std::uintptr_t>(cursor_) & (alignment - 1);
+        std::size_t pad = misalign == 0 ? 0 : alignment - misalign;
+        // Checked against the room left rather than by pointer arithmetic, which could overflow.
+        if (bytes != 0 && cursor_ != nullptr && pad <= static_cast<std::size_t>(end_ - cursor_) &&
+            bytes <= static_cast<std::size_t>(end_ - cursor_) - pad && is_power_of_two(alignment))
+        {
+            std::byte* result = cursor_ + pad;
+            cursor_ = result + bytes;
+            return result;
+        }
+        return allocate_slow(bytes, alignment);
+    }
+
+    // Audio thread. As allocate_bytes, then filled with zero bytes.
+    void* allocate_zeroed_bytes(std::size_t bytes, std::size_t alignment) noexcept
+    {
+        void* result = allocate_bytes(bytes, alignment);
+        if (bytes != 0)
+            std::memset(result, 0, bytes);
+        return result;
+    }
+
+    // Audio thread. `count` elements of T, uninitialised; a byte size beyond the machine word is out of memory.
+    template <class T> std::span<T> allocate(std::size_t count) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "the arena never runs destructors");
+        return {static_cast<T*>(allocate_bytes(byte_size(count, sizeof(T)), alignof(T))), count};
+    }
+
+    // Audio thread. `count` zero-filled elements of T.
+    template <class T> std::span<T> allocate_zeroed(std::size_t count) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                      "the arena never runs destructors");
+        return {static_cast<T*>(allocate_zeroed_bytes(byte_size(count, sizeof(T)), alignof(T))), count};
+    }
+
+    // Audio thread, after the block: every allocation becomes invalid; all chunks are kept for reuse.
+    void reset() noexcept;
+
+    // Usable bytes over all chunks held.
+    std::size_t capacity_bytes() const noexcept { return capacity_; }
+
+    // Stops with "out of memory" when count × size overflows the machine word.
+    static std::size_t byte_size(std::size_t count, std::size_t size) noexcept;
+
+private:
+    struct Chunk;
+
+    static constexpr bool is_power_of_two(std::size_t value) noexcept
+    {
+        return value != 0 && (value & (value - 1)) == 0;
+    }
+    void* allocate_slow(std::size_t bytes, std::size_t alignment) noexcept;
+    Chunk* add_chunk(std::size_t size) noexcept;
+    bool try_fit(Chunk* chunk, std::size_t bytes, std::size_t alignment) noexcept;
+    void release() noexcept;
+
+    Chunk* first_ = nullptr;
+    Chunk* current_ = nullptr;
+    Chunk* last_ = nullptr;
+    std::byte* cursor_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace tarnel::run

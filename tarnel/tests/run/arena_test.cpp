@@ -1,0 +1,174 @@
+// Tests of the audio thread's bump arena: alignment, zeroing, chunk growth and reuse, no heap in steady state.
+
+#include "tarnel/src/run/allocator.h"
+
+#include "base/testing/alloc_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using tarnel::run::Arena;
+
+bool is_aligned(const void* p, std::size_t alignment)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % alignment == 0;
+}
+
+TEST(Arena, AlignsEveryRequestAndKeepsThemApart)
+{
+    Arena arena(256);
+    struct Placed
+    {
+        unsigned char* data;
+        std::size_t size;
+        unsigned char mark;
+    };
+    std::vector<Placed> placed;
+    const std::size_t alignments[] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+    const std::size_t sizes[] = {1, 3, 7, 64, 100, 300};
+    unsigned char mark = 1;
+    for (std::size_t alignment : alignments)
+        for (std::size_t size : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "alignment " << alignment << ", size " << size);
+            auto* p = static_cast<unsigned char*>(arena.allocate_bytes(size, alignment));
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(is_aligned(p, alignment));
+            std::memset(p, mark, size);
+            placed.push_back({p, size, mark++});
+        }
+    // A later request never overwrote an earlier one, across chunk changes too.
+    for (const Placed& p : placed)
+        for (std::size_t i = 0; i < p.size; ++i)
+            ASSERT_EQ(p.data[i], p.mark);
+}
+
+TEST(Arena, ZeroSizeRequestGivesAlignedNonNullAddress)
+{
+    Arena arena(64);
+    for (std::size_t alignment : {1, 4, 8, 64})
+    {
+        void* p = arena.allocate_bytes(0, alignment);
+        EXPECT_NE(p, nullptr);
+        EXPECT_TRUE(is_aligned(p, alignment));
+    }
+    std::span<double> none = arena.allocate_zeroed<double>(0);
+    EXPECT_TRUE(none.empty());
+    EXPECT_NE(none.data(), nullptr);
+    EXPECT_TRUE(is_aligned(none.data(), alignof(double)));
+    Arena empty(0);
+    EXPECT_NE(empty.allocate<float>(0).data(), nullptr);
+}
+
+TEST(Arena, ZeroedAllocationIsZeroOnReusedMemory)
+{
+    Arena arena(4096);
+    std::span<std::uint32_t> dirty = arena.allocate<std::uint32_t>(512);
+    for (std::uint32_t& x : dirty)
+        x = 0xdeadbeef;
+    arena.reset();
+    std::span<std::uint32_t> clean = arena.allocate_zeroed<std::uint32_t>(512);
+    EXPECT_EQ(clean.data(), dirty.data()); // the same memory, handed out again
+    for (std::uint32_t x : clean)
+        ASSERT_EQ(x, 0u);
+}
+
+TEST(Arena, GrowsPastItsFirstChunkAndKeepsEveryChunkOnReset)
+{
+    Arena arena(1024);
+    EXPECT_EQ(arena.capacity_bytes(), 1024u);
+    std::span<float> first = arena.allocate_zeroed<float>(200);   // 800 bytes: fits
+    std::span<float> second = arena.allocate_zeroed<float>(200);  // needs a second chunk
+    std::span<float> huge = arena.allocate_zeroed<float>(100000); // larger than any chunk so far
+    first[199] = 1.0f;
+    second[0] = 2.0f;
+    huge[99999] = 3.0f;
+    EXPECT_EQ(first[199], 1.0f);
+    EXPECT_EQ(second[0], 2.0f);
+    std::size_t grown = arena.capacity_bytes();
+    EXPECT_GE(grown, 1024u + 800u + 400000u);
+
+    arena.reset();
+    EXPECT_EQ(arena.capacity_bytes(), grown);
+    vessik_testing::ScopedAllocationCounter counter;
+    EXPECT_EQ(arena.allocate<float>(200).data(), first.data());
+    EXPECT_EQ(arena.allocate<float>(200).data(), second.data());
+    EXPECT_EQ(arena.allocate<float>(100000).data(), huge.data());
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+TEST(Arena, MovedArenaOwnsTheChunks)
+{
+    Arena source(512);
+    int* p = source.allocate<int>(1).data();
+    Arena target(std::move(source));
+    EXPECT_EQ(target.capacity_bytes(), 512u);
+    EXPECT_EQ(source.capacity_bytes(), 0u);
+    target.reset();
+    EXPECT_EQ(target.allocate<int>(1).data(), p);
+}
+
+// After one block of the largest requests, blocks of smaller mixed requests fit the same chunks: a request
+// never ends later in the chunk walk than the largest one at the same position would.
+TEST(Arena, SteadyStateMakesNoHeapAllocation)
+{
+    constexpr std::size_t per_block = 1000;
+    constexpr std::size_t largest = 4096;
+    constexpr std::size_t widest_alignment = 64;
+    Arena arena(16 * 1024);
+    for (std::size_t i = 0; i < per_block; ++i)
+        arena.allocate_bytes(largest, widest_alignment);
+    arena.reset();
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::size_t> size(0, largest);
+    std::uniform_int_distribution<int> alignment_shift(0, 6);
+    std::size_t capacity = arena.capacity_bytes();
+    std::uint64_t checksum = 0;
+    {
+        vessik_testing::ScopedForbidAllocation forbid;
+        for (std::size_t block = 0; block < 1000; ++block)
+        {
+            for (std::size_t i = 0; i < per_block; ++i)
+            {
+                std::size_t alignment = std::size_t{1} << alignment_shift(random);
+                auto* p = static_cast<unsigned char*>(arena.allocate_zeroed_bytes(size(random), alignment));
+                checksum += reinterpret_cast<std::uintptr_t>(p) % alignment;
+            }
+            arena.reset();
+        }
+    }
+    EXPECT_EQ(checksum, 0u);
+    EXPECT_EQ(arena.capacity_bytes(), capacity);
+}
+
+struct ArenaStopCase
+{
+    const char* name;
+    void (*stop)();
+    const char* message;
+};
+
+const ArenaStopCase arena_stop_cases[] = {
+    {"ByteSizeOverflow", [] { Arena(64).allocate<std::uint64_t>(SIZE_MAX / 4); }, "^out of memory\n"},
+    {"PaddedSizeOverflow", [] { Arena(64).allocate_bytes(SIZE_MAX - 2, 8); }, "^out of memory\n"},
+    {"AlignmentNotPowerOfTwo", [] { Arena(64).allocate_bytes(8, 3); },
+     "^arena alignment must be a power of two\n"},
+};
+
+TEST(ArenaDeathTest, StopsWithItsMessage)
+{
+    for (const ArenaStopCase& c : arena_stop_cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.stop(), c.message);
+    }
+}
+
+} // namespace
