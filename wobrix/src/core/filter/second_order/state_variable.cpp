@@ -1,0 +1,48 @@
+// State-variable filter coefficients. Audio thread.
+
+#include "wobrix/src/core/filter/second_order/state_variable.h"
+
+#include "base/src/stop.h"
+
+#include <bit>
+#include <cmath>
+
+namespace wobrix::core::filter::second_order
+{
+
+void StateVariableFilter::set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
+{
+    std::uint32_t cutoff_bits = std::bit_cast<std::uint32_t>(normalized_cutoff);
+    std::uint32_t q_bits = std::bit_cast<std::uint32_t>(q);
+    if (has_cached_ && cached_mode_ == mode && cached_cutoff_bits_ == cutoff_bits && cached_q_bits_ == q_bits)
+        return;
+    if (!(normalized_cutoff > 0.0f && normalized_cutoff < 0.5f))
+        base::fatal_stop("Normalized cutoff must be in (0, 0.5)");
+
+    float g = std::tan(3.1415927f * normalized_cutoff);
+    k_ = 1.0f / q;
+    a1_ = 1.0f / (g * (g + k_) + 1.0f);
+    a2_ = g * a1_;
+    a3_ = g * a2_;
+    switch (mode)
+    {
+    case FilterMode::low_pass:
+        m0_ = 0.0f, m1_ = 0.0f, m2_ = 1.0f;
+        break;
+    case FilterMode::high_pass:
+        m0_ = 1.0f, m1_ = -k_, m2_ = -1.0f;
+        break;
+    case FilterMode::band_pass:
+        m0_ = 0.0f, m1_ = k_, m2_ = 0.0f;
+        break;
+    case FilterMode::notch:
+        m0_ = 1.0f, m1_ = -k_, m2_ = 0.0f;
+        break;
+    }
+    has_cached_ = true;
+    cached_mode_ = mode;
+    cached_cutoff_bits_ = cutoff_bits;
+    cached_q_bits_ = q_bits;
+}
+
+} // namespace wobrix::core::filter::second_order
