@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <source_location>
 #include <utility>
 
 namespace tarnel::data_type
@@ -20,11 +21,12 @@ namespace tarnel::data_type
 namespace
 {
 
-std::size_t checked_multiply(std::size_t a, std::size_t b, std::string_view overflow_message) noexcept
+std::size_t checked_multiply(std::size_t a, std::size_t b, std::string_view overflow_message,
+                             std::source_location where = std::source_location::current()) noexcept
 {
     std::size_t product = 0;
     if (__builtin_mul_overflow(a, b, &product))
-        base::fatal_stop(overflow_message);
+        base::fatal_stop(overflow_message, where);
     return product;
 }
 
