@@ -1,0 +1,45 @@
+#pragma once
+// Says once per block whether any channel of a signal has been above a level within a hold time. Made on the
+// control side (it owns a work buffer of one block); updated on the audio thread by the owning processor.
+
+#include "wobrix/src/core/control.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace wobrix::analysis::threshold
+{
+
+class ActivityDetector
+{
+public:
+    // `block_len` is the most frames one block can have. With at least one channel, a hold of 0 samples stops
+    // the program ("hold must be > 0 samples").
+    ActivityDetector(std::uint64_t hold_samples, std::size_t block_len, float threshold_db,
+                     std::size_t channel_count);
+
+    // Audio thread. One block of `frames` frames per channel (a constant channel counts as that value on every
+    // frame). A channel stays active until its RMS has stayed below the threshold for the hold length.
+    // Returns whether any channel is active.
+    bool update(std::span<const core::Control> channels, std::size_t frames) noexcept;
+
+    // The RMS of the channel's last block.
+    float level(std::size_t channel) const noexcept { return channels_[channel].level; }
+    std::size_t channel_count() const noexcept { return channels_.size(); }
+
+private:
+    struct Channel
+    {
+        float level = 0.0f;
+        std::uint64_t hold_counter;
+    };
+
+    float threshold_;
+    std::uint64_t hold_samples_;
+    std::vector<Channel> channels_;
+    std::vector<float> work_;
+};
+
+} // namespace wobrix::analysis::threshold
