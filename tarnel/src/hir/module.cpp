@@ -1,0 +1,46 @@
+// The HIR module's function slots. Build thread only.
+
+#include "tarnel/src/hir/module.h"
+
+#include "base/src/stop.h"
+#include "tarnel/src/hir/messages.h"
+
+namespace tarnel::hir
+{
+
+void HirModule::declare_function(FunctionId id)
+{
+    auto found = functions_.find(id);
+    if (found == functions_.end())
+    {
+        functions_.emplace(id, std::nullopt);
+        return;
+    }
+    base::check(!found->second.has_value(), messages::function_already_defined);
+}
+
+void HirModule::define_function(FunctionId id, HirFunction function)
+{
+    auto found = functions_.find(id);
+    base::check(found != functions_.end(), messages::function_not_declared);
+    base::check(!found->second.has_value(), messages::function_already_defined);
+    found->second = std::move(function);
+}
+
+const HirFunction* HirModule::function(FunctionId id) const
+{
+    auto found = functions_.find(id);
+    if (found == functions_.end() || !found->second)
+        return nullptr;
+    return &*found->second;
+}
+
+bool HirModule::all_defined() const
+{
+    for (const auto& [id, slot] : functions_)
+        if (!slot)
+            return false;
+    return true;
+}
+
+} // namespace tarnel::hir
