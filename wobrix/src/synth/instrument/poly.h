@@ -1,0 +1,198 @@
+#pragma once
+// The polyphonic instrument: a fixed set of subtractive voices (oscillator, state-variable filter, amplitude
+// and filter envelopes), note-on with voice stealing, note-off and rendering. Made on the control side (it
+// owns its voices and one scratch block); note-on, note-off and render run on the audio thread.
+
+#include "wobrix/src/core/control.h"
+#include "wobrix/src/core/filter/second_order/state_variable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace wobrix::synth::instrument
+{
+
+using core::filter::second_order::FilterMode;
+
+enum class Waveform : std::uint8_t
+{
+    sine = 0,
+    saw = 1,
+    square = 2,
+    triangle = 3,
+    noise = 4,
+};
+
+enum class EnvelopeStage : std::uint8_t
+{
+    idle = 0,
+    attack = 1,
+    decay = 2,
+    sustain = 3,
+    release = 4,
+};
+
+// Times in seconds, each with the ratio by which its exponential overshoots the stage's target.
+struct EnvelopeParams
+{
+    float attack = 0.0f;
+    float attack_ratio = 0.001f;
+    float decay = 0.0f;
+    float decay_ratio = 0.001f;
+    float sustain = 1.0f;
+    float release = 0.0f;
+    float release_ratio = 0.001f;
+
+    // Audio thread. The controls read at `frame`: times raised to at least 0, sustain clamped to [0, 1].
+    static EnvelopeParams at(const core::Control& attack, const core::Control& decay, const core::Control& sustain,
+                             const core::Control& release, std::size_t frame) noexcept;
+};
+
+// Exponential ADSR stepped once per sample. A new one is idle and acts as an instant gate until set.
+class AdsrEnvelope
+{
+public:
+    explicit AdsrEnvelope(float sample_rate) noexcept : sample_rate_(sample_rate) {}
+
+    // Audio thread. Computes the per-stage multipliers and addends; stage and value are kept.
+    void set_params(const EnvelopeParams& params) noexcept;
+
+    // Audio thread. Advances one sample and returns the new value.
+    float step() noexcept;
+
+    void enter_attack() noexcept { stage_ = EnvelopeStage::attack; }
+    void enter_release() noexcept { stage_ = EnvelopeStage::release; }
+    // Cuts the envelope off at once: idle at 0.
+    void silence() noexcept
+    {
+        stage_ = EnvelopeStage::idle;
+        value_ = 0.0f;
+    }
+
+    EnvelopeStage stage() const noexcept { return stage_; }
+    bool is_idle() const noexcept { return stage_ == EnvelopeStage::idle; }
+    float value() const noexcept { return value_; }
+
+private:
+    float sample_rate_;
+    EnvelopeStage stage_ = EnvelopeStage::idle;
+    float value_ = 0.0f;
+    float attack_multiplier_ = 0.0f;
+    float attack_addend_ = 2.0f;
+    float decay_multiplier_ = 0.0f;
+    float decay_addend_ = 0.0f;
+    float sustain_ = 1.0f;
+    float release_multiplier_ = 0.0f;
+    float release_addend_ = -1.0f;
+};
+
+// The per-block controls of a render; each is read at the output frame.
+struct VoiceControls
+{
+    const core::Control& cutoff;          // Hz
+    const core::Control& resonance;       // Q
+    const core::Control& envelope_amount; // semitones at full filter envelope
+    const core::Control& pulse_width;     // square wave duty cycle
+};
+
+class SynthVoice
+{
+public:
+    SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept;
+
+    // Audio thread. Sets up a note: pitch is a (possibly fractional) note number, 69 = 440 Hz. Resets phase and
+    // filter state, computes both envelopes' coefficients and puts them in attack from their current values.
+    void start(float pitch, float velocity, const EnvelopeParams& amplitude, const EnvelopeParams& filter) noexcept;
+
+    // The owner sets these at the start of every block.
+    void set_waveform(Waveform waveform) noexcept { waveform_ = waveform; }
+    void set_filter_mode(FilterMode mode) noexcept { filter_mode_ = mode; }
+
+    // Audio thread. Cuts both envelopes off at once (no release tail).
+    void silence() noexcept;
+    // Audio thread. Moves a sounding note into release; a released or idle one is left alone.
+    void release() noexcept;
+
+    // Audio thread. Renders out.size() samples whose controls are read at frames first_frame, first_frame + 1...
+    void render(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept;
+
+    const AdsrEnvelope& amplitude_envelope() const noexcept { return amplitude_; }
+    const AdsrEnvelope& filter_envelope() const noexcept { return filter_envelope_; }
+    float phase_increment() const noexcept { return increment_; }
+    float gain() const noexcept { return gain_; }
+
+private:
+    float oscillate(float pulse_width) noexcept;
+
+    std::uint64_t noise_state_;
+    core::filter::second_order::StateVariableFilter filter_;
+    AdsrEnvelope amplitude_;
+    AdsrEnvelope filter_envelope_;
+    std::uint32_t phase_ = 0;
+    float sample_rate_;
+    float sample_period_;
+    float increment_ = 0.0f;
+    float gain_ = 0.0f;
+    Waveform waveform_ = Waveform::sine;
+    FilterMode filter_mode_ = FilterMode::low_pass;
+};
+
+// Thread use:
+//   constructor                    control side (allocates voices and the scratch block)
+//   note_on, note_off, render      audio thread, never allocate
+//   voice, key, start_order        either, by the owner
+class Poly
+{
+public:
+    // Stops the program for a max_block_len of 0 ("a Poly needs a non-zero max_block_len") or no voices
+    // ("a Poly needs at least one voice").
+    Poly(std::size_t max_block_len, std::size_t voice_count, float sample_rate);
+
+    // Audio thread. Starts a note on a free voice, or steals one: the oldest releasing voice, else the oldest
+    // sounding one. A key that already sounds is cut off at once and restarted on a fresh voice.
+    void note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams& amplitude,
+                 const EnvelopeParams& filter) noexcept;
+
+    // Audio thread. Moves the key's voice into release; a voice already releasing is left alone.
+    void note_off(std::uint64_t key) noexcept;
+
+    // Audio thread. Overwrites `output` with the sum of every sounding voice. Only the first e frames are
+    // rendered, e being output.size() or the shortest per-frame control if that is shorter; the rest is 0.
+    void render(std::span<float> output, const VoiceControls& controls) noexcept;
+
+    std::size_t voice_count() const noexcept { return slots_.size(); }
+    SynthVoice& voice(std::size_t index) noexcept { return slots_[index].voice; }
+    const SynthVoice& voice(std::size_t index) const noexcept { return slots_[index].voice; }
+    // The note key a voice holds; none when the voice is free.
+    std::optional<std::uint64_t> key(std::size_t index) const noexcept { return slots_[index].key; }
+    std::optional<std::uint64_t> start_order(std::size_t index) const noexcept { return slots_[index].start_order; }
+    std::uint32_t sample_rate() const noexcept { return sample_rate_; }
+    std::size_t max_block_len() const noexcept { return scratch_.size(); }
+
+private:
+    struct Slot
+    {
+        std::optional<std::uint64_t> key;
+        std::optional<std::uint64_t> start_order;
+        SynthVoice voice;
+
+        void free() noexcept
+        {
+            key.reset();
+            start_order.reset();
+        }
+    };
+
+    void free_finished_voices() noexcept;
+    Slot& choose_voice_to_steal() noexcept;
+
+    std::vector<Slot> slots_;
+    std::vector<float> scratch_;
+    std::uint32_t sample_rate_;
+    std::uint64_t start_counter_ = 0;
+};
+
+} // namespace wobrix::synth::instrument
