@@ -1,0 +1,313 @@
+// The MIR function form: operands, edges, block definition with its value checks, memories and block
+// names. Build thread only.
+
+#include "tarnel/src/mir/function.h"
+
+#include "base/src/stop.h"
+#include "tarnel/src/mir/messages.h"
+
+#include <limits>
+
+namespace tarnel::mir
+{
+namespace
+{
+
+constexpr std::size_t max_memory_channels = std::numeric_limits<std::uint16_t>::max();
+
+template <class... F> struct Overloaded : F...
+{
+    using F::operator()...;
+};
+
+void append_operands(std::vector<const Operand*>& out, const std::vector<Operand>& operands)
+{
+    for (const Operand& operand : operands)
+        out.push_back(&operand);
+}
+
+} // namespace
+
+std::optional<ValueId> Operand::value_id() const noexcept
+{
+    if (const Value* v = as<Value>())
+        return v->id;
+    return std::nullopt;
+}
+
+bool operator==(const Operand& a, const Operand& b)
+{
+    if (a.kind.index() != b.kind.index())
+        return false;
+    return std::visit(
+        Overloaded{
+            [&](const Const& left) {
+                const Const& right = std::get<Const>(b.kind);
+                return left.timing == right.timing && left.values == right.values;
+            },
+            [&](const Value& left) { return left.id == std::get<Value>(b.kind).id; },
+            [](const SegmentLength&) { return true; },
+            [&](const SampleRate& left) { return left.timing == std::get<SampleRate>(b.kind).timing; },
+            [&](const Param& left) { return left.id == std::get<Param>(b.kind).id; },
+            [&](const EmptyEvent& left) { return left.ty == std::get<EmptyEvent>(b.kind).ty; },
+        },
+        a.kind);
+}
+
+CallSegment::CallSegment(Operand offset, Operand length, std::vector<std::optional<Operand>> output_inits,
+                         std::size_t result_count)
+    : offset(std::move(offset)), length(std::move(length)), output_inits(std::move(output_inits))
+{
+    base::check(this->output_inits.size() == result_count, messages::output_inits_per_output);
+}
+
+std::vector<ValueId> Instruction::defined_values() const
+{
+    return std::visit(Overloaded{
+                          [](const Apply& i) { return i.results; },
+                          [](const Call& i) { return i.results; },
+                          [](const EmitEvent&) { return std::vector<ValueId>{}; },
+                          [](const Store&) { return std::vector<ValueId>{}; },
+                          [](const ResetState&) { return std::vector<ValueId>{}; },
+                          [](const auto& i) { return std::vector<ValueId>{i.dest}; },
+                      },
+                      kind);
+}
+
+std::vector<const Operand*> Instruction::operands() const
+{
+    std::vector<const Operand*> out;
+    std::visit(Overloaded{
+                   [&](const Copy& i) { out.push_back(&i.src); },
+                   [&](const Apply& i) { append_operands(out, i.operands); },
+                   [&](const Call& i) {
+                       if (i.segment)
+                       {
+                           out.push_back(&i.segment->offset);
+                           out.push_back(&i.segment->length);
+                           for (const std::optional<Operand>& init : i.segment->output_inits)
+                               if (init)
+                                   out.push_back(&*init);
+                       }
+                       append_operands(out, i.args);
+                   },
+                   [&](const ToStream& i) { out.push_back(&i.src); },
+                   [&](const Splat& i) { out.push_back(&i.src); },
+                   [&](const ReduceFirst& i) { out.insert(out.end(), {&i.source, &i.fallback}); },
+                   [&](const ReduceLast& i) { out.insert(out.end(), {&i.source, &i.fallback}); },
+                   [&](const ReduceAt& i) { out.insert(out.end(), {&i.source, &i.index, &i.fallback}); },
+                   [&](const FindFirst& i) { out.insert(out.end(), {&i.source, &i.comparand}); },
+                   [&](const Cast& i) { out.push_back(&i.src); },
+                   [&](const EmitEvent& i) {
+                       out.push_back(&i.frame);
+                       if (i.payload)
+                           out.push_back(&*i.payload);
+                   },
+                   [](const Load&) {},
+                   [&](const Store& i) { out.push_back(&i.value); },
+                   [](const ResetState&) {},
+               },
+               kind);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, EdgeKind kind)
+{
+    switch (kind.tag())
+    {
+    case EdgeKind::Tag::jump:
+        return out << "Jump";
+    case EdgeKind::Tag::branch_true:
+        return out << "BranchTrue";
+    case EdgeKind::Tag::branch_false:
+        return out << "BranchFalse";
+    case EdgeKind::Tag::switch_arm:
+        return out << "SwitchArm(" << kind.arm_index() << ')';
+    case EdgeKind::Tag::switch_default:
+        break;
+    }
+    return out << "SwitchDefault";
+}
+
+std::vector<OutgoingEdge> Terminator::edges() const
+{
+    std::vector<OutgoingEdge> out;
+    std::visit(Overloaded{
+                   [](const Return&) {},
+                   [&](const Jump& t) { out.push_back({EdgeKind::jump(), t.target, t.args}); },
+                   [&](const Branch& t) {
+                       out.push_back({EdgeKind::branch_true(), t.then_target, t.then_args});
+                       out.push_back({EdgeKind::branch_false(), t.else_target, t.else_args});
+                   },
+                   [&](const Switch& t) {
+                       for (std::size_t i = 0; i < t.arms.size(); ++i)
+                           out.push_back({EdgeKind::switch_arm(i), t.arms[i].target, t.arms[i].args});
+                       out.push_back({EdgeKind::switch_default(), t.default_target, t.default_args});
+                   },
+               },
+               kind);
+    return out;
+}
+
+std::vector<const Operand*> Terminator::operands() const
+{
+    std::vector<const Operand*> out;
+    if (const Return* r = as<Return>())
+        append_operands(out, r->values);
+    for (const OutgoingEdge& edge : edges())
+        for (const Operand& arg : edge.args)
+            out.push_back(&arg);
+    if (const Branch* b = as<Branch>())
+        out.push_back(&b->condition);
+    if (const Switch* s = as<Switch>())
+        out.push_back(&s->scrutinee);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const DefineBlockError& error)
+{
+    if (const BlockReplaced* replaced = std::get_if<BlockReplaced>(&error))
+        return out << "BlockReplaced { block: " << replaced->block << " }";
+    const ValueOutOfRange& range = std::get<ValueOutOfRange>(error);
+    constexpr const char* sites[] = {"BlockParam", "Instruction", "Terminator"};
+    return out << "ValueOutOfRange { place: " << sites[static_cast<int>(range.place.site)] << '('
+               << range.place.position << "), value: " << range.value << " }";
+}
+
+MirFunction::MirFunction(std::string name, std::vector<PortType> outputs)
+    : outputs(std::move(outputs)), name(std::move(name))
+{
+}
+
+ValueId MirFunction::new_value(PortType ty)
+{
+    const ValueId id(static_cast<ValueId::rep>(values.size()));
+    values.push_back(ValueInfo{std::nullopt, std::nullopt, std::move(ty)});
+    return id;
+}
+
+ValueInfo& MirFunction::value(ValueId id)
+{
+    if (id.index() >= values.size())
+        base::fatal_stopf(messages::value_out_of_range, id.value, values.size());
+    return values[id.index()];
+}
+
+const ValueInfo& MirFunction::value(ValueId id) const
+{
+    return const_cast<MirFunction*>(this)->value(id);
+}
+
+BlockId MirFunction::declare_block()
+{
+    const BlockId id(static_cast<BlockId::rep>(blocks.size()));
+    blocks.emplace_back();
+    return id;
+}
+
+base::Result<void, DefineBlockError> MirFunction::define_block(BlockId id, Block block)
+{
+    auto outside = [&](ValueId value) { return value.index() >= values.size(); };
+    auto refuse = [](ValuePlace::Site site, std::size_t position, ValueId value) {
+        return base::fail(DefineBlockError(ValueOutOfRange{ValuePlace{site, position}, value}));
+    };
+    for (std::size_t i = 0; i < block.params.size(); ++i)
+        if (outside(block.params[i]))
+            return refuse(ValuePlace::Site::block_param, i, block.params[i]);
+    for (std::size_t i = 0; i < block.instructions.size(); ++i)
+    {
+        const Instruction& instruction = block.instructions[i];
+        for (ValueId defined : instruction.defined_values())
+            if (outside(defined))
+                return refuse(ValuePlace::Site::instruction, i, defined);
+        for (const Operand* operand : instruction.operands())
+            if (std::optional<ValueId> used = operand->value_id(); used && outside(*used))
+                return refuse(ValuePlace::Site::instruction, i, *used);
+    }
+    const std::vector<const Operand*> terminator_operands = block.terminator.operands();
+    for (std::size_t i = 0; i < terminator_operands.size(); ++i)
+        if (std::optional<ValueId> used = terminator_operands[i]->value_id(); used && outside(*used))
+            return refuse(ValuePlace::Site::terminator, i, *used);
+
+    if (id.index() >= blocks.size())
+        base::fatal_stopf(messages::block_out_of_range, id.value, blocks.size());
+    std::optional<Block>& slot = blocks[id.index()];
+    const bool replaced = slot.has_value();
+    slot = std::move(block);
+    if (replaced)
+        return base::fail(DefineBlockError(BlockReplaced{id}));
+    return {};
+}
+
+const Block* MirFunction::block(BlockId id) const
+{
+    return const_cast<MirFunction*>(this)->block(id);
+}
+
+Block* MirFunction::block(BlockId id)
+{
+    if (id.index() >= blocks.size())
+        base::fatal_stopf(messages::block_out_of_range, id.value, blocks.size());
+    std::optional<Block>& slot = blocks[id.index()];
+    return slot ? &*slot : nullptr;
+}
+
+void MirFunction::remove_block(BlockId id)
+{
+    if (id == entry)
+        base::fatal_stopf(messages::cannot_remove_entry, id.value);
+    if (id.index() >= blocks.size())
+        base::fatal_stopf(messages::block_out_of_range, id.value, blocks.size());
+    blocks[id.index()].reset();
+}
+
+std::string MirFunction::unique_block_name(std::string_view base)
+{
+    std::string chosen(base);
+    for (std::size_t n = 2; used_block_names_.contains(chosen); ++n)
+        chosen = std::string(base) + "_" + std::to_string(n);
+    used_block_names_.insert(chosen);
+    return chosen;
+}
+
+MirMemoryId MirFunction::new_memory(ElementVec init)
+{
+    if (init.size() > max_memory_channels)
+        base::fatal_stopf(messages::memory_too_wide, init.size());
+    const MirMemoryId id(static_cast<MirMemoryId::rep>(memories.size()));
+    const PrimitiveType element = init.element_type();
+    memories.push_back(MirMemory{std::move(init), std::nullopt, element});
+    return id;
+}
+
+MirMemory& MirFunction::memory(MirMemoryId id)
+{
+    if (id.index() >= memories.size())
+        base::fatal_stopf(messages::memory_out_of_range, id.value, memories.size());
+    return memories[id.index()];
+}
+
+const MirMemory& MirFunction::memory(MirMemoryId id) const
+{
+    return const_cast<MirFunction*>(this)->memory(id);
+}
+
+PortType MirFunction::memory_value_type(MirMemoryId id) const
+{
+    const MirMemory& m = memory(id);
+    const std::size_t channels = m.init.size();
+    base::check(channels <= max_memory_channels, messages::memory_count_wider_than_u16);
+    ops::Width width;
+    if (channels != 1)
+        width = static_cast<std::uint16_t>(channels);
+    return ops::AtomType{m.element, width, Timing::uniform};
+}
+
+void MirFunction::finish() const
+{
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (!blocks[i])
+            base::fatal_stopf(messages::block_never_defined, static_cast<unsigned>(i));
+}
+
+} // namespace tarnel::mir

@@ -1,0 +1,434 @@
+#pragma once
+// The MIR: functions as graphs of basic blocks in single-assignment form, joined by block parameters.
+// Lowering builds a MirFunction, the passes rewrite it in place and the code generator reads it, all on the
+// build's thread. A function owns its value table, memories and block slots; slots are emptied, never
+// compacted, so a BlockId stays valid.
+
+#include "base/src/result.h"
+#include "tarnel/src/data_type/element_vec.h"
+#include "tarnel/src/data_type/scalar.h"
+#include "tarnel/src/hir/id.h"
+#include "tarnel/src/hir/origin.h"
+#include "tarnel/src/hir/ty.h"
+#include "tarnel/src/ops/operator.h"
+#include "tarnel/src/ops/port_type.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarnel::mir
+{
+
+using data_type::ElementVec;
+using data_type::PrimitiveType;
+using data_type::Scalar;
+using data_type::Timing;
+using hir::Annotation;
+using hir::FunctionId;
+using hir::Origin;
+using hir::OriginItem;
+using hir::ParamId;
+using hir::StateKey;
+using ops::PortType;
+
+struct BlockIdTag
+{
+    static constexpr std::string_view name = "BlockId";
+};
+struct ValueIdTag
+{
+    static constexpr std::string_view name = "ValueId";
+};
+struct MirMemoryIdTag
+{
+    static constexpr std::string_view name = "MirMemoryId";
+};
+
+using BlockId = hir::Id<BlockIdTag, std::uint32_t>;
+using ValueId = hir::Id<ValueIdTag, std::uint32_t>;
+using MirMemoryId = hir::Id<MirMemoryIdTag, std::uint32_t>;
+
+struct ValueInfo
+{
+    std::optional<std::string> name; // names need not be unique
+    std::optional<Annotation> annotation;
+    PortType ty;
+};
+
+struct MirMemory
+{
+    ElementVec init; // one element per channel
+    std::optional<std::string> name;
+    PrimitiveType element = PrimitiveType::unit;
+};
+
+// The six operand kinds.
+struct Const
+{
+    ElementVec values; // one element per channel
+    Timing timing = Timing::uniform; // Uniform or Stream
+};
+struct Value
+{
+    ValueId id;
+};
+struct SegmentLength
+{
+};
+struct SampleRate
+{
+    Timing timing = Timing::uniform; // Uniform or Stream
+};
+struct Param
+{
+    ParamId id;
+};
+struct EmptyEvent
+{
+    PortType ty; // event-timed
+};
+
+struct Operand
+{
+    using Kind = std::variant<Const, Value, SegmentLength, SampleRate, Param, EmptyEvent>;
+
+    template <class K>
+        requires std::is_constructible_v<Kind, K&&>
+    Operand(K&& kind) : kind(std::forward<K>(kind))
+    {
+    }
+
+    static Operand value(ValueId id) { return Value{id}; }
+
+    template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
+    // The named value of a Value operand; nothing for the other kinds.
+    std::optional<ValueId> value_id() const noexcept;
+
+    // Constants compare bit for bit (0.0 differs from -0.0; equal NaN patterns are equal).
+    friend bool operator==(const Operand& a, const Operand& b);
+
+    Kind kind;
+};
+
+// The part of the caller's frame a call runs over. Built only with one output init per result value.
+struct CallSegment
+{
+    CallSegment(Operand offset, Operand length, std::vector<std::optional<Operand>> output_inits,
+                std::size_t result_count);
+
+    Operand offset; // uniform I32
+    Operand length; // uniform I32
+    std::vector<std::optional<Operand>> output_inits;
+};
+
+// The fourteen instruction kinds, in kind order.
+struct Copy
+{
+    Operand src;
+    ValueId dest;
+};
+struct Apply
+{
+    std::vector<Operand> operands;
+    std::vector<ValueId> results; // one per operator output
+    ops::Operator op;
+    StateKey state_key;
+};
+struct Call
+{
+    std::optional<CallSegment> segment;
+    std::vector<Operand> args;
+    std::vector<ValueId> results; // one per callee output
+    Origin origin;
+    FunctionId callee;
+    std::optional<StateKey> shared_state;
+};
+struct ToStream
+{
+    Operand src;
+    ValueId dest;
+};
+struct Splat
+{
+    Operand src;
+    ValueId dest;
+    std::uint16_t channels = 0;
+};
+struct ReduceFirst
+{
+    Operand source;   // stream
+    Operand fallback; // uniform
+    ValueId dest;
+};
+struct ReduceLast
+{
+    Operand source;
+    Operand fallback;
+    ValueId dest;
+};
+struct ReduceAt
+{
+    Operand source;   // stream
+    Operand index;    // uniform
+    Operand fallback; // uniform
+    ValueId dest;
+};
+struct FindFirst
+{
+    Operand source;    // stream
+    Operand comparand; // uniform
+    ValueId dest;
+};
+struct Cast
+{
+    Operand src;
+    hir::Atom to; // element and width
+    ValueId dest;
+};
+struct EmitEvent
+{
+    Operand frame;                  // uniform I32
+    std::optional<Operand> payload; // uniform
+    Origin origin;
+};
+struct Load
+{
+    MirMemoryId memory;
+    ValueId dest;
+};
+struct Store
+{
+    Operand value;
+    MirMemoryId memory;
+};
+struct ResetState
+{
+    StateKey state;
+};
+
+struct Instruction
+{
+    using Kind = std::variant<Copy, Apply, Call, ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt, FindFirst, Cast,
+                              EmitEvent, Load, Store, ResetState>;
+
+    template <class K>
+        requires std::is_constructible_v<Kind, K&&>
+    Instruction(K&& kind) : kind(std::forward<K>(kind))
+    {
+    }
+
+    template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
+    template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
+
+    // The values the instruction defines, in order.
+    std::vector<ValueId> defined_values() const;
+    // Every operand it reads, in field order (segment bounds and present inits of a Call first).
+    std::vector<const Operand*> operands() const;
+
+    Kind kind;
+};
+
+struct MirSwitchArm
+{
+    std::vector<Operand> args;
+    Scalar pattern; // an I32 value
+    BlockId target;
+};
+
+// The four terminator kinds.
+struct Return
+{
+    std::vector<Operand> values; // one per function output
+};
+struct Jump
+{
+    BlockId target;
+    std::vector<Operand> args;
+};
+struct Branch
+{
+    BlockId then_target;
+    BlockId else_target;
+    std::vector<Operand> then_args;
+    std::vector<Operand> else_args;
+    Operand condition; // scalar Bool
+};
+struct Switch
+{
+    BlockId default_target;
+    std::vector<MirSwitchArm> arms;
+    std::vector<Operand> default_args;
+    Operand scrutinee; // scalar I32
+};
+
+// One outgoing edge of a terminator.
+class EdgeKind
+{
+public:
+    enum class Tag : std::uint8_t
+    {
+        jump,
+        branch_true,
+        branch_false,
+        switch_arm,
+        switch_default,
+    };
+
+    static constexpr EdgeKind jump() noexcept { return EdgeKind(Tag::jump, 0); }
+    static constexpr EdgeKind branch_true() noexcept { return EdgeKind(Tag::branch_true, 0); }
+    static constexpr EdgeKind branch_false() noexcept { return EdgeKind(Tag::branch_false, 0); }
+    static constexpr EdgeKind switch_arm(std::size_t index) noexcept { return EdgeKind(Tag::switch_arm, index); }
+    static constexpr EdgeKind switch_default() noexcept { return EdgeKind(Tag::switch_default, 0); }
+
+    constexpr Tag tag() const noexcept { return tag_; }
+    // The arm index of a SwitchArm edge; 0 for the other kinds.
+    constexpr std::size_t arm_index() const noexcept { return arm_index_; }
+
+    friend constexpr bool operator==(EdgeKind, EdgeKind) noexcept = default;
+
+private:
+    constexpr EdgeKind(Tag tag, std::size_t arm_index) noexcept : tag_(tag), arm_index_(arm_index) {}
+
+    Tag tag_;
+    std::size_t arm_index_;
+};
+
+// Debug form: "Jump", "BranchTrue", "BranchFalse", "SwitchArm(2)", "SwitchDefault".
+std::ostream& operator<<(std::ostream& out, EdgeKind kind);
+
+struct OutgoingEdge
+{
+    EdgeKind kind;
+    BlockId target;
+    std::span<const Operand> args;
+};
+
+struct Terminator
+{
+    using Kind = std::variant<Return, Jump, Branch, Switch>;
+
+    template <class K>
+        requires std::is_constructible_v<Kind, K&&>
+    Terminator(K&& kind) : kind(std::forward<K>(kind))
+    {
+    }
+
+    template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
+    template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
+
+    // The outgoing edges in successor order: Jump; BranchTrue, BranchFalse; arms in order, then the default.
+    std::vector<OutgoingEdge> edges() const;
+    // Every operand it reads: return values; edge arguments in edge order, then the condition or scrutinee.
+    std::vector<const Operand*> operands() const;
+
+    Kind kind;
+};
+
+struct Block
+{
+    std::vector<ValueId> params;
+    std::vector<Instruction> instructions;
+    std::optional<std::string> name;
+    Terminator terminator;
+};
+
+// Where define_block found a value outside the value table.
+struct ValuePlace
+{
+    enum class Site : std::uint8_t
+    {
+        block_param,
+        instruction,
+        terminator,
+    };
+
+    Site site;
+    // The parameter's or instruction's index; for the terminator, the operand's index in operands() order.
+    std::size_t position;
+
+    friend bool operator==(const ValuePlace&, const ValuePlace&) = default;
+};
+
+// Why define_block refused or reported a block.
+struct ValueOutOfRange
+{
+    ValuePlace place;
+    ValueId value;
+
+    friend bool operator==(const ValueOutOfRange&, const ValueOutOfRange&) = default;
+};
+struct BlockReplaced
+{
+    BlockId block;
+
+    friend bool operator==(const BlockReplaced&, const BlockReplaced&) = default;
+};
+using DefineBlockError = std::variant<ValueOutOfRange, BlockReplaced>;
+
+// Debug forms, e.g. "ValueOutOfRange { place: Instruction(2), value: ValueId(9) }".
+std::ostream& operator<<(std::ostream& out, const DefineBlockError& error);
+
+class MirFunction
+{
+public:
+    MirFunction(std::string name, std::vector<PortType> outputs);
+
+    // Appends a value with no name and no annotation.
+    ValueId new_value(PortType ty);
+    // Bounds-checked: an id outside the table stops.
+    ValueInfo& value(ValueId id);
+    const ValueInfo& value(ValueId id) const;
+
+    // Appends an empty slot, so that a block's id is known before its predecessors are finished.
+    BlockId declare_block();
+    // Checks every value the block names (parameters, each instruction's defined values then operands, the
+    // terminator's operands) and stores nothing on the first one outside the table. Replacing a defined
+    // slot stores the new block and reports BlockReplaced, which callers treat as a failure.
+    base::Result<void, DefineBlockError> define_block(BlockId id, Block block);
+    // The block in a slot; null for an empty one. An id outside the slots stops.
+    const Block* block(BlockId id) const;
+    Block* block(BlockId id);
+    // Empties a slot; the entry block is never removed.
+    void remove_block(BlockId id);
+
+    // The base name if unused, else the first free of base_2, base_3, ...; the name is then taken.
+    std::string unique_block_name(std::string_view base);
+
+    // Appends a memory of init's element type and channel count, with no name.
+    MirMemoryId new_memory(ElementVec init);
+    MirMemory& memory(MirMemoryId id);
+    const MirMemory& memory(MirMemoryId id) const;
+    // What a Load of the memory defines: its element, width = channel count unless 1, Uniform.
+    PortType memory_value_type(MirMemoryId id) const;
+
+    // Stops unless every declared slot holds a block.
+    void finish() const;
+
+    std::vector<ValueInfo> values;
+    std::vector<ValueId> inputs;
+    std::vector<PortType> outputs; // never empty
+    std::vector<MirMemory> memories;
+    std::vector<std::optional<Block>> blocks;
+    std::string name;
+    BlockId entry{0};
+
+private:
+    std::set<std::string, std::less<>> used_block_names_;
+};
+
+struct MirModule
+{
+    std::map<FunctionId, MirFunction> functions; // iteration order carries no meaning
+    std::map<ParamId, Scalar> params;
+};
+
+} // namespace tarnel::mir

@@ -1,0 +1,298 @@
+// Tests of the MIR function form: block definition and its refusals, block names, edges, memories and
+// operand equality.
+
+#include "tarnel/src/mir/function.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tarnel::mir
+{
+namespace
+{
+
+const PortType f32_uniform = ops::AtomType{PrimitiveType::f32, std::nullopt, Timing::uniform};
+const PortType bool_uniform = ops::AtomType{PrimitiveType::bool_, std::nullopt, Timing::uniform};
+
+Operand value(std::uint32_t id)
+{
+    return Value{ValueId(id)};
+}
+
+Operand f32_const(float x, Timing timing = Timing::uniform)
+{
+    return Const{ElementVec::from_elements({x}), timing};
+}
+
+Block returning(std::vector<Operand> values)
+{
+    return Block{{}, {}, std::nullopt, Return{std::move(values)}};
+}
+
+// A function with three F32 values (0, 1, 2) and two declared blocks.
+class MirFunctionTest : public ::testing::Test
+{
+protected:
+    MirFunctionTest() : function("f", {f32_uniform})
+    {
+        for (int i = 0; i < 3; ++i)
+            function.new_value(f32_uniform);
+        function.declare_block();
+        function.declare_block();
+    }
+
+    MirFunction function;
+};
+
+TEST_F(MirFunctionTest, NewValuesAndBlocksTakeTheNextIndex)
+{
+    EXPECT_EQ(function.new_value(bool_uniform), ValueId(3));
+    EXPECT_EQ(function.value(ValueId(3)).ty, bool_uniform);
+    EXPECT_FALSE(function.value(ValueId(3)).name.has_value());
+    function.value(ValueId(3)).name = "flag";
+    EXPECT_EQ(function.values[3].name, "flag");
+    EXPECT_EQ(function.declare_block(), BlockId(2));
+    EXPECT_EQ(function.block(BlockId(2)), nullptr);
+}
+
+TEST_F(MirFunctionTest, DefineBlockStoresAWellFormedBlock)
+{
+    Block block{{ValueId(0)},
+                {Copy{value(0), ValueId(1)}},
+                "entry",
+                Branch{BlockId(1), BlockId(1), {value(1)}, {}, Operand(Value{ValueId(2)})}};
+    ASSERT_TRUE(function.define_block(BlockId(0), block).ok());
+    ASSERT_NE(function.block(BlockId(0)), nullptr);
+    EXPECT_EQ(function.block(BlockId(0))->name, "entry");
+    EXPECT_EQ(function.block(BlockId(0))->instructions.size(), 1u);
+}
+
+TEST_F(MirFunctionTest, DefineBlockRefusesValuesOutsideTheTableAndStoresNothing)
+{
+    struct Case
+    {
+        const char* name;
+        Block block;
+        ValueOutOfRange expected;
+    };
+    using Site = ValuePlace::Site;
+    const Case cases[] = {
+        {"Parameter", Block{{ValueId(0), ValueId(3)}, {}, std::nullopt, Return{{}}},
+         {{Site::block_param, 1}, ValueId(3)}},
+        {"InstructionDest", Block{{}, {Copy{value(0), ValueId(1)}, Copy{value(0), ValueId(7)}}, std::nullopt, Return{{}}},
+         {{Site::instruction, 1}, ValueId(7)}},
+        {"DefinedBeforeOperands", Block{{}, {Copy{value(9), ValueId(8)}}, std::nullopt, Return{{}}},
+         {{Site::instruction, 0}, ValueId(8)}},
+        {"InstructionOperand",
+         Block{{}, {ReduceAt{value(0), value(1), value(3), ValueId(2)}}, std::nullopt, Return{{}}},
+         {{Site::instruction, 0}, ValueId(3)}},
+        {"CallSegmentInit",
+         Block{{},
+               {Call{CallSegment(value(0), value(1), {std::nullopt, value(4)}, 2), {}, {ValueId(1), ValueId(2)}, {},
+                     FunctionId(1), std::nullopt}},
+               std::nullopt, Return{{}}},
+         {{Site::instruction, 0}, ValueId(4)}},
+        {"ReturnValue", returning({value(0), value(3)}), {{Site::terminator, 1}, ValueId(3)}},
+        {"BranchCondition",
+         Block{{}, {}, std::nullopt, Branch{BlockId(1), BlockId(1), {value(0)}, {value(1)}, Operand(value(5))}},
+         {{Site::terminator, 2}, ValueId(5)}},
+        {"SwitchArmArgument",
+         Block{{}, {}, std::nullopt,
+               Switch{BlockId(1), {MirSwitchArm{{value(3)}, Scalar::i32(1), BlockId(1)}}, {}, Operand(value(0))}},
+         {{Site::terminator, 0}, ValueId(3)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        base::Result<void, DefineBlockError> result = function.define_block(BlockId(0), c.block);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), DefineBlockError(c.expected));
+        EXPECT_EQ(function.block(BlockId(0)), nullptr);
+    }
+}
+
+TEST_F(MirFunctionTest, RedefiningASlotReportsTheReplacement)
+{
+    ASSERT_TRUE(function.define_block(BlockId(1), returning({value(0)})).ok());
+    base::Result<void, DefineBlockError> again = function.define_block(BlockId(1), returning({value(2)}));
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), DefineBlockError(BlockReplaced{BlockId(1)}));
+    EXPECT_EQ(function.block(BlockId(1))->terminator.as<Return>()->values, (std::vector<Operand>{value(2)}));
+}
+
+TEST(DefineBlockError, DebugForm)
+{
+    std::ostringstream out;
+    out << DefineBlockError(ValueOutOfRange{{ValuePlace::Site::terminator, 2}, ValueId(9)}) << " / "
+        << DefineBlockError(BlockReplaced{BlockId(4)});
+    EXPECT_EQ(out.str(), "ValueOutOfRange { place: Terminator(2), value: ValueId(9) } / BlockReplaced { block: "
+                         "BlockId(4) }");
+}
+
+TEST(MirFunction, UniqueBlockNamesCountFromTwo)
+{
+    MirFunction function("f", {f32_uniform});
+    EXPECT_EQ(function.unique_block_name("join"), "join");
+    EXPECT_EQ(function.unique_block_name("join"), "join_2");
+    EXPECT_EQ(function.unique_block_name("then"), "then");
+    EXPECT_EQ(function.unique_block_name("join"), "join_3");
+    // A base that already carries a suffix is taken as it is, and the counter skips it.
+    MirFunction other("g", {f32_uniform});
+    EXPECT_EQ(other.unique_block_name("arm_2"), "arm_2");
+    EXPECT_EQ(other.unique_block_name("arm"), "arm");
+    EXPECT_EQ(other.unique_block_name("arm"), "arm_3");
+}
+
+TEST(Terminator, EdgesInSuccessorOrder)
+{
+    auto kinds_and_targets = [](const Terminator& terminator) {
+        std::vector<std::pair<EdgeKind, BlockId>> out;
+        for (const OutgoingEdge& edge : terminator.edges())
+            out.emplace_back(edge.kind, edge.target);
+        return out;
+    };
+    using Edges = std::vector<std::pair<EdgeKind, BlockId>>;
+
+    EXPECT_TRUE(Terminator(Return{{value(0)}}).edges().empty());
+    EXPECT_EQ(kinds_and_targets(Jump{BlockId(3), {}}), (Edges{{EdgeKind::jump(), BlockId(3)}}));
+
+    const Terminator same_target = Branch{BlockId(2), BlockId(2), {value(0)}, {value(1)}, Operand(value(2))};
+    EXPECT_EQ(kinds_and_targets(same_target),
+              (Edges{{EdgeKind::branch_true(), BlockId(2)}, {EdgeKind::branch_false(), BlockId(2)}}));
+    EXPECT_EQ(std::vector<Operand>(same_target.edges()[1].args.begin(), same_target.edges()[1].args.end()),
+              (std::vector<Operand>{value(1)}));
+
+    EXPECT_EQ(kinds_and_targets(Switch{BlockId(5), {}, {}, Operand(value(0))}),
+              (Edges{{EdgeKind::switch_default(), BlockId(5)}}));
+    const Terminator two_arms = Switch{BlockId(5),
+                                       {MirSwitchArm{{}, Scalar::i32(1), BlockId(3)},
+                                        MirSwitchArm{{value(4)}, Scalar::i32(2), BlockId(4)}},
+                                       {},
+                                       Operand(value(0))};
+    EXPECT_EQ(kinds_and_targets(two_arms), (Edges{{EdgeKind::switch_arm(0), BlockId(3)},
+                                                  {EdgeKind::switch_arm(1), BlockId(4)},
+                                                  {EdgeKind::switch_default(), BlockId(5)}}));
+    std::ostringstream out;
+    out << EdgeKind::switch_arm(1) << ' ' << EdgeKind::branch_false();
+    EXPECT_EQ(out.str(), "SwitchArm(1) BranchFalse");
+}
+
+TEST(MirFunction, RemovingABlockKeepsOtherIds)
+{
+    MirFunction function("f", {f32_uniform});
+    for (int i = 0; i < 3; ++i)
+    {
+        const BlockId id = function.declare_block();
+        ASSERT_TRUE(function.define_block(id, returning({})).ok());
+    }
+    function.remove_block(BlockId(1));
+    EXPECT_EQ(function.blocks.size(), 3u);
+    EXPECT_EQ(function.block(BlockId(1)), nullptr);
+    EXPECT_NE(function.block(BlockId(2)), nullptr);
+}
+
+TEST(MirFunction, MemoriesCarryTheirChannelCount)
+{
+    MirFunction function("f", {f32_uniform});
+    const MirMemoryId one = function.new_memory(ElementVec::from_elements({std::int32_t{4}}));
+    const MirMemoryId three = function.new_memory(ElementVec::from_elements({1.0f, 2.0f, 3.0f}));
+    const MirMemoryId widest = function.new_memory(ElementVec::zeroed(PrimitiveType::f64, 65535));
+    EXPECT_EQ(one, MirMemoryId(0));
+    EXPECT_EQ(function.memory(three).element, PrimitiveType::f32);
+    EXPECT_FALSE(function.memory(three).name.has_value());
+    EXPECT_EQ(function.memory_value_type(one), PortType(ops::AtomType{PrimitiveType::i32, std::nullopt, Timing::uniform}));
+    EXPECT_EQ(function.memory_value_type(three), PortType(ops::AtomType{PrimitiveType::f32, 3, Timing::uniform}));
+    EXPECT_EQ(function.memory_value_type(widest), PortType(ops::AtomType{PrimitiveType::f64, 65535, Timing::uniform}));
+}
+
+TEST(Operand, EqualityComparesConstantsBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PortType event = ops::AtomType{PrimitiveType::f32, std::nullopt, Timing::event};
+    const PortType notes = PortType::structured({{PrimitiveType::i32, std::nullopt}});
+    struct Case
+    {
+        const char* name;
+        Operand a;
+        Operand b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"SameConst", f32_const(1.5f), f32_const(1.5f), true},
+        {"SignedZero", f32_const(0.0f), f32_const(-0.0f), false},
+        {"SameNaN", f32_const(nan), f32_const(nan), true},
+        {"ConstTiming", f32_const(1.0f), f32_const(1.0f, Timing::stream), false},
+        {"ConstElementType", f32_const(1.0f), Const{ElementVec::from_elements({1.0}), Timing::uniform}, false},
+        {"UnitCounts", Const{ElementVec::unit(2), Timing::uniform}, Const{ElementVec::unit(2), Timing::uniform}, true},
+        {"Values", value(1), value(1), true},
+        {"OtherValue", value(1), value(2), false},
+        {"SegmentLength", SegmentLength{}, SegmentLength{}, true},
+        {"SampleRateTiming", SampleRate{Timing::uniform}, SampleRate{Timing::stream}, false},
+        {"Param", Param{ParamId(3)}, Param{ParamId(3)}, true},
+        {"EmptyEventTypes", EmptyEvent{event}, EmptyEvent{notes}, false},
+        {"KindsDiffer", value(0), Param{ParamId(0)}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.a == c.b, c.equal);
+    }
+}
+
+struct StopCase
+{
+    const char* name;
+    void (*stop)();
+    const char* expected;
+};
+
+const StopCase stop_cases[] = {
+    {"BlockNeverDefined",
+     [] {
+         MirFunction function("f", {f32_uniform});
+         function.declare_block();
+         function.declare_block();
+         (void)function.define_block(BlockId(0), returning({}));
+         function.finish();
+     },
+     "^block 1 was declared but never defined\n"},
+    {"MemoryTooWide",
+     [] { MirFunction("f", {f32_uniform}).new_memory(ElementVec::zeroed(PrimitiveType::bool_, 65536)); },
+     "^a memory of 65536 channels exceeds the 65535 channels an element type can carry\n"},
+    {"MemoryCountWiderThanU16",
+     [] {
+         MirFunction function("f", {f32_uniform});
+         function.memories.push_back(MirMemory{ElementVec::unit(70000), std::nullopt, PrimitiveType::unit});
+         (void)function.memory_value_type(MirMemoryId(0));
+     },
+     "^new_memory rejects a count wider than u16\n"},
+    {"OutputInitsMismatch", [] { CallSegment(value(0), value(1), {std::nullopt}, 2); },
+     "^CallSegment::output_inits must have one entry per output value\n"},
+    {"RemoveEntry",
+     [] {
+         MirFunction function("f", {f32_uniform});
+         function.declare_block();
+         function.remove_block(BlockId(0));
+     },
+     "^cannot remove the entry block \\(id 0\\)\n"},
+    {"ValueOutsideTable", [] { (void)MirFunction("f", {f32_uniform}).value(ValueId(0)); },
+     "^ValueId\\(0\\) is outside the value table of 0 values\n"},
+    {"DefineUndeclaredSlot", [] { (void)MirFunction("f", {f32_uniform}).define_block(BlockId(2), returning({})); },
+     "^BlockId\\(2\\) is outside the 0 block slots\n"},
+    {"MemoryOutsideTable", [] { (void)MirFunction("f", {f32_uniform}).memory(MirMemoryId(1)); },
+     "^MirMemoryId\\(1\\) is outside the 0 memories\n"},
+};
+
+TEST(MirFunctionDeathTest, StopsOnBrokenGuarantees)
+{
+    for (const StopCase& c : stop_cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.stop(), c.expected);
+    }
+}
+
+} // namespace
+} // namespace tarnel::mir
