@@ -1,0 +1,588 @@
+#pragma once
+// The views through which operators read (DataRef) and write (DataMut) one block of port data, and the typed
+// forms of dense data. Audio thread: every operation; views own nothing and borrow host, constant or arena
+// buffers.
+
+#include "tarnel/src/data_type/data_type.h"
+#include "tarnel/src/data_type/primitive_type.h"
+#include "tarnel/src/data_type/scalar.h"
+#include "tarnel/src/data_type/timing.h"
+#include "tarnel/src/run/io/messages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <variant>
+
+namespace tarnel::run::io
+{
+
+namespace detail
+{
+[[noreturn]] void stop_element_type(data_type::PrimitiveType expected, data_type::PrimitiveType got) noexcept;
+[[noreturn]] void stop_index(std::size_t index, std::size_t size) noexcept;
+[[noreturn]] void stop_range(std::size_t start, std::size_t end, std::size_t size) noexcept;
+
+inline void check_element_type(data_type::PrimitiveType expected, data_type::PrimitiveType got) noexcept
+{
+    if (expected != got) [[unlikely]]
+        stop_element_type(expected, got);
+}
+
+template <class T> constexpr bool is_dense_element_v = data_type::is_stored_element_type_v<T>;
+} // namespace detail
+
+// A run of elements of one element type: the backing of uniform and stream data. Unit elements occupy no
+// memory, so a Unit slice carries only its count.
+class ElementSlice
+{
+public:
+    constexpr ElementSlice() noexcept = default;
+    constexpr ElementSlice(data_type::PrimitiveType type, const void* data, std::size_t size) noexcept
+        : type_(type), data_(data), size_(size)
+    {
+    }
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    constexpr static ElementSlice of(std::span<const T> values) noexcept
+    {
+        return {data_type::primitive_type_of<T>, values.data(), values.size()};
+    }
+    static constexpr ElementSlice unit(std::size_t count) noexcept
+    {
+        return {data_type::PrimitiveType::unit, nullptr, count};
+    }
+
+    constexpr data_type::PrimitiveType element_type() const noexcept { return type_; }
+    constexpr std::size_t size() const noexcept { return size_; }
+    constexpr bool empty() const noexcept { return size_ == 0; }
+    constexpr const void* data() const noexcept { return data_; }
+
+    // Audio thread. The elements as T; stops with "expected T, got U" for another element type.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    std::span<const T> typed() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, type_);
+        return {static_cast<const T*>(data_), size_};
+    }
+
+    // Audio thread. Elements position to position + count; stops when that leaves the slice.
+    ElementSlice subslice(std::size_t position, std::size_t count) const noexcept;
+
+    // Audio thread. The one element as a scalar, when there is exactly one (a Unit slice of count 1 gives the
+    // Unit scalar); nothing otherwise.
+    std::optional<data_type::Scalar> single_value() const noexcept;
+
+private:
+    data_type::PrimitiveType type_ = data_type::PrimitiveType::unit;
+    const void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// The writable twin of ElementSlice.
+class ElementSliceMut
+{
+public:
+    constexpr ElementSliceMut() noexcept = default;
+    constexpr ElementSliceMut(data_type::PrimitiveType type, void* data, std::size_t size) noexcept
+        : type_(type), data_(data), size_(size)
+    {
+    }
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    constexpr static ElementSliceMut of(std::span<T> values) noexcept
+    {
+        return {data_type::primitive_type_of<T>, values.data(), values.size()};
+    }
+    static constexpr ElementSliceMut unit(std::size_t count) noexcept
+    {
+        return {data_type::PrimitiveType::unit, nullptr, count};
+    }
+
+    constexpr data_type::PrimitiveType element_type() const noexcept { return type_; }
+    constexpr std::size_t size() const noexcept { return size_; }
+    constexpr bool empty() const noexcept { return size_ == 0; }
+    constexpr void* data() const noexcept { return data_; }
+    constexpr ElementSlice as_const() const noexcept { return {type_, data_, size_}; }
+
+    // Audio thread. The elements as writable T; stops with "expected T, got U" for another element type.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    std::span<T> typed() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, type_);
+        return {static_cast<T*>(data_), size_};
+    }
+
+    // Audio thread. As ElementSlice::subslice.
+    ElementSliceMut subslice(std::size_t position, std::size_t count) const noexcept;
+
+    // Audio thread. Copies all elements of an equally long slice of the same element type (Unit slices only
+    // compare their counts).
+    void copy_from(const ElementSlice& source) const noexcept;
+
+private:
+    data_type::PrimitiveType type_ = data_type::PrimitiveType::unit;
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// How the frames and channels of stream data lie in a backing slice: element (frame f, channel c) lies at
+// f × frame_stride + c × channel_stride. A frame stride of 0 shows one element on every frame (a broadcast).
+struct StreamDataShape
+{
+    std::size_t channel_stride = 0;
+    std::size_t frames = 0;
+    std::size_t frame_stride = 0;
+    std::uint16_t channels = 0;
+
+    // The form the allocator makes and the runner's inputs have.
+    static constexpr StreamDataShape interleaved(std::uint16_t channels, std::size_t frames) noexcept
+    {
+        return {1, frames, channels, channels};
+    }
+
+    // Elements from the first to the last one the shape reaches: 0 without frames or channels; nothing when
+    // the count overflows the machine word.
+    std::optional<std::size_t> span() const noexcept;
+    // Audio thread. As span(), stopping with "shape spans more than usize::MAX elements" on overflow.
+    std::size_t checked_span() const noexcept;
+
+    friend constexpr bool operator==(const StreamDataShape&, const StreamDataShape&) noexcept = default;
+};
+
+// One channel of dense data: frame f is the element at first + f × stride. A uniform channel has one frame.
+template <class T> class ChannelRef
+{
+public:
+    constexpr ChannelRef() noexcept = default;
+    constexpr ChannelRef(const T* first, std::size_t frames, std::size_t stride) noexcept
+        : first_(first), frames_(frames), stride_(stride)
+    {
+    }
+
+    constexpr const T* data() const noexcept { return first_; }
+    constexpr std::size_t frames() const noexcept { return frames_; }
+    constexpr std::size_t stride() const noexcept { return stride_; }
+    // Unchecked, for per-frame loops: the caller keeps frame below frames().
+    constexpr const T& operator[](std::size_t frame) const noexcept { return first_[frame * stride_]; }
+
+private:
+    const T* first_ = nullptr;
+    std::size_t frames_ = 0;
+    std::size_t stride_ = 1;
+};
+
+template <class T> class ChannelMut
+{
+public:
+    constexpr ChannelMut() noexcept = default;
+    constexpr ChannelMut(T* first, std::size_t frames, std::size_t stride) noexcept
+        : first_(first), frames_(frames), stride_(stride)
+    {
+    }
+
+    constexpr T* data() const noexcept { return first_; }
+    constexpr std::size_t frames() const noexcept { return frames_; }
+    constexpr std::size_t stride() const noexcept { return stride_; }
+    constexpr T& operator[](std::size_t frame) const noexcept { return first_[frame * stride_]; }
+    constexpr ChannelRef<T> as_ref() const noexcept { return {first_, frames_, stride_}; }
+
+    // Audio thread. Takes the source's elements frame by frame, or its one element on every frame; another
+    // frame count stops the program.
+    void fill_from(const ChannelRef<T>& source) const noexcept;
+
+private:
+    T* first_ = nullptr;
+    std::size_t frames_ = 0;
+    std::size_t stride_ = 1;
+};
+
+// Typed stream data.
+template <class T> struct StreamDataRef
+{
+    std::span<const T> values;
+    StreamDataShape shape;
+};
+
+template <class T> struct StreamDataMut
+{
+    std::span<T> values;
+    StreamDataShape shape;
+
+    StreamDataRef<T> as_ref() const noexcept { return {values, shape}; }
+    // Audio thread. Every element the view reaches becomes `value`; one pass when the view covers its
+    // whole backing.
+    void fill(T value) const noexcept;
+    // Audio thread. Copies the source: a one-element source of the same extent is broadcast, an equal layout
+    // is one block copy, otherwise the common channels and frames are copied and the rest is left alone.
+    void copy_from(const StreamDataRef<T>& source) const noexcept;
+};
+
+// The dense view of typed data: typed uniform values or typed stream data.
+template <class T> using Piecewise = std::variant<std::span<const T>, StreamDataRef<T>>;
+template <class T> using PiecewiseMut = std::variant<std::span<T>, StreamDataMut<T>>;
+
+// Stream data whose element type is carried rather than named.
+struct UntypedStreamRef
+{
+    ElementSlice values;
+    StreamDataShape shape;
+};
+
+struct UntypedStreamMut
+{
+    ElementSliceMut values;
+    StreamDataShape shape;
+
+    UntypedStreamRef as_ref() const noexcept { return {values.as_const(), shape}; }
+    // Audio thread. Dispatches once on the element type, then copies as StreamDataMut::copy_from; stops with
+    // "copy_from element type mismatch: dst T, src U" when the types differ.
+    void copy_from(const UntypedStreamRef& source) const noexcept;
+};
+
+// What a buffer needs to match a view: the channel count of uniform data, or a stream shape.
+class DataShape
+{
+public:
+    static constexpr DataShape uniform(std::uint16_t channels) noexcept { return DataShape(channels); }
+    static constexpr DataShape stream(const StreamDataShape& shape) noexcept { return DataShape(shape); }
+
+    constexpr data_type::Timing timing() const noexcept
+    {
+        return std::holds_alternative<std::uint16_t>(shape_) ? data_type::Timing::uniform
+                                                             : data_type::Timing::stream;
+    }
+    // Nothing for a shape of another timing.
+    constexpr const std::uint16_t* uniform_channels() const noexcept { return std::get_if<std::uint16_t>(&shape_); }
+    constexpr const StreamDataShape* stream_shape() const noexcept { return std::get_if<StreamDataShape>(&shape_); }
+
+    friend constexpr bool operator==(const DataShape&, const DataShape&) noexcept = default;
+
+private:
+    template <class S> constexpr explicit DataShape(S shape) noexcept : shape_(shape) {}
+    std::variant<std::uint16_t, StreamDataShape> shape_;
+};
+
+namespace detail
+{
+// Where a channel lies in its backing, in elements.
+struct ChannelPlace
+{
+    std::size_t offset;
+    std::size_t frames;
+    std::size_t stride;
+};
+
+enum class ChannelAccess : std::uint8_t
+{
+    read,
+    write, // a writable channel never aliases one element over several frames
+};
+
+ChannelPlace locate_uniform_channel(std::size_t count, std::size_t index) noexcept;
+ChannelPlace locate_stream_channel(std::size_t backing, const StreamDataShape& shape, std::size_t index,
+                                   const char* method, ChannelAccess access) noexcept;
+ChannelPlace locate_first_stream_channel(std::size_t backing, const StreamDataShape& shape) noexcept;
+[[noreturn]] void stop(const char* message) noexcept;
+
+// The channels of a view, one per index; `Source::channel(index)` makes each (checked per channel, never per
+// element).
+template <class Source> class ChannelRange
+{
+public:
+    class iterator
+    {
+    public:
+        auto operator*() const noexcept { return range_->source_.channel(index_); }
+        iterator& operator++() noexcept { return ++index_, *this; }
+        bool operator==(const iterator& other) const noexcept { return index_ == other.index_; }
+
+    private:
+        friend class ChannelRange;
+        iterator(const ChannelRange* range, std::size_t index) noexcept : range_(range), index_(index) {}
+        const ChannelRange* range_;
+        std::size_t index_;
+    };
+
+    ChannelRange(const Source& source, std::size_t count) noexcept : source_(source), count_(count) {}
+    iterator begin() const noexcept { return {this, 0}; }
+    iterator end() const noexcept { return {this, count_}; }
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    Source source_;
+    std::size_t count_;
+};
+
+template <class T> struct RefChannels;
+template <class T> struct MutChannels;
+} // namespace detail
+
+// The read-only view of one port's data for a block.
+class DataRef
+{
+public:
+    constexpr DataRef() noexcept = default;
+    static constexpr DataRef uniform(const ElementSlice& values) noexcept { return DataRef(values); }
+    static constexpr DataRef stream(const ElementSlice& values, const StreamDataShape& shape) noexcept
+    {
+        return DataRef(UntypedStreamRef{values, shape});
+    }
+
+    constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(data_.index()); }
+    // The data of one timing, or nothing when the view has another.
+    constexpr const ElementSlice* uniform_values() const noexcept { return std::get_if<ElementSlice>(&data_); }
+    constexpr const UntypedStreamRef* stream_data() const noexcept
+    {
+        return std::get_if<UntypedStreamRef>(&data_);
+    }
+
+    // Audio thread. The element type as a primitive data type.
+    data_type::DataType element_type() const noexcept;
+    // Audio thread. Frames start to end: stream data narrowed, uniform data unchanged.
+    DataRef slice_frames(std::size_t start, std::size_t end) const noexcept;
+    // Audio thread. The shape a matching buffer is allocated with.
+    DataShape shape() const noexcept;
+
+    // Audio thread. Typed uniform values or typed stream data of T.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    Piecewise<T> as_piecewise() const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+            return uniform->typed<T>();
+        const UntypedStreamRef& stream = *stream_data();
+        return StreamDataRef<T>{stream.values.typed<T>(), stream.shape};
+    }
+
+    // Audio thread. The single value of uniform data of one channel.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    T scalar() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        const ElementSlice* uniform = uniform_values();
+        if (uniform == nullptr)
+            detail::stop(messages::data_ref_not_scalar);
+        if (uniform->size() != 1)
+            detail::stop(messages::scalar_multi_channel);
+        return uniform->typed<T>()[0];
+    }
+
+    // Audio thread. Channel `index` of uniform or stream data.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    ChannelRef<T> channel(std::size_t index) const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        return channel_at<T>(index);
+    }
+
+    // Audio thread. One channel per channel, channel 0 first.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    auto iter_channels() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        return detail::ChannelRange<detail::RefChannels<T>>({*this}, channel_count());
+    }
+
+private:
+    template <class T> friend struct detail::RefChannels;
+
+    template <class T> ChannelRef<T> channel_at(std::size_t index) const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+        {
+            detail::ChannelPlace place = detail::locate_uniform_channel(uniform->size(), index);
+            return {static_cast<const T*>(uniform->data()) + place.offset, place.frames, place.stride};
+        }
+        const UntypedStreamRef& stream = *stream_data();
+        detail::ChannelPlace place = detail::locate_stream_channel(stream.values.size(), stream.shape, index,
+                                                                   "channel", detail::ChannelAccess::read);
+        return {static_cast<const T*>(stream.values.data()) + place.offset, place.frames, place.stride};
+    }
+
+    std::size_t channel_count() const noexcept;
+
+    template <class D> constexpr explicit DataRef(const D& data) noexcept : data_(data) {}
+    std::variant<ElementSlice, UntypedStreamRef> data_;
+};
+
+// The writable view of one port's data for a block.
+class DataMut
+{
+public:
+    constexpr DataMut() noexcept = default;
+    static constexpr DataMut uniform(const ElementSliceMut& values) noexcept { return DataMut(values); }
+    static constexpr DataMut stream(const ElementSliceMut& values, const StreamDataShape& shape) noexcept
+    {
+        return DataMut(UntypedStreamMut{values, shape});
+    }
+
+    constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(data_.index()); }
+    constexpr const ElementSliceMut* uniform_values() const noexcept
+    {
+        return std::get_if<ElementSliceMut>(&data_);
+    }
+    constexpr const UntypedStreamMut* stream_data() const noexcept
+    {
+        return std::get_if<UntypedStreamMut>(&data_);
+    }
+
+    // Audio thread. As DataRef::element_type.
+    data_type::DataType element_type() const noexcept;
+    // Audio thread. The channel count: uniform, the element count; stream, the shape's channels.
+    std::size_t channels() const noexcept;
+    // Audio thread. A writable view of frames start to end.
+    DataMut slice_frames(std::size_t start, std::size_t end) const noexcept;
+    // Audio thread. A read-only view of frames start to end.
+    DataRef slice_frames_as_ref(std::size_t start, std::size_t end) const noexcept;
+    // Audio thread. A read-only view of the same data.
+    DataRef as_ref() const noexcept;
+    // Audio thread. Seals the view into a read-only one; the writable view is not used afterwards.
+    DataRef into_ref() const noexcept { return as_ref(); }
+
+    // Audio thread. The whole backing as one writable slice of T, positions the shape skips included.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    std::span<T> flat_mut() const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+            return uniform->typed<T>();
+        return stream_data()->values.typed<T>();
+    }
+
+    // Audio thread. Typed uniform values or typed stream data of T, writable.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    PiecewiseMut<T> as_piecewise_mut() const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+            return uniform->typed<T>();
+        const UntypedStreamMut& stream = *stream_data();
+        return StreamDataMut<T>{stream.values.typed<T>(), stream.shape};
+    }
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    PiecewiseMut<T> into_piecewise_mut() const noexcept
+    {
+        return as_piecewise_mut<T>();
+    }
+
+    // Audio thread. The single writable value of uniform data of one channel (shape checked first).
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    T& scalar_mut() const noexcept
+    {
+        const ElementSliceMut* uniform = uniform_values();
+        if (uniform == nullptr)
+            detail::stop(messages::data_mut_not_scalar);
+        std::span<T> values = uniform->typed<T>();
+        if (values.size() != 1)
+            detail::stop(messages::scalar_mut_multi_channel);
+        return values[0];
+    }
+
+    // Audio thread. As scalar_mut, but the element type is checked before the shape.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    T& into_scalar() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        const ElementSliceMut* uniform = uniform_values();
+        if (uniform == nullptr)
+            detail::stop(messages::data_mut_not_scalar);
+        if (uniform->size() != 1)
+            detail::stop(messages::into_scalar_multi_channel);
+        return uniform->typed<T>()[0];
+    }
+
+    // Audio thread. Writable channel `index`; never one element aliased over several frames.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    ChannelMut<T> channel_mut(std::size_t index) const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        return channel_at<T>(index, "channel_mut");
+    }
+
+    // Audio thread. Channel 0, taking the view.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    ChannelMut<T> into_channel() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        if (const auto* uniform = uniform_values())
+        {
+            detail::ChannelPlace place = detail::locate_uniform_channel(uniform->size(), 0);
+            return {static_cast<T*>(uniform->data()), place.frames, place.stride};
+        }
+        const UntypedStreamMut& stream = *stream_data();
+        detail::ChannelPlace place = detail::locate_first_stream_channel(stream.values.size(), stream.shape);
+        return {static_cast<T*>(stream.values.data()), place.frames, place.stride};
+    }
+
+    // Audio thread. One writable channel per channel, channel 0 first.
+    template <class T>
+        requires detail::is_dense_element_v<T>
+    auto iter_channels_mut() const noexcept
+    {
+        detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
+        return detail::ChannelRange<detail::MutChannels<T>>({*this}, channels());
+    }
+
+private:
+    template <class T> friend struct detail::MutChannels;
+
+    template <class T> ChannelMut<T> channel_at(std::size_t index, const char* method) const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+        {
+            detail::ChannelPlace place = detail::locate_uniform_channel(uniform->size(), index);
+            return {static_cast<T*>(uniform->data()) + place.offset, place.frames, place.stride};
+        }
+        const UntypedStreamMut& stream = *stream_data();
+        detail::ChannelPlace place = detail::locate_stream_channel(stream.values.size(), stream.shape, index,
+                                                                   method, detail::ChannelAccess::write);
+        return {static_cast<T*>(stream.values.data()) + place.offset, place.frames, place.stride};
+    }
+
+
+    template <class D> constexpr explicit DataMut(const D& data) noexcept : data_(data) {}
+    std::variant<ElementSliceMut, UntypedStreamMut> data_;
+};
+
+namespace detail
+{
+template <class T> struct RefChannels
+{
+    DataRef view;
+    ChannelRef<T> channel(std::size_t index) const noexcept { return view.channel_at<T>(index); }
+};
+template <class T> struct MutChannels
+{
+    DataMut view;
+    ChannelMut<T> channel(std::size_t index) const noexcept { return view.channel_at<T>(index, "channel_mut"); }
+};
+} // namespace detail
+
+static_assert(std::is_trivially_copyable_v<DataRef> && std::is_trivially_copyable_v<DataMut>,
+              "views are plain values that the run machine keeps in its arena");
+
+// The typed operations are compiled once per element type in data.cpp.
+#define TARNEL_RUN_IO_EXTERN_TYPED(T)                                                                          \
+    extern template class ChannelMut<T>;                                                                       \
+    extern template struct StreamDataMut<T>;
+TARNEL_RUN_IO_EXTERN_TYPED(bool)
+TARNEL_RUN_IO_EXTERN_TYPED(std::int32_t)
+TARNEL_RUN_IO_EXTERN_TYPED(std::int64_t)
+TARNEL_RUN_IO_EXTERN_TYPED(float)
+TARNEL_RUN_IO_EXTERN_TYPED(double)
+#undef TARNEL_RUN_IO_EXTERN_TYPED
+
+} // namespace tarnel::run::io
