@@ -1,4 +1,4 @@
-// Per-frame or constant parameter values. Audio thread.
+// The out-of-line stop of per-frame control reads. Audio thread.
 
 #include "wobrix/src/core/control.h"
 
@@ -7,13 +7,9 @@
 namespace wobrix::core
 {
 
-float Control::value_at(std::size_t frame) const noexcept
+void Control::stop_beyond(std::size_t frame) const noexcept
 {
-    if (constant_)
-        return value_;
-    if (frame >= values_.size()) [[unlikely]]
-        base::fatal_stopf("control frame %zu is beyond its %zu per-frame values", frame, values_.size());
-    return values_[frame];
+    base::fatal_stopf("control frame %zu is beyond its %zu per-frame values", frame, values_.size());
 }
 
 } // namespace wobrix::core

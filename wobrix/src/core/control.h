@@ -20,9 +20,18 @@ public:
 
     // Audio thread. The value at `frame`; a per-frame control stops the program for a frame beyond its values
     // (callers pass frames of the current block).
-    float value_at(std::size_t frame) const noexcept;
+    float value_at(std::size_t frame) const noexcept
+    {
+        if (constant_)
+            return value_;
+        if (frame >= values_.size()) [[unlikely]]
+            stop_beyond(frame);
+        return values_[frame];
+    }
 
 private:
+    [[noreturn]] void stop_beyond(std::size_t frame) const noexcept;
+
     explicit Control(float value) noexcept : constant_(true), value_(value) {}
     explicit Control(std::span<const float> values) noexcept : values_(values) {}
 

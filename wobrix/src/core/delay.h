@@ -15,9 +15,9 @@ public:
     // A silent line of `len` samples; len 0 stops the program ("assertion failed: len > 0").
     explicit DelayLine(std::size_t len);
 
-    // Audio thread. The signal delayed by d + 1 samples, interpolated between the taps around it (Catmull-Rom).
-    // Taps not yet written or beyond the line read as 0. Callers wanting a delay of D read at D - 1, clamped to
-    // [1, len - 3] so that all four taps exist.
+    // Audio thread. The signal delayed by d + 1 samples, interpolated between the taps around it
+    // (Catmull-Rom). Taps not yet written or beyond the line read as 0. Callers wanting a delay of D read at
+    // D - 1, clamped to [1, len - 3] so that all four taps exist.
     float read(float d) const noexcept;
 
     // Audio thread. Stores x and advances the write position.

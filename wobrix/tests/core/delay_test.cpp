@@ -18,7 +18,7 @@ std::vector<float> random_signal(std::size_t n, unsigned seed)
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> signal(n);
-    for (float& x : signal)
+    for (float &x : signal)
         x = dist(rng);
     return signal;
 }
@@ -100,14 +100,14 @@ TEST(DelayLineDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         void (*run)();
-        const char* expected;
+        const char *expected;
     };
     const Case cases[] = {
         {"ZeroLength", [] { DelayLine line(0); }, "^assertion failed: len > 0\n"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

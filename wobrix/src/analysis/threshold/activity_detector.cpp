@@ -45,7 +45,7 @@ bool ActivityDetector::update(std::span<const core::Control> channels, std::size
             sum += x * x;
         float rms = std::sqrt(sum / static_cast<float>(frames));
 
-        Channel& channel = channels_[c];
+        Channel &channel = channels_[c];
         channel.level = rms;
         if (rms < threshold_)
             channel.hold_counter -= std::min<std::uint64_t>(channel.hold_counter, frames);

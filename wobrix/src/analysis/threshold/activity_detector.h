@@ -20,8 +20,8 @@ public:
     ActivityDetector(std::uint64_t hold_samples, std::size_t block_len, float threshold_db,
                      std::size_t channel_count);
 
-    // Audio thread. One block of `frames` frames per channel (a constant channel counts as that value on every
-    // frame). A channel stays active until its RMS has stayed below the threshold for the hold length.
+    // Audio thread. One block of `frames` frames per channel (a constant channel counts as that value on
+    // every frame). A channel stays active until its RMS has stayed below the threshold for the hold length.
     // Returns whether any channel is active.
     bool update(std::span<const core::Control> channels, std::size_t frames) noexcept;
 

@@ -76,7 +76,7 @@ float sine_of_phase(float p) noexcept
 }
 
 // One step of the wyrand generator.
-std::uint64_t next_noise(std::uint64_t& state) noexcept
+std::uint64_t next_noise(std::uint64_t &state) noexcept
 {
     state += 0x2d358dccaa6c78a5ull;
     unsigned __int128 product =
@@ -91,8 +91,8 @@ float clamp_float(float x, float lower, float upper) noexcept
 
 } // namespace
 
-EnvelopeParams EnvelopeParams::at(const core::Control& attack, const core::Control& decay,
-                                  const core::Control& sustain, const core::Control& release,
+EnvelopeParams EnvelopeParams::at(const core::Control &attack, const core::Control &decay,
+                                  const core::Control &sustain, const core::Control &release,
                                   std::size_t frame) noexcept
 {
     // fmax, unlike std::max, turns a not-a-number time into 0.
@@ -104,7 +104,7 @@ EnvelopeParams EnvelopeParams::at(const core::Control& attack, const core::Contr
     return params;
 }
 
-void AdsrEnvelope::set_params(const EnvelopeParams& params) noexcept
+void AdsrEnvelope::set_params(const EnvelopeParams &params) noexcept
 {
     attack_multiplier_ = envelope_coefficient(params.attack_ratio, params.attack, sample_rate_);
     attack_addend_ = (1.0f + params.attack_ratio) * (1.0f - attack_multiplier_);
@@ -151,16 +151,20 @@ float AdsrEnvelope::step() noexcept
 }
 
 SynthVoice::SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept
-    : noise_state_(noise_seed), amplitude_(sample_rate), filter_envelope_(sample_rate), sample_rate_(sample_rate),
-      sample_period_(1.0f / sample_rate)
+    : noise_state_(noise_seed), amplitude_(sample_rate), filter_envelope_(sample_rate),
+      sample_rate_(sample_rate), sample_period_(1.0f / sample_rate)
 {
 }
 
-void SynthVoice::start(float pitch, float velocity, const EnvelopeParams& amplitude,
-                       const EnvelopeParams& filter) noexcept
+void SynthVoice::start(float pitch, float velocity, const EnvelopeParams &amplitude,
+                       const EnvelopeParams &filter) noexcept
 {
     float frequency = 440.0f * std::exp2((pitch - 69.0f) / 12.0f);
     increment_ = frequency / sample_rate_;
+    // The phase wraps at 2^32, one cycle; an increment that is not a number leaves it where it is. Both
+    // values depend on the increment alone, so they are worked out here rather than per sample.
+    phase_step_ = static_cast<std::uint32_t>(core::saturating_to_i64(std::round(increment_ * 4294967296.0f)));
+    blep_width_ = std::fabs(increment_ - std::round(increment_));
     gain_ = velocity;
     phase_ = 0;
     // A fresh filter: zero state and an empty coefficient cache.
@@ -197,9 +201,8 @@ void SynthVoice::release() noexcept
 float SynthVoice::oscillate(float pulse_width) noexcept
 {
     float p = static_cast<float>(phase_ >> 8) * 0x1p-24f;
-    // The phase wraps at 2^32, one cycle; an increment that is not a number leaves it where it is.
-    phase_ += static_cast<std::uint32_t>(core::saturating_to_i64(std::round(increment_ * 4294967296.0f)));
-    float dt = std::fabs(increment_ - std::round(increment_));
+    phase_ += phase_step_;
+    const float dt = blep_width_;
 
     switch (waveform_)
     {
@@ -218,7 +221,7 @@ float SynthVoice::oscillate(float pulse_width) noexcept
     return 0.0f;
 }
 
-void SynthVoice::render(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept
+void SynthVoice::render(std::span<float> out, std::size_t first_frame, const VoiceControls &controls) noexcept
 {
     for (std::size_t i = 0; i < out.size(); ++i)
     {
@@ -245,8 +248,8 @@ Poly::Poly(std::size_t max_block_len, std::size_t voice_count, float sample_rate
 {
     base::check(max_block_len > 0, "a Poly needs a non-zero max_block_len");
     base::check(voice_count > 0, "a Poly needs at least one voice");
-    sample_rate_ = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(core::saturating_to_u64(sample_rate), std::numeric_limits<std::uint32_t>::max()));
+    sample_rate_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        core::saturating_to_u64(sample_rate), std::numeric_limits<std::uint32_t>::max()));
     slots_.reserve(voice_count);
     for (std::size_t i = 0; i < voice_count; ++i)
         slots_.push_back(Slot{std::nullopt, std::nullopt, SynthVoice(i, sample_rate)});
@@ -255,23 +258,23 @@ Poly::Poly(std::size_t max_block_len, std::size_t voice_count, float sample_rate
 
 void Poly::free_finished_voices() noexcept
 {
-    for (Slot& slot : slots_)
+    for (Slot &slot : slots_)
         if (slot.voice.amplitude_envelope().is_idle())
             slot.free();
 }
 
-Poly::Slot& Poly::choose_voice_to_steal() noexcept
+Poly::Slot &Poly::choose_voice_to_steal() noexcept
 {
     // Oldest releasing voice first (its tail matters least), then the oldest sounding one.
-    Slot* releasing = nullptr;
-    Slot* sounding = nullptr;
-    for (Slot& slot : slots_)
+    Slot *releasing = nullptr;
+    Slot *sounding = nullptr;
+    for (Slot &slot : slots_)
     {
         EnvelopeStage stage = slot.voice.amplitude_envelope().stage();
         if (stage == EnvelopeStage::idle)
             continue;
         base::check(slot.start_order.has_value(), "a sounding voice always has a start order");
-        Slot*& best = stage == EnvelopeStage::release ? releasing : sounding;
+        Slot *&best = stage == EnvelopeStage::release ? releasing : sounding;
         if (best == nullptr || *slot.start_order < *best->start_order)
             best = &slot;
     }
@@ -282,11 +285,11 @@ Poly::Slot& Poly::choose_voice_to_steal() noexcept
     return slots_.front();
 }
 
-void Poly::note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams& amplitude,
-                   const EnvelopeParams& filter) noexcept
+void Poly::note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams &amplitude,
+                   const EnvelopeParams &filter) noexcept
 {
     free_finished_voices();
-    for (Slot& slot : slots_)
+    for (Slot &slot : slots_)
     {
         if (slot.key == key)
         {
@@ -296,8 +299,8 @@ void Poly::note_on(std::uint64_t key, float pitch, float velocity, const Envelop
         }
     }
 
-    Slot* chosen = nullptr;
-    for (Slot& slot : slots_)
+    Slot *chosen = nullptr;
+    for (Slot &slot : slots_)
     {
         if (!slot.key.has_value())
         {
@@ -320,7 +323,7 @@ void Poly::note_on(std::uint64_t key, float pitch, float velocity, const Envelop
 
 void Poly::note_off(std::uint64_t key) noexcept
 {
-    for (Slot& slot : slots_)
+    for (Slot &slot : slots_)
     {
         if (slot.key != key)
             continue;
@@ -332,13 +335,13 @@ void Poly::note_off(std::uint64_t key) noexcept
     }
 }
 
-void Poly::render(std::span<float> output, const VoiceControls& controls) noexcept
+void Poly::render(std::span<float> output, const VoiceControls &controls) noexcept
 {
     free_finished_voices();
     std::fill(output.begin(), output.end(), 0.0f);
 
     std::size_t frames = output.size();
-    for (const core::Control* control :
+    for (const core::Control *control :
          {&controls.cutoff, &controls.resonance, &controls.envelope_amount, &controls.pulse_width})
         if (!control->is_constant())
             frames = std::min(frames, control->values().size());
@@ -347,7 +350,7 @@ void Poly::render(std::span<float> output, const VoiceControls& controls) noexce
     for (std::size_t start = 0; start < frames; start += max_chunk)
     {
         std::size_t chunk = std::min(max_chunk, frames - start);
-        for (Slot& slot : slots_)
+        for (Slot &slot : slots_)
         {
             if (!slot.key.has_value())
                 continue;

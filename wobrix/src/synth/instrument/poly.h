@@ -47,8 +47,9 @@ struct EnvelopeParams
     float release_ratio = 0.001f;
 
     // Audio thread. The controls read at `frame`: times raised to at least 0, sustain clamped to [0, 1].
-    static EnvelopeParams at(const core::Control& attack, const core::Control& decay, const core::Control& sustain,
-                             const core::Control& release, std::size_t frame) noexcept;
+    static EnvelopeParams at(const core::Control &attack, const core::Control &decay,
+                             const core::Control &sustain, const core::Control &release,
+                             std::size_t frame) noexcept;
 };
 
 // Exponential ADSR stepped once per sample. A new one is idle and acts as an instant gate until set.
@@ -58,7 +59,7 @@ public:
     explicit AdsrEnvelope(float sample_rate) noexcept : sample_rate_(sample_rate) {}
 
     // Audio thread. Computes the per-stage multipliers and addends; stage and value are kept.
-    void set_params(const EnvelopeParams& params) noexcept;
+    void set_params(const EnvelopeParams &params) noexcept;
 
     // Audio thread. Advances one sample and returns the new value.
     float step() noexcept;
@@ -92,10 +93,10 @@ private:
 // The per-block controls of a render; each is read at the output frame.
 struct VoiceControls
 {
-    const core::Control& cutoff;          // Hz
-    const core::Control& resonance;       // Q
-    const core::Control& envelope_amount; // semitones at full filter envelope
-    const core::Control& pulse_width;     // square wave duty cycle
+    const core::Control &cutoff;          // Hz
+    const core::Control &resonance;       // Q
+    const core::Control &envelope_amount; // semitones at full filter envelope
+    const core::Control &pulse_width;     // square wave duty cycle
 };
 
 class SynthVoice
@@ -103,9 +104,11 @@ class SynthVoice
 public:
     SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept;
 
-    // Audio thread. Sets up a note: pitch is a (possibly fractional) note number, 69 = 440 Hz. Resets phase and
-    // filter state, computes both envelopes' coefficients and puts them in attack from their current values.
-    void start(float pitch, float velocity, const EnvelopeParams& amplitude, const EnvelopeParams& filter) noexcept;
+    // Audio thread. Sets up a note: pitch is a (possibly fractional) note number, 69 = 440 Hz. Resets phase
+    // and filter state, computes both envelopes' coefficients and puts them in attack from their current
+    // values.
+    void start(float pitch, float velocity, const EnvelopeParams &amplitude,
+               const EnvelopeParams &filter) noexcept;
 
     // The owner sets these at the start of every block.
     void set_waveform(Waveform waveform) noexcept { waveform_ = waveform; }
@@ -116,11 +119,12 @@ public:
     // Audio thread. Moves a sounding note into release; a released or idle one is left alone.
     void release() noexcept;
 
-    // Audio thread. Renders out.size() samples whose controls are read at frames first_frame, first_frame + 1...
-    void render(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept;
+    // Audio thread. Renders out.size() samples whose controls are read at frames first_frame, first_frame
+    // + 1...
+    void render(std::span<float> out, std::size_t first_frame, const VoiceControls &controls) noexcept;
 
-    const AdsrEnvelope& amplitude_envelope() const noexcept { return amplitude_; }
-    const AdsrEnvelope& filter_envelope() const noexcept { return filter_envelope_; }
+    const AdsrEnvelope &amplitude_envelope() const noexcept { return amplitude_; }
+    const AdsrEnvelope &filter_envelope() const noexcept { return filter_envelope_; }
     float phase_increment() const noexcept { return increment_; }
     float gain() const noexcept { return gain_; }
 
@@ -135,6 +139,8 @@ private:
     float sample_rate_;
     float sample_period_;
     float increment_ = 0.0f;
+    std::uint32_t phase_step_ = 0; // increment in 2^-32 cycles
+    float blep_width_ = 0.0f;      // the increment's distance from a whole number of cycles
     float gain_ = 0.0f;
     Waveform waveform_ = Waveform::sine;
     FilterMode filter_mode_ = FilterMode::low_pass;
@@ -153,22 +159,25 @@ public:
 
     // Audio thread. Starts a note on a free voice, or steals one: the oldest releasing voice, else the oldest
     // sounding one. A key that already sounds is cut off at once and restarted on a fresh voice.
-    void note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams& amplitude,
-                 const EnvelopeParams& filter) noexcept;
+    void note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams &amplitude,
+                 const EnvelopeParams &filter) noexcept;
 
     // Audio thread. Moves the key's voice into release; a voice already releasing is left alone.
     void note_off(std::uint64_t key) noexcept;
 
     // Audio thread. Overwrites `output` with the sum of every sounding voice. Only the first e frames are
     // rendered, e being output.size() or the shortest per-frame control if that is shorter; the rest is 0.
-    void render(std::span<float> output, const VoiceControls& controls) noexcept;
+    void render(std::span<float> output, const VoiceControls &controls) noexcept;
 
     std::size_t voice_count() const noexcept { return slots_.size(); }
-    SynthVoice& voice(std::size_t index) noexcept { return slots_[index].voice; }
-    const SynthVoice& voice(std::size_t index) const noexcept { return slots_[index].voice; }
+    SynthVoice &voice(std::size_t index) noexcept { return slots_[index].voice; }
+    const SynthVoice &voice(std::size_t index) const noexcept { return slots_[index].voice; }
     // The note key a voice holds; none when the voice is free.
     std::optional<std::uint64_t> key(std::size_t index) const noexcept { return slots_[index].key; }
-    std::optional<std::uint64_t> start_order(std::size_t index) const noexcept { return slots_[index].start_order; }
+    std::optional<std::uint64_t> start_order(std::size_t index) const noexcept
+    {
+        return slots_[index].start_order;
+    }
     std::uint32_t sample_rate() const noexcept { return sample_rate_; }
     std::size_t max_block_len() const noexcept { return scratch_.size(); }
 
@@ -187,7 +196,7 @@ private:
     };
 
     void free_finished_voices() noexcept;
-    Slot& choose_voice_to_steal() noexcept;
+    Slot &choose_voice_to_steal() noexcept;
 
     std::vector<Slot> slots_;
     std::vector<float> scratch_;

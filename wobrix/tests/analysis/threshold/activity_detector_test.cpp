@@ -25,7 +25,7 @@ struct HoldCase
 TEST(ActivityDetector, HoldsForTheHoldTimeAfterTheLastLoudBlock)
 {
     const HoldCase cases[] = {{480, 128, 3}, {480, 480, 0}, {480, 1, 479}, {100, 64, 1}, {64, 512, 0}};
-    for (const HoldCase& c : cases)
+    for (const HoldCase &c : cases)
     {
         SCOPED_TRACE(testing::Message() << "hold " << c.hold << " block " << c.block);
         ActivityDetector detector(c.hold, c.block, -60.0f, 1);
@@ -115,14 +115,14 @@ TEST(ActivityDetectorDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         void (*run)();
-        const char* expected;
+        const char *expected;
     };
     const Case cases[] = {
         {"ZeroHold", [] { ActivityDetector detector(0, 64, -60.0f, 1); }, "^hold must be > 0 samples\n"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

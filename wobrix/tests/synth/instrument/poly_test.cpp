@@ -44,7 +44,7 @@ struct OpenControls
     VoiceControls view() const { return {cutoff, resonance, envelope_amount, pulse_width}; }
 };
 
-std::vector<std::uint64_t> keys(const Poly& poly)
+std::vector<std::uint64_t> keys(const Poly &poly)
 {
     std::vector<std::uint64_t> result;
     for (std::size_t i = 0; i < poly.voice_count(); ++i)
@@ -149,7 +149,7 @@ TEST(Poly, PitchSetsThePhaseIncrement)
 
 // Rising zero crossings, interpolated between samples, give the frequency to far better than 0.5 Hz over a
 // second; every waveform but noise crosses upward once per cycle.
-double measure_frequency(const std::vector<float>& signal, double rate)
+double measure_frequency(const std::vector<float> &signal, double rate)
 {
     std::vector<double> crossings;
     for (std::size_t n = 1; n < signal.size(); ++n)
@@ -186,7 +186,7 @@ TEST(Poly, RenderedNoteHasItsPitchFrequency)
     std::mt19937 rng(4);
     std::uniform_int_distribution<std::size_t> random_block(1, 700);
     std::vector<std::size_t> random_blocks(64);
-    for (std::size_t& b : random_blocks)
+    for (std::size_t &b : random_blocks)
         b = random_block(rng);
     const std::vector<std::vector<std::size_t>> block_plans = {{1}, {64}, {512}, random_blocks};
 
@@ -195,10 +195,12 @@ TEST(Poly, RenderedNoteHasItsPitchFrequency)
             for (float pitch : {45.5f, 69.0f, 100.0f})
             {
                 double expected = 440.0 * std::exp2((pitch - 69.0) / 12.0);
-                const auto& blocks = block_plans[(static_cast<int>(waveform) + static_cast<int>(pitch)) % 4];
-                SCOPED_TRACE(testing::Message() << "rate " << rate << " waveform " << static_cast<int>(waveform)
-                                                << " pitch " << pitch << " block plan size " << blocks.size());
-                EXPECT_NEAR(measure_frequency(render_note(waveform, pitch, rate, blocks), rate), expected, 0.5);
+                const auto &blocks = block_plans[(static_cast<int>(waveform) + static_cast<int>(pitch)) % 4];
+                SCOPED_TRACE(testing::Message()
+                             << "rate " << rate << " waveform " << static_cast<int>(waveform) << " pitch "
+                             << pitch << " block plan size " << blocks.size());
+                EXPECT_NEAR(measure_frequency(render_note(waveform, pitch, rate, blocks), rate), expected,
+                            0.5);
             }
 }
 
@@ -215,7 +217,8 @@ TEST(Poly, RenderIsIndependentOfBlockAndChunkSizes)
     const EnvelopeParams amplitude = envelope(0.002f, 0.01f, 0.4f, 0.05f);
     const EnvelopeParams filter = envelope(0.001f, 0.02f, 0.2f, 0.05f);
 
-    auto render = [&](std::size_t max_block, std::size_t block, float rate) {
+    auto render = [&](std::size_t max_block, std::size_t block, float rate)
+    {
         Poly poly(max_block, 3, rate);
         for (std::size_t i = 0; i < poly.voice_count(); ++i)
         {
@@ -235,7 +238,8 @@ TEST(Poly, RenderIsIndependentOfBlockAndChunkSizes)
             Control q = Control::constant(3.0f);
             Control amount = Control::constant(24.0f);
             Control width = Control::constant(0.3f);
-            poly.render(std::span<float>(out).subspan(start, end - start), VoiceControls{c, q, amount, width});
+            poly.render(std::span<float>(out).subspan(start, end - start),
+                        VoiceControls{c, q, amount, width});
             start = end;
         }
         return out;
@@ -244,10 +248,11 @@ TEST(Poly, RenderIsIndependentOfBlockAndChunkSizes)
     for (float rate : {44100.0f, 48000.0f})
     {
         const std::vector<float> reference = render(frames, frames, rate);
-        for (auto [max_block, block] : {std::pair<std::size_t, std::size_t>{64, frames}, {512, 1}, {512, 64},
-                                        {512, 512}, {100, 333}})
+        for (auto [max_block, block] :
+             {std::pair<std::size_t, std::size_t>{64, frames}, {512, 1}, {512, 64}, {512, 512}, {100, 333}})
         {
-            SCOPED_TRACE(testing::Message() << "rate " << rate << " max block " << max_block << " block " << block);
+            SCOPED_TRACE(testing::Message()
+                         << "rate " << rate << " max block " << max_block << " block " << block);
             EXPECT_EQ(render(max_block, block, rate), reference);
         }
     }
@@ -256,7 +261,8 @@ TEST(Poly, RenderIsIndependentOfBlockAndChunkSizes)
 TEST(Poly, FilterEnvelopeAmountShiftsCutoffBySemitones)
 {
     // At full filter envelope, 12 semitones double the cutoff exactly, so both renders match bit for bit.
-    auto render = [](float cutoff, float amount) {
+    auto render = [](float cutoff, float amount)
+    {
         Poly poly(256, 1, 48000.0f);
         poly.voice(0).set_waveform(Waveform::saw);
         poly.note_on(1, 48.0f, 1.0f, gate, gate);
@@ -274,7 +280,8 @@ TEST(Poly, FilterEnvelopeAmountShiftsCutoffBySemitones)
 
 TEST(Poly, VelocityScalesTheVoice)
 {
-    auto render = [](float velocity) {
+    auto render = [](float velocity)
+    {
         OpenControls controls;
         Poly poly(128, 1, 44100.0f);
         poly.voice(0).set_waveform(Waveform::triangle);
@@ -322,9 +329,9 @@ TEST(Poly, NotesAndRenderingDoNotAllocate)
     }
 }
 
-// Each exponential stage aims 0.001 beyond its target, so it ends after ln((distance + r) / r) / ln((1 + r) / r)
-// of its time: exactly its time for attack from 0 and release from 1, a little less for a decay to 0.3. f32
-// rounding near the slow end of the curve shifts the last step by well under 1 %.
+// Each exponential stage aims 0.001 beyond its target, so it ends after ln((distance + r) / r) / ln((1 + r) /
+// r) of its time: exactly its time for attack from 0 and release from 1, a little less for a decay to 0.3.
+// f32 rounding near the slow end of the curve shifts the last step by well under 1 %.
 TEST(AdsrEnvelope, TimedStagesEndAfterTheirTime)
 {
     constexpr double r = 0.001;
@@ -335,9 +342,11 @@ TEST(AdsrEnvelope, TimedStagesEndAfterTheirTime)
         {
             SCOPED_TRACE(testing::Message() << "rate " << rate << " seconds " << seconds);
             const double samples = static_cast<double>(seconds) * rate;
-            const double decay_samples = samples * std::log((1.0 - sustain + r) / r) / std::log((1.0 + r) / r);
+            const double decay_samples =
+                samples * std::log((1.0 - sustain + r) / r) / std::log((1.0 + r) / r);
             auto tolerance = [](double expected) { return 1.0 + 0.01 * expected; };
-            auto count_steps = [](AdsrEnvelope& envelope, EnvelopeStage stage, double limit) {
+            auto count_steps = [](AdsrEnvelope &envelope, EnvelopeStage stage, double limit)
+            {
                 int n = 0;
                 while (envelope.stage() == stage && n < limit)
                     envelope.step(), ++n;
@@ -347,7 +356,8 @@ TEST(AdsrEnvelope, TimedStagesEndAfterTheirTime)
             AdsrEnvelope attack(rate);
             attack.set_params(envelope(seconds, 0.0f, 1.0f, 0.0f));
             attack.enter_attack();
-            EXPECT_NEAR(count_steps(attack, EnvelopeStage::attack, 2 * samples + 10), samples, tolerance(samples));
+            EXPECT_NEAR(count_steps(attack, EnvelopeStage::attack, 2 * samples + 10), samples,
+                        tolerance(samples));
             EXPECT_EQ(attack.value(), 1.0f);
 
             AdsrEnvelope decay(rate);
@@ -400,8 +410,9 @@ TEST(EnvelopeParams, ReadsControlsAtTheFrameAndClampsThem)
     const std::vector<float> sustain{1.5f, -0.2f};
     for (std::size_t frame : {0u, 1u})
     {
-        EnvelopeParams params = EnvelopeParams::at(Control::per_frame(attack), Control::constant(std::nanf("")),
-                                                   Control::per_frame(sustain), Control::constant(0.25f), frame);
+        EnvelopeParams params =
+            EnvelopeParams::at(Control::per_frame(attack), Control::constant(std::nanf("")),
+                               Control::per_frame(sustain), Control::constant(0.25f), frame);
         EXPECT_EQ(params.attack, frame == 0 ? 0.5f : 0.0f);
         EXPECT_EQ(params.decay, 0.0f) << "not a number becomes 0";
         EXPECT_EQ(params.sustain, frame == 0 ? 1.0f : 0.0f);
@@ -416,16 +427,17 @@ TEST(PolyDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         void (*run)();
-        const char* expected;
+        const char *expected;
     };
     const Case cases[] = {
         {"ZeroMaxBlock", [] { Poly poly(0, 4, 48000.0f); }, "^a Poly needs a non-zero max_block_len\n"},
-        {"ZeroMaxBlockCheckedFirst", [] { Poly poly(0, 0, 48000.0f); }, "^a Poly needs a non-zero max_block_len\n"},
+        {"ZeroMaxBlockCheckedFirst", [] { Poly poly(0, 0, 48000.0f); },
+         "^a Poly needs a non-zero max_block_len\n"},
         {"NoVoices", [] { Poly poly(64, 0, 48000.0f); }, "^a Poly needs at least one voice\n"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

@@ -1,6 +1,6 @@
 #pragma once
-// One-pole low-pass smoother set by a settling time. A plain value the owning processor keeps and steps on the
-// audio thread; it owns only its coefficients and state.
+// One-pole low-pass smoother set by a settling time. A plain value the owning processor keeps and steps on
+// the audio thread; it owns only its coefficients and state.
 
 namespace wobrix::core::filter::first_order
 {

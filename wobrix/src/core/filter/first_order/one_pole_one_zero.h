@@ -1,6 +1,7 @@
 #pragma once
-// First-order filter in 64-bit floats, made as a DC blocker (zero at DC, unity gain at Nyquist). A plain value
-// the owning processor keeps and steps on the audio thread; it owns its coefficients and one sample of history.
+// First-order filter in 64-bit floats, made as a DC blocker (zero at DC, unity gain at Nyquist). A plain
+// value the owning processor keeps and steps on the audio thread; it owns its coefficients and one sample of
+// history.
 
 namespace wobrix::core::filter::first_order
 {

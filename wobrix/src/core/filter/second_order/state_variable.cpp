@@ -10,12 +10,8 @@
 namespace wobrix::core::filter::second_order
 {
 
-void StateVariableFilter::set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
+void StateVariableFilter::compute_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
 {
-    std::uint32_t cutoff_bits = std::bit_cast<std::uint32_t>(normalized_cutoff);
-    std::uint32_t q_bits = std::bit_cast<std::uint32_t>(q);
-    if (has_cached_ && cached_mode_ == mode && cached_cutoff_bits_ == cutoff_bits && cached_q_bits_ == q_bits)
-        return;
     if (!(normalized_cutoff > 0.0f && normalized_cutoff < 0.5f))
         base::fatal_stop("Normalized cutoff must be in (0, 0.5)");
 
@@ -41,8 +37,8 @@ void StateVariableFilter::set_coefficients(FilterMode mode, float normalized_cut
     }
     has_cached_ = true;
     cached_mode_ = mode;
-    cached_cutoff_bits_ = cutoff_bits;
-    cached_q_bits_ = q_bits;
+    cached_cutoff_bits_ = std::bit_cast<std::uint32_t>(normalized_cutoff);
+    cached_q_bits_ = std::bit_cast<std::uint32_t>(q);
 }
 
 } // namespace wobrix::core::filter::second_order

@@ -3,6 +3,7 @@
 // cache of the parameters its coefficients came from. A plain value the owning processor (or synth voice)
 // keeps and steps on the audio thread; it owns its coefficients and two integrator states.
 
+#include <bit>
 #include <cstdint>
 
 namespace wobrix::core::filter::second_order
@@ -20,9 +21,17 @@ class StateVariableFilter
 {
 public:
     // Audio thread. `normalized_cutoff` is cutoff / sample rate. Recomputes the coefficients only when mode,
-    // cutoff or Q differ bit for bit from the last call, so calling it every sample is cheap. A cutoff outside
-    // (0, 0.5) stops the program ("Normalized cutoff must be in (0, 0.5)"); callers clamp it.
-    void set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept;
+    // cutoff or Q differ bit for bit from the last call, so calling it every sample is cheap. A cutoff
+    // outside (0, 0.5) stops the program ("Normalized cutoff must be in (0, 0.5)"); callers clamp it.
+    void set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
+    {
+        // Inline so that the per-sample cache hit costs a compare, not a call.
+        if (has_cached_ && cached_mode_ == mode &&
+            cached_cutoff_bits_ == std::bit_cast<std::uint32_t>(normalized_cutoff) &&
+            cached_q_bits_ == std::bit_cast<std::uint32_t>(q))
+            return;
+        compute_coefficients(mode, normalized_cutoff, q);
+    }
 
     // Audio thread.
     float tick(float x) noexcept
@@ -37,6 +46,8 @@ public:
     }
 
 private:
+    void compute_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept;
+
     float a1_ = 0.0f;
     float a2_ = 0.0f;
     float a3_ = 0.0f;

@@ -73,7 +73,7 @@ double measure_gain_db(FilterMode mode, float cutoff, float q, double frequency,
 
 struct GainCase
 {
-    const char* name;
+    const char *name;
     FilterMode mode;
     float cutoff;
     float q;
@@ -96,7 +96,7 @@ constexpr double tolerance_db = 0.05;
 TEST(StateVariableFilter, GainMatchesTheWarpedPrototype)
 {
     unsigned seed = 1;
-    for (const GainCase& c : gain_cases)
+    for (const GainCase &c : gain_cases)
     {
         for (double ratio : {0.25, 1.0, 4.0})
         {
@@ -151,8 +151,9 @@ TEST(StateVariableFilter, ModesSplitTheInput)
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     StateVariableFilter low, band, high, notch;
-    for (auto [filter, mode] : {std::pair{&low, FilterMode::low_pass}, std::pair{&band, FilterMode::band_pass},
-                                std::pair{&high, FilterMode::high_pass}, std::pair{&notch, FilterMode::notch}})
+    for (auto [filter, mode] :
+         {std::pair{&low, FilterMode::low_pass}, std::pair{&band, FilterMode::band_pass},
+          std::pair{&high, FilterMode::high_pass}, std::pair{&notch, FilterMode::notch}})
         filter->set_coefficients(mode, 0.07f, 3.0f);
     for (int n = 0; n < 2000; ++n)
     {
@@ -184,11 +185,12 @@ TEST(StateVariableFilter, RecomputesWhenAnyParameterChanges)
         float q;
     };
     const Params start{FilterMode::low_pass, 0.1f, 1.0f};
-    for (Params changed : {Params{FilterMode::high_pass, 0.1f, 1.0f}, Params{FilterMode::low_pass, 0.2f, 1.0f},
-                           Params{FilterMode::low_pass, 0.1f, 5.0f}})
+    for (Params changed :
+         {Params{FilterMode::high_pass, 0.1f, 1.0f}, Params{FilterMode::low_pass, 0.2f, 1.0f},
+          Params{FilterMode::low_pass, 0.1f, 5.0f}})
     {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(changed.mode) << " " << changed.cutoff << " "
-                                        << changed.q);
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(changed.mode) << " " << changed.cutoff << " " << changed.q);
         StateVariableFilter reused;
         reused.set_coefficients(start.mode, start.cutoff, start.q);
         reused.set_coefficients(changed.mode, changed.cutoff, changed.q);
@@ -219,13 +221,13 @@ TEST(StateVariableFilterDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char* name;
+        const char *name;
         float cutoff;
     };
     const Case cases[] = {
         {"Zero", 0.0f}, {"Nyquist", 0.5f}, {"AboveNyquist", 0.7f}, {"Negative", -0.1f}, {"NotANumber", NAN},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(
