@@ -64,7 +64,8 @@ inline constexpr std::string_view unsupported_codec = "core (codec): unsupported
 inline constexpr std::string_view read_without_channels = "cannot read a stream with no declared channels";
 inline constexpr std::string_view seek_without_channels = "cannot seek a stream with no declared channels";
 inline constexpr std::string_view unusable_after_rewind = "stream unusable after failed rewind";
-inline constexpr std::string_view decode_error_prefix = "decode error: ";
+inline constexpr std::string_view bad_packet = "decode error";
+inline constexpr std::string_view decoded_channels_short = "decoded packet has fewer channels than the stream declares";
 
 // The decoder layer's own texts.
 inline constexpr std::string_view seek_unseekable = "seek error: unseekable";

@@ -34,7 +34,7 @@ struct StreamSeekError
     // The stream ended at frame `end`, before the target.
     struct PastEnd
     {
-        std::uint64_t end = 0;
+        std::uint64_t end;
         friend bool operator==(const PastEnd&, const PastEnd&) = default;
     };
     // The decoder or the byte source failed; the error's text is the decoder's message.
@@ -108,6 +108,7 @@ private:
     std::uint64_t frames_delivered_ = 0;
     std::optional<std::string> extension_hint_;
     bool seekable_ = false;
+    std::uint64_t bad_packets_ = 0; // skipped malformed packets, for the log's rate limit
 };
 
 // Opens `source` (asked once whether it can seek) with an optional extension hint such as "wav".
