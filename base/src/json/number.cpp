@@ -1,0 +1,247 @@
+// Number conversion and float formatting for the JSON reader and writers. Any thread; no state.
+
+#include "base/src/json/number.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace base::json
+{
+
+namespace
+{
+
+// Decimal exponent of the leading nonzero digit, roughly, clamped: used only to tell an overflow from an
+// underflow when the conversion reports a range error.
+bool is_below_one(std::string_view text)
+{
+    std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+    long magnitude = 0;
+    bool seen_nonzero = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    {
+        seen_nonzero = seen_nonzero || text[i] != '0';
+        if (seen_nonzero && magnitude < 100000)
+            ++magnitude;
+    }
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        {
+            if (!seen_nonzero && text[i] == '0' && magnitude > -100000)
+                --magnitude;
+            seen_nonzero = seen_nonzero || text[i] != '0';
+        }
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        ++i;
+        bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        for (; i < text.size(); ++i)
+            if (exponent < 1000000)
+                exponent = exponent * 10 + (text[i] - '0');
+        exponent = negative ? -exponent : exponent;
+    }
+    return magnitude + exponent <= 0;
+}
+
+template <class F> F from_text(std::string_view text, bool& out_of_range)
+{
+    F value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    out_of_range = false;
+    if (error == std::errc::result_out_of_range)
+    {
+        bool negative = text[0] == '-';
+        if (is_below_one(text))
+            value = negative ? -F(0) : F(0);
+        else
+        {
+            value = negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
+            out_of_range = true;
+        }
+    }
+    return value;
+}
+
+struct Scientific
+{
+    bool negative = false;
+    char digits[32] = {};
+    int digit_count = 0;
+    int exponent = 0;
+};
+
+// Splits the shortest scientific text ("-1.25e+03") into its digits and exponent.
+template <class F> Scientific shortest(F value)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    Scientific out;
+    const char* p = buffer;
+    if (*p == '-')
+    {
+        out.negative = true;
+        ++p;
+    }
+    for (; p < result.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            out.digits[out.digit_count++] = *p;
+    ++p;
+    bool negative_exponent = *p == '-';
+    for (++p; p < result.ptr; ++p)
+        out.exponent = out.exponent * 10 + (*p - '0');
+    out.exponent = negative_exponent ? -out.exponent : out.exponent;
+    return out;
+}
+
+void append_positional(std::string& out, const Scientific& s)
+{
+    if (s.negative)
+        out.push_back('-');
+    if (s.exponent < 0)
+    {
+        out.append("0.");
+        out.append(static_cast<std::size_t>(-s.exponent - 1), '0');
+        out.append(s.digits, static_cast<std::size_t>(s.digit_count));
+        return;
+    }
+    int whole = s.exponent + 1;
+    if (s.digit_count <= whole)
+    {
+        out.append(s.digits, static_cast<std::size_t>(s.digit_count));
+        out.append(static_cast<std::size_t>(whole - s.digit_count), '0');
+        out.append(".0");
+        return;
+    }
+    out.append(s.digits, static_cast<std::size_t>(whole));
+    out.push_back('.');
+    out.append(s.digits + whole, static_cast<std::size_t>(s.digit_count - whole));
+}
+
+void append_exponential(std::string& out, const Scientific& s)
+{
+    if (s.negative)
+        out.push_back('-');
+    out.push_back(s.digits[0]);
+    if (s.digit_count > 1)
+    {
+        out.push_back('.');
+        out.append(s.digits + 1, static_cast<std::size_t>(s.digit_count - 1));
+    }
+    out.push_back('e');
+    out.push_back(s.exponent < 0 ? '-' : '+');
+    out.append(std::to_string(s.exponent < 0 ? -s.exponent : s.exponent));
+}
+
+template <class F> void append_writer_float(std::string& out, F value)
+{
+    Scientific s = shortest(value);
+    if (s.exponent >= -6 && s.exponent <= 12)
+        append_positional(out, s);
+    else
+        append_exponential(out, s);
+}
+
+} // namespace
+
+bool parse_number(std::string_view text, bool integral, Number& out)
+{
+    out.text = text;
+    if (integral)
+    {
+        bool negative = text[0] == '-';
+        std::uint64_t value = 0;
+        bool fits = true;
+        for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i)
+        {
+            auto digit = static_cast<std::uint64_t>(text[i] - '0');
+            if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            {
+                fits = false;
+                break;
+            }
+            value = value * 10 + digit;
+        }
+        // "-0" is the integer zero: nothing about it is negative.
+        if (fits && (!negative || value == 0))
+        {
+            out.kind = Number::Kind::unsigned_integer;
+            out.unsigned_value = value;
+            return true;
+        }
+        if (fits && value <= std::uint64_t{1} << 63)
+        {
+            out.kind = Number::Kind::negative_integer;
+            out.negative_value = static_cast<std::int64_t>(0 - value);
+            return true;
+        }
+        // Integers beyond 64 bits are kept as floating numbers, as the reader of the front end does too.
+    }
+    bool out_of_range = false;
+    out.kind = Number::Kind::floating;
+    out.float_value = from_text<double>(text, out_of_range);
+    return !out_of_range;
+}
+
+std::string describe_number(const Number& number)
+{
+    switch (number.kind)
+    {
+    case Number::Kind::unsigned_integer: return describe_unsigned(number.unsigned_value);
+    case Number::Kind::negative_integer: return describe_negative(number.negative_value);
+    case Number::Kind::floating: break;
+    }
+    return describe_float(number.float_value);
+}
+
+double to_f64(const Number& number)
+{
+    switch (number.kind)
+    {
+    case Number::Kind::unsigned_integer: return static_cast<double>(number.unsigned_value);
+    case Number::Kind::negative_integer: return static_cast<double>(number.negative_value);
+    case Number::Kind::floating: break;
+    }
+    return number.float_value;
+}
+
+float to_f32(const Number& number)
+{
+    if (!number.text.empty())
+    {
+        bool out_of_range = false;
+        return from_text<float>(number.text, out_of_range);
+    }
+    switch (number.kind)
+    {
+    case Number::Kind::unsigned_integer: return static_cast<float>(number.unsigned_value);
+    case Number::Kind::negative_integer: return static_cast<float>(number.negative_value);
+    case Number::Kind::floating: break;
+    }
+    return static_cast<float>(number.float_value);
+}
+
+void append_float(std::string& out, double value)
+{
+    append_writer_float(out, value);
+}
+
+void append_float(std::string& out, float value)
+{
+    append_writer_float(out, value);
+}
+
+void append_positional_float(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+    {
+        out.append(std::isnan(value) ? "NaN" : value < 0 ? "-inf" : "inf");
+        return;
+    }
+    append_positional(out, shortest(value));
+}
+
+} // namespace base::json

@@ -1,0 +1,201 @@
+#pragma once
+// Declarative records: a record type declares its field table once, and reading (object form in any key
+// order, array form in declaration order, from text or tree) and writing follow from it. Any thread; tables
+// are constants.
+//
+//     struct Clip { std::string name; std::optional<std::uint32_t> color; };
+//     constexpr auto json_record(std::type_identity<Clip>)
+//     {
+//         using base::json::field;
+//         return base::json::record<Clip>("ClipV14", field<&Clip::name>("name"), field<&Clip::color>("color"));
+//     }
+//
+// json_record is found by argument-dependent lookup, so it sits beside the record. A field is optional
+// exactly when its member is a std::optional; a field may name another codec (field<&R::rate, NonzeroU32>).
+
+#include "base/src/json/codec.h"
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace base::json
+{
+
+template <class R> struct Field
+{
+    std::string_view key;
+    bool optional;
+    Result<void> (*read_text)(Reader&, R&);
+    Result<void> (*read_tree)(ValueSource&, R&);
+    void (*write)(Writer&, const R&);
+};
+
+template <class R, std::size_t N> struct RecordTable
+{
+    std::string_view name;
+    std::array<Field<R>, N> fields;
+};
+
+namespace detail
+{
+template <class M> struct MemberPointer;
+template <class R, class T> struct MemberPointer<T R::*>
+{
+    using Record = R;
+    using Type = T;
+};
+template <class T> inline constexpr bool is_optional = false;
+template <class T> inline constexpr bool is_optional<std::optional<T>> = true;
+
+template <auto member, class C, class Source>
+Result<void> read_member(Source& source, typename MemberPointer<decltype(member)>::Record& record)
+{
+    return C::read(source, record.*member);
+}
+
+template <auto member, class C>
+void write_member(Writer& writer, const typename MemberPointer<decltype(member)>::Record& record)
+{
+    C::write(writer, record.*member);
+}
+} // namespace detail
+
+template <auto member, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
+constexpr Field<typename detail::MemberPointer<decltype(member)>::Record> field(std::string_view key)
+{
+    using Pointer = detail::MemberPointer<decltype(member)>;
+    return {key, detail::is_optional<typename Pointer::Type>, &detail::read_member<member, C, Reader>,
+            &detail::read_member<member, C, ValueSource>, &detail::write_member<member, C>};
+}
+
+template <class R, class... F> constexpr RecordTable<R, sizeof...(F)> record(std::string_view name, F... fields)
+{
+    static_assert(sizeof...(F) <= 64, "a record has at most 64 fields");
+    return {name, {fields...}};
+}
+
+template <class T>
+concept HasRecordTable = requires { json_record(std::type_identity<T>{}); };
+
+template <HasRecordTable T> inline constexpr auto record_table = json_record(std::type_identity<T>{});
+
+// What a record is called in its errors: "struct X", or "struct variant T::V" for a union's variant. Built
+// only when an error needs it.
+struct Subject
+{
+    std::string_view type_name;
+    std::string_view variant_wire_name;
+
+    std::string text() const
+    {
+        if (variant_wire_name.empty())
+            return "struct " + std::string(type_name);
+        return "struct variant " + std::string(type_name) + "::" + model_name(variant_wire_name);
+    }
+};
+
+namespace detail
+{
+template <class Source, class R> Result<void> read_field(const Field<R>& field, Source& source, R& record)
+{
+    if constexpr (std::is_same_v<Source, Reader>)
+        return field.read_text(source, record);
+    else
+        return field.read_tree(source, record);
+}
+
+template <class Source, class R, std::size_t N>
+Result<void> read_record_object(Source& source, R& record, const std::array<Field<R>, N>& fields)
+{
+    BASE_JSON_TRY(source.begin_object());
+    std::bitset<N> seen;
+    for (;;)
+    {
+        std::string_view key;
+        auto more = source.next_key(key);
+        if (!more)
+            return fail(std::move(more).error());
+        if (!*more)
+            break;
+        std::size_t index = 0;
+        while (index < N && fields[index].key != key)
+            ++index;
+        if (index == N)
+        {
+            BASE_JSON_TRY(source.skip());
+            continue;
+        }
+        if (seen[index])
+            return fail(source.error_at_key(duplicate_field(fields[index].key)));
+        seen.set(index);
+        BASE_JSON_TRY(read_field(fields[index], source, record));
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        if (!seen[i] && !fields[i].optional)
+            return fail(source.error_at(missing_field(fields[i].key)));
+    return {};
+}
+
+template <class Source, class R, std::size_t N>
+Result<void> read_record_array(Source& source, R& record, const std::array<Field<R>, N>& fields,
+                               const Subject& subject)
+{
+    BASE_JSON_TRY(source.begin_array());
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        auto more = source.next_element();
+        if (!more)
+            return fail(std::move(more).error());
+        if (!*more)
+            return fail(source.error_at(invalid_length(i, count_text(subject.text(), N))));
+        BASE_JSON_TRY(read_field(fields[i], source, record));
+    }
+    return source.end_record_array(N);
+}
+} // namespace detail
+
+// A record in object or array form; any other node is refused against the subject's text.
+template <class Source, class R, std::size_t N>
+Result<void> read_record(Source& source, R& record, const std::array<Field<R>, N>& fields,
+                         const Subject& subject)
+{
+    auto token = source.peek();
+    if (!token)
+        return fail(std::move(token).error());
+    if (*token == Token::object)
+        return detail::read_record_object(source, record, fields);
+    if (*token == Token::array)
+        return detail::read_record_array(source, record, fields, subject);
+    return fail(refuse_type(source, *token, subject.text()));
+}
+
+// The members of a record in declaration order, into an object the caller opened.
+template <class R, std::size_t N> void write_record_members(Writer& writer, const R& record,
+                                                            const std::array<Field<R>, N>& fields)
+{
+    for (const Field<R>& field : fields)
+    {
+        writer.key(field.key);
+        field.write(writer, record);
+    }
+}
+
+template <HasRecordTable T> struct Codec<T>
+{
+    template <class Source> static Result<void> read(Source& source, T& out)
+    {
+        return read_record(source, out, record_table<T>.fields, Subject{record_table<T>.name, {}});
+    }
+    static void write(Writer& writer, const T& value)
+    {
+        writer.begin_object();
+        write_record_members(writer, value, record_table<T>.fields);
+        writer.end_object();
+    }
+};
+
+} // namespace base::json

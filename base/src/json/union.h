@@ -1,0 +1,278 @@
+#pragma once
+// Declarative tagged unions over std::variant (or a type derived from one) and plain-string enumerations:
+// externally tagged (stored files), internally tagged by a key (requests), adjacently tagged by "type" and
+// "value", and bare names. Any thread; tables are constants.
+//
+//     struct Lfo { float frequency; bool bipolar; };        // a record: a struct variant
+//     struct Off {};                                        // empty: a unit variant
+//     struct Content : std::variant<Lfo, Off, float> { using variant::variant; };   // float: newtype
+//     constexpr auto json_union(std::type_identity<Content>)
+//     {
+//         using base::json::variant;
+//         return base::json::external_union<Content>("ContentV8", variant<0>("lfo"), variant<1>("off"),
+//                                                    variant<2>("level"));
+//     }
+//
+//     enum class Kind { audio, notes };
+//     constexpr auto json_enum(std::type_identity<Kind>) { return base::json::plain_enum<Kind>("audio", "notes"); }
+
+#include "base/src/json/record.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace base::json
+{
+
+enum class Shape : std::uint8_t
+{
+    unit,
+    newtype,
+    structure,
+};
+
+enum class Tagging : std::uint8_t
+{
+    external,
+    internal,
+    adjacent,
+};
+
+template <class U> struct Variant
+{
+    std::string_view name;
+    Shape shape;
+    // Chooses the variant in `out` and reads its content (nothing for a unit variant).
+    Result<void> (*read_text)(Reader&, U&, const Subject&);
+    Result<void> (*read_tree)(ValueSource&, U&, const Subject&);
+    // The content as one value (newtype: its value; structure: the record object).
+    void (*write_content)(Writer&, const U&);
+    // The content's members into an open object (internal tagging); unit variants write none.
+    void (*write_members)(Writer&, const U&);
+};
+
+template <class U, std::size_t N> struct UnionTable
+{
+    std::string_view name;
+    Tagging tagging;
+    std::string_view tag_key;
+    std::array<Variant<U>, N> variants;
+    std::array<std::string_view, N> names;
+};
+
+template <class E, std::size_t N> struct EnumTable
+{
+    std::array<std::string_view, N> names;
+};
+
+namespace detail
+{
+template <class... A> std::variant<A...>& as_std_variant(std::variant<A...>& v)
+{
+    return v;
+}
+template <class... A> const std::variant<A...>& as_std_variant(const std::variant<A...>& v)
+{
+    return v;
+}
+template <class U> using StdVariant = std::remove_reference_t<decltype(as_std_variant(std::declval<U&>()))>;
+
+template <class U, std::size_t I> using Alternative = std::variant_alternative_t<I, StdVariant<U>>;
+
+template <class T>
+constexpr Shape shape_of = HasRecordTable<T> ? Shape::structure : std::is_empty_v<T> ? Shape::unit : Shape::newtype;
+
+template <class U, std::size_t I, class Source> Result<void> read_variant(Source& source, U& out, const Subject& subject)
+{
+    using A = Alternative<U, I>;
+    A& content = as_std_variant(out).template emplace<I>();
+    if constexpr (shape_of<A> == Shape::structure)
+        return read_record(source, content, record_table<A>.fields, subject);
+    else if constexpr (shape_of<A> == Shape::newtype)
+        return Codec<A>::read(source, content);
+    else
+        return {};
+}
+
+template <class U, std::size_t I> void write_variant_content(Writer& writer, const U& value)
+{
+    using A = Alternative<U, I>;
+    if constexpr (shape_of<A> != Shape::unit)
+        Codec<A>::write(writer, std::get<I>(as_std_variant(value)));
+}
+
+template <class U, std::size_t I> void write_variant_members(Writer& writer, const U& value)
+{
+    using A = Alternative<U, I>;
+    if constexpr (HasRecordTable<A>)
+        write_record_members(writer, std::get<I>(as_std_variant(value)), record_table<A>.fields);
+    else if constexpr (!std::is_empty_v<A>)
+        fatal_stop("base::json: an internally tagged variant carries no record");
+}
+} // namespace detail
+
+template <std::size_t I> struct VariantIndex
+{
+    std::string_view name;
+};
+
+// The variant at index I of the union's std::variant, under its wire name. Its shape follows its type: a
+// record is a struct variant, an empty type a unit variant, anything else a newtype variant.
+template <std::size_t I> constexpr VariantIndex<I> variant(std::string_view name)
+{
+    return {name};
+}
+
+namespace detail
+{
+template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex<I> v)
+{
+    return {v.name,
+            shape_of<Alternative<U, I>>,
+            &read_variant<U, I, Reader>,
+            &read_variant<U, I, ValueSource>,
+            &write_variant_content<U, I>,
+            &write_variant_members<U, I>};
+}
+
+template <class U, std::size_t... I>
+constexpr UnionTable<U, sizeof...(I)> make_union(std::string_view name, Tagging tagging, std::string_view tag_key,
+                                                 VariantIndex<I>... variants)
+{
+    static_assert(sizeof...(I) == std::variant_size_v<StdVariant<U>>, "every alternative needs its variant");
+    return {name, tagging, tag_key, {make_variant<U>(variants)...}, {variants.name...}};
+}
+} // namespace detail
+
+template <class U, std::size_t... I>
+constexpr auto external_union(std::string_view name, VariantIndex<I>... variants)
+{
+    return detail::make_union<U>(name, Tagging::external, {}, variants...);
+}
+
+template <class U, std::size_t... I>
+constexpr auto internal_union(std::string_view name, std::string_view tag_key, VariantIndex<I>... variants)
+{
+    return detail::make_union<U>(name, Tagging::internal, tag_key, variants...);
+}
+
+template <class U, std::size_t... I>
+constexpr auto adjacent_union(std::string_view name, VariantIndex<I>... variants)
+{
+    return detail::make_union<U>(name, Tagging::adjacent, "type", variants...);
+}
+
+// Names of an enum class whose enumerators are 0, 1, 2 ... in declaration order.
+template <class E, class... Names> constexpr EnumTable<E, sizeof...(Names)> plain_enum(Names... names)
+{
+    return {{std::string_view(names)...}};
+}
+
+template <class T>
+concept HasUnionTable = requires { json_union(std::type_identity<T>{}); };
+template <class T>
+concept HasEnumTable = requires { json_enum(std::type_identity<T>{}); };
+
+template <HasUnionTable T> inline constexpr auto union_table = json_union(std::type_identity<T>{});
+template <HasEnumTable T> inline constexpr auto enum_table = json_enum(std::type_identity<T>{});
+
+// Shared steps of the union readers, in union.cpp where they need no type.
+namespace detail
+{
+// The index of `name` among `names`, or the unknown-variant error at the source's place.
+template <class Source>
+Result<std::size_t> find_variant(Source& source, std::string_view name, std::span<const std::string_view> names,
+                                 bool at_key)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return i;
+    std::string message = unknown_variant(name, names);
+    return fail(at_key ? source.error_at_key(message) : source.error_at(message));
+}
+
+// A tag that is a name, or (where allowed) an unsigned variant index.
+template <class Source>
+Result<std::size_t> read_tag(Source& source, std::span<const std::string_view> names, bool index_allowed)
+{
+    auto token = source.peek();
+    if (!token)
+        return fail(std::move(token).error());
+    if (*token == Token::string)
+    {
+        auto name = source.read_string();
+        if (!name)
+            return fail(std::move(name).error());
+        return find_variant(source, *name, names, false);
+    }
+    if (*token != Token::number || !index_allowed)
+        return fail(refuse_type(source, *token, text::expect_variant_identifier));
+    auto number = source.read_number();
+    if (!number)
+        return fail(std::move(number).error());
+    if (number->kind != Number::Kind::unsigned_integer)
+        return fail(source.error_at(invalid_type(describe_number(*number), text::expect_variant_identifier)));
+    if (number->unsigned_value >= names.size())
+        return fail(source.error_at(
+            invalid_value(describe_unsigned(number->unsigned_value), variant_index_text(names.size()))));
+    return static_cast<std::size_t>(number->unsigned_value);
+}
+
+// The plain-string reading: a name, or an object of one entry whose key is the name and whose value is null
+// or (in a tree) an empty object.
+template <class Source> Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_view> names)
+{
+    auto token = source.peek();
+    if (!token)
+        return fail(std::move(token).error());
+    if (*token == Token::string)
+    {
+        auto name = source.read_string();
+        if (!name)
+            return fail(std::move(name).error());
+        return find_variant(source, *name, names, false);
+    }
+    if (*token != Token::object)
+        return fail(refuse_type(source, *token, text::expect_string_or_map));
+    const std::string single_key_error = invalid_value(text::map_node, text::expect_single_key_map);
+    if constexpr (std::is_same_v<Source, ValueSource>)
+        if (source.node().as_object().size() != 1)
+            return fail(source.error_at(single_key_error));
+    BASE_JSON_TRY(source.begin_object());
+    std::string_view key;
+    auto more = source.next_key(key);
+    if (!more)
+        return fail(std::move(more).error());
+    if (!*more)
+        return fail(source.error_at(single_key_error));
+    auto index = find_variant(source, key, names, true);
+    if (!index)
+        return index;
+    auto content = source.peek();
+    if (!content)
+        return fail(std::move(content).error());
+    bool empty_object = false;
+    if constexpr (std::is_same_v<Source, ValueSource>)
+        empty_object = *content == Token::object && source.node().as_object().empty();
+    if (empty_object || *content == Token::null)
+        BASE_JSON_TRY(source.skip());
+    else
+        return fail(refuse_type(source, *content, text::expect_unit));
+    more = source.next_key(key);
+    if (!more)
+        return fail(std::move(more).error());
+    if (*more)
+        return fail(source.error_at(single_key_error));
+    return index;
+}
+} // namespace detail
+
+} // namespace base::json
+
+#include "base/src/json/union_read.h"
