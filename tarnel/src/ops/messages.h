@@ -19,8 +19,10 @@ inline constexpr std::string_view min_only_supports =
 inline constexpr std::string_view max_only_supports =
     "internal error: entered unreachable code: Max only supports I32/I64/F32/F64";
 inline constexpr std::string_view latch_value_timing = "a Latch value input is uniform- or stream-timed";
-inline constexpr std::string_view not_a_device_kind = "tarnel::ops: device port functions serve only the device kinds";
-inline constexpr std::string_view payload_of_another_kind = "tarnel::ops: operator payload asked of another kind";
+inline constexpr std::string_view not_a_device_kind =
+    "tarnel::ops: device port functions serve only the device kinds";
+inline constexpr std::string_view payload_of_another_kind =
+    "tarnel::ops: operator payload asked of another kind";
 
 // "<kind> has no input at index <index>".
 [[noreturn]] void stop_no_input(std::string_view kind, std::uint64_t index) noexcept;

@@ -22,12 +22,12 @@ namespace tarnel::ops
 
 // Alternative i is the payload of kind i.
 using OperatorPayload =
-    std::variant<Constant, Merge, Split, Channel, SpliceAt, EventMerge, All, None, Any, Not, Abs, Add, Atan2, Ceil,
-                 Clamp, Cos, Div, Exp, Floor, Fract, Log, Modulo, Mul, Negate, Pow, Remainder, Round, Sqrt, Sub,
-                 Tan, Trunc, Equal, NotEqual, LessThan, LessOrEqual, GreaterThan, GreaterOrEqual, Min, Max,
-                 RandomBool, HashFloatUniform, Latch, Sin, Rms, Peak, Filter, Compressor, Chorus, Flanger, Delay,
-                 DbToAmp, Position, Pan, ActivityDetector, NoteActivityMeter, Tremolo, Distortion, Bitcrusher,
-                 NotesOperator, TimelineClock, SubtractiveOperator, AudioOperator>;
+    std::variant<Constant, Merge, Split, Channel, SpliceAt, EventMerge, All, None, Any, Not, Abs, Add, Atan2,
+                 Ceil, Clamp, Cos, Div, Exp, Floor, Fract, Log, Modulo, Mul, Negate, Pow, Remainder, Round,
+                 Sqrt, Sub, Tan, Trunc, Equal, NotEqual, LessThan, LessOrEqual, GreaterThan, GreaterOrEqual,
+                 Min, Max, RandomBool, HashFloatUniform, Latch, Sin, Rms, Peak, Filter, Compressor, Chorus,
+                 Flanger, Delay, DbToAmp, Position, Pan, ActivityDetector, NoteActivityMeter, Tremolo,
+                 Distortion, Bitcrusher, NotesOperator, TimelineClock, SubtractiveOperator, AudioOperator>;
 
 namespace detail
 {
@@ -45,7 +45,8 @@ static_assert(std::variant_size_v<OperatorPayload> == operator_kind_count);
 static_assert(detail::payloads_in_kind_order(std::make_index_sequence<operator_kind_count>()),
               "the payload alternatives follow the kind numbers");
 
-template <class P> concept OperatorPayloadType = detail::is_alternative_v<P, OperatorPayload>;
+template <class P>
+concept OperatorPayloadType = detail::is_alternative_v<P, OperatorPayload>;
 
 class Operator
 {
@@ -60,14 +61,14 @@ public:
 
     OperatorKind kind() const noexcept { return static_cast<OperatorKind>(payload_.index()); }
     std::string_view name() const noexcept { return ops::name(kind()); }
-    const OperatorPayload& payload() const noexcept { return payload_; }
+    const OperatorPayload &payload() const noexcept { return payload_; }
 
     // The payload as P, or null for another kind.
-    template <OperatorPayloadType P> const P* get_if() const noexcept { return std::get_if<P>(&payload_); }
+    template <OperatorPayloadType P> const P *get_if() const noexcept { return std::get_if<P>(&payload_); }
     // The payload as P; another kind stops the program.
-    template <OperatorPayloadType P> const P& get() const noexcept
+    template <OperatorPayloadType P> const P &get() const noexcept
     {
-        const P* payload = get_if<P>();
+        const P *payload = get_if<P>();
         base::check(payload != nullptr, messages::payload_of_another_kind);
         return *payload;
     }
@@ -86,7 +87,7 @@ public:
     // timeline data are shared by one more reference.
     Operator clone() const { return *this; }
 
-    friend bool operator==(const Operator&, const Operator&) = default;
+    friend bool operator==(const Operator &, const Operator &) = default;
 
 private:
     OperatorPayload payload_;
