@@ -76,9 +76,9 @@ Result<void> read_external(Source& source, U& out, const UnionTable<U, N>& table
     if constexpr (!from_text)
     {
         // In a parsed document the record a variant carries has no array form.
-        auto content = source.peek();
-        if (variant.shape == Shape::structure && *content != Token::object)
-            return fail(refuse_type(source, *content, text::expect_struct_variant));
+        if (variant.shape == Shape::structure)
+            if (Token content = *source.peek(); content != Token::object)
+                return fail(refuse_type(source, content, text::expect_struct_variant));
     }
     BASE_JSON_TRY(read_variant_content(variant, source, out, Subject{table.name, variant.name}));
     if constexpr (from_text)

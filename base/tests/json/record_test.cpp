@@ -1,0 +1,117 @@
+#include "base/src/json/io.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using base::json::Flavour;
+
+struct Point
+{
+    std::uint32_t x = 0;
+    std::optional<std::string> label;
+    std::vector<float> gains;
+
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+constexpr auto json_record(std::type_identity<Point>)
+{
+    using base::json::field;
+    return base::json::record<Point>("PointV1", field<&Point::x>("x"), field<&Point::label>("label"),
+                                     field<&Point::gains>("gains"));
+}
+
+struct Case
+{
+    const char* name;
+    const char* input;
+    const char* expected; // "ok" or the error text
+};
+
+std::string outcome(const base::Result<Point>& point)
+{
+    return point.ok() ? "ok" : point.error().message;
+}
+
+// A record read from text: object form in any order, array form, and every refusal with its place.
+const Case text_cases[] = {
+    {"ObjectInOrder", R"({"x":1,"label":"a","gains":[0.5]})", "ok"},
+    {"ObjectAnyOrder", R"({"gains":[0.5],"label":"a","x":1})", "ok"},
+    {"ArrayForm", R"([1,"a",[0.5]])", "ok"},
+    {"UnknownKeySkipped", R"({"x":1,"more":{"deep":[1,{"a":null}]},"label":"a","gains":[0.5]})", "ok"},
+    {"ArrayTooShort", R"([1,"a"])", "invalid length 2, expected struct PointV1 with 3 elements at line 1 column 7"},
+    {"ArrayEmpty", R"([])", "invalid length 0, expected struct PointV1 with 3 elements at line 1 column 2"},
+    {"ArrayTooLong", R"([1,"a",[0.5],4])", "trailing characters at line 1 column 14"},
+    {"ArrayTrailingComma", R"([1,"a",[0.5],])", "trailing comma at line 1 column 14"},
+    {"ArrayOptionalLeftOut", R"([1,[0.5]])", "invalid type: sequence, expected a string at line 1 column 3"},
+    {"DuplicateKey", R"({"x":1,"x":2,"gains":[]})", "duplicate field `x` at line 1 column 10"},
+    {"DuplicateOptionalKey", R"({"label":null,"x":1,"label":"b","gains":[]})",
+     "duplicate field `label` at line 1 column 27"},
+    {"TwoMissingKeys", R"({"label":"a"})", "missing field `x` at line 1 column 13"},
+    {"OneMissingKey", R"({"x":1})", "missing field `gains` at line 1 column 7"},
+    {"UnknownKeyMalformed", R"({"x":1,"zzz":[1,}, "gains":[]})", "expected value at line 1 column 17"},
+    {"RequiredNull", R"({"x":null,"gains":[]})", "invalid type: null, expected u32 at line 1 column 9"},
+    {"FieldFault", R"({"x":1,"gains":[],"label":5})", "invalid type: integer `5`, expected a string at line 1 column 27"},
+    {"OtherNode", R"("p")", "invalid type: string \"p\", expected struct PointV1 at line 1 column 3"},
+    {"MultiLine", "{\n  \"x\": 1,\n  \"gains\": {}\n}", "invalid type: map, expected a sequence at line 3 column 11"},
+};
+
+class RecordText : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(RecordText, ReadsOrRefusesExactly)
+{
+    EXPECT_EQ(outcome(base::json::read_text<Point>(GetParam().input)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordText, testing::ValuesIn(text_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordText, ObjectAndArrayFormsGiveTheSameRecord)
+{
+    Point expected{7, std::nullopt, {0.25f, -1.0f}};
+    EXPECT_EQ(*base::json::read_text<Point>(R"({"gains":[0.25,-1],"x":7})"), expected);
+    EXPECT_EQ(*base::json::read_text<Point>(R"({"label":null,"gains":[0.25,-1],"x":7})"), expected);
+    EXPECT_EQ(*base::json::read_text<Point>(R"([7,null,[0.25,-1]])"), expected);
+}
+
+struct TreeCase
+{
+    const char* name;
+    Flavour flavour;
+    const char* input;
+    const char* expected;
+};
+
+// The same record read from a parsed tree: members come in key order, repeats are already resolved, and
+// the errors carry no place.
+const TreeCase tree_cases[] = {
+    {"RepeatedKeyKeepsLast", Flavour::document, R"({"x":"bad","x":2,"gains":[]})", "ok"},
+    {"KeyOrderDecidesFirstFault", Flavour::document, R"({"x":"bad","gains":5})",
+     "invalid type: integer `5`, expected a sequence"},
+    {"ArrayTooShort", Flavour::document, R"([1,null])", "invalid length 2, expected struct PointV1 with 3 elements"},
+    {"DocumentArrayTooLong", Flavour::document, R"([1,null,[],4])", "invalid length 4, expected fewer elements in array"},
+    {"RequestArrayTooLong", Flavour::buffered, R"([1,null,[],4])", "invalid length 4, expected 3 elements in sequence"},
+    {"TwoMissingKeys", Flavour::direct, R"({"label":"a"})", "missing field `x`"},
+    {"OtherNode", Flavour::direct, R"(true)", "invalid type: boolean `true`, expected struct PointV1"},
+};
+
+TEST(RecordTree, ReadsOrRefusesExactly)
+{
+    for (const TreeCase& c : tree_cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto tree = base::json::parse_value(c.input);
+        ASSERT_TRUE(tree.ok());
+        EXPECT_EQ(outcome(base::json::read_tree<Point>(*tree, c.flavour)), c.expected);
+    }
+}
+
+} // namespace
