@@ -1,0 +1,286 @@
+#include "base/src/json/io.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <variant>
+
+namespace
+{
+
+using base::json::variant;
+using base::json::Writer;
+
+struct Generator
+{
+    std::string name;
+    std::string version;
+    friend bool operator==(const Generator&, const Generator&) = default;
+};
+constexpr auto json_record(std::type_identity<Generator>)
+{
+    using base::json::field;
+    return base::json::record<Generator>("Generator", field<&Generator::name>("name"),
+                                         field<&Generator::version>("version"));
+}
+
+struct Lfo
+{
+    float frequency = 0;
+    bool bipolar = false;
+    friend bool operator==(const Lfo&, const Lfo&) = default;
+};
+constexpr auto json_record(std::type_identity<Lfo>)
+{
+    using base::json::field;
+    return base::json::record<Lfo>("LfoModulatorV1", field<&Lfo::frequency>("frequency"),
+                                   field<&Lfo::bipolar>("bipolar"));
+}
+struct Off
+{
+    friend bool operator==(const Off&, const Off&) = default;
+};
+struct Content : std::variant<Lfo, Off, std::uint64_t>
+{
+    using variant::variant;
+};
+constexpr auto json_union(std::type_identity<Content>)
+{
+    return base::json::external_union<Content>("ModulatorContentV8", variant<0>("lfo"), variant<1>("off"),
+                                               variant<2>("seed"));
+}
+
+struct Clip
+{
+    base::Uuid id;
+    std::optional<std::string> name;
+    std::uint8_t color = 0;
+    bool is_public = false;
+    std::int32_t offset = 0;
+    std::uint32_t size = 0;
+    float gain = 0;
+    double position = 0;
+    std::vector<float> levels;
+    std::map<base::Uuid, Generator> owners;
+    Content content;
+    std::vector<std::string> tags;
+    friend bool operator==(const Clip&, const Clip&) = default;
+};
+constexpr auto json_record(std::type_identity<Clip>)
+{
+    using base::json::field;
+    return base::json::record<Clip>(
+        "ClipV14", field<&Clip::id>("id"), field<&Clip::name>("name"), field<&Clip::color>("color"),
+        field<&Clip::is_public>("public"), field<&Clip::offset>("offset"), field<&Clip::size>("size"),
+        field<&Clip::gain>("gain"), field<&Clip::position>("position"), field<&Clip::levels>("levels"),
+        field<&Clip::owners>("owners"), field<&Clip::content>("content"), field<&Clip::tags>("tags"));
+}
+
+base::Uuid uuid_from(std::uint8_t first, std::uint8_t step)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + step * i);
+    return base::Uuid(bytes);
+}
+
+Clip sample_clip()
+{
+    Clip clip;
+    clip.id = uuid_from(0x00, 0x11);
+    clip.color = 3;
+    clip.is_public = true;
+    clip.offset = -5;
+    clip.size = 4294967295u;
+    clip.gain = 0.5f;
+    clip.position = 20.0;
+    std::array<std::uint8_t, 16> one{};
+    one[15] = 1;
+    clip.owners[base::Uuid(one)] = Generator{"corvane-vessik", "1.2.3"};
+    clip.content = Lfo{2.0f, false};
+    clip.tags = {"a", "b"};
+    return clip;
+}
+
+TEST(Writer, WritesPrettyLayoutByteForByte)
+{
+    const char* golden = R"({
+  "id": "00112233-4455-6677-8899-aabbccddeeff",
+  "name": null,
+  "color": 3,
+  "public": true,
+  "offset": -5,
+  "size": 4294967295,
+  "gain": 0.5,
+  "position": 20.0,
+  "levels": [],
+  "owners": {
+    "00000000-0000-0000-0000-000000000001": {
+      "name": "corvane-vessik",
+      "version": "1.2.3"
+    }
+  },
+  "content": {
+    "lfo": {
+      "frequency": 2.0,
+      "bipolar": false
+    }
+  },
+  "tags": [
+    "a",
+    "b"
+  ]
+}
+)";
+    auto text = base::json::write_pretty(sample_clip());
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, golden);
+}
+
+TEST(Writer, WritesCompactWithoutAnyBlank)
+{
+    auto text = base::json::write_compact(sample_clip());
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, R"({"id":"00112233-4455-6677-8899-aabbccddeeff","name":null,"color":3,"public":true,)"
+                     R"("offset":-5,"size":4294967295,"gain":0.5,"position":20.0,"levels":[],)"
+                     R"("owners":{"00000000-0000-0000-0000-000000000001":{"name":"corvane-vessik",)"
+                     R"("version":"1.2.3"}},"content":{"lfo":{"frequency":2.0,"bipolar":false}},"tags":["a","b"]})");
+}
+
+struct ValueCase
+{
+    const char* name;
+    void (*write)(Writer&);
+    const char* expected;
+};
+
+const ValueCase value_cases[] = {
+    {"LargestU32", [](Writer& w) { w.unsigned_integer(4294967295u); }, "4294967295"},
+    {"Zero", [](Writer& w) { w.unsigned_integer(0); }, "0"},
+    {"NegativeI32", [](Writer& w) { w.signed_integer(-2147483648); }, "-2147483648"},
+    {"UuidLowerCase", [](Writer& w) { w.uuid(uuid_from(0xab, 0x01)); }, "\"abacadae-afb0-b1b2-b3b4-b5b6b7b8b9ba\""},
+    {"EscapedQuoteBackslashBreak", [](Writer& w) { w.string("say \"hi\" \\ now\r\nnext"); },
+     R"("say \"hi\" \\ now\r\nnext")"},
+    {"ControlCharacters", [](Writer& w) { w.string("\b\f\t\x01\x1f\x7f/\xc3\xa9"); },
+     "\"\\b\\f\\t\\u0001\\u001f\x7f/\xc3\xa9\""},
+    {"F32Twenty", [](Writer& w) { w.f32(20.0f); }, "20.0"},
+    {"F32Hundredth", [](Writer& w) { w.f32(0.01f); }, "0.01"},
+    {"F32Third", [](Writer& w) { w.f32(1.0f / 3.0f); }, "0.33333334"},
+    {"F32Zero", [](Writer& w) { w.f32(0.0f); }, "0.0"},
+    {"F32NegativeHalf", [](Writer& w) { w.f32(-0.5f); }, "-0.5"},
+    {"F32SmallExponent", [](Writer& w) { w.f32(1e-7f); }, "1e-7"},
+    {"F32SmallPositional", [](Writer& w) { w.f32(1.5e-6f); }, "0.0000015"},
+    {"F32LargePositional", [](Writer& w) { w.f32(1e12f); }, "1000000000000.0"},
+    {"F32LargeExponent", [](Writer& w) { w.f32(1.5e13f); }, "1.5e+13"},
+    {"F64Tenth", [](Writer& w) { w.f64(0.1); }, "0.1"},
+    {"F32NaN", [](Writer& w) { w.f32(std::numeric_limits<float>::quiet_NaN()); }, "null"},
+    {"F64Infinity", [](Writer& w) { w.f64(-std::numeric_limits<double>::infinity()); }, "null"},
+    {"EmptyContainers", [](Writer& w) { w.begin_array(); w.begin_object(); w.end_object(); w.begin_array(); w.end_array(); w.end_array(); },
+     "[{},[]]"},
+};
+
+class WriterValues : public testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(WriterValues, WritesCompactText)
+{
+    Writer writer;
+    GetParam().write(writer);
+    auto text = std::move(writer).finish();
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriterValues, testing::ValuesIn(value_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Writer, StoredFilesRefuseNonFiniteNumbers)
+{
+    Clip clip = sample_clip();
+    clip.gain = std::numeric_limits<float>::infinity();
+    auto stored = base::json::write_pretty(clip);
+    ASSERT_FALSE(stored.ok());
+    EXPECT_EQ(stored.error().message, "number is not finite");
+    auto reply = base::json::write_compact(clip);
+    ASSERT_TRUE(reply.ok());
+    EXPECT_NE(reply->find("\"gain\":null"), std::string::npos);
+}
+
+std::string random_text(std::mt19937& rng)
+{
+    static const char* pieces[] = {"a", "Z", " ", "\"", "\\", "\n", "\x01", "/", "\xc3\xa9", "\xf0\x9f\x98\x80", "\x7f"};
+    std::string text;
+    int length = std::uniform_int_distribution<int>(0, 12)(rng);
+    for (int i = 0; i < length; ++i)
+        text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(rng)];
+    return text;
+}
+
+template <class F, class Bits> F random_finite(std::mt19937_64& rng)
+{
+    for (;;)
+    {
+        F value = std::bit_cast<F>(static_cast<Bits>(rng()));
+        if (std::isfinite(value))
+            return value;
+    }
+}
+
+Clip random_clip(std::mt19937& rng, std::mt19937_64& bits)
+{
+    Clip clip;
+    clip.id = uuid_from(static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()));
+    if (rng() % 2)
+        clip.name = random_text(rng);
+    clip.color = static_cast<std::uint8_t>(rng());
+    clip.is_public = rng() % 2;
+    clip.offset = static_cast<std::int32_t>(rng());
+    clip.size = static_cast<std::uint32_t>(rng());
+    clip.gain = random_finite<float, std::uint32_t>(bits);
+    clip.position = random_finite<double, std::uint64_t>(bits);
+    for (std::uint32_t i = rng() % 4; i > 0; --i)
+        clip.levels.push_back(random_finite<float, std::uint32_t>(bits));
+    for (std::uint32_t i = rng() % 3; i > 0; --i)
+        clip.owners[uuid_from(static_cast<std::uint8_t>(rng()), 3)] = Generator{random_text(rng), random_text(rng)};
+    switch (rng() % 3)
+    {
+    case 0: clip.content = Lfo{random_finite<float, std::uint32_t>(bits), rng() % 2 == 0}; break;
+    case 1: clip.content = Off{}; break;
+    default: clip.content = static_cast<std::uint64_t>(bits()); break;
+    }
+    for (std::uint32_t i = rng() % 3; i > 0; --i)
+        clip.tags.push_back(random_text(rng));
+    return clip;
+}
+
+TEST(Writer, RoundTripGivesEqualRecords)
+{
+    std::mt19937 rng(20261214);
+    std::mt19937_64 bits(7);
+    for (int i = 0; i < 300; ++i)
+    {
+        Clip clip = random_clip(rng, bits);
+        auto pretty = base::json::write_pretty(clip);
+        auto compact = base::json::write_compact(clip);
+        ASSERT_TRUE(pretty.ok() && compact.ok());
+        SCOPED_TRACE(*compact);
+        auto from_pretty = base::json::read_text<Clip>(*pretty);
+        auto from_compact = base::json::read_text<Clip>(*compact);
+        ASSERT_TRUE(from_pretty.ok()) << from_pretty.error().message;
+        ASSERT_TRUE(from_compact.ok()) << from_compact.error().message;
+        EXPECT_EQ(*from_pretty, clip);
+        EXPECT_EQ(*from_compact, clip);
+        auto tree = base::json::parse_value(*pretty);
+        ASSERT_TRUE(tree.ok());
+        auto from_tree = base::json::read_tree<Clip>(*tree, base::json::Flavour::document);
+        ASSERT_TRUE(from_tree.ok()) << from_tree.error().message;
+        EXPECT_EQ(*from_tree, clip);
+    }
+}
+
+} // namespace
