@@ -52,12 +52,7 @@ class Operator
 {
 public:
     // Stops when the payload breaks a rule of its kind: a Latch's value input is uniform- or stream-timed.
-    template <OperatorPayloadType P> explicit Operator(P payload) : payload_(std::move(payload))
-    {
-        if constexpr (std::is_same_v<P, Latch>)
-            base::check(std::get<Latch>(payload_).timing != data_type::Timing::event,
-                        messages::latch_value_timing);
-    }
+    template <OperatorPayloadType P> explicit Operator(P payload) : payload_(checked(std::move(payload))) {}
 
     OperatorKind kind() const noexcept { return static_cast<OperatorKind>(payload_.index()); }
     std::string_view name() const noexcept { return ops::name(kind()); }
@@ -90,6 +85,13 @@ public:
     friend bool operator==(const Operator &, const Operator &) = default;
 
 private:
+    template <OperatorPayloadType P> static P checked(P payload) noexcept
+    {
+        if constexpr (std::is_same_v<P, Latch>)
+            base::check(payload.timing != data_type::Timing::event, messages::latch_value_timing);
+        return payload;
+    }
+
     OperatorPayload payload_;
 };
 
