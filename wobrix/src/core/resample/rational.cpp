@@ -18,6 +18,8 @@ namespace
 {
 
 using Wide = unsigned __int128;
+
+constexpr std::size_t frames_per_group = RationalResampler::frames_per_group;
 using SignedWide = __int128;
 
 constexpr std::int64_t max_i64 = std::numeric_limits<std::int64_t>::max();
@@ -77,30 +79,149 @@ Lanes load_lanes(const float* p) noexcept
     return v;
 }
 
-// The whole span is present: eight taps at a time in two four-lane partial sums, then the rest.
-float dot_inside(const float* c, const float* x, std::size_t taps) noexcept
+// Sums one output frame whose whole span is present: eight taps at a time in two four-lane partial sums,
+// which are then added, then the rest tap by tap. Every path of `render` sums a frame in this order.
+template <std::size_t Frames>
+void dot_inside(const float* const* c, const float* const* x, std::size_t taps, float* y) noexcept
 {
-    Lanes acc0{};
-    Lanes acc1{};
+    // Several frames at once only to keep more independent additions in flight; each frame's own order of
+    // additions is the single-frame one, so the results are the same bits.
+    Lanes acc0[Frames] = {};
+    Lanes acc1[Frames] = {};
     std::size_t j = 0;
     for (; j + 8 <= taps; j += 8)
     {
-        acc0 += load_lanes(c + j) * load_lanes(x + j);
-        acc1 += load_lanes(c + j + 4) * load_lanes(x + j + 4);
+#pragma GCC unroll 4
+        for (std::size_t f = 0; f < Frames; ++f)
+        {
+            acc0[f] += load_lanes(c[f] + j) * load_lanes(x[f] + j);
+            acc1[f] += load_lanes(c[f] + j + 4) * load_lanes(x[f] + j + 4);
+        }
     }
-    if (j + 4 <= taps)
+    const bool quad = j + 4 <= taps;
+#pragma GCC unroll 4
+    for (std::size_t f = 0; f < Frames; ++f)
     {
-        acc0 += load_lanes(c + j) * load_lanes(x + j);
-        j += 4;
+        if (quad)
+            acc0[f] += load_lanes(c[f] + j) * load_lanes(x[f] + j);
+        const Lanes acc = acc0[f] + acc1[f];
+        float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        for (std::size_t t = quad ? j + 4 : j; t < taps; ++t)
+            sum += c[f][t] * x[f][t];
+        y[f] = sum;
     }
-    const Lanes acc = acc0 + acc1;
-    float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    for (; j < taps; ++j)
-        sum += c[j] * x[j];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define WOBRIX_RESAMPLE_AVX 1
+
+using Lanes8 = float __attribute__((vector_size(32)));
+
+// The same sums with both four-lane partial sums in one eight-lane register: lanes 0-3 are the first partial
+// sum and lanes 4-7 the second, added in the same order, so the bits match the four-lane version.
+template <std::size_t Frames, std::size_t Channels>
+__attribute__((target("avx"))) void dot_inside_avx(const float* const* c, const float* const (*x)[Frames],
+                                                    std::size_t taps, float* const* y) noexcept
+{
+    // Channels share each coefficient load; every (channel, frame) sum keeps its own accumulator.
+    Lanes8 acc[Channels][Frames] = {};
+    std::size_t j = 0;
+    for (; j + 8 <= taps; j += 8)
+    {
+#pragma GCC unroll 4
+        for (std::size_t f = 0; f < Frames; ++f)
+        {
+            Lanes8 cv;
+            std::memcpy(&cv, c[f] + j, sizeof cv);
+#pragma GCC unroll 2
+            for (std::size_t ch = 0; ch < Channels; ++ch)
+            {
+                Lanes8 xv;
+                std::memcpy(&xv, x[ch][f] + j, sizeof xv);
+                acc[ch][f] += cv * xv;
+            }
+        }
+    }
+    const bool quad = j + 4 <= taps;
+#pragma GCC unroll 2
+    for (std::size_t ch = 0; ch < Channels; ++ch)
+    {
+        Lanes sum4[Frames];
+#pragma GCC unroll 4
+        for (std::size_t f = 0; f < Frames; ++f)
+        {
+            Lanes acc0 = __builtin_shufflevector(acc[ch][f], acc[ch][f], 0, 1, 2, 3);
+            const Lanes acc1 = __builtin_shufflevector(acc[ch][f], acc[ch][f], 4, 5, 6, 7);
+            if (quad)
+                acc0 += load_lanes(c[f] + j) * load_lanes(x[ch][f] + j);
+            sum4[f] = acc0 + acc1;
+        }
+        float sums[Frames];
+        if constexpr (Frames == 4)
+        {
+            // Two rounds of pairwise sums give (s0 + s1) + (s2 + s3) of all four frames in one register.
+            const Lanes ab = __builtin_shufflevector(sum4[0], sum4[1], 0, 2, 4, 6) +
+                             __builtin_shufflevector(sum4[0], sum4[1], 1, 3, 5, 7);
+            const Lanes cd = __builtin_shufflevector(sum4[2], sum4[3], 0, 2, 4, 6) +
+                             __builtin_shufflevector(sum4[2], sum4[3], 1, 3, 5, 7);
+            const Lanes all = __builtin_shufflevector(ab, cd, 0, 2, 4, 6) + __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
+            std::memcpy(sums, &all, sizeof all);
+        }
+        else
+        {
+            for (std::size_t f = 0; f < Frames; ++f)
+                sums[f] = (sum4[f][0] + sum4[f][1]) + (sum4[f][2] + sum4[f][3]);
+        }
+        for (std::size_t f = 0; f < Frames; ++f)
+        {
+            float sum = sums[f];
+            for (std::size_t t = quad ? j + 4 : j; t < taps; ++t)
+                sum += c[f][t] * x[ch][f][t];
+            y[ch][f] = sum;
+        }
+    }
+}
+
+// Asked once at start-up; only tests change it afterwards.
+bool has_avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+#endif
+
+// Frames of one or two channels whose spans are all present; the channels' sums are independent.
+template <std::size_t Frames, std::size_t Channels>
+void dot_inside_any(const float* const* c, const float* const (*x)[Frames], std::size_t taps,
+                    float* const* y) noexcept
+{
+#ifdef WOBRIX_RESAMPLE_AVX
+    if (has_avx)
+        return dot_inside_avx<Frames, Channels>(c, x, taps, y);
+#endif
+    for (std::size_t ch = 0; ch < Channels; ++ch)
+        dot_inside<Frames>(c, x[ch], taps, y[ch]);
+}
+
+// Sums one output frame tap by tap, frames outside [0, size) reading as 0.
+float dot_partial(const float* c, const float* samples, __int128 lo, __int128 size, std::size_t taps) noexcept
+{
+    float sum = 0.0f;
+    for (std::size_t j = 0; j < taps; ++j)
+    {
+        const __int128 i = lo + static_cast<__int128>(j);
+        sum += c[j] * (i >= 0 && i < size ? samples[static_cast<std::size_t>(i)] : 0.0f);
+    }
     return sum;
 }
 
+
 } // namespace
+
+void use_portable_kernels_for_testing(bool portable) noexcept
+{
+#ifdef WOBRIX_RESAMPLE_AVX
+    has_avx = !portable && __builtin_cpu_supports("avx");
+#else
+    (void)portable;
+#endif
+}
 
 std::string_view to_string(ResamplerDesignError error) noexcept
 {
@@ -214,43 +335,96 @@ bool RationalResampler::advance(SourcePosition& position, std::uint64_t frames) 
     return true;
 }
 
-void RationalResampler::render(std::span<const float> samples, std::int64_t first, SourcePosition from,
-                               std::span<float> out) const noexcept
+void RationalResampler::render(std::span<const std::span<const float>> channels, std::int64_t first,
+                               SourcePosition from, std::span<const std::span<float>> outs) const noexcept
 {
-    const SignedWide size = static_cast<SignedWide>(samples.size());
+    base::check(channels.size() == outs.size(), "wobrix::core::resample: every channel rendered has an output");
+    if (channels.empty())
+        return;
+    const std::size_t frames = outs[0].size();
+    const SignedWide size = static_cast<SignedWide>(channels[0].size());
     const std::size_t taps = design_.taps_per_phase;
-    SourcePosition at = from;
-    for (std::size_t k = 0; k < out.size(); ++k)
-    {
-        float& y = out[k];
-        // The first tap multiplies source frame n - (B - 1); for the identity (B = 0) that is frame n.
-        const SignedWide lo = SignedWide{at.frame} - static_cast<SignedWide>(design_.half_width) + 1 - first -
-                              (design_.is_identity() ? 1 : 0);
-        const float* c = row(at.phase).data();
-        if (lo >= 0 && lo + static_cast<SignedWide>(taps) <= size)
+    // The first tap multiplies source frame n - (B - 1); for the identity (B = 0) it is frame n itself.
+    const SignedWide shift = design_.is_identity() ? 0 : static_cast<SignedWide>(design_.half_width) - 1;
+    const auto step = [this](SourcePosition& p) {
+        p.frame += static_cast<std::int64_t>(design_.integer_step);
+        p.phase += design_.fractional_step;
+        if (p.phase >= design_.phases)
         {
-            y = design_.is_identity() ? samples[static_cast<std::size_t>(lo)]
-                                      : dot_inside(c, samples.data() + static_cast<std::size_t>(lo), taps);
+            p.phase -= design_.phases;
+            p.frame += 1;
         }
+    };
+
+    SourcePosition at = from;
+    for (std::size_t k = 0; k < frames;)
+    {
+        const std::size_t group = std::min(frames_per_group, frames - k);
+        const float* rows[frames_per_group];
+        SignedWide lo[frames_per_group];
+        for (std::size_t g = 0; g < group; ++g)
+        {
+            if (g > 0)
+                step(at);
+            rows[g] = row(at.phase).data();
+            lo[g] = SignedWide{at.frame} - shift - first;
+        }
+        // Source frames only grow, so the group lies inside when its first and last spans do.
+        const bool inside = lo[0] >= 0 && lo[group - 1] + static_cast<SignedWide>(taps) <= size;
+        if (inside && group == frames_per_group && !design_.is_identity())
+            render_group(channels, outs, k, rows, lo);
         else
         {
-            float sum = 0.0f;
-            for (std::size_t j = 0; j < taps; ++j)
-            {
-                const SignedWide i = lo + static_cast<SignedWide>(j);
-                sum += c[j] * (i >= 0 && i < size ? samples[static_cast<std::size_t>(i)] : 0.0f);
-            }
-            y = sum;
+            for (std::size_t c = 0; c < channels.size(); ++c)
+                for (std::size_t g = 0; g < group; ++g)
+                {
+                    const bool whole = lo[g] >= 0 && lo[g] + static_cast<SignedWide>(taps) <= size;
+                    const float* x = whole ? channels[c].data() + static_cast<std::size_t>(lo[g]) : nullptr;
+                    float* y = &outs[c][k + g];
+                    if (!whole)
+                        *y = dot_partial(rows[g], channels[c].data(), lo[g], size, taps);
+                    else if (design_.is_identity())
+                        *y = *x;
+                    else
+                    {
+                        const float* const xs[1][1] = {{x}};
+                        dot_inside_any<1, 1>(&rows[g], xs, taps, &y);
+                    }
+                }
         }
-        if (k + 1 == out.size())
-            break; // the position after the last frame need not fit
-        at.frame += static_cast<std::int64_t>(design_.integer_step);
-        at.phase += design_.fractional_step;
-        if (at.phase >= design_.phases)
+        k += group;
+        // The position after the last frame need not fit, so it is never computed.
+        if (k < frames)
+            step(at);
+    }
+}
+
+void RationalResampler::render_group(std::span<const std::span<const float>> channels,
+                                     std::span<const std::span<float>> outs, std::size_t k, const float* const* rows,
+                                     const __int128* lo) const noexcept
+{
+    constexpr std::size_t n = frames_per_group;
+    const std::size_t taps = design_.taps_per_phase;
+    std::size_t c = 0;
+    for (; c + 2 <= channels.size(); c += 2)
+    {
+        const float* xs[2][n];
+        float* ys[2];
+        for (std::size_t ch = 0; ch < 2; ++ch)
         {
-            at.phase -= design_.phases;
-            at.frame += 1;
+            for (std::size_t g = 0; g < n; ++g)
+                xs[ch][g] = channels[c + ch].data() + static_cast<std::size_t>(lo[g]);
+            ys[ch] = outs[c + ch].data() + k;
         }
+        dot_inside_any<n, 2>(rows, xs, taps, ys);
+    }
+    for (; c < channels.size(); ++c)
+    {
+        const float* xs[1][n];
+        for (std::size_t g = 0; g < n; ++g)
+            xs[0][g] = channels[c].data() + static_cast<std::size_t>(lo[g]);
+        float* ys[1] = {outs[c].data() + k};
+        dot_inside_any<n, 1>(rows, xs, taps, ys);
     }
 }
 

@@ -114,11 +114,30 @@ public:
     // which hold source frames [first, first + samples.size()); frames outside read as 0. The caller has
     // checked that the last frame's source position fits.
     void render(std::span<const float> samples, std::int64_t first, SourcePosition from,
-                std::span<float> out) const noexcept;
+                std::span<float> out) const noexcept
+    {
+        const std::span<const float> in[1] = {samples};
+        const std::span<float> to[1] = {out};
+        render(in, first, from, to);
+    }
+    // The same for several channels at once, which share the position arithmetic and coefficient loads: every
+    // span of `channels` holds the same frames, and every span of `outs` has the same length.
+    void render(std::span<const std::span<const float>> channels, std::int64_t first, SourcePosition from,
+                std::span<const std::span<float>> outs) const noexcept;
+
+    // Output frames computed side by side; a detail of `render`, public for its helpers.
+    static constexpr std::size_t frames_per_group = 4;
 
 private:
+    void render_group(std::span<const std::span<const float>> channels, std::span<const std::span<float>> outs,
+                      std::size_t k, const float* const* rows, const __int128* lo) const noexcept;
+
     ResamplerDesign design_;
     std::vector<float> table_;
 };
+
+// Makes `render` use its four-lane kernels even where eight-lane ones exist (true), or the fastest again
+// (false), so that tests can check that both give the same bits. Only while no render runs.
+void use_portable_kernels_for_testing(bool portable) noexcept;
 
 } // namespace wobrix::core::resample

@@ -279,6 +279,77 @@ TEST(RationalResamplerRender, ReadsMissingFramesAsZero)
         ASSERT_NEAR(short_out[i], padded_out[i], 1e-6) << "frame " << i;
 }
 
+// The documented order of one frame's sum: two four-lane partial sums over groups of eight taps, a last group
+// of four into the first, the partial sums added lane by lane and then pairwise, then the rest tap by tap.
+float sum_in_documented_order(std::span<const float> c, const float* x)
+{
+    float first[4] = {};
+    float second[4] = {};
+    std::size_t j = 0;
+    for (; j + 8 <= c.size(); j += 8)
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            first[l] += c[j + l] * x[j + l];
+            second[l] += c[j + 4 + l] * x[j + 4 + l];
+        }
+    if (j + 4 <= c.size())
+    {
+        for (std::size_t l = 0; l < 4; ++l)
+            first[l] += c[j + l] * x[j + l];
+        j += 4;
+    }
+    float lanes[4];
+    for (std::size_t l = 0; l < 4; ++l)
+        lanes[l] = first[l] + second[l];
+    float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; j < c.size(); ++j)
+        sum += c[j] * x[j];
+    return sum;
+}
+
+// Frames whose span lies inside the samples are summed in the documented order, bit for bit, by the
+// eight-lane and the four-lane kernels alike, for one channel or several rendered together.
+TEST(RationalResamplerRender, SumsInsideFramesInTheDocumentedOrder)
+{
+    const std::pair<std::uint32_t, std::uint32_t> pairs[] = {{44'100, 48'000}, {48'000, 44'100}, {3, 1}};
+    std::vector<std::vector<float>> samples(3, std::vector<float>(4'000));
+    std::uint32_t state = 7;
+    for (auto& channel : samples)
+        for (float& x : channel)
+        {
+            state = state * 1'664'525u + 1'013'904'223u;
+            x = static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+        }
+    const std::span<const float> in[3] = {samples[0], samples[1], samples[2]};
+
+    for (auto [source, target] : pairs)
+        for (bool portable : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << source << " -> " << target << (portable ? ", four lanes" : ""));
+            const RationalResampler r(design_system(source, target));
+            const SourcePosition from{300, 0};
+            constexpr std::size_t frames = 301;
+            std::vector<std::vector<float>> out(3, std::vector<float>(frames));
+            const std::span<float> to[3] = {out[0], out[1], out[2]};
+            std::vector<float> single(frames);
+            use_portable_kernels_for_testing(portable);
+            r.render(in, 0, from, to);
+            r.render(in[2], 0, from, single);
+            use_portable_kernels_for_testing(false);
+
+            for (std::uint64_t i = 0; i < frames; ++i)
+            {
+                SourcePosition at = from;
+                ASSERT_TRUE(r.advance(at, i));
+                const std::size_t lo = static_cast<std::size_t>(at.frame) - (r.half_width() - 1);
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(out[c][i], sum_in_documented_order(r.row(at.phase), samples[c].data() + lo))
+                        << "channel " << c << ", frame " << i;
+                ASSERT_EQ(single[i], out[2][i]) << "frame " << i;
+            }
+        }
+}
+
 struct SineCase
 {
     std::uint32_t source;

@@ -1,0 +1,130 @@
+// Throughput of 44.1 -> 48 kHz conversion of 60 s of stereo: the reference resampler (libsoxr at its high
+// quality) as the baseline against the rational resampler, both streaming 1,024-frame blocks through reused
+// buffers. Benchmark thread only.
+
+#include "wobrix/src/core/resample/rational.h"
+
+#include <benchmark/benchmark.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+
+using wobrix::core::resample::RationalResampler;
+using wobrix::core::resample::SourcePosition;
+
+constexpr std::uint32_t source_rate = 44'100;
+constexpr std::uint32_t target_rate = 48'000;
+constexpr std::size_t seconds = 60;
+constexpr std::size_t channels = 2;
+constexpr std::size_t block_frames = 1'024;
+
+// Two channels of a few partials, so neither resampler sees silence.
+std::vector<std::vector<float>> make_input()
+{
+    std::vector<std::vector<float>> input(channels, std::vector<float>(seconds * source_rate));
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t k = 0; k < input[c].size(); ++k)
+        {
+            const double t = static_cast<double>(k) / source_rate;
+            input[c][k] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (440.0 + 110.0 * c) * t) +
+                                             0.25 * std::sin(2 * std::numbers::pi * 7'000.0 * t));
+        }
+    return input;
+}
+
+const std::vector<std::vector<float>>& input()
+{
+    static const std::vector<std::vector<float>> samples = make_input();
+    return samples;
+}
+
+constexpr std::size_t output_frames = seconds * target_rate;
+
+void BM_resample_baseline(benchmark::State& state)
+{
+    const auto& in = input();
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    std::vector<std::vector<float>> out(channels, std::vector<float>(2 * block_frames));
+    std::size_t produced = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        soxr_error_t error = nullptr;
+        soxr_t soxr = soxr_create(source_rate, target_rate, channels, &error, &io, &quality, &runtime);
+        if (error != nullptr)
+        {
+            state.SkipWithError(error);
+            break;
+        }
+        state.ResumeTiming();
+        produced = 0;
+        std::size_t consumed = 0;
+        for (;;)
+        {
+            const bool flushing = consumed == in[0].size();
+            const std::size_t length = std::min(block_frames, in[0].size() - consumed);
+            const float* in_planes[channels] = {in[0].data() + consumed, in[1].data() + consumed};
+            float* out_planes[channels] = {out[0].data(), out[1].data()};
+            std::size_t taken = 0;
+            std::size_t made = 0;
+            soxr_process(soxr, flushing ? nullptr : in_planes, length, &taken, out_planes, out[0].size(), &made);
+            benchmark::DoNotOptimize(out[0].data());
+            benchmark::DoNotOptimize(out[1].data());
+            benchmark::ClobberMemory();
+            consumed += taken;
+            produced += made;
+            if (flushing && made == 0)
+                break;
+        }
+        state.PauseTiming();
+        soxr_delete(soxr);
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = static_cast<double>(produced);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * output_frames * channels));
+}
+BENCHMARK(BM_resample_baseline)->Unit(benchmark::kMillisecond);
+
+void BM_resample(benchmark::State& state)
+{
+    const auto& in = input();
+    auto design = RationalResampler::design(source_rate, target_rate,
+                                            wobrix::core::resample::system_design_parameters,
+                                            wobrix::core::resample::coefficient_size);
+    if (!design.ok())
+    {
+        state.SkipWithError("design failed");
+        return;
+    }
+    const RationalResampler resampler(design.value());
+    std::vector<std::vector<float>> out(channels, std::vector<float>(block_frames));
+    const std::span<const float> in_planes[channels] = {in[0], in[1]};
+    for (auto _ : state)
+    {
+        SourcePosition at{0, 0};
+        for (std::size_t done = 0; done < output_frames; done += block_frames)
+        {
+            const std::size_t k = std::min(block_frames, output_frames - done);
+            const std::span<float> out_planes[channels] = {std::span<float>(out[0]).first(k),
+                                                           std::span<float>(out[1]).first(k)};
+            resampler.render(in_planes, 0, at, out_planes);
+            benchmark::DoNotOptimize(out[0].data());
+            benchmark::DoNotOptimize(out[1].data());
+            benchmark::ClobberMemory();
+            if (!resampler.advance(at, k))
+                std::abort();
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * output_frames * channels));
+}
+BENCHMARK(BM_resample)->Unit(benchmark::kMillisecond);
+
+} // namespace
