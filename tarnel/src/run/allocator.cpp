@@ -157,4 +157,117 @@ Arena::Chunk* Arena::add_chunk(std::size_t size) noexcept
     return chunk;
 }
 
+namespace
+{
+
+using data_type::PrimitiveType;
+
+// `count` zeroed elements of the type, aligned to the element's size; Unit stores nothing.
+io::ElementSliceMut alloc_elements(Arena& arena, PrimitiveType type, std::size_t count) noexcept
+{
+    std::size_t size = data_type::element_size(type);
+    if (size == 0)
+        return io::ElementSliceMut::unit(count);
+    return {type, arena.allocate_zeroed_bytes(Arena::byte_size(count, size), size), count};
+}
+
+io::EventEnvelopeMut alloc_envelope(Arena& arena, std::size_t capacity) noexcept
+{
+    std::span<std::uint32_t> offsets = arena.allocate_zeroed<std::uint32_t>(capacity);
+    std::span<std::uint32_t> permutation = arena.allocate_zeroed<std::uint32_t>(capacity);
+    io::EventCells* cells = arena.allocate_zeroed<io::EventCells>(1).data();
+    cells->sorted = true; // an empty buffer is in order
+    return {offsets.data(), permutation.data(), cells, capacity, 0, UINT32_MAX};
+}
+
+// The structured buffer over `arity` fields; `field_at(k)` gives field k's element type and lanes.
+template <class FieldAt>
+io::DataMut alloc_structured(Arena& arena, std::size_t capacity, std::size_t arity, FieldAt field_at) noexcept
+{
+    if (arity == 0)
+        base::fatal_stop(messages::no_fields);
+    bool all_single_lane = true;
+    for (std::size_t k = 0; k < arity; ++k)
+    {
+        auto [element, lanes] = field_at(k);
+        std::size_t elements = 0;
+        if (lanes == 0)
+            base::fatal_stop(messages::zero_lanes);
+        if (__builtin_mul_overflow(capacity, std::size_t{lanes}, &elements))
+            base::fatal_stop(messages::field_overflow);
+        all_single_lane = all_single_lane && lanes == 1;
+    }
+    io::EventEnvelopeMut envelope = alloc_envelope(arena, capacity);
+    std::span<std::uint32_t> scratch = arena.allocate_zeroed<std::uint32_t>(capacity);
+    std::span<io::FieldRecord> records = arena.allocate_zeroed<io::FieldRecord>(arity);
+    for (std::size_t k = 0; k < arity; ++k)
+    {
+        auto [element, lanes] = field_at(k);
+        records[k] = {alloc_elements(arena, element, capacity * lanes), lanes};
+    }
+    std::span<io::FieldView> views = arena.allocate_zeroed<io::FieldView>(arity);
+    for (io::FieldView& view : views)
+        view = {io::ElementSlice::unit(0), 1}; // sealing overwrites every slot
+    io::StructuredPayload* payload = arena.allocate_zeroed<io::StructuredPayload>(1).data();
+    *payload = {records, views, scratch, all_single_lane};
+    return io::DataMut::event(io::StructuredEventMut(envelope, *payload));
+}
+
+struct FieldLanes
+{
+    PrimitiveType element;
+    std::uint16_t lanes;
+};
+
+} // namespace
+
+io::DataMut alloc_event_payload(Arena& arena, const ops::PortType& port, std::size_t frames,
+                                std::size_t capacity) noexcept
+{
+    if (const auto* fields = port.as_structured())
+        return alloc_structured(arena, capacity, fields->size(), [fields](std::size_t k) {
+            const ops::FieldType& field = (*fields)[k];
+            return FieldLanes{field.element, field.width.value_or(1)};
+        });
+    const ops::AtomType& atom = *port.as_atom();
+    std::uint16_t width = atom.width.value_or(1);
+    switch (atom.timing)
+    {
+    case data_type::Timing::uniform:
+        return alloc_atom_events(arena, io::DataShape::uniform(width), atom.element);
+    case data_type::Timing::stream:
+        return alloc_atom_events(arena, io::DataShape::stream({1, frames, width, width}), atom.element);
+    case data_type::Timing::event:
+        break;
+    }
+    if (width == 0)
+        base::fatal_stop(messages::zero_lanes);
+    return alloc_atom_events(arena, io::DataShape::event({false, width, capacity}), atom.element);
+}
+
+io::DataMut alloc_atom_events(Arena& arena, const io::DataShape& shape, PrimitiveType element_type) noexcept
+{
+    if (const std::uint16_t* channels = shape.uniform_channels())
+        return io::DataMut::uniform(alloc_elements(arena, element_type, *channels));
+    if (const io::StreamDataShape* stream = shape.stream_shape())
+        return io::DataMut::stream(alloc_elements(arena, element_type, stream->checked_span()), *stream);
+    const io::EventShape& events = *shape.event_shape();
+    if (events.structured)
+        base::fatal_stop(messages::structured_via_atom);
+    std::size_t elements = 0;
+    if (__builtin_mul_overflow(events.capacity, std::size_t{events.lanes}, &elements))
+        base::fatal_stop(messages::event_shape_overflow);
+    io::EventEnvelopeMut envelope = alloc_envelope(arena, events.capacity);
+    io::ElementSliceMut values = alloc_elements(arena, element_type, elements);
+    return io::DataMut::event(io::EventDataMut(envelope, values, events.lanes));
+}
+
+io::DataMut alloc_structured_event(Arena& arena, std::size_t capacity,
+                                   std::span<const data_type::DataType> fields) noexcept
+{
+    return alloc_structured(arena, capacity, fields.size(), [fields](std::size_t k) {
+        return FieldLanes{fields[k].element(), static_cast<std::uint16_t>(fields[k].lanes())};
+    });
+}
+
 } // namespace tarnel::run

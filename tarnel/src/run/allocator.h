@@ -2,6 +2,11 @@
 // The audio thread's bump arena and the allocation of block buffers in it. The control thread builds the
 // arena; the audio thread allocates from it during a run and resets it after the block. Owns its chunks.
 
+#include "tarnel/src/data_type/data_type.h"
+#include "tarnel/src/data_type/primitive_type.h"
+#include "tarnel/src/ops/port_type.h"
+#include "tarnel/src/run/io/data.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,5 +99,20 @@ private:
     std::byte* end_ = nullptr;
     std::size_t capacity_ = 0;
 };
+
+// Audio thread. The zeroed output buffer of a port: uniform data of its width (1 without one), interleaved
+// stream data of `frames` frames, an atom event buffer of `capacity` events, or a structured event buffer.
+io::DataMut alloc_event_payload(Arena& arena, const ops::PortType& port, std::size_t frames,
+                                std::size_t capacity) noexcept;
+
+// Audio thread. A zeroed uniform, stream or atom event buffer of the shape and element type. Event buffers
+// start empty and sorted, with origin 0 and no window limit.
+io::DataMut alloc_atom_events(Arena& arena, const io::DataShape& shape,
+                              data_type::PrimitiveType element_type) noexcept;
+
+// Audio thread. A zeroed structured event buffer of `capacity` events over the field types (a Vector field
+// has its lane count, a Primitive field one lane).
+io::DataMut alloc_structured_event(Arena& arena, std::size_t capacity,
+                                   std::span<const data_type::DataType> fields) noexcept;
 
 } // namespace tarnel::run

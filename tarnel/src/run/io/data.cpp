@@ -11,34 +11,6 @@
 namespace tarnel::run::io
 {
 
-namespace detail
-{
-
-void stop(const char* message) noexcept
-{
-    base::fatal_stop(message);
-}
-
-void stop_element_type(data_type::PrimitiveType expected, data_type::PrimitiveType got) noexcept
-{
-    std::string_view want = data_type::text(expected);
-    std::string_view have = data_type::text(got);
-    base::fatal_stopf(messages::expected_element_type, static_cast<int>(want.size()), want.data(),
-                      static_cast<int>(have.size()), have.data());
-}
-
-void stop_index(std::size_t index, std::size_t size) noexcept
-{
-    base::fatal_stopf(messages::index_out_of_range, index, size);
-}
-
-void stop_range(std::size_t start, std::size_t end, std::size_t size) noexcept
-{
-    base::fatal_stopf(messages::range_out_of_range, start, end, size);
-}
-
-} // namespace detail
-
 namespace
 {
 
@@ -47,22 +19,6 @@ namespace
     if (channels == 1)
         base::fatal_stopf(messages::one_channel_block, method, index);
     base::fatal_stopf(messages::channel_index_out_of_range, index, channels);
-}
-
-void check_copy_types(data_type::PrimitiveType destination, data_type::PrimitiveType source) noexcept
-{
-    if (destination == source)
-        return;
-    std::string_view dst = data_type::text(destination);
-    std::string_view src = data_type::text(source);
-    base::fatal_stopf(messages::copy_element_type_mismatch, static_cast<int>(dst.size()), dst.data(),
-                      static_cast<int>(src.size()), src.data());
-}
-
-std::size_t saturating_add(std::size_t a, std::size_t b) noexcept
-{
-    std::size_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
 }
 
 // Where frames start..end of stream data lie in its backing.
@@ -88,17 +44,6 @@ StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_
     if (__builtin_mul_overflow(start, shape.frame_stride, &position))
         detail::stop_range(SIZE_MAX, SIZE_MAX, 0);
     return {position, count, cut};
-}
-
-template <class Slice> Slice subslice_of(const Slice& slice, std::size_t position, std::size_t count) noexcept
-{
-    if (position > slice.size() || count > slice.size() - position)
-        detail::stop_range(position, saturating_add(position, count), slice.size());
-    if (slice.element_type() == data_type::PrimitiveType::unit)
-        return Slice(slice.element_type(), slice.data(), count);
-    auto* bytes = static_cast<std::conditional_t<std::is_same_v<Slice, ElementSlice>, const std::byte*, std::byte*>>(
-        slice.data());
-    return Slice(slice.element_type(), bytes + position * data_type::element_size(slice.element_type()), count);
 }
 
 // Sets n elements from `out`. A value whose bytes are all equal (zero above all) is one memset; any other is
@@ -137,38 +82,6 @@ bool is_broadcast(const StreamDataShape& to, std::size_t source_backing, const S
 }
 
 } // namespace
-
-ElementSlice ElementSlice::subslice(std::size_t position, std::size_t count) const noexcept
-{
-    return subslice_of(*this, position, count);
-}
-
-ElementSliceMut ElementSliceMut::subslice(std::size_t position, std::size_t count) const noexcept
-{
-    return subslice_of(*this, position, count);
-}
-
-std::optional<data_type::Scalar> ElementSlice::single_value() const noexcept
-{
-    if (size_ != 1)
-        return std::nullopt;
-    return data_type::dispatch_element_type(type_, [this](auto tag) {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, data_type::UnitElement>)
-            return data_type::Scalar::unit();
-        else
-            return data_type::Scalar::of(*static_cast<const T*>(data_));
-    });
-}
-
-void ElementSliceMut::copy_from(const ElementSlice& source) const noexcept
-{
-    check_copy_types(type_, source.element_type());
-    if (size_ != source.size())
-        base::fatal_stopf(messages::copy_length_mismatch, size_, source.size());
-    if (type_ != data_type::PrimitiveType::unit && size_ != 0)
-        std::memmove(data_, source.data(), size_ * data_type::element_size(type_));
-}
 
 std::optional<std::size_t> StreamDataShape::span() const noexcept
 {
@@ -320,7 +233,7 @@ template <class T> void StreamDataMut<T>::copy_from(const StreamDataRef<T>& sour
 
 void UntypedStreamMut::copy_from(const UntypedStreamRef& source) const noexcept
 {
-    check_copy_types(values.element_type(), source.values.element_type());
+    detail::check_copy_types(values.element_type(), source.values.element_type());
     std::size_t size = data_type::element_size(values.element_type());
     // The whole-backing copy needs no element type: it moves bytes.
     if (size != 0 && !is_broadcast(shape, source.values.size(), source.shape) &&
@@ -344,23 +257,30 @@ data_type::DataType DataRef::element_type() const noexcept
 {
     if (const auto* uniform = uniform_values())
         return data_type::DataType::primitive(uniform->element_type());
-    return data_type::DataType::primitive(stream_data()->values.element_type());
+    if (const auto* stream = stream_data())
+        return data_type::DataType::primitive(stream->values.element_type());
+    return data_type::DataType::primitive(events()->element_type());
 }
 
 DataRef DataRef::slice_frames(std::size_t start, std::size_t end) const noexcept
 {
     if (uniform_values() != nullptr)
         return *this; // a uniform value holds for every frame of the block
-    const UntypedStreamRef& stream = *stream_data();
-    StreamCut cut = cut_stream(stream.shape, start, end);
-    return DataRef::stream(stream.values.subslice(cut.position, cut.count), cut.shape);
+    if (const auto* stream = stream_data())
+    {
+        StreamCut cut = cut_stream(stream->shape, start, end);
+        return DataRef::stream(stream->values.subslice(cut.position, cut.count), cut.shape);
+    }
+    return DataRef::event(events()->slice_frames(start, end));
 }
 
 DataShape DataRef::shape() const noexcept
 {
     if (const auto* uniform = uniform_values())
         return DataShape::uniform(static_cast<std::uint16_t>(uniform->size()));
-    return DataShape::stream(stream_data()->shape);
+    if (const auto* stream = stream_data())
+        return DataShape::stream(stream->shape);
+    return DataShape::event(events()->shape());
 }
 
 std::size_t DataRef::channel_count() const noexcept
@@ -370,29 +290,67 @@ std::size_t DataRef::channel_count() const noexcept
     return stream_data()->shape.channels;
 }
 
+std::size_t DataRef::arity() const noexcept
+{
+    if (events() == nullptr)
+        base::fatal_stop(messages::arity_of_dense);
+    return events()->arity();
+}
+
+std::uint16_t DataRef::field_lanes(std::size_t index) const noexcept
+{
+    if (events() == nullptr)
+        base::fatal_stop(messages::lanes_of_dense);
+    return events()->field_lanes(index);
+}
+
+data_type::DataType DataRef::field_type(std::size_t index) const noexcept
+{
+    if (events() == nullptr)
+        base::fatal_stop(messages::field_of_dense);
+    return events()->field_type(index);
+}
+
 data_type::DataType DataMut::element_type() const noexcept
 {
-    return as_ref().element_type();
+    if (const auto* uniform = uniform_values())
+        return data_type::DataType::primitive(uniform->element_type());
+    if (const auto* stream = stream_data())
+        return data_type::DataType::primitive(stream->values.element_type());
+    if (const auto* atom = events())
+        return data_type::DataType::primitive(atom->element_type());
+    base::fatal_stop(messages::structured_element_type);
 }
 
 std::size_t DataMut::channels() const noexcept
 {
     if (const auto* uniform = uniform_values())
         return uniform->size();
-    return stream_data()->shape.channels;
+    if (const auto* stream = stream_data())
+        return stream->shape.channels;
+    base::fatal_stop(messages::channels_of_event);
 }
 
 DataMut DataMut::slice_frames(std::size_t start, std::size_t end) const noexcept
 {
     if (uniform_values() != nullptr)
         return *this;
-    const UntypedStreamMut& stream = *stream_data();
-    StreamCut cut = cut_stream(stream.shape, start, end);
-    return DataMut::stream(stream.values.subslice(cut.position, cut.count), cut.shape);
+    if (const auto* stream = stream_data())
+    {
+        StreamCut cut = cut_stream(stream->shape, start, end);
+        return DataMut::stream(stream->values.subslice(cut.position, cut.count), cut.shape);
+    }
+    if (const auto* atom = events())
+        return DataMut::event(atom->slice_frames(start, end));
+    return DataMut::event(structured_events()->slice_frames(start, end));
 }
 
 DataRef DataMut::slice_frames_as_ref(std::size_t start, std::size_t end) const noexcept
 {
+    if (const auto* atom = events())
+        return DataRef::event(atom->slice_frames_as_ref(start, end));
+    if (structured_events() != nullptr)
+        base::fatal_stop(messages::structured_slice_as_ref);
     return slice_frames(start, end).as_ref();
 }
 
@@ -400,8 +358,59 @@ DataRef DataMut::as_ref() const noexcept
 {
     if (const auto* uniform = uniform_values())
         return DataRef::uniform(uniform->as_const());
-    const UntypedStreamMut& stream = *stream_data();
-    return DataRef::stream(stream.values.as_const(), stream.shape);
+    if (const auto* stream = stream_data())
+        return DataRef::stream(stream->values.as_const(), stream->shape);
+    if (const auto* atom = events())
+        return DataRef::event(atom->as_ref());
+    // Sealing writes the field-view table, so only into_ref may make a structured view.
+    base::fatal_stop(messages::structured_as_ref);
+}
+
+DataRef DataMut::into_ref() const noexcept
+{
+    if (const auto* atom = events())
+        return DataRef::event(atom->into_ref());
+    if (const auto* structured = structured_events())
+        return DataRef::event(structured->into_ref());
+    return as_ref();
+}
+
+void DataMut::extend_from(const DataRef& source) const noexcept
+{
+    const EventDataRef* from = source.events();
+    if (from == nullptr || timing() != data_type::Timing::event)
+        base::fatal_stop(messages::extend_dense);
+    if (const auto* atom = events())
+        atom->extend_from(*from);
+    else
+        structured_events()->extend_from(*from);
+}
+
+std::size_t DataMut::arity() const noexcept
+{
+    if (const auto* atom = events())
+        return atom->arity();
+    if (const auto* structured = structured_events())
+        return structured->arity();
+    base::fatal_stop(messages::arity_of_dense);
+}
+
+std::uint16_t DataMut::field_lanes(std::size_t index) const noexcept
+{
+    if (const auto* atom = events())
+        return atom->field_lanes(index);
+    if (const auto* structured = structured_events())
+        return structured->field_lanes(index);
+    base::fatal_stop(messages::lanes_of_dense);
+}
+
+data_type::DataType DataMut::field_type(std::size_t index) const noexcept
+{
+    if (const auto* atom = events())
+        return atom->field_type(index);
+    if (const auto* structured = structured_events())
+        return structured->field_type(index);
+    base::fatal_stop(messages::field_of_dense);
 }
 
 template class ChannelMut<bool>;

@@ -7,6 +7,8 @@
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/data_type/scalar.h"
 #include "tarnel/src/data_type/timing.h"
+#include "tarnel/src/run/io/element_slice.h"
+#include "tarnel/src/run/io/event.h"
 #include "tarnel/src/run/io/messages.h"
 
 #include <cstddef>
@@ -18,117 +20,6 @@
 
 namespace tarnel::run::io
 {
-
-namespace detail
-{
-[[noreturn]] void stop_element_type(data_type::PrimitiveType expected, data_type::PrimitiveType got) noexcept;
-[[noreturn]] void stop_index(std::size_t index, std::size_t size) noexcept;
-[[noreturn]] void stop_range(std::size_t start, std::size_t end, std::size_t size) noexcept;
-
-inline void check_element_type(data_type::PrimitiveType expected, data_type::PrimitiveType got) noexcept
-{
-    if (expected != got) [[unlikely]]
-        stop_element_type(expected, got);
-}
-
-template <class T> constexpr bool is_dense_element_v = data_type::is_stored_element_type_v<T>;
-} // namespace detail
-
-// A run of elements of one element type: the backing of uniform and stream data. Unit elements occupy no
-// memory, so a Unit slice carries only its count.
-class ElementSlice
-{
-public:
-    constexpr ElementSlice() noexcept = default;
-    constexpr ElementSlice(data_type::PrimitiveType type, const void* data, std::size_t size) noexcept
-        : type_(type), data_(data), size_(size)
-    {
-    }
-    template <class T>
-        requires detail::is_dense_element_v<T>
-    constexpr static ElementSlice of(std::span<const T> values) noexcept
-    {
-        return {data_type::primitive_type_of<T>, values.data(), values.size()};
-    }
-    static constexpr ElementSlice unit(std::size_t count) noexcept
-    {
-        return {data_type::PrimitiveType::unit, nullptr, count};
-    }
-
-    constexpr data_type::PrimitiveType element_type() const noexcept { return type_; }
-    constexpr std::size_t size() const noexcept { return size_; }
-    constexpr bool empty() const noexcept { return size_ == 0; }
-    constexpr const void* data() const noexcept { return data_; }
-
-    // Audio thread. The elements as T; stops with "expected T, got U" for another element type.
-    template <class T>
-        requires detail::is_dense_element_v<T>
-    std::span<const T> typed() const noexcept
-    {
-        detail::check_element_type(data_type::primitive_type_of<T>, type_);
-        return {static_cast<const T*>(data_), size_};
-    }
-
-    // Audio thread. Elements position to position + count; stops when that leaves the slice.
-    ElementSlice subslice(std::size_t position, std::size_t count) const noexcept;
-
-    // Audio thread. The one element as a scalar, when there is exactly one (a Unit slice of count 1 gives the
-    // Unit scalar); nothing otherwise.
-    std::optional<data_type::Scalar> single_value() const noexcept;
-
-private:
-    data_type::PrimitiveType type_ = data_type::PrimitiveType::unit;
-    const void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-// The writable twin of ElementSlice.
-class ElementSliceMut
-{
-public:
-    constexpr ElementSliceMut() noexcept = default;
-    constexpr ElementSliceMut(data_type::PrimitiveType type, void* data, std::size_t size) noexcept
-        : type_(type), data_(data), size_(size)
-    {
-    }
-    template <class T>
-        requires detail::is_dense_element_v<T>
-    constexpr static ElementSliceMut of(std::span<T> values) noexcept
-    {
-        return {data_type::primitive_type_of<T>, values.data(), values.size()};
-    }
-    static constexpr ElementSliceMut unit(std::size_t count) noexcept
-    {
-        return {data_type::PrimitiveType::unit, nullptr, count};
-    }
-
-    constexpr data_type::PrimitiveType element_type() const noexcept { return type_; }
-    constexpr std::size_t size() const noexcept { return size_; }
-    constexpr bool empty() const noexcept { return size_ == 0; }
-    constexpr void* data() const noexcept { return data_; }
-    constexpr ElementSlice as_const() const noexcept { return {type_, data_, size_}; }
-
-    // Audio thread. The elements as writable T; stops with "expected T, got U" for another element type.
-    template <class T>
-        requires detail::is_dense_element_v<T>
-    std::span<T> typed() const noexcept
-    {
-        detail::check_element_type(data_type::primitive_type_of<T>, type_);
-        return {static_cast<T*>(data_), size_};
-    }
-
-    // Audio thread. As ElementSlice::subslice.
-    ElementSliceMut subslice(std::size_t position, std::size_t count) const noexcept;
-
-    // Audio thread. Copies all elements of an equally long slice of the same element type (Unit slices only
-    // compare their counts).
-    void copy_from(const ElementSlice& source) const noexcept;
-
-private:
-    data_type::PrimitiveType type_ = data_type::PrimitiveType::unit;
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 // How the frames and channels of stream data lie in a backing slice: element (frame f, channel c) lies at
 // f × frame_stride + c × channel_stride. A frame stride of 0 shows one element on every frame (a broadcast).
@@ -244,27 +135,25 @@ struct UntypedStreamMut
     void copy_from(const UntypedStreamRef& source) const noexcept;
 };
 
-// What a buffer needs to match a view: the channel count of uniform data, or a stream shape.
+// What a buffer needs to match a view: the channel count of uniform data, a stream shape or an event shape.
 class DataShape
 {
 public:
     static constexpr DataShape uniform(std::uint16_t channels) noexcept { return DataShape(channels); }
     static constexpr DataShape stream(const StreamDataShape& shape) noexcept { return DataShape(shape); }
+    static constexpr DataShape event(const EventShape& shape) noexcept { return DataShape(shape); }
 
-    constexpr data_type::Timing timing() const noexcept
-    {
-        return std::holds_alternative<std::uint16_t>(shape_) ? data_type::Timing::uniform
-                                                             : data_type::Timing::stream;
-    }
+    constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(shape_.index()); }
     // Nothing for a shape of another timing.
     constexpr const std::uint16_t* uniform_channels() const noexcept { return std::get_if<std::uint16_t>(&shape_); }
     constexpr const StreamDataShape* stream_shape() const noexcept { return std::get_if<StreamDataShape>(&shape_); }
+    constexpr const EventShape* event_shape() const noexcept { return std::get_if<EventShape>(&shape_); }
 
     friend constexpr bool operator==(const DataShape&, const DataShape&) noexcept = default;
 
 private:
     template <class S> constexpr explicit DataShape(S shape) noexcept : shape_(shape) {}
-    std::variant<std::uint16_t, StreamDataShape> shape_;
+    std::variant<std::uint16_t, StreamDataShape, EventShape> shape_;
 };
 
 namespace detail
@@ -287,7 +176,6 @@ ChannelPlace locate_uniform_channel(std::size_t count, std::size_t index) noexce
 ChannelPlace locate_stream_channel(std::size_t backing, const StreamDataShape& shape, std::size_t index,
                                    const char* method, ChannelAccess access) noexcept;
 ChannelPlace locate_first_stream_channel(std::size_t backing, const StreamDataShape& shape) noexcept;
-[[noreturn]] void stop(const char* message) noexcept;
 
 // The channels of a view, one per index; `Source::channel(index)` makes each (checked per channel, never per
 // element).
@@ -332,6 +220,7 @@ public:
     {
         return DataRef(UntypedStreamRef{values, shape});
     }
+    static constexpr DataRef event(const EventDataRef& events) noexcept { return DataRef(events); }
 
     constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(data_.index()); }
     // The data of one timing, or nothing when the view has another.
@@ -340,19 +229,27 @@ public:
     {
         return std::get_if<UntypedStreamRef>(&data_);
     }
+    constexpr const EventDataRef* events() const noexcept { return std::get_if<EventDataRef>(&data_); }
 
     // Audio thread. The element type as a primitive data type.
     data_type::DataType element_type() const noexcept;
-    // Audio thread. Frames start to end: stream data narrowed, uniform data unchanged.
+    // Audio thread. Frames start to end: stream data narrowed, events outside left out, uniform data
+    // unchanged.
     DataRef slice_frames(std::size_t start, std::size_t end) const noexcept;
     // Audio thread. The shape a matching buffer is allocated with.
     DataShape shape() const noexcept;
+    // Audio thread. Event fields: their count, lanes and type; dense data stops.
+    std::size_t arity() const noexcept;
+    std::uint16_t field_lanes(std::size_t index) const noexcept;
+    data_type::DataType field_type(std::size_t index) const noexcept;
 
     // Audio thread. Typed uniform values or typed stream data of T.
     template <class T>
         requires detail::is_dense_element_v<T>
     Piecewise<T> as_piecewise() const noexcept
     {
+        if (events() != nullptr)
+            detail::stop(messages::piecewise_of_event);
         if (const auto* uniform = uniform_values())
             return uniform->typed<T>();
         const UntypedStreamRef& stream = *stream_data();
@@ -378,6 +275,8 @@ public:
         requires detail::is_dense_element_v<T>
     ChannelRef<T> channel(std::size_t index) const noexcept
     {
+        if (events() != nullptr)
+            detail::stop(messages::channels_of_event);
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         return channel_at<T>(index);
     }
@@ -387,6 +286,8 @@ public:
         requires detail::is_dense_element_v<T>
     auto iter_channels() const noexcept
     {
+        if (events() != nullptr)
+            detail::stop(messages::channels_of_event);
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         return detail::ChannelRange<detail::RefChannels<T>>({*this}, channel_count());
     }
@@ -410,7 +311,7 @@ private:
     std::size_t channel_count() const noexcept;
 
     template <class D> constexpr explicit DataRef(const D& data) noexcept : data_(data) {}
-    std::variant<ElementSlice, UntypedStreamRef> data_;
+    std::variant<ElementSlice, UntypedStreamRef, EventDataRef> data_;
 };
 
 // The writable view of one port's data for a block.
@@ -423,8 +324,13 @@ public:
     {
         return DataMut(UntypedStreamMut{values, shape});
     }
+    static constexpr DataMut event(const EventDataMut& events) noexcept { return DataMut(events); }
+    static constexpr DataMut event(const StructuredEventMut& events) noexcept { return DataMut(events); }
 
-    constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(data_.index()); }
+    constexpr data_type::Timing timing() const noexcept
+    {
+        return data_.index() >= 2 ? data_type::Timing::event : static_cast<data_type::Timing>(data_.index());
+    }
     constexpr const ElementSliceMut* uniform_values() const noexcept
     {
         return std::get_if<ElementSliceMut>(&data_);
@@ -433,25 +339,40 @@ public:
     {
         return std::get_if<UntypedStreamMut>(&data_);
     }
+    // The atom or the structured event buffer, or nothing.
+    constexpr const EventDataMut* events() const noexcept { return std::get_if<EventDataMut>(&data_); }
+    constexpr const StructuredEventMut* structured_events() const noexcept
+    {
+        return std::get_if<StructuredEventMut>(&data_);
+    }
 
     // Audio thread. As DataRef::element_type.
     data_type::DataType element_type() const noexcept;
     // Audio thread. The channel count: uniform, the element count; stream, the shape's channels.
     std::size_t channels() const noexcept;
-    // Audio thread. A writable view of frames start to end.
+    // Audio thread. A writable view of frames start to end (an event buffer through a narrower window).
     DataMut slice_frames(std::size_t start, std::size_t end) const noexcept;
-    // Audio thread. A read-only view of frames start to end.
+    // Audio thread. A read-only view of frames start to end; an atom buffer must be sorted already.
     DataRef slice_frames_as_ref(std::size_t start, std::size_t end) const noexcept;
-    // Audio thread. A read-only view of the same data.
+    // Audio thread. A read-only view of the same data; an atom buffer must be sorted already.
     DataRef as_ref() const noexcept;
-    // Audio thread. Seals the view into a read-only one; the writable view is not used afterwards.
-    DataRef into_ref() const noexcept { return as_ref(); }
+    // Audio thread. Seals the view into a read-only one, sorting event buffers; the writable view is not
+    // used afterwards.
+    DataRef into_ref() const noexcept;
+    // Audio thread. Appends the events of an event view that fall in this buffer's window.
+    void extend_from(const DataRef& source) const noexcept;
+    // Audio thread. Event fields: their count, lanes and type; dense data stops.
+    std::size_t arity() const noexcept;
+    std::uint16_t field_lanes(std::size_t index) const noexcept;
+    data_type::DataType field_type(std::size_t index) const noexcept;
 
     // Audio thread. The whole backing as one writable slice of T, positions the shape skips included.
     template <class T>
         requires detail::is_dense_element_v<T>
     std::span<T> flat_mut() const noexcept
     {
+        if (timing() == data_type::Timing::event)
+            detail::stop(messages::flat_of_event);
         if (const auto* uniform = uniform_values())
             return uniform->typed<T>();
         return stream_data()->values.typed<T>();
@@ -462,6 +383,8 @@ public:
         requires detail::is_dense_element_v<T>
     PiecewiseMut<T> as_piecewise_mut() const noexcept
     {
+        if (timing() == data_type::Timing::event)
+            detail::stop(messages::piecewise_of_event);
         if (const auto* uniform = uniform_values())
             return uniform->typed<T>();
         const UntypedStreamMut& stream = *stream_data();
@@ -507,6 +430,8 @@ public:
         requires detail::is_dense_element_v<T>
     ChannelMut<T> channel_mut(std::size_t index) const noexcept
     {
+        if (timing() == data_type::Timing::event)
+            detail::stop(messages::channels_of_event);
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         return channel_at<T>(index, "channel_mut");
     }
@@ -516,6 +441,8 @@ public:
         requires detail::is_dense_element_v<T>
     ChannelMut<T> into_channel() const noexcept
     {
+        if (timing() == data_type::Timing::event)
+            detail::stop(messages::channels_of_event);
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         if (const auto* uniform = uniform_values())
         {
@@ -532,6 +459,8 @@ public:
         requires detail::is_dense_element_v<T>
     auto iter_channels_mut() const noexcept
     {
+        if (timing() == data_type::Timing::event)
+            detail::stop(messages::channels_of_event);
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         return detail::ChannelRange<detail::MutChannels<T>>({*this}, channels());
     }
@@ -554,7 +483,7 @@ private:
 
 
     template <class D> constexpr explicit DataMut(const D& data) noexcept : data_(data) {}
-    std::variant<ElementSliceMut, UntypedStreamMut> data_;
+    std::variant<ElementSliceMut, UntypedStreamMut, EventDataMut, StructuredEventMut> data_;
 };
 
 namespace detail

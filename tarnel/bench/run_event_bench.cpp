@@ -1,0 +1,123 @@
+// Event buffers against the plain work they stand in for: out-of-order appends plus sealing against a stable
+// sort of the same (offset, index) pairs, and in-order appends plus sealing against copying the events.
+
+#include "tarnel/src/run/allocator.h"
+#include "tarnel/src/run/io/event.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using namespace tarnel::run::io;
+
+void event_ladder(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(64)->Arg(1000)->Arg(4096);
+}
+
+std::vector<std::uint32_t> random_frames(std::size_t count)
+{
+    std::mt19937 random(42);
+    std::uniform_int_distribution<std::uint32_t> frame(0, 4095);
+    std::vector<std::uint32_t> frames(count);
+    for (std::uint32_t& f : frames)
+        f = frame(random);
+    return frames;
+}
+
+// One buffer for every iteration: emptied in place rather than allocated anew.
+struct Buffer
+{
+    tarnel::run::Arena arena;
+    EventDataMut events;
+
+    explicit Buffer(std::size_t capacity)
+        : arena(1 << 20),
+          events(*tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, capacity}),
+                                                 tarnel::data_type::PrimitiveType::f32)
+                      .events())
+    {
+    }
+    void empty() noexcept { *events.envelope().cells = EventCells{}; }
+};
+
+void BM_event_seal_baseline(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(frames.size());
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            pairs[i] = {frames[i], static_cast<std::uint32_t>(i)};
+        std::stable_sort(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        benchmark::DoNotOptimize(pairs.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_event_seal(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
+    Buffer buffer(frames.size());
+    for (auto _ : state)
+    {
+        buffer.empty();
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            buffer.events.push(frames[i], static_cast<float>(i));
+        EventDataRef sealed = buffer.events.into_ref();
+        benchmark::DoNotOptimize(sealed.offsets().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_event_in_order_baseline(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
+    std::sort(frames.begin(), frames.end());
+    std::vector<std::uint32_t> offsets(frames.size());
+    std::vector<float> values(frames.size());
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+        {
+            offsets[i] = frames[i];
+            values[i] = static_cast<float>(i);
+        }
+        benchmark::DoNotOptimize(offsets.data());
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_event_in_order(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
+    std::sort(frames.begin(), frames.end());
+    Buffer buffer(frames.size());
+    for (auto _ : state)
+    {
+        buffer.empty();
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            buffer.events.push(frames[i], static_cast<float>(i));
+        EventDataRef sealed = buffer.events.into_ref();
+        benchmark::DoNotOptimize(sealed.offsets().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_event_seal_baseline)->Apply(event_ladder);
+BENCHMARK(BM_event_seal)->Apply(event_ladder);
+BENCHMARK(BM_event_in_order_baseline)->Apply(event_ladder);
+BENCHMARK(BM_event_in_order)->Apply(event_ladder);
+
+} // namespace
