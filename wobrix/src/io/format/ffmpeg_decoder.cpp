@@ -21,6 +21,7 @@ extern "C"
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -109,6 +110,14 @@ bool counts_frames(const AVStream& stream)
 {
     AVRational tick = stream.time_base;
     return stream.codecpar->sample_rate > 0 && tick.num == 1 && tick.den == stream.codecpar->sample_rate;
+}
+
+// Where a container seek lands on the frame its timestamp names. Rounded timestamps (Matroska's
+// milliseconds) cannot, and repeated seeks in Ogg were seen to deliver packets whose timestamps did not
+// match the frames they decode to. Those streams are positioned by decoding forward instead.
+bool lands_exactly(const AVFormatContext& format, const AVStream& stream)
+{
+    return counts_frames(stream) && std::strcmp(format.iformat->name, "ogg") != 0;
 }
 
 std::optional<std::uint32_t> positive_u32(int value)
@@ -212,7 +221,7 @@ public:
             return base::fail(DecoderError::seek(SeekErrorReason::out_of_range));
         AVStream* stream = format_->streams[track_id];
         // Rounded timestamps cannot land on a frame; the caller decodes forward instead.
-        if (!counts_frames(*stream))
+        if (!lands_exactly(*format_, *stream))
             return base::fail(DecoderError::seek(SeekErrorReason::out_of_range));
         auto ts = static_cast<std::int64_t>(timestamp);
         if (stream->start_time != AV_NOPTS_VALUE)
@@ -472,6 +481,9 @@ public:
             AVFrame* into = frames_out == 0 ? frame_ : scratch();
             code = avcodec_receive_frame(context_, into);
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+                break;
+            // A packet cut inside its last sample decodes its whole samples first; keep them.
+            if (code < 0 && frames_out > 0)
                 break;
             if (code < 0)
                 return base::fail(DecoderError::decode(av_text(code)));

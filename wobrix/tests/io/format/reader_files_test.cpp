@@ -1,0 +1,291 @@
+// The reader over the platform decoder on committed fixture files: exact decodes of lossless formats,
+// lossy ones against a reference decode, seeking against a full decode, and failures of real inputs.
+
+#include "wobrix/src/io/format/reader.h"
+
+#include "wobrix/tests/io/format/fake_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace wobrix::io::format
+{
+namespace
+{
+
+constexpr std::size_t fixture_frames = 1200;
+
+std::string fixture(const std::string& name)
+{
+    return std::string(VESSIK_TEST_DIR) + "/fixtures/" + name;
+}
+
+std::vector<std::byte> fixture_bytes(const std::string& name)
+{
+    std::ifstream in(fixture(name), std::ios::binary);
+    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    std::memcpy(bytes.data(), chars.data(), chars.size());
+    return bytes;
+}
+
+// The integer ramp the fixture script wrote, as the reader must convert it.
+float ramp(std::size_t frame, std::size_t channel, int bits)
+{
+    long step = static_cast<long>((frame * (97 + 31 * channel)) % 4001) - 2000;
+    if (bits == 16)
+        return static_cast<float>(step * 8) / 32768.0f;
+    return static_cast<float>(step * 2048 + 3 * static_cast<long>(channel)) / 8388608.0f;
+}
+
+FormatReader open_fixture(const std::string& name, std::optional<std::string> hint)
+{
+    auto source = FileSource::open(fixture(name));
+    EXPECT_TRUE(source.ok()) << name;
+    auto reader = open_audio_source(std::move(source).value(), std::move(hint));
+    EXPECT_TRUE(reader.ok()) << name << ": " << (reader.ok() ? "" : reader.error().message);
+    return std::move(reader).value();
+}
+
+using Planes = std::vector<std::vector<float>>;
+
+Planes decode_all(FormatReader& reader, std::size_t chunk = 1000)
+{
+    std::size_t channels = channel_count(reader.codec_params().channel_layout).value_or(0);
+    Planes planes(channels);
+    core::AudioBuffer buffer(channels, chunk);
+    for (;;)
+    {
+        auto got = reader.read_frames(buffer.whole());
+        EXPECT_TRUE(got.ok()) << (got.ok() ? "" : got.error().message);
+        if (!got.ok() || *got == 0)
+            return planes;
+        for (std::size_t c = 0; c < channels; ++c)
+            planes[c].insert(planes[c].end(), buffer.channel(c).begin(), buffer.channel(c).begin() + *got);
+    }
+}
+
+// Lossless formats
+
+struct LosslessCase
+{
+    const char* file;
+    const char* hint;
+    int bits;
+    std::optional<std::uint64_t> declared_total;
+    friend void PrintTo(const LosslessCase& c, std::ostream* out) { *out << c.file; }
+};
+
+const LosslessCase lossless_cases[] = {
+    {"pcm16.wav", "wav", 16, fixture_frames},
+    {"pcm24.wav", "wav", 24, fixture_frames},
+    {"flac16.flac", "flac", 16, fixture_frames},
+    {"flac24.flac", "flac", 24, fixture_frames},
+    // Matroska timestamps are rounded to milliseconds, so no exact total is declared; its second track's
+    // packets are skipped.
+    {"two_tracks.mka", "mka", 16, std::nullopt},
+    // A wrong hint only weighs the probe; the content decides.
+    {"flac16.flac", "wav", 16, fixture_frames},
+};
+
+class FormatReaderLossless : public ::testing::TestWithParam<LosslessCase>
+{
+};
+
+TEST_P(FormatReaderLossless, DecodesExactlyTheSamplesWritten)
+{
+    const LosslessCase& c = GetParam();
+    FormatReader reader = open_fixture(c.file, c.hint);
+    StreamSpec facts = reader.stream_spec();
+    EXPECT_EQ(facts.sample_rate, std::optional<std::uint32_t>(44100));
+    EXPECT_EQ(channel_count(facts.channel_layout), std::optional<std::size_t>(2));
+    EXPECT_EQ(facts.total_frames, c.declared_total);
+
+    Planes planes = decode_all(reader, 333);
+    ASSERT_EQ(planes.size(), 2u);
+    ASSERT_EQ(planes[0].size(), fixture_frames);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::size_t i = 0; i < fixture_frames; ++i)
+            ASSERT_EQ(planes[ch][i], ramp(i, ch, c.bits)) << "channel " << ch << " frame " << i;
+
+    ASSERT_TRUE(reader.rewind().ok());
+    auto counted = reader.count_frames();
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(*counted, fixture_frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FormatReaderLossless, ::testing::ValuesIn(lossless_cases));
+
+// Lossy formats
+
+struct LossyCase
+{
+    const char* file;
+    const char* reference; // interleaved little-endian f32 from the command-line tool
+    float tolerance;
+    friend void PrintTo(const LossyCase& c, std::ostream* out) { *out << c.file; }
+};
+
+const LossyCase lossy_cases[] = {
+    // ADPCM decoding is integer arithmetic: any decoder gives the same samples.
+    {"adpcm_ms.wav", "adpcm_ms.f32", 0.0f},
+    {"adpcm_ima.wav", "adpcm_ima.f32", 0.0f},
+    // Vorbis's inverse transform is floating point; allow rounding differences well below 16-bit steps.
+    {"vorbis.ogg", "vorbis.f32", 1e-5f},
+};
+
+class FormatReaderLossy : public ::testing::TestWithParam<LossyCase>
+{
+};
+
+TEST_P(FormatReaderLossy, MatchesTheReferenceDecode)
+{
+    const LossyCase& c = GetParam();
+    std::vector<std::byte> raw = fixture_bytes(c.reference);
+    std::vector<float> reference(raw.size() / sizeof(float));
+    std::memcpy(reference.data(), raw.data(), reference.size() * sizeof(float));
+
+    FormatReader reader = open_fixture(c.file, std::nullopt);
+    Planes planes = decode_all(reader);
+    ASSERT_EQ(planes.size(), 2u);
+    std::size_t frames = planes[0].size();
+    // The stream's declared total may stop short of a decode that keeps the encoder's padding.
+    EXPECT_EQ(frames, reader.total_frames().value_or(reference.size() / 2));
+    ASSERT_LE(frames, reference.size() / 2);
+    ASSERT_GE(frames, fixture_frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            ASSERT_NEAR(planes[ch][i], reference[i * 2 + ch], c.tolerance) << "channel " << ch << " frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FormatReaderLossy, ::testing::ValuesIn(lossy_cases));
+
+// Seeking against a full decode
+
+struct SeekCase
+{
+    const char* file;
+    float tolerance;
+    friend void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.file; }
+};
+
+const SeekCase seek_cases[] = {
+    {"pcm16.wav", 0.0f},     {"pcm24.wav", 0.0f},     {"flac16.flac", 0.0f}, {"flac24.flac", 0.0f},
+    {"two_tracks.mka", 0.0f}, {"adpcm_ms.wav", 0.0f}, {"adpcm_ima.wav", 0.0f}, {"vorbis.ogg", 1e-6f},
+    {"vorbis_long.ogg", 1e-6f},
+};
+
+class FormatReaderSeek : public ::testing::TestWithParam<SeekCase>
+{
+};
+
+TEST_P(FormatReaderSeek, ThenReadEqualsTheFullDecodeFromThere)
+{
+    const SeekCase& c = GetParam();
+    FormatReader full_reader = open_fixture(c.file, std::nullopt);
+    Planes full = decode_all(full_reader);
+    const std::size_t n = full[0].size();
+    const std::size_t k = 300;
+
+    FormatReader reader = open_fixture(c.file, std::nullopt);
+    // Forwards and backwards, across packet boundaries, at and past the end.
+    const std::size_t targets[] = {600, 0, 1,         255,   256,   257,       1100,      2,          1013, n - 1,
+                                   700, n, n / 2, 5, n + 1, n + 5000, 3 * n / 4, n / 2 - 3, n - 1000, 300};
+    const std::size_t channels = full.size();
+    core::AudioBuffer buffer(channels, k);
+    for (std::size_t target : targets)
+    {
+        SCOPED_TRACE(::testing::Message() << "target " << target << " of " << n);
+        auto sought = reader.seek(target);
+        if (target > n)
+        {
+            ASSERT_FALSE(sought.ok());
+            EXPECT_EQ(debug_text(sought.error()), "PastEnd { end: " + std::to_string(n) + " }");
+            continue;
+        }
+        ASSERT_TRUE(sought.ok()) << debug_text(sought.error());
+        EXPECT_EQ(reader.frames_delivered(), target);
+        auto got = reader.read_frames(buffer.whole());
+        ASSERT_TRUE(got.ok());
+        ASSERT_EQ(*got, std::min(k, n - target));
+        for (std::size_t ch = 0; ch < channels; ++ch)
+            for (std::size_t i = 0; i < *got; ++i)
+                ASSERT_NEAR(buffer.channel(ch)[i], full[ch][target + i], c.tolerance)
+                    << "channel " << ch << " frame " << target + i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FormatReaderSeek, ::testing::ValuesIn(seek_cases));
+
+// Real inputs that fail
+
+TEST(FormatReaderFiles, ReportsInputsItCannotRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::byte> bytes;
+        DecoderError expected;
+    };
+    std::vector<std::byte> text(400);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<std::byte>("not audio at all\n"[i % 17]);
+    const Case cases[] = {
+        {"not a container", text, DecoderError::unsupported("no container format recognised")},
+        {"empty", {}, DecoderError::unsupported("no container format recognised")},
+        {"no audio track", fixture_bytes("video_only.mkv"), DecoderError::unsupported("stream contains no audio tracks")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto reader = open_audio_source(std::make_unique<testing::MemorySource>(c.bytes), "wav");
+        ASSERT_FALSE(reader.ok());
+        EXPECT_EQ(reader.error(), c.expected);
+    }
+}
+
+TEST(FormatReaderFiles, MissingFileIsAnInputOutputError)
+{
+    auto source = FileSource::open(fixture("no_such_file.wav"));
+    ASSERT_FALSE(source.ok());
+    EXPECT_EQ(source.error().kind, DecoderErrorKind::io);
+    EXPECT_EQ(source.error().io_kind, IoErrorKind::not_found);
+    EXPECT_EQ(source.error().message, "No such file or directory");
+}
+
+TEST(FormatReaderFiles, TruncatedFileEndsEarlyWithoutError)
+{
+    std::vector<std::byte> bytes = fixture_bytes("pcm16.wav");
+    bytes.resize(bytes.size() / 2);
+    auto reader = open_audio_source(std::make_unique<testing::MemorySource>(bytes), "wav");
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    Planes planes = decode_all(*reader);
+    ASSERT_EQ(planes.size(), 2u);
+    EXPECT_GT(planes[0].size(), 100u);
+    EXPECT_LT(planes[0].size(), fixture_frames);
+    for (std::size_t i = 0; i < planes[0].size(); ++i)
+        ASSERT_EQ(planes[1][i], ramp(i, 1, 16)) << "frame " << i;
+}
+
+TEST(FormatReaderFiles, UnseekableSourceReadsButDoesNotSeek)
+{
+    auto reader = open_audio_source(std::make_unique<testing::MemorySource>(fixture_bytes("flac16.flac"), false),
+                                    "flac");
+    ASSERT_TRUE(reader.ok()) << reader.error().message;
+    EXPECT_FALSE(reader->is_seekable());
+    auto sought = reader->seek(10);
+    ASSERT_FALSE(sought.ok());
+    EXPECT_EQ(debug_text(sought.error()), "Source(seek error: unseekable)");
+    EXPECT_EQ(decode_all(*reader)[0].size(), fixture_frames);
+}
+
+} // namespace
+} // namespace wobrix::io::format
