@@ -182,6 +182,48 @@ __attribute__((target("avx"))) void dot_inside_avx(const float* const* c, const 
     }
 }
 
+// What a run of frames needs of the design.
+struct RunPlan
+{
+    const float* table;
+    std::size_t taps;
+    std::uint64_t phases;
+    std::uint64_t integer_step;
+    std::uint64_t fractional_step;
+};
+
+// Renders `groups` groups of four frames whose spans all lie inside the samples, keeping the position in
+// plain 64-bit steps: `lo` is the offset of the first frame's first tap into every channel's samples.
+template <std::size_t Channels>
+__attribute__((target("avx"))) void render_inside_avx(const RunPlan& plan, std::int64_t lo, std::uint64_t phase,
+                                                       std::size_t groups, const float* const* xs,
+                                                       float* const* ys) noexcept
+{
+    constexpr std::size_t n = 4;
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        const float* rows[n];
+        const float* x[Channels][n];
+        for (std::size_t f = 0; f < n; ++f)
+        {
+            rows[f] = plan.table + std::min(phase, plan.phases - 1) * plan.taps;
+            for (std::size_t ch = 0; ch < Channels; ++ch)
+                x[ch][f] = xs[ch] + lo;
+            lo += static_cast<std::int64_t>(plan.integer_step);
+            phase += plan.fractional_step;
+            if (phase >= plan.phases)
+            {
+                phase -= plan.phases;
+                lo += 1;
+            }
+        }
+        float* y[Channels];
+        for (std::size_t ch = 0; ch < Channels; ++ch)
+            y[ch] = ys[ch] + n * g;
+        dot_inside_avx<n, Channels>(rows, x, plan.taps, y);
+    }
+}
+
 // Asked once at start-up; only tests change it afterwards.
 bool has_avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
 #endif
@@ -359,6 +401,22 @@ void RationalResampler::render(std::span<const std::span<const float>> channels,
     SourcePosition at = from;
     for (std::size_t k = 0; k < frames;)
     {
+#ifdef WOBRIX_RESAMPLE_AVX
+        // The long stretch of frames whose spans lie wholly inside goes through one tight loop.
+        if (has_avx && !design_.is_identity())
+        {
+            const std::size_t groups = frames_inside(at, first, size, frames - k) / frames_per_group;
+            if (groups > 0)
+            {
+                render_inside(channels, outs, k, at, first, groups);
+                k += groups * frames_per_group;
+                if (k < frames)
+                    base::check(advance(at, groups * frames_per_group),
+                                "wobrix::core::resample: the caller checked that the rendered positions fit");
+                continue;
+            }
+        }
+#endif
         const std::size_t group = std::min(frames_per_group, frames - k);
         const float* rows[frames_per_group];
         SignedWide lo[frames_per_group];
@@ -397,6 +455,48 @@ void RationalResampler::render(std::span<const std::span<const float>> channels,
         if (k < frames)
             step(at);
     }
+}
+
+std::size_t RationalResampler::frames_inside(SourcePosition at, std::int64_t first, __int128 size,
+                                             std::size_t limit) const noexcept
+{
+    const SignedWide lo = SignedWide{at.frame} - (static_cast<SignedWide>(design_.half_width) - 1) - first;
+    const SignedWide room = size - static_cast<SignedWide>(design_.taps_per_phase) - lo;
+    if (lo < 0 || room < 0)
+        return 0;
+    // Frame i from here starts (phase + i·a) div phases frames later, and stays inside while that is at most
+    // `room`, that is while phase + i·a < (room + 1) · phases.
+    const Wide bound = static_cast<Wide>(room + 1) * design_.phases - at.phase;
+    const Wide a = step_numerator();
+    return static_cast<std::size_t>(std::min<Wide>((bound + a - 1) / a, limit));
+}
+
+void RationalResampler::render_inside(std::span<const std::span<const float>> channels,
+                                      std::span<const std::span<float>> outs, std::size_t k, SourcePosition at,
+                                      std::int64_t first, std::size_t groups) const noexcept
+{
+#ifdef WOBRIX_RESAMPLE_AVX
+    const RunPlan plan{table_.data(), design_.taps_per_phase, design_.phases, design_.integer_step,
+                       design_.fractional_step};
+    // Fits: the first frame's span lies inside the samples.
+    const auto lo = static_cast<std::int64_t>(SignedWide{at.frame} -
+                                              (static_cast<SignedWide>(design_.half_width) - 1) - first);
+    std::size_t c = 0;
+    for (; c + 2 <= channels.size(); c += 2)
+    {
+        const float* xs[2] = {channels[c].data(), channels[c + 1].data()};
+        float* ys[2] = {outs[c].data() + k, outs[c + 1].data() + k};
+        render_inside_avx<2>(plan, lo, at.phase, groups, xs, ys);
+    }
+    for (; c < channels.size(); ++c)
+    {
+        const float* xs[1] = {channels[c].data()};
+        float* ys[1] = {outs[c].data() + k};
+        render_inside_avx<1>(plan, lo, at.phase, groups, xs, ys);
+    }
+#else
+    (void)channels, (void)outs, (void)k, (void)at, (void)first, (void)groups;
+#endif
 }
 
 void RationalResampler::render_group(std::span<const std::span<const float>> channels,
