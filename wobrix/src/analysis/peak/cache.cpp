@@ -38,12 +38,28 @@ float max_skipping_nan(float x, float maximum) noexcept
     return x > maximum ? x : maximum;
 }
 
+// std::fmin and std::fmax without the library call: whichever operand is a number wins.
+float fmin_inline(float a, float b) noexcept
+{
+    return (b < a || a != a) ? b : a;
+}
+float fmax_inline(float a, float b) noexcept
+{
+    return (b > a || a != a) ? b : a;
+}
+
 // Folds samples into blocks of one size as they arrive, carrying a partial block across calls, so that the
 // entries do not depend on how the samples were split.
 class BlockScan
 {
 public:
     explicit BlockScan(std::uint64_t block_size) noexcept { level_.block_size = block_size; }
+
+    void reserve(std::size_t entries)
+    {
+        level_.minimums.reserve(entries);
+        level_.maximums.reserve(entries);
+    }
 
     void add(std::span<const float> samples)
     {
@@ -111,8 +127,8 @@ PeakLevel coarser_level(const PeakLevel &finer)
     level.maximums.reserve((entries + 1) / 2);
     for (std::size_t i = 0; i + 1 < entries; i += 2)
     {
-        level.minimums.push_back(std::fmin(finer.minimums[i], finer.minimums[i + 1]));
-        level.maximums.push_back(std::fmax(finer.maximums[i], finer.maximums[i + 1]));
+        level.minimums.push_back(fmin_inline(finer.minimums[i], finer.minimums[i + 1]));
+        level.maximums.push_back(fmax_inline(finer.maximums[i], finer.maximums[i + 1]));
     }
     if (entries % 2 == 1)
     {
@@ -230,6 +246,15 @@ base::Result<PeakCache, PeakCacheError> PeakCache::from_file(const std::string &
     // Decoded in chunks and folded into level 0 as it comes: memory follows the frames the file really holds,
     // however large a total its header claims.
     std::vector<BlockScan> scans(channels, BlockScan(finest_block));
+    // Growing level 0 by doubling costs copies and page faults on long files, so it is sized up front, but
+    // only as far as the file's size vouches for: one frame per byte over all channels (true of every PCM
+    // layout and of ordinary compression), never the header's total alone. Beyond that it grows as decoded.
+    if (cache.file_length_ && channels > 0)
+    {
+        std::uint64_t vouched = std::min<std::uint64_t>(total, *cache.file_length_ / channels);
+        for (BlockScan &scan : scans)
+            scan.reserve(static_cast<std::size_t>((vouched + finest_block - 1) / finest_block));
+    }
     const std::size_t chunk_frames = std::clamp<std::size_t>(
         chunk_samples / std::max<std::size_t>(channels, 1) / finest_block * finest_block, finest_block,
         max_chunk_frames);
@@ -317,8 +342,8 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
                                   static_cast<unsigned long long>(last), entries);
             for (std::size_t k = static_cast<std::size_t>(previous_last); k < last; ++k)
             {
-                minimum = std::fmin(minimum, level.minimums[k]);
-                maximum = std::fmax(maximum, level.maximums[k]);
+                minimum = fmin_inline(minimum, level.minimums[k]);
+                maximum = fmax_inline(maximum, level.maximums[k]);
             }
         }
         // Only not-a-number samples were seen.
