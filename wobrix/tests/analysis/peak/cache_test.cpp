@@ -358,14 +358,18 @@ TEST(PeakCacheDeathTest, StopsOnBrokenInvariant)
         void (*run)();
         const char *expected;
     };
-    // Each message must be a whole line, though not necessarily the first: the decoder may have written its own
-    // lines to the standard error stream while the cache was built.
+    // Each message must be a whole line, though not necessarily the first: the decoder may have written its
+    // own lines to the standard error stream while the cache was built.
     const Case cases[] = {
         {"ZeroBlockSize", [] { (void)PeakLevel::from_samples(std::vector<float>(4, 0.0f), 0); },
          "(^|\n)attempt to divide by zero\n"},
         // 20 frames: the coarsest level has 2 blocks of 16, covering 32 samples.
         {"RangeBeyondTheLevel", [] { (void)small->peaks(0, 0, 40, 1); },
          "(^|\n)sample range 0\\.\\.40 exceeds the 32 samples this level covers\n"},
+        {"ChannelBeyondTheCache", [] { (void)small->peaks(1, 0, 20, 4); },
+         "(^|\n)peaks are asked of a channel the cache holds\n"},
+        {"RangeEndsBeforeItStarts", [] { (void)small->peaks(0, 10, 5, 4); },
+         "(^|\n)a peak range does not end before it starts\n"},
     };
     for (const Case &c : cases)
     {

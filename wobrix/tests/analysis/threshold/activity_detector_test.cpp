@@ -121,6 +121,31 @@ TEST(ActivityDetectorDeathTest, StopsOnBrokenInvariant)
     };
     const Case cases[] = {
         {"ZeroHold", [] { ActivityDetector detector(0, 64, -60.0f, 1); }, "^hold must be > 0 samples\n"},
+        {"WrongChannelCount",
+         []
+         {
+             ActivityDetector detector(10, 64, -60.0f, 2);
+             const Control one[] = {Control::constant(0.0f)};
+             (void)detector.update(one, 64);
+         },
+         "^an activity detector is updated with the channel count it was made for\n"},
+        {"ConstantBlockBeyondWorkBuffer",
+         []
+         {
+             ActivityDetector detector(10, 64, -60.0f, 1);
+             const Control constant[] = {Control::constant(0.5f)};
+             (void)detector.update(constant, 65);
+         },
+         "^an activity detector's block fits its work buffer\n"},
+        {"ShortChannel",
+         []
+         {
+             ActivityDetector detector(10, 64, -60.0f, 1);
+             static const std::vector<float> samples(32, 0.5f);
+             const Control channel[] = {Control::per_frame(samples)};
+             (void)detector.update(channel, 64);
+         },
+         "^each channel holds the block's frames\n"},
     };
     for (const Case &c : cases)
     {

@@ -436,6 +436,19 @@ TEST(PolyDeathTest, StopsOnBrokenInvariant)
         {"ZeroMaxBlockCheckedFirst", [] { Poly poly(0, 0, 48000.0f); },
          "^a Poly needs a non-zero max_block_len\n"},
         {"NoVoices", [] { Poly poly(64, 0, 48000.0f); }, "^a Poly needs at least one voice\n"},
+        // The clamps let not a number through, so callers sanitise the cutoff; unsanitised it stops in the
+        // filter.
+        {"NotANumberCutoff",
+         []
+         {
+             Poly poly(64, 1, 48000.0f);
+             poly.note_on(1, 60.0f, 1.0f, gate, gate);
+             OpenControls controls;
+             controls.cutoff = Control::constant(std::nanf(""));
+             std::vector<float> out(64);
+             poly.render(out, controls.view());
+         },
+         "^Normalized cutoff must be in \\(0, 0\\.5\\)\n"},
     };
     for (const Case &c : cases)
     {
