@@ -21,8 +21,9 @@ base::Result<void, ValidationError> check_pass_one(std::span<const Stage> stages
 {
     for (std::uint64_t index = 0; index < stages.size(); ++index)
     {
-        const Stage& stage = stages[index];
-        if (const Stage::ResetState* reset = stage.as<Stage::ResetState>(); reset && reset->slot >= call_slots)
+        const Stage &stage = stages[index];
+        if (const Stage::ResetState *reset = stage.as<Stage::ResetState>();
+            reset && reset->slot >= call_slots)
             return base::fail(ValidationError{ValidationError::ResetStateInvalidTarget{index, reset->slot}});
         if (!stage.as<Stage::Process>() && !stage.as<Stage::Call>())
             continue;
@@ -30,7 +31,8 @@ base::Result<void, ValidationError> check_pass_one(std::span<const Stage> stages
         for (std::size_t i = 0; i < outputs.size(); ++i)
             for (std::size_t earlier = 0; earlier < i; ++earlier)
                 if (outputs[earlier] == outputs[i])
-                    return base::fail(ValidationError{ValidationError::DuplicateOutputRegister{index, outputs[i]}});
+                    return base::fail(
+                        ValidationError{ValidationError::DuplicateOutputRegister{index, outputs[i]}});
     }
     return {};
 }
@@ -40,12 +42,12 @@ class WrittenFlow
 {
 public:
     WrittenFlow(std::span<const Stage> stages, std::uint64_t register_count)
-        : stages_(stages), leaders_(stages.size(), false), sets_(stages.size()), queued_(stages.size(), false),
-          register_count_(register_count)
+        : stages_(stages), leaders_(stages.size(), false), sets_(stages.size()),
+          queued_(stages.size(), false), register_count_(register_count)
     {
         if (!stages.empty())
             leaders_[0] = true;
-        for (const Stage& stage : stages)
+        for (const Stage &stage : stages)
             for (std::uint64_t target : stage.targets())
                 if (target < stages.size())
                     leaders_[target] = true;
@@ -68,7 +70,7 @@ public:
     }
 
 private:
-    void merge(std::uint64_t index, const RegisterSet& incoming)
+    void merge(std::uint64_t index, const RegisterSet &incoming)
     {
         if (index >= stages_.size())
             return;
@@ -84,12 +86,12 @@ private:
         }
     }
 
-    base::Result<void, ValidationError> walk(std::uint64_t index, RegisterSet& current)
+    base::Result<void, ValidationError> walk(std::uint64_t index, RegisterSet &current)
     {
         for (;;)
         {
-            const Stage& stage = stages_[index];
-            for (const program::StageOperand* operand : stage.read_operands())
+            const Stage &stage = stages_[index];
+            for (const program::StageOperand *operand : stage.read_operands())
                 if (auto checked = check_register_operand(*operand, current, index); !checked)
                     return checked;
             for (RegisterIndex reg : stage.written_registers())
@@ -140,7 +142,7 @@ void RegisterSet::insert(RegisterIndex reg) noexcept
     words_[reg.value / 64] |= std::uint64_t{1} << (reg.value % 64);
 }
 
-bool RegisterSet::intersect(const RegisterSet& other) noexcept
+bool RegisterSet::intersect(const RegisterSet &other) noexcept
 {
     bool removed = false;
     for (std::size_t i = 0; i < words_.size() && i < other.words_.size(); ++i)
@@ -152,8 +154,8 @@ bool RegisterSet::intersect(const RegisterSet& other) noexcept
     return removed;
 }
 
-base::Result<void, ValidationError> check_register_operand(const program::StageOperand& operand,
-                                                           const RegisterSet& written, std::uint64_t stage)
+base::Result<void, ValidationError> check_register_operand(const program::StageOperand &operand,
+                                                           const RegisterSet &written, std::uint64_t stage)
 {
     std::optional<RegisterIndex> reg = operand.read_register();
     if (reg && !written.contains(*reg))
@@ -162,7 +164,8 @@ base::Result<void, ValidationError> check_register_operand(const program::StageO
 }
 
 base::Result<void, ValidationError> validate(std::span<const program::Stage> stages,
-                                             std::uint64_t call_state_slot_count, std::uint64_t register_count)
+                                             std::uint64_t call_state_slot_count,
+                                             std::uint64_t register_count)
 {
     if (auto first = check_pass_one(stages, call_state_slot_count); !first)
         return first;
@@ -171,9 +174,15 @@ base::Result<void, ValidationError> validate(std::span<const program::Stage> sta
     return WrittenFlow(stages, register_count).run();
 }
 
-base::Result<void, ValidationError> validate_call_graph(std::span<const std::optional<program::Pipeline>> pipelines)
+base::Result<void, ValidationError>
+validate_call_graph(std::span<const std::optional<program::Pipeline>> pipelines)
 {
-    enum class Mark : std::uint8_t { fresh, on_path, done };
+    enum class Mark : std::uint8_t
+    {
+        fresh,
+        on_path,
+        done
+    };
     std::vector<std::vector<std::size_t>> callees = program::call_graph(pipelines);
 
     std::vector<Mark> marks(pipelines.size(), Mark::fresh);
@@ -186,7 +195,7 @@ base::Result<void, ValidationError> validate_call_graph(std::span<const std::opt
         path.emplace_back(root, 0);
         while (!path.empty())
         {
-            auto& [pipeline, next] = path.back();
+            auto &[pipeline, next] = path.back();
             if (next == callees[pipeline].size())
             {
                 marks[pipeline] = Mark::done;
@@ -195,7 +204,8 @@ base::Result<void, ValidationError> validate_call_graph(std::span<const std::opt
             }
             std::size_t callee = callees[pipeline][next++];
             if (marks[callee] == Mark::on_path)
-                return base::fail(ValidationError{ValidationError::CallCycle{program::PipelineIndex{callee}}});
+                return base::fail(
+                    ValidationError{ValidationError::CallCycle{program::PipelineIndex{callee}}});
             if (marks[callee] == Mark::fresh)
             {
                 marks[callee] = Mark::on_path;

@@ -15,15 +15,15 @@ std::vector<std::vector<std::size_t>> call_graph(std::span<const std::optional<P
     {
         if (!pipelines[index])
             continue;
-        for (const Stage& stage : pipelines[index]->stages)
-            if (const Stage::Call* call = stage.as<Stage::Call>())
+        for (const Stage &stage : pipelines[index]->stages)
+            if (const Stage::Call *call = stage.as<Stage::Call>())
                 if (call->callee.value < pipelines.size() && pipelines[call->callee.value])
                     callees[index].push_back(call->callee.value);
     }
     return callees;
 }
 
-const Pipeline& Program::pipeline(PipelineIndex index) const noexcept
+const Pipeline &Program::pipeline(PipelineIndex index) const noexcept
 {
     if (index.value >= pipelines.size())
         base::fatal_stopf(messages::index_out_of_bounds, pipelines.size(), index.value);
@@ -32,7 +32,7 @@ const Pipeline& Program::pipeline(PipelineIndex index) const noexcept
     return *pipelines[index.value];
 }
 
-const Pipeline* Program::find_pipeline(PipelineIndex index) const noexcept
+const Pipeline *Program::find_pipeline(PipelineIndex index) const noexcept
 {
     if (index.value >= pipelines.size() || !pipelines[index.value])
         return nullptr;
@@ -41,7 +41,12 @@ const Pipeline* Program::find_pipeline(PipelineIndex index) const noexcept
 
 std::vector<std::uint64_t> compute_call_depths(std::span<const std::optional<Pipeline>> pipelines)
 {
-    enum class Mark : std::uint8_t { fresh, on_path, done };
+    enum class Mark : std::uint8_t
+    {
+        fresh,
+        on_path,
+        done
+    };
     std::vector<std::vector<std::size_t>> callees = call_graph(pipelines);
     std::vector<std::uint64_t> depths(pipelines.size(), 0);
     std::vector<Mark> marks(pipelines.size(), Mark::fresh);
@@ -54,7 +59,7 @@ std::vector<std::uint64_t> compute_call_depths(std::span<const std::optional<Pip
         path.emplace_back(root, 0);
         while (!path.empty())
         {
-            auto& [pipeline, next] = path.back();
+            auto &[pipeline, next] = path.back();
             if (next < callees[pipeline].size())
             {
                 std::size_t callee = callees[pipeline][next++];
@@ -83,16 +88,16 @@ void check_parameter_operands(std::span<const std::optional<Pipeline>> pipelines
     {
         if (!pipelines[index])
             continue;
-        const std::vector<Stage>& stages = pipelines[index]->stages;
+        const std::vector<Stage> &stages = pipelines[index]->stages;
         for (std::size_t stage = 0; stage < stages.size(); ++stage)
         {
-            std::vector<const StageOperand*> operands = stages[stage].read_operands();
+            std::vector<const StageOperand *> operands = stages[stage].read_operands();
             for (std::size_t operand = 0; operand < operands.size(); ++operand)
             {
                 std::optional<std::uint32_t> parameter = operands[operand]->read_parameter();
                 if (parameter && *parameter >= parameter_count)
-                    base::fatal_stopf(messages::parameter_out_of_range, *parameter, parameter_count, index, stage,
-                                      operand);
+                    base::fatal_stopf(messages::parameter_out_of_range, *parameter, parameter_count, index,
+                                      stage, operand);
             }
         }
     }

@@ -37,7 +37,8 @@ struct ProgramParameter
 // Where a function's MIR landed in its pipeline (the function compiler's side maps).
 struct FunctionStageMaps
 {
-    std::map<std::pair<std::uint64_t, BlockId>, std::uint64_t> instruction_stages; // (position, block) → stage
+    std::map<std::pair<std::uint64_t, BlockId>, std::uint64_t>
+        instruction_stages; // (position, block) → stage
     std::map<BlockId, std::uint64_t> block_starts;
     std::map<BlockId, std::uint64_t> terminator_to_stage;
 };
@@ -49,10 +50,11 @@ struct StageOutputKey
     std::uint64_t stage = 0;
     std::uint64_t output = 0;
 
-    friend bool operator==(const StageOutputKey&, const StageOutputKey&) = default;
-    friend auto operator<=>(const StageOutputKey& a, const StageOutputKey& b)
+    friend bool operator==(const StageOutputKey &, const StageOutputKey &) = default;
+    friend auto operator<=>(const StageOutputKey &a, const StageOutputKey &b)
     {
-        return std::tie(a.pipeline.value, a.stage, a.output) <=> std::tie(b.pipeline.value, b.stage, b.output);
+        return std::tie(a.pipeline.value, a.stage, a.output) <=>
+               std::tie(b.pipeline.value, b.stage, b.output);
     }
 };
 
@@ -69,9 +71,9 @@ struct Program
     std::map<StageOutputKey, hir::Annotation> value_annotations;
 
     // The pipeline at `index`; an index past the table or a tombstone stops the program.
-    const Pipeline& pipeline(PipelineIndex index) const noexcept;
+    const Pipeline &pipeline(PipelineIndex index) const noexcept;
     // The pipeline at `index`, or null past the table or for a tombstone.
-    const Pipeline* find_pipeline(PipelineIndex index) const noexcept;
+    const Pipeline *find_pipeline(PipelineIndex index) const noexcept;
 };
 
 // For every slot, the callees of its Call stages in stage order, keeping only those that name a pipeline of
@@ -84,15 +86,16 @@ std::vector<std::uint64_t> compute_call_depths(std::span<const std::optional<Pip
 
 // Stops unless every Parameter operand, and every StreamRepeatOf of a parameter, names an index below
 // `parameter_count`.
-void check_parameter_operands(std::span<const std::optional<Pipeline>> pipelines, std::size_t parameter_count);
+void check_parameter_operands(std::span<const std::optional<Pipeline>> pipelines,
+                              std::size_t parameter_count);
 
 // Whether a voice of `old_index` in `old_program` may keep its state as a voice of `new_index` in
 // `new_program`: equal state layouts for the pair and for every pair of call state slot targets reached from
 // it (position by position, each distinct pair once), a missing or tombstoned pipeline failing its pair, and
 // equal input port types of the two roots. `signature_of` is as for state_layout.
 template <class SignatureOf>
-bool can_keep_voice(const Program& old_program, PipelineIndex old_index, const Program& new_program,
-                    PipelineIndex new_index, SignatureOf&& signature_of)
+bool can_keep_voice(const Program &old_program, PipelineIndex old_index, const Program &new_program,
+                    PipelineIndex new_index, SignatureOf &&signature_of)
 {
     std::vector<std::pair<std::size_t, std::size_t>> work{{old_index.value, new_index.value}};
     std::set<std::pair<std::size_t, std::size_t>> visited;
@@ -102,8 +105,8 @@ bool can_keep_voice(const Program& old_program, PipelineIndex old_index, const P
         work.pop_back();
         if (!visited.insert(pair).second)
             continue;
-        const Pipeline* old_pipeline = old_program.find_pipeline(PipelineIndex{pair.first});
-        const Pipeline* new_pipeline = new_program.find_pipeline(PipelineIndex{pair.second});
+        const Pipeline *old_pipeline = old_program.find_pipeline(PipelineIndex{pair.first});
+        const Pipeline *new_pipeline = new_program.find_pipeline(PipelineIndex{pair.second});
         if (old_pipeline == nullptr || new_pipeline == nullptr)
             return false;
         if (!(state_layout(*old_pipeline, signature_of) == state_layout(*new_pipeline, signature_of)))
@@ -114,7 +117,8 @@ bool can_keep_voice(const Program& old_program, PipelineIndex old_index, const P
             work.emplace_back(old_pipeline->call_state_slot_targets[slot].value,
                               new_pipeline->call_state_slot_targets[slot].value);
     }
-    return old_program.pipeline(old_index).input_port_types == new_program.pipeline(new_index).input_port_types;
+    return old_program.pipeline(old_index).input_port_types ==
+           new_program.pipeline(new_index).input_port_types;
 }
 
 } // namespace tarnel::program
