@@ -11,9 +11,9 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -80,7 +80,8 @@ void BM_resample_baseline(benchmark::State& state)
             float* out_planes[channels] = {out[0].data(), out[1].data()};
             std::size_t taken = 0;
             std::size_t made = 0;
-            soxr_process(soxr, flushing ? nullptr : in_planes, length, &taken, out_planes, out[0].size(), &made);
+            soxr_process(soxr, flushing ? nullptr : in_planes, length, &taken, out_planes, out[0].size(),
+                         &made);
             benchmark::DoNotOptimize(out[0].data());
             benchmark::DoNotOptimize(out[1].data());
             benchmark::ClobberMemory();
@@ -101,9 +102,9 @@ BENCHMARK(BM_resample_baseline)->Unit(benchmark::kMillisecond);
 void BM_resample(benchmark::State& state)
 {
     const auto& in = input();
-    auto design = RationalResampler::design(source_rate, target_rate,
-                                            wobrix::core::resample::system_design_parameters,
-                                            wobrix::core::resample::coefficient_size);
+    auto design =
+        RationalResampler::design(source_rate, target_rate, wobrix::core::resample::system_design_parameters,
+                                  wobrix::core::resample::coefficient_size);
     if (!design.ok())
     {
         state.SkipWithError("design failed");
@@ -148,9 +149,10 @@ public:
     base::Result<std::uint64_t, wobrix::io::format::DecoderError> seek(wobrix::io::format::SeekOrigin origin,
                                                                        std::int64_t offset) override
     {
-        const std::int64_t base = origin == wobrix::io::format::SeekOrigin::start     ? 0
-                                  : origin == wobrix::io::format::SeekOrigin::current ? std::int64_t(position_)
-                                                                                      : std::int64_t(bytes_.size());
+        const std::int64_t base = origin == wobrix::io::format::SeekOrigin::start ? 0
+                                  : origin == wobrix::io::format::SeekOrigin::current
+                                      ? std::int64_t(position_)
+                                      : std::int64_t(bytes_.size());
         position_ = static_cast<std::size_t>(std::clamp<std::int64_t>(base + offset, 0, bytes_.size()));
         return std::uint64_t{position_};
     }
@@ -165,11 +167,13 @@ private:
 // The input as a 32-bit float stereo WAV file.
 const std::vector<std::byte>& wav_file()
 {
-    static const std::vector<std::byte> bytes = [] {
+    static const std::vector<std::byte> bytes = []
+    {
         const auto& in = input();
         const std::uint32_t data_bytes = static_cast<std::uint32_t>(in[0].size() * channels * sizeof(float));
         std::vector<std::byte> out;
-        const auto put = [&out](const void* p, std::size_t n) {
+        const auto put = [&out](const void* p, std::size_t n)
+        {
             const auto* b = static_cast<const std::byte*>(p);
             out.insert(out.end(), b, b + n);
         };
@@ -234,7 +238,8 @@ void BM_resample_stream_baseline(benchmark::State& state)
             float* out_planes[channels] = {out[0].data(), out[1].data()};
             std::size_t taken = 0;
             std::size_t made = 0;
-            soxr_process(soxr, flushing ? nullptr : in_planes, length, &taken, out_planes, out[0].size(), &made);
+            soxr_process(soxr, flushing ? nullptr : in_planes, length, &taken, out_planes, out[0].size(),
+                         &made);
             benchmark::DoNotOptimize(out[0].data());
             benchmark::DoNotOptimize(out[1].data());
             benchmark::ClobberMemory();
@@ -253,9 +258,9 @@ BENCHMARK(BM_resample_stream_baseline)->Unit(benchmark::kMillisecond);
 
 void BM_resample_stream(benchmark::State& state)
 {
-    auto design = RationalResampler::design(source_rate, target_rate,
-                                            wobrix::core::resample::system_design_parameters,
-                                            wobrix::core::resample::coefficient_size);
+    auto design =
+        RationalResampler::design(source_rate, target_rate, wobrix::core::resample::system_design_parameters,
+                                  wobrix::core::resample::coefficient_size);
     if (!design.ok())
     {
         state.SkipWithError("design failed");

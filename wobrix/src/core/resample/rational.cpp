@@ -42,9 +42,9 @@ double bessel_i0(double x)
     {
         const double t = x / 3.75;
         const double t2 = t * t;
-        return 1.0 +
-               t2 * (3.5156229 +
-                     t2 * (3.0899424 + t2 * (1.2067492 + t2 * (0.2659732 + t2 * (0.0360768 + t2 * 0.0045813)))));
+        return 1.0 + t2 * (3.5156229 +
+                           t2 * (3.0899424 +
+                                 t2 * (1.2067492 + t2 * (0.2659732 + t2 * (0.0360768 + t2 * 0.0045813)))));
     }
     const double t = 3.75 / ax;
     const double poly =
@@ -121,7 +121,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
 // sum and lanes 4-7 the second, added in the same order, so the bits match the four-lane version.
 template <std::size_t Frames, std::size_t Channels>
 __attribute__((target("avx"))) void dot_inside_avx(const float* const* c, const float* const (*x)[Frames],
-                                                    std::size_t taps, float* const* y) noexcept
+                                                   std::size_t taps, float* const* y) noexcept
 {
     // Channels share each coefficient load; every (channel, frame) sum keeps its own accumulator.
     Lanes8 acc[Channels][Frames] = {};
@@ -164,7 +164,8 @@ __attribute__((target("avx"))) void dot_inside_avx(const float* const* c, const 
                              __builtin_shufflevector(sum4[0], sum4[1], 1, 3, 5, 7);
             const Lanes cd = __builtin_shufflevector(sum4[2], sum4[3], 0, 2, 4, 6) +
                              __builtin_shufflevector(sum4[2], sum4[3], 1, 3, 5, 7);
-            const Lanes all = __builtin_shufflevector(ab, cd, 0, 2, 4, 6) + __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
+            const Lanes all =
+                __builtin_shufflevector(ab, cd, 0, 2, 4, 6) + __builtin_shufflevector(ab, cd, 1, 3, 5, 7);
             std::memcpy(sums, &all, sizeof all);
         }
         else
@@ -195,9 +196,9 @@ struct RunPlan
 // Renders `groups` groups of four frames whose spans all lie inside the samples, keeping the position in
 // plain 64-bit steps: `lo` is the offset of the first frame's first tap into every channel's samples.
 template <std::size_t Channels>
-__attribute__((target("avx"))) void render_inside_avx(const RunPlan& plan, std::int64_t lo, std::uint64_t phase,
-                                                       std::size_t groups, const float* const* xs,
-                                                       float* const* ys) noexcept
+__attribute__((target("avx"))) void render_inside_avx(const RunPlan& plan, std::int64_t lo,
+                                                      std::uint64_t phase, std::size_t groups,
+                                                      const float* const* xs, float* const* ys) noexcept
 {
     constexpr std::size_t n = 4;
     for (std::size_t g = 0; g < groups; ++g)
@@ -253,7 +254,6 @@ float dot_partial(const float* c, const float* samples, __int128 lo, __int128 si
     return sum;
 }
 
-
 } // namespace
 
 void use_portable_kernels_for_testing(bool portable) noexcept
@@ -285,9 +285,10 @@ std::string_view to_string(ResamplerDesignError error) noexcept
     return "ResamplerDesignError";
 }
 
-base::Result<ResamplerDesign, ResamplerDesignError>
-RationalResampler::design(std::uint32_t source_rate, std::uint32_t target_rate, DesignParameters parameters,
-                          std::size_t coefficient_bytes)
+base::Result<ResamplerDesign, ResamplerDesignError> RationalResampler::design(std::uint32_t source_rate,
+                                                                              std::uint32_t target_rate,
+                                                                              DesignParameters parameters,
+                                                                              std::size_t coefficient_bytes)
 {
     using E = ResamplerDesignError;
     if (parameters.zero_crossings == 0)
@@ -363,7 +364,8 @@ std::optional<SourcePosition> RationalResampler::seek_helper(std::uint64_t outpu
     const Wide q = product / design_.phases;
     if (q > static_cast<Wide>(max_i64))
         return std::nullopt;
-    return SourcePosition{static_cast<std::int64_t>(q), static_cast<std::uint64_t>(product - q * design_.phases)};
+    return SourcePosition{static_cast<std::int64_t>(q),
+                          static_cast<std::uint64_t>(product - q * design_.phases)};
 }
 
 bool RationalResampler::advance(SourcePosition& position, std::uint64_t frames) const noexcept
@@ -380,7 +382,8 @@ bool RationalResampler::advance(SourcePosition& position, std::uint64_t frames) 
 void RationalResampler::render(std::span<const std::span<const float>> channels, std::int64_t first,
                                SourcePosition from, std::span<const std::span<float>> outs) const noexcept
 {
-    base::check(channels.size() == outs.size(), "wobrix::core::resample: every channel rendered has an output");
+    base::check(channels.size() == outs.size(),
+                "wobrix::core::resample: every channel rendered has an output");
     if (channels.empty())
         return;
     const std::size_t frames = outs[0].size();
@@ -388,7 +391,8 @@ void RationalResampler::render(std::span<const std::span<const float>> channels,
     const std::size_t taps = design_.taps_per_phase;
     // The first tap multiplies source frame n - (B - 1); for the identity (B = 0) it is frame n itself.
     const SignedWide shift = design_.is_identity() ? 0 : static_cast<SignedWide>(design_.half_width) - 1;
-    const auto step = [this](SourcePosition& p) {
+    const auto step = [this](SourcePosition& p)
+    {
         p.frame += static_cast<std::int64_t>(design_.integer_step);
         p.phase += design_.fractional_step;
         if (p.phase >= design_.phases)
@@ -472,8 +476,9 @@ std::size_t RationalResampler::frames_inside(SourcePosition at, std::int64_t fir
 }
 
 void RationalResampler::render_inside(std::span<const std::span<const float>> channels,
-                                      std::span<const std::span<float>> outs, std::size_t k, SourcePosition at,
-                                      std::int64_t first, std::size_t groups) const noexcept
+                                      std::span<const std::span<float>> outs, std::size_t k,
+                                      SourcePosition at, std::int64_t first,
+                                      std::size_t groups) const noexcept
 {
 #ifdef WOBRIX_RESAMPLE_AVX
     const RunPlan plan{table_.data(), design_.taps_per_phase, design_.phases, design_.integer_step,
@@ -500,8 +505,8 @@ void RationalResampler::render_inside(std::span<const std::span<const float>> ch
 }
 
 void RationalResampler::render_group(std::span<const std::span<const float>> channels,
-                                     std::span<const std::span<float>> outs, std::size_t k, const float* const* rows,
-                                     const __int128* lo) const noexcept
+                                     std::span<const std::span<float>> outs, std::size_t k,
+                                     const float* const* rows, const __int128* lo) const noexcept
 {
     constexpr std::size_t n = frames_per_group;
     const std::size_t taps = design_.taps_per_phase;

@@ -132,10 +132,12 @@ private:
     // Output frames from `at`, at most `limit`, whose spans lie wholly inside samples [first, first + size).
     std::size_t frames_inside(SourcePosition at, std::int64_t first, __int128 size,
                               std::size_t limit) const noexcept;
-    void render_inside(std::span<const std::span<const float>> channels, std::span<const std::span<float>> outs,
-                       std::size_t k, SourcePosition at, std::int64_t first, std::size_t groups) const noexcept;
-    void render_group(std::span<const std::span<const float>> channels, std::span<const std::span<float>> outs,
-                      std::size_t k, const float* const* rows, const __int128* lo) const noexcept;
+    void render_inside(std::span<const std::span<const float>> channels,
+                       std::span<const std::span<float>> outs, std::size_t k, SourcePosition at,
+                       std::int64_t first, std::size_t groups) const noexcept;
+    void render_group(std::span<const std::span<const float>> channels,
+                      std::span<const std::span<float>> outs, std::size_t k, const float* const* rows,
+                      const __int128* lo) const noexcept;
 
     ResamplerDesign design_;
     std::vector<float> table_;

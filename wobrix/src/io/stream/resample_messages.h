@@ -8,7 +8,8 @@ namespace wobrix::io::stream::messages
 {
 
 inline constexpr std::string_view window_overflowed = "the resample window overflowed";
-inline constexpr std::string_view position_unknown = "the source position is unknown after a failed seek; seek again";
+inline constexpr std::string_view position_unknown =
+    "the source position is unknown after a failed seek; seek again";
 inline constexpr std::string_view position_overflows = "the resample position overflows isize";
 inline constexpr std::string_view seek_overflows_u64 = "the seek target overflows u64";
 inline constexpr std::string_view seek_overflows_isize = "the seek target overflows isize";

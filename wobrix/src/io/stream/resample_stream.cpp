@@ -43,7 +43,8 @@ std::size_t ResampleStream::chunk_frames_for(const Resampler& resampler) noexcep
     const std::uint64_t target = resampler.target_rate();
     if (max_chunk_frames * target < source)
         return 1;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(max_chunk_frames, max_chunk_frames * target / source));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(max_chunk_frames, max_chunk_frames * target / source));
 }
 
 std::size_t ResampleStream::window_capacity_for(const Resampler& resampler, std::size_t chunk_frames) noexcept
@@ -64,10 +65,9 @@ ResampleStream::ResampleStream(format::FormatReader reader, std::shared_ptr<cons
     : reader_(std::move(reader)),
       resampler_((base::check(resampler != nullptr, "wobrix::io::stream: a resample stream has a resampler"),
                   std::move(resampler))),
-      channels_(stream_channels(reader_)),
-      chunk_frames_(chunk_frames_for(*resampler_)),
-      window_(channels_, window_capacity_for(*resampler_, chunk_frames_)),
-      source_offset_(source_offset), held_(channels_), targets_(channels_)
+      channels_(stream_channels(reader_)), chunk_frames_(chunk_frames_for(*resampler_)),
+      window_(channels_, window_capacity_for(*resampler_, chunk_frames_)), source_offset_(source_offset),
+      held_(channels_), targets_(channels_)
 {
 }
 
@@ -238,7 +238,8 @@ base::Result<void, StreamSeekError> ResampleStream::seek_resampled(std::uint64_t
     {
         const SignedWide relative_end = SignedWide{reached->end} - source_offset_;
         const Wide end = target_length(relative_end);
-        const auto end_position = end <= max_u64 ? r.seek_helper(static_cast<std::uint64_t>(end)) : std::nullopt;
+        const auto end_position =
+            end <= max_u64 ? r.seek_helper(static_cast<std::uint64_t>(end)) : std::nullopt;
         if (relative_end > max_i64 || relative_end < -max_i64 || !end_position)
             return fail_source(messages::seek_overflows_isize);
         position_valid_ = true;

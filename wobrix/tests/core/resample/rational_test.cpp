@@ -86,7 +86,8 @@ TEST(RationalResamplerDesign, UsesTheKaiserBetaOfTheAttenuation)
     for (const auto& row : betas)
     {
         SCOPED_TRACE(row.attenuation);
-        auto design = RationalResampler::design(44'100, 48'000, {32, row.attenuation, 0.95}, coefficient_size);
+        auto design =
+            RationalResampler::design(44'100, 48'000, {32, row.attenuation, 0.95}, coefficient_size);
         ASSERT_TRUE(design.ok());
         EXPECT_NEAR(design->beta, row.beta, 1e-12);
     }
@@ -123,7 +124,8 @@ TEST(RationalResamplerDesign, RefusesBadParametersInOrder)
         {"tiny rolloff", 44'100, 48'000, {32, 100.0, 1e-300}, E::too_large},
         {"subnormal rolloff", 44'100, 48'000, {32, 100.0, 5e-324}, E::too_large},
         {"huge zero crossings", 44'100, 48'000, {std::uint64_t{1} << 62, 100.0, 0.95}, E::too_large},
-        {"coprime rates near the limit", 4'294'967'295, 4'294'967'294, system_design_parameters, E::too_large},
+        {"coprime rates near the limit", 4'294'967'295, 4'294'967'294, system_design_parameters,
+         E::too_large},
         {"largest down ratio", 4'294'967'295, 1, system_design_parameters, E::too_large},
         {"largest up ratio", 1, 4'294'967'295, system_design_parameters, E::too_large},
         {"prime source rate", 4'294'967'291, 48'000, system_design_parameters, E::too_large},
@@ -143,7 +145,8 @@ TEST(RationalResamplerDesign, RefusesBadParametersInOrder)
 
 TEST(RationalResamplerDesign, AcceptsTheBoundaryParameters)
 {
-    const DesignParameters accepted[] = {{32, 100.0, 1.0}, {32, -0.0, 0.95}, {32, 0.0, 0.95}, {1, 100.0, 0.95}};
+    const DesignParameters accepted[] = {
+        {32, 100.0, 1.0}, {32, -0.0, 0.95}, {32, 0.0, 0.95}, {1, 100.0, 0.95}};
     for (const DesignParameters& p : accepted)
     {
         SCOPED_TRACE(testing::Message() << p.stopband_db << " dB, rolloff " << p.rolloff);
@@ -155,15 +158,27 @@ TEST(RationalResamplerDesign, AcceptsTheBoundaryParameters)
 // refused, without allocating: a crafted rate never reaches a huge allocation.
 TEST(RationalResamplerDesign, KeepsEveryRatePairWithinTheTableLimit)
 {
-    const std::uint32_t rates[] = {1,          2,          3,          8'000,         44'100,        48'000,
-                                   192'000,    768'000,    65'537,     2'147'483'647, 2'147'483'648, 4'294'967'291,
-                                   4'294'967'294, 4'294'967'295};
+    const std::uint32_t rates[] = {1,
+                                   2,
+                                   3,
+                                   8'000,
+                                   44'100,
+                                   48'000,
+                                   192'000,
+                                   768'000,
+                                   65'537,
+                                   2'147'483'647,
+                                   2'147'483'648,
+                                   4'294'967'291,
+                                   4'294'967'294,
+                                   4'294'967'295};
     for (std::uint32_t source : rates)
         for (std::uint32_t target : rates)
         {
             SCOPED_TRACE(testing::Message() << source << " -> " << target);
             vessik_testing::ScopedAllocationCounter allocations;
-            auto design = RationalResampler::design(source, target, system_design_parameters, coefficient_size);
+            auto design =
+                RationalResampler::design(source, target, system_design_parameters, coefficient_size);
             EXPECT_EQ(allocations.count(), 0u);
             if (design.ok())
             {
@@ -197,7 +212,8 @@ TEST(RationalResamplerTable, IdentityHasTheSingleCoefficientOne)
 
 TEST(RationalResamplerTable, CentreTapEqualsTheCutoffAndRowsHaveUnitGain)
 {
-    const std::pair<std::uint32_t, std::uint32_t> pairs[] = {{44'100, 48'000}, {48'000, 44'100}, {3, 1}, {1, 3}};
+    const std::pair<std::uint32_t, std::uint32_t> pairs[] = {
+        {44'100, 48'000}, {48'000, 44'100}, {3, 1}, {1, 3}};
     for (auto [source, target] : pairs)
     {
         SCOPED_TRACE(testing::Message() << source << " -> " << target);
@@ -325,7 +341,8 @@ TEST(RationalResamplerRender, SumsInsideFramesInTheDocumentedOrder)
     for (auto [source, target] : pairs)
         for (bool portable : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << source << " -> " << target << (portable ? ", four lanes" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << source << " -> " << target << (portable ? ", four lanes" : ""));
             const RationalResampler r(design_system(source, target));
             const SourcePosition from{300, 0};
             constexpr std::size_t frames = 301;
@@ -380,6 +397,42 @@ TEST(RationalResamplerRender, ConvertsASineWithinMinus90Dbfs)
             worst = std::max(worst, std::fabs(output[m] - ideal));
         }
         EXPECT_LT(20.0 * std::log10(worst), -90.0);
+    }
+}
+
+TEST(RationalResamplerDeathTest, StopsOnBrokenPreconditions)
+{
+    struct Case
+    {
+        const char* name;
+        void (*run)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"design whose table length disagrees with its phases",
+         []
+         {
+             ResamplerDesign design = design_system(44'100, 48'000);
+             design.table_length += 1;
+             const RationalResampler resampler(design);
+         },
+         "wobrix::core::resample: a resampler is built from a design that fits"},
+        {"more channels than outputs",
+         []
+         {
+             const RationalResampler resampler(design_system(44'100, 48'000));
+             const std::vector<float> samples(100);
+             std::vector<float> out(10);
+             const std::span<const float> in[2] = {samples, samples};
+             const std::span<float> to[1] = {out};
+             resampler.render(in, 0, {0, 0}, to);
+         },
+         "wobrix::core::resample: every channel rendered has an output"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.run(), c.message);
     }
 }
 

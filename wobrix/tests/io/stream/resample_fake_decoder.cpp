@@ -17,7 +17,10 @@ constexpr std::uint32_t fake_track = 1;
 class EmptySource final : public format::ByteSource
 {
 public:
-    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte>) override { return std::size_t{0}; }
+    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte>) override
+    {
+        return std::size_t{0};
+    }
     base::Result<std::uint64_t, format::DecoderError> seek(format::SeekOrigin, std::int64_t) override
     {
         return std::uint64_t{0};
@@ -126,7 +129,8 @@ private:
 } // namespace
 
 base::Result<std::unique_ptr<format::Container>, format::DecoderError>
-FakeDecoderBackend::probe(std::unique_ptr<format::BufferedSource> source, const std::optional<std::string>&) const
+FakeDecoderBackend::probe(std::unique_ptr<format::BufferedSource> source,
+                          const std::optional<std::string>&) const
 {
     return std::unique_ptr<format::Container>(std::make_unique<FakeContainer>(std::move(source), audio_));
 }

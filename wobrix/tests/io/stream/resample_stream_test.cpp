@@ -91,7 +91,10 @@ Planar tail(const Planar& frames, std::size_t from)
     return out;
 }
 
-std::size_t frame_count(const Planar& frames) { return frames.empty() ? 0 : frames[0].size(); }
+std::size_t frame_count(const Planar& frames)
+{
+    return frames.empty() ? 0 : frames[0].size();
+}
 
 TEST(ResampleStream, IdentityOutputEqualsInput)
 {
@@ -149,7 +152,8 @@ TEST(ResampleStream, ConvertsASineWithinMinus90DbfsInAnyBlockSize)
         for (std::size_t m = margin; m + margin < expected_frames; ++m)
         {
             const double t = w * static_cast<double>(m) / rates.target;
-            worst = std::max({worst, std::fabs(first[0][m] - std::sin(t)), std::fabs(first[1][m] - std::cos(t))});
+            worst =
+                std::max({worst, std::fabs(first[0][m] - std::sin(t)), std::fabs(first[1][m] - std::cos(t))});
         }
         EXPECT_LT(20.0 * std::log10(worst), -90.0);
     }
@@ -159,11 +163,12 @@ TEST(ResampleStream, ConvertsASineWithinMinus90DbfsInAnyBlockSize)
 // it seeks forwards or backwards and whether or not the source declares its length.
 TEST(ResampleStream, SeekThenReadEqualsContinuousRead)
 {
-    for (const RatePair rates : {RatePair{44'100, 48'000}, RatePair{48'000, 44'100}, RatePair{44'100, 44'100}})
+    for (const RatePair rates :
+         {RatePair{44'100, 48'000}, RatePair{48'000, 44'100}, RatePair{44'100, 44'100}})
         for (bool declares_total : {true, false})
         {
-            SCOPED_TRACE(::testing::Message() << rates.source << " -> " << rates.target << ", total declared "
-                                              << declares_total);
+            SCOPED_TRACE(::testing::Message()
+                         << rates.source << " -> " << rates.target << ", total declared " << declares_total);
             Source source(fake::noise(2, 50'000, 2), rates.source, rates.target, declares_total);
             ResampleStream continuous = source.stream();
             const Planar reference = read_all(continuous, 512);
@@ -243,7 +248,8 @@ TEST(ResampleStream, SeekPastTheEndStopsAtTheEnd)
             // Without a declared total, the largest target's source frame does not fit a signed 64-bit value.
             if (!declares_total && target == max_u64)
                 continue;
-            SCOPED_TRACE(::testing::Message() << "seek to " << target << ", total declared " << declares_total);
+            SCOPED_TRACE(::testing::Message()
+                         << "seek to " << target << ", total declared " << declares_total);
             auto seeked = stream.seek(target);
             ASSERT_FALSE(seeked.ok());
             EXPECT_EQ(seeked.error(), (StreamSeekError{StreamSeekError::PastEnd{1'089}}));
@@ -342,7 +348,8 @@ TEST(ResampleStream, PassesReaderErrorsOnFromReads)
 
 TEST(ResampleStream, SteadyReadsAllocateNothing)
 {
-    for (const RatePair rates : {RatePair{44'100, 48'000}, RatePair{48'000, 44'100}, RatePair{44'100, 44'100}})
+    for (const RatePair rates :
+         {RatePair{44'100, 48'000}, RatePair{48'000, 44'100}, RatePair{44'100, 44'100}})
     {
         SCOPED_TRACE(::testing::Message() << rates.source << " -> " << rates.target);
         Source source(fake::noise(2, 30'000, 11), rates.source, rates.target);
@@ -369,8 +376,9 @@ TEST(ResampleStream, SizesChunksAndWindowsFromTheRates)
         std::size_t window;
     };
     const Case cases[] = {
-        {{44'100, 48'000}, 1'024, 1'008}, {{48'000, 44'100}, 940, 1'097}, {{44'100, 44'100}, 1'024, 0},
-        {{1, 3}, 1'024, 409},             {{2'049, 2}, 1, 69'020},
+        {{44'100, 48'000}, 1'024, 1'008}, {{48'000, 44'100}, 940, 1'097},
+        {{44'100, 44'100}, 1'024, 0},     {{1, 3}, 1'024, 409},
+        {{2'049, 2}, 1, 69'020},
     };
     for (const Case& c : cases)
     {
@@ -392,7 +400,8 @@ TEST(ResampleStreamDeathTest, StopsOnBrokenPreconditions)
     };
     const Case cases[] = {
         {"destination with another channel count",
-         [] {
+         []
+         {
              Source source(fake::noise(2, 100, 12), 44'100, 48'000);
              ResampleStream stream = source.stream();
              core::AudioBuffer mono(1, 16);
@@ -400,11 +409,28 @@ TEST(ResampleStreamDeathTest, StopsOnBrokenPreconditions)
          },
          "wobrix::io::stream: a resample stream reads into a destination of its own channel count"},
         {"no resampler",
-         [] {
+         []
+         {
              Source source(fake::noise(2, 100, 12), 44'100, 48'000);
              ResampleStream stream(fake::open_fake_reader(source.backend), nullptr);
          },
          "wobrix::io::stream: a resample stream has a resampler"},
+        {"window wider than a signed 64-bit count",
+         []
+         {
+             // No design comes out this way; a hand-made one steps 2^62 source frames per output frame.
+             core::resample::ResamplerDesign design;
+             design.source_rate = 1;
+             design.target_rate = 1;
+             design.integer_step = std::uint64_t{1} << 62;
+             design.half_width = 1;
+             design.taps_per_phase = 2;
+             design.table_length = 2;
+             Source source(fake::noise(1, 100, 12), 44'100, 48'000);
+             ResampleStream stream(fake::open_fake_reader(source.backend),
+                                   std::make_shared<const RationalResampler>(design));
+         },
+         "the window spans the kernel's taps and resample_window::SPAN more frames"},
     };
     for (const Case& c : cases)
     {

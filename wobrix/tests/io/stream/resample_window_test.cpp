@@ -14,7 +14,9 @@ namespace
 class ResampleWindowTest : public ::testing::Test
 {
 protected:
-    ResampleWindowTest() : audio_(make_audio()), backend_(audio_), reader_(fake::open_fake_reader(backend_)) {}
+    ResampleWindowTest() : audio_(make_audio()), backend_(audio_), reader_(fake::open_fake_reader(backend_))
+    {
+    }
 
     static std::shared_ptr<fake::FakeAudio> make_audio()
     {
@@ -42,7 +44,8 @@ protected:
 TEST_F(ResampleWindowTest, SlidesForwardKeepingTheNeededFrames)
 {
     ResampleWindow window(2, 128);
-    const std::pair<std::int64_t, std::int64_t> spans[] = {{-33, 34}, {0, 100}, {40, 127}, {90, 200}, {500, 560}};
+    const std::pair<std::int64_t, std::int64_t> spans[] = {
+        {-33, 34}, {0, 100}, {40, 127}, {90, 200}, {500, 560}};
     for (auto [first, last] : spans)
     {
         SCOPED_TRACE(::testing::Message() << first << ".." << last);
