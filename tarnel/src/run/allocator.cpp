@@ -76,7 +76,7 @@ void Arena::release() noexcept
     for (Chunk* chunk = first_; chunk != nullptr;)
     {
         Chunk* next = chunk->next;
-        ::operator delete(static_cast<void*>(chunk), std::align_val_t{chunk_alignment});
+        ::operator delete (static_cast<void*>(chunk), std::align_val_t{chunk_alignment});
         chunk = next;
     }
     first_ = current_ = last_ = nullptr;
@@ -144,7 +144,7 @@ Arena::Chunk* Arena::add_chunk(std::size_t size) noexcept
 {
     if (size > static_cast<std::size_t>(PTRDIFF_MAX) - header_bytes)
         base::fatal_stop(messages::out_of_memory);
-    void* memory = ::operator new(header_bytes + size, std::align_val_t{chunk_alignment}, std::nothrow);
+    void* memory = ::operator new (header_bytes + size, std::align_val_t{chunk_alignment}, std::nothrow);
     if (memory == nullptr)
         base::fatal_stop(messages::out_of_memory);
     Chunk* chunk = new (memory) Chunk{nullptr, size};
@@ -225,10 +225,12 @@ io::DataMut alloc_event_payload(Arena& arena, const ops::PortType& port, std::si
                                 std::size_t capacity) noexcept
 {
     if (const auto* fields = port.as_structured())
-        return alloc_structured(arena, capacity, fields->size(), [fields](std::size_t k) {
-            const ops::FieldType& field = (*fields)[k];
-            return FieldLanes{field.element, field.width.value_or(1)};
-        });
+        return alloc_structured(arena, capacity, fields->size(),
+                                [fields](std::size_t k)
+                                {
+                                    const ops::FieldType& field = (*fields)[k];
+                                    return FieldLanes{field.element, field.width.value_or(1)};
+                                });
     const ops::AtomType& atom = *port.as_atom();
     std::uint16_t width = atom.width.value_or(1);
     switch (atom.timing)
@@ -265,9 +267,11 @@ io::DataMut alloc_atom_events(Arena& arena, const io::DataShape& shape, Primitiv
 io::DataMut alloc_structured_event(Arena& arena, std::size_t capacity,
                                    std::span<const data_type::DataType> fields) noexcept
 {
-    return alloc_structured(arena, capacity, fields.size(), [fields](std::size_t k) {
-        return FieldLanes{fields[k].element(), static_cast<std::uint16_t>(fields[k].lanes())};
-    });
+    return alloc_structured(
+        arena, capacity, fields.size(),
+        [fields](std::size_t k) {
+            return FieldLanes{fields[k].element(), static_cast<std::uint16_t>(fields[k].lanes())};
+        });
 }
 
 } // namespace tarnel::run

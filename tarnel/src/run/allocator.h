@@ -55,7 +55,8 @@ public:
         return result;
     }
 
-    // Audio thread. `count` elements of T, uninitialised; a byte size beyond the machine word is out of memory.
+    // Audio thread. `count` elements of T, uninitialised; a byte size beyond the machine word is out of
+    // memory.
     template <class T> std::span<T> allocate(std::size_t count) noexcept
     {
         static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,

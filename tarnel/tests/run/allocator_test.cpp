@@ -64,10 +64,13 @@ TEST(AllocEventPayload, MakesZeroedDenseBuffersOfThePortShape)
         ASSERT_EQ(buffer.timing(), c.timing);
         EXPECT_EQ(buffer.channels(), c.channels);
         EXPECT_EQ(buffer.element_type(), DataType::primitive(c.port.element));
-        ElementSliceMut values = c.timing == Timing::uniform ? *buffer.uniform_values() : buffer.stream_data()->values;
+        ElementSliceMut values =
+            c.timing == Timing::uniform ? *buffer.uniform_values() : buffer.stream_data()->values;
         EXPECT_EQ(values.size(), c.elements);
         EXPECT_TRUE(all_zero(values.data(), c.elements * tarnel::data_type::element_size(c.port.element)));
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % tarnel::data_type::element_size(c.port.element), 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) %
+                      tarnel::data_type::element_size(c.port.element),
+                  0u);
         if (c.timing == Timing::stream)
         {
             StreamDataShape interleaved{1, c.frames, c.channels, static_cast<std::uint16_t>(c.channels)};
@@ -79,7 +82,8 @@ TEST(AllocEventPayload, MakesZeroedDenseBuffersOfThePortShape)
 TEST(AllocEventPayload, MakesEmptySortedEventBuffersWithoutAWindowLimit)
 {
     Arena arena = dirty_arena();
-    DataMut atom = tarnel::run::alloc_event_payload(arena, PortType(AtomType{PrimitiveType::i32, 2, Timing::event}), 64, 8);
+    DataMut atom = tarnel::run::alloc_event_payload(
+        arena, PortType(AtomType{PrimitiveType::i32, 2, Timing::event}), 64, 8);
     const EventDataMut* events = atom.events();
     ASSERT_NE(events, nullptr);
     EXPECT_EQ(events->lanes(), 2u);
@@ -93,11 +97,12 @@ TEST(AllocEventPayload, MakesEmptySortedEventBuffersWithoutAWindowLimit)
     EXPECT_TRUE(all_zero(events->envelope().offsets, 8 * sizeof(std::uint32_t)));
     EXPECT_TRUE(all_zero(events->envelope().permutation, 8 * sizeof(std::uint32_t)));
 
-    DataMut notes = tarnel::run::alloc_event_payload(
-        arena,
-        PortType::structured({{PrimitiveType::i32, std::nullopt}, {PrimitiveType::i64, std::nullopt},
-                              {PrimitiveType::f32, std::nullopt}, {PrimitiveType::f32, 1}}),
-        64, 4);
+    DataMut notes = tarnel::run::alloc_event_payload(arena,
+                                                     PortType::structured({{PrimitiveType::i32, std::nullopt},
+                                                                           {PrimitiveType::i64, std::nullopt},
+                                                                           {PrimitiveType::f32, std::nullopt},
+                                                                           {PrimitiveType::f32, 1}}),
+                                                     64, 4);
     const StructuredEventMut* structured = notes.structured_events();
     ASSERT_NE(structured, nullptr);
     EXPECT_EQ(structured->arity(), 4u);
@@ -106,7 +111,8 @@ TEST(AllocEventPayload, MakesEmptySortedEventBuffersWithoutAWindowLimit)
     EXPECT_TRUE(structured->is_sorted());
     EXPECT_EQ(structured->frames(), UINT32_MAX);
     for (const FieldRecord& field : structured->payload().fields)
-        EXPECT_TRUE(all_zero(field.values.data(), 4 * tarnel::data_type::element_size(field.values.element_type())));
+        EXPECT_TRUE(
+            all_zero(field.values.data(), 4 * tarnel::data_type::element_size(field.values.element_type())));
     for (const FieldView& view : structured->payload().views)
     {
         EXPECT_EQ(view.values.element_type(), PrimitiveType::unit);
@@ -117,7 +123,8 @@ TEST(AllocEventPayload, MakesEmptySortedEventBuffersWithoutAWindowLimit)
 TEST(AllocStructuredEvent, GivesEachFieldItsLanes)
 {
     Arena arena(1 << 16);
-    const DataType fields[] = {DataType::primitive(PrimitiveType::f32), DataType::vector(PrimitiveType::f32, 2)};
+    const DataType fields[] = {DataType::primitive(PrimitiveType::f32),
+                               DataType::vector(PrimitiveType::f32, 2)};
     DataMut buffer = tarnel::run::alloc_structured_event(arena, 5, fields);
     const StructuredEventMut& events = *buffer.structured_events();
     EXPECT_EQ(events.field_lanes(0), 1u);
@@ -130,7 +137,8 @@ TEST(AllocStructuredEvent, GivesEachFieldItsLanes)
 TEST(AllocAtomEvents, CapacityZeroDropsEveryAppendInItsWindow)
 {
     Arena arena(1 << 16);
-    DataMut buffer = tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 0}), PrimitiveType::f32);
+    DataMut buffer =
+        tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 0}), PrimitiveType::f32);
     DataMut window = buffer.slice_frames(0, 4);
     for (std::size_t f = 0; f < 6; ++f)
         window.events()->push(f, 1.0f);
@@ -142,9 +150,12 @@ TEST(AllocAtomEvents, CapacityZeroDropsEveryAppendInItsWindow)
 TEST(AllocAtomEvents, SteadyBlocksTakeNothingFromTheHeap)
 {
     Arena arena(1 << 16);
-    const DataType fields[] = {DataType::primitive(PrimitiveType::i32), DataType::vector(PrimitiveType::f64, 3)};
-    auto block = [&] {
-        tarnel::run::alloc_atom_events(arena, DataShape::stream(StreamDataShape::interleaved(2, 512)), PrimitiveType::f32);
+    const DataType fields[] = {DataType::primitive(PrimitiveType::i32),
+                               DataType::vector(PrimitiveType::f64, 3)};
+    auto block = [&]
+    {
+        tarnel::run::alloc_atom_events(arena, DataShape::stream(StreamDataShape::interleaved(2, 512)),
+                                       PrimitiveType::f32);
         tarnel::run::alloc_atom_events(arena, DataShape::event({false, 2, 64}), PrimitiveType::i64);
         tarnel::run::alloc_structured_event(arena, 32, fields);
         arena.reset();
@@ -170,43 +181,62 @@ Arena& death_arena()
 
 const StopCase stop_cases[] = {
     {"EventPortOfZeroLanes",
-     [] { tarnel::run::alloc_event_payload(death_arena(), PortType(AtomType{PrimitiveType::f32, 0, Timing::event}), 1, 4); },
+     []
+     {
+         tarnel::run::alloc_event_payload(death_arena(),
+                                          PortType(AtomType{PrimitiveType::f32, 0, Timing::event}), 1, 4);
+     },
      "an event payload needs at least one lane"},
     {"StructuredFieldOfZeroLanes",
      [] {
-         tarnel::run::alloc_event_payload(death_arena(), PortType::structured({{PrimitiveType::f32, 0}}), 1, 4);
+         tarnel::run::alloc_event_payload(death_arena(), PortType::structured({{PrimitiveType::f32, 0}}), 1,
+                                          4);
      },
      "an event payload needs at least one lane"},
     {"VectorFieldOfZeroLanes",
-     [] {
+     []
+     {
          const DataType fields[] = {DataType::vector(PrimitiveType::i32, 0)};
          tarnel::run::alloc_structured_event(death_arena(), 4, fields);
      },
      "an event payload needs at least one lane"},
     {"StructuredShapeToAtomAllocation",
-     [] { tarnel::run::alloc_atom_events(death_arena(), DataShape::event({true, 2, 4}), PrimitiveType::f32); },
+     [] {
+         tarnel::run::alloc_atom_events(death_arena(), DataShape::event({true, 2, 4}), PrimitiveType::f32);
+     },
      "structured events are allocated via alloc_structured_event"},
     {"NoFields", [] { tarnel::run::alloc_structured_event(death_arena(), 4, {}); },
      "a structured event needs at least one field"},
-    {"NoFieldsInPort", [] { tarnel::run::alloc_event_payload(death_arena(), PortType::structured({}), 1, 4); },
+    {"NoFieldsInPort",
+     [] { tarnel::run::alloc_event_payload(death_arena(), PortType::structured({}), 1, 4); },
      "a structured event needs at least one field"},
     {"StreamSpanOverflow",
-     [] {
+     []
+     {
          tarnel::run::alloc_atom_events(death_arena(), DataShape::stream({SIZE_MAX / 2 + 1, 2, 1, 3}),
                                         PrimitiveType::f32);
      },
      "shape spans more than usize::MAX elements"},
     {"EventShapeOverflow",
-     [] { tarnel::run::alloc_atom_events(death_arena(), DataShape::event({false, 4, SIZE_MAX / 2}), PrimitiveType::f32); },
+     []
+     {
+         tarnel::run::alloc_atom_events(death_arena(), DataShape::event({false, 4, SIZE_MAX / 2}),
+                                        PrimitiveType::f32);
+     },
      "event shape holds more than usize::MAX elements"},
     {"FieldOverflow",
-     [] {
+     []
+     {
          const DataType fields[] = {DataType::vector(PrimitiveType::f32, 3)};
          tarnel::run::alloc_structured_event(death_arena(), SIZE_MAX / 2, fields);
      },
      "structured event field holds more than usize::MAX elements"},
     {"ByteSizeBeyondMachineWord",
-     [] { tarnel::run::alloc_atom_events(death_arena(), DataShape::stream({1, SIZE_MAX / 4, 1, 1}), PrimitiveType::f64); },
+     []
+     {
+         tarnel::run::alloc_atom_events(death_arena(), DataShape::stream({1, SIZE_MAX / 4, 1, 1}),
+                                        PrimitiveType::f64);
+     },
      "out of memory"},
 };
 

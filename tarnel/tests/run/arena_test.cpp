@@ -1,4 +1,5 @@
-// Tests of the audio thread's bump arena: alignment, zeroing, chunk growth and reuse, no heap in steady state.
+// Tests of the audio thread's bump arena: alignment, zeroing, chunk growth and reuse, no heap in steady
+// state.
 
 #include "tarnel/src/run/allocator.h"
 

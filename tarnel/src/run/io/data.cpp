@@ -47,12 +47,13 @@ StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_
 }
 
 // Sets n elements from `out`. A value whose bytes are all equal (zero above all) is one memset; any other is
-// written in groups of eight, which the compiler turns into vector stores at -O2.
+// written in groups of eight, so that the compiler can use vector stores.
 template <class T> void fill_run(T* out, std::size_t n, T value) noexcept
 {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
-    bool repeated_byte = std::all_of(bytes, bytes + sizeof(T), [&](unsigned char b) { return b == bytes[0]; });
+    bool repeated_byte =
+        std::all_of(bytes, bytes + sizeof(T), [&](unsigned char b) { return b == bytes[0]; });
     if (repeated_byte)
     {
         if (n != 0)
@@ -91,7 +92,8 @@ std::optional<std::size_t> StreamDataShape::span() const noexcept
     std::size_t along = 0;
     std::size_t total = 0;
     if (__builtin_mul_overflow(channel_stride, std::size_t{channels} - 1, &across) ||
-        __builtin_mul_overflow(frame_stride, frames - 1, &along) || __builtin_add_overflow(across, along, &total) ||
+        __builtin_mul_overflow(frame_stride, frames - 1, &along) ||
+        __builtin_add_overflow(across, along, &total) ||
         __builtin_add_overflow(total, std::size_t{1}, &total))
         return std::nullopt;
     return total;
@@ -215,8 +217,8 @@ template <class T> void StreamDataMut<T>::copy_from(const StreamDataRef<T>& sour
     std::size_t frames = std::min(from.frames, shape.frames);
     for (std::size_t c = 0; c < channels; ++c)
     {
-        detail::ChannelPlace src =
-            detail::locate_stream_channel(source.values.size(), from, c, "copy_from", detail::ChannelAccess::read);
+        detail::ChannelPlace src = detail::locate_stream_channel(source.values.size(), from, c, "copy_from",
+                                                                 detail::ChannelAccess::read);
         detail::ChannelPlace dst =
             detail::locate_stream_channel(values.size(), shape, c, "copy_from", detail::ChannelAccess::read);
         if (frames == 0)
@@ -245,12 +247,15 @@ void UntypedStreamMut::copy_from(const UntypedStreamRef& source) const noexcept
             std::memmove(values.data(), source.values.data(), values.size() * size);
         return;
     }
-    data_type::dispatch_element_type(values.element_type(), [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        // Unit stream data stores nothing to copy.
-        if constexpr (detail::is_dense_element_v<T>)
-            StreamDataMut<T>{values.typed<T>(), shape}.copy_from({source.values.typed<T>(), source.shape});
-    });
+    data_type::dispatch_element_type(values.element_type(),
+                                     [&](auto tag)
+                                     {
+                                         using T = typename decltype(tag)::type;
+                                         // Unit stream data stores nothing to copy.
+                                         if constexpr (detail::is_dense_element_v<T>)
+                                             StreamDataMut<T>{values.typed<T>(), shape}.copy_from(
+                                                 {source.values.typed<T>(), source.shape});
+                                     });
 }
 
 data_type::DataType DataRef::element_type() const noexcept

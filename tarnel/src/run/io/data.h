@@ -143,10 +143,19 @@ public:
     static constexpr DataShape stream(const StreamDataShape& shape) noexcept { return DataShape(shape); }
     static constexpr DataShape event(const EventShape& shape) noexcept { return DataShape(shape); }
 
-    constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(shape_.index()); }
+    constexpr data_type::Timing timing() const noexcept
+    {
+        return static_cast<data_type::Timing>(shape_.index());
+    }
     // Nothing for a shape of another timing.
-    constexpr const std::uint16_t* uniform_channels() const noexcept { return std::get_if<std::uint16_t>(&shape_); }
-    constexpr const StreamDataShape* stream_shape() const noexcept { return std::get_if<StreamDataShape>(&shape_); }
+    constexpr const std::uint16_t* uniform_channels() const noexcept
+    {
+        return std::get_if<std::uint16_t>(&shape_);
+    }
+    constexpr const StreamDataShape* stream_shape() const noexcept
+    {
+        return std::get_if<StreamDataShape>(&shape_);
+    }
     constexpr const EventShape* event_shape() const noexcept { return std::get_if<EventShape>(&shape_); }
 
     friend constexpr bool operator==(const DataShape&, const DataShape&) noexcept = default;
@@ -222,9 +231,15 @@ public:
     }
     static constexpr DataRef event(const EventDataRef& events) noexcept { return DataRef(events); }
 
-    constexpr data_type::Timing timing() const noexcept { return static_cast<data_type::Timing>(data_.index()); }
+    constexpr data_type::Timing timing() const noexcept
+    {
+        return static_cast<data_type::Timing>(data_.index());
+    }
     // The data of one timing, or nothing when the view has another.
-    constexpr const ElementSlice* uniform_values() const noexcept { return std::get_if<ElementSlice>(&data_); }
+    constexpr const ElementSlice* uniform_values() const noexcept
+    {
+        return std::get_if<ElementSlice>(&data_);
+    }
     constexpr const UntypedStreamRef* stream_data() const noexcept
     {
         return std::get_if<UntypedStreamRef>(&data_);
@@ -496,7 +511,10 @@ template <class T> struct RefChannels
 template <class T> struct MutChannels
 {
     DataMut view;
-    ChannelMut<T> channel(std::size_t index) const noexcept { return view.channel_at<T>(index, "channel_mut"); }
+    ChannelMut<T> channel(std::size_t index) const noexcept
+    {
+        return view.channel_at<T>(index, "channel_mut");
+    }
 };
 } // namespace detail
 
@@ -504,14 +522,15 @@ static_assert(std::is_trivially_copyable_v<DataRef> && std::is_trivially_copyabl
               "views are plain values that the run machine keeps in its arena");
 
 // The typed operations are compiled once per element type in data.cpp.
-#define TARNEL_RUN_IO_EXTERN_TYPED(T)                                                                          \
-    extern template class ChannelMut<T>;                                                                       \
-    extern template struct StreamDataMut<T>;
-TARNEL_RUN_IO_EXTERN_TYPED(bool)
-TARNEL_RUN_IO_EXTERN_TYPED(std::int32_t)
-TARNEL_RUN_IO_EXTERN_TYPED(std::int64_t)
-TARNEL_RUN_IO_EXTERN_TYPED(float)
-TARNEL_RUN_IO_EXTERN_TYPED(double)
-#undef TARNEL_RUN_IO_EXTERN_TYPED
+extern template class ChannelMut<bool>;
+extern template class ChannelMut<std::int32_t>;
+extern template class ChannelMut<std::int64_t>;
+extern template class ChannelMut<float>;
+extern template class ChannelMut<double>;
+extern template struct StreamDataMut<bool>;
+extern template struct StreamDataMut<std::int32_t>;
+extern template struct StreamDataMut<std::int64_t>;
+extern template struct StreamDataMut<float>;
+extern template struct StreamDataMut<double>;
 
 } // namespace tarnel::run::io

@@ -65,9 +65,11 @@ template <class Slice> Slice subslice_of(const Slice& slice, std::size_t positio
         detail::stop_range(position, saturating_add(position, count), slice.size());
     if (slice.element_type() == data_type::PrimitiveType::unit)
         return Slice(slice.element_type(), slice.data(), count);
-    auto* bytes = static_cast<std::conditional_t<std::is_same_v<Slice, ElementSlice>, const std::byte*, std::byte*>>(
-        slice.data());
-    return Slice(slice.element_type(), bytes + position * data_type::element_size(slice.element_type()), count);
+    auto* bytes =
+        static_cast<std::conditional_t<std::is_same_v<Slice, ElementSlice>, const std::byte*, std::byte*>>(
+            slice.data());
+    return Slice(slice.element_type(), bytes + position * data_type::element_size(slice.element_type()),
+                 count);
 }
 
 } // namespace
@@ -86,13 +88,16 @@ std::optional<data_type::Scalar> ElementSlice::single_value() const noexcept
 {
     if (size_ != 1)
         return std::nullopt;
-    return data_type::dispatch_element_type(type_, [this](auto tag) {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, data_type::UnitElement>)
-            return data_type::Scalar::unit();
-        else
-            return data_type::Scalar::of(*static_cast<const T*>(data_));
-    });
+    return data_type::dispatch_element_type(type_,
+                                            [this](auto tag)
+                                            {
+                                                using T = typename decltype(tag)::type;
+                                                if constexpr (std::is_same_v<T, data_type::UnitElement>)
+                                                    return data_type::Scalar::unit();
+                                                else
+                                                    return data_type::Scalar::of(
+                                                        *static_cast<const T*>(data_));
+                                            });
 }
 
 void ElementSliceMut::copy_from(const ElementSlice& source) const noexcept

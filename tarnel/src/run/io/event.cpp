@@ -47,7 +47,8 @@ std::byte* bytes_of(const ElementSliceMut& values) noexcept
 // Applies `permutation` (position p receives the entry that stood at permutation[p]) to one column of
 // `width`-byte entries by walking its cycles with swaps, so no entry needs a buffer of its own. The
 // permutation ends as the identity.
-void permute_column(std::uint32_t* permutation, std::size_t count, std::byte* column, std::size_t width) noexcept
+void permute_column(std::uint32_t* permutation, std::size_t count, std::byte* column,
+                    std::size_t width) noexcept
 {
     for (std::size_t start = 0; start < count; ++start)
     {
@@ -85,7 +86,8 @@ bool order_events(const EventEnvelopeMut& envelope) noexcept
         // A block's offsets span few frames, so (offset, index) packs into one word whose plain order is the
         // stable order: far cheaper to sort than indices compared through the offsets.
         for (std::size_t i = 0; i < count; ++i)
-            permutation[i] = static_cast<std::uint32_t>((std::uint64_t{offsets[i] - *lowest} << index_bits) | i);
+            permutation[i] =
+                static_cast<std::uint32_t>((std::uint64_t{offsets[i] - *lowest} << index_bits) | i);
         std::sort(permutation, permutation + count);
         std::uint32_t index_mask = index_bits == 32 ? UINT32_MAX : (std::uint32_t{1} << index_bits) - 1;
         for (std::size_t i = 0; i < count; ++i)
@@ -95,9 +97,9 @@ bool order_events(const EventEnvelopeMut& envelope) noexcept
     for (std::size_t i = 0; i < count; ++i)
         permutation[i] = static_cast<std::uint32_t>(i);
     // Ties broken by append index give the stable order without a stable sort's buffer.
-    std::sort(permutation, permutation + count, [offsets](std::uint32_t a, std::uint32_t b) {
-        return offsets[a] != offsets[b] ? offsets[a] < offsets[b] : a < b;
-    });
+    std::sort(permutation, permutation + count,
+              [offsets](std::uint32_t a, std::uint32_t b)
+              { return offsets[a] != offsets[b] ? offsets[a] < offsets[b] : a < b; });
     return true;
 }
 
@@ -106,12 +108,14 @@ void store_scalar(void* destination, const data_type::Scalar& value) noexcept
     std::uint64_t bits = value.bits();
     switch (data_type::element_size(value.element_type()))
     {
-    case 1: {
+    case 1:
+    {
         auto byte = static_cast<std::uint8_t>(bits);
         std::memcpy(destination, &byte, 1);
         break;
     }
-    case 4: {
+    case 4:
+    {
         auto word = static_cast<std::uint32_t>(bits);
         std::memcpy(destination, &word, 4);
         break;
@@ -174,8 +178,8 @@ void EventPayloadError::stop(std::source_location where) const noexcept
 }
 
 base::Result<EventDataRef, EventPayloadError> EventDataRef::atom(std::span<const std::uint32_t> offsets,
-                                                                 const ElementSlice& values, std::uint16_t lanes,
-                                                                 std::uint32_t origin,
+                                                                 const ElementSlice& values,
+                                                                 std::uint16_t lanes, std::uint32_t origin,
                                                                  std::uint32_t capacity) noexcept
 {
     if (lanes == 0)
@@ -226,7 +230,8 @@ ElementSlice EventDataRef::field_values(std::size_t index) const noexcept
     if (!has_storage_)
         return ElementSlice(declared_[index].element(), nullptr, 0);
     const FieldView& field = fields_[index];
-    return field.values.subslice(std::size_t{first_row_} * field.lanes, std::size_t{row_count_} * field.lanes);
+    return field.values.subslice(std::size_t{first_row_} * field.lanes,
+                                 std::size_t{row_count_} * field.lanes);
 }
 
 PrimitiveType EventDataRef::element_type() const noexcept
@@ -268,8 +273,10 @@ EventDataRef EventDataRef::slice_frames(std::size_t start, std::size_t end) cons
 {
     std::uint32_t lo = saturate_u32(std::uint64_t{origin_} + std::min<std::uint64_t>(start, UINT32_MAX));
     std::uint32_t hi = saturate_u32(std::uint64_t{origin_} + std::min<std::uint64_t>(end, UINT32_MAX));
-    std::size_t i = static_cast<std::size_t>(std::lower_bound(offsets_.begin(), offsets_.end(), lo) - offsets_.begin());
-    std::size_t j = static_cast<std::size_t>(std::lower_bound(offsets_.begin(), offsets_.end(), hi) - offsets_.begin());
+    std::size_t i =
+        static_cast<std::size_t>(std::lower_bound(offsets_.begin(), offsets_.end(), lo) - offsets_.begin());
+    std::size_t j =
+        static_cast<std::size_t>(std::lower_bound(offsets_.begin(), offsets_.end(), hi) - offsets_.begin());
     if (j < i)
         detail::stop_range(i, j, offsets_.size());
     EventDataRef view = *this;
@@ -301,11 +308,9 @@ EventEnvelopeMut EventEnvelopeMut::narrowed(std::size_t start, std::size_t end) 
     return window;
 }
 
-base::Result<EventDataMut, EventPayloadError> EventDataMut::from_parts(std::span<std::uint32_t> offsets,
-                                                                       std::span<std::uint32_t> permutation,
-                                                                       EventCells& cells,
-                                                                       const ElementSliceMut& values,
-                                                                       std::uint16_t lanes) noexcept
+base::Result<EventDataMut, EventPayloadError>
+EventDataMut::from_parts(std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation,
+                         EventCells& cells, const ElementSliceMut& values, std::uint16_t lanes) noexcept
 {
     std::size_t capacity = offsets.size();
     if (lanes == 0)
@@ -394,7 +399,8 @@ void EventDataMut::sort_by_envelope() const noexcept
         }
     }
     else
-        permute_column(permutation, count, reinterpret_cast<std::byte*>(envelope_.offsets), sizeof(std::uint32_t));
+        permute_column(permutation, count, reinterpret_cast<std::byte*>(envelope_.offsets),
+                       sizeof(std::uint32_t));
     envelope_.cells->sorted = true;
 }
 
@@ -440,9 +446,9 @@ DataType EventDataMut::field_type(std::size_t index) const noexcept
     return type_of_field(element_type(), field_lanes(index));
 }
 
-base::Result<StructuredEventMut, EventPayloadError> StructuredEventMut::from_parts(
-    std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation, EventCells& cells,
-    StructuredPayload& payload) noexcept
+base::Result<StructuredEventMut, EventPayloadError>
+StructuredEventMut::from_parts(std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation,
+                               EventCells& cells, StructuredPayload& payload) noexcept
 {
     std::size_t capacity = offsets.size();
     if (capacity > UINT32_MAX)

@@ -1,7 +1,7 @@
 #pragma once
-// Event port data: the read-only event view (EventDataRef) and the writable atom (EventDataMut) and structured
-// (StructuredEventMut) buffers, with their windows, appends, sorting and sealing. Audio thread: every
-// operation; buffers live in the run's arena and views own nothing.
+// Event port data: the read-only event view (EventDataRef) and the writable atom (EventDataMut) and
+// structured (StructuredEventMut) buffers, with their windows, appends, sorting and sealing. Audio thread:
+// every operation; buffers live in the run's arena and views own nothing.
 
 #include "base/src/result.h"
 #include "tarnel/src/data_type/data_type.h"
@@ -53,7 +53,8 @@ public:
         return {Kind::field_length, index, length, needed, lanes};
     }
     static constexpr EventPayloadError unsorted_offsets() noexcept { return {Kind::unsorted_offsets}; }
-    static constexpr EventPayloadError count_exceeds_capacity(std::size_t count, std::size_t capacity) noexcept
+    static constexpr EventPayloadError count_exceeds_capacity(std::size_t count,
+                                                              std::size_t capacity) noexcept
     {
         return {Kind::count_exceeds_capacity, count, capacity};
     }
@@ -194,8 +195,9 @@ struct EventEnvelopeMut
 
     static constexpr std::size_t rejected = SIZE_MAX;
 
-    // Audio thread. The append rule for one event at window frame `frame`: the index its payload goes to, or
-    // `rejected` when it lies outside the window (nothing counted) or the buffer is full (counted as dropped).
+    // Audio thread. The append rule for one event at window frame `frame`: the index its payload goes to,
+    // or `rejected` when it lies outside the window (nothing counted) or the buffer is full (counted as
+    // dropped).
     // Inline: it is the whole cost of an append.
     std::size_t admit(std::size_t frame) const noexcept
     {
@@ -326,10 +328,9 @@ class StructuredEventMut
 {
 public:
     // Assembles a buffer over existing storage; the capacity is the length of `offsets`.
-    static base::Result<StructuredEventMut, EventPayloadError> from_parts(std::span<std::uint32_t> offsets,
-                                                                          std::span<std::uint32_t> permutation,
-                                                                          EventCells& cells,
-                                                                          StructuredPayload& payload) noexcept;
+    static base::Result<StructuredEventMut, EventPayloadError> from_parts(
+        std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation, EventCells& cells,
+        StructuredPayload& payload) noexcept;
 
     constexpr const EventEnvelopeMut& envelope() const noexcept { return envelope_; }
     constexpr const StructuredPayload& payload() const noexcept { return *payload_; }

@@ -20,7 +20,8 @@ inline constexpr const char* one_channel_block =
 inline constexpr const char* channel_index_out_of_range = "channel index %zu out of range for %zu channels";
 inline constexpr const char* channel_past_backing = "channel extends past the end of its backing";
 inline constexpr const char* channel_stride_zero = "channel stride must be > 0 across multiple frames";
-inline constexpr const char* channels_of_event = "typecheck-unreachable: channels are a Uniform/Stream concept";
+inline constexpr const char* channels_of_event =
+    "typecheck-unreachable: channels are a Uniform/Stream concept";
 
 // Dense-only views of event data.
 inline constexpr const char* flat_of_event = "typecheck-unreachable: Event has no flat mutable slice view";
@@ -34,8 +35,8 @@ inline constexpr const char* scalar_multi_channel =
     "scalar() requires single-channel data; dispatch on shape with as_piecewise, or read one channel with "
     "channel()";
 inline constexpr const char* scalar_mut_multi_channel =
-    "scalar_mut() requires single-channel data; dispatch on shape with as_piecewise_mut, or write one channel "
-    "with channel_mut()";
+    "scalar_mut() requires single-channel data; dispatch on shape with as_piecewise_mut, or write one "
+    "channel with channel_mut()";
 inline constexpr const char* into_scalar_multi_channel =
     "into_scalar() requires single-channel data; dispatch on shape with into_piecewise_mut, or write one "
     "channel with into_channel()";
@@ -43,7 +44,8 @@ inline constexpr const char* data_ref_not_scalar = "DataRef is not a scalar";
 inline constexpr const char* data_mut_not_scalar = "DataMut is not a scalar";
 
 // Copies: the destination's type, then the source's.
-inline constexpr const char* copy_element_type_mismatch = "copy_from element type mismatch: dst %.*s, src %.*s";
+inline constexpr const char* copy_element_type_mismatch =
+    "copy_from element type mismatch: dst %.*s, src %.*s";
 
 // Our own wording of the bounds failures that carry no fixed text.
 inline constexpr const char* index_out_of_range = "index %zu out of range for %zu elements";
@@ -57,20 +59,25 @@ inline constexpr const char* payload_zero_lanes = "an event payload needs at lea
 inline constexpr const char* payload_overflow = "event payload spans more than usize::MAX elements";
 inline constexpr const char* payload_length = "payload of %zu elements is not the %zu the timeline needs";
 inline constexpr const char* permutation_length = "permutation of %zu elements is not the capacity of %zu";
-inline constexpr const char* field_length = "field %zu holds %zu elements, not the %zu its %zu lanes per event need";
+inline constexpr const char* field_length =
+    "field %zu holds %zu elements, not the %zu its %zu lanes per event need";
 inline constexpr const char* offsets_unsorted = "event offsets are not sorted non-decreasing";
 inline constexpr const char* count_exceeds_capacity = "live event count %zu exceeds capacity %zu";
 inline constexpr const char* capacity_exceeds_u32 = "event capacity %zu exceeds u32::MAX";
 
 // Appending events.
-inline constexpr const char* push_scalar_only = "push is scalar-only, but this payload has %u lanes; use push_lanes";
-inline constexpr const char* push_row_length = "push: a row of length %zu for a structured event of arity %zu";
+inline constexpr const char* push_scalar_only =
+    "push is scalar-only, but this payload has %u lanes; use push_lanes";
+inline constexpr const char* push_row_length =
+    "push: a row of length %zu for a structured event of arity %zu";
 inline constexpr const char* push_multi_lane_field =
     "push: a scalar row for a structured event with a field of more than one lane — use push_row";
 inline constexpr const char* field_element_type_mismatch = "structured event field element type mismatch";
 inline constexpr const char* extend_kind_mismatch = "extend_from: structured/atom event mismatch";
-inline constexpr const char* extend_element_type_mismatch = "extend_from element type mismatch: dst %.*s, src %.*s";
-inline constexpr const char* extend_width_mismatch = "extend_from: a source of width %u for a payload of width %u";
+inline constexpr const char* extend_element_type_mismatch =
+    "extend_from element type mismatch: dst %.*s, src %.*s";
+inline constexpr const char* extend_width_mismatch =
+    "extend_from: a source of width %u for a payload of width %u";
 inline constexpr const char* extend_arity_mismatch =
     "extend_from: a source of arity %zu for a structured event of arity %zu";
 inline constexpr const char* extend_field_width_mismatch =

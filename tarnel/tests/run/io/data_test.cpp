@@ -195,6 +195,13 @@ TEST(DataMutChannel, IntoChannelAndIterationCoverTheSameChannels)
     EXPECT_EQ(single, (std::vector<double>{0.0, 9.0}));
 }
 
+std::vector<std::size_t> positions(std::size_t count)
+{
+    std::vector<std::size_t> all(count);
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
+}
+
 TEST(StreamDataMutFill, SetsExactlyTheElementsTheViewReaches)
 {
     struct Case
@@ -206,6 +213,7 @@ TEST(StreamDataMutFill, SetsExactlyTheElementsTheViewReaches)
     };
     const Case cases[] = {
         {"WholeBacking", StreamDataShape::interleaved(2, 3), 6, {0, 1, 2, 3, 4, 5}},
+        {"WholeBackingPastOneGroup", StreamDataShape::interleaved(3, 7), 21, positions(21)},
         {"OneChannelOfInterleavedStereo", {1, 4, 2, 1}, 7, {0, 2, 4, 6}},
         {"PlanarWithGap", {10, 3, 1, 2}, 13, {0, 1, 2, 10, 11, 12}},
         {"Broadcast", {1, 8, 0, 2}, 2, {0, 1}},
@@ -237,14 +245,31 @@ TEST(StreamDataMutCopy, CopiesTheCommonChannelsAndFrames)
         std::vector<float> expected; // source elements are 1..n, destination starts at 0
     };
     const Case cases[] = {
-        {"SameLayout", StreamDataShape::interleaved(2, 2), 4, StreamDataShape::interleaved(2, 2), 4, {1, 2, 3, 4}},
+        {"SameLayout",
+         StreamDataShape::interleaved(2, 2),
+         4,
+         StreamDataShape::interleaved(2, 2),
+         4,
+         {1, 2, 3, 4}},
         {"BroadcastOneElement", StreamDataShape::interleaved(2, 2), 4, {0, 2, 0, 2}, 1, {1, 1, 1, 1}},
-        {"TwoChannelsIntoFour", StreamDataShape::interleaved(4, 2), 8, StreamDataShape::interleaved(2, 2), 4,
+        {"TwoChannelsIntoFour",
+         StreamDataShape::interleaved(4, 2),
+         8,
+         StreamDataShape::interleaved(2, 2),
+         4,
          {1, 2, 0, 0, 3, 4, 0, 0}},
         {"PlanarIntoInterleaved", StreamDataShape::interleaved(2, 3), 6, {3, 3, 1, 2}, 6, {1, 4, 2, 5, 3, 6}},
-        {"ShorterSource", StreamDataShape::interleaved(1, 4), 4, StreamDataShape::interleaved(1, 2), 2,
+        {"ShorterSource",
+         StreamDataShape::interleaved(1, 4),
+         4,
+         StreamDataShape::interleaved(1, 2),
+         2,
          {1, 2, 0, 0}},
-        {"BroadcastChannelsIntoFrames", StreamDataShape::interleaved(2, 3), 6, {1, 3, 0, 2}, 2,
+        {"BroadcastChannelsIntoFrames",
+         StreamDataShape::interleaved(2, 3),
+         6,
+         {1, 3, 0, 2},
+         2,
          {1, 2, 1, 2, 1, 2}},
     };
     for (const Case& c : cases)
@@ -297,11 +322,13 @@ TEST(DataRefPiecewise, GivesUniformValuesOrStreamData)
     EXPECT_EQ(std::get<0>(uniform).size(), 4u);
 
     Piecewise<float> stream =
-        DataRef::stream(ElementSlice::of<float>(values), StreamDataShape::interleaved(2, 2)).as_piecewise<float>();
+        DataRef::stream(ElementSlice::of<float>(values), StreamDataShape::interleaved(2, 2))
+            .as_piecewise<float>();
     ASSERT_TRUE(std::holds_alternative<StreamDataRef<float>>(stream));
     EXPECT_EQ(std::get<1>(stream).shape, StreamDataShape::interleaved(2, 2));
 
-    DataMut writable = DataMut::stream(ElementSliceMut::of<float>(values), StreamDataShape::interleaved(2, 2));
+    DataMut writable =
+        DataMut::stream(ElementSliceMut::of<float>(values), StreamDataShape::interleaved(2, 2));
     std::get<1>(writable.as_piecewise_mut<float>()).fill(0.5f);
     EXPECT_EQ(values, std::vector<float>(4, 0.5f));
     std::span<float> flat = writable.slice_frames(1, 2).flat_mut<float>();
@@ -314,7 +341,8 @@ TEST(DataRefShape, MatchesTheViewForAllocation)
     std::vector<std::int32_t> values(6);
     EXPECT_EQ(DataRef::uniform(ElementSlice::of<std::int32_t>(values)).shape(), DataShape::uniform(6));
     StreamDataShape shape = StreamDataShape::interleaved(3, 2);
-    EXPECT_EQ(DataRef::stream(ElementSlice::of<std::int32_t>(values), shape).shape(), DataShape::stream(shape));
+    EXPECT_EQ(DataRef::stream(ElementSlice::of<std::int32_t>(values), shape).shape(),
+              DataShape::stream(shape));
     EXPECT_EQ(DataMut::stream(ElementSliceMut::of<std::int32_t>(values), shape).channels(), 3u);
 }
 
@@ -361,7 +389,8 @@ DataRef stereo_ref(std::size_t frames)
 
 DataMut stream_mut(StreamDataShape shape, std::size_t backing)
 {
-    return DataMut::stream(ElementSliceMut::of<float>(std::span<float>(shared_backing).first(backing)), shape);
+    return DataMut::stream(ElementSliceMut::of<float>(std::span<float>(shared_backing).first(backing)),
+                           shape);
 }
 
 DataMut uniform_mut(std::size_t channels)
@@ -371,69 +400,101 @@ DataMut uniform_mut(std::size_t channels)
 
 const StopCase stop_cases[] = {
     {"SliceOutOfRange",
-     [] { DataRef::stream(ElementSlice::unit(64), {1, 64, 1, 1}).slice_frames(10, 70); },
+     [] {
+         DataRef::stream(ElementSlice::unit(64), {1, 64, 1, 1}).slice_frames(10, 70);
+     },
      "frame range 10..70 out of range for 64 frames"},
     {"SliceReversed", [] { stereo_ref(8).slice_frames(6, 2); }, "frame range 6..2 is reversed"},
     {"SliceSpanOverflow",
-     [] { DataRef::stream(ElementSlice::unit(4), {SIZE_MAX / 2 + 1, 2, 1, 3}).slice_frames(0, 1); },
+     [] {
+         DataRef::stream(ElementSlice::unit(4), {SIZE_MAX / 2 + 1, 2, 1, 3}).slice_frames(0, 1);
+     },
      "shape spans more than usize::MAX elements"},
     {"TypedAccessOfOtherType", [] { stereo_ref(8).channel<double>(0); }, "expected f64, got f32"},
     {"FlatOfOtherType", [] { uniform_mut(2).flat_mut<bool>(); }, "expected bool, got f32"},
     {"PiecewiseOfOtherType", [] { stereo_ref(8).as_piecewise<std::int32_t>(); }, "expected i32, got f32"},
     {"OneChannelIndex",
-     [] { DataRef::stream(ElementSlice::of<float>(shared_backing), StreamDataShape::interleaved(1, 16)).channel<float>(1); },
-     "one-channel block accessed by channel(1); pre-broadcast the operand at compile time, or read its single "
-     "channel at index 0"},
+     []
+     {
+         DataRef::stream(ElementSlice::of<float>(shared_backing), StreamDataShape::interleaved(1, 16))
+             .channel<float>(1);
+     },
+     "one-channel block accessed by channel(1); pre-broadcast the operand at compile time, or read its "
+     "single channel at index 0"},
     {"OneChannelIndexMut", [] { stream_mut(StreamDataShape::interleaved(1, 16), 16).channel_mut<float>(2); },
      "one-channel block accessed by channel_mut(2); pre-broadcast the operand at compile time, or read its "
      "single channel at index 0"},
     {"ChannelIndexOutOfRange", [] { stereo_ref(8).channel<float>(3); },
      "channel index 3 out of range for 2 channels"},
-    {"IntoChannelWithoutChannels", [] { stream_mut({1, 4, 0, 0}, 0).into_channel<float>(); },
+    {"IntoChannelWithoutChannels",
+     [] {
+         stream_mut({1, 4, 0, 0}, 0).into_channel<float>();
+     },
      "channel index 0 out of range for 0 channels"},
     {"ChannelPastBacking",
-     [] { DataRef::stream(ElementSlice::of<float>(std::span(shared_backing).first(7)), {1, 4, 2, 2}).channel<float>(1); },
+     []
+     {
+         DataRef::stream(ElementSlice::of<float>(std::span(shared_backing).first(7)), {1, 4, 2, 2})
+             .channel<float>(1);
+     },
      "channel extends past the end of its backing"},
     {"IterationPastBacking",
-     [] {
-         DataRef view = DataRef::stream(ElementSlice::of<float>(std::span(shared_backing).first(7)), {1, 4, 2, 2});
+     []
+     {
+         DataRef view =
+             DataRef::stream(ElementSlice::of<float>(std::span(shared_backing).first(7)), {1, 4, 2, 2});
          for (ChannelRef<float> channel : view.iter_channels<float>())
              (void)channel;
      },
      "channel extends past the end of its backing"},
     {"CopyFromPastBacking",
-     [] {
+     []
+     {
          stream_mut({4, 4, 1, 2}, 8)
              .stream_data()
              ->copy_from({ElementSlice::of<float>(std::span(shared_backing).first(7)), {1, 4, 2, 2}});
      },
      "channel extends past the end of its backing"},
-    {"WritableBroadcastChannel", [] { stream_mut({1, 8, 0, 2}, 2).channel_mut<float>(0); },
+    {"WritableBroadcastChannel",
+     [] {
+         stream_mut({1, 8, 0, 2}, 2).channel_mut<float>(0);
+     },
      "channel stride must be > 0 across multiple frames"},
-    {"IntoChannelOfBroadcast", [] { stream_mut({1, 8, 0, 1}, 1).into_channel<float>(); },
+    {"IntoChannelOfBroadcast",
+     [] {
+         stream_mut({1, 8, 0, 1}, 1).into_channel<float>();
+     },
      "channel stride must be > 0 across multiple frames"},
     {"ScalarOfTwoChannels",
      [] { DataRef::uniform(ElementSlice::of<float>(std::span(shared_backing).first(2))).scalar<float>(); },
      "scalar() requires single-channel data; dispatch on shape with as_piecewise, or read one channel with "
      "channel()"},
     {"ScalarOfStream",
-     [] { DataRef::stream(ElementSlice::of<float>(std::span(shared_backing).first(1)), StreamDataShape::interleaved(1, 1)).scalar<float>(); },
+     []
+     {
+         DataRef::stream(ElementSlice::of<float>(std::span(shared_backing).first(1)),
+                         StreamDataShape::interleaved(1, 1))
+             .scalar<float>();
+     },
      "DataRef is not a scalar"},
     {"ScalarOfOtherTypeFirst", [] { stereo_ref(8).scalar<double>(); }, "expected f64, got f32"},
     {"ScalarMutOfTwoChannels", [] { uniform_mut(2).scalar_mut<float>(); },
-     "scalar_mut() requires single-channel data; dispatch on shape with as_piecewise_mut, or write one channel "
-     "with channel_mut()"},
-    {"ScalarMutOfStreamBeforeType", [] { stream_mut(StreamDataShape::interleaved(1, 1), 1).scalar_mut<double>(); },
+     "scalar_mut() requires single-channel data; dispatch on shape with as_piecewise_mut, or write one "
+     "channel with channel_mut()"},
+    {"ScalarMutOfStreamBeforeType",
+     [] { stream_mut(StreamDataShape::interleaved(1, 1), 1).scalar_mut<double>(); },
      "DataMut is not a scalar"},
     {"IntoScalarOfTwoChannels", [] { uniform_mut(2).into_scalar<float>(); },
      "into_scalar() requires single-channel data; dispatch on shape with into_piecewise_mut, or write one "
      "channel with into_channel()"},
-    {"IntoScalarTypeBeforeShape", [] { stream_mut(StreamDataShape::interleaved(1, 1), 1).into_scalar<double>(); },
+    {"IntoScalarTypeBeforeShape",
+     [] { stream_mut(StreamDataShape::interleaved(1, 1), 1).into_scalar<double>(); },
      "expected f64, got f32"},
     {"IntoScalarOfStream", [] { stream_mut(StreamDataShape::interleaved(1, 1), 1).into_scalar<float>(); },
      "DataMut is not a scalar"},
     {"StreamCopyOfOtherType",
-     [] {
+     []
+     {
          std::vector<std::int32_t> source(16);
          stream_mut(StreamDataShape::interleaved(2, 8), 16)
              .stream_data()
@@ -444,12 +505,20 @@ const StopCase stop_cases[] = {
      [] { ElementSliceMut::of<float>(shared_backing).copy_from(ElementSlice::unit(16)); },
      "copy_from element type mismatch: dst f32, src ()"},
     {"FlatCopyOfOtherLength",
-     [] { ElementSliceMut::of<float>(std::span(shared_backing).first(4)).copy_from(ElementSlice::of<float>(std::span(shared_backing).first(3))); },
+     []
+     {
+         ElementSliceMut::of<float>(std::span(shared_backing).first(4))
+             .copy_from(ElementSlice::of<float>(std::span(shared_backing).first(3)));
+     },
      "copy between slices of 4 and 3 elements"},
     {"FillFromOtherFrameCount",
-     [] { ChannelMut<float>(shared_backing.data(), 4, 1).fill_from(ChannelRef<float>(shared_backing.data(), 3, 1)); },
+     [] {
+         ChannelMut<float>(shared_backing.data(), 4, 1)
+             .fill_from(ChannelRef<float>(shared_backing.data(), 3, 1));
+     },
      "fill_from: a source of 3 frames for a channel of 4 frames"},
-    {"UniformChannelIndex", [] { uniform_mut(2).channel_mut<float>(2); }, "index 2 out of range for 2 elements"},
+    {"UniformChannelIndex", [] { uniform_mut(2).channel_mut<float>(2); },
+     "index 2 out of range for 2 elements"},
 };
 
 TEST(DataViewsDeathTest, StopsWithExactMessage)

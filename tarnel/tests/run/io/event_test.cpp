@@ -63,9 +63,9 @@ struct GuardedAtomBuffer
 
     EventDataMut buffer(std::uint16_t lanes)
     {
-        return *EventDataMut::from_parts(std::span(offsets).first(capacity), std::span(permutation).first(capacity),
-                                         cells, ElementSliceMut::of<std::int32_t>(std::span(values).first(capacity * lanes)),
-                                         lanes);
+        return *EventDataMut::from_parts(
+            std::span(offsets).first(capacity), std::span(permutation).first(capacity), cells,
+            ElementSliceMut::of<std::int32_t>(std::span(values).first(capacity * lanes)), lanes);
     }
 
     bool guards_intact(std::uint16_t lanes) const
@@ -121,82 +121,89 @@ TEST(EventDataMutSeal, SortsIntoFrameOrderAndKeepsAppendOrderOfEqualFrames)
     EXPECT_EQ(offsets_of(buffer.into_ref()), offsets_of(sealed));
 }
 
-// Random appends against a stable sort of (offset, append index), for each payload form.
+// Random appends against a stable sort of (offset, append index), for each payload form, over a block's few
+// frames (many ties) and over offsets spread across the whole 32-bit range.
 TEST(EventDataMutSeal, MatchesStableSortForEveryPayloadForm)
 {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<std::size_t> frame(0, 40);
-    const DataType fields[] = {DataType::primitive(PrimitiveType::f64), DataType::vector(PrimitiveType::i32, 3),
-                               DataType::primitive(PrimitiveType::bool_)};
-    for (std::uint16_t lanes : {0, 1, 4, 100}) // 0 stands for a Unit atom, 100 for the structured form
+    for (std::size_t widest : {std::size_t{40}, std::size_t{4000000000u}})
     {
-        SCOPED_TRACE(testing::Message() << "form " << lanes);
-        Arena arena(1 << 16);
-        std::vector<std::pair<std::uint32_t, std::size_t>> expected;
-        std::vector<std::size_t> appended_frames;
-        for (std::size_t i = 0; i < 200; ++i)
+        SCOPED_TRACE(testing::Message() << "frames up to " << widest);
+        std::mt19937 random(7);
+        std::uniform_int_distribution<std::size_t> frame(0, widest);
+        const DataType fields[] = {DataType::primitive(PrimitiveType::f64),
+                                   DataType::vector(PrimitiveType::i32, 3),
+                                   DataType::primitive(PrimitiveType::bool_)};
+        for (std::uint16_t lanes : {0, 1, 4, 100}) // 0 stands for a Unit atom, 100 for the structured form
         {
-            std::size_t f = frame(random);
-            appended_frames.push_back(f);
-            expected.push_back({static_cast<std::uint32_t>(f), i});
-        }
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](auto& a, auto& b) { return a.first < b.first; });
-
-        EventDataRef sealed = EventDataRef::declared({});
-        if (lanes == 100)
-        {
-            StructuredEventMut buffer = structured_buffer(arena, 200, fields);
+            SCOPED_TRACE(testing::Message() << "form " << lanes);
+            Arena arena(1 << 16);
+            std::vector<std::pair<std::uint32_t, std::size_t>> expected;
+            std::vector<std::size_t> appended_frames;
             for (std::size_t i = 0; i < 200; ++i)
             {
-                double a = static_cast<double>(i);
-                std::int32_t b[3] = {static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i), 7};
-                bool c = i % 3 == 0;
-                ElementSlice row[3] = {ElementSlice::of<double>(std::span(&a, 1)), ElementSlice::of<std::int32_t>(b),
-                                       ElementSlice::of<bool>(std::span(&c, 1))};
-                buffer.push_row(appended_frames[i], row);
+                std::size_t f = frame(random);
+                appended_frames.push_back(f);
+                expected.push_back({static_cast<std::uint32_t>(f), i});
             }
-            sealed = buffer.into_ref();
-        }
-        else if (lanes == 0)
-        {
-            EventDataMut buffer = atom_buffer(arena, PrimitiveType::unit, 1, 200);
-            for (std::size_t f : appended_frames)
-                buffer.push(f, tarnel::data_type::UnitElement{});
-            sealed = buffer.into_ref();
-        }
-        else
-        {
-            EventDataMut buffer = atom_buffer(arena, PrimitiveType::i64, lanes, 200);
-            std::vector<std::int64_t> run(lanes);
-            for (std::size_t i = 0; i < 200; ++i)
-            {
-                for (std::size_t j = 0; j < lanes; ++j)
-                    run[j] = static_cast<std::int64_t>(i * 1000 + j);
-                buffer.push_lanes<std::int64_t>(appended_frames[i], run);
-            }
-            sealed = buffer.into_ref();
-        }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](auto& a, auto& b) { return a.first < b.first; });
 
-        ASSERT_EQ(sealed.count(), 200u);
-        for (std::size_t p = 0; p < 200; ++p)
-        {
-            auto [offset, source] = expected[p];
-            ASSERT_EQ(sealed.offsets()[p], offset) << "position " << p;
+            EventDataRef sealed = EventDataRef::declared({});
             if (lanes == 100)
             {
-                ASSERT_EQ(sealed.field_values(0).typed<double>()[p], static_cast<double>(source));
-                std::span<const std::int32_t> b = sealed.field_values(1).typed<std::int32_t>();
-                ASSERT_EQ(b[p * 3], static_cast<std::int32_t>(source));
-                ASSERT_EQ(b[p * 3 + 1], -static_cast<std::int32_t>(source));
-                ASSERT_EQ(b[p * 3 + 2], 7);
-                ASSERT_EQ(sealed.field_values(2).typed<bool>()[p], source % 3 == 0);
+                StructuredEventMut buffer = structured_buffer(arena, 200, fields);
+                for (std::size_t i = 0; i < 200; ++i)
+                {
+                    double a = static_cast<double>(i);
+                    std::int32_t b[3] = {static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i), 7};
+                    bool c = i % 3 == 0;
+                    ElementSlice row[3] = {ElementSlice::of<double>(std::span(&a, 1)),
+                                           ElementSlice::of<std::int32_t>(b),
+                                           ElementSlice::of<bool>(std::span(&c, 1))};
+                    buffer.push_row(appended_frames[i], row);
+                }
+                sealed = buffer.into_ref();
             }
-            else if (lanes > 0)
+            else if (lanes == 0)
             {
-                for (std::size_t j = 0; j < lanes; ++j)
-                    ASSERT_EQ(sealed.values().typed<std::int64_t>()[p * lanes + j],
-                              static_cast<std::int64_t>(source * 1000 + j));
+                EventDataMut buffer = atom_buffer(arena, PrimitiveType::unit, 1, 200);
+                for (std::size_t f : appended_frames)
+                    buffer.push(f, tarnel::data_type::UnitElement{});
+                sealed = buffer.into_ref();
+            }
+            else
+            {
+                EventDataMut buffer = atom_buffer(arena, PrimitiveType::i64, lanes, 200);
+                std::vector<std::int64_t> run(lanes);
+                for (std::size_t i = 0; i < 200; ++i)
+                {
+                    for (std::size_t j = 0; j < lanes; ++j)
+                        run[j] = static_cast<std::int64_t>(i * 1000 + j);
+                    buffer.push_lanes<std::int64_t>(appended_frames[i], run);
+                }
+                sealed = buffer.into_ref();
+            }
+
+            ASSERT_EQ(sealed.count(), 200u);
+            for (std::size_t p = 0; p < 200; ++p)
+            {
+                auto [offset, source] = expected[p];
+                ASSERT_EQ(sealed.offsets()[p], offset) << "position " << p;
+                if (lanes == 100)
+                {
+                    ASSERT_EQ(sealed.field_values(0).typed<double>()[p], static_cast<double>(source));
+                    std::span<const std::int32_t> b = sealed.field_values(1).typed<std::int32_t>();
+                    ASSERT_EQ(b[p * 3], static_cast<std::int32_t>(source));
+                    ASSERT_EQ(b[p * 3 + 1], -static_cast<std::int32_t>(source));
+                    ASSERT_EQ(b[p * 3 + 2], 7);
+                    ASSERT_EQ(sealed.field_values(2).typed<bool>()[p], source % 3 == 0);
+                }
+                else if (lanes > 0)
+                {
+                    for (std::size_t j = 0; j < lanes; ++j)
+                        ASSERT_EQ(sealed.values().typed<std::int64_t>()[p * lanes + j],
+                                  static_cast<std::int64_t>(source * 1000 + j));
+                }
             }
         }
     }
@@ -212,12 +219,12 @@ TEST(EventDataMutWindow, StoresOffsetsInTheBufferNumberingAndIgnoresFramesOutsid
     EventDataMut window = fresh.slice_frames(10, 20);
     EXPECT_EQ(window.origin(), 10u);
     EXPECT_EQ(window.frames(), 10u);
-    window.push(4, 1);  // frame 14 of the buffer
-    window.push(10, 2); // outside the window: ignored, not dropped
+    window.push(4, 1);                               // frame 14 of the buffer
+    window.push(10, 2);                              // outside the window: ignored, not dropped
     EventDataMut inner = window.slice_frames(2, 50); // frames 12..20
     EXPECT_EQ(inner.frames(), 8u);
-    inner.push(7, 3);  // frame 19
-    inner.push(8, 4);  // outside
+    inner.push(7, 3);                                // frame 19
+    inner.push(8, 4);                                // outside
     EventDataMut closed = window.slice_frames(6, 3); // start past end: no frames at all
     EXPECT_EQ(closed.frames(), 0u);
     closed.push(0, 5);
@@ -267,13 +274,15 @@ TEST(EventDataMutExtend, RebasesFromTheSourceOriginAndDropsWhatFallsOutside)
     Arena arena(1 << 16);
     const std::uint32_t offsets[] = {2, 4, 6, 12};
     const std::int32_t values[] = {20, 40, 60, 120};
-    EventDataRef source = EventDataRef::atom(offsets, ElementSlice::of<std::int32_t>(values), 1, 0, 4)->slice_frames(4, 100);
+    EventDataRef source =
+        EventDataRef::atom(offsets, ElementSlice::of<std::int32_t>(values), 1, 0, 4)->slice_frames(4, 100);
     ASSERT_EQ(source.origin(), 4u);
 
-    DataMut target = tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 2}), PrimitiveType::i32);
+    DataMut target =
+        tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 2}), PrimitiveType::i32);
     target.slice_frames(0, 8).extend_from(DataRef::event(source));
     const EventDataMut& buffer = *target.events();
-    EXPECT_EQ(buffer.count(), 2u);   // 4 → 0 and 6 → 2; 12 → 8 lies outside the window
+    EXPECT_EQ(buffer.count(), 2u); // 4 → 0 and 6 → 2; 12 → 8 lies outside the window
     EXPECT_EQ(buffer.dropped(), 0u);
     EventDataRef sealed = buffer.into_ref();
     EXPECT_EQ(offsets_of(sealed), (std::vector<std::uint32_t>{0, 2}));
@@ -286,7 +295,8 @@ TEST(EventDataMutExtend, RebasesFromTheSourceOriginAndDropsWhatFallsOutside)
 
     // A window that starts later re-bases onto its own origin; an offset below the source origin wraps
     // out of every window.
-    DataMut later = tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 8}), PrimitiveType::i32);
+    DataMut later =
+        tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 8}), PrimitiveType::i32);
     later.slice_frames(3, 30).extend_from(DataRef::event(source));
     EXPECT_EQ(offsets_of(later.events()->into_ref()), (std::vector<std::uint32_t>{3, 5, 11}));
 }
@@ -294,12 +304,14 @@ TEST(EventDataMutExtend, RebasesFromTheSourceOriginAndDropsWhatFallsOutside)
 TEST(StructuredEventMutExtend, AppendsRowsAfterTheExistingOnes)
 {
     Arena arena(1 << 16);
-    const DataType fields[] = {DataType::primitive(PrimitiveType::i32), DataType::vector(PrimitiveType::f32, 2)};
+    const DataType fields[] = {DataType::primitive(PrimitiveType::i32),
+                               DataType::vector(PrimitiveType::f32, 2)};
     StructuredEventMut source_buffer = structured_buffer(arena, 8, fields);
     for (std::int32_t i = 0; i < 4; ++i)
     {
         float pair[2] = {static_cast<float>(i), static_cast<float>(i) + 0.5f};
-        ElementSlice row[2] = {ElementSlice::of<std::int32_t>(std::span(&i, 1)), ElementSlice::of<float>(pair)};
+        ElementSlice row[2] = {ElementSlice::of<std::int32_t>(std::span(&i, 1)),
+                               ElementSlice::of<float>(pair)};
         source_buffer.push_row(static_cast<std::size_t>(3 * i), row); // frames 0, 3, 6, 9
     }
     EventDataRef source = source_buffer.into_ref().slice_frames(3, 10); // rows 1..3, origin 3
@@ -309,7 +321,8 @@ TEST(StructuredEventMutExtend, AppendsRowsAfterTheExistingOnes)
     StructuredEventMut target = structured_buffer(arena, 3, fields);
     const std::int32_t first = 99;
     const float first_pair[2] = {9.0f, 9.5f};
-    ElementSlice row[2] = {ElementSlice::of<std::int32_t>(std::span(&first, 1)), ElementSlice::of<float>(first_pair)};
+    ElementSlice row[2] = {ElementSlice::of<std::int32_t>(std::span(&first, 1)),
+                           ElementSlice::of<float>(first_pair)};
     target.push_row(1, row);
     DataMut::event(target).slice_frames(0, 5).extend_from(DataRef::event(source));
     // Source frames 0, 3 and 6 of its view: 0 and 3 fit the window of 5 frames, 6 does not.
@@ -325,7 +338,8 @@ TEST(StructuredEventMutPush, WritesOneScalarPerField)
 {
     Arena arena(1 << 16);
     const DataType note[] = {DataType::primitive(PrimitiveType::i32), DataType::primitive(PrimitiveType::i64),
-                             DataType::primitive(PrimitiveType::f32), DataType::primitive(PrimitiveType::f32)};
+                             DataType::primitive(PrimitiveType::f32),
+                             DataType::primitive(PrimitiveType::f32)};
     StructuredEventMut buffer = structured_buffer(arena, 4, note);
     const Scalar late[] = {Scalar::i32(60), Scalar::i64(-1), Scalar::f32(0.5f), Scalar::f32(0.25f)};
     const Scalar early[] = {Scalar::i32(64), Scalar::i64(7), Scalar::f32(1.0f), Scalar::f32(0.0f)};
@@ -351,7 +365,8 @@ TEST(EventViews, AnswerFieldQueries)
     EXPECT_EQ(atom.as_ref().element_type(), DataType::primitive(PrimitiveType::f64));
     EXPECT_EQ(atom.as_ref().shape(), DataShape::event({false, 3, 4}));
 
-    const DataType declared[] = {DataType::vector(PrimitiveType::f32, 2), DataType::primitive(PrimitiveType::bool_),
+    const DataType declared[] = {DataType::vector(PrimitiveType::f32, 2),
+                                 DataType::primitive(PrimitiveType::bool_),
                                  DataType::vector(PrimitiveType::i32, 1)};
     DataRef empty = DataRef::event(EventDataRef::declared(declared));
     EXPECT_EQ(empty.arity(), 3u);
@@ -365,7 +380,8 @@ TEST(EventViews, AnswerFieldQueries)
 TEST(EventDataMutAsRef, ViewsASortedBufferWithoutSorting)
 {
     Arena arena(1 << 16);
-    DataMut buffer = tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 4}), PrimitiveType::bool_);
+    DataMut buffer =
+        tarnel::run::alloc_atom_events(arena, DataShape::event({false, 1, 4}), PrimitiveType::bool_);
     buffer.events()->push(1, true);
     buffer.events()->push(1, false);
     buffer.events()->push(3, true);
@@ -408,7 +424,8 @@ TEST(EventPayloadError, AssemblyChecksInOrderWithExactTexts)
         EXPECT_EQ(c.result.error().code(), c.code);
         EXPECT_EQ(c.result.error().text(), c.text);
     }
-    EXPECT_EQ(EventPayloadError::payload_overflow().text(), "event payload spans more than usize::MAX elements");
+    EXPECT_EQ(EventPayloadError::payload_overflow().text(),
+              "event payload spans more than usize::MAX elements");
     EventDataRef empty = *EventDataRef::empty_atom(PrimitiveType::f32, 2);
     EXPECT_EQ(empty.count(), 0u);
     EXPECT_NE(empty.values().data(), nullptr);
@@ -425,7 +442,8 @@ TEST(EventPayloadError, WritableAssemblyChecksPartsAgainstTheCapacity)
     EXPECT_EQ(atom.error().text(), "permutation of 3 elements is not the capacity of 4");
 
     permutation.resize(4);
-    FieldRecord records[] = {{ElementSliceMut::of<float>(values), 2}, {ElementSliceMut::of<std::int32_t>(field_values), 2}};
+    FieldRecord records[] = {{ElementSliceMut::of<float>(values), 2},
+                             {ElementSliceMut::of<std::int32_t>(field_values), 2}};
     FieldView views[2];
     StructuredPayload payload{records, views, scratch, true};
     auto structured = StructuredEventMut::from_parts(offsets, permutation, cells, payload);
@@ -433,16 +451,20 @@ TEST(EventPayloadError, WritableAssemblyChecksPartsAgainstTheCapacity)
     EXPECT_EQ(structured.error().code(), 4);
     EXPECT_EQ(structured.error().text(), "field 1 holds 7 elements, not the 8 its 2 lanes per event need");
 
-    EXPECT_EQ(EventPayloadError::capacity_exceeds_u32(4294967296u).text(), "event capacity 4294967296 exceeds u32::MAX");
+    EXPECT_EQ(EventPayloadError::capacity_exceeds_u32(4294967296u).text(),
+              "event capacity 4294967296 exceeds u32::MAX");
     cells.count = 5;
-    EXPECT_EQ(EventDataMut::from_parts(offsets, permutation, cells, ElementSliceMut::of<float>(values), 2).error().text(),
+    EXPECT_EQ(EventDataMut::from_parts(offsets, permutation, cells, ElementSliceMut::of<float>(values), 2)
+                  .error()
+                  .text(),
               "live event count 5 exceeds capacity 4");
 }
 
 TEST(EventBuffers, AppendSortAndSealWithoutAllocating)
 {
     Arena arena(1 << 16);
-    const DataType fields[] = {DataType::primitive(PrimitiveType::f32), DataType::vector(PrimitiveType::i64, 2)};
+    const DataType fields[] = {DataType::primitive(PrimitiveType::f32),
+                               DataType::vector(PrimitiveType::i64, 2)};
     vessik_testing::ScopedForbidAllocation forbid;
     EventDataMut atom = atom_buffer(arena, PrimitiveType::f32, 1, 64);
     StructuredEventMut structured = structured_buffer(arena, 64, fields);
@@ -479,9 +501,11 @@ DataMut atom_mut(PrimitiveType type, std::uint16_t lanes)
     return tarnel::run::alloc_atom_events(death_arena(), DataShape::event({false, lanes, 4}), type);
 }
 
-const DataType two_fields[] = {DataType::primitive(PrimitiveType::f32), DataType::vector(PrimitiveType::i32, 2)};
-const DataType four_fields[] = {DataType::primitive(PrimitiveType::i32), DataType::primitive(PrimitiveType::i64),
-                                DataType::primitive(PrimitiveType::f32), DataType::primitive(PrimitiveType::f32)};
+const DataType two_fields[] = {DataType::primitive(PrimitiveType::f32),
+                               DataType::vector(PrimitiveType::i32, 2)};
+const DataType four_fields[] = {
+    DataType::primitive(PrimitiveType::i32), DataType::primitive(PrimitiveType::i64),
+    DataType::primitive(PrimitiveType::f32), DataType::primitive(PrimitiveType::f32)};
 
 DataMut structured_mut(std::span<const DataType> fields)
 {
@@ -497,21 +521,25 @@ DataRef dense_ref()
 const StopCase stop_cases[] = {
     {"PushOnSeveralLanes", [] { atom_mut(PrimitiveType::f32, 3).events()->push(0, 1.0f); },
      "push is scalar-only, but this payload has 3 lanes; use push_lanes"},
-    {"PushOfOtherType", [] { atom_mut(PrimitiveType::f32, 1).events()->push(0, 1.0); }, "expected f64, got f32"},
+    {"PushOfOtherType", [] { atom_mut(PrimitiveType::f32, 1).events()->push(0, 1.0); },
+     "expected f64, got f32"},
     {"PushRowLength",
-     [] {
+     []
+     {
          const Scalar row[] = {Scalar::i32(1), Scalar::i64(2), Scalar::f32(3)};
          structured_mut(four_fields).structured_events()->push(0, row);
      },
      "push: a row of length 3 for a structured event of arity 4"},
     {"PushOnMultiLaneField",
-     [] {
+     []
+     {
          const Scalar row[] = {Scalar::f32(1), Scalar::i32(2)};
          structured_mut(two_fields).structured_events()->push(0, row);
      },
      "push: a scalar row for a structured event with a field of more than one lane — use push_row"},
     {"RowValueOfOtherType",
-     [] {
+     []
+     {
          const Scalar row[] = {Scalar::i32(1), Scalar::i64(2), Scalar::f64(3), Scalar::f32(4)};
          structured_mut(four_fields).structured_events()->push(0, row);
      },
@@ -520,43 +548,62 @@ const StopCase stop_cases[] = {
      [] { atom_mut(PrimitiveType::f32, 1).extend_from(DataRef::event(EventDataRef::declared(two_fields))); },
      "extend_from: structured/atom event mismatch"},
     {"ExtendStructuredFromAtom",
-     [] { structured_mut(two_fields).extend_from(DataRef::event(*EventDataRef::empty_atom(PrimitiveType::f32, 1))); },
+     [] {
+         structured_mut(two_fields)
+             .extend_from(DataRef::event(*EventDataRef::empty_atom(PrimitiveType::f32, 1)));
+     },
      "extend_from: structured/atom event mismatch"},
     {"ExtendOfOtherType",
-     [] { atom_mut(PrimitiveType::f32, 1).extend_from(DataRef::event(*EventDataRef::empty_atom(PrimitiveType::i64, 1))); },
+     []
+     {
+         atom_mut(PrimitiveType::f32, 1)
+             .extend_from(DataRef::event(*EventDataRef::empty_atom(PrimitiveType::i64, 1)));
+     },
      "extend_from element type mismatch: dst f32, src i64"},
     {"ExtendOfOtherWidth",
-     [] { atom_mut(PrimitiveType::f32, 2).extend_from(DataRef::event(*EventDataRef::empty_atom(PrimitiveType::f32, 3))); },
+     []
+     {
+         atom_mut(PrimitiveType::f32, 2)
+             .extend_from(DataRef::event(*EventDataRef::empty_atom(PrimitiveType::f32, 3)));
+     },
      "extend_from: a source of width 3 for a payload of width 2"},
     {"ExtendOfOtherArity",
      [] { structured_mut(two_fields).extend_from(DataRef::event(EventDataRef::declared(four_fields))); },
      "extend_from: a source of arity 4 for a structured event of arity 2"},
     {"ExtendOfOtherFieldWidth",
-     [] {
-         static const DataType wider[] = {DataType::primitive(PrimitiveType::f32), DataType::vector(PrimitiveType::i32, 5)};
+     []
+     {
+         static const DataType wider[] = {DataType::primitive(PrimitiveType::f32),
+                                          DataType::vector(PrimitiveType::i32, 5)};
          structured_mut(two_fields).extend_from(DataRef::event(EventDataRef::declared(wider)));
      },
      "extend_from: a source whose field 1 has width 5 for a field of width 2"},
     {"ExtendOfOtherFieldType",
-     [] {
-         static const DataType other[] = {DataType::primitive(PrimitiveType::f64), DataType::vector(PrimitiveType::i32, 2)};
+     []
+     {
+         static const DataType other[] = {DataType::primitive(PrimitiveType::f64),
+                                          DataType::vector(PrimitiveType::i32, 2)};
          DataMut source = structured_mut(other);
          static const double one = 1.0;
          const std::int32_t lanes[2] = {};
-         ElementSlice row[2] = {ElementSlice::of<double>(std::span(&one, 1)), ElementSlice::of<std::int32_t>(lanes)};
+         ElementSlice row[2] = {ElementSlice::of<double>(std::span(&one, 1)),
+                                ElementSlice::of<std::int32_t>(lanes)};
          source.structured_events()->push_row(0, row);
          structured_mut(two_fields).extend_from(source.into_ref());
      },
      "structured event field element type mismatch"},
     {"ExtendFromDeclaredTypesWithEvents",
-     [] {
+     []
+     {
          static const std::uint32_t offsets[] = {1, 2, 30};
-         structured_mut(two_fields).slice_frames(0, 10).extend_from(
-             DataRef::event(EventDataRef::declared(two_fields, offsets, 0, 3)));
+         structured_mut(two_fields)
+             .slice_frames(0, 10)
+             .extend_from(DataRef::event(EventDataRef::declared(two_fields, offsets, 0, 3)));
      },
      "2 events out of range: empty structured event has no events"},
     {"AsRefUnsorted",
-     [] {
+     []
+     {
          DataMut buffer = atom_mut(PrimitiveType::f32, 1);
          buffer.events()->push(5, 1.0f);
          buffer.events()->push(3, 2.0f);
@@ -564,7 +611,8 @@ const StopCase stop_cases[] = {
      },
      "as_ref requires sorted state; use into_ref to seal an unsorted buffer"},
     {"SliceAsRefUnsorted",
-     [] {
+     []
+     {
          DataMut buffer = atom_mut(PrimitiveType::f32, 1);
          buffer.events()->push(5, 1.0f);
          buffer.events()->push(3, 2.0f);
@@ -588,7 +636,8 @@ const StopCase stop_cases[] = {
     {"ScalarOfStructuredView", [] { DataRef::event(EventDataRef::declared(two_fields)).scalar<float>(); },
      "typecheck-unreachable: a structured event has no single element type"},
     {"LanesOfDense", [] { dense_ref().field_lanes(0); }, "typecheck-unreachable: lanes are an event concept"},
-    {"FieldOfDense", [] { dense_ref().field_type(0); }, "typecheck-unreachable: an event field is an event concept"},
+    {"FieldOfDense", [] { dense_ref().field_type(0); },
+     "typecheck-unreachable: an event field is an event concept"},
     {"ArityOfDense", [] { dense_ref().arity(); }, "typecheck-unreachable: arity is an event concept"},
     {"ExtendFromDense", [] { atom_mut(PrimitiveType::f32, 1).extend_from(dense_ref()); },
      "typecheck-unreachable: extend_from is an event concept"},
@@ -606,8 +655,10 @@ const StopCase stop_cases[] = {
      "typecheck-unreachable: Piecewise is dense-only; Event has no piecewise view"},
     {"PiecewiseMutOfEvents", [] { atom_mut(PrimitiveType::f32, 1).into_piecewise_mut<float>(); },
      "typecheck-unreachable: Piecewise is dense-only; Event has no piecewise view"},
-    {"ScalarOfEvents", [] { atom_mut(PrimitiveType::f32, 1).as_ref().scalar<float>(); }, "DataRef is not a scalar"},
-    {"ScalarMutOfEvents", [] { atom_mut(PrimitiveType::f32, 1).scalar_mut<float>(); }, "DataMut is not a scalar"},
+    {"ScalarOfEvents", [] { atom_mut(PrimitiveType::f32, 1).as_ref().scalar<float>(); },
+     "DataRef is not a scalar"},
+    {"ScalarMutOfEvents", [] { atom_mut(PrimitiveType::f32, 1).scalar_mut<float>(); },
+     "DataMut is not a scalar"},
     {"PayloadErrorStop", [] { EventPayloadError::field_length(2, 3, 4, 2).stop(); },
      "field 2 holds 3 elements, not the 4 its 2 lanes per event need"},
 };
