@@ -17,6 +17,7 @@ namespace
 using wobrix::core::Control;
 using wobrix::synth::instrument::EnvelopeParams;
 using wobrix::synth::instrument::Poly;
+using wobrix::synth::instrument::SynthVoice;
 using wobrix::synth::instrument::VoiceControls;
 using wobrix::synth::instrument::Waveform;
 
@@ -81,7 +82,7 @@ void BM_poly_16_voices_baseline(benchmark::State &state)
 void BM_poly_16_voices(benchmark::State &state)
 {
     const std::size_t block = static_cast<std::size_t>(state.range(0));
-    Poly poly(block, voices, rate);
+    Poly<SynthVoice> poly(block, voices, rate);
     EnvelopeParams sustained;
     sustained.attack = 0.01f;
     sustained.sustain = 0.8f;
@@ -89,7 +90,7 @@ void BM_poly_16_voices(benchmark::State &state)
     for (std::size_t v = 0; v < voices; ++v)
     {
         poly.voice(v).set_waveform(Waveform::sine);
-        poly.note_on(v, 69.0f + static_cast<float>(v), 0.5f, sustained, sustained);
+        poly.note_on(v, {69.0f + static_cast<float>(v), 0.5f, sustained, sustained});
     }
     const Control cutoff = Control::constant(4800.0f);
     const Control resonance = Control::constant(0.7071f);

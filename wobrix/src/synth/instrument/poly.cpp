@@ -156,21 +156,20 @@ SynthVoice::SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept
 {
 }
 
-void SynthVoice::start(float pitch, float velocity, const EnvelopeParams &amplitude,
-                       const EnvelopeParams &filter) noexcept
+void SynthVoice::start(const StartSettings &settings) noexcept
 {
-    float frequency = 440.0f * std::exp2((pitch - 69.0f) / 12.0f);
+    float frequency = 440.0f * std::exp2((settings.pitch - 69.0f) / 12.0f);
     increment_ = frequency / sample_rate_;
     // The phase wraps at 2^32, one cycle; an increment that is not a number leaves it where it is. Both
     // values depend on the increment alone, so they are worked out here rather than per sample.
     phase_step_ = static_cast<std::uint32_t>(core::saturating_to_i64(std::round(increment_ * 4294967296.0f)));
     blep_width_ = std::fabs(increment_ - std::round(increment_));
-    gain_ = velocity;
+    gain_ = settings.velocity;
     phase_ = 0;
     // A fresh filter: zero state and an empty coefficient cache.
     filter_ = core::filter::second_order::StateVariableFilter{};
-    amplitude_.set_params(amplitude);
-    filter_envelope_.set_params(filter);
+    amplitude_.set_params(settings.amplitude);
+    filter_envelope_.set_params(settings.filter);
     amplitude_.enter_attack();
     filter_envelope_.enter_attack();
 }
@@ -221,6 +220,15 @@ float SynthVoice::oscillate(float pulse_width) noexcept
     return 0.0f;
 }
 
+std::size_t SynthVoice::renderable_frames(const VoiceControls &controls, std::size_t n) noexcept
+{
+    for (const core::Control *control :
+         {&controls.cutoff, &controls.resonance, &controls.envelope_amount, &controls.pulse_width})
+        if (!control->is_constant())
+            n = std::min(n, control->values().size());
+    return n;
+}
+
 void SynthVoice::render(std::span<float> out, std::size_t first_frame, const VoiceControls &controls) noexcept
 {
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -244,124 +252,12 @@ void SynthVoice::render(std::span<float> out, std::size_t first_frame, const Voi
     }
 }
 
-Poly::Poly(std::size_t max_block_len, std::size_t voice_count, float sample_rate)
+std::uint32_t whole_sample_rate(float sample_rate) noexcept
 {
-    base::check(max_block_len > 0, "a Poly needs a non-zero max_block_len");
-    base::check(voice_count > 0, "a Poly needs at least one voice");
-    sample_rate_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        core::saturating_to_u64(sample_rate), std::numeric_limits<std::uint32_t>::max()));
-    slots_.reserve(voice_count);
-    for (std::size_t i = 0; i < voice_count; ++i)
-        slots_.push_back(Slot{std::nullopt, std::nullopt, SynthVoice(i, sample_rate)});
-    scratch_.assign(max_block_len, 0.0f);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(core::saturating_to_u64(sample_rate),
+                                                              std::numeric_limits<std::uint32_t>::max()));
 }
 
-void Poly::free_finished_voices() noexcept
-{
-    for (Slot &slot : slots_)
-        if (slot.voice.amplitude_envelope().is_idle())
-            slot.free();
-}
-
-Poly::Slot &Poly::choose_voice_to_steal() noexcept
-{
-    // Oldest releasing voice first (its tail matters least), then the oldest sounding one.
-    Slot *releasing = nullptr;
-    Slot *sounding = nullptr;
-    for (Slot &slot : slots_)
-    {
-        EnvelopeStage stage = slot.voice.amplitude_envelope().stage();
-        if (stage == EnvelopeStage::idle)
-            continue;
-        base::check(slot.start_order.has_value(), "a sounding voice always has a start order");
-        Slot *&best = stage == EnvelopeStage::release ? releasing : sounding;
-        if (best == nullptr || *slot.start_order < *best->start_order)
-            best = &slot;
-    }
-    if (releasing != nullptr)
-        return *releasing;
-    if (sounding != nullptr)
-        return *sounding;
-    return slots_.front();
-}
-
-void Poly::note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams &amplitude,
-                   const EnvelopeParams &filter) noexcept
-{
-    free_finished_voices();
-    for (Slot &slot : slots_)
-    {
-        if (slot.key == key)
-        {
-            slot.voice.silence();
-            slot.free();
-            break;
-        }
-    }
-
-    Slot *chosen = nullptr;
-    for (Slot &slot : slots_)
-    {
-        if (!slot.key.has_value())
-        {
-            chosen = &slot;
-            break;
-        }
-    }
-    if (chosen == nullptr)
-    {
-        chosen = &choose_voice_to_steal();
-        chosen->voice.silence();
-        chosen->free();
-    }
-
-    chosen->voice.start(pitch, velocity, amplitude, filter);
-    chosen->key = key;
-    chosen->start_order = start_counter_;
-    ++start_counter_;
-}
-
-void Poly::note_off(std::uint64_t key) noexcept
-{
-    for (Slot &slot : slots_)
-    {
-        if (slot.key != key)
-            continue;
-        if (slot.voice.amplitude_envelope().is_idle())
-            slot.free();
-        else
-            slot.voice.release();
-        return;
-    }
-}
-
-void Poly::render(std::span<float> output, const VoiceControls &controls) noexcept
-{
-    free_finished_voices();
-    std::fill(output.begin(), output.end(), 0.0f);
-
-    std::size_t frames = output.size();
-    for (const core::Control *control :
-         {&controls.cutoff, &controls.resonance, &controls.envelope_amount, &controls.pulse_width})
-        if (!control->is_constant())
-            frames = std::min(frames, control->values().size());
-
-    std::size_t max_chunk = scratch_.size();
-    for (std::size_t start = 0; start < frames; start += max_chunk)
-    {
-        std::size_t chunk = std::min(max_chunk, frames - start);
-        for (Slot &slot : slots_)
-        {
-            if (!slot.key.has_value())
-                continue;
-            slot.voice.render(std::span<float>(scratch_).first(chunk), start, controls);
-            std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(chunk), scratch_.end(), 0.0f);
-            for (std::size_t i = 0; i < chunk; ++i)
-                output[start + i] += scratch_[i];
-            if (slot.voice.amplitude_envelope().is_idle())
-                slot.free();
-        }
-    }
-}
+template class Poly<SynthVoice>;
 
 } // namespace wobrix::synth::instrument

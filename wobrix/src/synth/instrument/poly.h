@@ -1,11 +1,15 @@
 #pragma once
-// The polyphonic instrument: a fixed set of subtractive voices (oscillator, state-variable filter, amplitude
-// and filter envelopes), note-on with voice stealing, note-off and rendering. Made on the control side (it
-// owns its voices and one scratch block); note-on, note-off and render run on the audio thread.
+// The polyphonic instrument: a fixed set of voices, note-on with voice stealing, note-off and rendering, and
+// the subtractive synthesiser's voice. Made on the control side (it owns its voices and one scratch block);
+// note-on, note-off and render run on the audio thread.
 
 #include "wobrix/src/core/control.h"
 #include "wobrix/src/core/filter/second_order/state_variable.h"
 
+#include "base/src/stop.h"
+
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -99,16 +103,24 @@ struct VoiceControls
     const core::Control &pulse_width;     // square wave duty cycle
 };
 
+// The subtractive synthesiser's voice: oscillator, state-variable filter, amplitude and filter envelopes.
 class SynthVoice
 {
 public:
+    struct StartSettings
+    {
+        float pitch;    // note number, possibly fractional; 69 = 440 Hz
+        float velocity; // the voice's gain, unchanged
+        EnvelopeParams amplitude;
+        EnvelopeParams filter;
+    };
+    using Controls = VoiceControls;
+
     SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept;
 
-    // Audio thread. Sets up a note: pitch is a (possibly fractional) note number, 69 = 440 Hz. Resets phase
-    // and filter state, computes both envelopes' coefficients and puts them in attack from their current
-    // values.
-    void start(float pitch, float velocity, const EnvelopeParams &amplitude,
-               const EnvelopeParams &filter) noexcept;
+    // Audio thread. Sets up a note: resets phase and filter state, computes both envelopes' coefficients and
+    // puts them in attack from their current values.
+    void start(const StartSettings &settings) noexcept;
 
     // The owner sets these at the start of every block.
     void set_waveform(Waveform waveform) noexcept { waveform_ = waveform; }
@@ -123,6 +135,10 @@ public:
     // + 1...
     void render(std::span<float> out, std::size_t first_frame, const VoiceControls &controls) noexcept;
 
+    // Audio thread. How many of n frames the controls cover: n, or the shortest per-frame control.
+    static std::size_t renderable_frames(const VoiceControls &controls, std::size_t n) noexcept;
+
+    EnvelopeStage amplitude_stage() const noexcept { return amplitude_.stage(); }
     const AdsrEnvelope &amplitude_envelope() const noexcept { return amplitude_; }
     const AdsrEnvelope &filter_envelope() const noexcept { return filter_envelope_; }
     float phase_increment() const noexcept { return increment_; }
@@ -146,11 +162,46 @@ private:
     FilterMode filter_mode_ = FilterMode::low_pass;
 };
 
-// Thread use:
+// What Poly asks of a voice type. A voice is made with its index (its noise seed) and the sample rate; the
+// allocation reads only the amplitude envelope's stage, and `renderable_frames` says how many of n output
+// frames its controls cover.
+template <class V>
+concept PolyVoice = requires(V voice, const V &const_voice, const typename V::StartSettings &settings,
+                             const typename V::Controls &controls, std::span<float> out, std::size_t n)
+{
+    V(std::uint64_t{}, float{});
+    {
+        voice.start(settings)
+    }
+    noexcept;
+    {
+        voice.silence()
+    }
+    noexcept;
+    {
+        voice.release()
+    }
+    noexcept;
+    {
+        const_voice.amplitude_stage()
+    }
+    noexcept->std::same_as<EnvelopeStage>;
+    {
+        voice.render(out, n, controls)
+    }
+    noexcept;
+    {
+        V::renderable_frames(controls, n)
+    }
+    noexcept->std::same_as<std::size_t>;
+};
+
+// The polyphonic instrument over one voice type (SynthVoice for the subtractive synthesiser; the runner's
+// preview voices bring their own). Thread use:
 //   constructor                    control side (allocates voices and the scratch block)
 //   note_on, note_off, render      audio thread, never allocate
 //   voice, key, start_order        either, by the owner
-class Poly
+template <PolyVoice Voice> class Poly
 {
 public:
     // Stops the program for a max_block_len of 0 ("a Poly needs a non-zero max_block_len") or no voices
@@ -159,19 +210,18 @@ public:
 
     // Audio thread. Starts a note on a free voice, or steals one: the oldest releasing voice, else the oldest
     // sounding one. A key that already sounds is cut off at once and restarted on a fresh voice.
-    void note_on(std::uint64_t key, float pitch, float velocity, const EnvelopeParams &amplitude,
-                 const EnvelopeParams &filter) noexcept;
+    void note_on(std::uint64_t key, const typename Voice::StartSettings &settings) noexcept;
 
     // Audio thread. Moves the key's voice into release; a voice already releasing is left alone.
     void note_off(std::uint64_t key) noexcept;
 
     // Audio thread. Overwrites `output` with the sum of every sounding voice. Only the first e frames are
-    // rendered, e being output.size() or the shortest per-frame control if that is shorter; the rest is 0.
-    void render(std::span<float> output, const VoiceControls &controls) noexcept;
+    // rendered, e being output.size() or less where the controls cover fewer frames; the rest is 0.
+    void render(std::span<float> output, const typename Voice::Controls &controls) noexcept;
 
     std::size_t voice_count() const noexcept { return slots_.size(); }
-    SynthVoice &voice(std::size_t index) noexcept { return slots_[index].voice; }
-    const SynthVoice &voice(std::size_t index) const noexcept { return slots_[index].voice; }
+    Voice &voice(std::size_t index) noexcept { return slots_[index].voice; }
+    const Voice &voice(std::size_t index) const noexcept { return slots_[index].voice; }
     // The note key a voice holds; none when the voice is free.
     std::optional<std::uint64_t> key(std::size_t index) const noexcept { return slots_[index].key; }
     std::optional<std::uint64_t> start_order(std::size_t index) const noexcept
@@ -186,7 +236,7 @@ private:
     {
         std::optional<std::uint64_t> key;
         std::optional<std::uint64_t> start_order;
-        SynthVoice voice;
+        Voice voice;
 
         void free() noexcept
         {
@@ -195,7 +245,13 @@ private:
         }
     };
 
-    void free_finished_voices() noexcept;
+    void free_finished_voices() noexcept
+    {
+        for (Slot &slot : slots_)
+            if (slot.voice.amplitude_stage() == EnvelopeStage::idle)
+                slot.free();
+    }
+
     Slot &choose_voice_to_steal() noexcept;
 
     std::vector<Slot> slots_;
@@ -203,5 +259,119 @@ private:
     std::uint32_t sample_rate_;
     std::uint64_t start_counter_ = 0;
 };
+
+// The float rate truncated to a whole number of Hz, saturating.
+std::uint32_t whole_sample_rate(float sample_rate) noexcept;
+
+template <PolyVoice Voice>
+Poly<Voice>::Poly(std::size_t max_block_len, std::size_t voice_count, float sample_rate)
+    : sample_rate_(whole_sample_rate(sample_rate))
+{
+    base::check(max_block_len > 0, "a Poly needs a non-zero max_block_len");
+    base::check(voice_count > 0, "a Poly needs at least one voice");
+    slots_.reserve(voice_count);
+    for (std::size_t i = 0; i < voice_count; ++i)
+        slots_.push_back(Slot{std::nullopt, std::nullopt, Voice(i, sample_rate)});
+    scratch_.assign(max_block_len, 0.0f);
+}
+
+template <PolyVoice Voice> typename Poly<Voice>::Slot &Poly<Voice>::choose_voice_to_steal() noexcept
+{
+    // Oldest releasing voice first (its tail matters least), then the oldest sounding one.
+    Slot *releasing = nullptr;
+    Slot *sounding = nullptr;
+    for (Slot &slot : slots_)
+    {
+        EnvelopeStage stage = slot.voice.amplitude_stage();
+        if (stage == EnvelopeStage::idle)
+            continue;
+        base::check(slot.start_order.has_value(), "a sounding voice always has a start order");
+        Slot *&best = stage == EnvelopeStage::release ? releasing : sounding;
+        if (best == nullptr || *slot.start_order < *best->start_order)
+            best = &slot;
+    }
+    if (releasing != nullptr)
+        return *releasing;
+    if (sounding != nullptr)
+        return *sounding;
+    return slots_.front();
+}
+
+template <PolyVoice Voice>
+void Poly<Voice>::note_on(std::uint64_t key, const typename Voice::StartSettings &settings) noexcept
+{
+    free_finished_voices();
+    for (Slot &slot : slots_)
+    {
+        if (slot.key == key)
+        {
+            slot.voice.silence();
+            slot.free();
+            break;
+        }
+    }
+
+    Slot *chosen = nullptr;
+    for (Slot &slot : slots_)
+    {
+        if (!slot.key.has_value())
+        {
+            chosen = &slot;
+            break;
+        }
+    }
+    if (chosen == nullptr)
+    {
+        chosen = &choose_voice_to_steal();
+        chosen->voice.silence();
+        chosen->free();
+    }
+
+    chosen->voice.start(settings);
+    chosen->key = key;
+    chosen->start_order = start_counter_;
+    ++start_counter_;
+}
+
+template <PolyVoice Voice> void Poly<Voice>::note_off(std::uint64_t key) noexcept
+{
+    for (Slot &slot : slots_)
+    {
+        if (slot.key != key)
+            continue;
+        if (slot.voice.amplitude_stage() == EnvelopeStage::idle)
+            slot.free();
+        else
+            slot.voice.release();
+        return;
+    }
+}
+
+template <PolyVoice Voice>
+void Poly<Voice>::render(std::span<float> output, const typename Voice::Controls &controls) noexcept
+{
+    free_finished_voices();
+    std::fill(output.begin(), output.end(), 0.0f);
+
+    const std::size_t frames = Voice::renderable_frames(controls, output.size());
+    const std::size_t max_chunk = scratch_.size();
+    for (std::size_t start = 0; start < frames; start += max_chunk)
+    {
+        const std::size_t chunk = std::min(max_chunk, frames - start);
+        for (Slot &slot : slots_)
+        {
+            if (!slot.key.has_value())
+                continue;
+            slot.voice.render(std::span<float>(scratch_).first(chunk), start, controls);
+            std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(chunk), scratch_.end(), 0.0f);
+            for (std::size_t i = 0; i < chunk; ++i)
+                output[start + i] += scratch_[i];
+            if (slot.voice.amplitude_stage() == EnvelopeStage::idle)
+                slot.free();
+        }
+    }
+}
+
+extern template class Poly<SynthVoice>;
 
 } // namespace wobrix::synth::instrument

@@ -17,6 +17,7 @@ using wobrix::synth::instrument::EnvelopeParams;
 using wobrix::synth::instrument::EnvelopeStage;
 using wobrix::synth::instrument::FilterMode;
 using wobrix::synth::instrument::Poly;
+using wobrix::synth::instrument::SynthVoice;
 using wobrix::synth::instrument::VoiceControls;
 using wobrix::synth::instrument::Waveform;
 
@@ -44,7 +45,7 @@ struct OpenControls
     VoiceControls view() const { return {cutoff, resonance, envelope_amount, pulse_width}; }
 };
 
-std::vector<std::uint64_t> keys(const Poly &poly)
+std::vector<std::uint64_t> keys(const Poly<SynthVoice> &poly)
 {
     std::vector<std::uint64_t> result;
     for (std::size_t i = 0; i < poly.voice_count(); ++i)
@@ -54,21 +55,75 @@ std::vector<std::uint64_t> keys(const Poly &poly)
 
 constexpr std::uint64_t none = ~std::uint64_t{0};
 
+// A voice that plays a constant level and ends one chunk after its release, to check allocation and mixing
+// apart from synthesis.
+struct LevelVoice
+{
+    struct StartSettings
+    {
+        float level;
+    };
+    struct Controls
+    {
+        std::size_t frames;
+    };
+
+    LevelVoice(std::uint64_t, float) noexcept {}
+    void start(const StartSettings &settings) noexcept
+    {
+        level = settings.level;
+        stage = EnvelopeStage::sustain;
+    }
+    void silence() noexcept { stage = EnvelopeStage::idle; }
+    void release() noexcept { stage = EnvelopeStage::release; }
+    EnvelopeStage amplitude_stage() const noexcept { return stage; }
+    void render(std::span<float> out, std::size_t, const Controls &) noexcept
+    {
+        std::fill(out.begin(), out.end(), stage == EnvelopeStage::idle ? 0.0f : level);
+        if (stage == EnvelopeStage::release)
+            stage = EnvelopeStage::idle;
+    }
+    static std::size_t renderable_frames(const Controls &controls, std::size_t n) noexcept
+    {
+        return std::min(controls.frames, n);
+    }
+
+    float level = 0.0f;
+    EnvelopeStage stage = EnvelopeStage::idle;
+};
+
+TEST(Poly, SumsVoicesAndFreesThemChunkByChunk)
+{
+    Poly<LevelVoice> poly(4, 3, 48000.0f); // chunks of 4 frames
+    poly.note_on(1, {0.5f});
+    poly.note_on(2, {0.25f});
+    std::vector<float> out(10, 9.0f);
+    poly.render(out, {10});
+    EXPECT_EQ(out, std::vector<float>(10, 0.75f));
+
+    poly.note_off(1);
+    poly.render(out, {8}); // the controls cover 8 of the 10 frames
+    EXPECT_EQ(out, (std::vector<float>{0.75f, 0.75f, 0.75f, 0.75f, 0.25f, 0.25f, 0.25f, 0.25f, 0.0f, 0.0f}))
+        << "the released voice ends after its first chunk";
+    EXPECT_FALSE(poly.key(0).has_value());
+    EXPECT_EQ(poly.key(1), 2u);
+}
+
 TEST(Poly, StealsTheOldestVoicePreferringReleasingOnes)
 {
-    Poly poly(64, 4, 48000.0f);
+    Poly<SynthVoice> poly(64, 4, 48000.0f);
     for (std::uint64_t key = 10; key < 14; ++key)
-        poly.note_on(key, 60.0f, 1.0f, long_release, gate);
+        poly.note_on(key, {60.0f, 1.0f, long_release, gate});
     EXPECT_EQ(keys(poly), (std::vector<std::uint64_t>{10, 11, 12, 13}));
 
-    poly.note_on(14, 60.0f, 1.0f, long_release, gate);
+    poly.note_on(14, {60.0f, 1.0f, long_release, gate});
     EXPECT_EQ(keys(poly), (std::vector<std::uint64_t>{14, 11, 12, 13})) << "the oldest note-on goes";
-    poly.note_on(15, 60.0f, 1.0f, long_release, gate);
+    poly.note_on(15, {60.0f, 1.0f, long_release, gate});
     EXPECT_EQ(keys(poly), (std::vector<std::uint64_t>{14, 15, 12, 13}));
 
     // The newest note is releasing: it goes before older notes that still sound.
     poly.note_off(13);
-    poly.note_on(16, 60.0f, 1.0f, long_release, gate);
+    poly.note_on(16, {60.0f, 1.0f, long_release, gate});
     EXPECT_EQ(keys(poly), (std::vector<std::uint64_t>{14, 15, 12, 16}));
     EXPECT_EQ(poly.start_order(3), 6u);
     EXPECT_EQ(poly.voice(3).amplitude_envelope().stage(), EnvelopeStage::attack);
@@ -78,14 +133,14 @@ TEST(Poly, RestartsASoundingKeyWithoutReleaseTail)
 {
     OpenControls controls;
     std::vector<float> out(256);
-    Poly poly(64, 3, 48000.0f);
+    Poly<SynthVoice> poly(64, 3, 48000.0f);
     const EnvelopeParams slow_attack = envelope(0.1f, 0.0f, 1.0f, 1.0f);
-    poly.note_on(1, 60.0f, 1.0f, slow_attack, gate);
-    poly.note_on(5, 64.0f, 1.0f, slow_attack, gate);
+    poly.note_on(1, {60.0f, 1.0f, slow_attack, gate});
+    poly.note_on(5, {64.0f, 1.0f, slow_attack, gate});
     poly.render(out, controls.view());
     ASSERT_GT(poly.voice(1).amplitude_envelope().value(), 0.0f);
 
-    poly.note_on(5, 64.0f, 1.0f, slow_attack, gate);
+    poly.note_on(5, {64.0f, 1.0f, slow_attack, gate});
     EXPECT_EQ(keys(poly), (std::vector<std::uint64_t>{1, 5, none}));
     EXPECT_EQ(poly.start_order(1), 2u);
     EXPECT_EQ(poly.voice(1).amplitude_envelope().stage(), EnvelopeStage::attack);
@@ -96,8 +151,8 @@ TEST(Poly, NoteOffReleasesOnceAndIgnoresUnknownKeys)
 {
     OpenControls controls;
     std::vector<float> out(64);
-    Poly poly(64, 2, 44100.0f);
-    poly.note_on(7, 60.0f, 1.0f, long_release, long_release);
+    Poly<SynthVoice> poly(64, 2, 44100.0f);
+    poly.note_on(7, {60.0f, 1.0f, long_release, long_release});
     poly.render(out, controls.view());
 
     poly.note_off(7);
@@ -118,8 +173,8 @@ TEST(Poly, FreesAVoiceOnceItsReleaseEnds)
 {
     OpenControls controls;
     std::vector<float> out(64);
-    Poly poly(64, 2, 48000.0f);
-    poly.note_on(3, 60.0f, 1.0f, gate, gate);
+    Poly<SynthVoice> poly(64, 2, 48000.0f);
+    poly.note_on(3, {60.0f, 1.0f, gate, gate});
     poly.render(out, controls.view());
     poly.note_off(3);
     poly.render(out, controls.view());
@@ -139,8 +194,8 @@ TEST(Poly, PitchSetsThePhaseIncrement)
         for (Case c : {Case{69.0f, 440.0f}, Case{81.0f, 880.0f}, Case{57.0f, 220.0f}})
         {
             SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " rate " << rate);
-            Poly poly(16, 1, rate);
-            poly.note_on(1, c.pitch, 0.8f, gate, gate);
+            Poly<SynthVoice> poly(16, 1, rate);
+            poly.note_on(1, {c.pitch, 0.8f, gate, gate});
             EXPECT_FLOAT_EQ(poly.voice(0).phase_increment(), c.frequency / rate);
             EXPECT_EQ(poly.voice(0).gain(), 0.8f);
         }
@@ -164,13 +219,13 @@ double measure_frequency(const std::vector<float> &signal, double rate)
 std::vector<float> render_note(Waveform waveform, float pitch, float rate, std::vector<std::size_t> blocks)
 {
     OpenControls controls;
-    Poly poly(512, 4, rate);
+    Poly<SynthVoice> poly(512, 4, rate);
     for (std::size_t i = 0; i < poly.voice_count(); ++i)
     {
         poly.voice(i).set_waveform(waveform);
         poly.voice(i).set_filter_mode(FilterMode::low_pass);
     }
-    poly.note_on(9, pitch, 0.5f, gate, gate);
+    poly.note_on(9, {pitch, 0.5f, gate, gate});
     std::vector<float> signal(static_cast<std::size_t>(rate));
     for (std::size_t start = 0, b = 0; start < signal.size(); ++b)
     {
@@ -219,14 +274,14 @@ TEST(Poly, RenderIsIndependentOfBlockAndChunkSizes)
 
     auto render = [&](std::size_t max_block, std::size_t block, float rate)
     {
-        Poly poly(max_block, 3, rate);
+        Poly<SynthVoice> poly(max_block, 3, rate);
         for (std::size_t i = 0; i < poly.voice_count(); ++i)
         {
             poly.voice(i).set_waveform(Waveform::saw);
             poly.voice(i).set_filter_mode(FilterMode::band_pass);
         }
-        poly.note_on(1, 57.0f, 1.0f, amplitude, filter);
-        poly.note_on(2, 64.3f, 0.7f, amplitude, filter);
+        poly.note_on(1, {57.0f, 1.0f, amplitude, filter});
+        poly.note_on(2, {64.3f, 0.7f, amplitude, filter});
         std::vector<float> out(frames);
         // Blocks end at the note-off, as the owner renders up to each event's frame.
         for (std::size_t start = 0; start < frames;)
@@ -263,9 +318,9 @@ TEST(Poly, FilterEnvelopeAmountShiftsCutoffBySemitones)
     // At full filter envelope, 12 semitones double the cutoff exactly, so both renders match bit for bit.
     auto render = [](float cutoff, float amount)
     {
-        Poly poly(256, 1, 48000.0f);
+        Poly<SynthVoice> poly(256, 1, 48000.0f);
         poly.voice(0).set_waveform(Waveform::saw);
-        poly.note_on(1, 48.0f, 1.0f, gate, gate);
+        poly.note_on(1, {48.0f, 1.0f, gate, gate});
         Control c = Control::constant(cutoff);
         Control q = Control::constant(2.0f);
         Control a = Control::constant(amount);
@@ -283,9 +338,9 @@ TEST(Poly, VelocityScalesTheVoice)
     auto render = [](float velocity)
     {
         OpenControls controls;
-        Poly poly(128, 1, 44100.0f);
+        Poly<SynthVoice> poly(128, 1, 44100.0f);
         poly.voice(0).set_waveform(Waveform::triangle);
-        poly.note_on(1, 60.0f, velocity, envelope(0.001f, 0.0f, 1.0f, 0.0f), gate);
+        poly.note_on(1, {60.0f, velocity, envelope(0.001f, 0.0f, 1.0f, 0.0f), gate});
         std::vector<float> out(128);
         poly.render(out, controls.view());
         return out;
@@ -301,9 +356,9 @@ TEST(Poly, RendersOnlyAsFarAsTheShortestPerFrameControl)
     OpenControls controls;
     std::vector<float> cutoff(100, 5000.0f);
     controls.cutoff = Control::per_frame(cutoff);
-    Poly poly(64, 1, 48000.0f);
+    Poly<SynthVoice> poly(64, 1, 48000.0f);
     poly.voice(0).set_waveform(Waveform::square);
-    poly.note_on(1, 60.0f, 1.0f, gate, gate);
+    poly.note_on(1, {60.0f, 1.0f, gate, gate});
     std::vector<float> out(256, 9.0f);
     poly.render(out, controls.view());
     float energy = 0.0f;
@@ -318,11 +373,11 @@ TEST(Poly, NotesAndRenderingDoNotAllocate)
 {
     OpenControls controls;
     std::vector<float> out(1024);
-    Poly poly(256, 8, 48000.0f);
+    Poly<SynthVoice> poly(256, 8, 48000.0f);
     vessik_testing::ScopedForbidAllocation forbid;
     for (std::uint64_t key = 0; key < 20; ++key)
     {
-        poly.note_on(key, 40.0f + static_cast<float>(key), 0.5f, long_release, long_release);
+        poly.note_on(key, {40.0f + static_cast<float>(key), 0.5f, long_release, long_release});
         poly.render(out, controls.view());
         if (key % 3 == 0)
             poly.note_off(key);
@@ -432,17 +487,18 @@ TEST(PolyDeathTest, StopsOnBrokenInvariant)
         const char *expected;
     };
     const Case cases[] = {
-        {"ZeroMaxBlock", [] { Poly poly(0, 4, 48000.0f); }, "^a Poly needs a non-zero max_block_len\n"},
-        {"ZeroMaxBlockCheckedFirst", [] { Poly poly(0, 0, 48000.0f); },
+        {"ZeroMaxBlock", [] { Poly<SynthVoice> poly(0, 4, 48000.0f); },
          "^a Poly needs a non-zero max_block_len\n"},
-        {"NoVoices", [] { Poly poly(64, 0, 48000.0f); }, "^a Poly needs at least one voice\n"},
+        {"ZeroMaxBlockCheckedFirst", [] { Poly<SynthVoice> poly(0, 0, 48000.0f); },
+         "^a Poly needs a non-zero max_block_len\n"},
+        {"NoVoices", [] { Poly<SynthVoice> poly(64, 0, 48000.0f); }, "^a Poly needs at least one voice\n"},
         // The clamps let not a number through, so callers sanitise the cutoff; unsanitised it stops in the
         // filter.
         {"NotANumberCutoff",
          []
          {
-             Poly poly(64, 1, 48000.0f);
-             poly.note_on(1, 60.0f, 1.0f, gate, gate);
+             Poly<SynthVoice> poly(64, 1, 48000.0f);
+             poly.note_on(1, {60.0f, 1.0f, gate, gate});
              OpenControls controls;
              controls.cutoff = Control::constant(std::nanf(""));
              std::vector<float> out(64);
