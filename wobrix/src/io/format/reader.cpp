@@ -33,6 +33,24 @@ constexpr std::int32_t s24_min = -(1 << 23);
 constexpr std::int32_t s24_max = (1 << 23) - 1;
 constexpr std::uint32_t u24_max = (1u << 24) - 1;
 
+// Interleaved stereo is the common decoder output (PCM WAVE). Eight frames of one channel at a time: load
+// sixteen samples, keep the even lanes, convert and scale, so the compiler emits packed instructions.
+template <class Sample> struct EvenLanes
+{
+    typedef Sample Block __attribute__((vector_size(16 * sizeof(Sample))));
+    typedef Sample Lanes __attribute__((vector_size(8 * sizeof(Sample))));
+    typedef float Floats __attribute__((vector_size(8 * sizeof(float))));
+
+    static void convert(const Sample* from, float* into, float scale)
+    {
+        Block block;
+        std::memcpy(&block, from, sizeof block);
+        Lanes even = __builtin_shufflevector(block, block, 0, 2, 4, 6, 8, 10, 12, 14);
+        Floats floats = __builtin_convertvector(even, Floats) * scale;
+        std::memcpy(into, &floats, sizeof floats);
+    }
+};
+
 // Integer samples scale by 2^-(n-1); unsigned ones are then moved down by 1.0.
 template <class Sample, class Convert>
 void convert_plane(const void* source, std::size_t stride, std::size_t frames, float* into, Convert convert)
@@ -44,6 +62,20 @@ void convert_plane(const void* source, std::size_t stride, std::size_t frames, f
     else
         for (std::size_t i = 0; i < frames; ++i)
             into[i] = convert(samples[i * stride]);
+}
+
+// Signed samples and floats scale without an offset, which the packed path handles for stereo.
+template <class Sample>
+void scale_plane(const void* source, std::size_t stride, std::size_t frames, float* into, float scale)
+{
+    const auto* samples = static_cast<const Sample*>(source);
+    std::size_t i = 0;
+    if (stride == 2)
+        // The last block would read one sample past the channel's last frame, so it is left to the scalar loop.
+        for (; i + 8 < frames; i += 8)
+            EvenLanes<Sample>::convert(samples + 2 * i, into + i, scale);
+    convert_plane<Sample>(samples + i * stride, stride, frames - i, into + i,
+                          [scale](Sample x) { return static_cast<float>(x) * scale; });
 }
 
 void convert_channel(SampleFormat format, const void* source, std::size_t stride, std::size_t frames,
@@ -69,22 +101,20 @@ void convert_channel(SampleFormat format, const void* source, std::size_t stride
         return convert_plane<std::int8_t>(source, stride, frames, into,
                                           [](std::int8_t x) { return float(x) * 0x1p-7f; });
     case SampleFormat::s16:
-        return convert_plane<std::int16_t>(source, stride, frames, into,
-                                           [](std::int16_t x) { return float(x) * 0x1p-15f; });
+        return scale_plane<std::int16_t>(source, stride, frames, into, 0x1p-15f);
     case SampleFormat::s24:
         return convert_plane<std::int32_t>(source, stride, frames, into, [](std::int32_t x) {
             return float(std::clamp(x, s24_min, s24_max)) * 0x1p-23f;
         });
     case SampleFormat::s32:
-        return convert_plane<std::int32_t>(source, stride, frames, into,
-                                           [](std::int32_t x) { return float(x) * 0x1p-31f; });
+        return scale_plane<std::int32_t>(source, stride, frames, into, 0x1p-31f);
     case SampleFormat::f32:
         if (stride == 1)
         {
             std::memcpy(into, source, frames * sizeof(float));
             return;
         }
-        return convert_plane<float>(source, stride, frames, into, [](float x) { return x; });
+        return scale_plane<float>(source, stride, frames, into, 1.0f);
     case SampleFormat::f64:
         return convert_plane<double>(source, stride, frames, into, [](double x) { return float(x); });
     }

@@ -89,9 +89,10 @@ public:
             return base::fail(*event.decode_error);
         planes_.clear();
         std::size_t plane_bytes = event.channels == 0 ? 0 : event.samples.size() / event.channels;
+        std::size_t sample_bytes = event.frames == 0 ? 0 : plane_bytes / event.frames;
         for (std::size_t c = 0; c < event.channels; ++c)
-            planes_.push_back(event.samples.data() + c * plane_bytes);
-        return DecodedAudio{event.format, event.frames, 1, planes_};
+            planes_.push_back(event.samples.data() + c * (event.interleaved ? sample_bytes : plane_bytes));
+        return DecodedAudio{event.format, event.frames, event.interleaved ? event.channels : 1, planes_};
     }
 
     void reset() override { ++log_->resets; }

@@ -21,7 +21,8 @@ struct FakeEvent
     SampleFormat format = SampleFormat::f32;
     std::size_t frames = 0;
     std::size_t channels = 0;
-    std::vector<std::byte> samples;            // planar, channel after channel
+    std::vector<std::byte> samples;            // planar, channel after channel, unless interleaved
+    bool interleaved = false;
     std::optional<DecoderError> container_error; // reported by next_packet instead of a packet
     std::optional<DecoderError> decode_error;    // reported by the decoder for this packet
 };
@@ -43,6 +44,21 @@ FakeEvent audio_packet(std::uint32_t track_id, std::int64_t timestamp, SampleFor
         event.samples.resize(at + channel.size() * sizeof(Sample));
         std::memcpy(event.samples.data() + at, channel.data(), channel.size() * sizeof(Sample));
     }
+    return event;
+}
+
+// The same samples interleaved frame by frame, as PCM decoders deliver them.
+template <class Sample>
+FakeEvent interleaved_packet(std::uint32_t track_id, std::int64_t timestamp, SampleFormat format,
+                             const std::vector<std::vector<Sample>>& channels)
+{
+    FakeEvent event = audio_packet(track_id, timestamp, format, channels);
+    event.interleaved = true;
+    std::vector<Sample> mixed;
+    for (std::size_t i = 0; i < event.frames; ++i)
+        for (const auto& channel : channels)
+            mixed.push_back(channel[i]);
+    std::memcpy(event.samples.data(), mixed.data(), mixed.size() * sizeof(Sample));
     return event;
 }
 

@@ -306,6 +306,68 @@ TEST_P(FormatReaderConversion, FollowsTheDecoderRules)
 INSTANTIATE_TEST_SUITE_P(Formats, FormatReaderConversion, ::testing::ValuesIn(conversions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+long mixed_value(std::size_t frame, std::size_t channel)
+{
+    return static_cast<long>((frame * 37 + channel * 11) % 101) - 50;
+}
+
+template <class Sample> FakeEvent interleaved_ramp(SampleFormat format, std::size_t frames, long step)
+{
+    std::vector<std::vector<Sample>> planes(2);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < frames; ++i)
+            planes[c].push_back(static_cast<Sample>(mixed_value(i, c) * step));
+    return testing::interleaved_packet(main_track, 0, format, planes);
+}
+
+TEST(FormatReader, ConvertsInterleavedStereoOfAnyLength)
+{
+    struct Case
+    {
+        SampleFormat format;
+        long step;
+        float scale;
+    };
+    const Case cases[] = {
+        {SampleFormat::s8, 2, 0x1p-7f},
+        {SampleFormat::s16, 600, 0x1p-15f},
+        {SampleFormat::s32, 40000000, 0x1p-31f},
+        {SampleFormat::f32, 1, 1.0f},
+    };
+    for (const Case& c : cases)
+        for (std::size_t frames : {1, 7, 8, 9, 16, 17, 33})
+        {
+            SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(c.format) << " frames " << frames);
+            FakeScript script;
+            script.tracks = {stereo_track()};
+            switch (c.format)
+            {
+            case SampleFormat::s8:
+                script.events = {interleaved_ramp<std::int8_t>(c.format, frames, c.step)};
+                break;
+            case SampleFormat::s16:
+                script.events = {interleaved_ramp<std::int16_t>(c.format, frames, c.step)};
+                break;
+            case SampleFormat::s32:
+                script.events = {interleaved_ramp<std::int32_t>(c.format, frames, c.step)};
+                break;
+            default:
+                script.events = {interleaved_ramp<float>(c.format, frames, c.step)};
+                break;
+            }
+            FakeBackend backend(script);
+            FormatReader reader = open_ok(backend);
+            core::AudioBuffer buffer(2, 40);
+            auto got = reader.read_frames(buffer.whole());
+            ASSERT_TRUE(got.ok());
+            ASSERT_EQ(*got, frames);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                for (std::size_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(buffer.channel(ch)[i], static_cast<float>(mixed_value(i, ch) * c.step) * c.scale)
+                        << "channel " << ch << " frame " << i;
+        }
+}
+
 // Frame-exact reading
 
 TEST(FormatReader, ReadsFrameExactlyAcrossPacketsInAnyChunkSize)
