@@ -97,52 +97,53 @@ template <class F> Scientific shortest(F value)
     return out;
 }
 
-void append_positional(std::string& out, const Scientific& s)
+char* write_positional(char* out, const Scientific& s)
 {
     if (s.negative)
-        out.push_back('-');
+        *out++ = '-';
     if (s.exponent < 0)
     {
-        out.append("0.");
-        out.append(static_cast<std::size_t>(-s.exponent - 1), '0');
-        out.append(s.digits, static_cast<std::size_t>(s.digit_count));
-        return;
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = 0; i < -s.exponent - 1; ++i)
+            *out++ = '0';
+        for (int i = 0; i < s.digit_count; ++i)
+            *out++ = s.digits[i];
+        return out;
     }
     int whole = s.exponent + 1;
+    for (int i = 0; i < whole; ++i)
+        *out++ = i < s.digit_count ? s.digits[i] : '0';
+    *out++ = '.';
     if (s.digit_count <= whole)
-    {
-        out.append(s.digits, static_cast<std::size_t>(s.digit_count));
-        out.append(static_cast<std::size_t>(whole - s.digit_count), '0');
-        out.append(".0");
-        return;
-    }
-    out.append(s.digits, static_cast<std::size_t>(whole));
-    out.push_back('.');
-    out.append(s.digits + whole, static_cast<std::size_t>(s.digit_count - whole));
+        *out++ = '0';
+    for (int i = whole; i < s.digit_count; ++i)
+        *out++ = s.digits[i];
+    return out;
 }
 
-void append_exponential(std::string& out, const Scientific& s)
+char* write_exponential(char* out, const Scientific& s)
 {
     if (s.negative)
-        out.push_back('-');
-    out.push_back(s.digits[0]);
+        *out++ = '-';
+    *out++ = s.digits[0];
     if (s.digit_count > 1)
     {
-        out.push_back('.');
-        out.append(s.digits + 1, static_cast<std::size_t>(s.digit_count - 1));
+        *out++ = '.';
+        for (int i = 1; i < s.digit_count; ++i)
+            *out++ = s.digits[i];
     }
-    out.push_back('e');
-    out.push_back(s.exponent < 0 ? '-' : '+');
-    out.append(std::to_string(s.exponent < 0 ? -s.exponent : s.exponent));
+    *out++ = 'e';
+    *out++ = s.exponent < 0 ? '-' : '+';
+    return std::to_chars(out, out + 8, s.exponent < 0 ? -s.exponent : s.exponent).ptr;
 }
 
-template <class F> void append_writer_float(std::string& out, F value)
+template <class F> char* write_writer_float(char* out, F value)
 {
     Scientific s = shortest(value);
     if (s.exponent >= -6 && s.exponent <= 12)
-        append_positional(out, s);
-    else
-        append_exponential(out, s);
+        return write_positional(out, s);
+    return write_exponential(out, s);
 }
 
 } // namespace
@@ -224,14 +225,14 @@ float to_f32(const Number& number)
     return static_cast<float>(number.float_value);
 }
 
-void append_float(std::string& out, double value)
+char* write_float(char* out, double value)
 {
-    append_writer_float(out, value);
+    return write_writer_float(out, value);
 }
 
-void append_float(std::string& out, float value)
+char* write_float(char* out, float value)
 {
-    append_writer_float(out, value);
+    return write_writer_float(out, value);
 }
 
 void append_positional_float(std::string& out, double value)
@@ -241,7 +242,9 @@ void append_positional_float(std::string& out, double value)
         out.append(std::isnan(value) ? "NaN" : value < 0 ? "-inf" : "inf");
         return;
     }
-    append_positional(out, shortest(value));
+    // Positional doubles run from 5e-324 (about 345 characters) to 1.8e308 (311).
+    char buffer[400];
+    out.append(buffer, write_positional(buffer, shortest(value)));
 }
 
 } // namespace base::json

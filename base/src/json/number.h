@@ -66,10 +66,13 @@ template <class T> Result<T> to_integer(const Number& number, std::string_view e
     return fail_message(invalid_type(describe_number(number), expected));
 }
 
+// Room write_float needs at `out`.
+inline constexpr std::size_t float_text_capacity = 48;
 // Shortest text that reads back to the same value at its own width: positional with a fraction part ("20.0")
-// while the leading digit's exponent lies in -6..12, else "1e-7", "1.5e+13". Finite values only.
-void append_float(std::string& out, double value);
-void append_float(std::string& out, float value);
+// while the leading digit's exponent lies in -6..12, else "1e-7", "1.5e+13". Finite values only; returns
+// the end of the text.
+char* write_float(char* out, double value);
+char* write_float(char* out, float value);
 // The shortest round-trip digits, always positional, whole values ending in ".0" (error descriptions).
 void append_positional_float(std::string& out, double value);
 

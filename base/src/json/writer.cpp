@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace base::json
 {
@@ -24,19 +25,36 @@ constexpr std::array<bool, 256> unescaped_bytes = [] {
     return table;
 }();
 
+constexpr char hex_digits[] = "0123456789abcdef";
+
+char* write_uuid(char* out, const Uuid& id)
+{
+    const auto& bytes = id.bytes();
+    for (int i = 0; i < 16; ++i)
+    {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = '-';
+        *out++ = hex_digits[bytes[i] >> 4];
+        *out++ = hex_digits[bytes[i] & 0x0f];
+    }
+    return out;
+}
+
 } // namespace
+
+char* Writer::grow(std::size_t count)
+{
+    out_.resize(std::max(out_.size() * 2, used_ + count + 256));
+    return out_.data() + used_;
+}
 
 void Writer::new_line()
 {
-    static constexpr std::string_view spaces = "                                                                ";
-    out_.push_back('\n');
     std::size_t width = has_members_.size() * 2;
-    while (width > 0)
-    {
-        std::size_t chunk = std::min(width, spaces.size());
-        out_.append(spaces.substr(0, chunk));
-        width -= chunk;
-    }
+    char* out = reserve(width + 1);
+    *out++ = '\n';
+    std::memset(out, ' ', width);
+    commit(out + width);
 }
 
 void Writer::before_value()
@@ -49,8 +67,8 @@ void Writer::before_value()
     if (has_members_.empty())
         return;
     if (has_members_.back())
-        out_.push_back(',');
-    has_members_.back() = true;
+        append(',');
+    has_members_.back() = 1;
     if (layout_ == Layout::pretty)
         new_line();
 }
@@ -58,62 +76,65 @@ void Writer::before_value()
 void Writer::open(char bracket)
 {
     before_value();
-    out_.push_back(bracket);
-    has_members_.push_back(false);
+    append(bracket);
+    has_members_.push_back(0);
 }
 
 void Writer::close(char bracket)
 {
-    bool had_members = has_members_.back();
+    bool had_members = has_members_.back() != 0;
     has_members_.pop_back();
     if (had_members && layout_ == Layout::pretty)
         new_line();
-    out_.push_back(bracket);
+    append(bracket);
 }
 
 void Writer::key(std::string_view name)
 {
     before_value();
     append_escaped(name);
-    out_.append(layout_ == Layout::pretty ? ": " : ":");
+    append(layout_ == Layout::pretty ? std::string_view(": ") : std::string_view(":"));
     after_key_ = true;
 }
 
 void Writer::uuid_key(const Uuid& id)
 {
     before_value();
-    out_.push_back('"');
-    id.append_to(out_);
-    out_.append(layout_ == Layout::pretty ? "\": " : "\":");
+    char* out = reserve(40);
+    *out++ = '"';
+    out = write_uuid(out, id);
+    *out++ = '"';
+    *out++ = ':';
+    if (layout_ == Layout::pretty)
+        *out++ = ' ';
+    commit(out);
     after_key_ = true;
 }
 
 void Writer::null_value()
 {
     before_value();
-    out_.append("null");
+    append("null");
 }
 
 void Writer::boolean(bool value)
 {
     before_value();
-    out_.append(value ? "true" : "false");
+    append(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void Writer::unsigned_integer(std::uint64_t value)
 {
     before_value();
-    char digits[20];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, result.ptr);
+    char* out = reserve(20);
+    commit(std::to_chars(out, out + 20, value).ptr);
 }
 
 void Writer::signed_integer(std::int64_t value)
 {
     before_value();
-    char digits[21];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, result.ptr);
+    char* out = reserve(21);
+    commit(std::to_chars(out, out + 21, value).ptr);
 }
 
 template <class F> void Writer::append_float_value(F value)
@@ -123,10 +144,10 @@ template <class F> void Writer::append_float_value(F value)
     {
         if (non_finite_ == NonFinite::refuse)
             refuse(std::string(text::not_finite));
-        out_.append("null");
+        append("null");
         return;
     }
-    append_float(out_, value);
+    commit(write_float(reserve(float_text_capacity), value));
 }
 
 void Writer::f32(float value)
@@ -148,40 +169,45 @@ void Writer::string(std::string_view value)
 void Writer::uuid(const Uuid& value)
 {
     before_value();
-    out_.push_back('"');
-    value.append_to(out_);
-    out_.push_back('"');
+    char* out = reserve(38);
+    *out++ = '"';
+    out = write_uuid(out, value);
+    *out++ = '"';
+    commit(out);
 }
 
 void Writer::append_escaped(std::string_view value)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    out_.push_back('"');
+    append('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < value.size(); ++i)
     {
         auto c = static_cast<unsigned char>(value[i]);
         if (unescaped_bytes[c])
             continue;
-        out_.append(value.data() + run, i - run);
+        append(value.substr(run, i - run));
         run = i + 1;
         switch (c)
         {
-        case '"': out_.append("\\\""); break;
-        case '\\': out_.append("\\\\"); break;
-        case '\b': out_.append("\\b"); break;
-        case '\f': out_.append("\\f"); break;
-        case '\n': out_.append("\\n"); break;
-        case '\r': out_.append("\\r"); break;
-        case '\t': out_.append("\\t"); break;
+        case '"': append("\\\""); break;
+        case '\\': append("\\\\"); break;
+        case '\b': append("\\b"); break;
+        case '\f': append("\\f"); break;
+        case '\n': append("\\n"); break;
+        case '\r': append("\\r"); break;
+        case '\t': append("\\t"); break;
         default:
-            out_.append("\\u00");
-            out_.push_back(hex[c >> 4]);
-            out_.push_back(hex[c & 0xf]);
+        {
+            char* out = reserve(6);
+            std::memcpy(out, "\\u00", 4);
+            out[4] = hex_digits[c >> 4];
+            out[5] = hex_digits[c & 0xf];
+            commit(out + 6);
+        }
         }
     }
-    out_.append(value.data() + run, value.size() - run);
-    out_.push_back('"');
+    append(value.substr(run));
+    append('"');
 }
 
 void Writer::refuse(std::string message)
@@ -195,7 +221,8 @@ Result<std::string> Writer::finish() &&
     if (error_)
         return fail(std::move(*error_));
     if (layout_ == Layout::pretty)
-        out_.push_back('\n');
+        append('\n');
+    out_.resize(used_);
     return std::move(out_);
 }
 

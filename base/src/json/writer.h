@@ -5,6 +5,7 @@
 #include "base/src/result.h"
 #include "base/src/uuid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,9 +31,12 @@ public:
         refuse,
     };
 
-    explicit Writer(Layout layout = Layout::compact, NonFinite non_finite = NonFinite::write_null)
-        : layout_(layout), non_finite_(non_finite)
+    // `buffer`: a text returned by an earlier finish(), whose capacity is reused (its content is not kept).
+    explicit Writer(Layout layout = Layout::compact, NonFinite non_finite = NonFinite::write_null,
+                    std::string buffer = {})
+        : out_(std::move(buffer)), layout_(layout), non_finite_(non_finite)
     {
+        out_.resize(out_.capacity());
     }
 
     void begin_object() { open('{'); }
@@ -65,9 +69,19 @@ private:
     void new_line();
     void append_escaped(std::string_view value);
     template <class F> void append_float_value(F value);
+    // Room for `count` more bytes at the returned place; commit() then says how many were written.
+    char* reserve(std::size_t count) { return out_.size() - used_ >= count ? out_.data() + used_ : grow(count); }
+    char* grow(std::size_t count);
+    void commit(char* end) noexcept { used_ = static_cast<std::size_t>(end - out_.data()); }
+    void append(std::string_view text) { commit(std::copy(text.begin(), text.end(), reserve(text.size()))); }
+    void append(char c) { *reserve(1) = c, ++used_; }
 
+    // Sized ahead of need and cut to `used_` at the end, so that small pieces are plain stores and the text
+    // is handed on without a copy.
     std::string out_;
-    std::vector<bool> has_members_;
+    std::size_t used_ = 0;
+    // Per open object or array: whether it has a member yet.
+    std::vector<std::uint8_t> has_members_;
     bool after_key_ = false;
     Layout layout_;
     NonFinite non_finite_;
