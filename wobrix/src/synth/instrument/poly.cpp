@@ -76,7 +76,7 @@ float sine_of_phase(float p) noexcept
 }
 
 // One step of the wyrand generator.
-std::uint64_t next_noise(std::uint64_t &state) noexcept
+std::uint64_t next_noise(std::uint64_t& state) noexcept
 {
     state += 0x2d358dccaa6c78a5ull;
     unsigned __int128 product =
@@ -91,8 +91,8 @@ float clamp_float(float x, float lower, float upper) noexcept
 
 } // namespace
 
-EnvelopeParams EnvelopeParams::at(const core::Control &attack, const core::Control &decay,
-                                  const core::Control &sustain, const core::Control &release,
+EnvelopeParams EnvelopeParams::at(const core::Control& attack, const core::Control& decay,
+                                  const core::Control& sustain, const core::Control& release,
                                   std::size_t frame) noexcept
 {
     // fmax, unlike std::max, turns a not-a-number time into 0.
@@ -104,7 +104,7 @@ EnvelopeParams EnvelopeParams::at(const core::Control &attack, const core::Contr
     return params;
 }
 
-void AdsrEnvelope::set_params(const EnvelopeParams &params) noexcept
+void AdsrEnvelope::set_params(const EnvelopeParams& params) noexcept
 {
     attack_multiplier_ = envelope_coefficient(params.attack_ratio, params.attack, sample_rate_);
     attack_addend_ = (1.0f + params.attack_ratio) * (1.0f - attack_multiplier_);
@@ -152,11 +152,11 @@ float AdsrEnvelope::step() noexcept
 
 SynthVoice::SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept
     : noise_state_(noise_seed), amplitude_(sample_rate), filter_envelope_(sample_rate),
-      sample_rate_(sample_rate), sample_period_(1.0f / sample_rate)
+      sample_rate_(sample_rate)
 {
 }
 
-void SynthVoice::start(const StartSettings &settings) noexcept
+void SynthVoice::start(const StartSettings& settings) noexcept
 {
     float frequency = 440.0f * std::exp2((settings.pitch - 69.0f) / 12.0f);
     increment_ = frequency / sample_rate_;
@@ -220,16 +220,16 @@ float SynthVoice::oscillate(float pulse_width) noexcept
     return 0.0f;
 }
 
-std::size_t SynthVoice::renderable_frames(const VoiceControls &controls, std::size_t n) noexcept
+std::size_t SynthVoice::renderable_frames(const VoiceControls& controls, std::size_t n) noexcept
 {
-    for (const core::Control *control :
+    for (const core::Control* control :
          {&controls.cutoff, &controls.resonance, &controls.envelope_amount, &controls.pulse_width})
         if (!control->is_constant())
             n = std::min(n, control->values().size());
     return n;
 }
 
-void SynthVoice::render(std::span<float> out, std::size_t first_frame, const VoiceControls &controls) noexcept
+void SynthVoice::render(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept
 {
     for (std::size_t i = 0; i < out.size(); ++i)
     {

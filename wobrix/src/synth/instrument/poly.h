@@ -153,7 +153,6 @@ private:
     AdsrEnvelope filter_envelope_;
     std::uint32_t phase_ = 0;
     float sample_rate_;
-    float sample_period_;
     float increment_ = 0.0f;
     std::uint32_t phase_step_ = 0; // increment in 2^-32 cycles
     float blep_width_ = 0.0f;      // the increment's distance from a whole number of cycles
