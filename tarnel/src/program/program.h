@@ -70,9 +70,9 @@ struct Program
     std::map<FunctionId, FunctionStageMaps> function_stage_maps;
     std::map<StageOutputKey, hir::Annotation> value_annotations;
 
-    // The pipeline at `index`; an index past the table or a tombstone stops the program.
+    // Audio thread. The pipeline at `index`; an index past the table or a tombstone stops the program.
     const Pipeline &pipeline(PipelineIndex index) const noexcept;
-    // The pipeline at `index`, or null past the table or for a tombstone.
+    // Audio thread. The pipeline at `index`, or null past the table or for a tombstone.
     const Pipeline *find_pipeline(PipelineIndex index) const noexcept;
 };
 

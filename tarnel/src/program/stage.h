@@ -253,8 +253,9 @@ public:
     // "Copy", "Process", ...: the kind's name.
     std::string_view kind_name() const noexcept;
 
-    // The operands the stage reads, in checking order (a Call: its arguments, then offset, then length; an
-    // EmitEvent: frame, then the payload when present). Their number is the stage's operand count.
+    // Compiling thread (allocates). The operands the stage reads, in checking order (a Call: its arguments,
+    // then offset, then length; an EmitEvent: frame, then the payload when present). Their number is the
+    // stage's operand count.
     std::vector<const StageOperand *> read_operands() const;
     // The registers the stage writes: its dest, or the output list of a Process or Call.
     std::span<const RegisterIndex> written_registers() const noexcept;
