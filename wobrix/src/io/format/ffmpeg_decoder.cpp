@@ -220,7 +220,7 @@ public:
         if (track_id >= format_->nb_streams || timestamp > static_cast<std::uint64_t>(INT64_MAX))
             return base::fail(DecoderError::seek(SeekErrorReason::out_of_range));
         AVStream* stream = format_->streams[track_id];
-        // Rounded timestamps cannot land on a frame; the caller decodes forward instead.
+        // The caller decodes forward where a landing could miss its frame.
         if (!lands_exactly(*format_, *stream))
             return base::fail(DecoderError::seek(SeekErrorReason::out_of_range));
         auto ts = static_cast<std::int64_t>(timestamp);

@@ -1,5 +1,5 @@
 // The audio-file reader over the decoder layer: track choice, f32 conversion, frame-exact reads, rewind and
-// frame-accurate seek. One owning thread per reader; the bad-packet log limiter is shared by all readers.
+// frame-accurate seek. One owning thread per reader; it owns its container, decoder and decoded planes.
 
 #include "wobrix/src/io/format/reader.h"
 

@@ -515,6 +515,19 @@ TEST(FormatReader, ReturnsContainerAndDecoderFailuresAndGoesOnAfterThem)
     }
 }
 
+TEST(FormatReader, RefusesPacketsWithFewerChannelsThanDeclared)
+{
+    FakeScript script = ramp_script({4});
+    script.events.push_back(testing::audio_packet<float>(main_track, 4, SampleFormat::f32, {{1, 2, 3}}));
+    FakeBackend backend(script);
+    FormatReader reader = open_ok(backend);
+    core::AudioBuffer buffer(2, 8);
+    auto got = reader.read_frames(buffer.whole());
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message, "decoded packet has fewer channels than the stream declares");
+    EXPECT_EQ(reader.frames_delivered(), 4u);
+}
+
 // Rewinding
 
 TEST(FormatReader, RewindsTwiceInARow)
