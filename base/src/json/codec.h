@@ -7,6 +7,7 @@
 #include "base/src/json/number.h"
 #include "base/src/json/reader.h"
 #include "base/src/json/try.h"
+#include "base/src/json/utf8.h"
 #include "base/src/json/uuid_text.h"
 #include "base/src/json/value_source.h"
 #include "base/src/json/writer.h"
@@ -14,6 +15,7 @@
 #include "base/src/uuid.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -204,6 +206,30 @@ template <> struct Codec<std::string>
         return {};
     }
     static void write(Writer& writer, const std::string& value) { writer.string(value); }
+};
+
+// Any string, unchanged, as a file-system path; written as UTF-8 text, which a path must be.
+template <> struct Codec<std::filesystem::path>
+{
+    template <class Source> static Result<void> read(Source& source, std::filesystem::path& out)
+    {
+        BASE_JSON_TRY(expect_token(source, Token::string, text::expect_path));
+        auto value = source.read_string();
+        if (!value)
+            return fail(std::move(value).error());
+        out = std::filesystem::path(std::string(*value));
+        return {};
+    }
+    static void write(Writer& writer, const std::filesystem::path& value)
+    {
+        if (!is_valid_utf8(value.native()))
+        {
+            writer.refuse(std::string(text::path_not_utf8));
+            writer.null_value();
+            return;
+        }
+        writer.string(value.native());
+    }
 };
 
 template <> struct Codec<Uuid>

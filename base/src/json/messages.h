@@ -38,6 +38,7 @@ inline constexpr std::string_view end_of_hex_escape = "unexpected end of hex esc
 inline constexpr std::string_view recursion_limit = "recursion limit exceeded";
 inline constexpr std::string_view uuid_failed = "UUID parsing failed: ";
 inline constexpr std::string_view not_finite = "number is not finite";
+inline constexpr std::string_view path_not_utf8 = "path contains invalid UTF-8 characters";
 
 // Node descriptions and expectations that are fixed words.
 inline constexpr std::string_view null_node = "null";
@@ -47,6 +48,7 @@ inline constexpr std::string_view unit_variant_node = "unit variant";
 inline constexpr std::string_view expect_sequence = "a sequence";
 inline constexpr std::string_view expect_map = "a map";
 inline constexpr std::string_view expect_string = "a string";
+inline constexpr std::string_view expect_path = "path string";
 inline constexpr std::string_view expect_boolean = "a boolean";
 inline constexpr std::string_view expect_uuid = "a formatted UUID string";
 inline constexpr std::string_view expect_f32 = "f32";

@@ -4,6 +4,7 @@
 
 #include "base/src/json/messages.h"
 #include "base/src/json/try.h"
+#include "base/src/json/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -49,34 +50,6 @@ void append_utf8(std::string& out, unsigned code_point)
         out.push_back(static_cast<char>(0x80 | (code_point >> 6 & 0x3f)));
         out.push_back(static_cast<char>(0x80 | (code_point & 0x3f)));
     }
-}
-
-// Length of the well-formed UTF-8 sequence at `p` (first byte >= 0x80), or 0 when it is not one.
-std::size_t utf8_sequence_length(const unsigned char* p, std::size_t available)
-{
-    unsigned char lead = p[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        length = 2;
-    else if (lead >= 0xe0 && lead <= 0xef)
-    {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;  // overlong forms
-        high = lead == 0xed ? 0x9f : 0xbf; // surrogates
-    }
-    else if (lead >= 0xf0 && lead <= 0xf4)
-    {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf; // beyond U+10FFFF
-    }
-    if (length == 0 || available < length || p[1] < low || p[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xbf)
-            return 0;
-    return length;
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,78 @@ TEST(RecordTree, ReadsOrRefusesExactly)
         ASSERT_TRUE(tree.ok());
         EXPECT_EQ(outcome(base::json::read_tree<Point>(*tree, c.flavour)), c.expected);
     }
+}
+
+// A tree of entries nested to any depth, as the clip tree holds them.
+struct Entry;
+struct ClipEntry
+{
+    base::Uuid id;
+};
+struct Folder
+{
+    std::string name;
+    std::vector<Entry> entries;
+};
+struct Entry : std::variant<ClipEntry, Folder>
+{
+    using variant::variant;
+};
+constexpr auto json_record(std::type_identity<ClipEntry>)
+{
+    return base::json::record<ClipEntry>("ClipEntryV2", base::json::field<&ClipEntry::id>("id"));
+}
+constexpr auto json_record(std::type_identity<Folder>)
+{
+    using base::json::field;
+    return base::json::record<Folder>("FolderV7", field<&Folder::name>("name"), field<&Folder::entries>("entries"));
+}
+constexpr auto json_union(std::type_identity<Entry>)
+{
+    using base::json::variant;
+    return base::json::external_union<Entry>("TreeEntryV7", variant<0>("clip"), variant<1>("folder"));
+}
+
+std::string nested_folders(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"folder":{"name":"f","entries":[)";
+    for (int i = 0; i < depth; ++i)
+        text += "]}}";
+    return text;
+}
+
+TEST(RecursiveRecord, ReadsNestedEntriesAndStopsAtTheNestingLimit)
+{
+    auto tree = base::json::read_text<Entry>(
+        R"({"folder":{"name":"a","entries":[{"clip":{"id":"67e5504410b1426f9247bb680e5fe0c8"}},)"
+        R"({"folder":["b",[]]}]}})");
+    ASSERT_TRUE(tree.ok()) << tree.error().message;
+    const auto& entries = std::get<Folder>(*tree).entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(std::get<ClipEntry>(entries[0]).id.to_string(), "67e55044-10b1-426f-9247-bb680e5fe0c8");
+    EXPECT_EQ(std::get<Folder>(entries[1]).name, "b");
+
+    // Each folder opens three brackets; 42 folders nest 126 deep, 43 pass the limit.
+    EXPECT_TRUE(base::json::read_text<Entry>(nested_folders(42)).ok());
+    auto too_deep = base::json::read_text<Entry>(nested_folders(43));
+    ASSERT_FALSE(too_deep.ok());
+    EXPECT_EQ(too_deep.error().message, "recursion limit exceeded at line 1 column " + std::to_string(42 * 33 + 11));
+}
+
+TEST(PathField, ReadsAnyStringAndWritesOnlyUtf8)
+{
+    auto path = base::json::read_text<std::filesystem::path>(R"("../a b/\u00e9.wav")");
+    ASSERT_TRUE(path.ok());
+    EXPECT_EQ(path->native(), "../a b/\xc3\xa9.wav");
+    auto number = base::json::read_text<std::filesystem::path>("3");
+    EXPECT_EQ(number.error().message, "invalid type: integer `3`, expected path string at line 1 column 1");
+
+    EXPECT_EQ(*base::json::write_compact(std::filesystem::path("a/\xc3\xa9\"")), "\"a/\xc3\xa9\\\"\"");
+    auto broken = base::json::write_compact(std::filesystem::path("a\xff"));
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().message, "path contains invalid UTF-8 characters");
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// UTF-8 well-formedness, shared by the reader (strings) and the writer (paths). Any thread; no state.
+
+#include <cstddef>
+#include <string_view>
+
+namespace base::json
+{
+
+// Length of the well-formed sequence starting at `p` (its first byte >= 0x80), or 0 when there is none:
+// overlong forms, surrogates and code points beyond U+10FFFF are not well-formed.
+std::size_t utf8_sequence_length(const unsigned char* p, std::size_t available) noexcept;
+
+bool is_valid_utf8(std::string_view text) noexcept;
+
+} // namespace base::json
