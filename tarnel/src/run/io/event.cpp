@@ -44,11 +44,28 @@ std::byte* bytes_of(const ElementSliceMut& values) noexcept
     return static_cast<std::byte*>(values.data());
 }
 
-// Applies `permutation` (position p receives the entry that stood at permutation[p]) to one column of
-// `width`-byte entries by walking its cycles with swaps, so no entry needs a buffer of its own. The
-// permutation ends as the identity.
-void permute_column(std::uint32_t* permutation, std::size_t count, std::byte* column,
-                    std::size_t width) noexcept
+// Swaps entries q and r of a column of `width`-byte entries; a width known at compile time moves each entry
+// as one word instead of byte by byte.
+template <std::size_t Fixed>
+void swap_entries(std::byte* column, std::size_t q, std::size_t r, std::size_t width) noexcept
+{
+    if constexpr (Fixed != 0)
+    {
+        std::byte held[Fixed];
+        std::memcpy(held, column + q * Fixed, Fixed);
+        std::memcpy(column + q * Fixed, column + r * Fixed, Fixed);
+        std::memcpy(column + r * Fixed, held, Fixed);
+    }
+    else
+        std::swap_ranges(column + q * width, column + (q + 1) * width, column + r * width);
+}
+
+// Applies `permutation` (position p receives the entry that stood at permutation[p]) to a column of
+// `width`-byte entries, and to `offsets` alongside when given, by walking its cycles with swaps, so no entry
+// needs a buffer of its own. The permutation ends as the identity.
+template <std::size_t Fixed>
+void permute(std::uint32_t* permutation, std::size_t count, std::byte* column, std::size_t width,
+             std::uint32_t* offsets) noexcept
 {
     for (std::size_t start = 0; start < count; ++start)
     {
@@ -56,12 +73,31 @@ void permute_column(std::uint32_t* permutation, std::size_t count, std::byte* co
         while (permutation[q] != start)
         {
             std::size_t next = permutation[q];
-            if (width != 0)
-                std::swap_ranges(column + q * width, column + (q + 1) * width, column + next * width);
+            swap_entries<Fixed>(column, q, next, width);
+            if (offsets != nullptr)
+                std::swap(offsets[q], offsets[next]);
             permutation[q] = static_cast<std::uint32_t>(q);
             q = next;
         }
         permutation[q] = static_cast<std::uint32_t>(q);
+    }
+}
+
+void permute_column(std::uint32_t* permutation, std::size_t count, std::byte* column, std::size_t width,
+                    std::uint32_t* offsets = nullptr) noexcept
+{
+    switch (width)
+    {
+    case 1:
+        return permute<1>(permutation, count, column, width, offsets);
+    case 2:
+        return permute<2>(permutation, count, column, width, offsets);
+    case 4:
+        return permute<4>(permutation, count, column, width, offsets);
+    case 8:
+        return permute<8>(permutation, count, column, width, offsets);
+    default:
+        return permute<0>(permutation, count, column, width, offsets);
     }
 }
 
@@ -379,28 +415,11 @@ void EventDataMut::sort_by_envelope() const noexcept
         return;
     std::size_t count = envelope_.cells->count;
     std::size_t width = std::size_t{lanes_} * data_type::element_size(element_type());
-    std::uint32_t* permutation = envelope_.permutation;
-    if (width != 0)
-    {
-        // One walk over the cycles moves each event's offset and payload together.
-        for (std::size_t start = 0; start < count; ++start)
-        {
-            std::size_t q = start;
-            while (permutation[q] != start)
-            {
-                std::size_t next = permutation[q];
-                std::swap_ranges(bytes_of(values_) + q * width, bytes_of(values_) + (q + 1) * width,
-                                 bytes_of(values_) + next * width);
-                std::swap(envelope_.offsets[q], envelope_.offsets[next]);
-                permutation[q] = static_cast<std::uint32_t>(q);
-                q = next;
-            }
-            permutation[q] = static_cast<std::uint32_t>(q);
-        }
-    }
-    else
-        permute_column(permutation, count, reinterpret_cast<std::byte*>(envelope_.offsets),
-                       sizeof(std::uint32_t));
+    std::byte* offsets = reinterpret_cast<std::byte*>(envelope_.offsets);
+    if (width == 0)
+        permute_column(envelope_.permutation, count, offsets, sizeof(std::uint32_t));
+    else // one walk over the cycles moves each event's payload and offset together
+        permute_column(envelope_.permutation, count, bytes_of(values_), width, envelope_.offsets);
     envelope_.cells->sorted = true;
 }
 
