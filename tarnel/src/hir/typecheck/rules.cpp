@@ -1,0 +1,148 @@
+// Shared checking rules and the type table. Build thread only.
+
+#include "tarnel/src/hir/typecheck/rules.h"
+
+#include <limits>
+
+namespace tarnel::hir::typecheck
+{
+
+void TypeTable::record(ExprId id, std::vector<Ty> types)
+{
+    if (id.index() >= entries_.size())
+        entries_.resize(id.index() + 1);
+    std::optional<std::vector<Ty>>& entry = entries_[id.index()];
+    if (!entry)
+        ++count_;
+    entry = std::move(types);
+}
+
+const std::vector<Ty>* TypeTable::find(ExprId id) const
+{
+    if (id.index() >= entries_.size() || !entries_[id.index()])
+        return nullptr;
+    return &*entries_[id.index()];
+}
+
+const Expr* find_expr(const CheckContext& context, ExprId id)
+{
+    if (id.index() >= context.function.exprs.size())
+        return nullptr;
+    return &context.function.exprs[id.index()];
+}
+
+const Variable* find_variable(const CheckContext& context, VarId id)
+{
+    if (id.index() >= context.function.variables.size())
+        return nullptr;
+    return &context.function.variables[id.index()];
+}
+
+std::size_t block_count(const HirBlock& block)
+{
+    return block.values.empty() ? 1 : block.values.size();
+}
+
+Checked<void> check_valid_type(const Ty& ty)
+{
+    if (ty.timing != Timing::event)
+        return ok();
+    if (const Atom* atom = ty.atom())
+    {
+        if (atom->width == std::uint16_t{0})
+            return base::fail(ZeroWidthEvent{*atom});
+        return ok();
+    }
+    std::vector<Atom> fields;
+    Ty::collect_leaves(ty.shape, fields);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].width == std::uint16_t{0})
+            return base::fail(ZeroLaneEventField{i});
+    return ok();
+}
+
+Checked<void> check_no_nested_field(const Ty& ty)
+{
+    if (!ty.is_structured_event())
+        return ok();
+    for (const TyShape& field : *ty.shape.members())
+        if (field.is_tuple())
+            return base::fail(NestedEventField{});
+    return ok();
+}
+
+Checked<void> check_event_type(const Ty& ty)
+{
+    if (ty.timing != Timing::event)
+        return base::fail(NotAnEventType{ty});
+    if (Checked<void> nested = check_no_nested_field(ty); !nested)
+        return nested;
+    return check_valid_type(ty);
+}
+
+Checked<void> check_multi_value_types(const std::vector<Ty>& types, std::string_view what)
+{
+    if (types.size() >= 2)
+        for (const Ty& ty : types)
+            if (ty.shape.is_tuple() && !ty.is_structured_event())
+                return base::fail(TupleAmongValues{what});
+    for (const Ty& ty : types)
+        if (Checked<void> nested = check_no_nested_field(ty); !nested)
+            return nested;
+    for (const Ty& ty : types)
+        if (Checked<void> valid = check_valid_type(ty); !valid)
+            return valid;
+    return ok();
+}
+
+Checked<OperandType> literal_operand_type(const ElementVec& literal)
+{
+    const std::size_t length = literal.size();
+    if (length > std::numeric_limits<std::uint16_t>::max())
+        return base::fail(LiteralTooWide{length});
+    Atom atom{literal.element_type(), std::nullopt};
+    if (length != 1)
+        atom.width = static_cast<std::uint16_t>(length);
+    return OperandType{atom, Timing::uniform};
+}
+
+Checked<std::vector<Ty>> check_projection(CheckContext& context, ExprId base, std::uint64_t index,
+                                          const std::vector<Ty>& expected)
+{
+    if (expected.size() != 1)
+        return base::fail(ValueCountMismatch{1, expected.size()});
+    Checked<Ty> base_type = place_type(context, base);
+    if (!base_type)
+        return pass_on(std::move(base_type));
+    const Ty& b = *base_type;
+    if (b.is_structured_event())
+        return base::fail(ProjectEventField{});
+    if (Checked<std::vector<Ty>> checked = typecheck_expr(context, base, {b}); !checked)
+        return checked;
+    const std::vector<TyShape>* members = b.shape.members();
+    if (members == nullptr)
+        return base::fail(ProjectFromNonTuple{index, b});
+    if (index >= members->size())
+        return base::fail(ProjectIndexOutOfRange{index, members->size()});
+    Ty member{(*members)[index], b.timing};
+    if (member != expected[0])
+        return base::fail(ProjectMismatch{expected[0], member});
+    return std::vector<Ty>{std::move(member)};
+}
+
+Ty unit_uniform()
+{
+    return Ty::scalar(PrimitiveType::unit, Timing::uniform);
+}
+
+Ty bool_uniform()
+{
+    return Ty::scalar(PrimitiveType::bool_, Timing::uniform);
+}
+
+Atom i32_atom()
+{
+    return Atom{PrimitiveType::i32, std::nullopt};
+}
+
+} // namespace tarnel::hir::typecheck

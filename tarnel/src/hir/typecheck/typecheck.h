@@ -1,0 +1,81 @@
+#pragma once
+// The checking-mode type checker: proves a HIR function well formed before it is lowered, leaving the
+// result types of every checked expression in a type table. Runs on the build's thread; reads the HIR only.
+
+#include "base/src/result.h"
+#include "tarnel/src/hir/module.h"
+#include "tarnel/src/hir/typecheck/type_error.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarnel::hir::typecheck
+{
+
+// A function's parameter types (of its parameter variables, in order) and output types.
+struct FunctionSignature
+{
+    std::vector<Ty> params;
+    std::vector<Ty> outputs;
+};
+
+// What every function's check may know of the others, gathered before any is checked.
+struct ModuleContext
+{
+    std::map<FunctionId, FunctionSignature> functions;
+    std::map<ParamId, Scalar> params;
+};
+
+// For every ExprId, the result types recorded when it was last checked; nothing for one never reached.
+class TypeTable
+{
+public:
+    void record(ExprId id, std::vector<Ty> types);
+    const std::vector<Ty>* find(ExprId id) const;
+    // How many expressions have an entry.
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    std::vector<std::optional<std::vector<Ty>>> entries_;
+    std::size_t count_ = 0;
+};
+
+// One function's check in progress.
+struct CheckContext
+{
+    const ModuleContext& module;
+    const HirFunction& function;
+    TypeTable types;
+};
+
+// An atom with its timing: an operand's type.
+struct OperandType
+{
+    Atom atom;
+    Timing timing;
+};
+
+template <class T> using Checked = base::Result<T, TypeError>;
+
+// The function's signature after checking its parameter types (existence, event fields, validity).
+Checked<FunctionSignature> collect_signature(const HirFunction& function);
+// Signatures of every defined function and the module's parameter table.
+Checked<ModuleContext> build_module_context(const HirModule& module);
+
+Checked<TypeTable> typecheck_function(const ModuleContext& module, const HirFunction& function);
+Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, const std::vector<Ty>& expected);
+// The result types, equal to `expected` on success, recorded for `id`.
+Checked<std::vector<Ty>> typecheck_expr(CheckContext& context, ExprId id, const std::vector<Ty>& expected);
+// Checks an operand-position expression against an atom slot; records and returns its type.
+Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing timing, const OperandRole& role);
+// Checks a Var, EmptyEvent or Project standing for a tuple or structured-event value.
+Checked<std::vector<Ty>> check_place(CheckContext& context, ExprId id, const Ty& expected);
+// The atom and timing of an operand where no type is expected.
+Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id);
+// The type of a Var or of a Project chain.
+Checked<Ty> place_type(const CheckContext& context, ExprId id);
+// The variable at the root of a Project chain; nothing when the chain does not end in a Var.
+std::optional<VarId> projection_root(const CheckContext& context, ExprId id);
+
+} // namespace tarnel::hir::typecheck
