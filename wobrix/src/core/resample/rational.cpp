@@ -18,9 +18,9 @@ namespace
 {
 
 using Wide = unsigned __int128;
+using SignedWide = __int128;
 
 constexpr std::size_t frames_per_group = RationalResampler::frames_per_group;
-using SignedWide = __int128;
 
 constexpr std::int64_t max_i64 = std::numeric_limits<std::int64_t>::max();
 

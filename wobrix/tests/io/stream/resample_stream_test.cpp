@@ -186,6 +186,35 @@ TEST(ResampleStream, SeekThenReadEqualsContinuousRead)
         }
 }
 
+// The same through the platform decoder: a 1,200-frame FLAC file (coarse container seeks, made frame-exact by
+// the reader) at 44.1 kHz read at 48 kHz.
+TEST(ResampleStream, SeeksARealFileLikeAContinuousRead)
+{
+    const auto open = []
+    {
+        auto file = format::FileSource::open(std::string(VESSIK_TEST_DIR) + "/fixtures/flac16.flac");
+        base::check(file.ok(), "the FLAC fixture opens");
+        auto reader = format::open_audio_source(std::move(file).value(), "flac");
+        base::check(reader.ok(), "the FLAC fixture decodes");
+        return ResampleStream(std::move(reader).value(), make_resampler(44'100, 48'000));
+    };
+    ResampleStream continuous = open();
+    const Planar reference = read_all(continuous, 256);
+    ASSERT_EQ(frame_count(reference), 1'307u); // ceil(1200 * 160 / 147)
+
+    ResampleStream stream = open();
+    for (std::uint64_t offset :
+         {std::uint64_t{1'000}, std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{277}})
+    {
+        SCOPED_TRACE(::testing::Message() << "seek to " << offset);
+        ASSERT_TRUE(stream.seek(offset).ok());
+        EXPECT_EQ(read_all(stream, 100), tail(reference, offset));
+    }
+    auto past = stream.seek(2'000);
+    ASSERT_FALSE(past.ok());
+    EXPECT_EQ(past.error(), (StreamSeekError{StreamSeekError::PastEnd{1'307}}));
+}
+
 // A stream whose reader stands at source frame 100 reads, after a seek, as a stream over the source without
 // its first 100 frames would; its window may start before frame 0, never before the file's first frame.
 TEST(ResampleStream, SourceOffsetShiftsFrameZero)
