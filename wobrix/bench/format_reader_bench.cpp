@@ -39,7 +39,8 @@ std::vector<std::int16_t> make_signal()
         {
             noise = noise * 1664525u + 1013904223u;
             double t = static_cast<double>(i) / sample_rate;
-            double value = 0.4 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) + 0.2 * std::sin(2 * M_PI * 1375.0 * t) +
+            double value = 0.4 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) +
+                           0.2 * std::sin(2 * M_PI * 1375.0 * t) +
                            0.01 * (static_cast<double>(noise >> 16) / 32768.0 - 1.0);
             interleaved[i * channels + c] = static_cast<std::int16_t>(std::lround(value * 32767.0));
         }
@@ -49,7 +50,8 @@ std::vector<std::int16_t> make_signal()
 void put_u32(std::FILE* file, std::uint32_t value)
 {
     unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                              static_cast<unsigned char>(value >> 16),
+                              static_cast<unsigned char>(value >> 24)};
     std::fwrite(bytes, 1, 4, file);
 }
 
@@ -88,7 +90,8 @@ void write_packets(AVCodecContext* encoder, AVFormatContext* output, AVFrame* fr
     {
         av_packet_rescale_ts(packet, encoder->time_base, output->streams[0]->time_base);
         packet->stream_index = 0;
-        base::check(av_interleaved_write_frame(output, packet) >= 0, "format_reader_bench: FLAC muxing failed");
+        base::check(av_interleaved_write_frame(output, packet) >= 0,
+                    "format_reader_bench: FLAC muxing failed");
     }
     av_packet_free(&packet);
 }
@@ -104,11 +107,13 @@ void write_flac(const std::string& path, const std::vector<std::int16_t>& sample
     encoder->sample_rate = sample_rate;
     encoder->time_base = AVRational{1, sample_rate};
     av_channel_layout_default(&encoder->ch_layout, channels);
-    base::check(avcodec_open2(encoder, codec, nullptr) >= 0, "format_reader_bench: cannot open the FLAC encoder");
+    base::check(avcodec_open2(encoder, codec, nullptr) >= 0,
+                "format_reader_bench: cannot open the FLAC encoder");
     AVStream* stream = avformat_new_stream(output, nullptr);
     avcodec_parameters_from_context(stream->codecpar, encoder);
     stream->time_base = encoder->time_base;
-    base::check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(output, nullptr) >= 0,
+    base::check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+                    avformat_write_header(output, nullptr) >= 0,
                 "format_reader_bench: cannot write the FLAC file");
 
     AVFrame* frame = av_frame_alloc();

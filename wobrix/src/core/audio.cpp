@@ -54,7 +54,8 @@ AudioSlice AudioBuffer::whole() noexcept
 AudioSlice::AudioSlice(AudioBuffer& buffer, std::size_t start, std::size_t end) noexcept
     : buffer_(&buffer), start_(start), end_(end)
 {
-    base::check(start <= end && end <= buffer.frames(), "wobrix::core::audio: slice outside the buffer's frames");
+    base::check(start <= end && end <= buffer.frames(),
+                "wobrix::core::audio: slice outside the buffer's frames");
 }
 
 std::span<float> AudioSlice::channel(std::size_t index) const noexcept

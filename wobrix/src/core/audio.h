@@ -38,8 +38,8 @@ private:
     std::size_t frames_;
 };
 
-// A mutable view on a buffer's frames [start, end); a read writes frames start, start + 1, ... of each channel.
-// The buffer must outlive the slice.
+// A mutable view on a buffer's frames [start, end); a read writes frames start, start + 1, ... of each
+// channel. The buffer must outlive the slice.
 class AudioSlice
 {
 public:

@@ -76,14 +76,29 @@ struct StopCase
 const StopCase stop_cases[] = {
     {"ChannelPastCount", [] { AudioBuffer(2, 4).channel(2); },
      "wobrix::core::audio: channel index beyond the buffer's channels"},
-    {"SliceChannelPastCount", [] { AudioBuffer buffer(1, 4); buffer.slice(0, 4).channel(1); },
+    {"SliceChannelPastCount",
+     []
+     {
+         AudioBuffer buffer(1, 4);
+         buffer.slice(0, 4).channel(1);
+     },
      "wobrix::core::audio: channel index beyond the buffer's channels"},
-    {"SlicePastFrames", [] { AudioBuffer buffer(1, 4); buffer.slice(2, 5); },
+    {"SlicePastFrames",
+     []
+     {
+         AudioBuffer buffer(1, 4);
+         buffer.slice(2, 5);
+     },
      "wobrix::core::audio: slice outside the buffer's frames"},
-    {"SliceEndBeforeStart", [] { AudioBuffer buffer(1, 4); buffer.slice(3, 2); },
+    {"SliceEndBeforeStart",
+     []
+     {
+         AudioBuffer buffer(1, 4);
+         buffer.slice(3, 2);
+     },
      "wobrix::core::audio: slice outside the buffer's frames"},
-    {"BytesOverflowAddressSpace",
-     [] { AudioBuffer(std::numeric_limits<std::size_t>::max() / 2, 2); }, "capacity overflow"},
+    {"BytesOverflowAddressSpace", [] { AudioBuffer(std::numeric_limits<std::size_t>::max() / 2, 2); },
+     "capacity overflow"},
     {"SamplesOverflowAddressSpace", [] { AudioBuffer(std::size_t{1} << 62, 1); }, "capacity overflow"},
 };
 

@@ -95,7 +95,8 @@ enum class SampleFormat
 };
 
 // Decoded samples; valid until the decoder's next call. Sample i of channel c sits at
-// planes[c] + i × stride samples (stride 1: planar; stride = channels: interleaved, planes point into one block).
+// planes[c] + i × stride samples (stride 1: planar; stride = channels: interleaved, planes point into one
+// block).
 struct DecodedAudio
 {
     SampleFormat format = SampleFormat::f32;
@@ -152,7 +153,7 @@ public:
     // Whether the registry knows the track's codec.
     virtual bool has_codec(const Container& container, const Track& track) const = 0;
     virtual base::Result<std::unique_ptr<Decoder>, DecoderError> make_decoder(const Container& container,
-                                                                             const Track& track) const = 0;
+                                                                              const Track& track) const = 0;
 };
 
 // The decoder of this platform.

@@ -20,7 +20,8 @@ DecoderError DecoderError::decode(std::string message)
 
 DecoderError DecoderError::seek(SeekErrorReason reason)
 {
-    auto text = reason == SeekErrorReason::unseekable ? messages::seek_unseekable : messages::seek_out_of_range;
+    auto text =
+        reason == SeekErrorReason::unseekable ? messages::seek_unseekable : messages::seek_out_of_range;
     return DecoderError{DecoderErrorKind::seek, IoErrorKind::other, reason, std::string(text)};
 }
 

@@ -39,7 +39,7 @@ enum class DecoderErrorKind
 struct DecoderError
 {
     DecoderErrorKind kind = DecoderErrorKind::io;
-    IoErrorKind io_kind = IoErrorKind::other;              // meaningful for kind io
+    IoErrorKind io_kind = IoErrorKind::other;                  // meaningful for kind io
     SeekErrorReason seek_reason = SeekErrorReason::unseekable; // meaningful for kind seek
     std::string message;
 
@@ -65,7 +65,8 @@ inline constexpr std::string_view read_without_channels = "cannot read a stream 
 inline constexpr std::string_view seek_without_channels = "cannot seek a stream with no declared channels";
 inline constexpr std::string_view unusable_after_rewind = "stream unusable after failed rewind";
 inline constexpr std::string_view bad_packet = "decode error";
-inline constexpr std::string_view decoded_channels_short = "decoded packet has fewer channels than the stream declares";
+inline constexpr std::string_view decoded_channels_short =
+    "decoded packet has fewer channels than the stream declares";
 
 // The decoder layer's own texts.
 inline constexpr std::string_view seek_unseekable = "seek error: unseekable";

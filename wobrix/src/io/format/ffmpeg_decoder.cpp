@@ -140,7 +140,8 @@ struct SourceBridge
 int read_callback(void* opaque, std::uint8_t* buffer, int size)
 {
     auto& bridge = *static_cast<SourceBridge*>(opaque);
-    auto got = bridge.source->read(std::span(reinterpret_cast<std::byte*>(buffer), static_cast<std::size_t>(size)));
+    auto got =
+        bridge.source->read(std::span(reinterpret_cast<std::byte*>(buffer), static_cast<std::size_t>(size)));
     if (!got)
     {
         bridge.last_error = got.error();
@@ -160,8 +161,9 @@ std::int64_t seek_callback(void* opaque, std::int64_t offset, int whence)
         auto length = bridge.source->byte_len();
         return length ? static_cast<std::int64_t>(*length) : -1;
     }
-    SeekOrigin origin = whence == SEEK_CUR ? SeekOrigin::current : whence == SEEK_END ? SeekOrigin::end
-                                                                                      : SeekOrigin::start;
+    SeekOrigin origin = whence == SEEK_CUR   ? SeekOrigin::current
+                        : whence == SEEK_END ? SeekOrigin::end
+                                             : SeekOrigin::start;
     auto at = bridge.source->seek(origin, offset);
     if (!at)
     {
@@ -305,7 +307,8 @@ private:
         Packet packet;
         packet.track_id = static_cast<std::uint32_t>(packet_->stream_index);
         packet.timestamp = frame_timestamp(*packet_).value_or(0);
-        packet.data = std::span(reinterpret_cast<const std::byte*>(packet_->data), static_cast<std::size_t>(packet_->size));
+        packet.data = std::span(reinterpret_cast<const std::byte*>(packet_->data),
+                                static_cast<std::size_t>(packet_->size));
         packet.native = packet_;
         return packet;
     }
@@ -334,7 +337,8 @@ private:
             {
                 av_packet_free(&packet);
                 if (code == AVERROR_EOF)
-                    return base::fail(DecoderError::io(IoErrorKind::unexpected_eof, std::string(messages::unexpected_eof)));
+                    return base::fail(
+                        DecoderError::io(IoErrorKind::unexpected_eof, std::string(messages::unexpected_eof)));
                 return base::fail(read_error(code));
             }
             queued_.push_back(packet);
@@ -434,9 +438,8 @@ public:
         avcodec_free_context(&context_);
     }
 
-    static base::Result<std::unique_ptr<Decoder>, DecoderError> open(const AVCodec& codec,
-                                                                     const AVCodecParameters& parameters,
-                                                                     AVRational time_base)
+    static base::Result<std::unique_ptr<Decoder>, DecoderError>
+    open(const AVCodec& codec, const AVCodecParameters& parameters, AVRational time_base)
     {
         std::unique_ptr<FfmpegDecoder> decoder(new FfmpegDecoder);
         decoder->context_ = avcodec_alloc_context3(&codec);
@@ -467,7 +470,8 @@ public:
         {
             // A packet from elsewhere: wrap its bytes (the codec copies unreferenced data).
             av_packet_unref(foreign_);
-            foreign_->data = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(packet.data.data()));
+            foreign_->data =
+                const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(packet.data.data()));
             foreign_->size = static_cast<int>(packet.data.size());
             native = foreign_;
         }
@@ -531,7 +535,8 @@ private:
         }
         int channels = first->ch_layout.nb_channels;
         auto format = static_cast<AVSampleFormat>(first->format);
-        av_samples_copy(grown->extended_data, first->extended_data, 0, 0, first->nb_samples, channels, format);
+        av_samples_copy(grown->extended_data, first->extended_data, 0, 0, first->nb_samples, channels,
+                        format);
         av_samples_copy(grown->extended_data, next->extended_data, first->nb_samples, 0, next->nb_samples,
                         channels, format);
         av_frame_unref(merged_);
@@ -578,7 +583,8 @@ class FfmpegBackend final : public DecoderBackend
 {
 public:
     base::Result<std::unique_ptr<Container>, DecoderError>
-    probe(std::unique_ptr<BufferedSource> source, const std::optional<std::string>& extension_hint) const override
+    probe(std::unique_ptr<BufferedSource> source,
+          const std::optional<std::string>& extension_hint) const override
     {
         install_log_route();
         return FfmpegContainer::open(std::move(source), extension_hint);
@@ -591,7 +597,7 @@ public:
     }
 
     base::Result<std::unique_ptr<Decoder>, DecoderError> make_decoder(const Container& container,
-                                                                     const Track& track) const override
+                                                                      const Track& track) const override
     {
         const auto& own = static_cast<const FfmpegContainer&>(container);
         const AVCodecParameters* parameters = own.codec_parameters(track.id);

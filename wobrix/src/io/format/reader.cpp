@@ -71,7 +71,8 @@ void scale_plane(const void* source, std::size_t stride, std::size_t frames, flo
     const auto* samples = static_cast<const Sample*>(source);
     std::size_t i = 0;
     if (stride == 2)
-        // The last block would read one sample past the channel's last frame, so it is left to the scalar loop.
+        // The last block would read one sample past the channel's last frame, so it is left to the scalar
+        // loop.
         for (; i + 8 < frames; i += 8)
             EvenLanes<Sample>::convert(samples + 2 * i, into + i, scale);
     convert_plane<Sample>(samples + i * stride, stride, frames - i, into + i,
@@ -90,9 +91,9 @@ void convert_channel(SampleFormat format, const void* source, std::size_t stride
         return convert_plane<std::uint16_t>(source, stride, frames, into,
                                             [](std::uint16_t x) { return float(x) * 0x1p-15f - 1.0f; });
     case SampleFormat::u24:
-        return convert_plane<std::uint32_t>(source, stride, frames, into, [](std::uint32_t x) {
-            return float(std::min(x, u24_max)) * 0x1p-23f - 1.0f;
-        });
+        return convert_plane<std::uint32_t>(source, stride, frames, into,
+                                            [](std::uint32_t x)
+                                            { return float(std::min(x, u24_max)) * 0x1p-23f - 1.0f; });
     case SampleFormat::u32:
         // In double, so that scaling and moving down round once.
         return convert_plane<std::uint32_t>(source, stride, frames, into,
@@ -103,9 +104,9 @@ void convert_channel(SampleFormat format, const void* source, std::size_t stride
     case SampleFormat::s16:
         return scale_plane<std::int16_t>(source, stride, frames, into, 0x1p-15f);
     case SampleFormat::s24:
-        return convert_plane<std::int32_t>(source, stride, frames, into, [](std::int32_t x) {
-            return float(std::clamp(x, s24_min, s24_max)) * 0x1p-23f;
-        });
+        return convert_plane<std::int32_t>(source, stride, frames, into,
+                                           [](std::int32_t x)
+                                           { return float(std::clamp(x, s24_min, s24_max)) * 0x1p-23f; });
     case SampleFormat::s32:
         return scale_plane<std::int32_t>(source, stride, frames, into, 0x1p-31f);
     case SampleFormat::f32:
@@ -221,7 +222,7 @@ base::Result<bool, DecoderError> FormatReader::next_decoded()
             planes_[c].resize(decoded->frames, 0.0f);
             if (decoded->frames > 0)
                 convert_channel(decoded->format, decoded->planes[c], decoded->stride, decoded->frames,
-                            planes_[c].data());
+                                planes_[c].data());
         }
         read_position_ = 0;
         return true;
@@ -250,7 +251,8 @@ base::Result<std::size_t> FormatReader::read_frames(core::AudioSlice destination
             return base::fail_message(std::string(messages::decoded_channels_short));
         std::size_t take = std::min(planes_[0].size() - read_position_, wanted - written);
         if (total_frames_)
-            take = static_cast<std::size_t>(std::min<std::uint64_t>(take, *total_frames_ - frames_delivered_));
+            take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(take, *total_frames_ - frames_delivered_));
         for (std::size_t c = 0; c < *channels; ++c)
             std::copy_n(planes_[c].data() + read_position_, take, destination.channel(c).data() + written);
         read_position_ += take;
@@ -378,7 +380,8 @@ void FormatReader::report_bad_packet(const DecoderError& error)
     while (due < bad_packets_ && due <= UINT64_MAX / 10)
         due *= 10;
     if (due == bad_packets_)
-        base::log::warn(log_target, messages::bad_packet, {{"error", error.message}, {"count", bad_packets_}});
+        base::log::warn(log_target, messages::bad_packet,
+                        {{"error", error.message}, {"count", bad_packets_}});
 }
 
 } // namespace wobrix::io::format

@@ -96,7 +96,7 @@ private:
     void report_bad_packet(const DecoderError& error);
 
     const DecoderBackend* backend_ = nullptr;
-    CodecParams codec_params_; // the decoder's own, kept unchanged
+    CodecParams codec_params_;             // the decoder's own, kept unchanged
     std::unique_ptr<Container> container_; // absent after a failed rewind
     std::unique_ptr<Decoder> decoder_;
     std::uint32_t track_id_ = 0;
@@ -112,8 +112,8 @@ private:
 };
 
 // Opens `source` (asked once whether it can seek) with an optional extension hint such as "wav".
-base::Result<FormatReader, DecoderError> open_audio_source(std::unique_ptr<ByteSource> source,
-                                                           std::optional<std::string> extension_hint,
-                                                           const DecoderBackend& backend = platform_decoder());
+base::Result<FormatReader, DecoderError>
+open_audio_source(std::unique_ptr<ByteSource> source, std::optional<std::string> extension_hint,
+                  const DecoderBackend& backend = platform_decoder());
 
 } // namespace wobrix::io::format

@@ -48,7 +48,9 @@ base::Result<std::unique_ptr<ByteSource>, DecoderError> FileSource::open(const s
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return base::fail(error_from_errno(errno));
-    struct stat info{};
+    struct stat info
+    {
+    };
     // Only a regular file can seek; metadata that cannot be read counts as not seekable.
     bool seekable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     return std::unique_ptr<ByteSource>(new FileSource(fd, seekable));
@@ -81,7 +83,9 @@ base::Result<std::uint64_t, DecoderError> FileSource::seek(SeekOrigin origin, st
 
 std::optional<std::uint64_t> FileSource::byte_len() const
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);

@@ -13,7 +13,8 @@ namespace
 class FakeContainer final : public Container
 {
 public:
-    FakeContainer(const FakeScript& script, std::shared_ptr<FakeLog> log, std::unique_ptr<BufferedSource> source)
+    FakeContainer(const FakeScript& script, std::shared_ptr<FakeLog> log,
+                  std::unique_ptr<BufferedSource> source)
         : script_(script), log_(std::move(log)), source_(std::move(source))
     {
     }
@@ -76,7 +77,8 @@ private:
 class FakeDecoder final : public Decoder
 {
 public:
-    FakeDecoder(CodecParams params, std::shared_ptr<FakeLog> log) : params_(std::move(params)), log_(std::move(log))
+    FakeDecoder(CodecParams params, std::shared_ptr<FakeLog> log)
+        : params_(std::move(params)), log_(std::move(log))
     {
     }
 
@@ -113,7 +115,8 @@ FakeEvent container_failure(DecoderError error)
 }
 
 base::Result<std::unique_ptr<Container>, DecoderError>
-FakeBackend::probe(std::unique_ptr<BufferedSource> source, const std::optional<std::string>& extension_hint) const
+FakeBackend::probe(std::unique_ptr<BufferedSource> source,
+                   const std::optional<std::string>& extension_hint) const
 {
     last_hint_ = extension_hint;
     if (++log_->probes > script_.probes_allowed)
@@ -127,7 +130,7 @@ bool FakeBackend::has_codec(const Container&, const Track&) const
 }
 
 base::Result<std::unique_ptr<Decoder>, DecoderError> FakeBackend::make_decoder(const Container&,
-                                                                              const Track& track) const
+                                                                               const Track& track) const
 {
     if (script_.decoder_construction_error)
         return base::fail(*script_.decoder_construction_error);

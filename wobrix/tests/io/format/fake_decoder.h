@@ -21,7 +21,7 @@ struct FakeEvent
     SampleFormat format = SampleFormat::f32;
     std::size_t frames = 0;
     std::size_t channels = 0;
-    std::vector<std::byte> samples;            // planar, channel after channel, unless interleaved
+    std::vector<std::byte> samples; // planar, channel after channel, unless interleaved
     bool interleaved = false;
     std::optional<DecoderError> container_error; // reported by next_packet instead of a packet
     std::optional<DecoderError> decode_error;    // reported by the decoder for this packet
@@ -91,10 +91,11 @@ public:
     explicit FakeBackend(FakeScript script) : script_(std::move(script)), log_(std::make_shared<FakeLog>()) {}
 
     base::Result<std::unique_ptr<Container>, DecoderError>
-    probe(std::unique_ptr<BufferedSource> source, const std::optional<std::string>& extension_hint) const override;
+    probe(std::unique_ptr<BufferedSource> source,
+          const std::optional<std::string>& extension_hint) const override;
     bool has_codec(const Container& container, const Track& track) const override;
     base::Result<std::unique_ptr<Decoder>, DecoderError> make_decoder(const Container& container,
-                                                                     const Track& track) const override;
+                                                                      const Track& track) const override;
 
     FakeScript& script() { return script_; }
     const FakeLog& log() const { return *log_; }

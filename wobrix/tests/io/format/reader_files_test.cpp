@@ -163,7 +163,8 @@ TEST_P(FormatReaderLossy, MatchesTheReferenceDecode)
     ASSERT_GE(frames, fixture_frames);
     for (std::size_t i = 0; i < frames; ++i)
         for (std::size_t ch = 0; ch < 2; ++ch)
-            ASSERT_NEAR(planes[ch][i], reference[i * 2 + ch], c.tolerance) << "channel " << ch << " frame " << i;
+            ASSERT_NEAR(planes[ch][i], reference[i * 2 + ch], c.tolerance)
+                << "channel " << ch << " frame " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FormatReaderLossy, ::testing::ValuesIn(lossy_cases));
@@ -178,9 +179,9 @@ struct SeekCase
 };
 
 const SeekCase seek_cases[] = {
-    {"pcm16.wav", 0.0f},     {"pcm24.wav", 0.0f},     {"flac16.flac", 0.0f}, {"flac24.flac", 0.0f},
-    {"two_tracks.mka", 0.0f}, {"adpcm_ms.wav", 0.0f}, {"adpcm_ima.wav", 0.0f}, {"vorbis.ogg", 1e-6f},
-    {"vorbis_long.ogg", 1e-6f},
+    {"pcm16.wav", 0.0f},     {"pcm24.wav", 0.0f},      {"flac16.flac", 0.0f},
+    {"flac24.flac", 0.0f},   {"two_tracks.mka", 0.0f}, {"adpcm_ms.wav", 0.0f},
+    {"adpcm_ima.wav", 0.0f}, {"vorbis.ogg", 1e-6f},    {"vorbis_long.ogg", 1e-6f},
 };
 
 class FormatReaderSeek : public ::testing::TestWithParam<SeekCase>
@@ -197,8 +198,8 @@ TEST_P(FormatReaderSeek, ThenReadEqualsTheFullDecodeFromThere)
 
     FormatReader reader = open_fixture(c.file, std::nullopt);
     // Forwards and backwards, across packet boundaries, at and past the end.
-    const std::size_t targets[] = {600, 0, 1,         255,   256,   257,       1100,      2,          1013, n - 1,
-                                   700, n, n / 2, 5, n + 1, n + 5000, 3 * n / 4, n / 2 - 3, n - 1000, 300};
+    const std::size_t targets[] = {600, 0, 1,     255, 256,   257,      1100,      2,         1013,     n - 1,
+                                   700, n, n / 2, 5,   n + 1, n + 5000, 3 * n / 4, n / 2 - 3, n - 1000, 300};
     const std::size_t channels = full.size();
     core::AudioBuffer buffer(channels, k);
     for (std::size_t target : targets)
@@ -241,7 +242,8 @@ TEST(FormatReaderFiles, ReportsInputsItCannotRead)
     const Case cases[] = {
         {"not a container", text, DecoderError::unsupported("no container format recognised")},
         {"empty", {}, DecoderError::unsupported("no container format recognised")},
-        {"no audio track", fixture_bytes("video_only.mkv"), DecoderError::unsupported("stream contains no audio tracks")},
+        {"no audio track", fixture_bytes("video_only.mkv"),
+         DecoderError::unsupported("stream contains no audio tracks")},
     };
     for (const Case& c : cases)
     {
@@ -277,8 +279,8 @@ TEST(FormatReaderFiles, TruncatedFileEndsEarlyWithoutError)
 
 TEST(FormatReaderFiles, UnseekableSourceReadsButDoesNotSeek)
 {
-    auto reader = open_audio_source(std::make_unique<testing::MemorySource>(fixture_bytes("flac16.flac"), false),
-                                    "flac");
+    auto reader = open_audio_source(
+        std::make_unique<testing::MemorySource>(fixture_bytes("flac16.flac"), false), "flac");
     ASSERT_TRUE(reader.ok()) << reader.error().message;
     EXPECT_FALSE(reader->is_seekable());
     auto sought = reader->seek(10);

@@ -53,8 +53,8 @@ std::vector<FakeEvent> ramp_packets(std::vector<std::size_t> sizes, std::size_t 
         for (std::size_t c = 0; c < channels; ++c)
             for (std::size_t i = 0; i < size; ++i)
                 planes[c].push_back(ramp(frame + i, c));
-        events.push_back(testing::audio_packet(main_track, static_cast<std::int64_t>(frame), SampleFormat::f32,
-                                               planes));
+        events.push_back(
+            testing::audio_packet(main_track, static_cast<std::int64_t>(frame), SampleFormat::f32, planes));
         frame += size;
     }
     return events;
@@ -133,7 +133,8 @@ const OpenFailureCase open_failures[] = {
     {"CodecNotInRegistry", [](FakeScript& s) { s.has_codec = false; },
      DecoderError::unsupported("core (codec): unsupported audio codec")},
     {"ProbeFailurePassesThrough",
-     [](FakeScript& s) {
+     [](FakeScript& s)
+     {
          s.probes_allowed = 0;
          s.probe_error = DecoderError::io(IoErrorKind::permission_denied, "no access");
      },
@@ -202,15 +203,9 @@ TEST(ChannelCount, FollowsTheLayoutKind)
         std::optional<std::size_t> expected;
     };
     const Case cases[] = {
-        {PositionedChannels{0b11}, 2},
-        {PositionedChannels{0x3f}, 6},
-        {PositionedChannels{0}, 0},
-        {DiscreteChannels{5}, 5},
-        {DiscreteChannels{0}, 0},
-        {AmbisonicChannels{0}, 1},
-        {AmbisonicChannels{1}, 4},
-        {AmbisonicChannels{255}, 65536},
-        {LabelledChannels{{4, 9, 2}}, 3},
+        {PositionedChannels{0b11}, 2},    {PositionedChannels{0x3f}, 6},   {PositionedChannels{0}, 0},
+        {DiscreteChannels{5}, 5},         {DiscreteChannels{0}, 0},        {AmbisonicChannels{0}, 1},
+        {AmbisonicChannels{1}, 4},        {AmbisonicChannels{255}, 65536}, {LabelledChannels{{4, 9, 2}}, 3},
         {std::monostate{}, std::nullopt},
     };
     for (const Case& c : cases)
@@ -259,27 +254,59 @@ template <class Sample> FakeEvent mono(SampleFormat format, std::vector<Sample> 
 }
 
 const ConversionCase conversions[] = {
-    {"Unsigned8", [] { return mono<std::uint8_t>(SampleFormat::u8, {0, 128, 255}); }, {-1.0f, 0.0f, 0.9921875f}},
-    {"Unsigned16", [] { return mono<std::uint16_t>(SampleFormat::u16, {0, 32768, 65535}); },
+    {"Unsigned8",
+     [] {
+         return mono<std::uint8_t>(SampleFormat::u8, {0, 128, 255});
+     },
+     {-1.0f, 0.0f, 0.9921875f}},
+    {"Unsigned16",
+     [] {
+         return mono<std::uint16_t>(SampleFormat::u16, {0, 32768, 65535});
+     },
      {-1.0f, 0.0f, 0.999969482421875f}},
     {"Unsigned24ClampedToRange",
-     [] { return mono<std::uint32_t>(SampleFormat::u24, {0, 8388608, 16777215, 0xffffffffu}); },
+     [] {
+         return mono<std::uint32_t>(SampleFormat::u24, {0, 8388608, 16777215, 0xffffffffu});
+     },
      {-1.0f, 0.0f, 0.99999988079071044921875f, 0.99999988079071044921875f}},
-    {"Unsigned32", [] { return mono<std::uint32_t>(SampleFormat::u32, {0, 2147483648u, 3221225472u}); },
+    {"Unsigned32",
+     [] {
+         return mono<std::uint32_t>(SampleFormat::u32, {0, 2147483648u, 3221225472u});
+     },
      {-1.0f, 0.0f, 0.5f}},
-    {"Signed8", [] { return mono<std::int8_t>(SampleFormat::s8, {-128, 64, 127}); }, {-1.0f, 0.5f, 0.9921875f}},
-    {"Signed16", [] { return mono<std::int16_t>(SampleFormat::s16, {-32768, 16384, 32767}); },
+    {"Signed8",
+     [] {
+         return mono<std::int8_t>(SampleFormat::s8, {-128, 64, 127});
+     },
+     {-1.0f, 0.5f, 0.9921875f}},
+    {"Signed16",
+     [] {
+         return mono<std::int16_t>(SampleFormat::s16, {-32768, 16384, 32767});
+     },
      {-1.0f, 0.5f, 0.999969482421875f}},
     {"Signed24ClampedToRange",
-     [] {
+     []
+     {
          return mono<std::int32_t>(SampleFormat::s24, {-8388608, 4194304, 8388607, 0x7fffffff,
                                                        std::numeric_limits<std::int32_t>::min()});
      },
      {-1.0f, 0.5f, 0.99999988079071044921875f, 0.99999988079071044921875f, -1.0f}},
-    {"Signed32", [] { return mono<std::int32_t>(SampleFormat::s32, {std::numeric_limits<std::int32_t>::min(), 1 << 30, -(1 << 29)}); },
+    {"Signed32",
+     []
+     {
+         return mono<std::int32_t>(SampleFormat::s32,
+                                   {std::numeric_limits<std::int32_t>::min(), 1 << 30, -(1 << 29)});
+     },
      {-1.0f, 0.5f, -0.25f}},
-    {"Float32Copied", [] { return mono<float>(SampleFormat::f32, {-0.25f, 3.5f, 1e-30f}); }, {-0.25f, 3.5f, 1e-30f}},
-    {"Float64Narrowed", [] { return mono<double>(SampleFormat::f64, {0.1, -2.0, 1e300}); },
+    {"Float32Copied",
+     [] {
+         return mono<float>(SampleFormat::f32, {-0.25f, 3.5f, 1e-30f});
+     },
+     {-0.25f, 3.5f, 1e-30f}},
+    {"Float64Narrowed",
+     [] {
+         return mono<double>(SampleFormat::f64, {0.1, -2.0, 1e300});
+     },
      {0.1f, -2.0f, std::numeric_limits<float>::infinity()}},
 };
 
@@ -337,7 +364,8 @@ TEST(FormatReader, ConvertsInterleavedStereoOfAnyLength)
     for (const Case& c : cases)
         for (std::size_t frames : {1, 7, 8, 9, 16, 17, 33})
         {
-            SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(c.format) << " frames " << frames);
+            SCOPED_TRACE(::testing::Message()
+                         << "format " << static_cast<int>(c.format) << " frames " << frames);
             FakeScript script;
             script.tracks = {stereo_track()};
             switch (c.format)
@@ -363,7 +391,8 @@ TEST(FormatReader, ConvertsInterleavedStereoOfAnyLength)
             ASSERT_EQ(*got, frames);
             for (std::size_t ch = 0; ch < 2; ++ch)
                 for (std::size_t i = 0; i < frames; ++i)
-                    ASSERT_EQ(buffer.channel(ch)[i], static_cast<float>(mixed_value(i, ch) * c.step) * c.scale)
+                    ASSERT_EQ(buffer.channel(ch)[i],
+                              static_cast<float>(mixed_value(i, ch) * c.step) * c.scale)
                         << "channel " << ch << " frame " << i;
         }
 }
@@ -456,7 +485,8 @@ TEST(FormatReader, SkipsOtherTracksAndMalformedPacketsAndLogsThemSparingly)
     auto foreign = testing::audio_packet<float>(2, 0, SampleFormat::f32, {{9, 9, 9}, {9, 9, 9}});
     script.events.insert(script.events.begin() + 1, foreign);
     for (int i = 0; i < 12; ++i)
-        script.events.insert(script.events.begin() + 2, testing::container_failure(DecoderError::decode("bad crc")));
+        script.events.insert(script.events.begin() + 2,
+                             testing::container_failure(DecoderError::decode("bad crc")));
     FakeBackend backend(script);
     FormatReader reader = open_ok(backend);
 
@@ -571,7 +601,8 @@ TEST(FormatReader, FailedRewindLeavesItUnusable)
         ASSERT_FALSE(rewound.ok());
         EXPECT_EQ(rewound.error().message, c.rewind_error);
 
-        const DecoderError unusable = DecoderError::io(IoErrorKind::other, "stream unusable after failed rewind");
+        const DecoderError unusable =
+            DecoderError::io(IoErrorKind::other, "stream unusable after failed rewind");
         core::AudioBuffer buffer(2, 4);
         auto read = reader.read_frames(buffer.whole());
         ASSERT_FALSE(read.ok());
@@ -598,7 +629,8 @@ TEST(FormatReader, SeekLandsOnTheTargetFrame)
         std::uint64_t asked; // the timestamp the container is asked for
     };
     const Case cases[] = {{0, 0}, {1, 0}, {4, 3}, {5, 4}, {9, 8}, {11, 10}};
-    for (std::optional<std::uint64_t> total : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(12)})
+    for (std::optional<std::uint64_t> total :
+         {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(12)})
         for (const Case& c : cases)
         {
             SCOPED_TRACE(::testing::Message() << "target " << c.target << " total " << total.has_value());
@@ -624,7 +656,8 @@ TEST(FormatReader, SeekAtOrPastTheEnd)
     };
     // The decoder delivers 14 frames; a declared total of 12 wins over them.
     const Case cases[] = {
-        {12, 12, std::nullopt}, {12, 13, 12}, {12, 1000, 12}, {std::nullopt, 14, std::nullopt},
+        {12, 12, std::nullopt}, {12, 13, 12},
+        {12, 1000, 12},         {std::nullopt, 14, std::nullopt},
         {std::nullopt, 15, 14}, {std::nullopt, std::numeric_limits<std::uint64_t>::max(), 14},
     };
     for (const Case& c : cases)
@@ -720,7 +753,8 @@ TEST(FormatReader, SeekOnAnUnseekableSourceFails)
     FormatReader reader = open_ok(backend, memory(false));
     auto sought = reader.seek(2);
     ASSERT_FALSE(sought.ok());
-    EXPECT_EQ(sought.error(), (StreamSeekError{StreamSeekError::Source{base::Error{"seek error: unseekable"}}}));
+    EXPECT_EQ(sought.error(),
+              (StreamSeekError{StreamSeekError::Source{base::Error{"seek error: unseekable"}}}));
     EXPECT_TRUE(backend.log().seeks.empty());
 }
 
@@ -769,7 +803,8 @@ struct StopCase
 
 const StopCase stop_cases[] = {
     {"ReadIntoBufferOfOtherChannelCount",
-     [] {
+     []
+     {
          FakeBackend backend(ramp_script({4}));
          FormatReader reader = open_ok(backend);
          core::AudioBuffer mono(1, 4);
