@@ -118,7 +118,7 @@ private:
     std::uint64_t filled_ = 0;
 };
 
-PeakLevel coarser_level(const PeakLevel &finer)
+PeakLevel coarser_level(const PeakLevel& finer)
 {
     PeakLevel level;
     level.block_size = finer.block_size * 2;
@@ -146,7 +146,7 @@ std::vector<PeakLevel> pyramid(PeakLevel finest, std::uint64_t frames)
     for (;;)
     {
         base::check(!levels.empty(), "the finest level is always there");
-        const PeakLevel &last = levels.back();
+        const PeakLevel& last = levels.back();
         if (last.block_size >= frames - std::min(frames, last.block_size)) // 2b >= frames without overflow
             break;
         levels.push_back(coarser_level(last));
@@ -194,13 +194,13 @@ PeakLevel PeakLevel::from_samples(std::span<const float> samples, std::uint64_t 
     return std::move(scan).finish();
 }
 
-std::optional<std::string> extension_hint(const std::string &path)
+std::optional<std::string> extension_hint(const std::string& path)
 {
     std::string_view rest(path);
     while (rest.size() > 1 && rest.back() == '/')
         rest.remove_suffix(1);
-    std::string_view name =
-        rest.substr(rest.find_last_of('/') == std::string_view::npos ? 0 : rest.find_last_of('/') + 1);
+    const std::size_t slash = rest.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
     if (name == "..")
         return std::nullopt;
     std::size_t dot = name.find_last_of('.');
@@ -210,13 +210,13 @@ std::optional<std::string> extension_hint(const std::string &path)
     if (!is_valid_utf8(extension))
         return std::nullopt;
     std::string hint(extension);
-    for (char &c : hint)
+    for (char& c : hint)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return hint;
 }
 
-base::Result<PeakCache, PeakCacheError> PeakCache::from_file(const std::string &path)
+base::Result<PeakCache, PeakCacheError> PeakCache::from_file(const std::string& path)
 {
     using io::format::FormatReader;
     PeakCache cache;
@@ -233,7 +233,7 @@ base::Result<PeakCache, PeakCacheError> PeakCache::from_file(const std::string &
     auto opened = FormatReader::open(std::make_unique<io::format::BufferedSource>(std::move(*source)), hint);
     if (!opened)
         return base::fail(PeakCacheError{path, opened.error()});
-    FormatReader &reader = *opened;
+    FormatReader& reader = *opened;
 
     if (!reader.total_frames())
         return base::fail(PeakCacheError{path, PeakCacheError::NoDeclaredLength{}});
@@ -252,7 +252,7 @@ base::Result<PeakCache, PeakCacheError> PeakCache::from_file(const std::string &
     if (cache.file_length_ && channels > 0)
     {
         std::uint64_t vouched = std::min<std::uint64_t>(total, *cache.file_length_ / channels);
-        for (BlockScan &scan : scans)
+        for (BlockScan& scan : scans)
             scan.reserve(static_cast<std::size_t>((vouched + finest_block - 1) / finest_block));
     }
     const std::size_t chunk_frames = std::clamp<std::size_t>(
@@ -275,7 +275,7 @@ base::Result<PeakCache, PeakCacheError> PeakCache::from_file(const std::string &
 
     cache.frames_ = total;
     cache.levels_.reserve(channels);
-    for (BlockScan &scan : scans)
+    for (BlockScan& scan : scans)
         cache.levels_.push_back(pyramid(std::move(scan).finish(), total));
     return cache;
 }
@@ -288,7 +288,7 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
         return result;
     base::check(channel < levels_.size(), "peaks are asked of a channel the cache holds");
     base::check(start <= end, "a peak range does not end before it starts");
-    const std::vector<PeakLevel> &channel_levels = levels_[channel];
+    const std::vector<PeakLevel>& channel_levels = levels_[channel];
 
     // Samples per column, then the level whose blocks are at most half a column (level 0 up to 16 per
     // column).
@@ -296,7 +296,7 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
     const std::uint64_t below = per_column <= 1 ? 0 : std::bit_floor(per_column - 1);
     const std::size_t wanted =
         static_cast<std::size_t>(std::bit_width(std::max<std::uint64_t>(finest_block, below)) - 4);
-    const PeakLevel &level = channel_levels[std::min(wanted, channel_levels.size() - 1)];
+    const PeakLevel& level = channel_levels[std::min(wanted, channel_levels.size() - 1)];
 
     const std::uint64_t block = level.block_size;
     const std::size_t entries = level.minimums.size();

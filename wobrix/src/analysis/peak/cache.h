@@ -37,32 +37,32 @@ struct PeakCacheError
     // The stream's header declares no total frame count.
     struct NoDeclaredLength
     {
-        friend bool operator==(const NoDeclaredLength &, const NoDeclaredLength &) = default;
+        friend bool operator==(const NoDeclaredLength&, const NoDeclaredLength&) = default;
     };
     // Reading decoded frames failed.
     struct ReadFailure
     {
         base::Error error;
-        friend bool operator==(const ReadFailure &, const ReadFailure &) = default;
+        friend bool operator==(const ReadFailure&, const ReadFailure&) = default;
     };
     // The stream ran out before its declared total.
     struct EndedEarly
     {
-        friend bool operator==(const EndedEarly &, const EndedEarly &) = default;
+        friend bool operator==(const EndedEarly&, const EndedEarly&) = default;
     };
     using Reason = std::variant<io::format::DecoderError, NoDeclaredLength, ReadFailure, EndedEarly>;
 
     std::string path;
     Reason reason;
 
-    friend bool operator==(const PeakCacheError &, const PeakCacheError &) = default;
+    friend bool operator==(const PeakCacheError&, const PeakCacheError&) = default;
 };
 
 class PeakCache
 {
 public:
     // Decodes the file once and keeps its pyramid; the decoded samples are not kept. Back-end thread.
-    static base::Result<PeakCache, PeakCacheError> from_file(const std::string &path);
+    static base::Result<PeakCache, PeakCacheError> from_file(const std::string& path);
 
     // The minimum and maximum of each of `columns` columns over frames [start, end) of one channel, from the
     // coarsest level with enough detail. The caller checks the channel and that end <= frames().
@@ -77,8 +77,8 @@ public:
     }
     std::uint64_t frames() const noexcept { return frames_; }
     std::size_t channels() const noexcept { return levels_.size(); }
-    // Finest (block 8) first, block sizes doubling.
-    const std::vector<PeakLevel> &levels(std::size_t channel) const { return levels_.at(channel); }
+    // Finest (block 8) first, block sizes doubling. The caller keeps channel below channels().
+    const std::vector<PeakLevel>& levels(std::size_t channel) const { return levels_[channel]; }
 
 private:
     PeakCache() = default;
@@ -91,6 +91,6 @@ private:
 
 // The file-extension hint of a path: the text after the last "." of its final component in ASCII lower case;
 // none without a ".", with a leading ".", for "..", or when the text is not valid UTF-8.
-std::optional<std::string> extension_hint(const std::string &path);
+std::optional<std::string> extension_hint(const std::string& path);
 
 } // namespace wobrix::analysis::peak
