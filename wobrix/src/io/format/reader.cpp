@@ -7,6 +7,7 @@
 #include "base/src/stop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -33,8 +34,8 @@ constexpr std::int32_t s24_min = -(1 << 23);
 constexpr std::int32_t s24_max = (1 << 23) - 1;
 constexpr std::uint32_t u24_max = (1u << 24) - 1;
 
-// Interleaved stereo is the common decoder output (PCM WAVE). Eight frames of one channel at a time: load
-// sixteen samples, keep the even lanes, convert and scale, so the compiler emits packed instructions.
+// Interleaved stereo of wider samples (24-bit PCM WAVE in 32-bit lanes, float WAVE). Eight frames of one
+// channel at a time: load sixteen samples, keep the even lanes, convert and scale in packed instructions.
 template <class Sample> struct EvenLanes
 {
     typedef Sample Block __attribute__((vector_size(16 * sizeof(Sample))));
@@ -50,6 +51,31 @@ template <class Sample> struct EvenLanes
         std::memcpy(into, &floats, sizeof floats);
     }
 };
+
+// 16-bit stereo, the commonest PCM WAVE, four frames at a time: each frame read as one 32-bit lane whose
+// low half is the left sample and high half the right (little-endian), split by shifts.
+void convert_stereo_s16(const void* source, std::size_t frames, float* left, float* right)
+{
+    static_assert(std::endian::native == std::endian::little, "stereo pairs are read as little-endian lanes");
+    typedef std::int32_t Pairs __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(16)));
+    const auto* samples = static_cast<const std::int16_t*>(source);
+    std::size_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+    {
+        Pairs pairs;
+        std::memcpy(&pairs, samples + 2 * i, sizeof pairs);
+        Floats low = __builtin_convertvector((pairs << 16) >> 16, Floats) * 0x1p-15f;
+        Floats high = __builtin_convertvector(pairs >> 16, Floats) * 0x1p-15f;
+        std::memcpy(left + i, &low, sizeof low);
+        std::memcpy(right + i, &high, sizeof high);
+    }
+    for (; i < frames; ++i)
+    {
+        left[i] = static_cast<float>(samples[2 * i]) * 0x1p-15f;
+        right[i] = static_cast<float>(samples[2 * i + 1]) * 0x1p-15f;
+    }
+}
 
 // Integer samples scale by 2^-(n-1); unsigned ones are then moved down by 1.0.
 template <class Sample, class Convert>
@@ -217,13 +243,14 @@ base::Result<bool, DecoderError> FormatReader::next_decoded()
         if (!decoded)
             return base::fail(std::move(decoded).error());
         planes_.resize(decoded->planes.size());
-        for (std::size_t c = 0; c < planes_.size(); ++c)
-        {
-            planes_[c].resize(decoded->frames, 0.0f);
-            if (decoded->frames > 0)
+        for (auto& plane : planes_)
+            plane.resize(decoded->frames, 0.0f);
+        if (decoded->format == SampleFormat::s16 && decoded->stride == 2 && planes_.size() == 2)
+            convert_stereo_s16(decoded->planes[0], decoded->frames, planes_[0].data(), planes_[1].data());
+        else if (decoded->frames > 0)
+            for (std::size_t c = 0; c < planes_.size(); ++c)
                 convert_channel(decoded->format, decoded->planes[c], decoded->stride, decoded->frames,
                                 planes_[c].data());
-        }
         read_position_ = 0;
         return true;
     }
