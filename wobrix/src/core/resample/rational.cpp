@@ -391,17 +391,6 @@ void RationalResampler::render(std::span<const std::span<const float>> channels,
     const std::size_t taps = design_.taps_per_phase;
     // The first tap multiplies source frame n - (B - 1); for the identity (B = 0) it is frame n itself.
     const SignedWide shift = design_.is_identity() ? 0 : static_cast<SignedWide>(design_.half_width) - 1;
-    const auto step = [this](SourcePosition& p)
-    {
-        p.frame += static_cast<std::int64_t>(design_.integer_step);
-        p.phase += design_.fractional_step;
-        if (p.phase >= design_.phases)
-        {
-            p.phase -= design_.phases;
-            p.frame += 1;
-        }
-    };
-
     SourcePosition at = from;
     for (std::size_t k = 0; k < frames;)
     {
@@ -436,24 +425,7 @@ void RationalResampler::render(std::span<const std::span<const float>> channels,
         if (inside && group == frames_per_group && !design_.is_identity())
             render_group(channels, outs, k, rows, lo);
         else
-        {
-            for (std::size_t c = 0; c < channels.size(); ++c)
-                for (std::size_t g = 0; g < group; ++g)
-                {
-                    const bool whole = lo[g] >= 0 && lo[g] + static_cast<SignedWide>(taps) <= size;
-                    const float* x = whole ? channels[c].data() + static_cast<std::size_t>(lo[g]) : nullptr;
-                    float* y = &outs[c][k + g];
-                    if (!whole)
-                        *y = dot_partial(rows[g], channels[c].data(), lo[g], size, taps);
-                    else if (design_.is_identity())
-                        *y = *x;
-                    else
-                    {
-                        const float* const xs[1][1] = {{x}};
-                        dot_inside_any<1, 1>(&rows[g], xs, taps, &y);
-                    }
-                }
-        }
+            render_each(channels, outs, k, group, rows, lo);
         k += group;
         // The position after the last frame need not fit, so it is never computed.
         if (k < frames)
@@ -502,6 +474,41 @@ void RationalResampler::render_inside(std::span<const std::span<const float>> ch
 #else
     (void)channels, (void)outs, (void)k, (void)at, (void)first, (void)groups;
 #endif
+}
+
+void RationalResampler::step(SourcePosition& position) const noexcept
+{
+    position.frame += static_cast<std::int64_t>(design_.integer_step);
+    position.phase += design_.fractional_step;
+    if (position.phase >= design_.phases)
+    {
+        position.phase -= design_.phases;
+        position.frame += 1;
+    }
+}
+
+void RationalResampler::render_each(std::span<const std::span<const float>> channels,
+                                    std::span<const std::span<float>> outs, std::size_t k, std::size_t group,
+                                    const float* const* rows, const __int128* lo) const noexcept
+{
+    const SignedWide size = static_cast<SignedWide>(channels[0].size());
+    const std::size_t taps = design_.taps_per_phase;
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        for (std::size_t g = 0; g < group; ++g)
+        {
+            const bool whole = lo[g] >= 0 && lo[g] + static_cast<SignedWide>(taps) <= size;
+            const float* x = whole ? channels[c].data() + static_cast<std::size_t>(lo[g]) : nullptr;
+            float* y = &outs[c][k + g];
+            if (!whole)
+                *y = dot_partial(rows[g], channels[c].data(), lo[g], size, taps);
+            else if (design_.is_identity())
+                *y = *x;
+            else
+            {
+                const float* const xs[1][1] = {{x}};
+                dot_inside_any<1, 1>(&rows[g], xs, taps, &y);
+            }
+        }
 }
 
 void RationalResampler::render_group(std::span<const std::span<const float>> channels,

@@ -135,6 +135,12 @@ private:
     void render_inside(std::span<const std::span<const float>> channels,
                        std::span<const std::span<float>> outs, std::size_t k, SourcePosition at,
                        std::int64_t first, std::size_t groups) const noexcept;
+    // Moves on by one output frame; the caller knows the new frame fits.
+    void step(SourcePosition& position) const noexcept;
+    // Frames of a group one at a time: at the edges of the samples, for the identity, or a short group.
+    void render_each(std::span<const std::span<const float>> channels, std::span<const std::span<float>> outs,
+                     std::size_t k, std::size_t group, const float* const* rows,
+                     const __int128* lo) const noexcept;
     void render_group(std::span<const std::span<const float>> channels,
                       std::span<const std::span<float>> outs, std::size_t k, const float* const* rows,
                       const __int128* lo) const noexcept;

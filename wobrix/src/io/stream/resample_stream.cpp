@@ -235,20 +235,23 @@ base::Result<void, StreamSeekError> ResampleStream::seek_resampled(std::uint64_t
         return {};
     }
     if (const auto* reached = seeked.error().past_end())
-    {
-        const SignedWide relative_end = SignedWide{reached->end} - source_offset_;
-        const Wide end = target_length(relative_end);
-        const auto end_position =
-            end <= max_u64 ? r.seek_helper(static_cast<std::uint64_t>(end)) : std::nullopt;
-        if (relative_end > max_i64 || relative_end < -max_i64 || !end_position)
-            return fail_source(messages::seek_overflows_isize);
-        position_valid_ = true;
-        window_.restart_ended(static_cast<std::int64_t>(relative_end));
-        source_position_ = *end_position;
-        output_position_ = static_cast<std::uint64_t>(end);
-        return past_end(output_position_);
-    }
+        return stop_at_source_end(reached->end);
     return fail_source(std::move(seeked).error());
+}
+
+base::Result<void, StreamSeekError> ResampleStream::stop_at_source_end(std::uint64_t source_end)
+{
+    const SignedWide relative_end = SignedWide{source_end} - source_offset_;
+    const Wide end = target_length(relative_end);
+    const auto end_position =
+        end <= max_u64 ? resampler_->seek_helper(static_cast<std::uint64_t>(end)) : std::nullopt;
+    if (relative_end > max_i64 || relative_end < -max_i64 || !end_position)
+        return fail_source(messages::seek_overflows_isize);
+    position_valid_ = true;
+    window_.restart_ended(static_cast<std::int64_t>(relative_end));
+    source_position_ = *end_position;
+    output_position_ = static_cast<std::uint64_t>(end);
+    return past_end(output_position_);
 }
 
 base::Result<void, StreamSeekError> ResampleStream::fail_source(StreamSeekError error)

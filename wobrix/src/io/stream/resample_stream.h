@@ -62,6 +62,9 @@ private:
 
     base::Result<void, format::StreamSeekError> seek_identity(std::uint64_t output_frame);
     base::Result<void, format::StreamSeekError> seek_resampled(std::uint64_t output_frame);
+    // The reader ended at `source_end` (an absolute frame) before the frame sought: the stream stands at its
+    // end.
+    base::Result<void, format::StreamSeekError> stop_at_source_end(std::uint64_t source_end);
     base::Result<void, format::StreamSeekError> fail_source(format::StreamSeekError error);
     base::Result<void, format::StreamSeekError> fail_source(std::string_view message);
 
