@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -252,6 +253,34 @@ TEST(FormatReaderFiles, ReportsInputsItCannotRead)
         ASSERT_FALSE(reader.ok());
         EXPECT_EQ(reader.error(), c.expected);
     }
+}
+
+TEST(FormatReaderFiles, CorruptedFilesReadToTheirEndWithoutStopping)
+{
+    const char* files[] = {"pcm16.wav",     "pcm24.wav",  "flac16.flac",     "flac24.flac",   "adpcm_ms.wav",
+                           "adpcm_ima.wav", "vorbis.ogg", "vorbis_long.ogg", "two_tracks.mka"};
+    for (const char* file : files)
+        for (int part : {1, 2, 3})
+        {
+            SCOPED_TRACE(::testing::Message() << file << " corrupted at " << part << "/4");
+            std::vector<std::byte> bytes = fixture_bytes(file);
+            std::size_t at = bytes.size() * static_cast<std::size_t>(part) / 4;
+            for (std::size_t i = at; i < std::min(at + 97, bytes.size()); ++i)
+                bytes[i] = static_cast<std::byte>((i * 131 + 7) & 0xff);
+            auto reader = open_audio_source(std::make_unique<testing::MemorySource>(bytes), std::nullopt);
+            if (!reader.ok())
+                continue; // a header hit by the damage is refused, which is fine
+            std::size_t channels = channel_count(reader->codec_params().channel_layout).value_or(0);
+            core::AudioBuffer buffer(channels, 512);
+            // Every failed read drops one packet, so the end comes after finitely many calls.
+            bool ended = false;
+            for (int call = 0; call < 100000 && !ended; ++call)
+            {
+                auto got = reader->read_frames(buffer.whole());
+                ended = got.ok() && *got == 0;
+            }
+            EXPECT_TRUE(ended);
+        }
 }
 
 TEST(FormatReaderFiles, MissingFileIsAnInputOutputError)
