@@ -186,6 +186,13 @@ template <base::json::Writer::Layout layout> void write_corpus(benchmark::State&
 {
     const Corpus& clips = corpus();
     std::string text;
+    if (state.range(0) != 0)
+    {
+        // The reused buffer is grown once, before timing.
+        base::json::Writer writer(layout, base::json::Writer::NonFinite::refuse);
+        base::json::write_value(writer, clips);
+        text = *std::move(writer).finish();
+    }
     for (auto _ : state)
     {
         base::json::Writer writer(layout, base::json::Writer::NonFinite::refuse,

@@ -12,9 +12,9 @@ namespace base::json
 namespace
 {
 
-// Decimal exponent of the leading nonzero digit, roughly, clamped: used only to tell an overflow from an
-// underflow when the conversion reports a range error.
-bool is_below_one(std::string_view text)
+// Decimal exponent of the leading nonzero digit plus one, clamped: tells an overflow from an underflow when
+// the conversion reports a range error, and which numbers cannot leave the 64-bit range at all.
+long decimal_magnitude(std::string_view text)
 {
     std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
     long magnitude = 0;
@@ -44,7 +44,12 @@ bool is_below_one(std::string_view text)
                 exponent = exponent * 10 + (text[i] - '0');
         exponent = negative ? -exponent : exponent;
     }
-    return magnitude + exponent <= 0;
+    return magnitude + exponent;
+}
+
+bool is_below_one(std::string_view text)
+{
+    return decimal_magnitude(text) <= 0;
 }
 
 template <class F> F from_text(std::string_view text, bool& out_of_range)
@@ -69,7 +74,7 @@ template <class F> F from_text(std::string_view text, bool& out_of_range)
 struct Scientific
 {
     bool negative = false;
-    char digits[32] = {};
+    char digits[32]; // only the first digit_count are set
     int digit_count = 0;
     int exponent = 0;
 };
@@ -140,6 +145,27 @@ char* write_exponential(char* out, const Scientific& s)
 
 template <class F> char* write_writer_float(char* out, F value)
 {
+    // Fast path: the shortest text in the form the conversion prefers. When that is positional with at most
+    // 13 whole digits (a leading exponent of 12 or less) it is already ours, but for a missing ".0"; the
+    // conversion picks positional for small magnitudes only down to 1e-4, well inside the -6 bound.
+    char* end = std::to_chars(out, out + float_text_capacity, value).ptr;
+    bool has_point = false, has_exponent = false;
+    int whole_digits = 0;
+    for (const char* p = out; p < end; ++p)
+    {
+        has_point = has_point || *p == '.';
+        has_exponent = has_exponent || *p == 'e';
+        whole_digits += !has_point && *p >= '0' && *p <= '9';
+    }
+    if (!has_exponent && whole_digits <= 13)
+    {
+        if (!has_point)
+        {
+            *end++ = '.';
+            *end++ = '0';
+        }
+        return end;
+    }
     Scientific s = shortest(value);
     if (s.exponent >= -6 && s.exponent <= 12)
         return write_positional(out, s);
@@ -181,8 +207,14 @@ bool parse_number(std::string_view text, bool integral, Number& out)
         }
         // Integers beyond 64 bits are kept as floating numbers, as the reader of the front end does too.
     }
-    bool out_of_range = false;
     out.kind = Number::Kind::floating;
+    // Far inside the 64-bit range (about 1e308) the conversion waits until someone asks for the value.
+    if (decimal_magnitude(text) < 300)
+    {
+        out.float_pending = true;
+        return true;
+    }
+    bool out_of_range = false;
     out.float_value = from_text<double>(text, out_of_range);
     return !out_of_range;
 }
@@ -195,7 +227,7 @@ std::string describe_number(const Number& number)
     case Number::Kind::negative_integer: return describe_negative(number.negative_value);
     case Number::Kind::floating: break;
     }
-    return describe_float(number.float_value);
+    return describe_float(to_f64(number));
 }
 
 double to_f64(const Number& number)
@@ -205,6 +237,11 @@ double to_f64(const Number& number)
     case Number::Kind::unsigned_integer: return static_cast<double>(number.unsigned_value);
     case Number::Kind::negative_integer: return static_cast<double>(number.negative_value);
     case Number::Kind::floating: break;
+    }
+    if (number.float_pending)
+    {
+        bool out_of_range = false;
+        return from_text<double>(number.text, out_of_range);
     }
     return number.float_value;
 }
@@ -222,7 +259,7 @@ float to_f32(const Number& number)
     case Number::Kind::negative_integer: return static_cast<float>(number.negative_value);
     case Number::Kind::floating: break;
     }
-    return static_cast<float>(number.float_value);
+    return static_cast<float>(to_f64(number));
 }
 
 char* write_float(char* out, double value)

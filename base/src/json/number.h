@@ -29,7 +29,10 @@ struct Number
     Kind kind = Kind::unsigned_integer;
     std::uint64_t unsigned_value = 0;
     std::int64_t negative_value = 0;
+    // For a floating number: its value, unless `float_pending` says it is still to be converted from `text`
+    // (the reader converts only when needed, as a 32-bit float is converted from the text anyway).
     double float_value = 0.0;
+    bool float_pending = false;
     std::string_view text;
 };
 
@@ -37,6 +40,7 @@ struct Number
 bool parse_number(std::string_view text, bool integral, Number& out);
 
 std::string describe_number(const Number& number);
+// The nearest 64-bit float (the reader has already refused numbers beyond its range).
 double to_f64(const Number& number);
 // The nearest 32-bit float: beyond its range gives an infinity, below it a zero, both with the sign.
 float to_f32(const Number& number);
@@ -48,7 +52,7 @@ template <class T> Result<T> to_integer(const Number& number, std::string_view e
     switch (number.kind)
     {
     case Number::Kind::floating:
-        return fail_message(invalid_type(describe_float(number.float_value), expected));
+        return fail_message(invalid_type(describe_float(to_f64(number)), expected));
     case Number::Kind::unsigned_integer:
         if (number.unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
             return fail_message(invalid_value(describe_unsigned(number.unsigned_value), expected));

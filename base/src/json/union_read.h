@@ -364,7 +364,9 @@ template <HasEnumTable E> struct Codec<E>
 
     static void write(Writer& writer, E value)
     {
-        writer.string(enum_table<E>.names[static_cast<std::size_t>(value)]);
+        auto index = static_cast<std::size_t>(value);
+        check(index < enum_table<E>.names.size(), "base::json: enumerator without a name");
+        writer.string(enum_table<E>.names[index]);
     }
 
 private:

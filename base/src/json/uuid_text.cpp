@@ -16,15 +16,22 @@ namespace
 constexpr std::string_view urn_prefix = "urn:uuid:";
 constexpr std::array<std::size_t, 5> group_lengths = {8, 4, 4, 4, 12};
 
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int c = 0; c < 10; ++c)
+        table['0' + c] = static_cast<std::int8_t>(c);
+    for (int c = 0; c < 6; ++c)
+    {
+        table['a' + c] = static_cast<std::int8_t>(10 + c);
+        table['A' + c] = static_cast<std::int8_t>(10 + c);
+    }
+    return table;
+}();
+
 int hex_value(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return hex_values[static_cast<unsigned char>(c)];
 }
 
 bool has_urn_prefix(std::string_view text)

@@ -218,7 +218,7 @@ template <class Source> Result<Value> read_value(Source& source, MemberOrder ord
         case Number::Kind::negative_integer: return Value(number->negative_value);
         case Number::Kind::floating: break;
         }
-        return Value(number->float_value);
+        return Value(to_f64(*number));
     }
     case Token::string:
     {
