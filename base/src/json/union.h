@@ -182,7 +182,7 @@ concept HasEnumTable = requires { json_enum(std::type_identity<T>{}); };
 template <HasUnionTable T> inline constexpr auto union_table = json_union(std::type_identity<T>{});
 template <HasEnumTable T> inline constexpr auto enum_table = json_enum(std::type_identity<T>{});
 
-// Shared steps of the union readers, in union.cpp where they need no type.
+// Steps shared by the union and enumeration readers.
 namespace detail
 {
 // The index of `name` among `names`, or the unknown-variant error at the source's place.
@@ -275,4 +275,5 @@ template <class Source> Result<std::size_t> read_plain_name(Source& source, std:
 
 } // namespace base::json
 
+// The readers and codecs that use these tables; included here so that union.h is all a record file needs.
 #include "base/src/json/union_read.h"
