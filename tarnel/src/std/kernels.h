@@ -1,6 +1,9 @@
 #pragma once
 // The run-time kernels of the element-wise standard operators: one per kind, each taking the stage's views
 // alone, writing output 0 over the output frame range, never failing. Audio thread only.
+// Processor dispatch (run/processor.cpp) and the kernels (std/math, std/logic, std/compare) are written
+// against exactly these entry points: keep their form. An entry point not implemented yet may stand in
+// std/pending.cpp as a stop; implementing it removes it from there in the same commit.
 
 #include "tarnel/src/run/context.h"
 
