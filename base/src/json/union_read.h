@@ -256,15 +256,15 @@ Result<void> read_adjacent(Source& source, U& out, const UnionTable<U, N>& table
         return fail(std::move(token).error());
     if (*token == Token::object)
         return read_adjacent_object(source, out, table);
-    std::string expected = "adjacently tagged enum " + std::string(table.name);
+    auto expected = [&] { return "adjacently tagged enum " + std::string(table.name); };
     if (*token != Token::array)
-        return fail(refuse_type(source, *token, expected));
+        return fail(refuse_type(source, *token, expected()));
     BASE_JSON_TRY(source.begin_array());
     auto more = source.next_element();
     if (!more)
         return fail(std::move(more).error());
     if (!*more)
-        return fail(source.error_at(invalid_length(0, expected)));
+        return fail(source.error_at(invalid_length(0, expected())));
     auto index = read_tag(source, table.names, true);
     if (!index)
         return fail(std::move(index).error());
@@ -272,7 +272,7 @@ Result<void> read_adjacent(Source& source, U& out, const UnionTable<U, N>& table
     if (!more)
         return fail(std::move(more).error());
     if (!*more)
-        return fail(source.error_at(invalid_length(1, expected)));
+        return fail(source.error_at(invalid_length(1, expected())));
     BASE_JSON_TRY(read_adjacent_payload(source, out, table, *index));
     std::size_t length = 2;
     for (;;)
