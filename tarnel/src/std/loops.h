@@ -1,0 +1,442 @@
+#pragma once
+// The kernel frame shared by the element-wise kernels: element-type choice, dense operands read as
+// `Piecewise`, and the loops (unary map with its event path, folds, pair maps, comparisons). Audio thread
+// only; nothing here allocates or keeps a view past the call.
+
+#include "tarnel/src/data_type/primitive_type.h"
+#include "tarnel/src/run/context.h"
+#include "tarnel/src/run/io/data.h"
+#include "tarnel/src/std/math/numeric.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+namespace tarnel::standard::loops
+{
+
+using data_type::PrimitiveType;
+
+// The element types a kernel accepts, and how its "only supports" stop lists them.
+enum class TypeSet : std::uint8_t
+{
+    numbers,  // I32/I64/F32/F64
+    floats,   // F32/F64
+    bool_f32, // Bool/F32
+};
+
+template <TypeSet S, class T>
+inline constexpr bool supports = S == TypeSet::numbers  ? math::Number<T>
+                                 : S == TypeSet::floats ? math::Float<T>
+                                                        : std::is_same_v<T, bool> || std::is_same_v<T, float>;
+
+template <TypeSet S>
+inline constexpr const char* type_list = S == TypeSet::numbers  ? "I32/I64/F32/F64"
+                                         : S == TypeSet::floats ? "F32/F64"
+                                                                : "Bool/F32";
+
+// Audio thread. "internal error: entered unreachable code: <kind> only supports <types>, got <Type>".
+[[noreturn]] void stop_only_supports(const char* kind, const char* types, PrimitiveType got) noexcept;
+
+// Audio thread. Calls f(std::type_identity<T>{}) for the kernel's element type T, once per call; a type
+// outside the set stops with the kind's "only supports" text.
+template <TypeSet S, class F> void dispatch(PrimitiveType type, const char* kind, F&& f) noexcept
+{
+    switch (type)
+    {
+    case PrimitiveType::bool_:
+        if constexpr (supports<S, bool>)
+            return f(std::type_identity<bool>{});
+        break;
+    case PrimitiveType::i32:
+        if constexpr (supports<S, std::int32_t>)
+            return f(std::type_identity<std::int32_t>{});
+        break;
+    case PrimitiveType::i64:
+        if constexpr (supports<S, std::int64_t>)
+            return f(std::type_identity<std::int64_t>{});
+        break;
+    case PrimitiveType::f32:
+        if constexpr (supports<S, float>)
+            return f(std::type_identity<float>{});
+        break;
+    case PrimitiveType::f64:
+        if constexpr (supports<S, double>)
+            return f(std::type_identity<double>{});
+        break;
+    case PrimitiveType::unit:
+        break;
+    }
+    stop_only_supports(kind, type_list<S>, type);
+}
+
+// Audio thread. Port `index`, or an index-out-of-bounds stop.
+const run::io::DataRef& input_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept;
+const run::io::DataMut& output_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept;
+
+// Audio thread. Element types by the frame's rules: output 0 cut to the output range as a read view (maps
+// and folds); input 0 cut to the input range (Not); input 0 as stored, nothing without inputs (comparisons
+// and logic).
+PrimitiveType output_element_type(const run::ProcessorCtx& ctx) noexcept;
+PrimitiveType cut_input_element_type(const run::ProcessorCtx& ctx) noexcept;
+std::optional<PrimitiveType> stored_input_element_type(const run::ProcessorCtx& ctx) noexcept;
+
+// Audio thread. Stops unless a cut input is uniform or stream data of `type`: another type first ("expected
+// {}, got {}"), then event timing.
+void check_dense_operand(const run::io::DataRef& cut, PrimitiveType type) noexcept;
+// Audio thread. The flat values of a cut output of element type `type`: an event buffer of that type stops
+// with the flat-view text, anything of another type with "expected {}, got {}".
+run::io::ElementSliceMut flat_values(const run::io::DataMut& cut, PrimitiveType type) noexcept;
+// Audio thread. Stops with the fold's length mismatch.
+[[noreturn]] void stop_fold_length(std::size_t operand, std::size_t output) noexcept;
+
+// A dense operand: one value the loop broadcasts over the whole output, or a slice matched value by value
+// with the output's flat values (never spread over channels or frames).
+template <class T> class Piecewise
+{
+public:
+    static Piecewise one(T value) noexcept { return Piecewise(value, {}, true); }
+    static Piecewise of(std::span<const T> values) noexcept { return Piecewise(T{}, values, false); }
+
+    bool is_value() const noexcept { return single_; }
+    T value() const noexcept { return value_; }
+    std::span<const T> slice() const noexcept { return slice_; }
+
+private:
+    Piecewise(T value, std::span<const T> slice, bool single) noexcept
+        : value_(value), slice_(slice), single_(single)
+    {
+    }
+    T value_;
+    std::span<const T> slice_;
+    bool single_;
+};
+
+// A uniform view of one channel and a stream view of exactly one element are one value; every other dense
+// view is a slice of its flat values.
+template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexcept;
+template <class T>
+Piecewise<T> read_piecewise(const run::io::DataRef& view, std::size_t start, std::size_t end) noexcept
+{
+    return as_piecewise<T>(view.slice_frames(start, end));
+}
+
+// Audio thread. Input `index` of the stage, cut to the input range, as a Piecewise of T.
+template <class T> Piecewise<T> read_input(const run::ProcessorCtx& ctx, std::size_t index) noexcept
+{
+    return read_piecewise<T>(input_at(ctx, index), ctx.input_start, ctx.input_end);
+}
+
+// Audio thread. Output 0 cut to the output range, as flat values of T.
+template <class T> std::span<T> flat_output(const run::ProcessorCtx& ctx) noexcept
+{
+    run::io::DataMut cut = output_at(ctx, 0).slice_frames(ctx.output_start, ctx.output_end);
+    return flat_values(cut, data_type::primitive_type_of<T>).template typed<T>();
+}
+
+// The operand reader of the multi-input loops: the stage's inputs in port order.
+template <class T> struct DenseOperands
+{
+    const run::ProcessorCtx& ctx;
+    std::size_t next = 0;
+};
+
+// Audio thread. The next input cut to the input range as a Piecewise of T; nothing when the inputs are
+// exhausted.
+template <class T> std::optional<Piecewise<T>> dense_operands_next(DenseOperands<T>& operands) noexcept
+{
+    if (operands.next >= operands.ctx.inputs.size())
+        return std::nullopt;
+    return read_input<T>(operands.ctx, operands.next++);
+}
+
+// The inner loops. Bodies run in groups of eight so that g++ at -O2 (whose cost model vectorises only
+// loops of a known multiple of the vector width) still vectorises them; `restrict` is sound because the run
+// machine allocates every output buffer fresh for the stage.
+template <class F> inline void for_each_index(std::size_t n, F&& body) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            body(i + k);
+    for (; i < n; ++i)
+        body(i);
+}
+
+template <class T> inline void fill(std::span<T> out, T value) noexcept
+{
+    T* __restrict o = out.data();
+    for_each_index(out.size(), [=](std::size_t i) { o[i] = value; });
+}
+
+template <class T, class Out, class F>
+inline void map_into(Out* __restrict out, const T* __restrict in, std::size_t n, F f) noexcept
+{
+    for_each_index(n, [=](std::size_t i) { out[i] = f(in[i]); });
+}
+
+// out[i] = g(out[i], x[i]) and out[i] = g(out[i], v).
+template <class T, class G>
+inline void combine_slice(T* __restrict out, const T* __restrict in, std::size_t n, G g) noexcept
+{
+    for_each_index(n, [=](std::size_t i) { out[i] = g(out[i], in[i]); });
+}
+
+template <class T, class G> inline void combine_value(T* __restrict out, T value, std::size_t n, G g) noexcept
+{
+    for_each_index(n, [=](std::size_t i) { out[i] = g(out[i], value); });
+}
+
+template <class T, class Out, class F>
+inline void map_pair(Out* __restrict out, const T* __restrict a, const T* __restrict b, std::size_t n,
+                     F f) noexcept
+{
+    for_each_index(n, [=](std::size_t i) { out[i] = f(a[i], b[i]); });
+}
+
+// Audio thread. A cut dense view read as a Piecewise of T (the type checked first, then the timing).
+template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexcept
+{
+    check_dense_operand(cut, data_type::primitive_type_of<T>);
+    if (const auto* uniform = cut.uniform_values())
+    {
+        std::span<const T> values = uniform->typed<T>();
+        return values.size() == 1 ? Piecewise<T>::one(values[0]) : Piecewise<T>::of(values);
+    }
+    const run::io::UntypedStreamRef& stream = *cut.stream_data();
+    std::span<const T> values = stream.values.typed<T>();
+    if (stream.shape.channels == 1 && stream.shape.frames == 1)
+        return Piecewise<T>::one(values[0]);
+    return Piecewise<T>::of(values);
+}
+
+// Audio thread. Output 0 cut to the output range as an atom event buffer of element type `type`: dense
+// output stops with "expected an event-timed port", a structured buffer with its no-single-type text,
+// another element type with "expected {}, got {}".
+run::io::EventDataMut event_output(const run::ProcessorCtx& ctx, PrimitiveType type) noexcept;
+// Audio thread. Stops unless a cut event input's payload is of `type`.
+void check_event_input(const run::io::DataRef& cut, PrimitiveType type) noexcept;
+// Audio thread. Stops unless source and buffer have the same, non-zero, lanes.
+void check_event_lanes(std::uint16_t source, std::uint16_t buffer) noexcept;
+
+// Audio thread. Appends the events of a read view to an event buffer with every payload value mapped through
+// f: frames kept relative to the range start, widths kept, events beyond the window skipped (not counted),
+// events that find the buffer full counted in its overflow counter and skipped.
+template <class T, class Out, class F>
+void extend_mapped(const run::io::EventDataMut& buffer, const run::io::EventDataRef& events, F f) noexcept
+{
+    check_event_lanes(events.lanes(), buffer.lanes());
+    std::size_t lanes = events.lanes();
+    std::span<const T> in = events.values().typed<T>();
+    Out* out = buffer.values().typed<Out>().data();
+    std::span<const std::uint32_t> offsets = events.offsets();
+    // A trailing partial group of payload values belongs to no event.
+    std::size_t count = std::min(offsets.size(), in.size() / lanes);
+    const run::io::EventEnvelopeMut& envelope = buffer.envelope();
+    for (std::size_t e = 0; e < count; ++e)
+    {
+        // 32-bit: an offset below the view's frame base wraps far past any window and is skipped.
+        std::uint32_t frame = offsets[e] - events.origin();
+        std::size_t slot = envelope.admit(frame);
+        if (slot == run::io::EventEnvelopeMut::rejected)
+            continue;
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            out[slot * lanes + lane] = f(in[e * lanes + lane]);
+    }
+}
+
+// Audio thread. One input, one output of the same width and timing, f mapping T to Out (T, or Bool for Not);
+// an event input takes the event path, a single value is mapped once.
+template <class T, class Out, class F> void unary_map(const run::ProcessorCtx& ctx, F f) noexcept
+{
+    run::io::DataRef input = input_at(ctx, 0).slice_frames(ctx.input_start, ctx.input_end);
+    if (input.timing() == data_type::Timing::event)
+    {
+        check_event_input(input, data_type::primitive_type_of<T>);
+        run::io::EventDataMut buffer = event_output(ctx, data_type::primitive_type_of<Out>);
+        extend_mapped<T, Out>(buffer, *input.events(), f);
+        return;
+    }
+    std::span<Out> out = flat_output<Out>(ctx);
+    Piecewise<T> operand = as_piecewise<T>(input);
+    if (operand.is_value())
+    {
+        fill(out, static_cast<Out>(f(operand.value())));
+        return;
+    }
+    std::span<const T> in = operand.slice();
+    map_into(out.data(), in.data(), std::min(out.size(), in.size()), f);
+}
+
+// Audio thread. Any number of inputs folded into output 0 with g, the running value on the left; no input
+// leaves the identity everywhere.
+template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T identity, G g) noexcept
+{
+    std::span<T> out = flat_output<T>(ctx);
+    DenseOperands<T> operands{ctx};
+    std::optional<Piecewise<T>> first = dense_operands_next(operands);
+    if (!first)
+    {
+        fill(out, identity);
+        return;
+    }
+    if (first->is_value())
+        fill(out, first->value());
+    else
+    {
+        std::span<const T> slice = first->slice();
+        if (slice.size() != out.size())
+            stop_fold_length(slice.size(), out.size());
+        std::copy(slice.begin(), slice.end(), out.begin());
+    }
+    while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
+    {
+        if (operand->is_value())
+            combine_value(out.data(), operand->value(), out.size(), g);
+        else
+            combine_slice(out.data(), operand->slice().data(), std::min(out.size(), operand->slice().size()),
+                          g);
+    }
+}
+
+// Audio thread. Two operands a (input 0) and b (input 1) mapped into output 0 (of type Out: T, or Bool for
+// comparisons); two single values are mapped once and filled.
+template <class T, class Out, class F> void pair_apply(const run::ProcessorCtx& ctx, F f) noexcept
+{
+    Piecewise<T> a = read_input<T>(ctx, 0);
+    Piecewise<T> b = read_input<T>(ctx, 1);
+    std::span<Out> out = flat_output<Out>(ctx);
+    if (a.is_value() && b.is_value())
+    {
+        fill(out, static_cast<Out>(f(a.value(), b.value())));
+        return;
+    }
+    if (a.is_value())
+    {
+        T u = a.value();
+        std::span<const T> bs = b.slice();
+        map_into(out.data(), bs.data(), std::min(out.size(), bs.size()),
+                 [=](T x) { return static_cast<Out>(f(u, x)); });
+        return;
+    }
+    std::span<const T> as = a.slice();
+    if (b.is_value())
+    {
+        T v = b.value();
+        map_into(out.data(), as.data(), std::min(out.size(), as.size()),
+                 [=](T x) { return static_cast<Out>(f(x, v)); });
+        return;
+    }
+    std::span<const T> bs = b.slice();
+    map_pair(out.data(), as.data(), bs.data(), std::min({out.size(), as.size(), bs.size()}),
+             [=](T x, T y) { return static_cast<Out>(f(x, y)); });
+}
+
+template <class T, class F> void pair_map(const run::ProcessorCtx& ctx, F f) noexcept
+{
+    pair_apply<T, T>(ctx, f);
+}
+
+// Audio thread. As pair_map with a predicate, into a Bool output.
+template <class T, class P> void pair_compare(const run::ProcessorCtx& ctx, P p) noexcept
+{
+    pair_apply<T, bool>(ctx, p);
+}
+
+// Bool buffers are walked as bytes (0 or 1): byte-wise AND and OR vectorise where bool arithmetic would not.
+inline std::span<std::uint8_t> as_bytes(std::span<bool> values) noexcept
+{
+    return {reinterpret_cast<std::uint8_t*>(values.data()), values.size()};
+}
+
+// out[i] = out[i] AND / OR the truth of in[i]; a Bool input is combined byte by byte.
+template <bool Conjunction, class T>
+inline void combine_truth(std::uint8_t* __restrict out, const T* __restrict in, std::size_t n) noexcept
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
+        for_each_index(n,
+                       [=](std::size_t i) { out[i] = Conjunction ? out[i] & bytes[i] : out[i] | bytes[i]; });
+    }
+    else
+        for_each_index(n,
+                       [=](std::size_t i)
+                       {
+                           std::uint8_t t = math::truth(in[i]) ? 1 : 0;
+                           out[i] = Conjunction ? out[i] & t : out[i] | t;
+                       });
+}
+
+// Audio thread. Output 0 set to `start`, then every input's truth values combined into it, AND when
+// Conjunction, else OR; a single value is turned into its truth value once.
+template <class T, bool Conjunction> void logic_fold(const run::ProcessorCtx& ctx, bool start) noexcept
+{
+    std::span<std::uint8_t> out = as_bytes(flat_output<bool>(ctx));
+    fill(out, std::uint8_t{start});
+    DenseOperands<T> operands{ctx};
+    while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
+    {
+        if (operand->is_value())
+        {
+            // AND with true and OR with false change nothing; the other two set every value.
+            bool t = math::truth(operand->value());
+            if (t != Conjunction)
+                fill(out, std::uint8_t{t});
+            continue;
+        }
+        std::span<const T> in = operand->slice();
+        combine_truth<Conjunction>(out.data(), in.data(), std::min(out.size(), in.size()));
+    }
+}
+
+// Audio thread. Output 0 set to `start`; then input 0 (the reference for all, not a chain of neighbours)
+// compared with every later input by p, combined into the output with AND when Conjunction, else OR.
+template <class T, bool Conjunction, class P>
+void variadic_compare(const run::ProcessorCtx& ctx, bool start, P p) noexcept
+{
+    std::span<std::uint8_t> out = as_bytes(flat_output<bool>(ctx));
+    fill(out, std::uint8_t{start});
+    DenseOperands<T> operands{ctx};
+    std::optional<Piecewise<T>> first = dense_operands_next(operands);
+    if (!first)
+        return;
+    auto combine = [](std::uint8_t e, bool r) -> std::uint8_t
+    { return Conjunction ? e & std::uint8_t{r} : e | std::uint8_t{r}; };
+    std::uint8_t* __restrict o = out.data();
+    while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
+    {
+        if (first->is_value() && operand->is_value())
+        {
+            bool r = p(first->value(), operand->value());
+            if (r != Conjunction)
+                fill(out, std::uint8_t{r});
+        }
+        else if (first->is_value())
+        {
+            T u = first->value();
+            const T* __restrict b = operand->slice().data();
+            for_each_index(std::min(out.size(), operand->slice().size()),
+                           [=](std::size_t i) { o[i] = combine(o[i], p(u, b[i])); });
+        }
+        else if (operand->is_value())
+        {
+            T v = operand->value();
+            const T* __restrict a = first->slice().data();
+            for_each_index(std::min(out.size(), first->slice().size()),
+                           [=](std::size_t i) { o[i] = combine(o[i], p(a[i], v)); });
+        }
+        else
+        {
+            const T* __restrict a = first->slice().data();
+            const T* __restrict b = operand->slice().data();
+            std::size_t n = std::min({out.size(), first->slice().size(), operand->slice().size()});
+            for_each_index(n, [=](std::size_t i) { o[i] = combine(o[i], p(a[i], b[i])); });
+        }
+    }
+}
+
+} // namespace tarnel::standard::loops

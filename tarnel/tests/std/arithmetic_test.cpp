@@ -1,0 +1,519 @@
+// Tests of the arithmetic kernels: bitwise edge-case tables per kernel and element type run through every
+// operand shape and block size, fold identities and operand counts, broadcast operands against stereo
+// streams, and the stops of the kernel frame.
+
+#include "tarnel/src/std/kernels.h"
+
+#include "base/testing/alloc_counter.h"
+#include "tarnel/tests/std/kernel_harness.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+namespace
+{
+
+using namespace kernel_test;
+namespace standard = tarnel::standard;
+
+template <class T> struct PairCase
+{
+    const char* name;
+    Kernel kernel;
+    T a;
+    T b;
+    T expected;
+};
+
+// Runs f(a, b) as every pairing of single values and slices (uniform of one channel, or a stream of N
+// frames), for every block size, and checks each output value bit for bit.
+template <class T> void check_pair(const PairCase<T>& c)
+{
+    SCOPED_TRACE(c.name);
+    for (std::size_t frames : block_sizes())
+    {
+        SCOPED_TRACE(frames);
+        Values<T> one_a{c.a}, one_b{c.b}, many_a(frames, c.a), many_b(frames, c.b);
+        const std::pair<DataRef, DataRef> shapes[] = {
+            {uniform(one_a), uniform(one_b)},
+            {stream(many_a), stream(many_b)},
+            {stream(many_a), uniform(one_b)},
+            {uniform(one_a), stream(many_b)},
+        };
+        for (const auto& [a, b] : shapes)
+        {
+            Values<T> out(frames);
+            Stage stage{{a, b}, {stream_out(out)}, frames};
+            {
+                vessik_testing::ScopedForbidAllocation no_allocation;
+                run(c.kernel, stage);
+            }
+            for (std::size_t i = 0; i < frames; ++i)
+                if (!same_value(c.expected, out[i]))
+                    FAIL() << "value " << i << ": expected " << c.expected << ", got " << out[i];
+        }
+    }
+}
+
+constexpr std::int32_t i32_min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t i32_max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
+constexpr float f32_inf = std::numeric_limits<float>::infinity();
+constexpr float f32_nan = std::numeric_limits<float>::quiet_NaN();
+constexpr double f64_inf = std::numeric_limits<double>::infinity();
+constexpr double f64_nan = std::numeric_limits<double>::quiet_NaN();
+
+const Kernel add = standard::Add::process;
+const Kernel sub = standard::Sub::process;
+const Kernel mul = standard::Mul::process;
+const Kernel div = standard::Div::process;
+const Kernel modulo = standard::Modulo::process;
+const Kernel remainder = standard::Remainder::process;
+const Kernel min = standard::Min::process;
+const Kernel max = standard::Max::process;
+const Kernel pow = standard::Pow::process;
+const Kernel atan2 = standard::Atan2::process;
+
+TEST(ArithmeticKernels, I32EdgeCasesBitForBit)
+{
+    const PairCase<std::int32_t> cases[] = {
+        {"AddWraps", add, i32_max, 1, i32_min},
+        {"AddWrapsDown", add, i32_min, -1, i32_max},
+        {"SubWraps", sub, i32_min, 1, i32_max},
+        {"Sub", sub, 10, 3, 7},
+        {"MulWraps", mul, 65536, 65536, 0},
+        {"MulWrapsNegative", mul, i32_max, 2, -2},
+        {"DivByZero", div, 7, 0, 0},
+        {"DivZeroByZero", div, 0, 0, 0},
+        {"DivLeastByMinusOne", div, i32_min, -1, i32_min},
+        {"DivByMinusOne", div, 7, -1, -7},
+        {"DivTruncatesNegativeDividend", div, -7, 2, -3},
+        {"DivTruncatesNegativeDivisor", div, 7, -2, -3},
+        {"ModuloByZero", modulo, 7, 0, 7},
+        {"ModuloNegativeDividend", modulo, -7, 3, 2},
+        {"ModuloBothNegative", modulo, -7, -3, 2},
+        {"ModuloNegativeDivisor", modulo, 7, -3, 1},
+        {"ModuloLeastByMinusOne", modulo, i32_min, -1, 0},
+        {"ModuloByLeast", modulo, -1, i32_min, i32_max},
+        {"ModuloExact", modulo, -6, 3, 0},
+        {"RemainderNegativeDividend", remainder, -7, 3, -1},
+        {"RemainderNegativeDivisor", remainder, 7, -3, 1},
+        {"RemainderByZero", remainder, 7, 0, 7},
+        {"RemainderLeastByMinusOne", remainder, i32_min, -1, 0},
+        {"MaxSigned", max, -1, 1, 1},
+        {"MinSigned", min, -1, 1, -1},
+        {"MinExtremes", min, i32_max, i32_min, i32_min},
+    };
+    for (const auto& c : cases)
+        check_pair(c);
+}
+
+TEST(ArithmeticKernels, I64EdgeCasesBitForBit)
+{
+    const PairCase<std::int64_t> cases[] = {
+        {"AddWraps", add, i64_max, 1, i64_min},
+        {"SubWraps", sub, i64_min, 1, i64_max},
+        {"MulWraps", mul, 4611686018427387904, 2, i64_min},
+        {"DivByZero", div, -7, 0, 0},
+        {"DivLeastByMinusOne", div, i64_min, -1, i64_min},
+        {"DivTruncates", div, -7, 2, -3},
+        {"ModuloByZero", modulo, -7, 0, -7},
+        {"ModuloNegativeDividend", modulo, -7, 3, 2},
+        {"ModuloByLeast", modulo, -1, i64_min, i64_max},
+        {"ModuloLeastByMinusOne", modulo, i64_min, -1, 0},
+        {"RemainderByZero", remainder, -7, 0, -7},
+        {"RemainderNegative", remainder, -7, 3, -1},
+        {"RemainderLeastByMinusOne", remainder, i64_min, -1, 0},
+        {"MaxSigned", max, i64_min, 0, 0},
+        {"MinSigned", min, i64_min, 0, i64_min},
+    };
+    for (const auto& c : cases)
+        check_pair(c);
+}
+
+TEST(ArithmeticKernels, F32EdgeCasesBitForBit)
+{
+    const PairCase<float> cases[] = {
+        {"AddInfinities", add, f32_inf, -f32_inf, f32_nan},
+        {"AddSignedZeros", add, -0.0f, -0.0f, -0.0f},
+        {"AddOppositeZeros", add, -0.0f, 0.0f, 0.0f},
+        {"SubZeros", sub, 0.0f, 0.0f, 0.0f},
+        {"MulZeroByInfinity", mul, 0.0f, f32_inf, f32_nan},
+        {"MulSignOfZero", mul, -2.0f, 0.0f, -0.0f},
+        {"DivByZero", div, 1.0f, 0.0f, f32_inf},
+        {"DivNegativeByZero", div, -1.0f, 0.0f, -f32_inf},
+        {"DivZeroByZero", div, 0.0f, 0.0f, f32_nan},
+        {"ModuloNegativeDividend", modulo, -1.0f, 3.0f, 2.0f},
+        {"ModuloNegativeDivisor", modulo, 7.0f, -3.0f, 1.0f},
+        {"ModuloKeepsNegativeZero", modulo, -0.0f, 3.0f, -0.0f},
+        {"ModuloByZero", modulo, 5.0f, 0.0f, f32_nan},
+        {"ModuloInfiniteDividend", modulo, f32_inf, 3.0f, f32_nan},
+        {"ModuloByInfinity", modulo, -1.0f, f32_inf, f32_inf},
+        {"ModuloTinyNegativeRoundsToDivisor", modulo, -1e-30f, 1.0f, 1.0f},
+        {"ModuloNaN", modulo, f32_nan, 3.0f, f32_nan},
+        {"RemainderNegative", remainder, -7.0f, 3.0f, -1.0f},
+        {"RemainderByZero", remainder, 5.0f, 0.0f, f32_nan},
+        {"MaxSkipsNaNFirst", max, f32_nan, 1.0f, 1.0f},
+        {"MaxSkipsNaNSecond", max, 1.0f, f32_nan, 1.0f},
+        {"MaxAllNaN", max, f32_nan, f32_nan, f32_nan},
+        {"MaxLaterZeroWinsNegative", max, 0.0f, -0.0f, -0.0f},
+        {"MaxLaterZeroWinsPositive", max, -0.0f, 0.0f, 0.0f},
+        {"MinLaterZeroWinsNegative", min, 0.0f, -0.0f, -0.0f},
+        {"MinLaterZeroWinsPositive", min, -0.0f, 0.0f, 0.0f},
+        {"MinSkipsNaN", min, f32_nan, -f32_inf, -f32_inf},
+        {"MinInfinity", min, f32_inf, 3.0f, 3.0f},
+        {"Pow", pow, 2.0f, 10.0f, 1024.0f},
+        {"PowZeroExponentOfNaN", pow, f32_nan, 0.0f, 1.0f},
+        {"PowNegativeBaseFraction", pow, -8.0f, 0.5f, f32_nan},
+        {"Atan2QuarterTurn", atan2, 1.0f, 0.0f, std::numbers::pi_v<float> / 2},
+        {"Atan2HalfTurn", atan2, 0.0f, -1.0f, std::numbers::pi_v<float>},
+    };
+    for (const auto& c : cases)
+        check_pair(c);
+}
+
+TEST(ArithmeticKernels, F64EdgeCasesBitForBit)
+{
+    const PairCase<double> cases[] = {
+        {"AddInfinities", add, f64_inf, -f64_inf, f64_nan},
+        {"SubSignedZero", sub, -0.0, 0.0, -0.0},
+        {"MulOverflow", mul, 1e200, 1e200, f64_inf},
+        {"DivByNegativeZero", div, 1.0, -0.0, -f64_inf},
+        {"ModuloNegative", modulo, -7.0, 3.0, 2.0},
+        {"ModuloByNegativeInfinity", modulo, -1.0, -f64_inf, f64_inf},
+        {"ModuloByZero", modulo, 5.0, 0.0, f64_nan},
+        {"RemainderNegative", remainder, -7.0, 3.0, -1.0},
+        {"MaxSkipsNaN", max, f64_nan, -1.0, -1.0},
+        {"MinLaterZeroWins", min, 0.0, -0.0, -0.0},
+        {"Pow", pow, 2.0, 10.0, 1024.0},
+        {"Atan2HalfTurn", atan2, 0.0, -1.0, std::numbers::pi},
+    };
+    for (const auto& c : cases)
+        check_pair(c);
+}
+
+// Folds over stream data of `frames` frames, one input per list.
+template <class T>
+Values<T> fold_streams(Kernel kernel, const std::vector<Values<T>>& inputs, std::size_t frames)
+{
+    Values<T> out(frames);
+    Stage stage{{}, {stream_out(out)}, frames};
+    for (const Values<T>& input : inputs)
+        stage.inputs.push_back(stream(input));
+    run(kernel, stage);
+    return out;
+}
+
+TEST(FoldKernels, NoInputsGiveTheIdentity)
+{
+    struct Case
+    {
+        const char* name;
+        Kernel kernel;
+        std::int32_t i32;
+        float f32;
+    };
+    const Case cases[] = {
+        {"Add", add, 0, 0.0f},
+        {"Mul", mul, 1, 1.0f},
+        {"Min", min, i32_max, f32_inf},
+        {"Max", max, i32_min, -f32_inf},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Values<std::int32_t> ints = fold_streams<std::int32_t>(c.kernel, {}, 5);
+        Values<float> floats = fold_streams<float>(c.kernel, {}, 5);
+        for (std::size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(ints[i], c.i32);
+            EXPECT_TRUE(same_value(c.f32, floats[i]));
+        }
+    }
+    Values<std::int64_t> max64 = fold_streams<std::int64_t>(max, {}, 3);
+    EXPECT_EQ(max64[2], i64_min);
+    Values<double> add64 = fold_streams<double>(add, {}, 3);
+    EXPECT_TRUE(same_value(0.0, add64[2]));
+}
+
+TEST(FoldKernels, OneInputIsCopiedOrBroadcast)
+{
+    Values<float> input{1.5f, -0.0f, f32_nan, 4.0f};
+    Values<float> copied = fold_streams<float>(max, {input}, 4);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(same_value(input[i], copied[i])) << i;
+
+    Values<std::int32_t> one{7};
+    Values<std::int32_t> out(6);
+    Stage stage{{uniform(one)}, {stream_out(out)}, 6};
+    run(mul, stage);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(out[i], 7);
+}
+
+TEST(FoldKernels, EightInputsFoldInPortOrder)
+{
+    for (std::size_t frames : block_sizes())
+    {
+        SCOPED_TRACE(frames);
+        std::vector<Values<std::int32_t>> inputs;
+        for (int k = 0; k < 8; ++k)
+        {
+            Values<std::int32_t> input(frames);
+            for (std::size_t i = 0; i < frames; ++i)
+                input[i] = static_cast<std::int32_t>(i) * (k + 1) - k;
+            inputs.push_back(input);
+        }
+        inputs[3][0] = i32_max; // the sum wraps
+        Values<std::int32_t> sum = fold_streams<std::int32_t>(add, inputs, frames);
+        Values<std::int32_t> largest = fold_streams<std::int32_t>(max, inputs, frames);
+        for (std::size_t i = 0; i < frames; ++i)
+        {
+            std::uint32_t expected_sum = 0;
+            std::int32_t expected_max = i32_min;
+            for (const auto& input : inputs)
+            {
+                expected_sum += static_cast<std::uint32_t>(input[i]);
+                expected_max = std::max(expected_max, input[i]);
+            }
+            ASSERT_EQ(sum[i], static_cast<std::int32_t>(expected_sum)) << i;
+            ASSERT_EQ(largest[i], expected_max) << i;
+        }
+    }
+}
+
+// The running value is the left operand: Max of +0.0, -0.0, +0.0 ends on the last input's zero, and a NaN
+// later in the fold is skipped.
+TEST(FoldKernels, MinMaxKeepTheRunningValueOnTheLeft)
+{
+    Values<float> zero{0.0f}, negative_zero{-0.0f}, nan{f32_nan};
+    Values<float> out(2);
+    Stage stage{{uniform(zero), uniform(negative_zero), uniform(nan)}, {stream_out(out)}, 2};
+    run(max, stage);
+    EXPECT_TRUE(same_value(-0.0f, out[0]));
+    EXPECT_TRUE(same_value(-0.0f, out[1]));
+}
+
+// A later slice shorter than the output combines only into the first values; the rest keep what the first
+// operand gave them. An empty later slice changes nothing.
+TEST(FoldKernels, ShortLaterSliceLeavesTheRest)
+{
+    Values<float> first{1, 2, 3, 4}, short_input{10, 20}, empty_input(0);
+    Values<float> out(4);
+    Stage stage{{uniform(first), uniform(short_input), uniform(empty_input)}, {uniform_out(out)}, 8};
+    run(add, stage);
+    EXPECT_EQ(out[0], 11.0f);
+    EXPECT_EQ(out[1], 22.0f);
+    EXPECT_EQ(out[2], 3.0f);
+    EXPECT_EQ(out[3], 4.0f);
+}
+
+// A one-channel uniform operand is one value broadcast over a stereo stream; a stereo operand of the
+// output's shape is matched value by value.
+TEST(ArithmeticKernels, BroadcastOperandsAgainstStereoStreams)
+{
+    for (std::size_t frames : block_sizes())
+    {
+        SCOPED_TRACE(frames);
+        Values<float> stereo(frames * 2);
+        for (std::size_t i = 0; i < stereo.size(); ++i)
+            stereo[i] = static_cast<float>(i) - 5.0f;
+        Values<float> ten{10.0f};
+        Values<float> difference(frames * 2), product(frames * 2);
+        Stage broadcast{{uniform(ten), stream(stereo, 2)}, {stream_out(difference, 2)}, frames};
+        run(sub, broadcast);
+        Stage matched{{stream(stereo, 2), stream(stereo, 2)}, {stream_out(product, 2)}, frames};
+        run(mul, matched);
+        for (std::size_t i = 0; i < frames * 2; ++i)
+        {
+            ASSERT_EQ(difference[i], 10.0f - stereo[i]) << i;
+            ASSERT_EQ(product[i], stereo[i] * stereo[i]) << i;
+        }
+    }
+}
+
+// A one-channel stream cut to a single frame is one value: against a stereo frame it reaches both channels.
+TEST(ArithmeticKernels, OneFrameStreamIsOneValue)
+{
+    Values<std::int64_t> mono{5, 6, 7}, stereo{1, 2, 3, 4, 5, 6};
+    Values<std::int64_t> out(6, -1);
+    std::vector<DataRef> inputs{stream(mono), stream(stereo, 2)};
+    std::vector<DataMut> outputs{stream_out(out, 2)};
+    ProcessorCtx ctx{inputs, 1, 2, outputs, 1, 2};
+    standard::Add::process(ctx);
+    EXPECT_EQ(out[1], -1);
+    EXPECT_EQ(out[2], 9);
+    EXPECT_EQ(out[3], 10);
+    EXPECT_EQ(out[4], -1);
+}
+
+TEST(ArithmeticKernels, SubWithSingleValueOnEitherSide)
+{
+    Values<std::int32_t> ten{10}, run_123{1, 2, 3};
+    Values<std::int32_t> out(3);
+    Stage left{{uniform(ten), stream(run_123)}, {stream_out(out)}, 3};
+    run(sub, left);
+    EXPECT_EQ((std::vector<std::int32_t>{out[0], out[1], out[2]}), (std::vector<std::int32_t>{9, 8, 7}));
+    Stage right{{stream(run_123), uniform(ten)}, {stream_out(out)}, 3};
+    run(sub, right);
+    EXPECT_EQ((std::vector<std::int32_t>{out[0], out[1], out[2]}), (std::vector<std::int32_t>{-9, -8, -7}));
+}
+
+// Inputs are cut to the input range and the output to the output range.
+TEST(ArithmeticKernels, WorksOverTheStageFrameRange)
+{
+    Values<double> a{1, 2, 3, 4, 5, 6}, b{10, 20, 30, 40, 50, 60};
+    Values<double> out(6, -1.0);
+    std::vector<DataRef> inputs{stream(a), stream(b)};
+    std::vector<DataMut> outputs{stream_out(out)};
+    ProcessorCtx ctx{inputs, 2, 5, outputs, 1, 4};
+    standard::Add::process(ctx);
+    EXPECT_EQ(out[0], -1.0);
+    EXPECT_EQ(out[1], 33.0);
+    EXPECT_EQ(out[2], 44.0);
+    EXPECT_EQ(out[3], 55.0);
+    EXPECT_EQ(out[4], -1.0);
+}
+
+TEST(ArithmeticKernels, ZeroFramesWriteNothingButReadEveryOperand)
+{
+    Values<float> a{1, 2}, b{3, 4};
+    Values<float> out(2, 9.0f);
+    Stage stage{{stream(a), stream(b)}, {stream_out(out)}, 0};
+    run(add, stage);
+    EXPECT_EQ(out[0], 9.0f);
+    Values<std::int32_t> wrong{1};
+    Stage mismatch{{stream(a), uniform(wrong)}, {stream_out(out)}, 0};
+    EXPECT_DEATH(run(add, mismatch), stop_pattern("expected f32, got i32"));
+}
+
+struct DeathCase
+{
+    const char* name;
+    Kernel kernel;
+    std::function<Stage()> stage;
+    std::string message;
+};
+
+void PrintTo(const DeathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ArithmeticKernelsDeathTest : public testing::TestWithParam<DeathCase>
+{
+};
+
+// Storage the death rows point into; it outlives every row.
+Values<float> f32_two{1, 2};
+Values<float> f32_three{1, 2, 3};
+Values<float> f32_out(2);
+Values<bool> bool_one{true};
+Values<bool> bool_out(2);
+Values<std::int32_t> i32_one{1};
+Values<std::int32_t> i32_out(2);
+Events<float> f32_events{{0}, {1.0f}};
+EventBuffer<float> f32_buffer(4, 1);
+
+TEST_P(ArithmeticKernelsDeathTest, StopsWithTheExactText)
+{
+    const DeathCase& c = GetParam();
+    EXPECT_DEATH(
+        {
+            Stage stage = c.stage();
+            run(c.kernel, stage);
+        },
+        stop_pattern(c.message));
+}
+
+const std::string unreachable = "internal error: entered unreachable code: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ArithmeticKernelsDeathTest,
+    testing::Values(DeathCase{"AddBool", add,
+                              [] {
+                                  return Stage{{uniform(bool_one)}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Add only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"SubBool", sub,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Sub only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"MulBool", mul,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Mul only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"DivBool", div,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Div only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"ModuloBool", modulo,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Modulo only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"RemainderBool", remainder,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Remainder only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"MinBool", min,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Min only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"MaxBool", max,
+                              [] {
+                                  return Stage{{}, {stream_out(bool_out)}, 2};
+                              },
+                              unreachable + "Max only supports I32/I64/F32/F64, got Bool"},
+                    DeathCase{"PowI32", pow,
+                              [] {
+                                  return Stage{{}, {stream_out(i32_out)}, 2};
+                              },
+                              unreachable + "Pow only supports F32/F64, got I32"},
+                    DeathCase{"Atan2I32", atan2,
+                              [] {
+                                  return Stage{{}, {stream_out(i32_out)}, 2};
+                              },
+                              unreachable + "Atan2 only supports F32/F64, got I32"},
+                    DeathCase{"InputOfAnotherType", add,
+                              [] {
+                                  return Stage{{stream(f32_two), uniform(i32_one)}, {stream_out(f32_out)}, 2};
+                              },
+                              "expected f32, got i32"},
+                    DeathCase{"EventInput", add,
+                              [] {
+                                  return Stage{{f32_events.view()}, {stream_out(f32_out)}, 2};
+                              },
+                              "typecheck-unreachable: Piecewise is dense-only; Event has no piecewise view"},
+                    DeathCase{"FirstOperandLength", add,
+                              [] {
+                                  return Stage{{uniform(f32_three)}, {uniform_out(f32_out)}, 2};
+                              },
+                              "variadic_fold: a first operand of 3 values for an output of 2 values"},
+                    DeathCase{"PairWithOneInput", sub,
+                              [] {
+                                  return Stage{{stream(f32_two)}, {stream_out(f32_out)}, 2};
+                              },
+                              "index 1 out of range for 1 elements"},
+                    // An event buffer as output 0 has no flat values; its own element type is the kernel's.
+                    DeathCase{"EventOutput", add,
+                              [] {
+                                  return Stage{{stream(f32_two)}, {f32_buffer.view()}, 2};
+                              },
+                              "typecheck-unreachable: Event has no flat mutable slice view"},
+                    DeathCase{"NoOutput", add,
+                              [] {
+                                  return Stage{{stream(f32_two)}, {}, 2};
+                              },
+                              "index 0 out of range for 0 elements"}),
+    [](const testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
+
+} // namespace
