@@ -239,7 +239,7 @@ const Case cases[] = {
      "ComplexOperand"},
     {"CallTupleArgumentAndOutput",
      value(pair(f32u, f32u), [](Fragment& f) { return f.e(call(tuple_out_fn, {f.param(pair(i32u, boolu))})); }), ""},
-    {"SegmentOffsetType",
+    {"SegmentOffsetLiteralElement",
      value(f32s,
            [](Fragment& f) {
                return f.e(call(stream_fn, {f.param(f32s)}, CallSegment{{std::nullopt}, f.f32(0), f.i32(4)}));
@@ -706,6 +706,13 @@ TEST(ModuleContext, CollectsSignaturesOfDefinedFunctions)
     EXPECT_EQ(context->functions.at(FunctionId(1)).params, std::vector<Ty>{pair(i32u, boolu)});
     EXPECT_EQ(context->functions.at(FunctionId(1)).outputs, std::vector<Ty>{f32s});
     EXPECT_EQ(context->params.size(), 1u);
+
+    // A call may name a declared slot only once it is defined.
+    HirBuilder caller("caller", {f32s});
+    const ExprId call_undefined = caller.push_expr(call(FunctionId(2), {}));
+    Checked<TypeTable> checked = typecheck_function(*context, std::move(caller).finish({call_undefined}));
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error(), TypeError(UnknownFunction{FunctionId(2)}));
 
     HirFunction broken;
     broken.params = {VarId(3)};
