@@ -177,8 +177,8 @@ base::Result<void> StreamWorker::try_open(StreamSlot& slot, const StreamRequest&
     if (!reader)
         return fail_text(reader.error().message);
     const format::StreamSpec shape = reader->stream_spec();
-    if (auto shape = check_shape(shape, *entry); !shape)
-        return shape;
+    if (auto checked = check_shape(shape, *entry); !checked)
+        return checked;
     if (shape.sample_rate != conversion->source_rate())
         return fail_text(RateMismatch{shape.sample_rate, conversion->source_rate()}.text());
 
