@@ -17,6 +17,13 @@
 #include <utility>
 #include <variant>
 
+namespace tarnel::run
+{
+// The run-time form of an operator and what converting one needs, defined with the run machine.
+class Processor;
+struct BuildContext;
+} // namespace tarnel::run
+
 namespace tarnel::ops
 {
 
@@ -77,6 +84,9 @@ public:
     InputPortType input_port(std::uint64_t index) const;
     // The type of output `index`; an index the kind does not have stops with the kind's message.
     PortType output_port(std::uint64_t index) const;
+
+    // The run-time form, with the engine's rate and block length applied. Compiling thread.
+    run::Processor processor(const run::BuildContext &context) const;
 
     // Equal in every payload field: lists are copied into storage of their own, the note list and the
     // timeline data are shared by one more reference.

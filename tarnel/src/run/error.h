@@ -3,6 +3,7 @@
 // errors and stops print. Errors are built on the audio thread (their boxes and call-stack copies come from the
 // general heap so they outlive the arena reset) and formatted on the thread that reports them.
 
+#include "base/src/result.h"
 #include "tarnel/src/data_type/data_type.h"
 #include "tarnel/src/data_type/event_kind.h"
 #include "tarnel/src/data_type/port_direction.h"
@@ -153,6 +154,9 @@ public:
                                  errors::SegmentOperandNotScalar, errors::InvalidSegmentOperandValue,
                                  errors::OperandTypeMismatch, errors::InvalidSegmentRange, errors::PipelineFailed>;
 
+    // Only for base::Result<void, RunError>, which keeps an error slot on success.
+    RunError() noexcept = default;
+
     template <class V>
         requires std::is_constructible_v<Variant, V&&>
     RunError(V&& variant) : variant_(std::forward<V>(variant))
@@ -172,6 +176,9 @@ public:
 private:
     Variant variant_;
 };
+
+// Success with no value, or the error of a stage, a processor or a run.
+using RunResult = base::Result<void, RunError>;
 
 // One line, no trailing newline.
 std::string text(const RunError& error);

@@ -1,0 +1,74 @@
+// Converting an operator into its run-time processor: only what running needs, with the engine's rate and
+// block length applied once here. Compiling thread.
+
+#include "base/src/stop.h"
+#include "tarnel/src/ops/operator.h"
+#include "tarnel/src/run/processor.h"
+
+#include <type_traits>
+
+namespace tarnel::ops
+{
+namespace
+{
+
+namespace p = run::processors;
+using run::Processor;
+
+std::uint16_t channels_of(const Width &width) noexcept
+{
+    return width.value_or(1);
+}
+
+template <class Payload> Processor convert(const Payload &op, const run::EngineContext &engine)
+{
+    constexpr std::size_t kind = static_cast<std::size_t>(Payload::kind);
+    if constexpr (std::is_same_v<Payload, Constant>)
+        return Processor(p::Constant{op.value});
+    else if constexpr (std::is_same_v<Payload, Channel>)
+        return Processor(p::Channel{op.index, channels_of(op.width)});
+    else if constexpr (std::is_same_v<Payload, SpliceAt>)
+        return Processor(p::SpliceAt{op.element});
+    else if constexpr (std::is_same_v<Payload, EventMerge>)
+        return Processor(p::EventMerge{op.port, op.inputs});
+    else if constexpr (std::is_same_v<Payload, HashFloatUniform>)
+        return Processor(p::HashFloatUniform{op.seed, op.low, op.high, op.inputs});
+    else if constexpr (std::is_same_v<Payload, Latch>)
+        return Processor(p::Latch{channels_of(op.width), op.element, op.timing});
+    else if constexpr (std::is_same_v<Payload, Rms> || std::is_same_v<Payload, Peak>)
+        return Processor(p::BlockStatistic<kind>{op.width, op.element});
+    else if constexpr (std::is_same_v<Payload, Compressor> || std::is_same_v<Payload, Chorus> ||
+                       std::is_same_v<Payload, Flanger> || std::is_same_v<Payload, Delay> ||
+                       std::is_same_v<Payload, Tremolo>)
+        return Processor(p::AtRate<kind>{engine.sample_rate});
+    else if constexpr (std::is_same_v<Payload, ActivityDetector>)
+        return Processor(p::ActivityDetector{run::hold_frames(engine.sample_rate, op.hold_seconds),
+                                             engine.max_block_len, op.threshold_db, op.channels});
+    else if constexpr (std::is_same_v<Payload, Distortion>)
+        return Processor(p::Distortion{10.0 / static_cast<double>(engine.sample_rate)});
+    else if constexpr (std::is_same_v<Payload, Bitcrusher>)
+        return Processor(p::Bitcrusher{static_cast<double>(engine.sample_rate)});
+    else if constexpr (std::is_same_v<Payload, TimelineClock>)
+        return Processor(p::TimelineClock{op.timeline, op.extra_outputs, op.end_beat,
+                                          static_cast<double>(engine.sample_rate)});
+    else if constexpr (std::is_same_v<Payload, SubtractiveOperator>)
+        return Processor(p::Subtractive{engine.max_block_len, op.voices, engine.sample_rate});
+    else if constexpr (std::is_same_v<Payload, AudioOperator> || std::is_same_v<Payload, NotesOperator>)
+        // Built by the clip constructors of the DSP operators, which take the whole build context.
+    {
+        std::string_view kind_name = name(Payload::kind);
+        base::fatal_stopf("the %.*s processor is built by the DSP operators, not yet part of this build",
+                          static_cast<int>(kind_name.size()), kind_name.data());
+    }
+    else
+        return Processor(Processor::Payload(std::in_place_index<kind>));
+}
+
+} // namespace
+
+run::Processor Operator::processor(const run::BuildContext &context) const
+{
+    return std::visit([&](const auto &op) { return convert(op, context.engine); }, payload_);
+}
+
+} // namespace tarnel::ops

@@ -1,0 +1,384 @@
+// The run loop, frames, the call stack and the control-flow, Copy and Call stages. Audio thread only; every
+// allocation comes from the run's arena except the boxed errors of a failed run.
+
+#include "tarnel/src/run/machine.h"
+
+#include "base/src/stop.h"
+#include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/machine_messages.h"
+
+#include <climits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tarnel::run
+{
+namespace
+{
+
+namespace mm = machine_messages;
+using program::Pipeline;
+using program::Program;
+using program::Stage;
+
+void check_index(std::size_t index, std::size_t length) noexcept
+{
+    if (index >= length) [[unlikely]]
+        base::fatal_stopf(program::messages::index_out_of_bounds, length, index);
+}
+
+// The state whose slots a frame's stages use: its call link's nested state, or the root state.
+RunState& state_store(Frame& frame, RunState& root_state) noexcept
+{
+    return frame.call_link ? *frame.call_link->state : root_state;
+}
+
+std::size_t event_capacity_of(const Frame& frame, EventCapacity capacity) noexcept
+{
+    std::size_t events = 0;
+    if (__builtin_mul_overflow(capacity.per_frame, frame.frame_count, &events) ||
+        __builtin_add_overflow(events, capacity.base, &events)) [[unlikely]]
+        base::fatal_stop(mm::event_capacity_overflow);
+    return events;
+}
+
+// The outputs a callee's Return writes: the caller's pending Call buffers, seen over the call's segment.
+FrameOutputs callee_outputs(const Frame& caller, const CallLink& link) noexcept
+{
+    std::span<const io::DataMut> buffers = caller.output_buffers.items();
+    for (std::size_t port = 0; port < buffers.size(); ++port)
+        if (const io::UntypedStreamMut* stream = buffers[port].stream_data();
+            stream != nullptr && stream->shape.frames < caller.frame_count)
+            stop_with(IoViewError::port_too_short(port, stream->shape.frames, caller.frame_count));
+    if (link.start > link.end)
+        stop_with(IoViewError::range_runs_backwards(link.start, link.end));
+    if (link.end > caller.frame_count)
+        stop_with(IoViewError::range_escapes_view(link.start, link.end, caller.frame_count));
+    return {buffers, link.start, link.end};
+}
+
+RunError wrap_failure(RunError error, const RunContext& context)
+{
+    std::span<const CallFrame> stack = context.call_stack.items();
+    return RunError::pipeline_failed(std::vector<CallFrame>(stack.begin(), stack.end()), std::move(error));
+}
+
+struct Jumped
+{
+    std::size_t target;
+};
+
+base::Result<Jumped, RunError> run_branch(const Stage::Branch& stage, const Frame& frame, RunContext& context,
+                                          const Pipeline& pipeline) noexcept
+{
+    auto condition = read_operand(stage.condition, frame, context, pipeline);
+    if (!condition)
+        return base::fail(std::move(condition).error());
+    const io::ElementSlice* uniform = condition->uniform_values();
+    if (uniform == nullptr || uniform->size() != 1)
+        base::fatal_stop(mm::branch_not_scalar);
+    Scalar value = *uniform->single_value();
+    if (value.element_type() != data_type::PrimitiveType::bool_)
+        return base::fail(RunError(errors::OperandTypeMismatch{
+            OperandSite::branch_condition, DataType::primitive(data_type::PrimitiveType::bool_), value}));
+    return Jumped{value.as_bool() ? stage.then_target : stage.else_target};
+}
+
+base::Result<Jumped, RunError> run_switch(const Stage::Switch& stage, const Frame& frame, RunContext& context,
+                                          const Pipeline& pipeline) noexcept
+{
+    auto scrutinee = read_operand(stage.scrutinee, frame, context, pipeline);
+    if (!scrutinee)
+        return base::fail(std::move(scrutinee).error());
+    const io::ElementSlice* uniform = scrutinee->uniform_values();
+    if (uniform == nullptr || uniform->size() != 1)
+        base::fatal_stop(mm::switch_not_scalar);
+    Scalar value = *uniform->single_value();
+    DataType i32 = DataType::primitive(data_type::PrimitiveType::i32);
+    if (value.element_type() != data_type::PrimitiveType::i32)
+        return base::fail(RunError(errors::OperandTypeMismatch{OperandSite::switch_scrutinee, i32, value}));
+    // Arms after the first match are never looked at, so a bad pattern there does not fail.
+    for (const Stage::SwitchArm& arm : stage.arms)
+    {
+        if (arm.pattern.element_type() != data_type::PrimitiveType::i32)
+            return base::fail(
+                RunError(errors::OperandTypeMismatch{OperandSite::switch_arm_pattern, i32, arm.pattern}));
+        if (arm.pattern == value)
+            return Jumped{arm.target};
+    }
+    return Jumped{stage.default_target};
+}
+
+RunResult run_copy(const Stage::Copy& stage, std::size_t index, Frame& frame, RunContext& context,
+                   const Pipeline& pipeline) noexcept
+{
+    auto value = read_operand(stage.source, frame, context, pipeline);
+    if (!value)
+        return base::fail(std::move(value).error());
+    std::size_t dst = stage.dest.index();
+    check_index(dst, frame.registers.size());
+    frame.registers[dst] = *value;
+    frame.writers[dst] = index;
+    return {};
+}
+
+RunResult run_return(const Stage::Return& stage, const Frame& frame, const FrameOutputs& outputs,
+                     RunContext& context, const Pipeline& pipeline) noexcept
+{
+    for (std::size_t i = 0; i < stage.values.size(); ++i)
+    {
+        auto value = read_operand(stage.values[i], frame, context, pipeline);
+        if (!value)
+            return base::fail(std::move(value).error());
+        if (i >= outputs.views.size())
+            base::fatal_stopf(mm::output_not_provided, i);
+        const io::DataMut& output = outputs.views[i];
+        if (const io::UntypedStreamMut* stream = output.stream_data();
+            stream != nullptr && (outputs.end > stream->shape.frames || outputs.start > outputs.end))
+            base::fatal_stopf(mm::output_not_provided, i);
+        compose_from(output.slice_frames(outputs.start, outputs.end), *value);
+    }
+    return {};
+}
+
+base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size_t index, Frame& frame,
+                                             RunContext& context, const Pipeline& pipeline,
+                                             EventCapacity capacity) noexcept
+{
+    std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(stage.args.size());
+    for (std::size_t i = 0; i < stage.args.size(); ++i)
+    {
+        auto argument = read_operand(stage.args[i], frame, context, pipeline);
+        if (!argument)
+            return base::fail(std::move(argument).error());
+        arguments[i] = *argument;
+    }
+    auto offset = read_segment_operand(stage.offset, "offset", frame, context, pipeline);
+    if (!offset)
+        return base::fail(std::move(offset).error());
+    auto length = read_segment_operand(stage.length, "length", frame, context, pipeline);
+    if (!length)
+        return base::fail(std::move(length).error());
+    if (*offset > frame.frame_count || frame.frame_count - *offset < *length)
+        return base::fail(RunError(errors::InvalidSegmentRange{*offset, *length, frame.frame_count}));
+
+    std::size_t events = event_capacity_of(frame, capacity);
+    std::size_t outputs = std::min(stage.outputs.size(), stage.output_types.size());
+    frame.output_buffers.clear();
+    for (std::size_t i = 0; i < outputs; ++i)
+    {
+        io::DataMut buffer = alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events);
+        std::size_t reg = stage.outputs[i].index();
+        check_index(reg, frame.registers.size());
+        // Frames outside the segment keep the register's earlier value, but never this Call's own result
+        // from an earlier turn of a loop.
+        const std::optional<std::size_t>& writer = frame.writers[reg];
+        if (frame.registers[reg] && (!writer || *writer != index))
+            compose_from(buffer, *frame.registers[reg]);
+        frame.output_buffers.push_within(buffer);
+    }
+    frame.resume_point = index;
+    frame.suspended = true;
+    return CallRequest{arguments, stage.callee, static_cast<std::size_t>(stage.call_state_slot), *offset,
+                       *offset + *length};
+}
+
+// Seals the buffers of the Call the frame was suspended on into its output registers.
+void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& context) noexcept
+{
+    frame.suspended = false;
+    const Stage::Call* call = frame.resume_point < pipeline.stages.size()
+                                  ? pipeline.stages[frame.resume_point].as<Stage::Call>()
+                                  : nullptr;
+    if (call == nullptr)
+        base::fatal_stop(mm::suspended_on_call);
+    for (std::size_t i = call->outputs.size(); i-- > 0;)
+    {
+        if (frame.output_buffers.empty())
+            break;
+        io::DataMut buffer = frame.output_buffers.back();
+        frame.output_buffers.pop();
+        seal_output(frame, call->outputs[i].index(), buffer, frame.resume_point, context);
+    }
+}
+
+} // namespace
+
+Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const FrameInputs& inputs, Arena& arena,
+                         std::optional<CallLink> call_link) noexcept
+{
+    std::size_t frame_count = inputs.end < inputs.start ? 0 : inputs.end - inputs.start;
+    if (frame_count > static_cast<std::size_t>(INT32_MAX))
+        base::fatal_stop(mm::frame_count_range);
+    Frame frame;
+    frame.frame_count_cell = arena.allocate<std::int32_t>(1).data();
+    *frame.frame_count_cell = static_cast<std::int32_t>(frame_count);
+    std::size_t registers = static_cast<std::size_t>(pipeline.register_count);
+    frame.registers = arena.allocate<std::optional<io::DataRef>>(registers);
+    frame.writers = arena.allocate<std::optional<std::size_t>>(registers);
+    // The arena hands out raw memory: every slot is constructed unwritten, never assigned.
+    for (std::size_t r = 0; r < registers; ++r)
+    {
+        std::construct_at(&frame.registers[r]);
+        std::construct_at(&frame.writers[r]);
+    }
+    frame.input_views = ArenaList<io::DataRef>(arena, static_cast<std::size_t>(pipeline.max_stage_operands));
+    frame.output_buffers = ArenaList<io::DataMut>(arena, static_cast<std::size_t>(pipeline.max_stage_outputs));
+    frame.inputs = inputs;
+    frame.call_link = call_link;
+    frame.pipeline = index;
+    frame.frame_count = frame_count;
+    return frame;
+}
+
+void Machine::pop_frame(ArenaList<Frame>& frames, RunState& root_state,
+                        BoundedList<CallFrame>& call_stack) noexcept
+{
+    base::check(!frames.empty(), mm::frame_to_pop);
+    std::optional<CallLink> link = frames.back().call_link;
+    frames.pop();
+    if (!call_stack.empty())
+        call_stack.pop();
+    if (!link)
+        return;
+    RunState& store = frames.empty() ? root_state : state_store(frames.back(), root_state);
+    check_index(link->slot, store.call_states.size());
+    // Back under an owner: an unexpected occupant is dropped by the reset.
+    store.call_states[link->slot].reset(link->state);
+}
+
+base::Result<std::optional<CallRequest>, RunError> Machine::run_frame(const Program& program, Frame& frame,
+                                                                      RunState& root_state,
+                                                                      const FrameOutputs& outputs,
+                                                                      RunContext& context,
+                                                                      EventCapacity capacity) noexcept
+{
+    const Pipeline& pipeline = program.pipeline(frame.pipeline);
+    RunState& state = state_store(frame, root_state);
+    event_capacity_of(frame, capacity);
+    std::size_t pc = 0;
+    if (frame.suspended)
+    {
+        resume_after_call(frame, pipeline, context);
+        pc = frame.resume_point + 1;
+    }
+    const std::size_t stage_count = pipeline.stages.size();
+    while (pc < stage_count)
+    {
+        const Stage::Kind& kind = pipeline.stages[pc].kind;
+        RunResult result;
+        std::size_t next = pc + 1;
+        switch (kind.index())
+        {
+        case 0:
+            result = run_copy(std::get<Stage::Copy>(kind), pc, frame, context, pipeline);
+            break;
+        case 1:
+            result = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context, pipeline,
+                                       capacity);
+            break;
+        case 2: {
+            auto request = run_call(std::get<Stage::Call>(kind), pc, frame, context, pipeline, capacity);
+            if (!request)
+                return base::fail(std::move(request).error());
+            return std::optional<CallRequest>(*request);
+        }
+        case 3:
+            next = static_cast<std::size_t>(std::get<Stage::Jump>(kind).target);
+            break;
+        case 4: {
+            auto jumped = run_branch(std::get<Stage::Branch>(kind), frame, context, pipeline);
+            if (!jumped)
+                return base::fail(std::move(jumped).error());
+            next = static_cast<std::size_t>(jumped->target);
+            break;
+        }
+        case 5: {
+            auto jumped = run_switch(std::get<Stage::Switch>(kind), frame, context, pipeline);
+            if (!jumped)
+                return base::fail(std::move(jumped).error());
+            next = static_cast<std::size_t>(jumped->target);
+            break;
+        }
+        case 6: {
+            RunResult returned = run_return(std::get<Stage::Return>(kind), frame, outputs, context, pipeline);
+            if (!returned)
+                return base::fail(std::move(returned).error());
+            return std::optional<CallRequest>();
+        }
+        case 14:
+            run_load_stage(std::get<Stage::Load>(kind), pc, frame, state, context.arena);
+            break;
+        case 15:
+            result = run_store_stage(std::get<Stage::Store>(kind), frame, state, context, pipeline);
+            break;
+        case 16:
+            run_reset_state_stage(std::get<Stage::ResetState>(kind), state, program, pipeline);
+            break;
+        default:
+            base::fatal_stopf("the run machine has no handler for %.*s stages",
+                              static_cast<int>(pipeline.stages[pc].kind_name().size()),
+                              pipeline.stages[pc].kind_name().data());
+        }
+        if (!result)
+            return base::fail(std::move(result).error());
+        pc = next;
+    }
+    base::fatal_stop(mm::no_return);
+}
+
+RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, const FrameInputs& inputs,
+                                const FrameOutputs& outputs, RunState& root_state, RunContext& context,
+                                ArenaList<Frame>& frames, EventCapacity capacity,
+                                const CallFrame& root_call_frame) noexcept
+{
+    context.call_stack.push(root_call_frame);
+    frames.push(new_frame(pipeline, program.pipeline(pipeline), inputs, context.arena, std::nullopt),
+                context.arena);
+    for (;;)
+    {
+        Frame& top = frames.back();
+        FrameOutputs frame_outputs = outputs;
+        if (frames.size() > 1)
+        {
+            base::check(top.call_link.has_value(), mm::callee_has_link);
+            frame_outputs = callee_outputs(frames[frames.size() - 2], *top.call_link);
+        }
+        auto ran = run_frame(program, top, root_state, frame_outputs, context, capacity);
+        if (!ran)
+        {
+            RunError error = std::move(ran).error();
+            while (!frames.empty())
+            {
+                error = wrap_failure(std::move(error), context);
+                pop_frame(frames, root_state, context.call_stack);
+            }
+            return base::fail(std::move(error));
+        }
+        if (!ran->has_value())
+        {
+            pop_frame(frames, root_state, context.call_stack);
+            if (frames.empty())
+                return {};
+            continue;
+        }
+        const CallRequest& request = **ran;
+        RunState& store = state_store(top, root_state);
+        check_index(request.slot, store.call_states.size());
+        std::unique_ptr<RunState>& slot = store.call_states[request.slot];
+        if (!slot)
+            base::fatal_stop(mm::call_needs_state);
+        base::check(!context.call_stack.empty(), mm::segment_from_active_frame);
+        std::size_t base_frame = context.call_stack.back().segment.start;
+        context.call_stack.push(CallFrame{CallSite{top.pipeline, top.resume_point}, request.callee,
+                                          FrameSegment{base_frame + request.start, base_frame + request.end}});
+        const Pipeline& callee = program.pipeline(request.callee);
+        // The state leaves its slot for the length of the call; pop_frame puts it back, also on failure.
+        CallLink link{slot.release(), request.slot, request.start, request.end};
+        FrameInputs callee_inputs{request.arguments, request.start, request.end};
+        frames.push(new_frame(request.callee, callee, callee_inputs, context.arena, link), context.arena);
+    }
+}
+
+} // namespace tarnel::run

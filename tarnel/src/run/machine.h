@@ -1,0 +1,190 @@
+#pragma once
+// The run machine: executes one pipeline of a compiled program over one frame range of a block, with nested
+// calls over segments, on the audio thread. Frames, registers, argument lists and output buffers live in the
+// run's arena; the only persistent data is the RunState the caller lends it.
+
+#include "base/src/result.h"
+#include "tarnel/src/program/program.h"
+#include "tarnel/src/run/allocator.h"
+#include "tarnel/src/run/context.h"
+#include "tarnel/src/run/error.h"
+#include "tarnel/src/run/io/data.h"
+#include "tarnel/src/run/state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+namespace tarnel::run
+{
+
+// A list in the run's arena: a fixed capacity (the scratch lists) or, for the stacks, doubling in the arena
+// when full. Elements are plain values; the arena never runs destructors.
+template <class T> class ArenaList
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    ArenaList() noexcept = default;
+    ArenaList(Arena& arena, std::size_t capacity) noexcept : items_(arena.allocate<T>(capacity)) {}
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    T& operator[](std::size_t i) noexcept { return items_[i]; }
+    const T& operator[](std::size_t i) const noexcept { return items_[i]; }
+    T& back() noexcept { return items_[size_ - 1]; }
+    std::span<T> items() const noexcept { return items_.first(size_); }
+    void clear() noexcept { size_ = 0; }
+    void pop() noexcept { --size_; }
+
+    // Audio thread. Within the capacity fixed at construction.
+    void push_within(const T& item) noexcept
+    {
+        base::check(size_ < items_.size(), "a scratch list stays within the pipeline's largest stage");
+        items_[size_++] = item;
+    }
+    // Audio thread. Grows in `arena` when full.
+    void push(const T& item, Arena& arena) noexcept
+    {
+        if (size_ == items_.size())
+        {
+            std::span<T> grown = arena.allocate<T>(items_.empty() ? 4 : items_.size() * 2);
+            for (std::size_t i = 0; i < size_; ++i)
+                grown[i] = items_[i];
+            items_ = grown;
+        }
+        items_[size_++] = item;
+    }
+
+private:
+    std::span<T> items_;
+    std::size_t size_ = 0;
+};
+
+// What a callee frame holds of its Call. The nested state left its call-state slot for the length of the
+// call (the unique_ptr was released into `state`) and goes back there when the frame is popped.
+struct CallLink
+{
+    RunState* state = nullptr;
+    std::size_t slot = 0;
+    std::size_t start = 0; // the segment, in the caller's frames
+    std::size_t end = 0;
+};
+
+// A frame's pipeline inputs and the frames of them it runs over.
+struct FrameInputs
+{
+    std::span<const io::DataRef> views;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// Output views with the frame range a Return writes into them.
+struct FrameOutputs
+{
+    std::span<const io::DataMut> views;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// One activation of a pipeline.
+struct Frame
+{
+    std::span<std::optional<io::DataRef>> registers;
+    std::span<std::optional<std::size_t>> writers; // the stage that last wrote each register
+    ArenaList<io::DataRef> input_views;            // the running Operator stage's inputs
+    ArenaList<io::DataMut> output_buffers;         // buffers of an Operator or Call stage waiting to be sealed
+    FrameInputs inputs;
+    std::int32_t* frame_count_cell = nullptr; // what SegmentLength reads
+    std::optional<CallLink> call_link;        // absent for the root frame
+    PipelineIndex pipeline;
+    std::size_t frame_count = 0;
+    std::size_t resume_point = 0;
+    bool suspended = false;
+};
+
+// What a frame suspended by a Call asks for.
+struct CallRequest
+{
+    std::span<const io::DataRef> arguments;
+    PipelineIndex callee;
+    std::size_t slot = 0;
+    std::size_t start = 0; // relative to the caller's frames
+    std::size_t end = 0;
+};
+
+// Per-frame event capacity: per_frame × frame count + base events in every event buffer of the frame.
+struct EventCapacity
+{
+    std::size_t base = 0;
+    std::size_t per_frame = 0;
+};
+
+class Machine
+{
+public:
+    // Audio thread. Runs `pipeline` over inputs.start..inputs.end and writes its results into `outputs` over
+    // the same range. `frames` is empty on entry and on return; so is the context's call stack, and every
+    // nested state is back in its slot. A failure is a PipelineFailed per live frame, outermost first.
+    static RunResult run_pipeline(const program::Program& program, PipelineIndex pipeline,
+                                  const FrameInputs& inputs, const FrameOutputs& outputs, RunState& root_state,
+                                  RunContext& context, ArenaList<Frame>& frames, EventCapacity capacity,
+                                  const CallFrame& root_call_frame) noexcept;
+
+    // Audio thread. Runs the frame until it returns (no request), suspends on a Call (the request) or fails.
+    static base::Result<std::optional<CallRequest>, RunError>
+    run_frame(const program::Program& program, Frame& frame, RunState& root_state, const FrameOutputs& outputs,
+              RunContext& context, EventCapacity capacity) noexcept;
+
+    // Audio thread.
+    static Frame new_frame(PipelineIndex index, const program::Pipeline& pipeline, const FrameInputs& inputs,
+                           Arena& arena, std::optional<CallLink> call_link) noexcept;
+
+    // Audio thread. Pops the top frame and call-stack entry and puts the frame's nested state back.
+    static void pop_frame(ArenaList<Frame>& frames, RunState& root_state,
+                          BoundedList<CallFrame>& call_stack) noexcept;
+};
+
+// Audio thread. The view an operand reads in `frame`.
+base::Result<io::DataRef, RunError> read_operand(const program::StageOperand& operand, const Frame& frame,
+                                                 RunContext& context,
+                                                 const program::Pipeline& pipeline) noexcept;
+
+// Audio thread. A Call's offset or length; `kind` is "offset" or "length".
+base::Result<std::size_t, RunError> read_segment_operand(const program::StageOperand& operand,
+                                                         std::string_view kind, const Frame& frame,
+                                                         RunContext& context,
+                                                         const program::Pipeline& pipeline) noexcept;
+
+// Audio thread. Writes `source` into `destination` over the destination's frames; a scalar fills it.
+void compose_from(const io::DataMut& destination, const io::DataRef& source) noexcept;
+
+// Audio thread. Turns a filled output buffer into the value of register `reg`, written by stage `stage`,
+// counting the dropped events and the span of event buffers.
+void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::size_t stage,
+                 RunContext& context) noexcept;
+
+// The stage handlers of the processor, memory and state stages (machine_state.cpp). Audio thread.
+RunResult run_process_stage(const program::Stage::Process& stage, std::size_t index, Frame& frame,
+                            RunState& state, RunContext& context, const program::Pipeline& pipeline,
+                            EventCapacity capacity) noexcept;
+void run_load_stage(const program::Stage::Load& stage, std::size_t index, Frame& frame, RunState& state,
+                    Arena& arena) noexcept;
+RunResult run_store_stage(const program::Stage::Store& stage, Frame& frame, RunState& state,
+                          RunContext& context, const program::Pipeline& pipeline) noexcept;
+void run_reset_state_stage(const program::Stage::ResetState& stage, RunState& state,
+                           const program::Program& program, const program::Pipeline& pipeline) noexcept;
+
+// Audio thread. A uniform view of a copy of the memory's values in the arena.
+io::DataRef load_memory(const data_type::ElementVec& memory, Arena& arena) noexcept;
+// Audio thread. Copies a uniform value of the memory's element type and length into it.
+void store_memory(const io::DataRef& value, data_type::ElementVec& memory) noexcept;
+
+// Audio thread. An output buffer for `port` in a frame of `frames` frames holding up to `events` events.
+io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
+                                std::size_t events) noexcept;
+
+} // namespace tarnel::run

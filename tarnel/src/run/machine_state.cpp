@@ -1,0 +1,179 @@
+// The run machine's Process, Load, Store and ResetState stages: processors over the frame's scratch lists,
+// and the memories and nested states of the frame's RunState. Audio thread only; allocates from the arena.
+
+#include "base/src/stop.h"
+#include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/machine.h"
+#include "tarnel/src/run/machine_messages.h"
+#include "tarnel/src/run/processor.h"
+
+#include <cstring>
+
+namespace tarnel::run
+{
+namespace
+{
+
+namespace mm = machine_messages;
+using data_type::PrimitiveType;
+
+void check_index(std::size_t index, std::size_t length) noexcept
+{
+    if (index >= length) [[unlikely]]
+        base::fatal_stopf(program::messages::index_out_of_bounds, length, index);
+}
+
+std::size_t stream_frames(const io::DataRef& view) noexcept
+{
+    const io::UntypedStreamRef* stream = view.stream_data();
+    return stream == nullptr ? SIZE_MAX : stream->shape.frames;
+}
+
+std::size_t stream_frames(const io::DataMut& view) noexcept
+{
+    const io::UntypedStreamMut* stream = view.stream_data();
+    return stream == nullptr ? SIZE_MAX : stream->shape.frames;
+}
+
+void check_coverage(const Frame& frame) noexcept
+{
+    std::span<io::DataRef> inputs = frame.input_views.items();
+    for (std::size_t port = 0; port < inputs.size(); ++port)
+        if (std::size_t frames = stream_frames(inputs[port]); frames < frame.frame_count)
+            stop_with(IoViewError::port_too_short(port, frames, frame.frame_count));
+    std::span<io::DataMut> outputs = frame.output_buffers.items();
+    for (std::size_t port = 0; port < outputs.size(); ++port)
+        if (std::size_t frames = stream_frames(outputs[port]); frames < frame.frame_count)
+            stop_with(IoViewError::port_too_short(port, frames, frame.frame_count));
+}
+
+} // namespace
+
+RunResult run_process_stage(const program::Stage::Process& stage, std::size_t index, Frame& frame,
+                            RunState& state, RunContext& context, const program::Pipeline& pipeline,
+                            EventCapacity capacity) noexcept
+{
+    frame.input_views.clear();
+    for (const program::StageOperand& operand : stage.inputs)
+    {
+        auto view = read_operand(operand, frame, context, pipeline);
+        if (!view)
+            return base::fail(std::move(view).error());
+        frame.input_views.push_within(*view);
+    }
+    std::size_t events = 0;
+    if (__builtin_mul_overflow(capacity.per_frame, frame.frame_count, &events) ||
+        __builtin_add_overflow(events, capacity.base, &events))
+        base::fatal_stop(mm::event_capacity_overflow);
+    frame.output_buffers.clear();
+    for (const ops::PortType& type : stage.output_types)
+        frame.output_buffers.push_within(alloc_output_buffer(context.arena, type, frame.frame_count, events));
+    ProcessorState* processor_state = nullptr;
+    if (stage.stateful)
+    {
+        std::size_t slot = static_cast<std::size_t>(stage.state_slot);
+        check_index(slot, state.processor_states.size());
+        processor_state = state.processor_states[slot].get();
+    }
+    context.current_stage = index;
+    check_coverage(frame);
+    ProcessorCtx ctx{frame.input_views.items(), 0, frame.frame_count, frame.output_buffers.items(), 0,
+                     frame.frame_count};
+    RunResult processed = stage.processor->process(ctx, processor_state, context);
+    if (!processed)
+        return processed;
+    // Register i receives buffer i: both are walked from the end.
+    for (std::size_t i = stage.outputs.size(); i-- > 0;)
+    {
+        if (frame.output_buffers.empty())
+            break;
+        io::DataMut buffer = frame.output_buffers.back();
+        frame.output_buffers.pop();
+        seal_output(frame, stage.outputs[i].index(), buffer, index, context);
+    }
+    return {};
+}
+
+io::DataRef load_memory(const data_type::ElementVec& memory, Arena& arena) noexcept
+{
+    if (memory.element_type() == PrimitiveType::unit)
+        base::fatal_stop(mm::unit_memory);
+    std::span<const std::byte> bytes = memory.bytes();
+    std::size_t size = data_type::element_size(memory.element_type());
+    void* copy = arena.allocate_bytes(bytes.size(), size);
+    if (!bytes.empty())
+        std::memcpy(copy, bytes.data(), bytes.size());
+    return io::DataRef::uniform(io::ElementSlice(memory.element_type(), copy, memory.size()));
+}
+
+void store_memory(const io::DataRef& value, data_type::ElementVec& memory) noexcept
+{
+    const io::EventDataRef* events = value.events();
+    if (events != nullptr && events->kind() == data_type::EventKind::structured)
+        base::fatal_stop(mm::store_structured);
+    PrimitiveType type = value.element_type().element();
+    if (type != memory.element_type())
+    {
+        std::string_view input = data_type::text(type);
+        std::string_view held = data_type::text(memory.element_type());
+        base::fatal_stopf(mm::store_element_type, static_cast<int>(input.size()), input.data(),
+                          static_cast<int>(held.size()), held.data());
+    }
+    if (memory.element_type() == PrimitiveType::unit)
+        base::fatal_stop(mm::unit_memory);
+    if (value.stream_data() != nullptr)
+        base::fatal_stop(mm::store_stream);
+    if (events != nullptr)
+        base::fatal_stop(mm::store_event);
+    const io::ElementSlice& values = *value.uniform_values();
+    if (values.size() != memory.size())
+        base::fatal_stopf(mm::store_length, values.size(), memory.size());
+    data_type::dispatch_element_type(type,
+                                     [&](auto tag)
+                                     {
+                                         using T = typename decltype(tag)::type;
+                                         if constexpr (io::detail::is_dense_element_v<T>)
+                                         {
+                                             std::span<const T> from = values.typed<T>();
+                                             std::span<T> to = memory.elements_mut<T>();
+                                             std::copy(from.begin(), from.end(), to.begin());
+                                         }
+                                     });
+}
+
+void run_load_stage(const program::Stage::Load& stage, std::size_t index, Frame& frame, RunState& state,
+                    Arena& arena) noexcept
+{
+    std::size_t memory = static_cast<std::size_t>(stage.memory);
+    check_index(memory, state.memories.size());
+    std::size_t dst = stage.dest.index();
+    check_index(dst, frame.registers.size());
+    // A copy, so that a later Store does not change what this register holds.
+    frame.registers[dst] = load_memory(state.memories[memory], arena);
+    frame.writers[dst] = index;
+}
+
+RunResult run_store_stage(const program::Stage::Store& stage, Frame& frame, RunState& state,
+                          RunContext& context, const program::Pipeline& pipeline) noexcept
+{
+    auto value = read_operand(stage.value, frame, context, pipeline);
+    if (!value)
+        return base::fail(std::move(value).error());
+    std::size_t memory = static_cast<std::size_t>(stage.memory);
+    check_index(memory, state.memories.size());
+    store_memory(*value, state.memories[memory]);
+    return {};
+}
+
+void run_reset_state_stage(const program::Stage::ResetState& stage, RunState& state,
+                           const program::Program& program, const program::Pipeline& pipeline) noexcept
+{
+    std::size_t slot = static_cast<std::size_t>(stage.slot);
+    check_index(slot, state.call_states.size());
+    if (!state.call_states[slot])
+        base::fatal_stop(mm::reset_needs_state);
+    check_index(slot, pipeline.call_state_slot_targets.size());
+    state.call_states[slot]->reset(program, pipeline.call_state_slot_targets[slot]);
+}
+
+} // namespace tarnel::run

@@ -1,0 +1,133 @@
+#pragma once
+// Test-only harness for the run machine: host buffers as views, one run of a pipeline with its arena, context
+// and frame stack, and the block sizes every machine test runs over. Test thread.
+
+#include "tarnel/src/run/machine.h"
+#include "tarnel/src/run/processor.h"
+#include "tarnel/tests/support/program_builder.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <vector>
+
+namespace tarnel_test
+{
+
+using namespace tarnel::run;
+
+inline constexpr std::size_t max_block = 4096;
+
+// 1, 64, 512, the program's maximum and one random size in between.
+inline std::vector<std::size_t> block_sizes()
+{
+    std::mt19937 random(20261214);
+    return {1, 64, 512, max_block, std::uniform_int_distribution<std::size_t>(2, max_block - 1)(random)};
+}
+
+// Interleaved host data of one element type, with its views.
+template <class T> struct HostStream
+{
+    HostStream(std::uint16_t channels, std::size_t frames, T fill = T{})
+        : values(channels * frames, fill), channels(channels), frames(frames)
+    {
+    }
+    io::DataRef ref() const
+    {
+        return io::DataRef::stream(io::ElementSlice::of(std::span<const T>(values)),
+                                   io::StreamDataShape::interleaved(channels, frames));
+    }
+    io::DataMut mut()
+    {
+        return io::DataMut::stream(io::ElementSliceMut::of(std::span<T>(values)),
+                                   io::StreamDataShape::interleaved(channels, frames));
+    }
+    std::vector<T> values;
+    std::uint16_t channels;
+    std::size_t frames;
+};
+
+template <class T> struct HostUniform
+{
+    explicit HostUniform(std::vector<T> initial) : values(std::move(initial)) {}
+    io::DataMut mut() { return io::DataMut::uniform(io::ElementSliceMut::of(std::span<T>(values))); }
+    std::vector<T> values;
+};
+
+inline PortType f32_stream(std::optional<std::uint16_t> width = std::nullopt)
+{
+    return atom(PrimitiveType::f32, Timing::stream, width);
+}
+
+// One run's arena, context and frame stack.
+struct MachineRun
+{
+    explicit MachineRun(std::size_t event_list = 8, std::size_t depth = 8)
+        : arena(1 << 20), context(arena, event_list, depth)
+    {
+    }
+
+    RunResult run(const Program& program, PipelineIndex pipeline, RunState& state,
+                  std::vector<io::DataRef> inputs, std::vector<io::DataMut> outputs, std::size_t start,
+                  std::size_t end, EventCapacity capacity = {8, 0})
+    {
+        inputs_ = std::move(inputs);
+        outputs_ = std::move(outputs);
+        return run_prepared(program, pipeline, state, start, end, capacity);
+    }
+
+    // Runs with the views of the last run(); allocates nothing itself.
+    RunResult run_prepared(const Program& program, PipelineIndex pipeline, RunState& state, std::size_t start,
+                           std::size_t end, EventCapacity capacity = {8, 0})
+    {
+        arena.reset();
+        frames = ArenaList<Frame>();
+        context.largest_event_span.reset();
+        context.buffer_events_dropped = 0;
+        return Machine::run_pipeline(program, pipeline, {inputs_, start, end}, {outputs_, start, end}, state,
+                                     context, frames, capacity,
+                                     CallFrame{std::nullopt, pipeline, FrameSegment{start, end}});
+    }
+
+    Arena arena;
+    RunContext context;
+    ArenaList<Frame> frames;
+
+private:
+    std::vector<io::DataRef> inputs_;
+    std::vector<io::DataMut> outputs_;
+};
+
+// The error wrapped by `depth` PipelineFailed layers, with the call stack of each layer, outermost first.
+struct Unwrapped
+{
+    std::vector<std::vector<CallFrame>> stacks;
+    const RunError* innermost = nullptr;
+};
+
+inline Unwrapped unwrap(const RunError& error)
+{
+    Unwrapped out;
+    const RunError* at = &error;
+    while (const auto* failed = at->get_if<errors::PipelineFailed>())
+    {
+        out.stacks.push_back(failed->call_stack);
+        at = failed->error.get();
+    }
+    out.innermost = at;
+    return out;
+}
+
+inline std::shared_ptr<const Processor> add_processor()
+{
+    return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<11>));
+}
+
+inline std::shared_ptr<const Processor> latch_processor(PrimitiveType element, std::uint16_t channels)
+{
+    return std::make_shared<const Processor>(processors::Latch{channels, element, Timing::uniform});
+}
+
+} // namespace tarnel_test

@@ -1,0 +1,318 @@
+// The run machine over hand-built programs: frames and calls over segments, control flow, failures wrapped
+// once per live frame, and segment errors, across the block sizes.
+
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace tarnel_test;
+using tarnel::program::Stage;
+using tarnel::program::StageOperand;
+
+Stage call_over(std::size_t callee, StageOperand offset, StageOperand length, std::vector<StageOperand> args,
+                std::vector<std::uint64_t> outputs, std::vector<PortType> types, std::uint64_t slot = 0)
+{
+    std::vector<tarnel::program::RegisterIndex> regs;
+    for (std::uint64_t r : outputs)
+        regs.push_back(tarnel::program::RegisterIndex(r));
+    return Stage::Call{std::move(offset), std::move(length), std::move(args), std::move(regs),
+                       std::move(types),  {},                PipelineIndex{callee}, slot};
+}
+
+StageOperand i32_constant(std::int32_t value)
+{
+    return constant<std::int32_t>({value});
+}
+
+// A pipeline that passes its one f32 stream input through.
+Pipeline pass_through()
+{
+    return HandPipeline().inputs({f32_stream()}).outputs({f32_stream()}).stage(ret({input(0)})).build();
+}
+
+// Root: r0 = -1 everywhere, then a call of pass_through over [offset, offset + length) writes the input there.
+Program segment_program(StageOperand offset, StageOperand length)
+{
+    HandProgram program;
+    program.add(HandPipeline()
+                    .inputs({f32_stream()})
+                    .outputs({f32_stream()})
+                    .stage(copy(constant<float>({-1.0f}), 0))
+                    .stage(call_over(1, std::move(offset), std::move(length), {input(0)}, {0}, {f32_stream()}))
+                    .stage(ret({reg(0)}))
+                    .build());
+    program.add(pass_through());
+    return std::move(program).build(max_block);
+}
+
+TEST(Machine, CallWritesOnlyItsSegmentAndPreFillsTheRest)
+{
+    for (std::size_t frames : block_sizes())
+    {
+        SCOPED_TRACE(frames);
+        std::size_t offset = frames / 4;
+        std::size_t length = frames / 2;
+        Program program = segment_program(i32_constant(static_cast<std::int32_t>(offset)),
+                                          i32_constant(static_cast<std::int32_t>(length)));
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        HostStream<float> in(1, frames);
+        for (std::size_t f = 0; f < frames; ++f)
+            in.values[f] = static_cast<float>(f + 1);
+        HostStream<float> out(1, frames, 99.0f);
+        MachineRun run;
+        ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {in.ref()}, {out.mut()}, 0, frames));
+        for (std::size_t f = 0; f < frames; ++f)
+        {
+            bool inside = f >= offset && f < offset + length;
+            ASSERT_EQ(out.values[f], inside ? in.values[f] : -1.0f) << "frame " << f;
+        }
+        EXPECT_EQ(run.context.call_stack.size(), 0u);
+        EXPECT_NE(state.call_states[0], nullptr);
+    }
+}
+
+TEST(Machine, ReturnWritesExactlyTheRunRange)
+{
+    Program program = [] {
+        HandProgram p;
+        p.add(pass_through());
+        return std::move(p).build(max_block);
+    }();
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    HostStream<float> in(1, 128, 5.0f);
+    HostStream<float> out(1, 128, 0.0f);
+    MachineRun run;
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {in.ref()}, {out.mut()}, 32, 96));
+    for (std::size_t f = 0; f < 128; ++f)
+        ASSERT_EQ(out.values[f], f >= 32 && f < 96 ? 5.0f : 0.0f) << "frame " << f;
+}
+
+TEST(Machine, ReturnWithoutValuesLeavesOutputsUnchanged)
+{
+    HandProgram p;
+    p.add(HandPipeline().outputs({f32_stream()}).stage(ret()).build());
+    Program program = std::move(p).build(max_block);
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    HostStream<float> out(1, 64, 7.0f);
+    MachineRun run;
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {}, {out.mut()}, 0, 64));
+    EXPECT_EQ(out.values, std::vector<float>(64, 7.0f));
+}
+
+// A callee whose Branch on parameter 0 fails unless the parameter is a Bool; it returns the segment length.
+Pipeline branching_leaf()
+{
+    return HandPipeline()
+        .outputs({atom(PrimitiveType::i32, Timing::uniform)})
+        .stage(branch(parameter(0), 1, 1))
+        .stage(ret({segment_length()}))
+        .build();
+}
+
+TEST(Machine, FailureTwoCallsDeepIsWrappedOncePerFrameAndStateSurvives)
+{
+    HandProgram p;
+    PortType i32_uniform = atom(PrimitiveType::i32, Timing::uniform);
+    p.add(HandPipeline()
+              .outputs({i32_uniform})
+              .stage(call_over(1, i32_constant(8), i32_constant(8), {}, {0}, {i32_uniform}))
+              .stage(ret({reg(0)}))
+              .build());
+    p.add(HandPipeline()
+              .outputs({i32_uniform})
+              .stage(copy(i32_constant(0), 1))
+              .stage(call_over(2, i32_constant(2), i32_constant(4), {}, {0}, {i32_uniform}))
+              .stage(ret({reg(0)}))
+              .build());
+    p.add(branching_leaf());
+    p.parameter(1, Scalar::i32(1));
+    Program program = std::move(p).build(max_block);
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    HostUniform<std::int32_t> out({0});
+    MachineRun run;
+
+    std::vector<Scalar> bad{Scalar::i32(1)};
+    run.context.parameters = bad;
+    RunResult failed = run.run(program, PipelineIndex{0}, state, {}, {out.mut()}, 64, 128);
+    ASSERT_FALSE(failed);
+    Unwrapped layers = unwrap(failed.error());
+    CallFrame root{std::nullopt, PipelineIndex{0}, {64, 128}};
+    CallFrame mid{CallSite{PipelineIndex{0}, 0}, PipelineIndex{1}, {72, 80}};
+    CallFrame leaf{CallSite{PipelineIndex{1}, 1}, PipelineIndex{2}, {74, 78}};
+    ASSERT_EQ(layers.stacks.size(), 3u);
+    EXPECT_EQ(layers.stacks[0], (std::vector<CallFrame>{root}));
+    EXPECT_EQ(layers.stacks[1], (std::vector<CallFrame>{root, mid}));
+    EXPECT_EQ(layers.stacks[2], (std::vector<CallFrame>{root, mid, leaf}));
+    const auto* mismatch = layers.innermost->get_if<errors::OperandTypeMismatch>();
+    ASSERT_NE(mismatch, nullptr);
+    EXPECT_EQ(mismatch->site, OperandSite::branch_condition);
+    EXPECT_EQ(mismatch->expected, DataType::primitive(PrimitiveType::bool_));
+    EXPECT_EQ(mismatch->found, Scalar::i32(1));
+    EXPECT_EQ(run.context.call_stack.size(), 0u);
+    ASSERT_NE(state.call_states[0], nullptr);
+    ASSERT_NE(state.call_states[0]->call_states[0], nullptr);
+
+    std::vector<Scalar> good{Scalar::boolean(true)};
+    run.context.parameters = good;
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {}, {out.mut()}, 64, 128));
+    EXPECT_EQ(out.values[0], 4);
+}
+
+struct SegmentCase
+{
+    const char* name;
+    StageOperand offset;
+    StageOperand length;
+    RunError expected;
+};
+
+TEST(Machine, SegmentOperandsAreCheckedBeforeTheCall)
+{
+    std::vector<SegmentCase> cases;
+    cases.push_back({"negative offset", i32_constant(-1), i32_constant(1),
+                     errors::InvalidSegmentOperandValue{"offset", Scalar::i32(-1)}});
+    cases.push_back({"non-integer length", i32_constant(0), constant<float>({2.0f}),
+                     errors::InvalidSegmentOperandValue{"length", Scalar::f32(2.0f)}});
+    cases.push_back({"past the frame count", i32_constant(3), i32_constant(5),
+                     errors::InvalidSegmentRange{3, 5, 6}});
+    cases.push_back({"offset past the frame count", i32_constant(7), i32_constant(0),
+                     errors::InvalidSegmentRange{7, 0, 6}});
+    cases.push_back({"two-value offset", constant<std::int32_t>({1, 2}), i32_constant(1),
+                     errors::SegmentOperandNotScalar{"offset"}});
+    cases.push_back({"stream length", i32_constant(0),
+                     StageOperand::SplatConstant{Scalar::i32(1), 1}, errors::SegmentOperandNotScalar{"length"}});
+    cases.push_back({"missing input offset", input(3), i32_constant(1), errors::MissingInput{3}});
+    for (SegmentCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Program program = segment_program(c.offset, c.length);
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        HostStream<float> in(1, 6, 1.0f);
+        HostStream<float> out(1, 6);
+        MachineRun run;
+        RunResult result = run.run(program, PipelineIndex{0}, state, {in.ref()}, {out.mut()}, 0, 6);
+        ASSERT_FALSE(result);
+        Unwrapped layers = unwrap(result.error());
+        EXPECT_EQ(layers.stacks.size(), 1u);
+        EXPECT_EQ(debug_text(*layers.innermost), debug_text(c.expected));
+        EXPECT_NE(state.call_states[0], nullptr);
+    }
+}
+
+TEST(Machine, ZeroLengthCallKeepsPreFilledOutputAndReadsZeroSegmentLength)
+{
+    HandProgram p;
+    PortType i32_uniform = atom(PrimitiveType::i32, Timing::uniform);
+    p.add(HandPipeline()
+              .outputs({f32_stream(), i32_uniform})
+              .stage(copy(constant<float>({3.0f}), 0))
+              .stage(copy(i32_constant(-9), 1))
+              .stage(call_over(1, i32_constant(2), i32_constant(0), {}, {0, 1}, {f32_stream(), i32_uniform}))
+              .stage(ret({reg(0), reg(1)}))
+              .build());
+    p.add(HandPipeline()
+              .outputs({f32_stream(), i32_uniform})
+              .stage(ret({constant<float>({8.0f}), segment_length()}))
+              .build());
+    Program program = std::move(p).build(max_block);
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    HostStream<float> out(1, 4);
+    HostUniform<std::int32_t> length({-1});
+    MachineRun run;
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {}, {out.mut(), length.mut()}, 0, 4));
+    EXPECT_EQ(out.values, std::vector<float>(4, 3.0f));
+    // A uniform output is the callee's value whatever the segment: the callee wrote 0.
+    EXPECT_EQ(length.values[0], 0);
+}
+
+struct ControlCase
+{
+    const char* name;
+    Stage stage; // stage 0; targets 1 and 2 return 1 and 2, stage 3 returns 3
+    std::optional<std::int32_t> result;
+    std::optional<OperandSite> failure;
+};
+
+TEST(Machine, BranchAndSwitchChooseTheirTargets)
+{
+    using Arm = Stage::SwitchArm;
+    std::vector<ControlCase> cases;
+    cases.push_back({"branch true", branch(constant<bool>({true}), 1, 2), 1, {}});
+    cases.push_back({"branch false", branch(constant<bool>({false}), 1, 2), 2, {}});
+    cases.push_back({"branch on i32", branch(i32_constant(1), 1, 2), {}, OperandSite::branch_condition});
+    cases.push_back({"switch first of equal arms",
+                     Stage::Switch{i32_constant(5), {Arm{Scalar::i32(5), 2}, Arm{Scalar::i32(5), 1}}, 3}, 2, {}});
+    cases.push_back({"switch bad pattern after the match",
+                     Stage::Switch{i32_constant(5), {Arm{Scalar::i32(5), 1}, Arm{Scalar::f32(5), 2}}, 3}, 1, {}});
+    cases.push_back({"switch bad pattern before the match",
+                     Stage::Switch{i32_constant(5), {Arm{Scalar::i64(5), 1}, Arm{Scalar::i32(5), 2}}, 3},
+                     {},
+                     OperandSite::switch_arm_pattern});
+    cases.push_back({"switch no arms", Stage::Switch{i32_constant(5), {}, 3}, 3, {}});
+    cases.push_back({"switch no match", Stage::Switch{i32_constant(4), {Arm{Scalar::i32(5), 1}}, 2}, 2, {}});
+    cases.push_back(
+        {"switch on bool", Stage::Switch{constant<bool>({true}), {}, 3}, {}, OperandSite::switch_scrutinee});
+    for (ControlCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandProgram p;
+        PortType i32_uniform = atom(PrimitiveType::i32, Timing::uniform);
+        p.add(HandPipeline()
+                  .outputs({i32_uniform})
+                  .stage(std::move(c.stage))
+                  .stage(ret({i32_constant(1)}))
+                  .stage(ret({i32_constant(2)}))
+                  .stage(ret({i32_constant(3)}))
+                  .build());
+        Program program = std::move(p).build(max_block);
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        HostUniform<std::int32_t> out({0});
+        MachineRun run;
+        RunResult result = run.run(program, PipelineIndex{0}, state, {}, {out.mut()}, 0, 16);
+        if (c.result)
+        {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(out.values[0], *c.result);
+            continue;
+        }
+        ASSERT_FALSE(result);
+        const auto* mismatch = unwrap(result.error()).innermost->get_if<errors::OperandTypeMismatch>();
+        ASSERT_NE(mismatch, nullptr);
+        EXPECT_EQ(mismatch->site, *c.failure);
+    }
+}
+
+TEST(Machine, CallRunAgainInALoopDoesNotPreFillFromItsOwnResult)
+{
+    // Two turns through one Call: offset 0 then offset 1, each of length 1. The second turn's buffer is not
+    // pre-filled from the first turn's result, so frame 0 ends up zero rather than the input.
+    HandProgram p;
+    p.add(HandPipeline()
+              .inputs({f32_stream()})
+              .outputs({f32_stream()})
+              .memories({ElementVec::from_elements<bool>({false}), ElementVec::from_elements<std::int32_t>({0})})
+              .stage(copy(constant<float>({-1.0f}), 0))
+              .stage(load(1, 3))
+              .stage(call_over(1, reg(3), i32_constant(1), {input(0)}, {0}, {f32_stream()}))
+              .stage(load(0, 2))
+              .stage(store(constant<bool>({true}), 0))
+              .stage(store(i32_constant(1), 1))
+              .stage(branch(reg(2), 8, 7))
+              .stage(jump(1))
+              .stage(ret({reg(0)}))
+              .build());
+    p.add(pass_through());
+    Program program = std::move(p).build(max_block);
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    HostStream<float> in(1, 4);
+    in.values = {1, 2, 3, 4};
+    HostStream<float> out(1, 4, 9.0f);
+    MachineRun run;
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {in.ref()}, {out.mut()}, 0, 4));
+    EXPECT_EQ(out.values, (std::vector<float>{0, 2, 0, 0}));
+}
+
+} // namespace
