@@ -40,7 +40,12 @@ const run::io::DataMut& output_at(const run::ProcessorCtx& ctx, std::size_t inde
 
 PrimitiveType output_element_type(const run::ProcessorCtx& ctx) noexcept
 {
-    return element_of(output_at(ctx, 0).slice_frames_as_ref(ctx.output_start, ctx.output_end));
+    const run::io::DataMut& output = output_at(ctx, 0);
+    // Cutting dense data keeps its element type, and the loop cuts output 0 again (with the same range
+    // stops) before writing, so only event buffers, whose read view has stops of its own, are cut here.
+    if (output.timing() != data_type::Timing::event)
+        return output.element_type().element();
+    return element_of(output.slice_frames_as_ref(ctx.output_start, ctx.output_end));
 }
 
 PrimitiveType cut_input_element_type(const run::ProcessorCtx& ctx) noexcept

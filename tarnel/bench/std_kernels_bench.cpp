@@ -1,0 +1,283 @@
+// Per-element cost of the element-wise kernels against plain loops over raw arrays that apply the same rules
+// (wrapping, NaN-ignoring Min/Max, guarded integer division, ordered Clamp bounds, turns for Sin). One stage
+// context per case is built outside the timed loop; the kernel sees one-channel stream data.
+
+#include "tarnel/src/std/kernels.h"
+
+#include "tarnel/src/run/context.h"
+#include "tarnel/src/run/io/data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <math.h>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using tarnel::data_type::primitive_type_of;
+using tarnel::run::ProcessorCtx;
+using tarnel::run::io::DataMut;
+using tarnel::run::io::DataRef;
+using tarnel::run::io::ElementSlice;
+using tarnel::run::io::ElementSliceMut;
+using tarnel::run::io::StreamDataShape;
+
+using Kernel = void (*)(ProcessorCtx&) noexcept;
+
+template <class T> std::vector<T> random_values(std::size_t n, unsigned seed, double lo, double hi)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> draw(lo, hi);
+    std::vector<T> values(n);
+    for (T& v : values)
+        v = static_cast<T>(draw(random));
+    return values;
+}
+
+// A stage of `inputs` streams into one stream output, all of `frames` frames.
+template <class T> struct Bench
+{
+    Bench(std::size_t frames, std::size_t inputs, double lo, double hi) : out(frames)
+    {
+        for (std::size_t k = 0; k < inputs; ++k)
+            data.push_back(random_values<T>(frames, static_cast<unsigned>(k + 1), lo, hi));
+        for (const auto& values : data)
+            views.push_back(DataRef::stream(ElementSlice(primitive_type_of<T>, values.data(), frames),
+                                            StreamDataShape::interleaved(1, frames)));
+        outputs.push_back(DataMut::stream(ElementSliceMut(primitive_type_of<T>, out.data(), frames),
+                                          StreamDataShape::interleaved(1, frames)));
+        ctx = {views, 0, frames, outputs, 0, frames};
+    }
+
+    void run(benchmark::State& state, Kernel kernel)
+    {
+        for (auto _ : state)
+        {
+            kernel(ctx);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(out.size()));
+    }
+
+    // The plain loop: body(i) writes out[i].
+    template <class Body> void run_baseline(benchmark::State& state, Body body)
+    {
+        std::size_t n = out.size();
+        for (auto _ : state)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                body(i);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    }
+
+    std::vector<std::vector<T>> data;
+    std::vector<T> out;
+    std::vector<DataRef> views;
+    std::vector<DataMut> outputs;
+    ProcessorCtx ctx;
+};
+
+std::size_t frames_of(const benchmark::State& state)
+{
+    return static_cast<std::size_t>(state.range(0));
+}
+
+void BM_Add2_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    const float* x = b.data[0].data();
+    const float* y = b.data[1].data();
+    float* o = b.out.data();
+    b.run_baseline(state, [=](std::size_t i) { o[i] = x[i] + y[i]; });
+}
+void BM_Add2(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    b.run(state, tarnel::standard::Add::process);
+}
+
+void BM_Add8_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 8, -1, 1);
+    const float* in[8];
+    for (std::size_t k = 0; k < 8; ++k)
+        in[k] = b.data[k].data();
+    float* o = b.out.data();
+    b.run_baseline(state,
+                   [&](std::size_t i)
+                   {
+                       float sum = in[0][i];
+                       for (std::size_t k = 1; k < 8; ++k)
+                           sum += in[k][i];
+                       o[i] = sum;
+                   });
+}
+void BM_Add8(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 8, -1, 1);
+    b.run(state, tarnel::standard::Add::process);
+}
+
+void BM_Mul_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    const float* x = b.data[0].data();
+    const float* y = b.data[1].data();
+    float* o = b.out.data();
+    b.run_baseline(state, [=](std::size_t i) { o[i] = x[i] * y[i]; });
+}
+void BM_Mul(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    b.run(state, tarnel::standard::Mul::process);
+}
+
+// NaN-ignoring: a NaN on either side yields the other.
+void BM_Min_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    const float* x = b.data[0].data();
+    const float* y = b.data[1].data();
+    float* o = b.out.data();
+    b.run_baseline(state,
+                   [=](std::size_t i)
+                   {
+                       float r = x[i], v = y[i];
+                       o[i] = v != v ? r : (r != r ? v : (r < v ? r : v));
+                   });
+}
+void BM_Min(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    b.run(state, tarnel::standard::Min::process);
+}
+
+void BM_Max_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    const float* x = b.data[0].data();
+    const float* y = b.data[1].data();
+    float* o = b.out.data();
+    b.run_baseline(state,
+                   [=](std::size_t i)
+                   {
+                       float r = x[i], v = y[i];
+                       o[i] = v != v ? r : (r != r ? v : (r > v ? r : v));
+                   });
+}
+void BM_Max(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 2, -1, 1);
+    b.run(state, tarnel::standard::Max::process);
+}
+
+// Division by 0 gives 0, by −1 the wrapped negation; no trapping division runs.
+void BM_DivI32_baseline(benchmark::State& state)
+{
+    Bench<std::int32_t> b(frames_of(state), 2, -1000, 1000);
+    const std::int32_t* x = b.data[0].data();
+    const std::int32_t* y = b.data[1].data();
+    std::int32_t* o = b.out.data();
+    b.run_baseline(state,
+                   [=](std::size_t i)
+                   {
+                       std::int32_t d = y[i];
+                       std::int32_t q = x[i] / ((d == 0 || d == -1) ? 1 : d);
+                       std::int32_t n = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(x[i]));
+                       o[i] = d == 0 ? 0 : (d == -1 ? n : q);
+                   });
+}
+void BM_DivI32(benchmark::State& state)
+{
+    Bench<std::int32_t> b(frames_of(state), 2, -1000, 1000);
+    b.run(state, tarnel::standard::Div::process);
+}
+
+// A stream clamped to one pair of single-valued bounds, ordered once per block, NaN bounds bounding nothing.
+struct ClampBench : Bench<float>
+{
+    explicit ClampBench(std::size_t frames) : Bench<float>(frames, 1, -2, 2)
+    {
+        views.push_back(DataRef::uniform(ElementSlice::of<float>(std::span<const float>(&lo, 1))));
+        views.push_back(DataRef::uniform(ElementSlice::of<float>(std::span<const float>(&hi, 1))));
+        ctx.inputs = views;
+    }
+    float lo = -1.0f;
+    float hi = 1.0f;
+};
+
+void BM_Clamp_baseline(benchmark::State& state)
+{
+    ClampBench b(frames_of(state));
+    const float* x = b.data[0].data();
+    float* o = b.out.data();
+    float lo = b.lo <= b.hi ? b.lo : b.hi;
+    float hi = b.lo <= b.hi ? b.hi : b.lo;
+    b.run_baseline(state,
+                   [=](std::size_t i)
+                   {
+                       float raised = lo != lo ? x[i] : (x[i] > lo ? x[i] : lo);
+                       o[i] = hi != hi ? raised : (raised < hi ? raised : hi);
+                   });
+}
+void BM_Clamp(benchmark::State& state)
+{
+    ClampBench b(frames_of(state));
+    b.run(state, tarnel::standard::Clamp::process);
+}
+
+void BM_Sin_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 1, -1, 1);
+    const float* x = b.data[0].data();
+    float* o = b.out.data();
+    b.run_baseline(state, [=](std::size_t i) { o[i] = ::sinf(x[i] * 6.2831855f); });
+}
+void BM_Sin(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 1, -1, 1);
+    b.run(state, tarnel::standard::Sin::process);
+}
+
+void BM_Exp_baseline(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 1, -10, 10);
+    const float* x = b.data[0].data();
+    float* o = b.out.data();
+    b.run_baseline(state, [=](std::size_t i) { o[i] = ::expf(x[i]); });
+}
+void BM_Exp(benchmark::State& state)
+{
+    Bench<float> b(frames_of(state), 1, -10, 10);
+    b.run(state, tarnel::standard::Exp::process);
+}
+
+#define TARNEL_BLOCKS ->Arg(32)->Arg(128)->Arg(512)->Arg(2048)
+BENCHMARK(BM_Add2_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Add2) TARNEL_BLOCKS;
+BENCHMARK(BM_Add8_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Add8) TARNEL_BLOCKS;
+BENCHMARK(BM_Mul_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Mul) TARNEL_BLOCKS;
+BENCHMARK(BM_Min_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Min) TARNEL_BLOCKS;
+BENCHMARK(BM_Max_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Max) TARNEL_BLOCKS;
+BENCHMARK(BM_DivI32_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_DivI32) TARNEL_BLOCKS;
+BENCHMARK(BM_Clamp_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Clamp) TARNEL_BLOCKS;
+BENCHMARK(BM_Sin_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Sin) TARNEL_BLOCKS;
+BENCHMARK(BM_Exp_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Exp) TARNEL_BLOCKS;
+
+} // namespace
