@@ -1,0 +1,42 @@
+// The Rms level kernels: per channel, the root mean square of input 0's frames, in the element type's own
+// precision. Audio thread: rms_kernel_f32 and rms_kernel_f64.
+
+#include "tarnel/src/std/kernels.h"
+#include "tarnel/src/std/math/level.h"
+#include "tarnel/src/std/math/numeric.h"
+
+namespace tarnel::standard
+{
+
+namespace
+{
+
+// The squares are added in frame order, one after another, so that every build gives the same last bit;
+// N is rounded to T before the division. A uniform value v thus gives sqrt(v*v), which overflows to
+// infinity where |v| would not.
+template <class T> T root_mean_square(const run::io::ChannelRef<T>& samples, std::size_t frames) noexcept
+{
+    if (frames == 0)
+        return T(0);
+    T sum = T(0);
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        T x = samples[f];
+        sum += x * x;
+    }
+    return math::sqrt(sum / static_cast<T>(frames));
+}
+
+} // namespace
+
+void rms_kernel_f32(run::ProcessorCtx& ctx) noexcept
+{
+    math::write_channel_levels<float>(ctx, root_mean_square<float>);
+}
+
+void rms_kernel_f64(run::ProcessorCtx& ctx) noexcept
+{
+    math::write_channel_levels<double>(ctx, root_mean_square<double>);
+}
+
+} // namespace tarnel::standard
