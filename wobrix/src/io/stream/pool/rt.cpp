@@ -21,12 +21,12 @@ constexpr std::string_view log_target = "wobrix::io::stream::pool";
 constexpr std::size_t worker_stack_bytes = std::size_t{2} << 20;
 constexpr std::uint64_t low_half = 0xffff'ffff;
 
-// Linux keeps 15 bytes of a thread name.
-void name_this_thread()
+// Linux keeps 15 bytes of a thread name. Named by its creator, so the name is there once spawning returns.
+void name_thread(pthread_t thread)
 {
     char name[16] = {};
     std::memcpy(name, worker_thread_name, std::min(std::strlen(worker_thread_name), sizeof name - 1));
-    pthread_setname_np(pthread_self(), name);
+    pthread_setname_np(thread, name);
 }
 
 } // namespace
@@ -43,6 +43,7 @@ public:
         pthread_attr_destroy(&attributes);
         if (!started)
             base::fatal_stop(messages::spawn_failed);
+        name_thread(thread_);
     }
     ~WorkerThread()
     {
@@ -57,7 +58,6 @@ public:
 private:
     static void* run(void* argument)
     {
-        name_this_thread();
         auto& worker = *static_cast<StreamWorker*>(argument);
         base::log::debug(log_target, "stream pool worker started",
                          {{"thread", worker_thread_name}, {"lanes", worker.slot_count()}});
