@@ -19,7 +19,8 @@ StreamLane::StreamLane(core::RingConsumer<float> samples, core::RingProducer<Str
 {
 }
 
-bool StreamLane::request(const core::AssetId& asset, std::uint64_t start_frame, const HeadBlock& head) noexcept
+bool StreamLane::request(const core::AssetId& asset, std::uint64_t start_frame,
+                         const HeadBlock& head) noexcept
 {
     if (head)
     {
@@ -122,7 +123,8 @@ ReadResult StreamLane::read_into(core::AudioSlice destination) noexcept
     // Relaxed is enough: the acquire load of status above orders it after the matching start store.
     const std::uint64_t start = shared_->start.load(std::memory_order_relaxed);
     if (consumed_ < start)
-        drop_samples(static_cast<std::size_t>(std::min<std::uint64_t>(start - consumed_, samples_.available())));
+        drop_samples(
+            static_cast<std::size_t>(std::min<std::uint64_t>(start - consumed_, samples_.available())));
 
     std::size_t m = advance(destination, n);
     const std::size_t c = status_channels(status);

@@ -36,9 +36,11 @@ public:
 
     // Audio thread. Asks for `asset` from `start_frame` (engine rate); with a head block the worker streams
     // from the frame after it and the lane plays the block first. True when nothing was sent because the
-    // request ring is full (or no cell is left to hand a head block back through); the lane is then unchanged.
-    // The head block is shared, never taken over: whatever the lane lets go of goes back to the worker.
-    bool request(const core::AssetId& asset, std::uint64_t start_frame, const HeadBlock& head = nullptr) noexcept;
+    // request ring is full (or no cell is left to hand a head block back through); the lane is then
+    // unchanged. The head block is shared, never taken over: whatever the lane lets go of goes back to the
+    // worker.
+    bool request(const core::AssetId& asset, std::uint64_t start_frame,
+                 const HeadBlock& head = nullptr) noexcept;
 
     // Audio thread. Asks the worker to stop the stream; needs no room in the request ring.
     void stop() noexcept;

@@ -8,7 +8,8 @@ namespace wobrix::io::stream::pool::messages
 
 inline constexpr std::string_view no_file_system = "no file system configured for streaming";
 inline constexpr std::string_view asset_not_in_resolver = "streamed asset not found in resolver";
-inline constexpr std::string_view no_conversion = "no conversion to the engine rate for the streamed asset's rate";
+inline constexpr std::string_view no_conversion =
+    "no conversion to the engine rate for the streamed asset's rate";
 inline constexpr std::string_view zero_channels = "source reports zero channels";
 // Formats with the channel count.
 inline constexpr const char* too_many_channels = "source reports too many channels ({})";

@@ -25,7 +25,8 @@ std::string text_of(const AssetShapeMismatch::SampleRate& m)
 
 std::string text_of(const AssetShapeMismatch::Channels& m)
 {
-    return "it is " + channels_text(m.found) + ", not " + (m.expected == AssetChannels::stereo ? "stereo" : "mono");
+    return "it is " + channels_text(m.found) + ", not " +
+           (m.expected == AssetChannels::stereo ? "stereo" : "mono");
 }
 
 std::string text_of(const AssetShapeMismatch::Length& m)

@@ -47,7 +47,8 @@ inline constexpr std::uint64_t status_failed = std::uint64_t{1} << 41;
 // Stop word: bits 0–31 a sequence number, bit 32 set when it asks the worker to stop.
 inline constexpr std::uint64_t stop_requested = std::uint64_t{1} << 32;
 
-constexpr std::uint64_t make_status(std::uint32_t sequence, std::size_t channels, std::uint64_t flags = 0) noexcept
+constexpr std::uint64_t make_status(std::uint32_t sequence, std::size_t channels,
+                                    std::uint64_t flags = 0) noexcept
 {
     return std::uint64_t{sequence} | (std::uint64_t{channels & 0xff} << 32) | flags;
 }
@@ -61,7 +62,8 @@ constexpr std::size_t status_channels(std::uint64_t status) noexcept
 }
 
 // Head blocks a lane lets go of. The lane moves each one into a free cell and pushes the cell's index; the
-// worker empties the cell and only then frees the index, so the last reference never dies on the audio thread.
+// worker empties the cell and only then frees the index, so the last reference never dies on the audio
+// thread.
 struct RetiredHeads
 {
     static constexpr std::size_t capacity = 32;

@@ -91,7 +91,8 @@ std::pair<StreamPool, StreamWorker> StreamPool::make_without_thread(std::size_t 
     {
         auto lane_shared = std::make_shared<LaneShared>();
         auto [sample_producer, sample_consumer] = core::make_spsc_ring<float>(sample_ring_capacity);
-        auto [request_producer, request_consumer] = core::make_spsc_ring<StreamRequest>(request_ring_capacity);
+        auto [request_producer, request_consumer] =
+            core::make_spsc_ring<StreamRequest>(request_ring_capacity);
         auto [head_producer, head_consumer] = core::make_spsc_ring<std::uint8_t>(RetiredHeads::capacity);
         lanes.emplace_back(std::move(sample_consumer), std::move(request_producer), lane_shared,
                            HeadRetirer(lane_shared, std::move(head_producer)));
@@ -119,7 +120,8 @@ bool StreamPool::try_install_resolver_rt(StreamResolver& resolver) noexcept
     return true;
 }
 
-std::optional<LaneClaim> claim_lane(std::span<std::atomic<std::uint64_t>> words, std::uint32_t claimant) noexcept
+std::optional<LaneClaim> claim_lane(std::span<std::atomic<std::uint64_t>> words,
+                                    std::uint32_t claimant) noexcept
 {
     base::check(claimant < low_half, messages::claimant_too_large);
     for (std::size_t i = 0; i < words.size(); ++i)
@@ -130,7 +132,8 @@ std::optional<LaneClaim> claim_lane(std::span<std::atomic<std::uint64_t>> words,
         {
             const std::uint64_t claimed = word | (std::uint64_t{claimant} + 1);
             // Acq_rel: pairs with every other claimant's and releaser's compare-and-swap on this word.
-            if (words[i].compare_exchange_weak(word, claimed, std::memory_order_acq_rel, std::memory_order_acquire))
+            if (words[i].compare_exchange_weak(word, claimed, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
                 return LaneClaim{i, claimed};
         }
     }

@@ -48,7 +48,10 @@ public:
     ~StreamPool();
 
     std::span<StreamLane> lanes() noexcept { return lanes_; }
-    std::span<std::atomic<std::uint64_t>> claim_words() noexcept { return {claim_words_.get(), lanes_.size()}; }
+    std::span<std::atomic<std::uint64_t>> claim_words() noexcept
+    {
+        return {claim_words_.get(), lanes_.size()};
+    }
 
     // Audio thread. Swaps `resolver` into the pool if the context's lock is free at this moment; `resolver`
     // then holds the replaced context, which the caller hands on to be dropped elsewhere. False (nothing
@@ -77,7 +80,8 @@ struct LaneClaim
 };
 
 // Audio thread. Claims the first free lane for `claimant` (below 2^32 − 1); none when every lane is taken.
-std::optional<LaneClaim> claim_lane(std::span<std::atomic<std::uint64_t>> words, std::uint32_t claimant) noexcept;
+std::optional<LaneClaim> claim_lane(std::span<std::atomic<std::uint64_t>> words,
+                                    std::uint32_t claimant) noexcept;
 // Audio thread. Frees the lane and moves its generation on; false when the claim was no longer current.
 bool release_lane(std::span<std::atomic<std::uint64_t>> words, const LaneClaim& claim) noexcept;
 // Audio thread. Whether the claim still holds: only then may its holder use the lane.

@@ -51,14 +51,17 @@ private:
 base::Result<void> check_shape(const format::StreamSpec& shape, const ResolvedAsset& entry)
 {
     if (shape.sample_rate != entry.sample_rate)
-        return fail_text(AssetShapeMismatch{AssetShapeMismatch::SampleRate{shape.sample_rate, entry.sample_rate}}.text());
+        return fail_text(
+            AssetShapeMismatch{AssetShapeMismatch::SampleRate{shape.sample_rate, entry.sample_rate}}.text());
     const std::uint64_t channels = format::channel_count(shape.channel_layout).value_or(0);
     if (channels != (entry.stereo ? 2u : 1u))
-        return fail_text(AssetShapeMismatch{AssetShapeMismatch::Channels{
-                                                channels, entry.stereo ? AssetChannels::stereo : AssetChannels::mono}}
-                             .text());
+        return fail_text(
+            AssetShapeMismatch{AssetShapeMismatch::Channels{channels, entry.stereo ? AssetChannels::stereo
+                                                                                   : AssetChannels::mono}}
+                .text());
     if (shape.total_frames && *shape.total_frames != entry.length_frames)
-        return fail_text(AssetShapeMismatch{AssetShapeMismatch::Length{*shape.total_frames, entry.length_frames}}.text());
+        return fail_text(
+            AssetShapeMismatch{AssetShapeMismatch::Length{*shape.total_frames, entry.length_frames}}.text());
     return {};
 }
 
@@ -195,7 +198,8 @@ base::Result<void> StreamWorker::try_open(StreamSlot& slot, const StreamRequest&
         if (auto seeked = stream.seek(request.start_frame); !seeked)
             return fail_text(seek_error_text(seeked.error()));
 
-    const std::size_t scratch_frames = std::max<std::size_t>(1, std::min(scratch_frames_limit, sample_ring_capacity / c));
+    const std::size_t scratch_frames =
+        std::max<std::size_t>(1, std::min(scratch_frames_limit, sample_ring_capacity / c));
     slot.scratch = core::AudioBuffer(c, scratch_frames);
     slot.scratch_frames = scratch_frames;
     slot.channels = c;
@@ -218,7 +222,8 @@ void StreamWorker::fill(StreamSlot& slot)
         {
             slot.shared->set_last_error(std::move(read).error());
             // Release: the lane's acquire load of status sees every sample pushed before it.
-            slot.shared->status.store(make_status(slot.sequence, c, status_failed), std::memory_order_release);
+            slot.shared->status.store(make_status(slot.sequence, c, status_failed),
+                                      std::memory_order_release);
             slot.stream.reset();
             return;
         }
@@ -233,8 +238,8 @@ void StreamWorker::fill(StreamSlot& slot)
     }
 }
 
-void StreamWorker::fill_lane(core::RingProducer<float>& ring, const core::AudioBuffer& scratch, std::size_t frames,
-                             std::size_t channels) noexcept
+void StreamWorker::fill_lane(core::RingProducer<float>& ring, const core::AudioBuffer& scratch,
+                             std::size_t frames, std::size_t channels) noexcept
 {
     core::RingChunk<float> chunk;
     if (!ring.write_chunk(frames * channels, chunk))

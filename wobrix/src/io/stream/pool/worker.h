@@ -42,7 +42,8 @@ private:
 struct PoolShared
 {
     // The streaming context. The worker reads it under the shared lock; the audio thread only ever tries the
-    // exclusive lock, and so that its unlock never has a waiter to wake, the worker never blocks on it either.
+    // exclusive lock, and so that its unlock never has a waiter to wake, the worker never blocks on it
+    // either.
     std::shared_mutex context_lock;
     StreamResolver context;
     std::atomic<bool> stop{false};
@@ -81,8 +82,8 @@ public:
 
     // Interleaves `frames` frames of `channels` channels of `scratch` into the ring; the caller has checked
     // the free space.
-    static void fill_lane(core::RingProducer<float>& ring, const core::AudioBuffer& scratch, std::size_t frames,
-                          std::size_t channels) noexcept;
+    static void fill_lane(core::RingProducer<float>& ring, const core::AudioBuffer& scratch,
+                          std::size_t frames, std::size_t channels) noexcept;
 
     std::size_t slot_count() const noexcept { return slots_.size(); }
     PoolShared& pool() noexcept { return *pool_; }

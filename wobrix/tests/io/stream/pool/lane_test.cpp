@@ -20,14 +20,16 @@ const core::AssetId asset_b{base::Uuid({0xb2, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0
 // A pool of one lane serving fake assets "a" and "b" at `engine_rate`.
 struct TwoAssets
 {
-    TwoAssets(std::shared_ptr<fake::FakeAudio> a, std::shared_ptr<fake::FakeAudio> b, std::uint32_t engine_rate)
-        : audio_a(std::move(a)), audio_b(std::move(b)), rate(engine_rate), files(std::make_shared<FakeFileSystem>())
+    TwoAssets(std::shared_ptr<fake::FakeAudio> a, std::shared_ptr<fake::FakeAudio> b,
+              std::uint32_t engine_rate)
+        : audio_a(std::move(a)), audio_b(std::move(b)), rate(engine_rate),
+          files(std::make_shared<FakeFileSystem>())
     {
         files->add("assets/a.wav", audio_a);
         files->add("assets/b.wav", audio_b);
-        manual.install(make_resolver(files,
-                                     {{asset_a, entry("assets/a.wav", *audio_a)}, {asset_b, entry("assets/b.wav", *audio_b)}},
-                                     {audio_a->sample_rate, audio_b->sample_rate}, rate));
+        manual.install(make_resolver(
+            files, {{asset_a, entry("assets/a.wav", *audio_a)}, {asset_b, entry("assets/b.wav", *audio_b)}},
+            {audio_a->sample_rate, audio_b->sample_rate}, rate));
     }
 
     static ResolvedAsset entry(const std::string& path, const fake::FakeAudio& audio)
@@ -100,7 +102,8 @@ TEST(StreamLane, ReadsIn128FrameBlocksBitEqualToADirectStream)
         ASSERT_FALSE(pool.request(asset_a, row.start, head));
         const Played played = play(pool.manual, row.channels);
         EXPECT_EQ(first_difference(played.audio, expected), "");
-        EXPECT_EQ(played.last, (ReadResult{played.last.frames, false, true, false})) << "the last frames come with ended";
+        EXPECT_EQ(played.last, (ReadResult{played.last.frames, false, true, false}))
+            << "the last frames come with ended";
         if (row.head_frames > 0)
         {
             EXPECT_EQ(pool.files->opened_paths(), std::vector<std::string>{"assets/a.wav"});
@@ -147,15 +150,17 @@ TEST(StreamLane, ReadsARealFileBitEqualToADirectStream)
         auto files = std::make_shared<FakeFileSystem>();
         files->add_disk_file("assets/long.ogg", disk_path);
         ManualPool manual(1, &format::platform_decoder());
-        manual.install(make_resolver(files, {{asset_a, ResolvedAsset{"assets/long.ogg", "ogg", 22'050, false, length}}},
-                                     {22'050}, 48'000));
+        manual.install(
+            make_resolver(files, {{asset_a, ResolvedAsset{"assets/long.ogg", "ogg", 22'050, false, length}}},
+                          {22'050}, 48'000));
         {
             vessik_testing::ScopedForbidAllocation no_allocation;
             ASSERT_FALSE(manual.lane().request(asset_a, start));
         }
         const Played played = play(manual, 1);
         EXPECT_EQ(first_difference(played.audio, expected), "");
-        EXPECT_EQ(played.last, (ReadResult{played.last.frames, false, true, false})) << "the last frames come with ended";
+        EXPECT_EQ(played.last, (ReadResult{played.last.frames, false, true, false}))
+            << "the last frames come with ended";
     }
 }
 
@@ -211,7 +216,8 @@ TEST(StreamLane, HeadBlockPlaysBeforeTheWorkerAnswers)
 
     core::AudioBuffer block(2, 128);
     Planar got(2);
-    const ReadResult expected_reads[] = {{128, false, false, false}, {128, false, false, false}, {44, true, false, false}};
+    const ReadResult expected_reads[] = {
+        {128, false, false, false}, {128, false, false, false}, {44, true, false, false}};
     for (const ReadResult& want : expected_reads)
     {
         ReadResult read;
@@ -226,7 +232,8 @@ TEST(StreamLane, HeadBlockPlaysBeforeTheWorkerAnswers)
     EXPECT_EQ(pool.files->opens(), 0);
     EXPECT_EQ(first_difference(got, frames_of(expected, 0, 300)), "");
     // The worker streams from frame 300 on.
-    EXPECT_EQ(first_difference(play(pool.manual, 2).audio, frames_of(expected, 300, frame_count(expected))), "");
+    EXPECT_EQ(first_difference(play(pool.manual, 2).audio, frames_of(expected, 300, frame_count(expected))),
+              "");
 }
 
 TEST(StreamLane, FullRequestRingRefusesAndLeavesTheLaneUnchanged)
@@ -283,11 +290,15 @@ TEST(StreamLane, EndsWithItsLastFramesWhenTheWorkerIsGone)
     pool.manual.end_worker();
     const Played played = play(pool.manual, 2);
     EXPECT_EQ(frame_count(played.audio), sample_ring_capacity / 2);
-    EXPECT_EQ(first_difference(played.audio, frames_of(pool.reference(*pool.audio_a, 0), 0, sample_ring_capacity / 2)), "");
-    EXPECT_EQ(played.last, (ReadResult{played.last.frames, false, true, false})) << "the last frames come with ended";
+    EXPECT_EQ(first_difference(played.audio,
+                               frames_of(pool.reference(*pool.audio_a, 0), 0, sample_ring_capacity / 2)),
+              "");
+    EXPECT_EQ(played.last, (ReadResult{played.last.frames, false, true, false}))
+        << "the last frames come with ended";
 
     // A request the worker can no longer answer ends once its head block is played.
-    ASSERT_FALSE(pool.request(asset_b, 0, to_buffer(Planar{std::vector<float>(100, 0.5f), std::vector<float>(100, -0.5f)})));
+    ASSERT_FALSE(pool.request(
+        asset_b, 0, to_buffer(Planar{std::vector<float>(100, 0.5f), std::vector<float>(100, -0.5f)})));
     core::AudioBuffer block(2, 128);
     EXPECT_EQ(pool.manual.lane().read_into(block.whole()), (ReadResult{100, false, true, false}));
 }

@@ -46,7 +46,7 @@ private:
 struct Played
 {
     Planar audio;
-    ReadResult last;   // the read that ended the play
+    ReadResult last; // the read that ended the play
     int reads = 0;
 };
 

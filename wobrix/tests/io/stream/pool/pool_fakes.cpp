@@ -18,7 +18,10 @@ class CarrierSource final : public format::ByteSource
 public:
     explicit CarrierSource(std::shared_ptr<fake::FakeAudio> carried) : audio(std::move(carried)) {}
 
-    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte>) override { return std::size_t{0}; }
+    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte>) override
+    {
+        return std::size_t{0};
+    }
     base::Result<std::uint64_t, format::DecoderError> seek(format::SeekOrigin, std::int64_t) override
     {
         return std::uint64_t{0};
@@ -43,7 +46,8 @@ FakeFileSystem::open(const std::string& path) const
         return std::unique_ptr<format::ByteSource>(std::make_unique<CarrierSource>(found->second));
     if (auto found = disk_.find(path); found != disk_.end())
         return format::FileSource::open(found->second);
-    return base::fail(format::DecoderError::io(format::IoErrorKind::not_found, "fake file not found: " + path));
+    return base::fail(
+        format::DecoderError::io(format::IoErrorKind::not_found, "fake file not found: " + path));
 }
 
 std::vector<std::string> FakeFileSystem::opened_paths() const
@@ -79,10 +83,11 @@ CarriedAudioBackend::make_decoder(const format::Container& container, const form
     return backend->make_decoder(container, track);
 }
 
-std::shared_ptr<const core::resample::RationalResampler> make_conversion(std::uint32_t source, std::uint32_t target)
+std::shared_ptr<const core::resample::RationalResampler> make_conversion(std::uint32_t source,
+                                                                         std::uint32_t target)
 {
-    auto design = core::resample::RationalResampler::design(source, target, core::resample::system_design_parameters,
-                                                            core::resample::coefficient_size);
+    auto design = core::resample::RationalResampler::design(
+        source, target, core::resample::system_design_parameters, core::resample::coefficient_size);
     base::check(design.ok(), "test rates design");
     return std::make_shared<const core::resample::RationalResampler>(design.value());
 }
@@ -103,9 +108,10 @@ StreamResolver make_resolver(std::shared_ptr<const AssetFileSystem> file_system,
     auto conversions = std::make_shared<RateConversions>();
     for (std::uint32_t rate : rates)
         (*conversions)[rate] = make_conversion(rate, engine_rate);
-    return StreamResolver{std::move(file_system),
-                          std::make_shared<const std::unordered_map<core::AssetId, ResolvedAsset>>(std::move(assets)),
-                          std::move(conversions), engine_rate};
+    return StreamResolver{
+        std::move(file_system),
+        std::make_shared<const std::unordered_map<core::AssetId, ResolvedAsset>>(std::move(assets)),
+        std::move(conversions), engine_rate};
 }
 
 Planar read_to_end(ResampleStream& stream)

@@ -24,7 +24,10 @@ using Planar = std::vector<std::vector<float>>;
 class FakeFileSystem final : public AssetFileSystem
 {
 public:
-    void add(const std::string& path, std::shared_ptr<fake::FakeAudio> audio) { audio_[path] = std::move(audio); }
+    void add(const std::string& path, std::shared_ptr<fake::FakeAudio> audio)
+    {
+        audio_[path] = std::move(audio);
+    }
     void add_disk_file(const std::string& path, std::string disk_path) { disk_[path] = std::move(disk_path); }
 
     base::Result<std::unique_ptr<format::ByteSource>, format::DecoderError>
@@ -57,12 +60,14 @@ private:
     mutable std::map<const format::Container*, std::shared_ptr<fake::FakeDecoderBackend>> by_container_;
 };
 
-std::shared_ptr<const core::resample::RationalResampler> make_conversion(std::uint32_t source, std::uint32_t target);
+std::shared_ptr<const core::resample::RationalResampler> make_conversion(std::uint32_t source,
+                                                                         std::uint32_t target);
 
 std::shared_ptr<fake::FakeAudio> make_audio(std::size_t channels, std::size_t frames, std::uint32_t rate,
                                             std::uint32_t seed);
 
-// A resolver over `file_system` whose assets are `assets` and whose conversions cover `rates` to `engine_rate`.
+// A resolver over `file_system` whose assets are `assets` and whose conversions cover `rates` to
+// `engine_rate`.
 StreamResolver make_resolver(std::shared_ptr<const AssetFileSystem> file_system,
                              std::unordered_map<core::AssetId, ResolvedAsset> assets,
                              const std::vector<std::uint32_t>& rates, std::uint32_t engine_rate);

@@ -47,16 +47,20 @@ TEST(StreamPoolText, ReadsExactly)
     };
     const Case cases[] = {
         {Shape{Shape::SampleRate{44'100, 48'000}}.text(), "it is 44100 Hz, not 48000 Hz"},
-        {Shape{Shape::SampleRate{std::nullopt, 48'000}}.text(), "it has no sample rate, but 48000 Hz was declared"},
+        {Shape{Shape::SampleRate{std::nullopt, 48'000}}.text(),
+         "it has no sample rate, but 48000 Hz was declared"},
         {Shape{Shape::Channels{1, AssetChannels::stereo}}.text(), "it is mono, not stereo"},
         {Shape{Shape::Channels{2, AssetChannels::mono}}.text(), "it is stereo, not mono"},
         {Shape{Shape::Channels{6, AssetChannels::stereo}}.text(), "it is 6 channels, not stereo"},
         {Shape{Shape::Channels{0, AssetChannels::mono}}.text(), "it is 0 channels, not mono"},
         {Shape{Shape::Length{10, 12}}.text(), "it is 10 frames long, not 12"},
-        {RateMismatch{44'100, 48'000}.text(), "the source runs at 44100 Hz, but the kernel converts from 48000 Hz"},
-        {RateMismatch{std::nullopt, 48'000}.text(), "the source runs at unknown Hz, but the kernel converts from 48000 Hz"},
+        {RateMismatch{44'100, 48'000}.text(),
+         "the source runs at 44100 Hz, but the kernel converts from 48000 Hz"},
+        {RateMismatch{std::nullopt, 48'000}.text(),
+         "the source runs at unknown Hz, but the kernel converts from 48000 Hz"},
         {format_count(messages::too_many_channels, 300), "source reports too many channels (300)"},
-        {format_count(messages::too_many_for_ring, 30'000), "source has too many channels (30000) for the ring"},
+        {format_count(messages::too_many_for_ring, 30'000),
+         "source has too many channels (30000) for the ring"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);

@@ -51,8 +51,8 @@ TEST(StreamPool, InstallWaitsWhileTheWorkerReadsTheContext)
     auto files = std::make_shared<FakeFileSystem>();
     files->add("assets/x.wav", make_audio(1, 2'000, 48'000, 1));
     ManualPool manual;
-    StreamResolver resolver =
-        make_resolver(files, {{asset, ResolvedAsset{"assets/x.wav", "wav", 48'000, false, 2'000}}}, {48'000}, 48'000);
+    StreamResolver resolver = make_resolver(
+        files, {{asset, ResolvedAsset{"assets/x.wav", "wav", 48'000, false, 2'000}}}, {48'000}, 48'000);
 
     manual.worker().pool().context_lock.lock_shared(); // as the worker does while it opens a stream
     {
@@ -69,7 +69,8 @@ TEST(StreamPool, InstallWaitsWhileTheWorkerReadsTheContext)
     EXPECT_EQ(resolver.file_system, nullptr) << "the caller gets the replaced context back";
     ASSERT_FALSE(manual.lane().request(asset, 0));
     const ReadResult last = play(manual, 1).last;
-    EXPECT_EQ(last, (ReadResult{last.frames, false, true, false})) << "the installed context opened the stream";
+    EXPECT_EQ(last, (ReadResult{last.frames, false, true, false}))
+        << "the installed context opened the stream";
     EXPECT_EQ(files->opens(), 1);
 }
 
@@ -101,8 +102,8 @@ TEST(StreamPool, WorkerThreadPlaysARequestedStream)
     const auto names = thread_names();
     EXPECT_NE(std::find(names.begin(), names.end(), "wobrix-stream-p"), names.end());
 
-    StreamResolver resolver =
-        make_resolver(files, {{asset, ResolvedAsset{"assets/x.wav", "wav", 44'100, true, 40'000}}}, {44'100}, 48'000);
+    StreamResolver resolver = make_resolver(
+        files, {{asset, ResolvedAsset{"assets/x.wav", "wav", 44'100, true, 40'000}}}, {44'100}, 48'000);
     // The worker holds the context's lock only while it opens a stream, and nothing is requested yet.
     ASSERT_TRUE(pool.try_install_resolver_rt(resolver));
     StreamLane& lane = pool.lanes()[1];

@@ -69,7 +69,9 @@ struct Claims
 
 Asset make_asset(std::uint8_t tag, std::size_t channels, std::size_t frames, std::uint32_t rate)
 {
-    Asset asset{core::AssetId{base::Uuid({tag, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, tag})}, make_audio(channels, frames, rate, tag), {}};
+    Asset asset{core::AssetId{base::Uuid({tag, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, tag})},
+                make_audio(channels, frames, rate, tag),
+                {}};
     fake::FakeDecoderBackend backend(std::make_shared<fake::FakeAudio>(*asset.audio));
     ResampleStream stream(fake::open_fake_reader(backend), make_conversion(rate, engine_rate));
     asset.reference = read_to_end(stream);
@@ -90,8 +92,9 @@ TEST(StreamPoolStress, EveryFrameIsTheRightOneUnderContention)
     {
         const std::string path = "assets/" + std::to_string(i) + ".wav";
         files->add(path, assets[i].audio);
-        entries[assets[i].id] = ResolvedAsset{path, "wav", assets[i].audio->sample_rate,
-                                              assets[i].audio->channels.size() == 2, assets[i].audio->frames()};
+        entries[assets[i].id] =
+            ResolvedAsset{path, "wav", assets[i].audio->sample_rate, assets[i].audio->channels.size() == 2,
+                          assets[i].audio->frames()};
     }
     // Two equal contexts installed in turn, so that installs race with the worker's opens.
     StreamResolver pending = make_resolver(files, entries, {44'100, engine_rate, 22'050}, engine_rate);
@@ -159,7 +162,8 @@ TEST(StreamPoolStress, EveryFrameIsTheRightOneUnderContention)
                 if (!lane_expected.active)
                 {
                     // A stopped lane gives nothing; an ended one keeps saying so.
-                    mismatches += read != (lane_expected.ended ? ReadResult{0, false, true, false} : ReadResult{});
+                    mismatches +=
+                        read != (lane_expected.ended ? ReadResult{0, false, true, false} : ReadResult{});
                     continue;
                 }
                 const Planar& reference = assets[lane_expected.asset].reference;

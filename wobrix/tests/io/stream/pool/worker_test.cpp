@@ -32,7 +32,7 @@ struct OpenCase
     // The context.
     bool file_system = true;
     core::AssetId asset = listed;
-    std::uint32_t conversion_key = 44'100;   // 0: no conversion at all
+    std::uint32_t conversion_key = 44'100; // 0: no conversion at all
     std::uint32_t conversion_source = 44'100;
     // The request.
     std::uint64_t start = 0;
@@ -68,7 +68,8 @@ std::vector<OpenCase> open_cases()
     cases.back().stereo = false;
     cases.push_back(row("length differs", "it is 1000 frames long, not 1200"));
     cases.back().length = 1'200;
-    cases.push_back(row("conversion from another rate", "the source runs at 44100 Hz, but the kernel converts from 48000 Hz"));
+    cases.push_back(row("conversion from another rate",
+                        "the source runs at 44100 Hz, but the kernel converts from 48000 Hz"));
     cases.back().conversion_source = 48'000;
     cases.push_back(row("seek fails", "fake seek failure"));
     cases.back().start = 500;
@@ -114,10 +115,11 @@ struct GoodAndMissing
     GoodAndMissing() : audio(make_audio(2, 20'000, 48'000, 4)), files(std::make_shared<FakeFileSystem>())
     {
         files->add("assets/good.wav", audio);
-        manual.install(make_resolver(files,
-                                     {{listed, ResolvedAsset{"assets/good.wav", "wav", 48'000, true, 20'000}},
-                                      {unlisted, ResolvedAsset{"assets/gone.wav", "wav", 48'000, true, 20'000}}},
-                                     {48'000}, 48'000));
+        manual.install(
+            make_resolver(files,
+                          {{listed, ResolvedAsset{"assets/good.wav", "wav", 48'000, true, 20'000}},
+                           {unlisted, ResolvedAsset{"assets/gone.wav", "wav", 48'000, true, 20'000}}},
+                          {48'000}, 48'000));
     }
 
     std::shared_ptr<fake::FakeAudio> audio;
@@ -143,7 +145,7 @@ TEST(StreamWorker, FailureWhileFillingPlaysWhatCameThenFails)
 {
     GoodAndMissing pool;
     ASSERT_FALSE(pool.manual.lane().request(listed, 0));
-    pool.manual.pass(); // one ring's worth: 12,288 stereo frames
+    pool.manual.pass();                      // one ring's worth: 12,288 stereo frames
     pool.audio->decodes_to_fail = 1'000'000; // every later packet fails
 
     const Played played = play(pool.manual, 2);
