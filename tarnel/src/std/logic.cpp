@@ -42,8 +42,8 @@ void None::process(run::ProcessorCtx& ctx) noexcept
 {
     truth_fold<false>(ctx, "None", false);
     std::span<std::uint8_t> out = loops::as_bytes(loops::flat_output<bool>(ctx));
-    std::uint8_t* __restrict o = out.data();
-    loops::for_each_index(out.size(), [=](std::size_t i) { o[i] ^= 1; });
+    loops::combine_value(out.data(), std::uint8_t{1}, out.size(),
+                         [](std::uint8_t e, std::uint8_t one) noexcept -> std::uint8_t { return e ^ one; });
 }
 
 void Not::process(run::ProcessorCtx& ctx) noexcept

@@ -154,47 +154,80 @@ template <class T> std::optional<Piecewise<T>> dense_operands_next(DenseOperands
 }
 
 // The inner loops. Bodies run in groups of eight so that g++ at -O2 (whose cost model vectorises only
-// loops of a known multiple of the vector width) still vectorises them; `restrict` is sound because the run
-// machine allocates every output buffer fresh for the stage.
-template <class F> inline void for_each_index(std::size_t n, F&& body) noexcept
+// loops of a known multiple of the vector width) still vectorises them. Each is spelled out over its own
+// `restrict` pointers: captured in a lambda they lose `restrict` and the loops stay scalar. `restrict` is
+// sound because the run machine allocates every output buffer fresh for the stage.
+
+template <class T> inline void fill(std::span<T> values, T value) noexcept
+{
+    T* __restrict out = values.data();
+    std::size_t n = values.size(), i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = value;
+    for (; i < n; ++i)
+        out[i] = value;
+}
+
+// out[i] = f(in[i]).
+template <class T, class Out, class F>
+inline void map_into(Out* __restrict out, const T* __restrict in, std::size_t n, F f) noexcept
 {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8)
         for (std::size_t k = 0; k < 8; ++k)
-            body(i + k);
+            out[i + k] = f(in[i + k]);
     for (; i < n; ++i)
-        body(i);
+        out[i] = f(in[i]);
 }
 
-template <class T> inline void fill(std::span<T> out, T value) noexcept
-{
-    T* __restrict o = out.data();
-    for_each_index(out.size(), [=](std::size_t i) { o[i] = value; });
-}
-
-template <class T, class Out, class F>
-inline void map_into(Out* __restrict out, const T* __restrict in, std::size_t n, F f) noexcept
-{
-    for_each_index(n, [=](std::size_t i) { out[i] = f(in[i]); });
-}
-
-// out[i] = g(out[i], x[i]) and out[i] = g(out[i], v).
-template <class T, class G>
-inline void combine_slice(T* __restrict out, const T* __restrict in, std::size_t n, G g) noexcept
-{
-    for_each_index(n, [=](std::size_t i) { out[i] = g(out[i], in[i]); });
-}
-
-template <class T, class G> inline void combine_value(T* __restrict out, T value, std::size_t n, G g) noexcept
-{
-    for_each_index(n, [=](std::size_t i) { out[i] = g(out[i], value); });
-}
-
+// out[i] = f(a[i], b[i]).
 template <class T, class Out, class F>
 inline void map_pair(Out* __restrict out, const T* __restrict a, const T* __restrict b, std::size_t n,
                      F f) noexcept
 {
-    for_each_index(n, [=](std::size_t i) { out[i] = f(a[i], b[i]); });
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = f(a[i + k], b[i + k]);
+    for (; i < n; ++i)
+        out[i] = f(a[i], b[i]);
+}
+
+// out[i] = g(out[i], in[i]): the running value on the left.
+template <class T, class Out, class G>
+inline void combine_slice(Out* __restrict out, const T* __restrict in, std::size_t n, G g) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = g(out[i + k], in[i + k]);
+    for (; i < n; ++i)
+        out[i] = g(out[i], in[i]);
+}
+
+// out[i] = g(out[i], a[i], b[i]).
+template <class T, class Out, class G>
+inline void combine_pair(Out* __restrict out, const T* __restrict a, const T* __restrict b, std::size_t n,
+                         G g) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = g(out[i + k], a[i + k], b[i + k]);
+    for (; i < n; ++i)
+        out[i] = g(out[i], a[i], b[i]);
+}
+
+// out[i] = g(out[i], value).
+template <class T, class G> inline void combine_value(T* __restrict out, T value, std::size_t n, G g) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = g(out[i + k], value);
+    for (; i < n; ++i)
+        out[i] = g(out[i], value);
 }
 
 // Audio thread. A cut dense view read as a Piecewise of T (the type checked first, then the timing).
@@ -354,21 +387,15 @@ inline std::span<std::uint8_t> as_bytes(std::span<bool> values) noexcept
 
 // out[i] = out[i] AND / OR the truth of in[i]; a Bool input is combined byte by byte.
 template <bool Conjunction, class T>
-inline void combine_truth(std::uint8_t* __restrict out, const T* __restrict in, std::size_t n) noexcept
+inline void combine_truth(std::uint8_t* out, const T* in, std::size_t n) noexcept
 {
+    auto combine = [](std::uint8_t e, std::uint8_t t) noexcept -> std::uint8_t
+    { return Conjunction ? e & t : e | t; };
     if constexpr (std::is_same_v<T, bool>)
-    {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
-        for_each_index(n,
-                       [=](std::size_t i) { out[i] = Conjunction ? out[i] & bytes[i] : out[i] | bytes[i]; });
-    }
+        combine_slice(out, reinterpret_cast<const std::uint8_t*>(in), n, combine);
     else
-        for_each_index(n,
-                       [=](std::size_t i)
-                       {
-                           std::uint8_t t = math::truth(in[i]) ? 1 : 0;
-                           out[i] = Conjunction ? out[i] & t : out[i] | t;
-                       });
+        combine_slice(out, in, n,
+                      [=](std::uint8_t e, T x) noexcept { return combine(e, math::truth(x) ? 1 : 0); });
 }
 
 // Audio thread. Output 0 set to `start`, then every input's truth values combined into it, AND when
@@ -404,9 +431,8 @@ void variadic_compare(const run::ProcessorCtx& ctx, bool start, P p) noexcept
     std::optional<Piecewise<T>> first = dense_operands_next(operands);
     if (!first)
         return;
-    auto combine = [](std::uint8_t e, bool r) -> std::uint8_t
+    auto combine = [](std::uint8_t e, bool r) noexcept -> std::uint8_t
     { return Conjunction ? e & std::uint8_t{r} : e | std::uint8_t{r}; };
-    std::uint8_t* __restrict o = out.data();
     while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
     {
         if (first->is_value() && operand->is_value())
@@ -418,23 +444,23 @@ void variadic_compare(const run::ProcessorCtx& ctx, bool start, P p) noexcept
         else if (first->is_value())
         {
             T u = first->value();
-            const T* __restrict b = operand->slice().data();
-            for_each_index(std::min(out.size(), operand->slice().size()),
-                           [=](std::size_t i) { o[i] = combine(o[i], p(u, b[i])); });
+            std::span<const T> b = operand->slice();
+            combine_slice(out.data(), b.data(), std::min(out.size(), b.size()),
+                          [=](std::uint8_t e, T x) noexcept { return combine(e, p(u, x)); });
         }
         else if (operand->is_value())
         {
             T v = operand->value();
-            const T* __restrict a = first->slice().data();
-            for_each_index(std::min(out.size(), first->slice().size()),
-                           [=](std::size_t i) { o[i] = combine(o[i], p(a[i], v)); });
+            std::span<const T> a = first->slice();
+            combine_slice(out.data(), a.data(), std::min(out.size(), a.size()),
+                          [=](std::uint8_t e, T x) noexcept { return combine(e, p(x, v)); });
         }
         else
         {
-            const T* __restrict a = first->slice().data();
-            const T* __restrict b = operand->slice().data();
-            std::size_t n = std::min({out.size(), first->slice().size(), operand->slice().size()});
-            for_each_index(n, [=](std::size_t i) { o[i] = combine(o[i], p(a[i], b[i])); });
+            std::span<const T> a = first->slice();
+            std::span<const T> b = operand->slice();
+            combine_pair(out.data(), a.data(), b.data(), std::min({out.size(), a.size(), b.size()}),
+                         [=](std::uint8_t e, T x, T y) noexcept { return combine(e, p(x, y)); });
         }
     }
 }
