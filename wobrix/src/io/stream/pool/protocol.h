@@ -8,6 +8,7 @@
 #include "wobrix/src/core/audio.h"
 #include "wobrix/src/core/spsc_ring.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -22,6 +23,13 @@ namespace wobrix::io::stream::pool
 inline constexpr std::size_t sample_ring_capacity = 24'576; // samples, frames interleaved by channel
 inline constexpr std::size_t request_ring_capacity = 8;
 inline constexpr std::size_t scratch_frames_limit = 4'096;
+
+// Frames the worker reads at a time for `channels` channels (at least one): as many as fit the ring, at
+// most 4,096 and at least 1.
+constexpr std::size_t scratch_frames_for(std::size_t channels) noexcept
+{
+    return std::max<std::size_t>(1, std::min(scratch_frames_limit, sample_ring_capacity / channels));
+}
 
 // The message on a lane's request ring; bytes 28..31 are reserved and neither written nor read.
 struct StreamRequest

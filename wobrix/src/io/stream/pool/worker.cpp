@@ -198,8 +198,7 @@ base::Result<void> StreamWorker::try_open(StreamSlot& slot, const StreamRequest&
         if (auto seeked = stream.seek(request.start_frame); !seeked)
             return fail_text(seek_error_text(seeked.error()));
 
-    const std::size_t scratch_frames =
-        std::max<std::size_t>(1, std::min(scratch_frames_limit, sample_ring_capacity / c));
+    const std::size_t scratch_frames = scratch_frames_for(c);
     slot.scratch = core::AudioBuffer(c, scratch_frames);
     slot.scratch_frames = scratch_frames;
     slot.channels = c;

@@ -37,6 +37,14 @@ TEST(SequenceNumber, NewerSurvivesTheWrap)
     }
 }
 
+TEST(ScratchFrames, FitTheRingAndTheLimit)
+{
+    const std::pair<std::size_t, std::size_t> cases[] = {{1, 4'096}, {2, 4'096}, {6, 4'096},  {7, 3'510},
+                                                         {8, 3'072}, {255, 96},  {24'576, 1}, {30'000, 1}};
+    for (const auto& [channels, frames] : cases)
+        EXPECT_EQ(scratch_frames_for(channels), frames) << channels << " channels";
+}
+
 TEST(StreamPoolText, ReadsExactly)
 {
     using Shape = AssetShapeMismatch;
