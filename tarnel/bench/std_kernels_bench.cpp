@@ -260,6 +260,134 @@ void BM_Exp(benchmark::State& state)
     b.run(state, tarnel::standard::Exp::process);
 }
 
+// Comparisons write one Bool byte per value.
+struct CompareBench : Bench<float>
+{
+    CompareBench(std::size_t frames, std::size_t inputs) : Bench<float>(frames, inputs, -1, 1), flags(frames)
+    {
+        // Equal values appear often enough that Equal is not trivially all false.
+        for (std::size_t i = 0; i < frames; i += 3)
+            for (auto& values : data)
+                values[i] = 0.5f;
+        outputs[0] =
+            DataMut::stream(ElementSliceMut(tarnel::data_type::PrimitiveType::bool_, flags.data(), frames),
+                            StreamDataShape::interleaved(1, frames));
+    }
+
+    template <class Body> void run_flags(benchmark::State& state, Body body)
+    {
+        std::size_t n = flags.size();
+        for (auto _ : state)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                body(i);
+            benchmark::DoNotOptimize(flags.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    }
+
+    std::vector<std::uint8_t> flags; // bool storage, one byte per value
+};
+
+void BM_LessThan_baseline(benchmark::State& state)
+{
+    CompareBench b(frames_of(state), 2);
+    const float* x = b.data[0].data();
+    const float* y = b.data[1].data();
+    bool* o = reinterpret_cast<bool*>(b.flags.data());
+    b.run_flags(state, [=](std::size_t i) { o[i] = x[i] < y[i]; });
+}
+void BM_LessThan(benchmark::State& state)
+{
+    CompareBench b(frames_of(state), 2);
+    b.run(state, tarnel::standard::LessThan::process);
+}
+
+// Three inputs: input 0 against each later one, combined with AND.
+void BM_Equal3_baseline(benchmark::State& state)
+{
+    CompareBench b(frames_of(state), 3);
+    const float* x = b.data[0].data();
+    const float* y = b.data[1].data();
+    const float* z = b.data[2].data();
+    bool* o = reinterpret_cast<bool*>(b.flags.data());
+    b.run_flags(state, [=](std::size_t i) { o[i] = x[i] == y[i] && x[i] == z[i]; });
+}
+void BM_Equal3(benchmark::State& state)
+{
+    CompareBench b(frames_of(state), 3);
+    b.run(state, tarnel::standard::Equal::process);
+}
+
+// One level per channel into a uniform output; a mono stream of `frames` frames.
+struct LevelBench : Bench<float>
+{
+    explicit LevelBench(std::size_t frames) : Bench<float>(frames, 1, -1, 1)
+    {
+        outputs[0] = DataMut::uniform(ElementSliceMut(primitive_type_of<float>, &level, 1));
+    }
+    float level = 0.0f;
+};
+
+// The sum of squares runs in frame order, one dependent add after another, so both sides are bound by the
+// latency of the add rather than by throughput.
+void BM_RmsFrameOrderSum_baseline(benchmark::State& state)
+{
+    LevelBench b(frames_of(state));
+    const float* x = b.data[0].data();
+    std::size_t n = frames_of(state);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += x[i] * x[i];
+        b.level = ::sqrtf(sum / static_cast<float>(n));
+        benchmark::DoNotOptimize(b.level);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+void BM_RmsFrameOrderSum(benchmark::State& state)
+{
+    LevelBench b(frames_of(state));
+    for (auto _ : state)
+    {
+        tarnel::standard::rms_kernel_f32(b.ctx);
+        benchmark::DoNotOptimize(b.level);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames_of(state)));
+}
+
+// NaN-skipping largest magnitude.
+void BM_Peak_baseline(benchmark::State& state)
+{
+    LevelBench b(frames_of(state));
+    const float* x = b.data[0].data();
+    std::size_t n = frames_of(state);
+    for (auto _ : state)
+    {
+        float level = 0.0f;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            float magnitude = std::fabs(x[i]);
+            level = magnitude > level ? magnitude : level;
+        }
+        b.level = level;
+        benchmark::DoNotOptimize(b.level);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+void BM_Peak(benchmark::State& state)
+{
+    LevelBench b(frames_of(state));
+    for (auto _ : state)
+    {
+        tarnel::standard::peak_kernel_f32(b.ctx);
+        benchmark::DoNotOptimize(b.level);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames_of(state)));
+}
+
 #define TARNEL_BLOCKS ->Arg(32)->Arg(128)->Arg(512)->Arg(2048)
 BENCHMARK(BM_Add2_baseline) TARNEL_BLOCKS;
 BENCHMARK(BM_Add2) TARNEL_BLOCKS;
@@ -279,5 +407,13 @@ BENCHMARK(BM_Sin_baseline) TARNEL_BLOCKS;
 BENCHMARK(BM_Sin) TARNEL_BLOCKS;
 BENCHMARK(BM_Exp_baseline) TARNEL_BLOCKS;
 BENCHMARK(BM_Exp) TARNEL_BLOCKS;
+BENCHMARK(BM_LessThan_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_LessThan) TARNEL_BLOCKS;
+BENCHMARK(BM_Equal3_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Equal3) TARNEL_BLOCKS;
+BENCHMARK(BM_RmsFrameOrderSum_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_RmsFrameOrderSum) TARNEL_BLOCKS;
+BENCHMARK(BM_Peak_baseline) TARNEL_BLOCKS;
+BENCHMARK(BM_Peak) TARNEL_BLOCKS;
 
 } // namespace
