@@ -19,6 +19,7 @@ inline constexpr const char* too_many_for_ring = "source has too many channels (
 inline constexpr std::string_view free_space_unchecked = "free space was checked before reading";
 inline constexpr std::string_view spawn_failed = "failed to spawn stream pool worker";
 inline constexpr std::string_view advance_past_destination = "the destination holds the frames to advance";
+inline constexpr std::string_view retire_without_cell = "a retired head block has a free cell";
 inline constexpr std::string_view claimant_too_large = "a lane claimant fits below the largest 32-bit value";
 
 } // namespace wobrix::io::stream::pool::messages

@@ -3,6 +3,8 @@
 
 #include "wobrix/src/io/stream/pool/protocol.h"
 
+#include "wobrix/src/io/stream/pool/messages.h"
+
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,7 @@ void HeadRetirer::retire_rt(std::shared_ptr<const core::AudioBuffer>& head) noex
         return;
     const std::uint8_t cell = static_cast<std::uint8_t>(retired_ % RetiredHeads::capacity);
     core::RingChunk<std::uint8_t> chunk;
-    base::check(ring_.write_chunk(1, chunk), "a retired head block has a free cell");
+    base::check(ring_.write_chunk(1, chunk), messages::retire_without_cell);
     // The cell is empty: the worker emptied it before it freed this ring slot (acquire in write_chunk pairs
     // with the worker's release in commit_read). Moving into an empty pointer frees nothing.
     shared_->retired.cells[cell] = std::move(head);

@@ -218,6 +218,19 @@ const StopCase stop_cases[] = {
          (void)lane.advance(small.whole(), 50);
      },
      "the destination holds the frames to advance"},
+    {"HeadRetiredWithoutAFreeCell",
+     []
+     {
+         auto shared = std::make_shared<LaneShared>();
+         auto [producer, consumer] = core::make_spsc_ring<std::uint8_t>(1);
+         HeadRetirer retirer(shared, std::move(producer));
+         for (int i = 0; i < 2; ++i)
+         {
+             std::shared_ptr<const core::AudioBuffer> head = std::make_shared<const core::AudioBuffer>(1, 1);
+             retirer.retire_rt(head);
+         }
+     },
+     "a retired head block has a free cell"},
     {"ClaimantTooLarge",
      []
      {
