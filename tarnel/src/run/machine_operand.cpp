@@ -210,7 +210,12 @@ base::Result<io::DataRef, RunError> read_operand(const StageOperand& operand, co
         std::uint64_t index = std::get<StageOperand::PipelineInput>(operand.kind).index;
         if (index >= frame.inputs.views.size())
             return base::fail(RunError(errors::MissingInput{static_cast<std::size_t>(index)}));
-        return frame.inputs.views[index].slice_frames(frame.inputs.start, frame.inputs.end);
+        const io::DataRef& view = frame.inputs.views[index];
+        // A stream that already spans exactly the frame's range needs no cut.
+        if (const io::UntypedStreamRef* stream = view.stream_data();
+            stream != nullptr && frame.inputs.start == 0 && stream->shape.frames == frame.inputs.end)
+            return view;
+        return view.slice_frames(frame.inputs.start, frame.inputs.end);
     }
     case 5:
         return register_value(frame, std::get<StageOperand::Register>(operand.kind));
