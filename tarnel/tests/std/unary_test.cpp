@@ -329,6 +329,9 @@ Values<float> f32_out(2);
 Values<double> f64_in{1, 2};
 Events<float> f32_events{{0, 1}, {1, 2, 3, 4}, 2};
 EventBuffer<float> one_lane_buffer(4, 1);
+const tarnel::data_type::DataType note_fields[] = {
+    tarnel::data_type::DataType::primitive(PrimitiveType::i32),
+    tarnel::data_type::DataType::primitive(PrimitiveType::f32)};
 
 std::vector<DeathCase> death_cases()
 {
@@ -364,6 +367,11 @@ std::vector<DeathCase> death_cases()
              return Stage{{stream(f32_in)}, {one_lane_buffer.view()}, 2};
          },
          "typecheck-unreachable: Event has no flat mutable slice view"},
+        {"StructuredEventInput", negate,
+         [] {
+             return Stage{{DataRef::event(EventDataRef::declared(note_fields))}, {stream_out(f32_out)}, 2};
+         },
+         "typecheck-unreachable: a structured event has no single element type"},
         {"EventWidths", negate,
          [] {
              return Stage{{f32_events.view()}, {one_lane_buffer.view()}, 2};
