@@ -1,0 +1,158 @@
+// The lowering context, block plumbing and join helpers. Build thread only.
+
+#include "tarnel/src/hir/lower/context.h"
+
+#include "base/src/stop.h"
+#include "tarnel/src/hir/lower/messages.h"
+
+namespace tarnel::hir::lower
+{
+
+std::ostream& operator<<(std::ostream& out, const LowerError& error)
+{
+    if (const LowerError::Type* type = std::get_if<LowerError::Type>(&error.kind))
+        return out << "Type(" << type->error << ')';
+    return out << "Block(" << std::get<LowerError::Block>(error.kind).error << ')';
+}
+
+LoweringContext::LoweringContext(const HirFunction& hir_function, const typecheck::TypeTable& type_table,
+                                 const std::map<FunctionId, typecheck::FunctionSignature>& module_signatures,
+                                 mir::MirFunction mir_function)
+    : function(std::move(mir_function)), hir(hir_function), types(type_table), signatures(module_signatures),
+      environment(hir_function.variables.size()), memories(hir_function.memories.size())
+{
+}
+
+const Expr& LoweringContext::expr(ExprId id) const
+{
+    base::check(id.index() < hir.exprs.size(), messages::unknown_expr);
+    return hir.exprs[id.index()];
+}
+
+const Variable& LoweringContext::variable(VarId id) const
+{
+    if (id.index() >= hir.variables.size())
+        base::fatal_stopf(messages::index_out_of_bounds, hir.variables.size(), id.index());
+    return hir.variables[id.index()];
+}
+
+const Binding& LoweringContext::binding(VarId id) const
+{
+    base::check(is_bound(id), messages::undefined_variable);
+    return *environment[id.index()];
+}
+
+void LoweringContext::bind(VarId id, Binding new_binding)
+{
+    if (id.index() >= environment.size())
+        base::fatal_stopf(messages::index_out_of_bounds, environment.size(), id.index());
+    environment[id.index()] = std::move(new_binding);
+}
+
+const std::vector<MirMemoryId>& LoweringContext::memory_ids(MemoryId id) const
+{
+    base::check(id.index() < memories.size(), messages::undefined_memory);
+    return memories[id.index()];
+}
+
+void switch_to_block(LoweringContext& context, BlockId id, std::string_view base)
+{
+    context.current = CurrentBlock{id, context.function.unique_block_name(base), {}, {}};
+}
+
+Lowered<void> seal_block(LoweringContext& context, mir::Terminator terminator)
+{
+    CurrentBlock& current = context.current;
+    mir::Block block{std::move(current.params), std::move(current.instructions), std::move(current.name),
+                     std::move(terminator)};
+    current.params.clear();
+    current.instructions.clear();
+    current.name.clear();
+    if (auto defined = context.function.define_block(current.id, std::move(block)); !defined)
+        return base::fail(LowerError{LowerError::Block{std::move(defined).error()}});
+    return {};
+}
+
+Lowered<void> seal_with_jump(LoweringContext& context, BlockId target, std::vector<Operand> args)
+{
+    return seal_block(context, mir::Jump{target, std::move(args)});
+}
+
+mir::Block block_with_jump(std::string name, std::vector<ValueId> params, std::vector<mir::Instruction> instructions,
+                           BlockId target, std::span<const Operand> args)
+{
+    return mir::Block{std::move(params), std::move(instructions), std::move(name),
+                      mir::Jump{target, std::vector<Operand>(args.begin(), args.end())}};
+}
+
+void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand> args, std::vector<ValueId> results,
+               const Origin& origin, std::optional<StateKey> shared_state)
+{
+    context.emit(mir::Call{std::nullopt, std::move(args), std::move(results), origin, callee, shared_state});
+}
+
+std::vector<Operand> variable_operands(const LoweringContext& context, VarId var)
+{
+    std::vector<Operand> operands;
+    for (ValueId wire : context.binding(var).flatten())
+        operands.push_back(Operand::value(wire));
+    return operands;
+}
+
+void name_values(LoweringContext& context, VarId var, std::span<const ValueId> wires)
+{
+    const Variable& variable = context.variable(var);
+    for (ValueId wire : wires)
+    {
+        mir::ValueInfo& info = context.function.value(wire);
+        if (variable.name)
+            info.name = *variable.name;
+        if (variable.annotation)
+            info.annotation = *variable.annotation;
+    }
+}
+
+std::vector<WireSlot> join_params(const LoweringContext& context, std::span<const VarId> vars)
+{
+    std::vector<WireSlot> slots;
+    for (VarId var : vars)
+    {
+        WireLayout layout = context.variable(var).ty.wire_layout();
+        slots.insert(slots.end(), layout.begin(), layout.end());
+    }
+    return slots;
+}
+
+std::vector<Operand> join_wires(const LoweringContext& context, std::span<const VarId> vars)
+{
+    std::vector<Operand> args;
+    for (VarId var : vars)
+    {
+        std::vector<Operand> wires = variable_operands(context, var);
+        args.insert(args.end(), wires.begin(), wires.end());
+    }
+    return args;
+}
+
+void reseat_variables(LoweringContext& context, std::span<const VarId> vars, std::span<const ValueId> wires)
+{
+    std::size_t position = 0;
+    for (VarId var : vars)
+    {
+        const Variable& variable = context.variable(var);
+        const ValueShape shape = value_shape(variable.ty);
+        const std::size_t end = position + shape.layout.size();
+        if (end > wires.size())
+            base::fatal_stopf(messages::range_out_of_slice, end, wires.size());
+        const std::span<const ValueId> share = wires.subspan(position, shape.layout.size());
+        if (variable.name)
+            for (ValueId wire : share)
+                context.function.value(wire).name = *variable.name;
+        context.bind(var, wires_from_flat(shape, share));
+        position = end;
+    }
+    if (position != wires.size())
+        base::fatal_stopf(messages::reseat_consumes_every_wire, position, wires.size());
+}
+
+} // namespace tarnel::hir::lower

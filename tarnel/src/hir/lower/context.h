@@ -1,0 +1,112 @@
+#pragma once
+// The state of lowering one function (the MIR function under construction, the current block, the
+// environment of variable bindings, the memory map) and the block plumbing and join helpers every lowering
+// step shares. One context per function, made and dropped by lower_module on the build's thread.
+
+#include "base/src/result.h"
+#include "tarnel/src/hir/lower/wiring.h"
+#include "tarnel/src/hir/module.h"
+#include "tarnel/src/hir/typecheck/typecheck.h"
+#include "tarnel/src/mir/function.h"
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarnel::hir::lower
+{
+
+using mir::BlockId;
+using mir::MirMemoryId;
+using mir::Operand;
+
+// Why lower_module gave no module: a function failed its type check, or define_block refused a block.
+struct LowerError
+{
+    struct Type
+    {
+        typecheck::TypeError error;
+    };
+    struct Block
+    {
+        mir::DefineBlockError error;
+    };
+
+    std::variant<Type, Block> kind;
+};
+
+// Debug form: "Type(LetCountMismatch(0, 1))", "Block(BlockReplaced { block: BlockId(2) })".
+std::ostream& operator<<(std::ostream& out, const LowerError& error);
+
+template <class T> using Lowered = base::Result<T, LowerError>;
+
+// The block being filled: instructions are appended here until it is defined with a terminator.
+struct CurrentBlock
+{
+    BlockId id;
+    std::string name;
+    std::vector<ValueId> params;
+    std::vector<mir::Instruction> instructions;
+};
+
+struct LoweringContext
+{
+    LoweringContext(const HirFunction& hir, const typecheck::TypeTable& types,
+                    const std::map<FunctionId, typecheck::FunctionSignature>& signatures,
+                    mir::MirFunction function);
+
+    // The expression; an id outside the arena stops.
+    const Expr& expr(ExprId id) const;
+    // The variable; an id outside the variables stops.
+    const Variable& variable(VarId id) const;
+    // The variable's current binding; a variable with none stops.
+    const Binding& binding(VarId id) const;
+    bool is_bound(VarId id) const { return id.index() < environment.size() && environment[id.index()]; }
+    // Replaces the variable's binding.
+    void bind(VarId id, Binding binding);
+    // The MIR memories that hold a HIR memory, one per leaf; a memory with no entry stops.
+    const std::vector<MirMemoryId>& memory_ids(MemoryId id) const;
+
+    void emit(mir::Instruction instruction) { current.instructions.push_back(std::move(instruction)); }
+    ValueId new_value(mir::PortType ty) { return function.new_value(std::move(ty)); }
+
+    mir::MirFunction function;
+    CurrentBlock current;
+    BlockId entry;
+    const HirFunction& hir;
+    const typecheck::TypeTable& types;
+    const std::map<FunctionId, typecheck::FunctionSignature>& signatures;
+    std::vector<std::optional<Binding>> environment; // indexed by VarId
+    std::vector<std::vector<MirMemoryId>> memories;  // indexed by MemoryId
+};
+
+// Starts filling `id`, named uniquely after `base`, with empty parameter and instruction lists.
+void switch_to_block(LoweringContext& context, BlockId id, std::string_view base);
+// Defines the current block with this terminator; a refusal becomes LowerError::Block.
+Lowered<void> seal_block(LoweringContext& context, mir::Terminator terminator);
+Lowered<void> seal_with_jump(LoweringContext& context, BlockId target, std::vector<Operand> args);
+// The block made of these parts and a Jump carrying copies of `args`.
+mir::Block block_with_jump(std::string name, std::vector<ValueId> params, std::vector<mir::Instruction> instructions,
+                           BlockId target, std::span<const Operand> args);
+// Appends a Call without a segment.
+void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand> args, std::vector<ValueId> results,
+               const Origin& origin, std::optional<StateKey> shared_state);
+
+// The variable's current wires as Value operands.
+std::vector<Operand> variable_operands(const LoweringContext& context, VarId var);
+// Gives the wires the variable's name and annotation, where the variable has them.
+void name_values(LoweringContext& context, VarId var, std::span<const ValueId> wires);
+
+// For each variable in order, the wire slots of its type: the parameters of a join block or loop header.
+std::vector<WireSlot> join_params(const LoweringContext& context, std::span<const VarId> vars);
+// For each variable in order, its current wires: the arguments of an edge into a join block or header.
+std::vector<Operand> join_wires(const LoweringContext& context, std::span<const VarId> vars);
+// Rebinds each variable, in order, to its share of `wires` (a join block's or header's parameters).
+void reseat_variables(LoweringContext& context, std::span<const VarId> vars, std::span<const ValueId> wires);
+
+} // namespace tarnel::hir::lower

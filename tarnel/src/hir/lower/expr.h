@@ -1,0 +1,16 @@
+#pragma once
+// Expression lowering: one HIR expression into instructions on the current block and new values, one per
+// wire of its result. Build thread, one function's context.
+
+#include "tarnel/src/hir/lower/context.h"
+
+#include <vector>
+
+namespace tarnel::hir::lower
+{
+
+// The expression against the types the surrounding construct expects (already proved by the type checker).
+// Fails only when a nested construct's block is refused.
+Lowered<Binding> lower_expr(LoweringContext& context, ExprId id, const std::vector<Ty>& expected);
+
+} // namespace tarnel::hir::lower

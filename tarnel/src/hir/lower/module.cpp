@@ -1,0 +1,35 @@
+// Module lowering: signatures first, so that calls find callees defined later, then each function checked
+// and lowered in key order. Build thread only.
+
+#include "tarnel/src/hir/lower/module.h"
+
+#include "base/src/stop.h"
+#include "tarnel/src/hir/lower/function.h"
+#include "tarnel/src/hir/lower/messages.h"
+
+namespace tarnel::hir::lower
+{
+
+Lowered<mir::MirModule> lower_module(const HirModule& module)
+{
+    base::check(module.all_defined(), messages::all_functions_defined);
+    typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module);
+    if (!context)
+        return base::fail(LowerError{LowerError::Type{std::move(context).error()}});
+
+    mir::MirModule lowered;
+    lowered.params = module.parameters;
+    for (const auto& [id, slot] : module.functions())
+    {
+        typecheck::Checked<typecheck::TypeTable> types = typecheck::typecheck_function(*context, *slot);
+        if (!types)
+            return base::fail(LowerError{LowerError::Type{std::move(types).error()}});
+        Lowered<mir::MirFunction> function = lower_function(*slot, *types, context->functions);
+        if (!function)
+            return base::fail(std::move(function).error());
+        lowered.functions.emplace(id, std::move(*function));
+    }
+    return lowered;
+}
+
+} // namespace tarnel::hir::lower
