@@ -2,7 +2,6 @@
 // The scalar numeric rules of the element-wise operators, one function per rule and element type. Any thread:
 // the run-time kernels call them per element and constant folding per constant, so both agree bit for bit.
 
-#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -26,8 +25,6 @@ template <> inline constexpr float two_pi<float> = 6.2831855f;
 
 namespace detail
 {
-template <class T> using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
-template <class T> inline constexpr Bits<T> sign_bit = Bits<T>(1) << (sizeof(T) * 8 - 1);
 
 // Signed overflow is undefined; the unsigned twin wraps, and C++20 converts back modulo 2^N.
 template <Integer T> constexpr std::make_unsigned_t<T> bits(T x) noexcept
@@ -42,10 +39,14 @@ template <Float T> constexpr bool is_nan(T x) noexcept
     return x != x;
 }
 
-// The sign bit cleared or flipped: no rounding, and NaN keeps its payload.
+// The sign bit cleared: fabs is that quiet operation (no rounding, NaN keeps its payload) and, unlike a bit
+// cast, keeps the value in floating-point registers.
 template <Float T> constexpr T abs_float(T x) noexcept
 {
-    return std::bit_cast<T>(std::bit_cast<detail::Bits<T>>(x) & ~detail::sign_bit<T>);
+    if constexpr (std::same_as<T, float>)
+        return __builtin_fabsf(x);
+    else
+        return __builtin_fabs(x);
 }
 
 // Addition, subtraction and multiplication: integers wrap, floats round to nearest.
@@ -135,7 +136,7 @@ template <Number T> constexpr T negate(T x) noexcept
     if constexpr (Integer<T>)
         return static_cast<T>(T(0) - detail::bits(x));
     else
-        return std::bit_cast<T>(std::bit_cast<detail::Bits<T>>(x) ^ detail::sign_bit<T>);
+        return -x; // the sign bit flipped, NaN payload kept
 }
 
 // Min and Max with r the running value and x the new input: a NaN input is skipped, and when the two
