@@ -77,9 +77,9 @@ template <TypeSet S, class F> void dispatch(PrimitiveType type, const char* kind
 const run::io::DataRef& input_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept;
 const run::io::DataMut& output_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept;
 
-// Audio thread. Element types by the frame's rules: output 0 cut to the output range as a read view (maps
-// and folds); input 0 cut to the input range (Not); input 0 as stored, nothing without inputs (comparisons
-// and logic).
+// Audio thread. Element types by the frame's rules: output 0's (maps, folds, Clamp; an event buffer is cut
+// to the output range as a read view first, dense data keeps its type when cut); input 0 cut to the input
+// range (Not); input 0 as stored, nothing without inputs (comparisons and logic).
 PrimitiveType output_element_type(const run::ProcessorCtx& ctx) noexcept;
 PrimitiveType cut_input_element_type(const run::ProcessorCtx& ctx) noexcept;
 std::optional<PrimitiveType> stored_input_element_type(const run::ProcessorCtx& ctx) noexcept;
