@@ -43,8 +43,8 @@ struct Bench
 {
     Bench(Program built, std::size_t frames)
         : program(std::move(built)), frames(frames), a(ramp(frames * 2, 0.5f)), b(ramp(frames * 2, 0.25f)),
-          out(frames * 2), state(RunState::create(program, program.pipeline(PipelineIndex{0}))), arena(1 << 22),
-          context(arena, 8, 8)
+          out(frames * 2), state(RunState::create(program, program.pipeline(PipelineIndex{0}))),
+          arena(1 << 22), context(arena, 8, 8)
     {
         inputs = {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
                                       io::StreamDataShape::interleaved(2, frames)),
@@ -58,8 +58,8 @@ struct Bench
     {
         arena.reset();
         ArenaList<Frame> frame_stack;
-        RunResult result = Machine::run_pipeline(program, PipelineIndex{0}, {inputs, 0, frames}, {outputs, 0, frames},
-                                                 state, context, frame_stack, {8, 0},
+        RunResult result = Machine::run_pipeline(program, PipelineIndex{0}, {inputs, 0, frames},
+                                                 {outputs, 0, frames}, state, context, frame_stack, {8, 0},
                                                  CallFrame{std::nullopt, PipelineIndex{0}, {0, frames}});
         return result.ok();
     }
@@ -125,8 +125,13 @@ Program segment_program(std::size_t frames)
     HandPipeline root;
     root.inputs({stereo(), stereo()}).outputs({stereo()}).stage(copy(input(0), 0));
     for (std::int32_t k = 0; k < segment_calls; ++k)
-        root.stage(Stage::Call{constant<std::int32_t>({k * length}), constant<std::int32_t>({length}),
-                               {reg(0), input(1)}, registers({0}), {stereo()}, {}, PipelineIndex{1},
+        root.stage(Stage::Call{constant<std::int32_t>({k * length}),
+                               constant<std::int32_t>({length}),
+                               {reg(0), input(1)},
+                               registers({0}),
+                               {stereo()},
+                               {},
+                               PipelineIndex{1},
                                static_cast<std::uint64_t>(k)});
     root.stage(ret({reg(0)}));
     HandPipeline callee;

@@ -1,9 +1,9 @@
 // Converting an operator into its run-time processor: only what running needs, with the engine's rate and
 // block length applied once here. Compiling thread.
 
+#include "tarnel/src/run/processor.h"
 #include "base/src/stop.h"
 #include "tarnel/src/ops/operator.h"
-#include "tarnel/src/run/processor.h"
 
 #include <type_traits>
 
@@ -15,12 +15,12 @@ namespace
 namespace p = run::processors;
 using run::Processor;
 
-std::uint16_t channels_of(const Width &width) noexcept
+std::uint16_t channels_of(const Width& width) noexcept
 {
     return width.value_or(1);
 }
 
-template <class Payload> Processor convert(const Payload &op, const run::EngineContext &engine)
+template <class Payload> Processor convert(const Payload& op, const run::EngineContext& engine)
 {
     constexpr std::size_t kind = static_cast<std::size_t>(Payload::kind);
     if constexpr (std::is_same_v<Payload, Constant>)
@@ -54,7 +54,7 @@ template <class Payload> Processor convert(const Payload &op, const run::EngineC
     else if constexpr (std::is_same_v<Payload, SubtractiveOperator>)
         return Processor(p::Subtractive{engine.max_block_len, op.voices, engine.sample_rate});
     else if constexpr (std::is_same_v<Payload, AudioOperator> || std::is_same_v<Payload, NotesOperator>)
-        // Built by the clip constructors of the DSP operators, which take the whole build context.
+    // Built by the clip constructors of the DSP operators, which take the whole build context.
     {
         std::string_view kind_name = name(Payload::kind);
         base::fatal_stopf("the %.*s processor is built by the DSP operators, not yet part of this build",
@@ -66,9 +66,9 @@ template <class Payload> Processor convert(const Payload &op, const run::EngineC
 
 } // namespace
 
-run::Processor Operator::processor(const run::BuildContext &context) const
+run::Processor Operator::processor(const run::BuildContext& context) const
 {
-    return std::visit([&](const auto &op) { return convert(op, context.engine); }, payload_);
+    return std::visit([&](const auto& op) { return convert(op, context.engine); }, payload_);
 }
 
 } // namespace tarnel::ops

@@ -168,7 +168,8 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     frame.output_buffers.clear();
     for (std::size_t i = 0; i < outputs; ++i)
     {
-        io::DataMut buffer = alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events);
+        io::DataMut buffer =
+            alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events);
         std::size_t reg = stage.outputs[i].index();
         check_index(reg, frame.registers.size());
         // Frames outside the segment keep the register's earlier value, but never this Call's own result
@@ -205,8 +206,8 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
 
 } // namespace
 
-Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const FrameInputs& inputs, Arena& arena,
-                         std::optional<CallLink> call_link) noexcept
+Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const FrameInputs& inputs,
+                         Arena& arena, std::optional<CallLink> call_link) noexcept
 {
     std::size_t frame_count = inputs.end < inputs.start ? 0 : inputs.end - inputs.start;
     if (frame_count > static_cast<std::size_t>(INT32_MAX))
@@ -224,7 +225,8 @@ Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const Fr
         std::construct_at(&frame.writers[r]);
     }
     frame.input_views = ArenaList<io::DataRef>(arena, static_cast<std::size_t>(pipeline.max_stage_operands));
-    frame.output_buffers = ArenaList<io::DataMut>(arena, static_cast<std::size_t>(pipeline.max_stage_outputs));
+    frame.output_buffers =
+        ArenaList<io::DataMut>(arena, static_cast<std::size_t>(pipeline.max_stage_outputs));
     frame.inputs = inputs;
     frame.call_link = call_link;
     frame.pipeline = index;
@@ -248,11 +250,9 @@ void Machine::pop_frame(ArenaList<Frame>& frames, RunState& root_state,
     store.call_states[link->slot].reset(link->state);
 }
 
-base::Result<std::optional<CallRequest>, RunError> Machine::run_frame(const Program& program, Frame& frame,
-                                                                      RunState& root_state,
-                                                                      const FrameOutputs& outputs,
-                                                                      RunContext& context,
-                                                                      EventCapacity capacity) noexcept
+base::Result<std::optional<CallRequest>, RunError>
+Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, const FrameOutputs& outputs,
+                   RunContext& context, EventCapacity capacity) noexcept
 {
     const Pipeline& pipeline = program.pipeline(frame.pipeline);
     RunState& state = state_store(frame, root_state);
@@ -278,7 +278,8 @@ base::Result<std::optional<CallRequest>, RunError> Machine::run_frame(const Prog
             result = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context, pipeline,
                                        capacity);
             break;
-        case 2: {
+        case 2:
+        {
             auto request = run_call(std::get<Stage::Call>(kind), pc, frame, context, pipeline, capacity);
             if (!request)
                 return base::fail(std::move(request).error());
@@ -287,21 +288,24 @@ base::Result<std::optional<CallRequest>, RunError> Machine::run_frame(const Prog
         case 3:
             next = static_cast<std::size_t>(std::get<Stage::Jump>(kind).target);
             break;
-        case 4: {
+        case 4:
+        {
             auto jumped = run_branch(std::get<Stage::Branch>(kind), frame, context, pipeline);
             if (!jumped)
                 return base::fail(std::move(jumped).error());
             next = static_cast<std::size_t>(jumped->target);
             break;
         }
-        case 5: {
+        case 5:
+        {
             auto jumped = run_switch(std::get<Stage::Switch>(kind), frame, context, pipeline);
             if (!jumped)
                 return base::fail(std::move(jumped).error());
             next = static_cast<std::size_t>(jumped->target);
             break;
         }
-        case 6: {
+        case 6:
+        {
             RunResult returned = run_return(std::get<Stage::Return>(kind), frame, outputs, context, pipeline);
             if (!returned)
                 return base::fail(std::move(returned).error());
@@ -371,8 +375,9 @@ RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, 
             base::fatal_stop(mm::call_needs_state);
         base::check(!context.call_stack.empty(), mm::segment_from_active_frame);
         std::size_t base_frame = context.call_stack.back().segment.start;
-        context.call_stack.push(CallFrame{CallSite{top.pipeline, top.resume_point}, request.callee,
-                                          FrameSegment{base_frame + request.start, base_frame + request.end}});
+        context.call_stack.push(
+            CallFrame{CallSite{top.pipeline, top.resume_point}, request.callee,
+                      FrameSegment{base_frame + request.start, base_frame + request.end}});
         const Pipeline& callee = program.pipeline(request.callee);
         // The state leaves its slot for the length of the call; pop_frame puts it back, also on failure.
         CallLink link{slot.release(), request.slot, request.start, request.end};

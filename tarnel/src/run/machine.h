@@ -96,7 +96,7 @@ struct Frame
     std::span<std::optional<io::DataRef>> registers;
     std::span<std::optional<std::size_t>> writers; // the stage that last wrote each register
     ArenaList<io::DataRef> input_views;            // the running Operator stage's inputs
-    ArenaList<io::DataMut> output_buffers;         // buffers of an Operator or Call stage waiting to be sealed
+    ArenaList<io::DataMut> output_buffers; // buffers of an Operator or Call stage waiting to be sealed
     FrameInputs inputs;
     std::int32_t* frame_count_cell = nullptr; // what SegmentLength reads
     std::optional<CallLink> call_link;        // absent for the root frame
@@ -130,14 +130,14 @@ public:
     // the same range. `frames` is empty on entry and on return; so is the context's call stack, and every
     // nested state is back in its slot. A failure is a PipelineFailed per live frame, outermost first.
     static RunResult run_pipeline(const program::Program& program, PipelineIndex pipeline,
-                                  const FrameInputs& inputs, const FrameOutputs& outputs, RunState& root_state,
-                                  RunContext& context, ArenaList<Frame>& frames, EventCapacity capacity,
-                                  const CallFrame& root_call_frame) noexcept;
+                                  const FrameInputs& inputs, const FrameOutputs& outputs,
+                                  RunState& root_state, RunContext& context, ArenaList<Frame>& frames,
+                                  EventCapacity capacity, const CallFrame& root_call_frame) noexcept;
 
     // Audio thread. Runs the frame until it returns (no request), suspends on a Call (the request) or fails.
     static base::Result<std::optional<CallRequest>, RunError>
-    run_frame(const program::Program& program, Frame& frame, RunState& root_state, const FrameOutputs& outputs,
-              RunContext& context, EventCapacity capacity) noexcept;
+    run_frame(const program::Program& program, Frame& frame, RunState& root_state,
+              const FrameOutputs& outputs, RunContext& context, EventCapacity capacity) noexcept;
 
     // Audio thread.
     static Frame new_frame(PipelineIndex index, const program::Pipeline& pipeline, const FrameInputs& inputs,

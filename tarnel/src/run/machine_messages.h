@@ -35,16 +35,17 @@ inline constexpr const char* switch_not_scalar = "Switch scrutinee must be scala
 
 // Writing outputs.
 inline constexpr const char* fill_element_type = "fill element type mismatch: expected %.*s, got %.*s";
-inline constexpr const char* scalar_fill_channels =
-    "compose_from channel mismatch: a scalar cannot fill a %zu-channel stream; the compiler routes these edges "
-    "through `to_stream`";
+inline constexpr const char* scalar_fill_channels = "compose_from channel mismatch: a scalar cannot fill a "
+                                                    "%zu-channel stream; the compiler routes these edges "
+                                                    "through `to_stream`";
 inline constexpr const char* event_scalar_fill = "typecheck-unreachable: Event has no scalar-fill semantics";
 inline constexpr const char* compose_timing = "compose_from timing mismatch: dst %.*s, src %.*s";
 
 // State slots and memories.
 inline constexpr const char* reset_needs_state = "ResetState target slot must have allocated state";
 inline constexpr const char* unit_memory = "Unit memories must be elided at compile time";
-inline constexpr const char* store_structured = "typecheck-unreachable: a structured event has no single element type";
+inline constexpr const char* store_structured =
+    "typecheck-unreachable: a structured event has no single element type";
 inline constexpr const char* store_element_type = "Store: element type mismatch — input %.*s, memory %.*s";
 inline constexpr const char* store_stream = "Store: stream-rate input not supported for memories";
 inline constexpr const char* store_event = "Store: event-rate input not supported for memories";

@@ -43,7 +43,8 @@ io::ElementSlice scalar_element(const Scalar& value, Arena& arena) noexcept
 }
 
 // Every frame and channel shows the one element.
-io::DataRef broadcast_stream(const io::ElementSlice& element, std::size_t frames, std::uint16_t channels) noexcept
+io::DataRef broadcast_stream(const io::ElementSlice& element, std::size_t frames,
+                             std::uint16_t channels) noexcept
 {
     if (frames == 0 || channels == 0)
         return io::DataRef::stream(io::ElementSlice(element.element_type(), element.data(), 0),
@@ -113,8 +114,8 @@ io::DataRef stream_constant(const program::StreamConstantEntry& entry, std::size
     return io::DataRef::stream(slice, shape).slice_frames(0, frames);
 }
 
-base::Result<io::DataRef, RunError> stream_repeat(const StageOperand::StreamRepeatOf& repeat, const Frame& frame,
-                                                  RunContext& context) noexcept
+base::Result<io::DataRef, RunError> stream_repeat(const StageOperand::StreamRepeatOf& repeat,
+                                                  const Frame& frame, RunContext& context) noexcept
 {
     io::DataRef source;
     const char* source_name = "register";
@@ -189,24 +190,30 @@ base::Result<io::DataRef, RunError> read_operand(const StageOperand& operand, co
 {
     switch (operand.kind.index())
     {
-    case 0: {
+    case 0:
+    {
         const data_type::ElementVec& values = std::get<StageOperand::Constant>(operand.kind).values;
         check_not_unit(values.element_type());
-        return io::DataRef::uniform(io::ElementSlice(values.element_type(), values.bytes().data(), values.size()));
+        return io::DataRef::uniform(
+            io::ElementSlice(values.element_type(), values.bytes().data(), values.size()));
     }
-    case 1: {
+    case 1:
+    {
         std::uint64_t index = std::get<StageOperand::StreamConstant>(operand.kind).index;
         check_index(static_cast<std::size_t>(index), pipeline.stream_constants.size());
         return stream_constant(pipeline.stream_constants[index], frame.frame_count);
     }
-    case 2: {
+    case 2:
+    {
         const auto& splat = std::get<StageOperand::SplatConstant>(operand.kind);
         check_not_unit(splat.value.element_type());
-        return broadcast_stream(scalar_element(splat.value, context.arena), frame.frame_count, splat.channels);
+        return broadcast_stream(scalar_element(splat.value, context.arena), frame.frame_count,
+                                splat.channels);
     }
     case 3:
         return empty_event(std::get<StageOperand::EmptyEvent>(operand.kind).type, context.arena);
-    case 4: {
+    case 4:
+    {
         std::uint64_t index = std::get<StageOperand::PipelineInput>(operand.kind).index;
         if (index >= frame.inputs.views.size())
             return base::fail(RunError(errors::MissingInput{static_cast<std::size_t>(index)}));
@@ -235,7 +242,8 @@ base::Result<std::size_t, RunError> read_segment_operand(const StageOperand& ope
     if (operand.as<StageOperand::SegmentLength>() != nullptr)
         return frame.frame_count;
     auto not_scalar = [&] { return base::fail(RunError(errors::SegmentOperandNotScalar{kind})); };
-    if (operand.as<StageOperand::Constant>() == nullptr && operand.as<StageOperand::PipelineInput>() == nullptr &&
+    if (operand.as<StageOperand::Constant>() == nullptr &&
+        operand.as<StageOperand::PipelineInput>() == nullptr &&
         operand.as<StageOperand::Register>() == nullptr && operand.as<StageOperand::Parameter>() == nullptr)
         return not_scalar();
     auto view = read_operand(operand, frame, context, pipeline);

@@ -77,8 +77,8 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
     }
     context.current_stage = index;
     check_coverage(frame);
-    ProcessorCtx ctx{frame.input_views.items(), 0, frame.frame_count, frame.output_buffers.items(), 0,
-                     frame.frame_count};
+    ProcessorCtx ctx{frame.input_views.items(),    0, frame.frame_count,
+                     frame.output_buffers.items(), 0, frame.frame_count};
     RunResult processed = stage.processor->process(ctx, processor_state, context);
     if (!processed)
         return processed;

@@ -85,7 +85,8 @@ std::optional<StateSignature> Processor::state_signature() const noexcept
     ShapeHasher none;
     switch (kind())
     {
-    case 41: {
+    case 41:
+    {
         const auto& latch = std::get<p::Latch>(payload_);
         ShapeHasher hasher;
         hasher.write_u64(data_type::code(latch.element));
@@ -100,14 +101,16 @@ std::optional<StateSignature> Processor::state_signature() const noexcept
         return rate_signature(ids::chorus, std::get<p::AtRate<47>>(payload_).sample_rate);
     case 48:
         return rate_signature(ids::flanger, std::get<p::AtRate<48>>(payload_).sample_rate);
-    case 49: {
+    case 49:
+    {
         ShapeHasher hasher;
         hasher.write_u64(delay_line_frames(std::get<p::AtRate<49>>(payload_).sample_rate));
         return signature(ids::delay, hasher);
     }
     case 51:
         return signature(ids::position, none);
-    case 53: {
+    case 53:
+    {
         const auto& detector = std::get<p::ActivityDetector>(payload_);
         ShapeHasher hasher;
         hasher.write_u32(std::bit_cast<std::uint32_t>(detector.threshold_db));
@@ -131,7 +134,8 @@ std::optional<StateSignature> Processor::state_signature() const noexcept
         return signature(ids::notes, none);
     case timeline_clock_kind:
         return signature(ids::timeline_clock, none);
-    case subtractive_kind: {
+    case subtractive_kind:
+    {
         const auto& synth = std::get<p::Subtractive>(payload_);
         ShapeHasher hasher;
         hasher.write_u32(std::bit_cast<std::uint32_t>(synth.sample_rate));
@@ -154,12 +158,12 @@ std::unique_ptr<ProcessorState> ProcessorState::new_state(const Processor& proce
     }
     if (processor.state_signature().has_value())
         stop_not_built("the state", processor.name());
-    base::fatal_stop("ProcessorState::new_state called without an override on a stage that owns a state slot; "
-                     "override new_state on this processor");
+    base::fatal_stop(
+        "ProcessorState::new_state called without an override on a stage that owns a state slot; "
+        "override new_state on this processor");
 }
 
-RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state,
-                             RunContext& context) const noexcept
+RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state, RunContext& context) const noexcept
 {
     // The element-wise kinds have no error result: their kernel writes output 0 and the stage succeeds.
     auto kernel = [&ctx](void (*run)(ProcessorCtx&) noexcept) -> RunResult

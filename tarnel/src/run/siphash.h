@@ -1,6 +1,6 @@
 #pragma once
-// SipHash over little-endian words, with the round counts as parameters: SipHash-1-3 with zero keys hashes the
-// shape parameters of processor state signatures. Plain computation; any thread.
+// SipHash over little-endian words, with the round counts as parameters: SipHash-1-3 with zero keys hashes
+// the shape parameters of processor state signatures. Plain computation; any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,10 @@ namespace tarnel::run
 template <int CompressionRounds, int FinalRounds>
 std::uint64_t siphash(std::span<const std::byte> bytes, std::uint64_t k0, std::uint64_t k1) noexcept;
 
-extern template std::uint64_t siphash<1, 3>(std::span<const std::byte>, std::uint64_t, std::uint64_t) noexcept;
-extern template std::uint64_t siphash<2, 4>(std::span<const std::byte>, std::uint64_t, std::uint64_t) noexcept;
+extern template std::uint64_t siphash<1, 3>(std::span<const std::byte>, std::uint64_t,
+                                            std::uint64_t) noexcept;
+extern template std::uint64_t siphash<2, 4>(std::span<const std::byte>, std::uint64_t,
+                                            std::uint64_t) noexcept;
 
 // Writes values little-endian, with no length prefix, and hashes them with SipHash-1-3 under zero keys.
 class ShapeHasher

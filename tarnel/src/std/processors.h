@@ -22,9 +22,10 @@ run::RunResult channel(std::uint64_t index, const run::ProcessorCtx& ctx) noexce
 run::RunResult splice_at(data_type::PrimitiveType element, const run::ProcessorCtx& ctx) noexcept;
 run::RunResult event_merge(const run::ProcessorCtx& ctx) noexcept;
 run::RunResult random_bool(const run::ProcessorCtx& ctx) noexcept;
-run::RunResult hash_float_uniform(const run::processors::HashFloatUniform& payload, const run::ProcessorCtx& ctx,
-                                  run::Arena& arena) noexcept;
-run::RunResult latch(data_type::Timing timing, const run::ProcessorCtx& ctx, run::ProcessorState* state) noexcept;
+run::RunResult hash_float_uniform(const run::processors::HashFloatUniform& payload,
+                                  const run::ProcessorCtx& ctx, run::Arena& arena) noexcept;
+run::RunResult latch(data_type::Timing timing, const run::ProcessorCtx& ctx,
+                     run::ProcessorState* state) noexcept;
 run::RunResult rms(const run::ProcessorCtx& ctx) noexcept;
 run::RunResult peak(const run::ProcessorCtx& ctx) noexcept;
 

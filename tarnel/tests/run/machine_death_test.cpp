@@ -19,8 +19,8 @@ PortType i32_uniform()
 }
 
 // Runs a one-pipeline program whose stages are `stages` after `patch` edits the built program and state.
-void run_stages(std::vector<Stage> stages, std::vector<PortType> outputs, std::vector<ElementVec> memories = {},
-                std::function<void(Program&, RunState&)> patch = {})
+void run_stages(std::vector<Stage> stages, std::vector<PortType> outputs,
+                std::vector<ElementVec> memories = {}, std::function<void(Program&, RunState&)> patch = {})
 {
     HandPipeline pipeline;
     pipeline.outputs(outputs).memories(std::move(memories));
@@ -53,7 +53,8 @@ const std::vector<StopCase>& stop_cases()
 {
     static const std::vector<StopCase> cases = {
         {"TombstoneRoot",
-         [] {
+         []
+         {
              HandProgram p;
              p.add(HandPipeline().stage(ret()).build());
              p.tombstone();
@@ -63,30 +64,37 @@ const std::vector<StopCase>& stop_cases()
              (void)run.run(program, PipelineIndex{1}, state, {}, {}, 0, 4);
          },
          "Pipeline at index PipelineIndex(1) is a tombstone"},
-        {"NoReturn",
-         [] { run_stages({copy(constant<std::int32_t>({1}), 0)}, {}); },
+        {"NoReturn", [] { run_stages({copy(constant<std::int32_t>({1}), 0)}, {}); },
          "Pipeline finished without a Return stage"},
         {"OutputNotProvided",
-         [] {
-             run_stages({ret({constant<std::int32_t>({1})})}, {i32_uniform()}, {},
-                        [](Program& program, RunState&)
-                        { program.pipelines[0]->stages[0] = ret({constant<std::int32_t>({1}), segment_length()}); });
+         []
+         {
+             run_stages(
+                 {ret({constant<std::int32_t>({1})})}, {i32_uniform()}, {},
+                 [](Program& program, RunState&) {
+                     program.pipelines[0]->stages[0] = ret({constant<std::int32_t>({1}), segment_length()});
+                 });
          },
          "Output 1 was not provided to pipeline"},
         {"RegisterReadBeforeWrite",
-         [] {
-             run_stages({copy(constant<std::int32_t>({1}), 0), copy(constant<std::int32_t>({2}), 1),
-                         ret({reg(1)})},
-                        {i32_uniform()}, {},
-                        [](Program& program, RunState&)
-                        { program.pipelines[0]->stages[1] = copy(constant<std::int32_t>({2}), 0); });
+         []
+         {
+             run_stages(
+                 {copy(constant<std::int32_t>({1}), 0), copy(constant<std::int32_t>({2}), 1), ret({reg(1)})},
+                 {i32_uniform()}, {},
+                 [](Program& program, RunState&)
+                 { program.pipelines[0]->stages[1] = copy(constant<std::int32_t>({2}), 0); });
          },
          "register read before write; this is a compiler bug"},
         {"UnitConstant",
-         [] { run_stages({copy(constant(ElementVec::unit(1)), 0), ret()}, {}); },
+         [] {
+             run_stages({copy(constant(ElementVec::unit(1)), 0), ret()}, {});
+         },
          "Unit values must be elided at compile time"},
         {"BranchOnTwoValues",
-         [] { run_stages({branch(constant<bool>({true, false}), 1, 1), ret()}, {}); },
+         [] {
+             run_stages({branch(constant<bool>({true, false}), 1, 1), ret()}, {});
+         },
          "Branch condition must be scalar (compiler bug)"},
         {"SwitchOnStream",
          [] {
@@ -101,46 +109,47 @@ const std::vector<StopCase>& stop_cases()
          "EmptyEvent atom operand must be event-timed, got Uniform"},
         {"StreamRepeatOfMultiChannel",
          [] {
-             run_stages({copy(constant<std::int32_t>({1, 2}), 0), copy(stream_repeat_of_register(0), 1), ret()},
-                        {});
+             run_stages(
+                 {copy(constant<std::int32_t>({1, 2}), 0), copy(stream_repeat_of_register(0), 1), ret()}, {});
          },
          "StreamRepeatOf over a multi-channel register"},
         {"ScalarIntoStereoStream",
          [] { run_stages({ret({constant<float>({1.0f})})}, {f32_stream(std::uint16_t{2})}); },
          "compose_from channel mismatch: a scalar cannot fill a 2-channel stream; the compiler routes these "
          "edges through `to_stream`"},
-        {"FillElementType",
-         [] { run_stages({ret({constant<float>({1.0f})})}, {i32_uniform()}); },
+        {"FillElementType", [] { run_stages({ret({constant<float>({1.0f})})}, {i32_uniform()}); },
          "fill element type mismatch: expected i32, got f32"},
         {"CallWithoutState",
-         [] {
+         []
+         {
              run_stages({call(1, {}, registers({0}), {i32_uniform()}, 0), ret({reg(0)})}, {i32_uniform()}, {},
                         [](Program&, RunState& state) { state.call_states[0].reset(); });
          },
          "Call stage must have state"},
         {"ResetStateWithoutState",
-         [] {
+         []
+         {
              run_stages({reset_state(0), call(1, {}, registers({0}), {i32_uniform()}, 0), ret({reg(0)})},
                         {i32_uniform()}, {}, [](Program&, RunState& state) { state.call_states[0].reset(); });
          },
          "ResetState target slot must have allocated state"},
         {"StoreElementType",
-         [] {
+         []
+         {
              run_stages({store(constant<float>({1.0f}), 0), ret()}, {},
                         {ElementVec::from_elements<std::int32_t>({0})});
          },
          "Store: element type mismatch — input f32, memory i32"},
         {"StoreStream",
-         [] {
+         []
+         {
              run_stages({store(StageOperand::SplatConstant{Scalar::i32(1), 1}, 0), ret()}, {},
                         {ElementVec::from_elements<std::int32_t>({0})});
          },
          "Store: stream-rate input not supported for memories"},
-        {"LatchOfUnit",
-         [] { (void)ProcessorState::new_state(*latch_processor(PrimitiveType::unit, 1)); },
+        {"LatchOfUnit", [] { (void)ProcessorState::new_state(*latch_processor(PrimitiveType::unit, 1)); },
          "Latch cannot have a Unit element type"},
-        {"StateOfStatelessKind",
-         [] { (void)ProcessorState::new_state(*add_processor()); },
+        {"StateOfStatelessKind", [] { (void)ProcessorState::new_state(*add_processor()); },
          "ProcessorState::new_state called without an override on a stage that owns a state slot; override "
          "new_state on this processor"},
     };

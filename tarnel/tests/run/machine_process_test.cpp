@@ -22,14 +22,21 @@ PortType stereo()
 Program add_program()
 {
     HandProgram p;
-    p.add(HandPipeline()
-              .inputs({stereo()})
-              .outputs({stereo()})
-              .stage(process(add_processor(), {input(0), constant<float>({0.5f})}, registers({0}), {stereo()}))
-              .stage(Stage::Call{StageOperand::Parameter{0}, StageOperand::Parameter{1}, {input(0)},
-                                 registers({0}), {stereo()}, {}, PipelineIndex{1}, 0})
-              .stage(ret({reg(0)}))
-              .build());
+    p.add(
+        HandPipeline()
+            .inputs({stereo()})
+            .outputs({stereo()})
+            .stage(process(add_processor(), {input(0), constant<float>({0.5f})}, registers({0}), {stereo()}))
+            .stage(Stage::Call{StageOperand::Parameter{0},
+                               StageOperand::Parameter{1},
+                               {input(0)},
+                               registers({0}),
+                               {stereo()},
+                               {},
+                               PipelineIndex{1},
+                               0})
+            .stage(ret({reg(0)}))
+            .build());
     p.add(HandPipeline()
               .inputs({stereo()})
               .outputs({stereo()})
@@ -102,9 +109,11 @@ TEST(MachineProcess, SealedEventBuffersCountDropsAndKeepTheLargestSpan)
     std::vector<std::uint32_t> ten_at{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::vector<float> ten(10, 2.0f);
     MachineRun run;
-    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {atom_events(three_at, three), atom_events(ten_at, ten)},
-                        {}, 0, 16, EventCapacity{8, 0}));
-    // Capacity 8: 3 offered leaves span -5; 10 offered drops 2 (span 2) and replaces it; the later 3 does not.
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state,
+                        {atom_events(three_at, three), atom_events(ten_at, ten)}, {}, 0, 16,
+                        EventCapacity{8, 0}));
+    // Capacity 8: 3 offered leaves span -5; 10 offered drops 2 (span 2) and replaces it; the later 3 does
+    // not.
     EXPECT_EQ(run.context.buffer_events_dropped, 2u);
     ASSERT_TRUE(run.context.largest_event_span.has_value());
     EXPECT_EQ(run.context.largest_event_span->span, 2);

@@ -18,8 +18,10 @@ Stage call_over(std::size_t callee, StageOperand offset, StageOperand length, st
     std::vector<tarnel::program::RegisterIndex> regs;
     for (std::uint64_t r : outputs)
         regs.push_back(tarnel::program::RegisterIndex(r));
-    return Stage::Call{std::move(offset), std::move(length), std::move(args), std::move(regs),
-                       std::move(types),  {},                PipelineIndex{callee}, slot};
+    return Stage::Call{std::move(offset),     std::move(length),
+                       std::move(args),       std::move(regs),
+                       std::move(types),      {},
+                       PipelineIndex{callee}, slot};
 }
 
 StageOperand i32_constant(std::int32_t value)
@@ -33,17 +35,19 @@ Pipeline pass_through()
     return HandPipeline().inputs({f32_stream()}).outputs({f32_stream()}).stage(ret({input(0)})).build();
 }
 
-// Root: r0 = -1 everywhere, then a call of pass_through over [offset, offset + length) writes the input there.
+// Root: r0 = -1 everywhere, then a call of pass_through over [offset, offset + length) writes the input
+// there.
 Program segment_program(StageOperand offset, StageOperand length)
 {
     HandProgram program;
-    program.add(HandPipeline()
-                    .inputs({f32_stream()})
-                    .outputs({f32_stream()})
-                    .stage(copy(constant<float>({-1.0f}), 0))
-                    .stage(call_over(1, std::move(offset), std::move(length), {input(0)}, {0}, {f32_stream()}))
-                    .stage(ret({reg(0)}))
-                    .build());
+    program.add(
+        HandPipeline()
+            .inputs({f32_stream()})
+            .outputs({f32_stream()})
+            .stage(copy(constant<float>({-1.0f}), 0))
+            .stage(call_over(1, std::move(offset), std::move(length), {input(0)}, {0}, {f32_stream()}))
+            .stage(ret({reg(0)}))
+            .build());
     program.add(pass_through());
     return std::move(program).build(max_block);
 }
@@ -76,7 +80,8 @@ TEST(Machine, CallWritesOnlyItsSegmentAndPreFillsTheRest)
 
 TEST(Machine, ReturnWritesExactlyTheRunRange)
 {
-    Program program = [] {
+    Program program = []
+    {
         HandProgram p;
         p.add(pass_through());
         return std::move(p).build(max_block);
@@ -169,9 +174,10 @@ TEST(Machine, ReadsEveryOperandForm)
     HandProgram p;
     p.add(HandPipeline()
               .inputs({atom(PrimitiveType::f32, Timing::uniform)})
-              .outputs({f32_stream(std::uint16_t{2}), f32_stream(std::uint16_t{2}), f32_mono, i32_mono, f32_mono,
-                        f32_mono, atom(PrimitiveType::i32, Timing::uniform), events})
-              .stream_constants({stream_constant_row(ElementVec::from_elements<float>({1.0f, 2.0f}), max_block)})
+              .outputs({f32_stream(std::uint16_t{2}), f32_stream(std::uint16_t{2}), f32_mono, i32_mono,
+                        f32_mono, f32_mono, atom(PrimitiveType::i32, Timing::uniform), events})
+              .stream_constants(
+                  {stream_constant_row(ElementVec::from_elements<float>({1.0f, 2.0f}), max_block)})
               .stage(copy(constant<float>({5.0f}), 0))
               .stage(ret({StageOperand::StreamConstant{0}, StageOperand::SplatConstant{Scalar::f32(3.0f), 2},
                           StageOperand::StreamRepeatOf{StageOperand::Parameter{0}},
@@ -231,14 +237,14 @@ TEST(Machine, SegmentOperandsAreCheckedBeforeTheCall)
                      errors::InvalidSegmentOperandValue{"offset", Scalar::i32(-1)}});
     cases.push_back({"non-integer length", i32_constant(0), constant<float>({2.0f}),
                      errors::InvalidSegmentOperandValue{"length", Scalar::f32(2.0f)}});
-    cases.push_back({"past the frame count", i32_constant(3), i32_constant(5),
-                     errors::InvalidSegmentRange{3, 5, 6}});
+    cases.push_back(
+        {"past the frame count", i32_constant(3), i32_constant(5), errors::InvalidSegmentRange{3, 5, 6}});
     cases.push_back({"offset past the frame count", i32_constant(7), i32_constant(0),
                      errors::InvalidSegmentRange{7, 0, 6}});
     cases.push_back({"two-value offset", constant<std::int32_t>({1, 2}), i32_constant(1),
                      errors::SegmentOperandNotScalar{"offset"}});
-    cases.push_back({"stream length", i32_constant(0),
-                     StageOperand::SplatConstant{Scalar::i32(1), 1}, errors::SegmentOperandNotScalar{"length"}});
+    cases.push_back({"stream length", i32_constant(0), StageOperand::SplatConstant{Scalar::i32(1), 1},
+                     errors::SegmentOperandNotScalar{"length"}});
     cases.push_back({"missing input offset", input(3), i32_constant(1), errors::MissingInput{3}});
     for (SegmentCase& c : cases)
     {
@@ -299,9 +305,13 @@ TEST(Machine, BranchAndSwitchChooseTheirTargets)
     cases.push_back({"branch false", branch(constant<bool>({false}), 1, 2), 2, {}});
     cases.push_back({"branch on i32", branch(i32_constant(1), 1, 2), {}, OperandSite::branch_condition});
     cases.push_back({"switch first of equal arms",
-                     Stage::Switch{i32_constant(5), {Arm{Scalar::i32(5), 2}, Arm{Scalar::i32(5), 1}}, 3}, 2, {}});
+                     Stage::Switch{i32_constant(5), {Arm{Scalar::i32(5), 2}, Arm{Scalar::i32(5), 1}}, 3},
+                     2,
+                     {}});
     cases.push_back({"switch bad pattern after the match",
-                     Stage::Switch{i32_constant(5), {Arm{Scalar::i32(5), 1}, Arm{Scalar::f32(5), 2}}, 3}, 1, {}});
+                     Stage::Switch{i32_constant(5), {Arm{Scalar::i32(5), 1}, Arm{Scalar::f32(5), 2}}, 3},
+                     1,
+                     {}});
     cases.push_back({"switch bad pattern before the match",
                      Stage::Switch{i32_constant(5), {Arm{Scalar::i64(5), 1}, Arm{Scalar::i32(5), 2}}, 3},
                      {},
@@ -348,7 +358,8 @@ TEST(Machine, CallRunAgainInALoopDoesNotPreFillFromItsOwnResult)
     p.add(HandPipeline()
               .inputs({f32_stream()})
               .outputs({f32_stream()})
-              .memories({ElementVec::from_elements<bool>({false}), ElementVec::from_elements<std::int32_t>({0})})
+              .memories(
+                  {ElementVec::from_elements<bool>({false}), ElementVec::from_elements<std::int32_t>({0})})
               .stage(copy(constant<float>({-1.0f}), 0))
               .stage(load(1, 3))
               .stage(call_over(1, reg(3), i32_constant(1), {input(0)}, {0}, {f32_stream()}))

@@ -35,8 +35,8 @@ TEST(OperatorProcessor, EngineValuesAreAppliedOnce)
     EXPECT_EQ(distortion.get_if<processors::Distortion>()->rate_factor, 10.0 / 48000.0);
     Processor crusher = convert(ops::Operator(ops::Bitcrusher{false}), 48000.0f);
     EXPECT_EQ(crusher.get_if<processors::Bitcrusher>()->sample_rate, 48000.0);
-    Processor channel = convert(ops::Operator(ops::Channel{3, std::nullopt, Timing::stream, PrimitiveType::f32}),
-                                48000.0f);
+    Processor channel =
+        convert(ops::Operator(ops::Channel{3, std::nullopt, Timing::stream, PrimitiveType::f32}), 48000.0f);
     EXPECT_EQ(*channel.get_if<processors::Channel>(), (processors::Channel{3, 1}));
     Processor synth = convert(ops::Operator(ops::SubtractiveOperator{8}), 44100.0f, 256);
     EXPECT_EQ(*synth.get_if<processors::Subtractive>(), (processors::Subtractive{256, 8, 44100.0f}));
@@ -114,14 +114,14 @@ TEST(StateSignature, ActivityDetectorHashesItsFourShapeValuesInOrder)
 
 TEST(ProcessorState, LatchStateStartsUnlatchedWithZeros)
 {
-    auto state = ProcessorState::new_state(Processor(processors::Latch{3, PrimitiveType::i64, Timing::stream}));
+    auto state =
+        ProcessorState::new_state(Processor(processors::Latch{3, PrimitiveType::i64, Timing::stream}));
     auto* latch = dynamic_cast<LatchState*>(state.get());
     ASSERT_NE(latch, nullptr);
     EXPECT_EQ(latch->value, ElementVec::zeroed(PrimitiveType::i64, 3));
     EXPECT_FALSE(latch->latched);
-    EXPECT_EQ(state->type_id(), Processor(processors::Latch{3, PrimitiveType::i64, Timing::stream})
-                                    .state_signature()
-                                    ->type_id);
+    EXPECT_EQ(state->type_id(),
+              Processor(processors::Latch{3, PrimitiveType::i64, Timing::stream}).state_signature()->type_id);
 }
 
 TEST(ProcessorProcess, AddWritesOutputZeroOverTheRange)
@@ -130,9 +130,10 @@ TEST(ProcessorProcess, AddWritesOutputZeroOverTheRange)
     RunContext context(arena, 1, 1);
     std::vector<float> a{1, 2, 3, 4};
     std::vector<float> b{10, 20, 30, 40};
-    std::vector<io::DataRef> inputs{
-        io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)), io::StreamDataShape::interleaved(1, 4)),
-        io::DataRef::stream(io::ElementSlice::of(std::span<const float>(b)), io::StreamDataShape::interleaved(1, 4))};
+    std::vector<io::DataRef> inputs{io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
+                                                        io::StreamDataShape::interleaved(1, 4)),
+                                    io::DataRef::stream(io::ElementSlice::of(std::span<const float>(b)),
+                                                        io::StreamDataShape::interleaved(1, 4))};
     HostStream<float> out(1, 4);
     std::vector<io::DataMut> outputs{out.mut()};
     ProcessorCtx ctx{inputs, 0, 4, outputs, 0, 4};

@@ -97,7 +97,8 @@ TEST(RunState, CalleeMemoryPersistsAcrossBlocksUntilResetState)
     Program resetting = reset_program(true);
     RunState reset_state = RunState::create(resetting, resetting.pipeline(PipelineIndex{0}));
     auto& latch = dynamic_cast<LatchState&>(*reset_state.call_states[0]->processor_states[0]);
-    const std::int32_t* callee_memory = reset_state.call_states[0]->memories[0].elements<std::int32_t>().data();
+    const std::int32_t* callee_memory =
+        reset_state.call_states[0]->memories[0].elements<std::int32_t>().data();
     for (int block = 0; block < 2; ++block)
     {
         latch.latched = true;
