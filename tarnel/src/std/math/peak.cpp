@@ -2,7 +2,7 @@
 // Audio thread: peak_kernel_f32 and peak_kernel_f64.
 
 #include "tarnel/src/std/kernels.h"
-#include "tarnel/src/std/math/level.h"
+#include "tarnel/src/std/math/channel_levels.h"
 #include "tarnel/src/std/math/numeric.h"
 
 namespace tarnel::standard
