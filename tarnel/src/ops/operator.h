@@ -4,6 +4,7 @@
 // the front end, the optimiser and the code generator on the compiling thread.
 
 #include "base/src/stop.h"
+#include "tarnel/src/data_type/element_vec.h"
 #include "tarnel/src/ops/engine.h"
 #include "tarnel/src/ops/messages.h"
 #include "tarnel/src/ops/operator_kind.h"
@@ -12,10 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace tarnel::run
 {
@@ -87,6 +90,11 @@ public:
 
     // The run-time form, with the engine's rate and block length applied. Compiling thread.
     run::Processor processor(const run::BuildContext &context) const;
+
+    // The constant of each output when the operands (one constant per input, taken over) fix it, as the
+    // run time would compute it; none declines. Never fails. Compiling thread.
+    std::optional<std::vector<data_type::ElementVec>> try_fold(
+        std::vector<data_type::ElementVec> operands) const;
 
     // Equal in every payload field: lists are copied into storage of their own, the note list and the
     // timeline data are shared by one more reference.
