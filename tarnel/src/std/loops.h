@@ -426,13 +426,45 @@ template <class T, bool Conjunction, class P>
 void variadic_compare(const run::ProcessorCtx& ctx, bool start, P p) noexcept
 {
     std::span<std::uint8_t> out = as_bytes(flat_output<bool>(ctx));
-    fill(out, std::uint8_t{start});
     DenseOperands<T> operands{ctx};
     std::optional<Piecewise<T>> first = dense_operands_next(operands);
-    if (!first)
-        return;
+    std::optional<Piecewise<T>> second = first ? dense_operands_next(operands) : std::nullopt;
     auto combine = [](std::uint8_t e, bool r) noexcept -> std::uint8_t
     { return Conjunction ? e & std::uint8_t{r} : e | std::uint8_t{r}; };
+    if (!second)
+    {
+        fill(out, std::uint8_t{start});
+        return;
+    }
+    // The first comparison is combined with the start value as it is written, saving a pass; the values it
+    // does not reach keep the start value.
+    std::uint8_t s = start;
+    std::size_t reached = out.size();
+    if (first->is_value() && second->is_value())
+        fill(out, combine(s, p(first->value(), second->value())));
+    else if (first->is_value())
+    {
+        T u = first->value();
+        std::span<const T> b = second->slice();
+        reached = std::min(out.size(), b.size());
+        map_into(out.data(), b.data(), reached, [=](T x) noexcept { return combine(s, p(u, x)); });
+    }
+    else if (second->is_value())
+    {
+        T v = second->value();
+        std::span<const T> a = first->slice();
+        reached = std::min(out.size(), a.size());
+        map_into(out.data(), a.data(), reached, [=](T x) noexcept { return combine(s, p(x, v)); });
+    }
+    else
+    {
+        std::span<const T> a = first->slice();
+        std::span<const T> b = second->slice();
+        reached = std::min({out.size(), a.size(), b.size()});
+        map_pair(out.data(), a.data(), b.data(), reached,
+                 [=](T x, T y) noexcept { return combine(s, p(x, y)); });
+    }
+    fill(out.subspan(reached), s);
     while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
     {
         if (first->is_value() && operand->is_value())
