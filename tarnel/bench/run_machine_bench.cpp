@@ -91,13 +91,18 @@ void BM_AddChain_baseline(benchmark::State& state)
 {
     std::size_t frames = static_cast<std::size_t>(state.range(0));
     std::vector<float> a = ramp(frames * 2, 0.5f), b = ramp(frames * 2, 0.25f), out(frames * 2);
+    // Restrict pointers, as the kernels use, so that the compiler vectorises the plain loop as well.
+    float* __restrict o = out.data();
+    const float* __restrict x = a.data();
+    const float* __restrict y = b.data();
+    const std::size_t n = out.size();
     for (auto _ : state)
     {
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = a[i] + b[i];
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = x[i] + y[i];
         for (int k = 1; k < chain_length; ++k)
-            for (std::size_t i = 0; i < out.size(); ++i)
-                out[i] = out[i] + b[i];
+            for (std::size_t i = 0; i < n; ++i)
+                o[i] = o[i] + y[i];
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -151,18 +156,19 @@ void BM_SegmentCalls_baseline(benchmark::State& state)
     std::size_t frames = static_cast<std::size_t>(state.range(0));
     std::size_t segment = frames / segment_calls * 2;
     std::vector<float> a = ramp(frames * 2, 0.5f), b = ramp(frames * 2, 0.25f), out(frames * 2);
+    float* __restrict o = out.data();
+    const float* __restrict x = a.data();
+    const float* __restrict y = b.data();
     for (auto _ : state)
     {
         for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = a[i];
+            o[i] = x[i];
         for (int call = 0; call < segment_calls; ++call)
         {
             std::size_t first = call * segment;
-            for (std::size_t i = first; i < first + segment; ++i)
-                out[i] = out[i] + b[i];
-            for (int k = 1; k < callee_stages; ++k)
+            for (int k = 0; k < callee_stages; ++k)
                 for (std::size_t i = first; i < first + segment; ++i)
-                    out[i] = out[i] + b[i];
+                    o[i] = o[i] + y[i];
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
