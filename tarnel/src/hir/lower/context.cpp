@@ -78,15 +78,16 @@ Lowered<void> seal_with_jump(LoweringContext& context, BlockId target, std::vect
     return seal_block(context, mir::Jump{target, std::move(args)});
 }
 
-mir::Block block_with_jump(std::string name, std::vector<ValueId> params, std::vector<mir::Instruction> instructions,
-                           BlockId target, std::span<const Operand> args)
+mir::Block block_with_jump(std::string name, std::vector<ValueId> params,
+                           std::vector<mir::Instruction> instructions, BlockId target,
+                           std::span<const Operand> args)
 {
     return mir::Block{std::move(params), std::move(instructions), std::move(name),
                       mir::Jump{target, std::vector<Operand>(args.begin(), args.end())}};
 }
 
-void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand> args, std::vector<ValueId> results,
-               const Origin& origin, std::optional<StateKey> shared_state)
+void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand> args,
+               std::vector<ValueId> results, const Origin& origin, std::optional<StateKey> shared_state)
 {
     context.emit(mir::Call{std::nullopt, std::move(args), std::move(results), origin, callee, shared_state});
 }

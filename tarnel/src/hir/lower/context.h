@@ -91,11 +91,12 @@ void switch_to_block(LoweringContext& context, BlockId id, std::string_view base
 Lowered<void> seal_block(LoweringContext& context, mir::Terminator terminator);
 Lowered<void> seal_with_jump(LoweringContext& context, BlockId target, std::vector<Operand> args);
 // The block made of these parts and a Jump carrying copies of `args`.
-mir::Block block_with_jump(std::string name, std::vector<ValueId> params, std::vector<mir::Instruction> instructions,
-                           BlockId target, std::span<const Operand> args);
+mir::Block block_with_jump(std::string name, std::vector<ValueId> params,
+                           std::vector<mir::Instruction> instructions, BlockId target,
+                           std::span<const Operand> args);
 // Appends a Call without a segment.
-void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand> args, std::vector<ValueId> results,
-               const Origin& origin, std::optional<StateKey> shared_state);
+void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand> args,
+               std::vector<ValueId> results, const Origin& origin, std::optional<StateKey> shared_state);
 
 // The variable's current wires as Value operands.
 std::vector<Operand> variable_operands(const LoweringContext& context, VarId var);

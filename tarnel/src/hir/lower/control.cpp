@@ -35,42 +35,54 @@ public:
         // Unknown ids were refused by the type checker; the walk only has to end.
         if (id.index() >= function_.exprs.size() || !visited_.insert(id).second)
             return;
-        std::visit(Overloaded{
-                       [&](const Apply& e) { exprs(e.args); },
-                       [&](const Call& e) {
-                           exprs(e.args);
-                           if (e.segment)
-                           {
-                               expr(e.segment->offset);
-                               expr(e.segment->length);
-                               for (const std::optional<ExprId>& init : e.segment->output_inits)
-                                   if (init)
-                                       expr(*init);
-                           }
-                       },
-                       [&](const Tuple& e) { exprs(e.elements); },
-                       [&](const Project& e) { expr(e.base); },
-                       [&](const ToStream& e) { expr(e.value); },
-                       [&](const Splat& e) { expr(e.value); },
-                       [&](const ReduceFirst& e) { exprs({e.source, e.fallback}); },
-                       [&](const ReduceLast& e) { exprs({e.source, e.fallback}); },
-                       [&](const ReduceAt& e) { exprs({e.source, e.index, e.fallback}); },
-                       [&](const FindFirst& e) { exprs({e.source, e.comparand}); },
-                       [&](const Cast& e) { expr(e.value); },
-                       [&](const If& e) {
-                           expr(e.condition);
-                           block(e.then_block);
-                           block(e.else_block);
-                       },
-                       [&](const Switch& e) {
-                           expr(e.scrutinee);
-                           for (const SwitchArm& arm : e.arms)
-                               block(arm.body);
-                           block(e.default_block);
-                       },
-                       [](const auto&) {},
-                   },
-                   function_.exprs[id.index()].kind);
+        std::visit(
+            Overloaded{
+                [&](const Apply& e) { exprs(e.args); },
+                [&](const Call& e)
+                {
+                    exprs(e.args);
+                    if (e.segment)
+                    {
+                        expr(e.segment->offset);
+                        expr(e.segment->length);
+                        for (const std::optional<ExprId>& init : e.segment->output_inits)
+                            if (init)
+                                expr(*init);
+                    }
+                },
+                [&](const Tuple& e) { exprs(e.elements); },
+                [&](const Project& e) { expr(e.base); },
+                [&](const ToStream& e) { expr(e.value); },
+                [&](const Splat& e) { expr(e.value); },
+                [&](const ReduceFirst& e) {
+                    exprs({e.source, e.fallback});
+                },
+                [&](const ReduceLast& e) {
+                    exprs({e.source, e.fallback});
+                },
+                [&](const ReduceAt& e) {
+                    exprs({e.source, e.index, e.fallback});
+                },
+                [&](const FindFirst& e) {
+                    exprs({e.source, e.comparand});
+                },
+                [&](const Cast& e) { expr(e.value); },
+                [&](const If& e)
+                {
+                    expr(e.condition);
+                    block(e.then_block);
+                    block(e.else_block);
+                },
+                [&](const Switch& e)
+                {
+                    expr(e.scrutinee);
+                    for (const SwitchArm& arm : e.arms)
+                        block(arm.body);
+                    block(e.default_block);
+                },
+                [](const auto&) {},
+            },
+            function_.exprs[id.index()].kind);
     }
 
     std::set<VarId> assigned;
@@ -84,26 +96,30 @@ private:
 
     void statement(const Stmt& stmt)
     {
-        std::visit(Overloaded{
-                       [&](const Let& s) { expr(s.value); },
-                       [&](const Eval& s) { expr(s.expr); },
-                       [&](const Store& s) { expr(s.value); },
-                       [&](const EmitEvent& s) {
-                           expr(s.offset);
-                           if (s.payload)
-                               expr(*s.payload);
-                       },
-                       [](const ResetState&) {},
-                       [&](const Assign& s) {
-                           assigned.insert(s.var);
-                           expr(s.value);
-                       },
-                       [&](const While& s) {
-                           expr(s.condition);
-                           block(s.body);
-                       },
-                   },
-                   stmt.kind);
+        std::visit(
+            Overloaded{
+                [&](const Let& s) { expr(s.value); },
+                [&](const Eval& s) { expr(s.expr); },
+                [&](const Store& s) { expr(s.value); },
+                [&](const EmitEvent& s)
+                {
+                    expr(s.offset);
+                    if (s.payload)
+                        expr(*s.payload);
+                },
+                [](const ResetState&) {},
+                [&](const Assign& s)
+                {
+                    assigned.insert(s.var);
+                    expr(s.value);
+                },
+                [&](const While& s)
+                {
+                    expr(s.condition);
+                    block(s.body);
+                },
+            },
+            stmt.kind);
     }
 
     const HirFunction& function_;
@@ -130,7 +146,8 @@ std::vector<Binding> save_bindings(const LoweringContext& context, const std::ve
     return saved;
 }
 
-void restore_bindings(LoweringContext& context, const std::vector<VarId>& vars, const std::vector<Binding>& saved)
+void restore_bindings(LoweringContext& context, const std::vector<VarId>& vars,
+                      const std::vector<Binding>& saved)
 {
     for (std::size_t i = 0; i < vars.size(); ++i)
         context.bind(vars[i], saved[i]);
@@ -151,8 +168,9 @@ std::vector<ValueId> add_params(LoweringContext& context, const std::vector<Wire
 
 // Lowers one branch body into its declared block and jumps to the join with its results and the joined
 // variables' wires as they stand at its end.
-Lowered<void> lower_branch(LoweringContext& context, BlockId block, std::string_view name, const HirBlock& body,
-                           const std::vector<Ty>& expected, BlockId join, const std::vector<VarId>& joined)
+Lowered<void> lower_branch(LoweringContext& context, BlockId block, std::string_view name,
+                           const HirBlock& body, const std::vector<Ty>& expected, BlockId join,
+                           const std::vector<VarId>& joined)
 {
     switch_to_block(context, block, name);
     Lowered<std::vector<Operand>> results = lower_block(context, body, expected);
@@ -178,7 +196,8 @@ Binding enter_join(LoweringContext& context, BlockId join, const std::vector<Ty>
 
 } // namespace
 
-std::set<VarId> collect_assigned_variables(const HirFunction& function, std::span<const HirBlock* const> blocks,
+std::set<VarId> collect_assigned_variables(const HirFunction& function,
+                                           std::span<const HirBlock* const> blocks,
                                            std::span<const ExprId> exprs)
 {
     AssignedVariables walk(function);
@@ -200,15 +219,18 @@ Lowered<Binding> lower_if(LoweringContext& context, const If& expr, const std::v
     const BlockId then_block = context.function.declare_block();
     const BlockId else_block = context.function.declare_block();
     const BlockId join = context.function.declare_block();
-    if (Lowered<void> sealed = seal_block(context, mir::Branch{then_block, else_block, {}, {}, std::move(condition)});
+    if (Lowered<void> sealed =
+            seal_block(context, mir::Branch{then_block, else_block, {}, {}, std::move(condition)});
         !sealed)
         return base::fail(std::move(sealed).error());
 
-    if (Lowered<void> then_done = lower_branch(context, then_block, "then", expr.then_block, expected, join, joined);
+    if (Lowered<void> then_done =
+            lower_branch(context, then_block, "then", expr.then_block, expected, join, joined);
         !then_done)
         return base::fail(std::move(then_done).error());
     restore_bindings(context, joined, saved);
-    if (Lowered<void> else_done = lower_branch(context, else_block, "else", expr.else_block, expected, join, joined);
+    if (Lowered<void> else_done =
+            lower_branch(context, else_block, "else", expr.else_block, expected, join, joined);
         !else_done)
         return base::fail(std::move(else_done).error());
     return enter_join(context, join, expected, joined);
@@ -221,7 +243,8 @@ Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, cons
     for (const SwitchArm& arm : expr.arms)
         blocks.push_back(&arm.body);
     blocks.push_back(&expr.default_block);
-    const std::vector<VarId> joined = joined_variables(context, collect_assigned_variables(context.hir, blocks));
+    const std::vector<VarId> joined =
+        joined_variables(context, collect_assigned_variables(context.hir, blocks));
     const std::vector<Binding> saved = save_bindings(context, joined);
 
     std::vector<mir::MirSwitchArm> arms;
@@ -245,7 +268,8 @@ Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, cons
             return base::fail(std::move(done).error());
     }
     restore_bindings(context, joined, saved);
-    if (Lowered<void> done = lower_branch(context, default_block, "default", expr.default_block, expected, join, joined);
+    if (Lowered<void> done =
+            lower_branch(context, default_block, "default", expr.default_block, expected, join, joined);
         !done)
         return base::fail(std::move(done).error());
     return enter_join(context, join, expected, joined);
@@ -268,12 +292,13 @@ Lowered<void> lower_while(LoweringContext& context, const While& stmt)
 
     switch_to_block(context, header, "while_header");
     reseat_variables(context, joined, add_params(context, slots));
-    Lowered<Operand> condition =
-        lower_single_value(context, stmt.condition, Atom{PrimitiveType::bool_, std::nullopt}, Timing::uniform);
+    Lowered<Operand> condition = lower_single_value(
+        context, stmt.condition, Atom{PrimitiveType::bool_, std::nullopt}, Timing::uniform);
     if (!condition)
         return base::fail(std::move(condition).error());
     const std::vector<Binding> saved = save_bindings(context, joined);
-    if (Lowered<void> sealed = seal_block(context, mir::Branch{body, exit, {}, {}, std::move(*condition)}); !sealed)
+    if (Lowered<void> sealed = seal_block(context, mir::Branch{body, exit, {}, {}, std::move(*condition)});
+        !sealed)
         return sealed;
 
     switch_to_block(context, body, "while_body");

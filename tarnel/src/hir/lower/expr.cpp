@@ -4,9 +4,9 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/hir/lower/control.h"
-#include "tarnel/src/hir/messages.h"
 #include "tarnel/src/hir/lower/messages.h"
 #include "tarnel/src/hir/lower/operand.h"
+#include "tarnel/src/hir/messages.h"
 
 namespace tarnel::hir::lower
 {
@@ -89,7 +89,8 @@ public:
         }
         std::vector<ValueId> results = new_results();
         mir::CallSegment segment(std::move(offset), std::move(length), std::move(inits), results.size());
-        context_.emit(mir::Call{std::move(segment), std::move(args), results, e.origin, e.callee, e.shared_state});
+        context_.emit(
+            mir::Call{std::move(segment), std::move(args), results, e.origin, e.callee, e.shared_state});
         return wires_from_flat(values_shape(expected_), results);
     }
 
@@ -102,7 +103,8 @@ public:
         bindings.reserve(e.elements.size());
         for (std::size_t i = 0; i < e.elements.size(); ++i)
         {
-            Lowered<Binding> element = lower_expr(context_, e.elements[i], {Ty{(*members)[i], expected_[0].timing}});
+            Lowered<Binding> element =
+                lower_expr(context_, e.elements[i], {Ty{(*members)[i], expected_[0].timing}});
             if (!element)
                 return element;
             bindings.push_back(std::move(*element));
@@ -139,10 +141,7 @@ public:
         return Binding::single(dest);
     }
 
-    Lowered<Binding> lower(const ReduceFirst& e)
-    {
-        return reduce<mir::ReduceFirst>(e.source, e.fallback);
-    }
+    Lowered<Binding> lower(const ReduceFirst& e) { return reduce<mir::ReduceFirst>(e.source, e.fallback); }
     Lowered<Binding> lower(const ReduceLast& e) { return reduce<mir::ReduceLast>(e.source, e.fallback); }
 
     Lowered<Binding> lower(const ReduceAt& e)

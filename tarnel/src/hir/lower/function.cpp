@@ -87,7 +87,8 @@ Lowered<void> lower_store(LoweringContext& context, const Store& store)
 {
     const std::vector<MirMemoryId>& memories = context.memory_ids(store.memory);
     const Ty& ty = context.hir.memories[store.memory.index()].ty;
-    auto memory_at = [&](std::size_t k) {
+    auto memory_at = [&](std::size_t k)
+    {
         if (k >= memories.size())
             base::fatal_stopf(messages::index_out_of_bounds, memories.size(), k);
         return memories[k];
@@ -186,28 +187,32 @@ Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlo
 
 Lowered<void> lower_statement(LoweringContext& context, const Stmt& stmt)
 {
-    return std::visit(Overloaded{
-                          [&](const Let& s) { return lower_let(context, s); },
-                          [&](const Eval& s) -> Lowered<void> {
-                              Lowered<Binding> lowered = lower_expr(
-                                  context, s.expr, {Ty::scalar(PrimitiveType::unit, Timing::uniform)});
-                              if (!lowered)
-                                  return base::fail(std::move(lowered).error());
-                              return {};
-                          },
-                          [&](const Store& s) { return lower_store(context, s); },
-                          [&](const EmitEvent& s) -> Lowered<void> {
-                              lower_emit(context, s);
-                              return {};
-                          },
-                          [&](const ResetState& s) -> Lowered<void> {
-                              context.emit(mir::ResetState{s.key});
-                              return {};
-                          },
-                          [&](const Assign& s) { return lower_assign(context, s); },
-                          [&](const While& s) { return lower_while(context, s); },
-                      },
-                      stmt.kind);
+    return std::visit(
+        Overloaded{
+            [&](const Let& s) { return lower_let(context, s); },
+            [&](const Eval& s) -> Lowered<void>
+            {
+                Lowered<Binding> lowered =
+                    lower_expr(context, s.expr, {Ty::scalar(PrimitiveType::unit, Timing::uniform)});
+                if (!lowered)
+                    return base::fail(std::move(lowered).error());
+                return {};
+            },
+            [&](const Store& s) { return lower_store(context, s); },
+            [&](const EmitEvent& s) -> Lowered<void>
+            {
+                lower_emit(context, s);
+                return {};
+            },
+            [&](const ResetState& s) -> Lowered<void>
+            {
+                context.emit(mir::ResetState{s.key});
+                return {};
+            },
+            [&](const Assign& s) { return lower_assign(context, s); },
+            [&](const While& s) { return lower_while(context, s); },
+        },
+        stmt.kind);
 }
 
 } // namespace tarnel::hir::lower

@@ -11,8 +11,9 @@ namespace tarnel::hir::lower
 {
 
 // The function after its type check produced `types`; `signatures` holds every function of the module.
-Lowered<mir::MirFunction> lower_function(const HirFunction& function, const typecheck::TypeTable& types,
-                                         const std::map<FunctionId, typecheck::FunctionSignature>& signatures);
+Lowered<mir::MirFunction>
+lower_function(const HirFunction& function, const typecheck::TypeTable& types,
+               const std::map<FunctionId, typecheck::FunctionSignature>& signatures);
 // The block's statements, then its result values as one flat operand list against the expected types.
 Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlock& block,
                                           const std::vector<Ty>& expected);

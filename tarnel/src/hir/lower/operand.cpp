@@ -26,7 +26,8 @@ Timing checked_value_timing(Timing timing)
 Binding chain_tuple(const LoweringContext& context, ExprId id)
 {
     const Expr& expr = context.expr(id);
-    Binding binding = [&] {
+    Binding binding = [&]
+    {
         if (const Var* var = expr.as<Var>())
             return context.binding(var->var);
         if (const Project* project = expr.as<Project>())
@@ -41,29 +42,30 @@ Binding chain_tuple(const LoweringContext& context, ExprId id)
 
 Operand lower_operand(const LoweringContext& context, ExprId id, Timing timing)
 {
-    return std::visit(Overloaded{
-                          [&](const Var& e) -> Operand {
-                              const Binding& binding = context.binding(e.var);
-                              base::check(binding.kind() == Binding::Kind::single, messages::single_binding);
-                              return Operand::value(binding.wire());
-                          },
-                          [&](const Literal& e) -> Operand {
-                              return mir::Const{e.value, checked_value_timing(timing)};
-                          },
-                          [](const SegmentLength&) -> Operand { return mir::SegmentLength{}; },
-                          [&](const SampleRate&) -> Operand {
-                              return mir::SampleRate{checked_value_timing(timing)};
-                          },
-                          [](const EmptyEvent& e) { return event_operand(e.ty); },
-                          [](const Param& e) -> Operand { return mir::Param{e.param}; },
-                          [&](const Project& e) -> Operand {
-                              const Binding member = lower_projection(context, e.base, e.index);
-                              base::check(member.kind() == Binding::Kind::single, messages::atom_field_projection);
-                              return Operand::value(member.wire());
-                          },
-                          [](const auto&) -> Operand { base::fatal_stop(messages::complex_operand); },
-                      },
-                      context.expr(id).kind);
+    return std::visit(
+        Overloaded{
+            [&](const Var& e) -> Operand
+            {
+                const Binding& binding = context.binding(e.var);
+                base::check(binding.kind() == Binding::Kind::single, messages::single_binding);
+                return Operand::value(binding.wire());
+            },
+            [&](const Literal& e) -> Operand {
+                return mir::Const{e.value, checked_value_timing(timing)};
+            },
+            [](const SegmentLength&) -> Operand { return mir::SegmentLength{}; },
+            [&](const SampleRate&) -> Operand { return mir::SampleRate{checked_value_timing(timing)}; },
+            [](const EmptyEvent& e) { return event_operand(e.ty); },
+            [](const Param& e) -> Operand { return mir::Param{e.param}; },
+            [&](const Project& e) -> Operand
+            {
+                const Binding member = lower_projection(context, e.base, e.index);
+                base::check(member.kind() == Binding::Kind::single, messages::atom_field_projection);
+                return Operand::value(member.wire());
+            },
+            [](const auto&) -> Operand { base::fatal_stop(messages::complex_operand); },
+        },
+        context.expr(id).kind);
 }
 
 Binding lower_projection(const LoweringContext& context, ExprId base, std::uint64_t index)

@@ -55,7 +55,10 @@ public:
 
     static Binding single(ValueId wire) { return Binding(Kind::single, {wire}, {}); }
     static Binding flat(std::vector<ValueId> wires) { return Binding(Kind::flat, std::move(wires), {}); }
-    static Binding tuple(std::vector<Binding> members) { return Binding(Kind::tuple, {}, std::move(members)); }
+    static Binding tuple(std::vector<Binding> members)
+    {
+        return Binding(Kind::tuple, {}, std::move(members));
+    }
     // Walks the tree in order, one wire per leaf from `wires` starting at `position`, which it advances.
     static Binding from_tree(const ShapeTree& tree, std::span<const ValueId> wires, std::size_t& position);
 

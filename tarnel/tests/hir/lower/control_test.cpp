@@ -48,7 +48,7 @@ TEST(LowerControl, IfJoinsAssignedVariablesInVarIdOrder)
     const Ty f32u = scalar(P::f32);
     HirBuilder b("join_order", {f32u, f32u, f32u});
     const ExprId c = b.add_param(scalar(P::bool_), "c"); // VarId 0
-    const ExprId x = b.add_param(f32u, "x");               // VarId 1
+    const ExprId x = b.add_param(f32u, "x");             // VarId 1
     std::vector<VarId> vars;
     for (int v = 2; v <= 7; ++v)
         vars.push_back(b.declare_mutable("v" + std::to_string(v), f32u));
@@ -60,13 +60,16 @@ TEST(LowerControl, IfJoinsAssignedVariablesInVarIdOrder)
 
     HirBlock then_block;
     then_block.stmts.emplace_back(Let{literal_f32(b, 5.0f), {local}});
-    then_block.stmts.emplace_back(Assign{local, b.push_expr(Apply{{b.push_expr(Var{local}), x}, add_f32(), StateKey(0)})});
-    then_block.stmts.emplace_back(Assign{v7, b.push_expr(Apply{{x, b.push_expr(Var{local})}, add_f32(), StateKey(0)})});
+    then_block.stmts.emplace_back(
+        Assign{local, b.push_expr(Apply{{b.push_expr(Var{local}), x}, add_f32(), StateKey(0)})});
+    then_block.stmts.emplace_back(
+        Assign{v7, b.push_expr(Apply{{x, b.push_expr(Var{local})}, add_f32(), StateKey(0)})});
     then_block.stmts.emplace_back(Assign{v3, literal_f32(b, 30.0f)});
     then_block.values.push_back(b.push_expr(Var{v7}));
     const ExprId chosen = b.push_expr(If{std::move(then_block), HirBlock{{}, {x}}, c});
     const ExprId result = b.let_in_body(f32u, chosen, "result");
-    EXPECT_EQ(lower_and_print(std::move(b).finish({result, b.push_expr(Var{v3}), b.push_expr(Var{v7})})), golden(R"(
+    EXPECT_EQ(lower_and_print(std::move(b).finish({result, b.push_expr(Var{v3}), b.push_expr(Var{v7})})),
+              golden(R"(
 function "join_order"(%0 "c": bool uniform, %1 "x": f32 uniform) -> (f32 uniform, f32 uniform, f32 uniform) entry bb0
 bb0 "entry":
   %2 "v3": f32 uniform = copy const f32 [3.0] uniform
@@ -111,7 +114,8 @@ TEST(LowerControl, SwitchesWithNestedIfGetUniqueBlocksAndJoinTheCounter)
 
     std::vector<SwitchArm> second_arms;
     second_arms.push_back(SwitchArm{HirBlock{{}, {first}}, Scalar::i32(4)});
-    const ExprId second = b.push_expr(Switch{std::move(second_arms), HirBlock{{}, {count_value}}, count_value});
+    const ExprId second =
+        b.push_expr(Switch{std::move(second_arms), HirBlock{{}, {count_value}}, count_value});
     EXPECT_EQ(lower_and_print(std::move(b).finish({second})), golden(R"(
 function "switches"(%0 "mode": i32 uniform, %1 "flag": bool uniform) -> (i32 uniform) entry bb0
 bb0 "entry":
@@ -151,8 +155,10 @@ TEST(LowerControl, WhileCarriesCounterThroughHeader)
     const ExprId i_value = b.push_expr(Var{i});
     b.push_stmt(Assign{i, literal_i32(b, 0)});
     HirBlock body;
-    body.stmts.emplace_back(Assign{i, b.push_expr(Apply{{i_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})});
-    b.push_stmt(While{b.push_expr(Apply{{i_value, literal_i32(b, 4)}, less_i32(), StateKey(0)}), std::move(body)});
+    body.stmts.emplace_back(
+        Assign{i, b.push_expr(Apply{{i_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})});
+    b.push_stmt(
+        While{b.push_expr(Apply{{i_value, literal_i32(b, 4)}, less_i32(), StateKey(0)}), std::move(body)});
     EXPECT_EQ(lower_and_print(std::move(b).finish({i_value})), golden(R"(
 function "count_up"() -> (i32 uniform) entry bb0
 bb0 "entry":
@@ -202,14 +208,18 @@ TEST(LowerControl, WhileConditionWithIfAndRepeatedIfsInBody)
     b.push_stmt(Assign{i, literal_i32(b, 0)});
 
     std::vector<Stmt> in_range;
-    const ExprId below = b.let_named(in_range, scalar(P::bool_), "below",
-                                     b.push_expr(Apply{{i_value, literal_i32(b, 8)}, less_i32(), StateKey(0)}));
-    const ExprId condition = b.push_expr(If{HirBlock{std::move(in_range), {below}}, HirBlock{{}, {literal_bool(b, false)}}, fast});
+    const ExprId below =
+        b.let_named(in_range, scalar(P::bool_), "below",
+                    b.push_expr(Apply{{i_value, literal_i32(b, 8)}, less_i32(), StateKey(0)}));
+    const ExprId condition =
+        b.push_expr(If{HirBlock{std::move(in_range), {below}}, HirBlock{{}, {literal_bool(b, false)}}, fast});
 
     HirBlock step_then;
-    step_then.stmts.emplace_back(Assign{i, b.push_expr(Apply{{i_value, literal_i32(b, 2)}, add_i32(), StateKey(0)})});
+    step_then.stmts.emplace_back(
+        Assign{i, b.push_expr(Apply{{i_value, literal_i32(b, 2)}, add_i32(), StateKey(0)})});
     HirBlock step_else;
-    step_else.stmts.emplace_back(Assign{i, b.push_expr(Apply{{i_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})});
+    step_else.stmts.emplace_back(
+        Assign{i, b.push_expr(Apply{{i_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})});
     HirBlock body;
     body.stmts.emplace_back(Eval{b.push_expr(If{std::move(step_then), std::move(step_else), fast})});
     b.push_stmt(While{condition, std::move(body)});

@@ -17,11 +17,14 @@ TEST(LowerFunction, StructuredParametersBindNamedWiresAndProjectWithoutInstructi
     const ExprId first = b.push_expr(Project{0, both});
     const ExprId count = b.let_in_body(
         scalar(P::i32),
-        b.push_expr(Apply{{first, literal_i32(b, 1)}, element_wise<ops::Add>(P::i32, Timing::uniform), StateKey(0)}),
+        b.push_expr(
+            Apply{{first, literal_i32(b, 1)}, element_wise<ops::Add>(P::i32, Timing::uniform), StateKey(0)}),
         "count");
-    const ExprId level = b.let_in_body(scalar(P::f32), b.push_expr(Cast{Atom{P::f32, std::nullopt}, count}), "level");
+    const ExprId level =
+        b.let_in_body(scalar(P::f32), b.push_expr(Cast{Atom{P::f32, std::nullopt}, count}), "level");
     const ExprId held = b.let_in_body(f32s, b.push_expr(ToStream{level}), "held");
-    const ExprId product = b.push_expr(Apply{{a, held}, element_wise<ops::Mul>(P::f32, Timing::stream), StateKey(0)});
+    const ExprId product =
+        b.push_expr(Apply{{a, held}, element_wise<ops::Mul>(P::f32, Timing::stream), StateKey(0)});
     EXPECT_EQ(lower_and_print(std::move(b).finish({product})), golden(R"(
 function "structured"(%0 "a": f32 stream, %1 "pair": i32 uniform, %2 "pair": bool uniform) -> (f32 stream) entry bb0
 bb0 "entry":
@@ -46,7 +49,9 @@ TEST(LowerFunction, TupleMemoryLoadsAndStoresOneWirePerLeaf)
     b.push_stmt(Store{index, b.push_expr(Project{1, next})});
     HirFunction function = std::move(b).finish({b.push_expr(Project{0, loaded})});
     function.memories.push_back(
-        Memory{{ElementVec::from_elements({0.25f}), ElementVec::from_elements({std::int32_t{7}})}, "state", state_ty});
+        Memory{{ElementVec::from_elements({0.25f}), ElementVec::from_elements({std::int32_t{7}})},
+               "state",
+               state_ty});
     EXPECT_EQ(lower_and_print(std::move(function)), golden(R"(
 function "memory"() -> (f32 uniform) entry bb0
   memory mem0 "index" = i32 [5]
@@ -74,7 +79,8 @@ TEST(LowerFunction, StatementsLetAssignEmitAndResetInOrder)
         b.let_many(b.body_stmts(), {{scalar(P::f32), "left"}, {scalar(P::f32), std::nullopt}},
                    b.push_expr(Apply{{halves}, split, StateKey(0)}));
     b.push_stmt(Assign{acc, literal_f32(b, 1.0f)});
-    b.push_stmt(Assign{acc, b.push_expr(Apply{{acc_value, parts[1]}, element_wise<ops::Add>(P::f32, Timing::uniform),
+    b.push_stmt(Assign{acc, b.push_expr(Apply{{acc_value, parts[1]},
+                                              element_wise<ops::Add>(P::f32, Timing::uniform),
                                               StateKey(9)})});
     b.push_stmt(EmitEvent{literal_i32(b, 0), acc_value, Origin{OriginItem{1, {0xab}, 3}}});
     b.push_stmt(EmitEvent{b.push_expr(SegmentLength{}), std::nullopt, {}});
@@ -107,7 +113,8 @@ TEST(LowerFunction, CallsPassTupleArgumentsByLeafAndCarrySegments)
         b.let_in_body(args_ty, b.push_expr(Tuple{{literal_i32(b, 3), literal_f32(b, 0.5f)}}), "packed");
     const std::vector<ExprId> whole = b.let_many(
         b.body_stmts(), {{f32s, "y"}, {scalar(P::i32), "n"}},
-        b.push_expr(Call{{in, packed}, std::nullopt, Origin{OriginItem{2, {0x01}, 0}}, FunctionId(2), std::nullopt}));
+        b.push_expr(
+            Call{{in, packed}, std::nullopt, Origin{OriginItem{2, {0x01}, 0}}, FunctionId(2), std::nullopt}));
     const CallSegment segment{{whole[0], std::nullopt}, literal_i32(b, 16), b.push_expr(SegmentLength{})};
     const std::vector<ExprId> part =
         b.let_many(b.body_stmts(), {{f32s, "z"}, {scalar(P::i32), std::nullopt}},
@@ -139,11 +146,12 @@ TEST(LowerFunction, EveryValueKindCopiesOrComputesIntoOneNewValue)
     const Ty f32u = scalar(P::f32);
     HirBuilder b("kinds", {f32s});
     const ExprId s = b.add_param(f32s, "s");
-    b.let_in_body(wide(P::f32, 2, Timing::stream), b.push_expr(Literal{ElementVec::from_elements({1.0f, 2.0f})}),
-                  "w");
+    b.let_in_body(wide(P::f32, 2, Timing::stream),
+                  b.push_expr(Literal{ElementVec::from_elements({1.0f, 2.0f})}), "w");
     const ExprId rate = b.let_in_body(f32u, b.push_expr(SampleRate{}), "rate");
     b.let_in_body(f32s, b.push_expr(SampleRate{}), "rate_stream");
-    b.let_in_body(scalar(P::i32, Timing::event), b.push_expr(EmptyEvent{scalar(P::i32, Timing::event)}), "none");
+    b.let_in_body(scalar(P::i32, Timing::event), b.push_expr(EmptyEvent{scalar(P::i32, Timing::event)}),
+                  "none");
     const ExprId param = b.let_in_body(f32u, b.push_expr(Param{ParamId(4)}), "param");
     b.let_in_body(wide(P::f32, 3), b.push_expr(Splat{param, 3}), "spread");
     b.let_in_body(f32u, b.push_expr(ReduceFirst{s, literal_f32(b, 0.0f)}), "first");

@@ -41,8 +41,8 @@ inline ops::AtomType port(P element, Timing timing = Timing::uniform)
 // An element-wise operator over `inputs` ports of one type.
 template <class Op> ops::Operator element_wise(P element, Timing timing, std::size_t inputs = 2)
 {
-    return ops::Operator(Op{ops::ElementWiseSignature{std::vector<ops::AtomType>(inputs, port(element, timing)),
-                                                      port(element, timing)}});
+    return ops::Operator(Op{ops::ElementWiseSignature{
+        std::vector<ops::AtomType>(inputs, port(element, timing)), port(element, timing)}});
 }
 
 inline ExprId literal_i32(HirBuilder& b, std::int32_t value)

@@ -38,8 +38,9 @@ TEST(Wiring, NestedTupleBindsTreeAndFlattensBack)
 {
     const std::vector<ValueId> wires = ids({4, 5, 6});
     const Binding binding = wires_from_flat(value_shape(nested(Timing::uniform)), wires);
-    const Binding expected = Binding::tuple(
-        {Binding::single(ValueId(4)), Binding::tuple({Binding::single(ValueId(5)), Binding::single(ValueId(6))})});
+    const Binding expected =
+        Binding::tuple({Binding::single(ValueId(4)),
+                        Binding::tuple({Binding::single(ValueId(5)), Binding::single(ValueId(6))})});
     EXPECT_EQ(binding, expected);
     EXPECT_EQ(binding.flatten(), wires);
 }
@@ -64,8 +65,10 @@ TEST(Wiring, StructuredEventIsOneLeafAndOneWire)
 
 TEST(Wiring, SlotPortTypeKeepsWidthAndTiming)
 {
-    EXPECT_EQ(mir::print_port_type(slot_port_type(LeafWire{Atom{P::f32, 2}, Timing::stream})), "f32<2> stream");
-    EXPECT_EQ(mir::print_port_type(slot_port_type(LeafWire{scalar(P::bool_), Timing::uniform})), "bool uniform");
+    EXPECT_EQ(mir::print_port_type(slot_port_type(LeafWire{Atom{P::f32, 2}, Timing::stream})),
+              "f32<2> stream");
+    EXPECT_EQ(mir::print_port_type(slot_port_type(LeafWire{scalar(P::bool_), Timing::uniform})),
+              "bool uniform");
 }
 
 TEST(Wiring, ShapeTreeOfNestedTupleMirrorsMembers)
@@ -90,7 +93,8 @@ TEST(WiringDeathTest, StopsOnWireCountMismatch)
     };
     const Case cases[] = {
         {"flat count", [&] { (void)wires_from_flat(value_shape(nested(Timing::uniform)), two); },
-         "assertion `left == right` failed: flat wire count must match the wire layout\n  left: 2\n right: 3"},
+         "assertion `left == right` failed: flat wire count must match the wire layout\n  left: 2\n right: "
+         "3"},
         {"leaf without wire", [&] { (void)Binding::from_tree(ShapeTree::leaf(), none, position); },
          "one wire per leaf"},
     };
