@@ -1,0 +1,45 @@
+#pragma once
+// Removes block parameters that no operand reads, with the matching argument on every edge that enters the
+// block. The entry block keeps its parameters. Well-formed MIR in, well-formed MIR out.
+
+#include "base/src/stop.h"
+#include "tarnel/src/mir/opt/edges.h"
+#include "tarnel/src/mir/opt/messages.h"
+#include "tarnel/src/mir/opt/pass.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tarnel::mir::opt
+{
+
+class DeadParamElim final : public Pass
+{
+public:
+    std::string_view name() const noexcept override { return "dead_param_elim"; }
+    // Returns the number of removed parameters.
+    std::uint64_t run(MirFunction& function) const override;
+};
+
+// Removes the elements at the given positions (any order); earlier removals never shift later ones. A
+// position at or beyond the length stops.
+template <class T> void remove_positions(std::vector<T>& list, std::vector<std::size_t> positions)
+{
+    // Descending, so that each removal leaves the positions still to come where they were.
+    std::sort(positions.begin(), positions.end(), std::greater<>());
+    for (std::size_t position : positions)
+    {
+        if (position >= list.size())
+            base::fatal_stopf(messages::index_out_of_range, position, list.size());
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+    }
+}
+
+// Removes the arguments at the positions from each named edge, in list order.
+void remove_edge_args(Terminator& terminator, const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges);
+void remove_block_params(Block& block, const std::vector<std::size_t>& positions);
+
+} // namespace tarnel::mir::opt

@@ -1,0 +1,62 @@
+// The optimisation pipeline: the recipe of ten passes and its fixpoint loop.
+
+#include "tarnel/src/mir/opt/pipeline.h"
+
+#include "tarnel/src/mir/opt/absorber.h"
+#include "tarnel/src/mir/opt/block_merging.h"
+#include "tarnel/src/mir/opt/branch_fold.h"
+#include "tarnel/src/mir/opt/const_fold.h"
+#include "tarnel/src/mir/opt/copy_prop.h"
+#include "tarnel/src/mir/opt/dead_code.h"
+#include "tarnel/src/mir/opt/dead_param_elim.h"
+#include "tarnel/src/mir/opt/identity.h"
+#include "tarnel/src/mir/opt/jump_threading.h"
+#include "tarnel/src/mir/opt/remove_unreachable_blocks.h"
+
+namespace tarnel::mir::opt
+{
+
+std::vector<std::unique_ptr<Pass>> make_passes(SimplifyOptions options)
+{
+    // Later passes of a sweep see the earlier ones' rewrites: the simplifiers see folded and propagated
+    // constants, and dead code, last, sees everything the sweep left unused.
+    std::vector<std::unique_ptr<Pass>> passes;
+    passes.push_back(std::make_unique<ConstFold>());
+    passes.push_back(std::make_unique<CopyProp>());
+    passes.push_back(std::make_unique<Identity>(options));
+    passes.push_back(std::make_unique<Absorber>(options));
+    passes.push_back(std::make_unique<BranchFold>());
+    passes.push_back(std::make_unique<DeadParamElim>());
+    passes.push_back(std::make_unique<JumpThreading>());
+    passes.push_back(std::make_unique<BlockMerging>());
+    passes.push_back(std::make_unique<RemoveUnreachableBlocks>());
+    passes.push_back(std::make_unique<DeadCode>());
+    return passes;
+}
+
+std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)
+{
+    std::uint64_t sweeps = 0;
+    std::uint64_t changes = 0;
+    do
+    {
+        changes = 0; // wraps like the counts it adds, which cannot realistically reach 2^64
+        for (const std::unique_ptr<Pass>& pass : passes)
+            changes += pass->run(function);
+        ++sweeps;
+    } while (changes != 0);
+    return sweeps;
+}
+
+void optimise_module(MirModule& module, const hir::lower::BuildSettings& settings)
+{
+    if (!settings.optimise)
+        return;
+    const std::vector<std::unique_ptr<Pass>> passes =
+        make_passes(SimplifyOptions{settings.assume_finite, settings.ignore_signed_zero});
+    // Functions are independent, so the map's order has no effect on the result.
+    for (auto& [id, function] : module.functions)
+        optimise_function(function, passes);
+}
+
+} // namespace tarnel::mir::opt

@@ -1,0 +1,26 @@
+#pragma once
+// The optimisation step of a build: the ten MIR passes in their fixed order, swept over each function until
+// a whole sweep changes nothing. Runs on the build's thread with the module to itself; never fails.
+
+#include "tarnel/src/hir/lower/build_settings.h"
+#include "tarnel/src/mir/opt/pass.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tarnel::mir::opt
+{
+
+// The ten passes in pipeline order; Identity and Absorber get the options.
+std::vector<std::unique_ptr<Pass>> make_passes(SimplifyOptions options);
+
+// Runs the passes in order, again and again, until one sweep reports no change at all; returns the number
+// of sweeps. Unbounded by design: every pass counts only changes it made, so the loop ends.
+std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes);
+
+// Does nothing when `optimise` is off; otherwise optimises every function independently.
+void optimise_module(MirModule& module, const hir::lower::BuildSettings& settings);
+
+} // namespace tarnel::mir::opt

@@ -1,0 +1,116 @@
+// Dead parameter elimination: unread parameters go with the matching argument on every incoming edge; the
+// entry block and loop-carried parameters that only feed themselves stay.
+
+#include "tarnel/src/mir/opt/dead_param_elim.h"
+
+#include "tarnel/tests/mir/opt/mir_builder.h"
+
+namespace tarnel::mir::opt::test
+{
+namespace
+{
+
+class DeadParamElimTable : public ::testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(DeadParamElimTable, RemovesUnreadParameters)
+{
+    expect_rewrite(DeadParamElim(), GetParam());
+}
+
+MirFunction outer_of_three_through_branch()
+{
+    // Parameters 0 and 2 of bb1 are unread; both edges of the branch enter bb1.
+    FunctionBuilder f({i32_uniform});
+    const ValueId c = f.input(bool_uniform);
+    const std::vector<BlockId> b = f.blocks(2);
+    const ValueId p0 = f.value(i32_uniform);
+    const ValueId p1 = f.value(i32_uniform);
+    const ValueId p2 = f.value(i32_uniform);
+    f.define(b[0], {}, {}, Branch{b[1], b[1], {i32(1), i32(2), i32(3)}, {i32(4), i32(5), i32(6)}, val(c)});
+    f.define(b[1], {p0, p1, p2}, {}, Return{{val(p1)}});
+    return f.finish();
+}
+
+MirFunction switch_arms()
+{
+    FunctionBuilder f({i32_uniform});
+    const ValueId s = f.input(i32_uniform);
+    const std::vector<BlockId> b = f.blocks(2);
+    const ValueId p = f.value(i32_uniform);
+    f.define(b[0], {}, {},
+             Switch{b[1],
+                    {MirSwitchArm{{i32(1)}, Scalar::i32(0), b[1]}, MirSwitchArm{{i32(2)}, Scalar::i32(1), b[1]}},
+                    {i32(3)},
+                    val(s)});
+    f.define(b[1], {p}, {}, Return{{i32(0)}});
+    return f.finish();
+}
+
+MirFunction entry_and_loop_carried()
+{
+    // The entry's parameter is never removed; the loop's counter feeds only itself, which counts as a use.
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(2);
+    const ValueId unused = f.value(i32_uniform);
+    const ValueId counter = f.value(i32_uniform);
+    const ValueId next = f.value(i32_uniform);
+    f.define(b[0], {unused}, {}, Jump{b[1], {i32(0)}});
+    f.define(b[1], {counter}, {apply(uniform_op<ops::Add>(i32_uniform), {val(counter), i32(1)}, {next})},
+             Jump{b[1], {val(next)}});
+    return f.finish();
+}
+
+MirFunction no_predecessors()
+{
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(2);
+    const ValueId p = f.value(i32_uniform);
+    f.define(b[0], {}, {}, Return{{i32(0)}});
+    f.define(b[1], {p}, {}, Return{{i32(1)}});
+    return f.finish();
+}
+
+const PassCase cases[] = {
+    {"OuterOfThreeThroughBothBranchEdges", outer_of_three_through_branch,
+     "function \"f\"(%0: bool uniform) -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  branch %0 then bb1(const i32 [2] uniform) else bb1(const i32 [5] uniform)\n"
+     "bb1(%2: i32 uniform):\n"
+     "  return (%2)\n",
+     2},
+    {"EverySwitchEdgeShrinks", switch_arms,
+     "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  switch %0 [0 -> bb1(), 1 -> bb1()] default bb1()\n"
+     "bb1:\n"
+     "  return (const i32 [0] uniform)\n",
+     1},
+    {"EntryAndSelfFedParametersStay", entry_and_loop_carried, unchanged, 0},
+    {"BlockWithoutPredecessors", no_predecessors,
+     "function \"f\"() -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  return (const i32 [0] uniform)\n"
+     "bb1:\n"
+     "  return (const i32 [1] uniform)\n",
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeadParamElimTable, ::testing::ValuesIn(cases), case_name);
+
+TEST(RemovePositions, RemovesInAnyGivenOrder)
+{
+    std::vector<int> list{10, 11, 12, 13, 14};
+    remove_positions(list, {3, 0, 4});
+    EXPECT_EQ(list, (std::vector<int>{11, 12}));
+}
+
+TEST(RemovePositionsDeathTest, PositionBeyondTheListStops)
+{
+    std::vector<int> list{1, 2};
+    EXPECT_DEATH(remove_positions(list, {2}), "index 2 is out of range for a list of 2");
+}
+
+} // namespace
+} // namespace tarnel::mir::opt::test

@@ -1,0 +1,130 @@
+// The optimisation pipeline: the fixed recipe, the sweep-until-no-change loop and the optimise switch.
+
+#include "tarnel/src/mir/opt/pipeline.h"
+
+#include "tarnel/tests/mir/opt/mir_builder.h"
+
+#include <string_view>
+
+namespace tarnel::mir::opt::test
+{
+namespace
+{
+
+// Forwards to a real pass and counts its runs.
+class CountingPass final : public Pass
+{
+public:
+    CountingPass(std::unique_ptr<Pass> inner, std::uint64_t& runs) : inner_(std::move(inner)), runs_(runs) {}
+
+    std::string_view name() const noexcept override { return inner_->name(); }
+    std::uint64_t run(MirFunction& function) const override
+    {
+        ++runs_;
+        return inner_->run(function);
+    }
+
+private:
+    std::unique_ptr<Pass> inner_;
+    std::uint64_t& runs_;
+};
+
+std::vector<std::unique_ptr<Pass>> counted(std::uint64_t& runs)
+{
+    std::vector<std::unique_ptr<Pass>> passes;
+    for (std::unique_ptr<Pass>& pass : make_passes(SimplifyOptions{}))
+        passes.push_back(std::make_unique<CountingPass>(std::move(pass), runs));
+    return passes;
+}
+
+// x = Add(in, c) with c a Copy of 0: propagation exposes the identity, which exposes another copy.
+MirFunction add_of_copied_zero()
+{
+    FunctionBuilder f({i32_uniform});
+    const ValueId in = f.input(i32_uniform);
+    const ValueId c = f.value(i32_uniform);
+    const ValueId x = f.value(i32_uniform);
+    const BlockId entry = f.blocks(1)[0];
+    f.define(entry, {}, {Copy{i32(0), c}, apply(uniform_op<ops::Add>(i32_uniform), {val(in), val(c)}, {x})},
+             Return{{val(x)}});
+    return f.finish();
+}
+
+MirFunction nothing_to_do()
+{
+    FunctionBuilder f({i32_uniform});
+    const ValueId in = f.input(i32_uniform);
+    const ValueId x = f.value(i32_uniform);
+    const BlockId entry = f.blocks(1)[0];
+    f.define(entry, {}, {apply(uniform_op<ops::Mul>(i32_uniform), {val(in), val(in)}, {x})}, Return{{val(x)}});
+    return f.finish();
+}
+
+TEST(Pipeline, PassesRunInTheFixedOrder)
+{
+    const std::vector<std::string_view> expected{"const_fold",      "copy_prop",      "identity",
+                                                 "absorber",        "branch_fold",    "dead_param_elim",
+                                                 "jump_threading",  "block_merging",  "remove_unreachable_blocks",
+                                                 "dead_code"};
+    std::vector<std::string_view> names;
+    for (const std::unique_ptr<Pass>& pass : make_passes(SimplifyOptions{}))
+        names.push_back(pass->name());
+    EXPECT_EQ(names, expected);
+}
+
+TEST(Pipeline, FunctionThatCannotChangeCostsOneSweep)
+{
+    std::uint64_t runs = 0;
+    const std::vector<std::unique_ptr<Pass>> passes = counted(runs);
+    MirFunction function = nothing_to_do();
+    const std::string before = print_function(function);
+    EXPECT_EQ(optimise_function(function, passes), 1u);
+    EXPECT_EQ(runs, 10u);
+    EXPECT_EQ(print_function(function), before);
+}
+
+TEST(Pipeline, SweepsUntilAWholeSweepChangesNothing)
+{
+    std::uint64_t runs = 0;
+    const std::vector<std::unique_ptr<Pass>> passes = counted(runs);
+    MirFunction function = add_of_copied_zero();
+    // Sweep 1 propagates the zero and rewrites the Add into a Copy; sweep 2 propagates that copy and drops
+    // it; sweep 3 finds nothing.
+    EXPECT_EQ(optimise_function(function, passes), 3u);
+    EXPECT_EQ(runs, 30u);
+    EXPECT_EQ(print_function(function), "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
+                                        "bb0:\n"
+                                        "  return (%0)\n");
+}
+
+MirModule module_of(std::vector<MirFunction> functions)
+{
+    MirModule module;
+    for (std::size_t i = 0; i < functions.size(); ++i)
+        module.functions.emplace(FunctionId(i), std::move(functions[i]));
+    return module;
+}
+
+TEST(Pipeline, OptimiseOffLeavesTheModuleAsLowered)
+{
+    MirModule module = module_of({add_of_copied_zero()});
+    const std::string before = print_function(module.functions.at(FunctionId(0)));
+    optimise_module(module, hir::lower::BuildSettings{false, true, true});
+    EXPECT_EQ(print_function(module.functions.at(FunctionId(0))), before);
+}
+
+TEST(Pipeline, OptimiseOnRewritesEveryFunction)
+{
+    MirModule module = module_of({add_of_copied_zero(), nothing_to_do(), add_of_copied_zero()});
+    const std::string unchanged_text = print_function(module.functions.at(FunctionId(1)));
+    optimise_module(module, hir::lower::BuildSettings{});
+    const std::string optimised = "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
+                                  "bb0:\n"
+                                  "  return (%0)\n";
+    EXPECT_EQ(print_function(module.functions.at(FunctionId(0))), optimised);
+    EXPECT_EQ(print_function(module.functions.at(FunctionId(1))), unchanged_text);
+    EXPECT_EQ(print_function(module.functions.at(FunctionId(2))), optimised);
+}
+
+} // namespace
+} // namespace tarnel::mir::opt::test
