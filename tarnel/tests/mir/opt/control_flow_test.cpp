@@ -1,0 +1,335 @@
+// Control-flow simplification: branch folding, jump threading, block merging and unreachable block
+// removal, each as a before/after table, and the stops of the edge helpers.
+
+#include "tarnel/src/mir/opt/block_merging.h"
+#include "tarnel/src/mir/opt/branch_fold.h"
+#include "tarnel/src/mir/opt/edges.h"
+#include "tarnel/src/mir/opt/jump_threading.h"
+#include "tarnel/src/mir/opt/remove_unreachable_blocks.h"
+
+#include "tarnel/tests/mir/opt/mir_builder.h"
+
+#include <limits>
+
+namespace tarnel::mir::opt::test
+{
+namespace
+{
+
+// entry: branch <condition> then bb1(<then args>) else <else target>(<else args>); bb1 and bb2 take one f32.
+MirFunction branch_on(Operand condition, std::vector<Operand> then_args, std::vector<Operand> else_args,
+                      bool same_target)
+{
+    FunctionBuilder f({f32_uniform});
+    const std::vector<BlockId> b = f.blocks(3);
+    const ValueId p1 = f.value(f32_uniform);
+    const ValueId p2 = f.value(f32_uniform);
+    f.define(b[0], {}, {},
+             Branch{b[1], same_target ? b[1] : b[2], std::move(then_args), std::move(else_args), std::move(condition)});
+    f.define(b[1], {p1}, {}, Return{{val(p1)}});
+    f.define(b[2], {p2}, {}, Return{{val(p2)}});
+    return f.finish();
+}
+
+const float nan_value = std::numeric_limits<float>::quiet_NaN();
+
+const std::string branch_tail = "bb1(%0: f32 uniform):\n"
+                                "  return (%0)\n"
+                                "bb2(%1: f32 uniform):\n"
+                                "  return (%1)\n";
+
+class BranchFoldTable : public ::testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(BranchFoldTable, FoldsDecidableBranches)
+{
+    expect_rewrite(BranchFold(), GetParam());
+}
+
+const PassCase branch_cases[] = {
+    {"ConstantTrueTakesThen", [] { return branch_on(boolean(true), {f32(1)}, {f32(2)}, false); },
+     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb1(const f32 [1.0] uniform)\n" + branch_tail, 1},
+    {"ConstantFalseTakesElse", [] { return branch_on(boolean(false), {f32(1)}, {f32(2)}, false); },
+     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb2(const f32 [2.0] uniform)\n" + branch_tail, 1},
+    {"TwoElementConditionStays",
+     [] { return branch_on(constant({true, true}), {f32(1)}, {f32(2)}, false); }, unchanged, 0},
+    {"SameTargetEqualArgs", [] { return branch_on(Param{ParamId(1)}, {f32(nan_value)}, {f32(nan_value)}, true); },
+     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb1(const f32 [NaN] uniform)\n" + branch_tail, 1},
+    {"SameTargetSignedZerosDiffer", [] { return branch_on(Param{ParamId(1)}, {f32(0.0f)}, {f32(-0.0f)}, true); },
+     unchanged, 0},
+    {"NothingToDo", [] { return branch_on(Param{ParamId(1)}, {f32(1)}, {f32(1)}, false); }, unchanged, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BranchFoldTable, ::testing::ValuesIn(branch_cases), case_name);
+
+TEST(BranchFold, SwitchOnAConstantStays)
+{
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(2);
+    f.define(b[0], {}, {}, Switch{b[1], {MirSwitchArm{{}, Scalar::i32(1), b[1]}}, {}, i32(1)});
+    f.define(b[1], {}, {}, Return{{i32(0)}});
+    MirFunction function = f.finish();
+    EXPECT_EQ(BranchFold().run(function), 0u);
+}
+
+class JumpThreadingTable : public ::testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(JumpThreadingTable, SkipsEmptyForwardingBlocks)
+{
+    expect_rewrite(JumpThreading(), GetParam());
+}
+
+// bb0 jumps to bb1(x); bb1(p) is empty and jumps to bb2(p, 5); bb2 returns. `escape` reads p in bb2 too.
+MirFunction forwarding(bool escape)
+{
+    FunctionBuilder f({i32_uniform});
+    const ValueId x = f.input(i32_uniform);
+    const std::vector<BlockId> b = f.blocks(3);
+    const ValueId p = f.value(i32_uniform);
+    const ValueId q = f.value(i32_uniform);
+    const ValueId r = f.value(i32_uniform);
+    f.define(b[0], {}, {}, Jump{b[1], {val(x)}});
+    f.define(b[1], {p}, {}, Jump{b[2], {val(p), i32(5)}});
+    f.define(b[2], {q, r}, {}, Return{{escape ? val(p) : val(q)}});
+    return f.finish();
+}
+
+MirFunction switch_into_forwarder()
+{
+    FunctionBuilder f({i32_uniform});
+    const ValueId s = f.input(i32_uniform);
+    const std::vector<BlockId> b = f.blocks(3);
+    const ValueId p = f.value(i32_uniform);
+    const ValueId q = f.value(i32_uniform);
+    f.define(b[0], {}, {}, Switch{b[1], {MirSwitchArm{{i32(1)}, Scalar::i32(0), b[1]}}, {i32(2)}, val(s)});
+    f.define(b[1], {p}, {}, Jump{b[2], {val(p)}});
+    f.define(b[2], {q}, {}, Return{{val(q)}});
+    return f.finish();
+}
+
+MirFunction self_loop()
+{
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(2);
+    f.define(b[0], {}, {Copy{i32(0), f.value(i32_uniform)}}, Jump{b[1], {}});
+    f.define(b[1], {}, {}, Jump{b[1], {}});
+    return f.finish();
+}
+
+const PassCase threading_cases[] = {
+    {"ParametersBecomeIncomingArguments", [] { return forwarding(false); },
+     "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  jump bb2(%0, const i32 [5] uniform)\n"
+     "bb1(%1: i32 uniform):\n"
+     "  jump bb2(%1, const i32 [5] uniform)\n"
+     "bb2(%2: i32 uniform, %3: i32 uniform):\n"
+     "  return (%2)\n",
+     1},
+    {"EscapingParameterBlocksThreading", [] { return forwarding(true); }, unchanged, 0},
+    {"EachSwitchEdgeKeepsItsArguments", switch_into_forwarder,
+     "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  switch %0 [0 -> bb2(const i32 [1] uniform)] default bb2(const i32 [2] uniform)\n"
+     "bb1(%1: i32 uniform):\n"
+     "  jump bb2(%1)\n"
+     "bb2(%2: i32 uniform):\n"
+     "  return (%2)\n",
+     2},
+    {"SelfJumpIsNoCandidate", self_loop, unchanged, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, JumpThreadingTable, ::testing::ValuesIn(threading_cases), case_name);
+
+class BlockMergingTable : public ::testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(BlockMergingTable, GluesOnlySuccessors)
+{
+    expect_rewrite(BlockMerging(), GetParam());
+}
+
+// bb0 -> bb1(7) -> bb2 -> return: a chain of single-predecessor jumps.
+MirFunction chain_of_three()
+{
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(3);
+    const ValueId p = f.value(i32_uniform);
+    const ValueId x = f.value(i32_uniform);
+    const ValueId y = f.value(i32_uniform);
+    f.define(b[0], {}, {Copy{i32(1), x}}, Jump{b[1], {i32(7)}});
+    f.define(b[1], {p}, {apply(uniform_op<ops::Add>(i32_uniform), {val(p), val(x)}, {y})}, Jump{b[2], {}});
+    f.define(b[2], {}, {}, Return{{val(y)}});
+    return f.finish();
+}
+
+MirFunction into_entry_and_join()
+{
+    // bb1 jumps back to the entry; bb2 has two predecessors.
+    FunctionBuilder f({i32_uniform});
+    const ValueId c = f.input(bool_uniform);
+    const std::vector<BlockId> b = f.blocks(3);
+    f.define(b[0], {}, {}, Branch{b[1], b[2], {}, {}, val(c)});
+    f.define(b[1], {}, {}, Jump{b[0], {}});
+    f.define(b[2], {}, {}, Return{{i32(0)}});
+    return f.finish();
+}
+
+const PassCase merging_cases[] = {
+    {"FirstLinkOfAChainPerRun", chain_of_three,
+     "function \"f\"() -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  %1: i32 uniform = copy const i32 [1] uniform\n"
+     "  %0: i32 uniform = copy const i32 [7] uniform\n"
+     "  %2: i32 uniform = apply Add(%0, %1)\n"
+     "  jump bb2()\n"
+     "bb1: empty\n"
+     "bb2:\n"
+     "  return (%2)\n",
+     1},
+    {"EntryAndJoinsAreNotMerged", into_entry_and_join, unchanged, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockMergingTable, ::testing::ValuesIn(merging_cases), case_name);
+
+TEST(BlockMerging, NextRunMergesTheNextLink)
+{
+    MirFunction function = chain_of_three();
+    ASSERT_EQ(BlockMerging().run(function), 1u);
+    EXPECT_EQ(BlockMerging().run(function), 1u);
+    EXPECT_EQ(print_function(function), "function \"f\"() -> (i32 uniform) entry bb0\n"
+                                        "bb0:\n"
+                                        "  %1: i32 uniform = copy const i32 [1] uniform\n"
+                                        "  %0: i32 uniform = copy const i32 [7] uniform\n"
+                                        "  %2: i32 uniform = apply Add(%0, %1)\n"
+                                        "  return (%2)\n"
+                                        "bb1: empty\n"
+                                        "bb2: empty\n");
+    EXPECT_EQ(BlockMerging().run(function), 0u);
+}
+
+class RemoveUnreachableBlocksTable : public ::testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(RemoveUnreachableBlocksTable, EmptiesUnreachableSlots)
+{
+    expect_rewrite(RemoveUnreachableBlocks(), GetParam());
+}
+
+MirFunction unreachable_pair()
+{
+    // bb1 is reachable only from bb2, which nothing reaches; bb3 names the empty slot bb4.
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(5);
+    f.define(b[0], {}, {}, Jump{b[3], {}});
+    f.define(b[1], {}, {}, Return{{i32(1)}});
+    f.define(b[2], {}, {}, Jump{b[1], {}});
+    f.define(b[3], {}, {}, Jump{b[4], {}});
+    f.define(b[4], {}, {}, Return{{i32(4)}});
+    MirFunction function = f.finish();
+    function.blocks[4].reset();
+    return function;
+}
+
+MirFunction only_entry()
+{
+    FunctionBuilder f({i32_uniform});
+    f.define(f.blocks(1)[0], {}, {}, Return{{i32(0)}});
+    return f.finish();
+}
+
+const PassCase unreachable_cases[] = {
+    {"ChainsOfUnreachableBlocksGoTogether", unreachable_pair,
+     "function \"f\"() -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  jump bb3()\n"
+     "bb1: empty\n"
+     "bb2: empty\n"
+     "bb3:\n"
+     "  jump bb4()\n"
+     "bb4: empty\n",
+     2},
+    {"OnlyTheEntry", only_entry, unchanged, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveUnreachableBlocksTable, ::testing::ValuesIn(unreachable_cases), case_name);
+
+TEST(ControlFlow, OnlyTheEntryBlockIsLeftAloneByEveryPass)
+{
+    MirFunction function = only_entry();
+    EXPECT_EQ(BranchFold().run(function), 0u);
+    EXPECT_EQ(JumpThreading().run(function), 0u);
+    EXPECT_EQ(BlockMerging().run(function), 0u);
+}
+
+TEST(PredecessorMap, ListsEveryEdgeInPredecessorAndEdgeOrder)
+{
+    MirFunction function = into_entry_and_join();
+    function.blocks[1]->terminator = Branch{BlockId(2), BlockId(2), {}, {}, boolean(true)};
+    const PredecessorMap map = predecessor_map(function.blocks);
+    EXPECT_EQ(map.at(BlockId(2)), (std::vector<Edge>{{EdgeKind::branch_false(), BlockId(0)},
+                                                    {EdgeKind::branch_true(), BlockId(1)},
+                                                    {EdgeKind::branch_false(), BlockId(1)}}));
+    EXPECT_EQ(map.at(BlockId(1)), (std::vector<Edge>{{EdgeKind::branch_true(), BlockId(0)}}));
+    EXPECT_FALSE(map.contains(BlockId(0)));
+}
+
+struct EdgeStop
+{
+    const char* name;
+    std::function<void()> action;
+    const char* message;
+};
+
+Terminator jump_to(std::uint32_t target)
+{
+    return Jump{BlockId(target), {}};
+}
+
+Terminator branch_terminator()
+{
+    return Branch{BlockId(1), BlockId(2), {}, {}, boolean(true)};
+}
+
+Terminator switch_terminator()
+{
+    return Switch{BlockId(1), {MirSwitchArm{{}, Scalar::i32(0), BlockId(2)}}, {}, i32(0)};
+}
+
+TEST(EdgesDeathTest, ForeignKindsStop)
+{
+    const EdgeStop stops[] = {
+        {"ReadReturn", [] { (void)edge_args(Terminator(Return{{}}), EdgeKind::jump()); },
+         "internal error: entered unreachable code: EdgeKind Jump doesn't match terminator variant Return"},
+        {"ReadBranchAsSwitch", [] { (void)edge_args(branch_terminator(), EdgeKind::switch_arm(0)); },
+         "internal error: entered unreachable code: EdgeKind SwitchArm\\(0\\) doesn't match terminator variant "
+         "Branch"},
+        {"WriteBranchAsJump", [] { Terminator t = branch_terminator(); (void)edge_args_mut(t, EdgeKind::jump()); },
+         "internal error: entered unreachable code: EdgeKind Jump doesn't match Branch"},
+        {"WriteSwitchAsBranch",
+         [] { Terminator t = switch_terminator(); (void)edge_args_mut(t, EdgeKind::branch_true()); },
+         "internal error: entered unreachable code: EdgeKind BranchTrue doesn't match Switch"},
+        {"WriteJumpAsDefault",
+         [] { Terminator t = jump_to(1); (void)edge_args_mut(t, EdgeKind::switch_default()); },
+         "internal error: entered unreachable code: EdgeKind SwitchDefault doesn't match Jump"},
+        {"RedirectReturn",
+         [] { Terminator t = Return{{}}; redirect_edge(t, EdgeKind::jump(), BlockId(1), {}); },
+         "internal error: entered unreachable code: Return has no successor edges"},
+        {"ArmBeyondTheList",
+         [] { Terminator t = switch_terminator(); (void)edge_args_mut(t, EdgeKind::switch_arm(3)); },
+         "index 3 is out of range for a list of 1"},
+    };
+    for (const EdgeStop& stop : stops)
+    {
+        SCOPED_TRACE(stop.name);
+        EXPECT_DEATH(stop.action(), stop.message);
+    }
+}
+
+} // namespace
+} // namespace tarnel::mir::opt::test
