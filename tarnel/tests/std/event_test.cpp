@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct DeathCase
     const char* name;
     void (*run)();
     const char* message;
+
+    friend void PrintTo(const DeathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EventMergeDeathTest : public testing::TestWithParam<DeathCase>

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct DeathCase
     const char* name;
     void (*run)();
     const char* message;
+
+    friend void PrintTo(const DeathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LevelDeathTest : public testing::TestWithParam<DeathCase>

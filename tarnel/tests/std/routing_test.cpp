@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ struct SplitEventsCase
     std::size_t capacity;
     std::vector<Event<std::int32_t>> lane0, lane1;
     std::size_t dropped;
+
+    friend void PrintTo(const SplitEventsCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SplitEvents : public testing::TestWithParam<SplitEventsCase>
@@ -233,6 +236,8 @@ struct SpliceCase
     const char* name;
     std::vector<std::int32_t> index; // one value for every lane, or one per lane
     std::vector<std::size_t> splice; // expected splice frame per lane
+
+    friend void PrintTo(const SpliceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SpliceAtLanes : public testing::TestWithParam<SpliceCase>
@@ -346,6 +351,8 @@ struct DeathCase
     const char* name;
     void (*run)();
     const char* message;
+
+    friend void PrintTo(const DeathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RoutingDeathTest : public testing::TestWithParam<DeathCase>

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,8 @@ struct ConstantCase
     bool stream;
     std::uint16_t channels;
     std::size_t frames;
+
+    friend void PrintTo(const ConstantCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ConstantWrites : public testing::TestWithParam<ConstantCase>
@@ -281,6 +284,8 @@ struct DeathCase
     const char* name;
     void (*run)();
     const char* message;
+
+    friend void PrintTo(const DeathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SourceDeathTest : public testing::TestWithParam<DeathCase>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,8 @@ struct DeathCase
     const char* name;
     void (*run)();
     const char* message;
+
+    friend void PrintTo(const DeathCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LatchDeathTest : public testing::TestWithParam<DeathCase>
