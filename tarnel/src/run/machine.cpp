@@ -311,6 +311,27 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 return base::fail(std::move(returned).error());
             return std::optional<CallRequest>();
         }
+        case 7:
+            result = run_to_stream_stage(std::get<Stage::ToStream>(kind), pc, frame, context, pipeline);
+            break;
+        case 8:
+            result = run_reduce_first_stage(std::get<Stage::ReduceFirst>(kind), pc, frame, context, pipeline);
+            break;
+        case 9:
+            result = run_reduce_last_stage(std::get<Stage::ReduceLast>(kind), pc, frame, context, pipeline);
+            break;
+        case 10:
+            result = run_reduce_at_stage(std::get<Stage::ReduceAt>(kind), pc, frame, context, pipeline);
+            break;
+        case 11:
+            result = run_find_first_stage(std::get<Stage::FindFirst>(kind), pc, frame, context, pipeline);
+            break;
+        case 12:
+            result = run_cast_stage(std::get<Stage::Cast>(kind), pc, frame, context, pipeline);
+            break;
+        case 13:
+            result = run_emit_event_stage(std::get<Stage::EmitEvent>(kind), pc, frame, context, pipeline);
+            break;
         case 14:
             run_load_stage(std::get<Stage::Load>(kind), pc, frame, state, context.arena);
             break;
@@ -319,6 +340,9 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             break;
         case 16:
             run_reset_state_stage(std::get<Stage::ResetState>(kind), state, program, pipeline);
+            break;
+        case 17:
+            result = run_splat_stage(std::get<Stage::Splat>(kind), pc, frame, context, pipeline);
             break;
         default:
             base::fatal_stopf("the run machine has no handler for %.*s stages",

@@ -178,6 +178,24 @@ RunResult run_store_stage(const program::Stage::Store& stage, Frame& frame, RunS
 void run_reset_state_stage(const program::Stage::ResetState& stage, RunState& state,
                            const program::Program& program, const program::Pipeline& pipeline) noexcept;
 
+// The value stages (machine_value.cpp) and the reductions and search (machine_reduce.cpp). Audio thread.
+RunResult run_to_stream_stage(const program::Stage::ToStream& stage, std::size_t index, Frame& frame,
+                              RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_splat_stage(const program::Stage::Splat& stage, std::size_t index, Frame& frame,
+                          RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_cast_stage(const program::Stage::Cast& stage, std::size_t index, Frame& frame,
+                         RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_emit_event_stage(const program::Stage::EmitEvent& stage, std::size_t index, const Frame& frame,
+                               RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_reduce_first_stage(const program::Stage::ReduceFirst& stage, std::size_t index, Frame& frame,
+                                 RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_reduce_last_stage(const program::Stage::ReduceLast& stage, std::size_t index, Frame& frame,
+                                RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_reduce_at_stage(const program::Stage::ReduceAt& stage, std::size_t index, Frame& frame,
+                              RunContext& context, const program::Pipeline& pipeline) noexcept;
+RunResult run_find_first_stage(const program::Stage::FindFirst& stage, std::size_t index, Frame& frame,
+                               RunContext& context, const program::Pipeline& pipeline) noexcept;
+
 // Audio thread. A uniform view of a copy of the memory's values in the arena.
 io::DataRef load_memory(const data_type::ElementVec& memory, Arena& arena) noexcept;
 // Audio thread. Copies a uniform value of the memory's element type and length into it.

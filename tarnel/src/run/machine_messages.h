@@ -51,4 +51,29 @@ inline constexpr const char* store_stream = "Store: stream-rate input not suppor
 inline constexpr const char* store_event = "Store: event-rate input not supported for memories";
 inline constexpr const char* store_length = "Store: a value of %zu channels for a memory of length %zu";
 
+// Value stages.
+inline constexpr const char* channels_of_event =
+    "typecheck-unreachable: channels are a Uniform/Stream concept";
+inline constexpr const char* to_stream_unit =
+    "internal error: entered unreachable code: ToStream: unsupported element type %.*s";
+inline constexpr const char* to_stream_dense =
+    "ToStream needs a uniform, one-frame or broadcast source; the compiler never gives it a stream of "
+    "distinct frames";
+inline constexpr const char* zero_chunk = "chunk size must be non-zero";
+inline constexpr const char* splat_not_scalar = "Splat input must be a scalar";
+inline constexpr const char* cast_pair =
+    "internal error: entered unreachable code: Cast: unsupported (from, to) pair %s";
+inline constexpr const char* structured_element =
+    "typecheck-unreachable: a structured event has no single element type";
+inline constexpr const char* emit_stream_payload = "EmitEvent payload must be uniform-timed (decision 0016)";
+inline constexpr const char* emit_from_frame = "an event is emitted from an active call frame";
+
+// Reductions and search; the formats take the stage's name.
+inline constexpr const char* reduce_unit =
+    "internal error: entered unreachable code: %s: unsupported element type %.*s";
+inline constexpr const char* reduce_needs_frame = "%s requires at least one frame";
+inline constexpr const char* index_needs_frame = "ReduceAt Value index must have a frame";
+inline constexpr const char* index_after_clamp = "ReduceAt index must be within frame range after clamping";
+inline constexpr const char* comparand_needs_frame = "FindFirst Value comparand must have a frame";
+
 } // namespace tarnel::run::machine_messages
