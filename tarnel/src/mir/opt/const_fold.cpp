@@ -62,7 +62,8 @@ std::optional<Copy> fold_apply(const Apply& apply)
     if (!folded || folded->size() != 1)
         return std::nullopt;
 
-    const ops::AtomType* atom = apply.op.output_port(0).as_atom();
+    // The declared channel count, read from the port looked at above.
+    const ops::AtomType* atom = output.as_atom();
     base::check(atom != nullptr, messages::expected_atom_output);
     const std::size_t declared = atom->width ? *atom->width : 1;
     ElementVec& result = folded->front();
