@@ -134,8 +134,4 @@ Folded db_to_amp_try_fold(const ops::Operator& op, Operands operands);
 // computes its values with this function too, so that folded and run-time amplitudes agree bit for bit.
 float db_to_amp(float decibels) noexcept;
 
-// The value HashFloatUniform gives for the hash h: the top 24 bits scaled into [low, high), each step rounded
-// to F32 in the processor's order.
-float hash_to_uniform(std::uint64_t h, float low, float high) noexcept;
-
 } // namespace tarnel::standard

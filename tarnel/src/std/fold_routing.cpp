@@ -177,11 +177,4 @@ float db_to_amp(float decibels) noexcept
     return math::pow(10.0f, decibels / 20.0f);
 }
 
-float hash_to_uniform(std::uint64_t h, float low, float high) noexcept
-{
-    // 24 bits convert to F32 exactly; -ffp-contract=off keeps the multiply and add separately rounded.
-    float unit = static_cast<float>(h >> 40) * 0x1p-24f;
-    return unit * (high - low) + low;
-}
-
 } // namespace tarnel::standard

@@ -134,15 +134,16 @@ run::RunResult hash_float_uniform(const run::processors::HashFloatUniform& paylo
     std::fill(words.begin(), words.end(), SplitMix64::mix(payload.seed));
     for (std::size_t i = 0; i < ctx.inputs.size(); ++i)
         mix_input(words, ports::cut_input(ctx, i));
-    float range = payload.high - payload.low;
     for (std::size_t k = 0; k < flat.size(); ++k)
-    {
-        // The top 24 bits convert to F32 exactly; each later step rounds to F32 as constant folding does.
-        float unit = static_cast<float>(words[k] >> 40) * 0x1p-24f;
-        float scaled = unit * range;
-        flat[k] = scaled + payload.low;
-    }
+        flat[k] = hash_to_uniform(words[k], payload.low, payload.high);
     return {};
+}
+
+float hash_to_uniform(std::uint64_t h, float low, float high) noexcept
+{
+    // 24 bits convert to F32 exactly; -ffp-contract=off keeps the multiply and add separately rounded.
+    float unit = static_cast<float>(h >> 40) * 0x1p-24f;
+    return unit * (high - low) + low;
 }
 
 } // namespace tarnel::standard

@@ -50,4 +50,8 @@ public:
     static std::uint32_t next_u32() noexcept;
 };
 
+// The value HashFloatUniform gives for the hash h: the top 24 bits scaled into [low, high), each step rounded
+// to F32. The processor and constant folding both call this, so folded and run-time values agree.
+float hash_to_uniform(std::uint64_t h, float low, float high) noexcept;
+
 } // namespace tarnel::standard
