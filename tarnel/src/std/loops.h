@@ -242,7 +242,8 @@ template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexce
     const run::io::UntypedStreamRef& stream = *cut.stream_data();
     std::span<const T> values = stream.values.typed<T>();
     // A broadcast (frame stride 0, as stream constants are read) shows its one element on every frame.
-    if (stream.shape.channels == 1 && !values.empty() && (stream.shape.frames == 1 || stream.shape.frame_stride == 0))
+    if (stream.shape.channels == 1 && !values.empty() &&
+        (stream.shape.frames == 1 || stream.shape.frame_stride == 0))
         return Piecewise<T>::one(values[0]);
     return Piecewise<T>::of(values);
 }

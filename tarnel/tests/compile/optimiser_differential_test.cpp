@@ -122,8 +122,8 @@ struct Runner
     {
         arena.reset();
         frames_ = ArenaList<Frame>();
-        return Machine::run_pipeline(program, index, {inputs, 0, frames}, {outputs, 0, frames}, state, context,
-                                     frames_, EventCapacity{8, 0},
+        return Machine::run_pipeline(program, index, {inputs, 0, frames}, {outputs, 0, frames}, state,
+                                     context, frames_, EventCapacity{8, 0},
                                      CallFrame{std::nullopt, index, FrameSegment{0, frames}});
     }
 
@@ -139,12 +139,13 @@ void check_seed(std::uint32_t seed)
 {
     random_program::Generated generated = random_program::generate(seed);
     auto lowered = hir::lower::lower_module(generated.module);
-    ASSERT_TRUE(lowered.ok()) << "seed " << seed << ": the generator made an ill-typed program: "
-                              << lowered.error();
+    ASSERT_TRUE(lowered.ok()) << "seed " << seed
+                              << ": the generator made an ill-typed program: " << lowered.error();
     mir::MirModule plain = *lowered;
     mir::MirModule optimised = std::move(*lowered);
     mir::opt::optimise_module(optimised, hir::lower::BuildSettings{});
-    const auto dump = [&] {
+    const auto dump = [&]
+    {
         return "seed " + std::to_string(seed) + "\n--- not optimised ---\n" + module_text(plain) +
                "--- optimised ---\n" + module_text(optimised);
     };
@@ -153,7 +154,8 @@ void check_seed(std::uint32_t seed)
         std::fprintf(stderr, "%s\n", dump().c_str());
     compile::ModuleCompiler plain_compiler;
     compile::ModuleCompiler optimised_compiler;
-    auto plain_program = plain_compiler.compile_module(plain, compile::EngineSetting{max_frames, 48000.0f}, {});
+    auto plain_program =
+        plain_compiler.compile_module(plain, compile::EngineSetting{max_frames, 48000.0f}, {});
     ASSERT_TRUE(plain_program.ok()) << compile::debug_text(plain_program.error()) << "\n" << dump();
     auto optimised_program =
         optimised_compiler.compile_module(optimised, compile::EngineSetting{max_frames, 48000.0f}, {});
@@ -201,8 +203,8 @@ void check_seed(std::uint32_t seed)
             const std::vector<std::uint32_t> actual = optimised_out[o].bits();
             for (std::size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(expected[i], actual[i])
-                    << std::hex << "output " << o << " element " << std::dec << i << " of block " << block << " ("
-                    << frames << " frames)\n"
+                    << std::hex << "output " << o << " element " << std::dec << i << " of block " << block
+                    << " (" << frames << " frames)\n"
                     << dump();
         }
     }
@@ -219,10 +221,12 @@ TEST(OptimiserDifferential, StreamConstantOperandsCoverEveryFrame)
     const hir::ExprId in = b.add_param(f32s.ty(), "in");
     const hir::ExprId half = b.push_expr(hir::Literal{ElementVec::from_elements({0.5f})});
     const hir::ExprId first = b.let_in_body(
-        f32s.ty(), b.push_expr(hir::Apply{{half, in}, element_wise<ops::Add>({f32s, f32s}, f32s), hir::StateKey(1)}),
+        f32s.ty(),
+        b.push_expr(hir::Apply{{half, in}, element_wise<ops::Add>({f32s, f32s}, f32s), hir::StateKey(1)}),
         "first");
     const hir::ExprId later = b.let_in_body(
-        f32s.ty(), b.push_expr(hir::Apply{{in, half}, element_wise<ops::Min>({f32s, f32s}, f32s), hir::StateKey(2)}),
+        f32s.ty(),
+        b.push_expr(hir::Apply{{in, half}, element_wise<ops::Min>({f32s, f32s}, f32s), hir::StateKey(2)}),
         "later");
     hir::HirModule module;
     module.declare_function(hir::FunctionId(1));
@@ -239,7 +243,8 @@ TEST(OptimiserDifferential, StreamConstantOperandsCoverEveryFrame)
         input.floats.push_back(static_cast<float>(f));
     HostData sum = output_data(f32s, max_frames);
     HostData least = output_data(f32s, max_frames);
-    ASSERT_TRUE(runner.run({input.ref(max_frames)}, {sum.mut(max_frames), least.mut(max_frames)}, max_frames).ok());
+    ASSERT_TRUE(
+        runner.run({input.ref(max_frames)}, {sum.mut(max_frames), least.mut(max_frames)}, max_frames).ok());
     for (std::size_t f = 0; f < max_frames; ++f)
     {
         ASSERT_EQ(sum.floats[f], static_cast<float>(f) + 0.5f) << "frame " << f;
@@ -252,8 +257,10 @@ TEST(OptimiserDifferential, OptimisedRunsBitIdenticalToUnoptimised)
     // DIFF_FIRST_SEED and DIFF_SEED_COUNT widen or move the range for a longer hunt.
     const char* first_text = std::getenv("DIFF_FIRST_SEED");
     const char* count_text = std::getenv("DIFF_SEED_COUNT");
-    const std::uint32_t first = first_text ? static_cast<std::uint32_t>(std::strtoul(first_text, nullptr, 10)) : first_seed;
-    const std::uint32_t count = count_text ? static_cast<std::uint32_t>(std::strtoul(count_text, nullptr, 10)) : seed_count;
+    const std::uint32_t first =
+        first_text ? static_cast<std::uint32_t>(std::strtoul(first_text, nullptr, 10)) : first_seed;
+    const std::uint32_t count =
+        count_text ? static_cast<std::uint32_t>(std::strtoul(count_text, nullptr, 10)) : seed_count;
     for (std::uint32_t seed = first; seed < first + count; ++seed)
     {
         SCOPED_TRACE(testing::Message() << "seed " << seed);

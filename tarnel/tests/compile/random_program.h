@@ -72,8 +72,19 @@ inline std::vector<float> awkward_floats()
 
 inline std::vector<std::int32_t> awkward_ints()
 {
-    return {0, 1, -1, 2, -2, 3, 7, -7, 100, std::numeric_limits<std::int32_t>::min(),
-            std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min() + 1, 65536};
+    return {0,
+            1,
+            -1,
+            2,
+            -2,
+            3,
+            7,
+            -7,
+            100,
+            std::numeric_limits<std::int32_t>::min(),
+            std::numeric_limits<std::int32_t>::max(),
+            std::numeric_limits<std::int32_t>::min() + 1,
+            65536};
 }
 
 class Random
@@ -81,7 +92,10 @@ class Random
 public:
     explicit Random(std::uint32_t seed) : engine_(seed) {}
 
-    std::size_t below(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine_); }
+    std::size_t below(std::size_t count)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine_);
+    }
     bool chance(double p) { return std::bernoulli_distribution(p)(engine_); }
     template <class T> const T& pick(const std::vector<T>& values) { return values[below(values.size())]; }
 
@@ -91,7 +105,8 @@ public:
             return pick(awkward_floats());
         if (chance(0.5))
             return std::uniform_real_distribution<float>(-100.0f, 100.0f)(engine_);
-        return std::bit_cast<float>(static_cast<std::uint32_t>(engine_())); // any pattern but a signalling NaN
+        return std::bit_cast<float>(
+            static_cast<std::uint32_t>(engine_())); // any pattern but a signalling NaN
     }
     std::int32_t any_int()
     {
@@ -108,7 +123,8 @@ private:
     std::mt19937 engine_;
 };
 
-// No input or literal is a signalling NaN: arithmetic quiets one but the copy an identity rewrite (x * 1) leaves keeps it.
+// No input or literal is a signalling NaN: arithmetic quiets one but the copy an identity rewrite (x * 1)
+// leaves keeps it.
 inline float quieted(float value)
 {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
@@ -140,7 +156,8 @@ template <class P> ops::Operator element_wise(std::vector<Kind> inputs, Kind out
     std::vector<ops::AtomType> atoms;
     for (const Kind& input : inputs)
         atoms.push_back(ops::AtomType{input.element, std::nullopt, input.timing});
-    return ops::Operator(P{ops::ElementWiseSignature{std::move(atoms), {output.element, std::nullopt, output.timing}}});
+    return ops::Operator(
+        P{ops::ElementWiseSignature{std::move(atoms), {output.element, std::nullopt, output.timing}}});
 }
 
 template <class P> ops::Operator unary(Kind kind)
@@ -169,7 +186,8 @@ public:
     {
         const FunctionShape& shape = shapes_.at(id_);
         for (std::size_t i = 0; i < shape.params.size(); ++i)
-            values_.push_back({builder_.add_param(shape.params[i].ty(), "p" + std::to_string(i)), shape.params[i]});
+            values_.push_back(
+                {builder_.add_param(shape.params[i].ty(), "p" + std::to_string(i)), shape.params[i]});
 
         for (std::size_t m = 0, count = random_.below(3); m < count; ++m)
         {
@@ -231,7 +249,8 @@ private:
         switch (element)
         {
         case PrimitiveType::f32:
-            return builder_.push_expr(hir::Literal{ElementVec::from_elements({quieted(random_.any_float())})});
+            return builder_.push_expr(
+                hir::Literal{ElementVec::from_elements({quieted(random_.any_float())})});
         case PrimitiveType::i32:
             return builder_.push_expr(hir::Literal{ElementVec::from_elements({random_.any_int()})});
         default:
@@ -239,7 +258,10 @@ private:
         }
     }
 
-    ExprId literal_of(Scalar value) { return builder_.push_expr(hir::Literal{ElementVec::from_scalar(value)}); }
+    ExprId literal_of(Scalar value)
+    {
+        return builder_.push_expr(hir::Literal{ElementVec::from_scalar(value)});
+    }
 
     // An operand of exactly this kind with no statement: a value in scope, a literal or a built-in.
     ExprId operand(Kind kind)
@@ -339,7 +361,8 @@ private:
             choices = {Scalar::f32(0.0f), Scalar::f32(-0.0f), Scalar::f32(1.0f), Scalar::f32(inf),
                        Scalar::f32(-inf)};
         else if (choices.empty() && e == PrimitiveType::i32)
-            choices = {Scalar::i32(0), Scalar::i32(1), Scalar::i32(-1), Scalar::i32(std::numeric_limits<std::int32_t>::min()),
+            choices = {Scalar::i32(0), Scalar::i32(1), Scalar::i32(-1),
+                       Scalar::i32(std::numeric_limits<std::int32_t>::min()),
                        Scalar::i32(std::numeric_limits<std::int32_t>::max())};
         else if (choices.empty())
             choices = {Scalar::boolean(true), Scalar::boolean(false)};
@@ -356,13 +379,13 @@ private:
         const PrimitiveType e = out.element;
         std::vector<OperatorKind> kinds;
         if (e == PrimitiveType::bool_)
-            kinds = {OperatorKind::all, OperatorKind::any, OperatorKind::not_, OperatorKind::equal,
-                     OperatorKind::not_equal, OperatorKind::less_than, OperatorKind::less_or_equal,
-                     OperatorKind::greater_than, OperatorKind::greater_or_equal};
+            kinds = {OperatorKind::all,           OperatorKind::any,          OperatorKind::not_,
+                     OperatorKind::equal,         OperatorKind::not_equal,    OperatorKind::less_than,
+                     OperatorKind::less_or_equal, OperatorKind::greater_than, OperatorKind::greater_or_equal};
         else
-            kinds = {OperatorKind::add, OperatorKind::add, OperatorKind::sub, OperatorKind::mul, OperatorKind::mul,
-                     OperatorKind::div, OperatorKind::min, OperatorKind::max, OperatorKind::abs,
-                     OperatorKind::negate, OperatorKind::clamp};
+            kinds = {OperatorKind::add, OperatorKind::add,    OperatorKind::sub,  OperatorKind::mul,
+                     OperatorKind::mul, OperatorKind::div,    OperatorKind::min,  OperatorKind::max,
+                     OperatorKind::abs, OperatorKind::negate, OperatorKind::clamp};
         const OperatorKind kind = random_.pick(kinds);
 
         std::vector<Kind> inputs;
@@ -393,19 +416,32 @@ private:
             const Kind signature_out{compared, out.timing};
             switch (kind)
             {
-            case OperatorKind::equal: op = element_wise<ops::Equal>(inputs, signature_out); break;
-            case OperatorKind::not_equal: op = element_wise<ops::NotEqual>(inputs, signature_out); break;
-            case OperatorKind::less_than: op = element_wise<ops::LessThan>(inputs, signature_out); break;
-            case OperatorKind::less_or_equal: op = element_wise<ops::LessOrEqual>(inputs, signature_out); break;
-            case OperatorKind::greater_than: op = element_wise<ops::GreaterThan>(inputs, signature_out); break;
-            default: op = element_wise<ops::GreaterOrEqual>(inputs, signature_out); break;
+            case OperatorKind::equal:
+                op = element_wise<ops::Equal>(inputs, signature_out);
+                break;
+            case OperatorKind::not_equal:
+                op = element_wise<ops::NotEqual>(inputs, signature_out);
+                break;
+            case OperatorKind::less_than:
+                op = element_wise<ops::LessThan>(inputs, signature_out);
+                break;
+            case OperatorKind::less_or_equal:
+                op = element_wise<ops::LessOrEqual>(inputs, signature_out);
+                break;
+            case OperatorKind::greater_than:
+                op = element_wise<ops::GreaterThan>(inputs, signature_out);
+                break;
+            default:
+                op = element_wise<ops::GreaterOrEqual>(inputs, signature_out);
+                break;
             }
             break;
         }
         case OperatorKind::sub:
         case OperatorKind::div:
             inputs = {input_kind(e, out.timing), input_kind(e, out.timing)};
-            op = kind == OperatorKind::sub ? element_wise<ops::Sub>(inputs, out) : element_wise<ops::Div>(inputs, out);
+            op = kind == OperatorKind::sub ? element_wise<ops::Sub>(inputs, out)
+                                           : element_wise<ops::Div>(inputs, out);
             break;
         case OperatorKind::clamp:
             inputs = {input_kind(e, out.timing), input_kind(e, out.timing), input_kind(e, out.timing)};
@@ -418,12 +454,24 @@ private:
                 inputs.push_back(input_kind(e, out.timing));
             switch (kind)
             {
-            case OperatorKind::all: op = element_wise<ops::All>(inputs, out); break;
-            case OperatorKind::any: op = element_wise<ops::Any>(inputs, out); break;
-            case OperatorKind::add: op = element_wise<ops::Add>(inputs, out); break;
-            case OperatorKind::mul: op = element_wise<ops::Mul>(inputs, out); break;
-            case OperatorKind::min: op = element_wise<ops::Min>(inputs, out); break;
-            default: op = element_wise<ops::Max>(inputs, out); break;
+            case OperatorKind::all:
+                op = element_wise<ops::All>(inputs, out);
+                break;
+            case OperatorKind::any:
+                op = element_wise<ops::Any>(inputs, out);
+                break;
+            case OperatorKind::add:
+                op = element_wise<ops::Add>(inputs, out);
+                break;
+            case OperatorKind::mul:
+                op = element_wise<ops::Mul>(inputs, out);
+                break;
+            case OperatorKind::min:
+                op = element_wise<ops::Min>(inputs, out);
+                break;
+            default:
+                op = element_wise<ops::Max>(inputs, out);
+                break;
             }
             break;
         }
@@ -446,21 +494,22 @@ private:
             if (out.element != PrimitiveType::bool_)
             {
                 // From the other number type, or from Bool.
-                const PrimitiveType from = random_.chance(0.2)
-                                               ? PrimitiveType::bool_
-                                               : (out.element == PrimitiveType::f32 ? PrimitiveType::i32
-                                                                                     : PrimitiveType::f32);
-                return builder_.push_expr(hir::Cast{hir::Atom{out.element, std::nullopt}, operand(Kind{from, out.timing}, stmts)});
+                const PrimitiveType from =
+                    random_.chance(0.2)
+                        ? PrimitiveType::bool_
+                        : (out.element == PrimitiveType::f32 ? PrimitiveType::i32 : PrimitiveType::f32);
+                return builder_.push_expr(
+                    hir::Cast{hir::Atom{out.element, std::nullopt}, operand(Kind{from, out.timing}, stmts)});
             }
             break;
         case 3:
             if (out.timing == Timing::stream)
                 return builder_.push_expr(hir::ToStream{operand(Kind{out.element, Timing::uniform}, stmts)});
             if (random_.chance(0.5))
-                return builder_.push_expr(hir::ReduceFirst{operand(Kind{out.element, Timing::stream}, stmts),
-                                                           operand(out, stmts)});
-            return builder_.push_expr(hir::ReduceLast{operand(Kind{out.element, Timing::stream}, stmts),
-                                                      operand(out, stmts)});
+                return builder_.push_expr(
+                    hir::ReduceFirst{operand(Kind{out.element, Timing::stream}, stmts), operand(out, stmts)});
+            return builder_.push_expr(
+                hir::ReduceLast{operand(Kind{out.element, Timing::stream}, stmts), operand(out, stmts)});
         case 4:
         case 5:
             if (depth < 2)
@@ -497,7 +546,8 @@ private:
         for (std::size_t s = 0, count = random_.below(4); s < count; ++s)
             statement(block.stmts, depth);
         if (out)
-            block.values.push_back(random_.chance(0.7) ? latest(*out, block.stmts) : operand(*out, block.stmts));
+            block.values.push_back(random_.chance(0.7) ? latest(*out, block.stmts)
+                                                       : operand(*out, block.stmts));
         values_.resize(scope);
         return block;
     }
@@ -518,7 +568,8 @@ private:
             const auto& [var, kind] = mutables_[random_.below(mutables_.size())];
             const Kind k = kind;
             const VarId v = var;
-            stmts.emplace_back(hir::Assign{v, random_.chance(0.5) ? expression(stmts, k, depth) : apply(stmts, k)});
+            stmts.emplace_back(
+                hir::Assign{v, random_.chance(0.5) ? expression(stmts, k, depth) : apply(stmts, k)});
             return;
         }
         if (choice < 13 && !memories_.empty())
@@ -541,11 +592,13 @@ private:
         if (depth < 2 && random_.chance(0.5))
         {
             // An If for its effects: yields Unit.
-            ExprId condition = random_.chance(0.3) ? literal(PrimitiveType::bool_)
-                                                   : operand(Kind{PrimitiveType::bool_, Timing::uniform}, stmts);
+            ExprId condition = random_.chance(0.3)
+                                   ? literal(PrimitiveType::bool_)
+                                   : operand(Kind{PrimitiveType::bool_, Timing::uniform}, stmts);
             HirBlock then_block = branch(std::nullopt, depth + 1);
             HirBlock else_block = branch(std::nullopt, depth + 1);
-            stmts.emplace_back(hir::Eval{builder_.push_expr(hir::If{std::move(then_block), std::move(else_block), condition})});
+            stmts.emplace_back(hir::Eval{
+                builder_.push_expr(hir::If{std::move(then_block), std::move(else_block), condition})});
             return;
         }
         apply(stmts, random_kind());
@@ -568,9 +621,10 @@ private:
         for (std::size_t s = 0, count = 1 + random_.below(4); s < count; ++s)
             statement(body.stmts, depth + 1);
         values_.resize(scope);
-        body.stmts.emplace_back(hir::Assign{
-            counter, builder_.push_expr(hir::Apply{{counter_read, literal_of(Scalar::i32(1))},
-                                                   element_wise<ops::Add>({i32u, i32u}, i32u), key()})});
+        body.stmts.emplace_back(
+            hir::Assign{counter, builder_.push_expr(hir::Apply{{counter_read, literal_of(Scalar::i32(1))},
+                                                               element_wise<ops::Add>({i32u, i32u}, i32u),
+                                                               key()})});
         stmts.emplace_back(hir::While{condition, std::move(body)});
     }
 
@@ -599,18 +653,22 @@ private:
                 const ExprId a = literal_of(Scalar::i32(static_cast<std::int32_t>(2 + random_.below(3))));
                 const ExprId b = literal_of(Scalar::i32(static_cast<std::int32_t>(2 + random_.below(3))));
                 offset = bind(stmts, i32u,
-                              builder_.push_expr(hir::Apply{{length_all, a}, element_wise<ops::Div>({i32u, i32u}, i32u), key()}));
+                              builder_.push_expr(hir::Apply{
+                                  {length_all, a}, element_wise<ops::Div>({i32u, i32u}, i32u), key()}));
                 length = bind(stmts, i32u,
-                              builder_.push_expr(hir::Apply{{length_all, b}, element_wise<ops::Div>({i32u, i32u}, i32u), key()}));
+                              builder_.push_expr(hir::Apply{
+                                  {length_all, b}, element_wise<ops::Div>({i32u, i32u}, i32u), key()}));
                 break;
             }
             default: // the tail from len / 3
             {
                 const ExprId three = literal_of(Scalar::i32(3));
                 offset = bind(stmts, i32u,
-                              builder_.push_expr(hir::Apply{{length_all, three}, element_wise<ops::Div>({i32u, i32u}, i32u), key()}));
+                              builder_.push_expr(hir::Apply{
+                                  {length_all, three}, element_wise<ops::Div>({i32u, i32u}, i32u), key()}));
                 length = bind(stmts, i32u,
-                              builder_.push_expr(hir::Apply{{length_all, offset}, element_wise<ops::Sub>({i32u, i32u}, i32u), key()}));
+                              builder_.push_expr(hir::Apply{
+                                  {length_all, offset}, element_wise<ops::Sub>({i32u, i32u}, i32u), key()}));
                 break;
             }
             }
@@ -652,11 +710,13 @@ inline Generated generate(std::uint32_t seed)
     for (std::uint64_t id = 1; id <= count; ++id)
     {
         FunctionShape shape;
-        auto kind = [&](bool host) {
+        auto kind = [&](bool host)
+        {
             const PrimitiveType element =
-                host ? (random.chance(0.5) ? PrimitiveType::f32 : PrimitiveType::i32)
-                     : (random.chance(0.4) ? PrimitiveType::f32
-                                           : (random.chance(0.6) ? PrimitiveType::i32 : PrimitiveType::bool_));
+                host
+                    ? (random.chance(0.5) ? PrimitiveType::f32 : PrimitiveType::i32)
+                    : (random.chance(0.4) ? PrimitiveType::f32
+                                          : (random.chance(0.6) ? PrimitiveType::i32 : PrimitiveType::bool_));
             return Kind{element, random.chance(0.5) ? Timing::uniform : Timing::stream};
         };
         for (std::size_t p = 0, params = 1 + random.below(3); p < params; ++p)
