@@ -241,9 +241,11 @@ template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexce
     }
     const run::io::UntypedStreamRef& stream = *cut.stream_data();
     std::span<const T> values = stream.values.typed<T>();
-    // A broadcast (frame stride 0, as stream constants are read) shows its one element on every frame.
-    if (stream.shape.channels == 1 && !values.empty() &&
-        (stream.shape.frames == 1 || stream.shape.frame_stride == 0))
+    // A broadcast (frame stride 0, as splat constants and repeated values are read; channel stride 0 too when
+    // it has several channels) shows its one element on every frame and channel.
+    const bool one_frame = stream.shape.frames == 1 || stream.shape.frame_stride == 0;
+    const bool one_channel = stream.shape.channels == 1 || stream.shape.channel_stride == 0;
+    if (one_frame && one_channel && !values.empty())
         return Piecewise<T>::one(values[0]);
     return Piecewise<T>::of(values);
 }

@@ -335,6 +335,36 @@ TEST(ArithmeticKernels, BroadcastOperandsAgainstStereoStreams)
     }
 }
 
+// A broadcast stream (one stored element, frame stride 0 — and channel stride 0 over several channels — as
+// the run machine shows splat constants and repeated values) is one value on every frame and channel, whether
+// it comes first or later in a fold and on either side of a two-input kernel.
+TEST(ArithmeticKernels, BroadcastStreamIsOneValueOnEveryFrame)
+{
+    for (std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}})
+        for (std::size_t frames : block_sizes())
+        {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << frames << " frames");
+            Values<float> half{0.5f};
+            DataRef broadcast = DataRef::stream(half.slice(), {0, frames, 0, channels});
+            Values<float> ramp(frames * channels);
+            for (std::size_t i = 0; i < ramp.size(); ++i)
+                ramp[i] = static_cast<float>(i);
+            Values<float> first(ramp.size(), -1.0f), later(ramp.size(), -1.0f), minus(ramp.size(), -1.0f);
+            Stage added{{broadcast, stream(ramp, channels)}, {stream_out(first, channels)}, frames};
+            run(add, added);
+            Stage least{{stream(ramp, channels), broadcast}, {stream_out(later, channels)}, frames};
+            run(min, least);
+            Stage subtracted{{broadcast, stream(ramp, channels)}, {stream_out(minus, channels)}, frames};
+            run(sub, subtracted);
+            for (std::size_t i = 0; i < ramp.size(); ++i)
+            {
+                ASSERT_EQ(first[i], 0.5f + ramp[i]) << i;
+                ASSERT_EQ(later[i], std::min(ramp[i], 0.5f)) << i;
+                ASSERT_EQ(minus[i], 0.5f - ramp[i]) << i;
+            }
+        }
+}
+
 // A one-channel stream cut to a single frame is one value: against a stereo frame it reaches both channels.
 TEST(ArithmeticKernels, OneFrameStreamIsOneValue)
 {
