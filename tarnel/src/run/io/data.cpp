@@ -46,6 +46,18 @@ StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_
     return {position, count, cut};
 }
 
+// Whether cutting frames start..end would give the view back unchanged: the whole range of a backing that
+// holds exactly the shape's span. Kernels cut every view to the range the run machine already sized it to,
+// so this skips the common case of the cut.
+bool is_whole_extent(const StreamDataShape& shape, std::size_t backing, std::size_t start,
+                     std::size_t end) noexcept
+{
+    if (start != 0 || end != shape.frames)
+        return false;
+    std::optional<std::size_t> span = shape.span();
+    return span && *span == backing;
+}
+
 // Sets n elements from `out`. A value whose bytes are all equal (zero above all) is one memset; any other is
 // written in groups of eight, so that the compiler can use vector stores.
 template <class T> void fill_run(T* out, std::size_t n, T value) noexcept
@@ -273,6 +285,8 @@ DataRef DataRef::slice_frames(std::size_t start, std::size_t end) const noexcept
         return *this; // a uniform value holds for every frame of the block
     if (const auto* stream = stream_data())
     {
+        if (is_whole_extent(stream->shape, stream->values.size(), start, end))
+            return *this;
         StreamCut cut = cut_stream(stream->shape, start, end);
         return DataRef::stream(stream->values.subslice(cut.position, cut.count), cut.shape);
     }
@@ -342,6 +356,8 @@ DataMut DataMut::slice_frames(std::size_t start, std::size_t end) const noexcept
         return *this;
     if (const auto* stream = stream_data())
     {
+        if (is_whole_extent(stream->shape, stream->values.size(), start, end))
+            return *this;
         StreamCut cut = cut_stream(stream->shape, start, end);
         return DataMut::stream(stream->values.subslice(cut.position, cut.count), cut.shape);
     }
