@@ -320,14 +320,42 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
         fill(out, identity);
         return;
     }
+    if (!first->is_value() && first->slice().size() != out.size())
+        stop_fold_length(first->slice().size(), out.size());
+    // The first two operands go into the output in one pass (a block-long copy and a second pass saved);
+    // where a short second slice ends, the first operand's values stand as they are.
+    std::optional<Piecewise<T>> second = dense_operands_next(operands);
     if (first->is_value())
-        fill(out, first->value());
+    {
+        T a = first->value();
+        if (!second)
+            fill(out, a);
+        else if (second->is_value())
+            fill(out, g(a, second->value()));
+        else
+        {
+            std::size_t n = std::min(out.size(), second->slice().size());
+            map_into(out.data(), second->slice().data(), n, [=](T x) { return g(a, x); });
+            fill(out.subspan(n), a);
+        }
+    }
     else
     {
-        std::span<const T> slice = first->slice();
-        if (slice.size() != out.size())
-            stop_fold_length(slice.size(), out.size());
-        std::copy(slice.begin(), slice.end(), out.begin());
+        std::span<const T> a = first->slice();
+        if (!second)
+            std::copy(a.begin(), a.end(), out.begin());
+        else if (second->is_value())
+        {
+            T b = second->value();
+            map_into(out.data(), a.data(), out.size(), [=](T x) { return g(x, b); });
+        }
+        else
+        {
+            std::size_t n = std::min(out.size(), second->slice().size());
+            map_pair(out.data(), a.data(), second->slice().data(), n, g);
+            std::copy(a.begin() + static_cast<std::ptrdiff_t>(n), a.end(),
+                      out.begin() + static_cast<std::ptrdiff_t>(n));
+        }
     }
     while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
     {
