@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tarnel_test
 {
 namespace
@@ -30,6 +32,27 @@ ops::Operator f32_op(ops::OperatorKind kind)
     return ops::Operator(ops::Add{signature});
 }
 
+// The whole build path: lowered, optimised with the default settings and compiled for 512-frame blocks at
+// 48 kHz; a failing step is reported and gives nothing.
+std::optional<program::Program> build(const hir::HirModule& module)
+{
+    auto lowered = hir::lower::lower_module(module);
+    if (!lowered.ok())
+    {
+        ADD_FAILURE() << lowered.error();
+        return std::nullopt;
+    }
+    mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
+    compile::ModuleCompiler compiler;
+    auto program = compiler.compile_module(*lowered, compile::EngineSetting{512, 48000.0f}, {});
+    if (!program.ok())
+    {
+        ADD_FAILURE() << compile::debug_text(program.error());
+        return std::nullopt;
+    }
+    return std::move(*program);
+}
+
 TEST(EndToEnd, InputTimesTwoPlusSampleRate)
 {
     Ty f32u = Ty::scalar(PrimitiveType::f32, Timing::uniform);
@@ -47,12 +70,8 @@ TEST(EndToEnd, InputTimesTwoPlusSampleRate)
     module.declare_function(hir::FunctionId(1));
     module.define_function(hir::FunctionId(1), std::move(b).finish({sum}));
 
-    auto lowered = hir::lower::lower_module(module);
-    ASSERT_TRUE(lowered.ok()) << lowered.error();
-    mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
-    compile::ModuleCompiler compiler;
-    auto program = compiler.compile_module(*lowered, compile::EngineSetting{512, 48000.0f}, {});
-    ASSERT_TRUE(program.ok()) << compile::debug_text(program.error());
+    std::optional<program::Program> program = build(module);
+    ASSERT_TRUE(program);
 
     PipelineIndex index = program->function_map.at(hir::FunctionId(1));
     RunState state = RunState::create(*program, program->pipeline(index));
@@ -152,12 +171,8 @@ TEST(EndToEnd, LoopBranchAndSegmentCallOverSeveralBlocks)
     module.define_function(hir::FunctionId(1), looping_function());
     module.define_function(hir::FunctionId(2), ramp_function());
 
-    auto lowered = hir::lower::lower_module(module);
-    ASSERT_TRUE(lowered.ok()) << lowered.error();
-    mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
-    compile::ModuleCompiler compiler;
-    auto program = compiler.compile_module(*lowered, compile::EngineSetting{512, 48000.0f}, {});
-    ASSERT_TRUE(program.ok()) << compile::debug_text(program.error());
+    std::optional<program::Program> program = build(module);
+    ASSERT_TRUE(program);
 
     PipelineIndex index = program->function_map.at(hir::FunctionId(1));
     RunState state = RunState::create(*program, program->pipeline(index));
