@@ -230,6 +230,35 @@ template <class T, class G> inline void combine_value(T* __restrict out, T value
         out[i] = g(out[i], value);
 }
 
+// out[i] = f(out[i]).
+template <class T, class F> inline void update_in_place(T* __restrict out, std::size_t n, F f) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = f(out[i + k]);
+    for (; i < n; ++i)
+        out[i] = f(out[i]);
+}
+
+// A fold rule may say that a single value leaves every running value as it is (skips) and give a cheaper
+// form of itself with that value on the right (bind_right); without them, the plain rule serves.
+template <class T, class G> bool fold_skips(const G& g, T value) noexcept
+{
+    if constexpr (requires { g.skips(value); })
+        return g.skips(value);
+    else
+        return false;
+}
+
+template <class T, class G> auto fold_bind_right(const G& g, T value) noexcept
+{
+    if constexpr (requires { g.bind_right(value); })
+        return g.bind_right(value);
+    else
+        return [g, value](T r) { return g(r, value); };
+}
+
 // Audio thread. A cut dense view read as a Piecewise of T (the type checked first, then the timing).
 template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexcept
 {
@@ -346,8 +375,10 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
             std::copy(a.begin(), a.end(), out.begin());
         else if (second->is_value())
         {
-            T b = second->value();
-            map_into(out.data(), a.data(), out.size(), [=](T x) { return g(x, b); });
+            if (fold_skips(g, second->value()))
+                std::copy(a.begin(), a.end(), out.begin());
+            else
+                map_into(out.data(), a.data(), out.size(), fold_bind_right(g, second->value()));
         }
         else
         {
@@ -360,7 +391,10 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
     while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
     {
         if (operand->is_value())
-            combine_value(out.data(), operand->value(), out.size(), g);
+        {
+            if (!fold_skips(g, operand->value()))
+                update_in_place(out.data(), out.size(), fold_bind_right(g, operand->value()));
+        }
         else
             combine_slice(out.data(), operand->slice().data(), std::min(out.size(), operand->slice().size()),
                           g);

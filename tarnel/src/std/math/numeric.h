@@ -157,6 +157,18 @@ template <Number T> constexpr T max(T r, T x) noexcept
         return is_nan(x) ? r : (is_nan(r) ? x : (r > x ? r : x));
 }
 
+// Min and Max against an input x known not to be NaN: a NaN running value fails the comparison and gives x,
+// so one comparison says it all (and compiles to the processor's own min and max).
+template <Number T> constexpr T min_of_number(T r, T x) noexcept
+{
+    return r < x ? r : x;
+}
+
+template <Number T> constexpr T max_of_number(T r, T x) noexcept
+{
+    return r > x ? r : x;
+}
+
 // The identities of the folds: what Add, Mul, Min and Max give with no input.
 template <Number T> inline constexpr T add_identity = T(0);
 template <Number T> inline constexpr T mul_identity = T(1);
