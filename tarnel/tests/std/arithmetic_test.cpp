@@ -3,10 +3,12 @@
 // streams, and the stops of the kernel frame.
 
 #include "tarnel/src/std/kernels.h"
+#include "tarnel/src/std/math/numeric.h"
 
 #include "base/testing/alloc_counter.h"
 #include "tarnel/tests/std/kernel_harness.h"
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -361,6 +363,38 @@ TEST(ArithmeticKernels, BroadcastStreamIsOneValueOnEveryFrame)
                 ASSERT_EQ(first[i], 0.5f + ramp[i]) << i;
                 ASSERT_EQ(later[i], std::min(ramp[i], 0.5f)) << i;
                 ASSERT_EQ(minus[i], 0.5f - ramp[i]) << i;
+            }
+        }
+}
+
+// Min and Max with single values after a stream, folded in order against the scalar rule: a NaN value
+// changes nothing, and any other value meets NaN, signed zeros and infinities in the stream.
+TEST(FoldKernels, MinMaxSingleValuesAgainstAwkwardStreams)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Values<float> samples{f32_nan, -0.0f, 0.0f, 1.0f, -1.0f, inf, -inf, 2.5f, f32_nan, 0.0f, -0.0f};
+    const std::vector<std::vector<float>> value_lists{
+        {f32_nan}, {0.0f}, {-0.0f}, {f32_nan, 1.0f}, {-inf, f32_nan}, {1.0f, f32_nan, -0.0f}, {inf, -inf}};
+    for (bool is_min : {true, false})
+        for (const std::vector<float>& values : value_lists)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (is_min ? "Min" : "Max") << " over " << values.size() << " values");
+            std::vector<Values<float>> singles;
+            std::vector<DataRef> inputs{stream(samples)};
+            for (float v : values)
+                singles.push_back(Values<float>{v});
+            for (const Values<float>& single : singles)
+                inputs.push_back(uniform(single));
+            Values<float> out(samples.size(), 7.0f);
+            Stage stage{inputs, {stream_out(out)}, samples.size()};
+            run(is_min ? min : max, stage);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+            {
+                float expected = samples[i];
+                for (float v : values)
+                    expected = is_min ? standard::math::min(expected, v) : standard::math::max(expected, v);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected)) << i;
             }
         }
 }
