@@ -25,9 +25,8 @@ struct MulRule
 };
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
 // single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right).
-struct MinRule
+struct SkipsNaN
 {
-    template <class T> T operator()(T a, T b) const noexcept { return math::min(a, b); }
     template <class T> static bool skips(T value) noexcept
     {
         if constexpr (math::Float<T>)
@@ -35,21 +34,18 @@ struct MinRule
         else
             return false;
     }
+};
+struct MinRule : SkipsNaN
+{
+    template <class T> T operator()(T a, T b) const noexcept { return math::min(a, b); }
     template <class T> static auto bind_right(T value) noexcept
     {
         return [value](T r) { return math::min_of_number(r, value); };
     }
 };
-struct MaxRule
+struct MaxRule : SkipsNaN
 {
     template <class T> T operator()(T a, T b) const noexcept { return math::max(a, b); }
-    template <class T> static bool skips(T value) noexcept
-    {
-        if constexpr (math::Float<T>)
-            return math::is_nan(value);
-        else
-            return false;
-    }
     template <class T> static auto bind_right(T value) noexcept
     {
         return [value](T r) { return math::max_of_number(r, value); };
