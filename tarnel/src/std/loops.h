@@ -371,15 +371,10 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
     else
     {
         std::span<const T> a = first->slice();
-        if (!second)
+        if (!second || (second->is_value() && fold_skips(g, second->value())))
             std::copy(a.begin(), a.end(), out.begin());
         else if (second->is_value())
-        {
-            if (fold_skips(g, second->value()))
-                std::copy(a.begin(), a.end(), out.begin());
-            else
-                map_into(out.data(), a.data(), out.size(), fold_bind_right(g, second->value()));
-        }
+            map_into(out.data(), a.data(), out.size(), fold_bind_right(g, second->value()));
         else
         {
             std::size_t n = std::min(out.size(), second->slice().size());

@@ -139,24 +139,6 @@ template <Number T> constexpr T negate(T x) noexcept
         return -x; // the sign bit flipped, NaN payload kept
 }
 
-// Min and Max with r the running value and x the new input: a NaN input is skipped, and when the two
-// compare equal the new input wins (so −0.0 and +0.0 resolve to the later one).
-template <Number T> constexpr T min(T r, T x) noexcept
-{
-    if constexpr (Integer<T>)
-        return r < x ? r : x;
-    else
-        return is_nan(x) ? r : (is_nan(r) ? x : (r < x ? r : x));
-}
-
-template <Number T> constexpr T max(T r, T x) noexcept
-{
-    if constexpr (Integer<T>)
-        return r > x ? r : x;
-    else
-        return is_nan(x) ? r : (is_nan(r) ? x : (r > x ? r : x));
-}
-
 // Min and Max against an input x known not to be NaN: a NaN running value fails the comparison and gives x,
 // so one comparison says it all (and compiles to the processor's own min and max).
 template <Number T> constexpr T min_of_number(T r, T x) noexcept
@@ -167,6 +149,24 @@ template <Number T> constexpr T min_of_number(T r, T x) noexcept
 template <Number T> constexpr T max_of_number(T r, T x) noexcept
 {
     return r > x ? r : x;
+}
+
+// Min and Max with r the running value and x the new input: a NaN input is skipped, and when the two
+// compare equal the new input wins (so −0.0 and +0.0 resolve to the later one).
+template <Number T> constexpr T min(T r, T x) noexcept
+{
+    if constexpr (Integer<T>)
+        return min_of_number(r, x);
+    else
+        return is_nan(x) ? r : min_of_number(r, x);
+}
+
+template <Number T> constexpr T max(T r, T x) noexcept
+{
+    if constexpr (Integer<T>)
+        return max_of_number(r, x);
+    else
+        return is_nan(x) ? r : max_of_number(r, x);
 }
 
 // The identities of the folds: what Add, Mul, Min and Max give with no input.
