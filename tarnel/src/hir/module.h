@@ -158,6 +158,13 @@ struct Expr
     // The kind's struct, or null when the expression is of another kind.
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
 
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Expr(const Expr&);
+    Expr(Expr&&) noexcept;
+    Expr& operator=(const Expr&);
+    Expr& operator=(Expr&&) noexcept;
+    ~Expr();
+
     Kind kind;
 };
 
@@ -206,6 +213,13 @@ struct Stmt
     Stmt(K&& kind) : kind(std::forward<K>(kind))
     {
     }
+
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Stmt(const Stmt&);
+    Stmt(Stmt&&) noexcept;
+    Stmt& operator=(const Stmt&);
+    Stmt& operator=(Stmt&&) noexcept;
+    ~Stmt();
 
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
 

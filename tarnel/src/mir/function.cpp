@@ -310,4 +310,22 @@ void MirFunction::finish() const
             base::fatal_stopf(messages::block_never_defined, static_cast<unsigned>(i));
 }
 
+Operand::Operand(const Operand&) = default;
+Operand::Operand(Operand&&) noexcept = default;
+Operand& Operand::operator=(const Operand&) = default;
+Operand& Operand::operator=(Operand&&) noexcept = default;
+Operand::~Operand() = default;
+
+Instruction::Instruction(const Instruction&) = default;
+Instruction::Instruction(Instruction&&) noexcept = default;
+Instruction& Instruction::operator=(const Instruction&) = default;
+Instruction& Instruction::operator=(Instruction&&) noexcept = default;
+Instruction::~Instruction() = default;
+
+Terminator::Terminator(const Terminator&) = default;
+Terminator::Terminator(Terminator&&) noexcept = default;
+Terminator& Terminator::operator=(const Terminator&) = default;
+Terminator& Terminator::operator=(Terminator&&) noexcept = default;
+Terminator::~Terminator() = default;
+
 } // namespace tarnel::mir

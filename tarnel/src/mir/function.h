@@ -116,6 +116,13 @@ struct Operand
     // Constants compare bit for bit (0.0 differs from -0.0; equal NaN patterns are equal).
     friend bool operator==(const Operand& a, const Operand& b);
 
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Operand(const Operand&);
+    Operand(Operand&&) noexcept;
+    Operand& operator=(const Operand&);
+    Operand& operator=(Operand&&) noexcept;
+    ~Operand();
+
     Kind kind;
 };
 
@@ -229,6 +236,13 @@ struct Instruction
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
     template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
 
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Instruction(const Instruction&);
+    Instruction(Instruction&&) noexcept;
+    Instruction& operator=(const Instruction&);
+    Instruction& operator=(Instruction&&) noexcept;
+    ~Instruction();
+
     // The values the instruction defines, in order.
     std::vector<ValueId> defined_values() const;
     // Every operand it reads, in field order (segment bounds and present inits of a Call first).
@@ -324,6 +338,13 @@ struct Terminator
 
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
     template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
+
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Terminator(const Terminator&);
+    Terminator(Terminator&&) noexcept;
+    Terminator& operator=(const Terminator&);
+    Terminator& operator=(Terminator&&) noexcept;
+    ~Terminator();
 
     // The outgoing edges in successor order: Jump; BranchTrue, BranchFalse; arms in order, then the default.
     std::vector<OutgoingEdge> edges() const;

@@ -62,7 +62,15 @@ class Operator
 {
 public:
     // Stops when the payload breaks a rule of its kind: a Latch's value input is uniform- or stream-timed.
-    template <OperatorPayloadType P> explicit Operator(P payload) : payload_(checked(std::move(payload))) {}
+    // Instantiated once per payload in operator_members.cpp, as are the copies and the comparison: spelled
+    // inline, every file that copies an operator compiles the 62-way variant's machinery again.
+    template <OperatorPayloadType P> explicit Operator(P payload);
+
+    Operator(const Operator &);
+    Operator(Operator &&) noexcept;
+    Operator &operator=(const Operator &);
+    Operator &operator=(Operator &&) noexcept;
+    ~Operator();
 
     OperatorKind kind() const noexcept { return static_cast<OperatorKind>(payload_.index()); }
     std::string_view name() const noexcept { return ops::name(kind()); }
@@ -100,7 +108,7 @@ public:
     // timeline data are shared by one more reference.
     Operator clone() const { return *this; }
 
-    friend bool operator==(const Operator &, const Operator &) = default;
+    friend bool operator==(const Operator &, const Operator &);
 
 private:
     template <OperatorPayloadType P> static P checked(P payload) noexcept

@@ -132,4 +132,17 @@ std::vector<std::uint64_t> Stage::targets() const
     return out;
 }
 
+StageOperand::StageOperand(const StageOperand&) = default;
+StageOperand::StageOperand(StageOperand&&) noexcept = default;
+StageOperand& StageOperand::operator=(const StageOperand&) = default;
+StageOperand& StageOperand::operator=(StageOperand&&) noexcept = default;
+StageOperand::~StageOperand() = default;
+bool operator==(const StageOperand&, const StageOperand&) = default;
+
+Stage::Stage(const Stage&) = default;
+Stage::Stage(Stage&&) noexcept = default;
+Stage& Stage::operator=(const Stage&) = default;
+Stage& Stage::operator=(Stage&&) noexcept = default;
+Stage::~Stage() = default;
+
 } // namespace tarnel::program

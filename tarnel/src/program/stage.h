@@ -108,7 +108,14 @@ public:
     // The parameter read: that of a Parameter, or of a StreamRepeatOf over one.
     std::optional<std::uint32_t> read_parameter() const noexcept;
 
-    friend bool operator==(const StageOperand &, const StageOperand &) = default;
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    StageOperand(const StageOperand&);
+    StageOperand(StageOperand&&) noexcept;
+    StageOperand& operator=(const StageOperand&);
+    StageOperand& operator=(StageOperand&&) noexcept;
+    ~StageOperand();
+
+    friend bool operator==(const StageOperand &, const StageOperand &);
 
     Kind kind;
 };
@@ -249,6 +256,13 @@ public:
 
     template <class K> const K *as() const noexcept { return std::get_if<K>(&kind); }
     template <class K> K *as() noexcept { return std::get_if<K>(&kind); }
+
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Stage(const Stage&);
+    Stage(Stage&&) noexcept;
+    Stage& operator=(const Stage&);
+    Stage& operator=(Stage&&) noexcept;
+    ~Stage();
 
     // "Copy", "Process", ...: the kind's name.
     std::string_view kind_name() const noexcept;

@@ -338,4 +338,8 @@ std::string debug_text(const std::vector<CallFrame>& frames)
     return out.append("]");
 }
 
+RunError::RunError(RunError&&) noexcept = default;
+RunError& RunError::operator=(RunError&&) noexcept = default;
+RunError::~RunError() = default;
+
 } // namespace tarnel::run

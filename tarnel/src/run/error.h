@@ -157,6 +157,11 @@ public:
     // Only for base::Result<void, RunError>, which keeps an error slot on success.
     RunError() noexcept = default;
 
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    RunError(RunError&&) noexcept;
+    RunError& operator=(RunError&&) noexcept;
+    ~RunError();
+
     template <class V>
         requires std::is_constructible_v<Variant, V&&>
     RunError(V&& variant) : variant_(std::forward<V>(variant))

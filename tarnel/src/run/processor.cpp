@@ -269,4 +269,12 @@ RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state, RunContex
     }
 }
 
+Processor::Processor(Payload payload) : payload_(std::move(payload)) {}
+Processor::Processor(const Processor&) = default;
+Processor::Processor(Processor&&) noexcept = default;
+Processor& Processor::operator=(const Processor&) = default;
+Processor& Processor::operator=(Processor&&) noexcept = default;
+Processor::~Processor() = default;
+bool operator==(const Processor&, const Processor&) = default;
+
 } // namespace tarnel::run

@@ -203,7 +203,14 @@ public:
     static constexpr std::size_t timeline_clock_kind = 60;
     static constexpr std::size_t subtractive_kind = 61;
 
-    explicit Processor(Payload payload) : payload_(std::move(payload)) {}
+    explicit Processor(Payload payload);
+
+    // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
+    Processor(const Processor&);
+    Processor(Processor&&) noexcept;
+    Processor& operator=(const Processor&);
+    Processor& operator=(Processor&&) noexcept;
+    ~Processor();
 
     // Kinds 0 to 57 are the operator kinds of the same number; then Audio, Notes, TimelineClock, Subtractive.
     std::size_t kind() const noexcept { return payload_.index(); }
@@ -217,7 +224,7 @@ public:
     // Audio thread. Runs the processor over the ctx's views; `state` is the stage's state, when it has one.
     RunResult process(ProcessorCtx& ctx, ProcessorState* state, RunContext& context) const noexcept;
 
-    friend bool operator==(const Processor&, const Processor&) = default;
+    friend bool operator==(const Processor&, const Processor&);
 
 private:
     Payload payload_;

@@ -164,4 +164,15 @@ std::ostream& operator<<(std::ostream& out, const TypeError& error)
     return out;
 }
 
+TypeError::TypeError(const TypeError&) = default;
+TypeError::TypeError(TypeError&&) noexcept = default;
+TypeError& TypeError::operator=(const TypeError&) = default;
+TypeError& TypeError::operator=(TypeError&&) noexcept = default;
+TypeError::~TypeError() = default;
+
+bool operator==(const TypeError& a, const TypeError& b)
+{
+    return static_cast<const TypeErrorVariant&>(a) == static_cast<const TypeErrorVariant&>(b);
+}
+
 } // namespace tarnel::hir::typecheck

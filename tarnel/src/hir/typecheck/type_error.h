@@ -629,7 +629,7 @@ struct TupleAmongValues
 };
 
 
-using TypeError =
+using TypeErrorVariant =
     std::variant<UnknownVariable, UnknownMemory, UnknownFunction, UnknownExpr, ComplexOperand, LetCountMismatch,
                  BlockValueCountMismatch, IfBranchCountMismatch, IfCountMismatch, SwitchArmCountMismatch,
                  SwitchDefaultCountMismatch, ValueCountMismatch, ApplyArgumentCountMismatch, ApplyInputMismatch,
@@ -649,6 +649,22 @@ using TypeError =
                  ProjectFromNonTuple, ProjectIndexOutOfRange, ProjectMismatch, ProjectEventField,
                  TupleWhereEventExpected, MemoryNotUniform, NestedEventField, ZeroWidthEvent, ZeroLaneEventField,
                  TupleVariableAsOperand, TupleAmongValues>;
+
+// The variant under a name of its own, so that its copies, moves and comparison are compiled once, in
+// type_error.cpp: spelled inline, every file that passes a type error on compiles the 85-way variant's
+// machinery again.
+struct TypeError : TypeErrorVariant
+{
+    using TypeErrorVariant::TypeErrorVariant;
+
+    TypeError(const TypeError&);
+    TypeError(TypeError&&) noexcept;
+    TypeError& operator=(const TypeError&);
+    TypeError& operator=(TypeError&&) noexcept;
+    ~TypeError();
+
+    friend bool operator==(const TypeError&, const TypeError&);
+};
 
 // Field-by-field equality of a variant's data (and of the mismatch records).
 template <class T>

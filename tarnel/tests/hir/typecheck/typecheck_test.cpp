@@ -583,14 +583,14 @@ TEST(TypecheckFunction, TableCoversEveryVariant)
     std::set<std::string_view> covered;
     for (const Case& c : cases)
         covered.insert(c.expected);
-    for (std::size_t i = 0; i < std::variant_size_v<TypeError>; ++i)
+    for (std::size_t i = 0; i < std::variant_size_v<TypeErrorVariant>; ++i)
     {
         // Every alternative, named through a default-built value of it.
         const std::string_view name = [&] {
             std::string_view found;
             [&]<std::size_t... I>(std::index_sequence<I...>) {
-                ((I == i ? (found = std::variant_alternative_t<I, TypeError>::name, 0) : 0), ...);
-            }(std::make_index_sequence<std::variant_size_v<TypeError>>());
+                ((I == i ? (found = std::variant_alternative_t<I, TypeErrorVariant>::name, 0) : 0), ...);
+            }(std::make_index_sequence<std::variant_size_v<TypeErrorVariant>>());
             return found;
         }();
         EXPECT_TRUE(covered.contains(name)) << name;
