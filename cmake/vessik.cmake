@@ -2,14 +2,41 @@
 #
 # One library per top-level folder: sources from src/, one GoogleTest executable from tests/ and one
 # Google Benchmark executable from bench/. Files are globbed, so adding a source needs no CMake edit.
-# VESSIK_ONLY (a regular expression over absolute paths) keeps a private build to the files it matches, so
-# one developer's unfinished files elsewhere cannot break another's build. Empty: every file.
+# VESSIK_ONLY (a regular expression over absolute paths) keeps a build to the files it matches, so one
+# developer's unfinished files elsewhere cannot break another's build. VESSIK_ONLY_FILE names a list of paths
+# from the repository root (a trailing / takes a whole folder) that does the same; the ThreadSanitizer build
+# reads its list from there. Both empty: every file.
 set(VESSIK_ONLY "" CACHE STRING "Regex of source paths to build; empty builds everything")
+set(VESSIK_ONLY_FILE "" CACHE FILEPATH "File listing the source paths to build; empty builds everything")
+set(VESSIK_TEST_SHARDS 8 CACHE STRING "CTest entries per test executable, each running its share of the tests")
+
+set(vessik_only "${VESSIK_ONLY}")
+if(VESSIK_ONLY_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VESSIK_ONLY_FILE})
+    file(STRINGS ${VESSIK_ONLY_FILE} only_lines)
+    foreach(line ${only_lines})
+        string(REGEX REPLACE "#.*" "" line "${line}")
+        string(STRIP "${line}" line)
+        if(line STREQUAL "")
+            continue()
+        endif()
+        string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" escaped "${PROJECT_SOURCE_DIR}/${line}")
+        if(vessik_only)
+            string(APPEND vessik_only "|")
+        endif()
+        # A folder takes everything below it; a file (or a file's stem, for a helper's .h and .cpp) the
+        # paths that start with it.
+        string(APPEND vessik_only "^${escaped}")
+    endforeach()
+    if(NOT vessik_only)
+        message(FATAL_ERROR "${VESSIK_ONLY_FILE} lists no path")
+    endif()
+endif()
 
 function(vessik_glob out pattern)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${pattern})
-    if(VESSIK_ONLY)
-        list(FILTER files INCLUDE REGEX "${VESSIK_ONLY}")
+    if(vessik_only)
+        list(FILTER files INCLUDE REGEX "${vessik_only}")
     endif()
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
@@ -43,8 +70,7 @@ function(vessik_library name)
                               ${ARG_TEST_LINK})
         target_compile_definitions(${name}_tests PRIVATE
             VESSIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESSIK_TEST_DIR="${dir}/tests")
-        gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
-            PROPERTIES ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+        vessik_add_test_shards(${name}_tests)
     endif()
 
     vessik_glob(benches ${dir}/bench/*.cpp)
@@ -52,4 +78,17 @@ function(vessik_library name)
         add_executable(${name}_bench ${benches})
         target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_BENCH_LINK})
     endif()
+endfunction()
+
+# The executable runs as VESSIK_TEST_SHARDS CTest entries, each one process running its share of the tests
+# through GoogleTest's sharding: a process per test would pay the executable's start-up once per test.
+# GoogleTest fails a shard whose filter leaves it nothing to run only when asked to, so an empty shard of a
+# small executable passes.
+function(vessik_add_test_shards target)
+    math(EXPR last "${VESSIK_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${target}.${shard}of${VESSIK_TEST_SHARDS} COMMAND ${target})
+        set_tests_properties(${target}.${shard}of${VESSIK_TEST_SHARDS} PROPERTIES ENVIRONMENT
+            "GTEST_TOTAL_SHARDS=${VESSIK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    endforeach()
 endfunction()

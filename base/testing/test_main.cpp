@@ -1,11 +1,12 @@
-// Shared main of the test executables. Death tests fork; "threadsafe" re-executes the binary, which stays
-// correct when a test has started threads.
+// Shared main of the test executables. Death tests fork without re-executing the binary: no test leaves a
+// thread running into a death test, and re-running a sanitized executable per death test costs seconds each.
+// A test that must keep threads alive through one sets the "threadsafe" style in its own fixture.
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     return RUN_ALL_TESTS();
 }

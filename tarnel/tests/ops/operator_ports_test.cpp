@@ -369,23 +369,7 @@ std::vector<StopCase> stop_cases()
     return cases;
 }
 
-class OperatorPortsDeathTest : public ::testing::Test
-{
-protected:
-    // Nothing here starts a thread, so a plain fork is safe, and it spares re-running the whole binary for
-    // each of the many rows.
-    void SetUp() override
-    {
-        saved_style_ = GTEST_FLAG_GET(death_test_style);
-        GTEST_FLAG_SET(death_test_style, "fast");
-    }
-    void TearDown() override { GTEST_FLAG_SET(death_test_style, saved_style_); }
-
-private:
-    std::string saved_style_;
-};
-
-TEST_F(OperatorPortsDeathTest, StopsWithTheExactMessage)
+TEST(OperatorPortsDeathTest, StopsWithTheExactMessage)
 {
     for (const StopCase &c : stop_cases())
     {
