@@ -57,21 +57,27 @@ template <Column C, class Compute>
 Folded fold_element_wise(PrimitiveType type, Operands operands, std::size_t n,
                          std::optional<std::size_t> arity, Compute compute)
 {
-    return data_type::dispatch_element_type(type,
-                                            [&](auto tag) -> Folded
-                                            {
-                                                using T = typename decltype(tag)::type;
-                                                if constexpr (!in_column<C, T>)
-                                                    return std::nullopt;
-                                                else
-                                                {
-                                                    std::optional<Collected<T>> collected =
-                                                        collect_constants<T>(std::move(operands), n);
-                                                    if (!collected || (arity && collected->size() != *arity))
-                                                        return std::nullopt;
-                                                    return single(compute(*collected, n));
-                                                }
-                                            });
+    return data_type::dispatch_element_type(
+        type,
+        [&](auto tag) -> Folded
+        {
+            using T = typename decltype(tag)::type;
+            if constexpr (!in_column<C, T>)
+                return std::nullopt;
+            else
+            {
+                std::optional<Collected<T>> collected = collect_constants<T>(std::move(operands), n);
+                if (!collected || (arity && collected->size() != *arity))
+                    return std::nullopt;
+                auto result = compute(*collected, n);
+                if constexpr (std::is_same_v<decltype(result), ElementVec>)
+                    return single(std::move(result));
+                else if (!result)
+                    return std::nullopt;
+                else
+                    return single(std::move(*result));
+            }
+        });
 }
 
 // Unary kinds: one operand of the payload's port type.
@@ -83,26 +89,46 @@ template <Column C, class Rule> Folded fold_unary(const ops::AtomType& port, Ope
                                 });
 }
 
+// What a variadic fold does where a step meets two NaNs. Add and Mul decline: the processor returns the NaN
+// its instruction holds first, and an optimising compiler may swap the operands of a commutative
+// instruction, differently here and in the kernel's loops, so no fold can promise the run's bits. Min and
+// Max choose between NaNs by their own rule.
+enum class NanPairs : std::uint8_t
+{
+    decline,
+    fold,
+};
+
 // Add, Mul, Min, Max: the accumulator starts as operand 0's channel itself (a lone −0.0 stays −0.0), and
 // each later operand is combined in operand order, rounding at every step as the kernel does.
 template <class Rule, class Identity>
-Folded fold_variadic(const ops::ElementWiseSignature& signature, Operands operands, Rule rule,
-                     Identity identity)
+Folded fold_variadic(const ops::ElementWiseSignature& signature, Operands operands, NanPairs nan_pairs,
+                     Rule rule, Identity identity)
 {
     return fold_element_wise<Column::numbers>(
         signature.output.element, std::move(operands), channels_of(signature.output.width), std::nullopt,
-        [&]<class T>(const Collected<T>& x, std::size_t n)
+        [&]<class T>(const Collected<T>& x, std::size_t n) -> std::optional<ElementVec>
         {
-            return per_channel<T>(n,
-                                  [&](std::size_t i)
-                                  {
-                                      if (x.size() == 0)
-                                          return identity(std::type_identity<T>{});
-                                      T acc = x.at(0, i);
-                                      for (std::size_t k = 1; k < x.size(); ++k)
-                                          acc = rule(acc, x.at(k, i));
-                                      return acc;
-                                  });
+            bool declined = false;
+            ElementVec result = per_channel<T>(n,
+                                               [&](std::size_t i)
+                                               {
+                                                   if (x.size() == 0)
+                                                       return identity(std::type_identity<T>{});
+                                                   T acc = x.at(0, i);
+                                                   for (std::size_t k = 1; k < x.size(); ++k)
+                                                   {
+                                                       if constexpr (math::Float<T>)
+                                                           declined |= nan_pairs == NanPairs::decline &&
+                                                                       math::is_nan(acc) &&
+                                                                       math::is_nan(x.at(k, i));
+                                                       acc = rule(acc, x.at(k, i));
+                                                   }
+                                                   return acc;
+                                               });
+            if (declined)
+                return std::nullopt;
+            return result;
         });
 }
 
@@ -245,25 +271,29 @@ Folded try_fold(const ops::Fract& payload, Operands operands)
 Folded try_fold(const ops::Add& payload, Operands operands)
 {
     return fold_variadic(
-        payload.signature, std::move(operands), [](auto a, auto b) { return math::add(a, b); },
+        payload.signature, std::move(operands), NanPairs::decline,
+        [](auto a, auto b) { return math::add(a, b); },
         []<class T>(std::type_identity<T>) { return math::add_identity<T>; });
 }
 Folded try_fold(const ops::Mul& payload, Operands operands)
 {
     return fold_variadic(
-        payload.signature, std::move(operands), [](auto a, auto b) { return math::mul(a, b); },
+        payload.signature, std::move(operands), NanPairs::decline,
+        [](auto a, auto b) { return math::mul(a, b); },
         []<class T>(std::type_identity<T>) { return math::mul_identity<T>; });
 }
 Folded try_fold(const ops::Min& payload, Operands operands)
 {
     return fold_variadic(
-        payload.signature, std::move(operands), [](auto a, auto b) { return math::min(a, b); },
+        payload.signature, std::move(operands), NanPairs::fold,
+        [](auto a, auto b) { return math::min(a, b); },
         []<class T>(std::type_identity<T>) { return math::min_identity<T>; });
 }
 Folded try_fold(const ops::Max& payload, Operands operands)
 {
     return fold_variadic(
-        payload.signature, std::move(operands), [](auto a, auto b) { return math::max(a, b); },
+        payload.signature, std::move(operands), NanPairs::fold,
+        [](auto a, auto b) { return math::max(a, b); },
         []<class T>(std::type_identity<T>) { return math::max_identity<T>; });
 }
 Folded try_fold(const ops::Sub& payload, Operands operands)

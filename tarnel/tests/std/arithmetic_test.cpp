@@ -197,36 +197,6 @@ TEST(ArithmeticKernels, F64EdgeCasesBitForBit)
         check_pair(c);
 }
 
-// Two NaNs: the first operand's NaN, quieted, whichever order an optimising compiler gives the commutative
-// instruction, so that a folded Add or Mul keeps the bits its kernel computes.
-template <class T, class Bits> void check_two_nans(Bits first_bits, Bits second_bits)
-{
-    const T first = std::bit_cast<T>(first_bits);
-    const T second = std::bit_cast<T>(second_bits);
-    const Bits quiet_bit = Bits(1) << (std::numeric_limits<T>::digits - 2);
-    const Bits expected = first_bits | quiet_bit;
-    EXPECT_EQ(std::bit_cast<Bits>(standard::math::add(first, second)), expected);
-    EXPECT_EQ(std::bit_cast<Bits>(standard::math::mul(first, second)), expected);
-    for (Kernel kernel : {add, mul})
-        for (std::size_t frames : block_sizes())
-        {
-            Values<T> a(frames, first), b(frames, second), out(frames);
-            Stage stage{{stream(a), stream(b)}, {stream_out(out)}, frames};
-            run(kernel, stage);
-            for (std::size_t i = 0; i < frames; ++i)
-                ASSERT_EQ(std::bit_cast<Bits>(out[i]), expected) << "frame " << i << " of " << frames;
-        }
-}
-
-TEST(ArithmeticKernels, TwoNaNsGiveTheFirstOperandsNaN)
-{
-    check_two_nans<float, std::uint32_t>(0x7fc00001u, 0xffc00002u);
-    check_two_nans<float, std::uint32_t>(0xffc00002u, 0x7fc00001u);
-    check_two_nans<float, std::uint32_t>(0x7f800005u, 0xffc00000u); // a signalling first operand is quieted
-    check_two_nans<double, std::uint64_t>(0x7ff8000000000001u, 0xfff8000000000002u);
-    check_two_nans<double, std::uint64_t>(0xfff8000000000002u, 0x7ff8000000000001u);
-}
-
 // Folds over stream data of `frames` frames, one input per list.
 template <class T>
 Values<T> fold_streams(Kernel kernel, const std::vector<Values<T>>& inputs, std::size_t frames)

@@ -338,6 +338,42 @@ ElementVec random_operand(PrimitiveType type, ConstantSource& source, std::size_
     return source.operand<double>(n);
 }
 
+// Whether folding the operands in order with `step` (in T, as the fold rounds) meets a NaN with a NaN in
+// some channel; the running NaN may come from inf - inf or 0 * inf too. One value stands for every channel.
+template <class T, class Step>
+bool meets_two_nans(const std::vector<ElementVec>& operands, std::size_t channels, Step step)
+{
+    auto value = [](const ElementVec& operand, std::size_t channel)
+    { return operand.elements<T>()[operand.size() == 1 ? 0 : channel]; };
+    for (std::size_t channel = 0; channel < channels && !operands.empty(); ++channel)
+    {
+        T running = value(operands[0], channel);
+        for (std::size_t k = 1; k < operands.size(); ++k)
+        {
+            const T next = value(operands[k], channel);
+            if (running != running && next != next)
+                return true;
+            running = step(running, next);
+        }
+    }
+    return false;
+}
+
+// Add and Mul decline where two NaNs meet: which one the run returns depends on the compiled instruction.
+bool may_decline(const KindRow& kind, PrimitiveType type, const std::vector<ElementVec>& operands,
+                 std::size_t channels)
+{
+    const std::string name = kind.name;
+    if (name != "Add" && name != "Mul")
+        return false;
+    auto step = [&](auto a, auto b) { return name == "Add" ? a + b : a * b; };
+    if (type == PrimitiveType::f32)
+        return meets_two_nans<float>(operands, channels, step);
+    if (type == PrimitiveType::f64)
+        return meets_two_nans<double>(operands, channels, step);
+    return false;
+}
+
 class FoldDifferential : public testing::TestWithParam<KindRow>
 {
 };
@@ -367,7 +403,9 @@ TEST_P(FoldDifferential, FoldEqualsEveryFrameOfTheRun)
                 block.add_input(operands.back(), stream);
             }
             Operator op = kind.make(type, width, count);
-            check(op, std::move(operands), block, kind.bool_result ? PrimitiveType::bool_ : type, n, true);
+            const bool must_fold = !may_decline(kind, type, operands, n);
+            check(op, std::move(operands), block, kind.bool_result ? PrimitiveType::bool_ : type, n, true,
+                  must_fold);
             if (HasFatalFailure())
                 return;
         }

@@ -197,6 +197,17 @@ std::vector<Case> cases()
          element_wise<Add>(f32, scalar, 3),
          {f32s({1e8f}), f32s({4.0f}), f32s({4.0f})},
          f32s({1e8f})},
+        // Add and Mul decline where two NaNs meet: which one the run returns depends on how the compiler
+        // ordered the kernel's commutative instruction. One NaN folds.
+        {"AddDeclinesTwoNaNs", element_wise<Add>(f32, 2, 2), {f32s({nan_f, 1.0f}), f32s({-nan_f, 2.0f})}, {}},
+        {"MulDeclinesANaNMeetingAProducedNaN",
+         element_wise<Mul>(f64, scalar, 3),
+         {f64s({0.0}), f64s({INFINITY}), f64s({NAN})},
+         {}},
+        {"AddFoldsOneNaN",
+         element_wise<Add>(f32, scalar, 3),
+         {f32s({1.0f}), f32s({-nan_f}), f32s({2.0f})},
+         f32s({-nan_f})},
         {"MaxSkipsNaN",
          element_wise<Max>(f32, 2, 2),
          {f32s({nan_f, 1.0f}), f32s({1.0f, nan_f})},

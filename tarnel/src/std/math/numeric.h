@@ -31,14 +31,6 @@ template <Integer T> constexpr std::make_unsigned_t<T> bits(T x) noexcept
 {
     return static_cast<std::make_unsigned_t<T>>(x);
 }
-
-// When both operands are NaN the processor returns the NaN of the operand its instruction holds first, and
-// an optimising compiler may swap the operands of a commutative operation, differently in the fold and in a
-// kernel loop. The first operand's NaN, quieted (a + a), is taken explicitly so both give the same bits.
-template <class T> constexpr T first_nan_or(T a, T result) noexcept
-{
-    return a != a ? a + a : result;
-}
 } // namespace detail
 
 // Written as x != x rather than std::isnan so that the loops stay plain comparisons that vectorise.
@@ -63,7 +55,7 @@ template <Number T> constexpr T add(T a, T b) noexcept
     if constexpr (Integer<T>)
         return static_cast<T>(detail::bits(a) + detail::bits(b));
     else
-        return detail::first_nan_or(a, a + b);
+        return a + b;
 }
 
 template <Number T> constexpr T sub(T a, T b) noexcept
@@ -79,7 +71,7 @@ template <Number T> constexpr T mul(T a, T b) noexcept
     if constexpr (Integer<T>)
         return static_cast<T>(detail::bits(a) * detail::bits(b));
     else
-        return detail::first_nan_or(a, a * b);
+        return a * b;
 }
 
 // Integer division by 0 gives 0 and the least value over −1 the least value (the wrapped quotient); floats
