@@ -1,5 +1,5 @@
 // Shared main of the test executables. Death tests fork without re-executing the binary: no test leaves a
-// thread running into a death test, and re-running a sanitized executable per death test costs seconds each.
+// thread running into a death test, and re-running a sanitized executable costs its whole start-up each time.
 // A test that must keep threads alive through one sets the "threadsafe" style in its own fixture.
 
 #include <gtest/gtest.h>

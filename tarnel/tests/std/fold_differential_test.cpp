@@ -363,10 +363,11 @@ bool meets_two_nans(const std::vector<ElementVec>& operands, std::size_t channel
 bool may_decline(const KindRow& kind, PrimitiveType type, const std::vector<ElementVec>& operands,
                  std::size_t channels)
 {
-    const std::string name = kind.name;
+    const std::string_view name = kind.name;
     if (name != "Add" && name != "Mul")
         return false;
-    auto step = [&](auto a, auto b) { return name == "Add" ? a + b : a * b; };
+    const bool add = name == "Add";
+    auto step = [add](auto a, auto b) { return add ? a + b : a * b; };
     if (type == PrimitiveType::f32)
         return meets_two_nans<float>(operands, channels, step);
     if (type == PrimitiveType::f64)
