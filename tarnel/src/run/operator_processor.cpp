@@ -1,7 +1,9 @@
 // Converting an operator into its run-time processor: only what running needs, with the engine's rate and
-// block length applied once here. Compiling thread.
+// block length applied once here. The body lives with the run machine, whose processors it builds, so that
+// the operator descriptions below never include the run layer. Compiling thread.
 
 #include "tarnel/src/run/processor.h"
+
 #include "base/src/stop.h"
 #include "tarnel/src/ops/operator.h"
 
