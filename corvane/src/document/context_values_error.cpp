@@ -1,0 +1,38 @@
+// Texts of the context-values refusals.
+
+#include "corvane/src/document/context_values_error.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace corvane::document
+{
+
+std::string decimal_text(float value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    // Fixed notation of the largest float is 39 digits and the smallest subnormal 46 fraction digits.
+    std::array<char, 64> buffer;
+    auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    (void)error;
+    return std::string(buffer.data(), end);
+}
+
+std::string ContextValuesError::message() const
+{
+    using clip::context::name;
+    if (const auto* wrong = std::get_if<WrongKind>(&value))
+        return std::string(name(wrong->kind)) + " takes a " + std::string(document::name(wrong->expected)) +
+               " value, not a " + std::string(document::name(wrong->found)) + " one";
+    if (const auto* range = std::get_if<OutOfRange>(&value))
+        return std::string(name(range->kind)) + " " + decimal_text(range->value) + " is outside " +
+               decimal_text(range->min) + "\u2013" + decimal_text(range->max);
+    if (const auto* missing = std::get_if<Missing>(&value))
+        return std::string(name(missing->kind)) + " has no value";
+    return std::string(name(std::get<Duplicate>(value).kind)) + " has more than one value";
+}
+
+} // namespace corvane::document

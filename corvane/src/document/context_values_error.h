@@ -1,0 +1,56 @@
+#pragma once
+// Why a project's context values are refused when it is read: the tempo missing, of the wrong kind, out of
+// range, or given twice. Plain value; the load error carries it.
+
+#include "corvane/src/document/clip/context/context_kind.h"
+#include "corvane/src/document/value_kind.h"
+
+#include <string>
+#include <variant>
+
+namespace corvane::document
+{
+
+struct ContextValuesError
+{
+    struct WrongKind
+    {
+        clip::context::ContextKind kind;
+        ValueKind expected;
+        ValueKind found;
+        friend bool operator==(const WrongKind&, const WrongKind&) = default;
+    };
+    struct OutOfRange
+    {
+        clip::context::ContextKind kind;
+        float value;
+        float min;
+        float max;
+        friend bool operator==(const OutOfRange&, const OutOfRange&) = default;
+    };
+    struct Missing
+    {
+        clip::context::ContextKind kind;
+        friend bool operator==(const Missing&, const Missing&) = default;
+    };
+    // A second value for one kind.
+    struct Duplicate
+    {
+        clip::context::ContextKind kind;
+        friend bool operator==(const Duplicate&, const Duplicate&) = default;
+    };
+
+    std::variant<WrongKind, OutOfRange, Missing, Duplicate> value;
+
+    // "Tempo takes a Decimal value, not a Integer one", "Tempo 19.99 is outside 20–999", "Tempo has no
+    // value", "Tempo has more than one value".
+    std::string message() const;
+
+    friend bool operator==(const ContextValuesError&, const ContextValuesError&) = default;
+};
+
+// The shortest fixed-notation text that reads back to `value` ("20", "19.99", "0.000001"), "NaN", "inf" or
+// "-inf".
+std::string decimal_text(float value);
+
+} // namespace corvane::document
