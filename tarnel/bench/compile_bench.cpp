@@ -204,7 +204,7 @@ std::optional<mir::MirModule> optimised_or_skip(benchmark::State& state, const h
     if (lowered)
     {
         counted = instruction_count(*lowered);
-        mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
+        mir::opt::optimise_module(*lowered, mir::opt::SimplifyOptions{});
     }
     return lowered;
 }
@@ -243,7 +243,7 @@ void BM_BuildOptimise(benchmark::State& state)
         state.PauseTiming();
         mir::MirModule copy = *lowered;
         state.ResumeTiming();
-        mir::opt::optimise_module(copy, hir::lower::BuildSettings{});
+        mir::opt::optimise_module(copy, mir::opt::SimplifyOptions{});
         benchmark::DoNotOptimize(copy);
         benchmark::ClobberMemory();
     }
@@ -289,7 +289,7 @@ void BM_BuildWhole(benchmark::State& state)
     for (auto _ : state)
     {
         hir::lower::Lowered<mir::MirModule> lowered = hir::lower::lower_module(module);
-        mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
+        mir::opt::optimise_module(*lowered, mir::opt::SimplifyOptions{});
         compile::ModuleCompiler compiler;
         auto program = compiler.compile_module(*lowered, compile::EngineSetting{512, 48000.0f}, {});
         if (!program.ok())
@@ -319,7 +319,7 @@ void BM_BuildDeadChain(benchmark::State& state)
     for (auto _ : state)
     {
         hir::lower::Lowered<mir::MirModule> lowered = hir::lower::lower_module(module);
-        mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
+        mir::opt::optimise_module(*lowered, mir::opt::SimplifyOptions{});
         benchmark::DoNotOptimize(lowered);
         benchmark::ClobberMemory();
     }

@@ -36,7 +36,8 @@ MirFunction synthetic_function()
     std::vector<BlockId> b;
     for (int i = 0; i < 7; ++i)
         b.push_back(f.declare_block());
-    auto chain = [&](std::vector<Instruction>& out, ValueId from, int steps) {
+    auto chain = [&](std::vector<Instruction>& out, ValueId from, int steps)
+    {
         ValueId current = from;
         for (int i = 0; i < steps; ++i)
         {
@@ -57,8 +58,10 @@ MirFunction synthetic_function()
     std::vector<Instruction> entry;
     const ValueId a = chain(entry, x, 40);
     const ValueId negative = f.new_value(bool_type);
-    entry.push_back(Apply{{Value{a}, int_const(0)}, {negative}, ops::Operator(ops::LessThan{compare}), StateKey(0)});
-    (void)f.define_block(b[0], Block{{}, std::move(entry), "entry", Branch{b[1], b[2], {}, {}, Value{negative}}});
+    entry.push_back(
+        Apply{{Value{a}, int_const(0)}, {negative}, ops::Operator(ops::LessThan{compare}), StateKey(0)});
+    (void)f.define_block(b[0],
+                         Block{{}, std::move(entry), "entry", Branch{b[1], b[2], {}, {}, Value{negative}}});
     std::vector<Instruction> then_body;
     const ValueId t = chain(then_body, a, 10);
     (void)f.define_block(b[1], Block{{}, std::move(then_body), "then", Jump{b[3], {Value{t}}}});
@@ -71,15 +74,17 @@ MirFunction synthetic_function()
     const ValueId total = f.new_value(i32_type);
     const ValueId more = f.new_value(bool_type);
     (void)f.define_block(
-        b[4], Block{{counter, total},
-                    {Apply{{Value{counter}, Value{x}}, {more}, ops::Operator(ops::LessThan{compare}), StateKey(0)}},
-                    "while_header",
-                    Branch{b[5], b[6], {}, {Value{total}}, Value{more}}});
+        b[4],
+        Block{{counter, total},
+              {Apply{{Value{counter}, Value{x}}, {more}, ops::Operator(ops::LessThan{compare}), StateKey(0)}},
+              "while_header",
+              Branch{b[5], b[6], {}, {Value{total}}, Value{more}}});
     std::vector<Instruction> body;
     const ValueId stepped = chain(body, total, 20);
     const ValueId next = f.new_value(i32_type);
     body.push_back(Apply{{Value{counter}, int_const(1)}, {next}, binary(true), StateKey(0)});
-    (void)f.define_block(b[5], Block{{}, std::move(body), "while_body", Jump{b[4], {Value{next}, Value{stepped}}}});
+    (void)f.define_block(b[5],
+                         Block{{}, std::move(body), "while_body", Jump{b[4], {Value{next}, Value{stepped}}}});
     const ValueId result = f.new_value(i32_type);
     (void)f.define_block(b[6], Block{{result}, {}, "while_exit", Return{{Value{result}}}});
     f.finish();
@@ -112,7 +117,7 @@ void run(benchmark::State& state, const MirModule& prototype, std::int64_t instr
         state.PauseTiming();
         MirModule module = prototype;
         state.ResumeTiming();
-        opt::optimise_module(module, hir::lower::BuildSettings{});
+        opt::optimise_module(module, opt::SimplifyOptions{});
         benchmark::DoNotOptimize(module);
         benchmark::ClobberMemory();
     }

@@ -9,7 +9,7 @@
 #include "tarnel/src/hir/origin.h"
 #include "tarnel/src/hir/ty.h"
 #include "tarnel/src/ops/port_type.h"
-#include "tarnel/src/run/error.h"
+#include "tarnel/src/program/pipeline_index.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,7 +34,6 @@ using data_type::ElementVec;
 using data_type::Scalar;
 using hir::StateKey;
 using ops::PortType;
-using run::PipelineIndex;
 
 struct RegisterIndexTag
 {
@@ -49,59 +48,59 @@ public:
     struct Constant
     {
         ElementVec values; // uniform: one element per channel
-        friend bool operator==(const Constant &, const Constant &) = default;
+        friend bool operator==(const Constant&, const Constant&) = default;
     };
     struct StreamConstant
     {
         std::uint64_t index; // row of the pipeline's stream-constant table
-        friend bool operator==(const StreamConstant &, const StreamConstant &) = default;
+        friend bool operator==(const StreamConstant&, const StreamConstant&) = default;
     };
     struct SplatConstant
     {
         Scalar value;
         std::uint16_t channels;
-        friend bool operator==(const SplatConstant &, const SplatConstant &) = default;
+        friend bool operator==(const SplatConstant&, const SplatConstant&) = default;
     };
     struct EmptyEvent
     {
         PortType type;
-        friend bool operator==(const EmptyEvent &, const EmptyEvent &) = default;
+        friend bool operator==(const EmptyEvent&, const EmptyEvent&) = default;
     };
     struct PipelineInput
     {
         std::uint64_t index;
-        friend bool operator==(const PipelineInput &, const PipelineInput &) = default;
+        friend bool operator==(const PipelineInput&, const PipelineInput&) = default;
     };
     struct Register
     {
         RegisterIndex index;
-        friend bool operator==(const Register &, const Register &) = default;
+        friend bool operator==(const Register&, const Register&) = default;
     };
     struct SegmentLength
     {
-        friend bool operator==(const SegmentLength &, const SegmentLength &) = default;
+        friend bool operator==(const SegmentLength&, const SegmentLength&) = default;
     };
     struct Parameter
     {
         std::uint32_t index;
-        friend bool operator==(const Parameter &, const Parameter &) = default;
+        friend bool operator==(const Parameter&, const Parameter&) = default;
     };
     // A uniform one-channel source seen as a stream whose every frame holds its value.
     struct StreamRepeatOf
     {
         std::variant<Register, Parameter, SegmentLength, PipelineInput> source;
-        friend bool operator==(const StreamRepeatOf &, const StreamRepeatOf &) = default;
+        friend bool operator==(const StreamRepeatOf&, const StreamRepeatOf&) = default;
     };
 
     using Kind = std::variant<Constant, StreamConstant, SplatConstant, EmptyEvent, PipelineInput, Register,
                               SegmentLength, Parameter, StreamRepeatOf>;
 
     template <class K>
-    requires std::is_constructible_v<Kind, K &&> StageOperand(K &&kind) : kind(std::forward<K>(kind)) {}
+    requires std::is_constructible_v<Kind, K&&> StageOperand(K&& kind) : kind(std::forward<K>(kind)) {}
 
     static StageOperand reg(std::uint64_t index) { return Register{RegisterIndex(index)}; }
 
-    template <class K> const K *as() const noexcept { return std::get_if<K>(&kind); }
+    template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
 
     // The register read: that of a Register, or of a StreamRepeatOf over one.
     std::optional<RegisterIndex> read_register() const noexcept;
@@ -115,7 +114,7 @@ public:
     StageOperand& operator=(StageOperand&&) noexcept;
     ~StageOperand();
 
-    friend bool operator==(const StageOperand &, const StageOperand &);
+    friend bool operator==(const StageOperand&, const StageOperand&);
 
     Kind kind;
 };
@@ -128,7 +127,7 @@ struct StreamConstantEntry
     std::uint64_t frame_count = 0;
     std::uint64_t channel_count = 0;
 
-    friend bool operator==(const StreamConstantEntry &, const StreamConstantEntry &) = default;
+    friend bool operator==(const StreamConstantEntry&, const StreamConstantEntry&) = default;
 };
 
 class Stage
@@ -252,10 +251,10 @@ public:
                      ReduceAt, FindFirst, Cast, EmitEvent, Load, Store, ResetState, Splat>;
 
     template <class K>
-    requires std::is_constructible_v<Kind, K &&> Stage(K &&kind) : kind(std::forward<K>(kind)) {}
+    requires std::is_constructible_v<Kind, K&&> Stage(K&& kind) : kind(std::forward<K>(kind)) {}
 
-    template <class K> const K *as() const noexcept { return std::get_if<K>(&kind); }
-    template <class K> K *as() noexcept { return std::get_if<K>(&kind); }
+    template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
+    template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
 
     // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
     Stage(const Stage&);
@@ -270,7 +269,7 @@ public:
     // Compiling thread (allocates). The operands the stage reads, in checking order (a Call: its arguments,
     // then offset, then length; an EmitEvent: frame, then the payload when present). Their number is the
     // stage's operand count.
-    std::vector<const StageOperand *> read_operands() const;
+    std::vector<const StageOperand*> read_operands() const;
     // The registers the stage writes: its dest, or the output list of a Process or Call.
     std::span<const RegisterIndex> written_registers() const noexcept;
     // The stage indices a Jump, Branch or Switch names (then before else; arms in order before the default).

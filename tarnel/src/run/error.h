@@ -1,7 +1,7 @@
 #pragma once
 // The one error of a Tarnel run, the call-stack records it carries, and the texts of the small run types that
-// errors and stops print. Errors are built on the audio thread (their boxes and call-stack copies come from the
-// general heap so they outlive the arena reset) and formatted on the thread that reports them.
+// errors and stops print. Errors are built on the audio thread (their boxes and call-stack copies come from
+// the general heap so they outlive the arena reset) and formatted on the thread that reports them.
 
 #include "base/src/result.h"
 #include "tarnel/src/data_type/data_type.h"
@@ -9,6 +9,7 @@
 #include "tarnel/src/data_type/port_direction.h"
 #include "tarnel/src/data_type/scalar.h"
 #include "tarnel/src/data_type/timing.h"
+#include "tarnel/src/program/pipeline_index.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,19 +29,8 @@ using data_type::PortDirection;
 using data_type::Scalar;
 using data_type::Timing;
 
-// Index of a pipeline in a compiled program's pipeline list.
-struct PipelineIndex
-{
-    std::size_t value = 0;
-    friend bool operator==(const PipelineIndex&, const PipelineIndex&) = default;
-};
-
-struct CallSite
-{
-    PipelineIndex pipeline;
-    std::size_t stage = 0;
-    friend bool operator==(const CallSite&, const CallSite&) = default;
-};
+using program::CallSite;
+using program::PipelineIndex;
 
 // A half-open range of absolute frames.
 struct FrameSegment
@@ -74,9 +64,9 @@ struct IoViewError
 {
     enum class Kind : std::uint8_t
     {
-        port_too_short = 0,      // port, frames, view_frames
+        port_too_short = 0,       // port, frames, view_frames
         frame_count_mismatch = 1, // inputs, outputs
-        range_escapes_view = 2,  // start, end, view_frames
+        range_escapes_view = 2,   // start, end, view_frames
         range_runs_backwards = 3, // start, end
     };
     Kind kind;
@@ -92,7 +82,8 @@ struct IoViewError
     {
         return {Kind::frame_count_mismatch, inputs, outputs, 0};
     }
-    static IoViewError range_escapes_view(std::size_t start, std::size_t end, std::size_t view_frames) noexcept
+    static IoViewError range_escapes_view(std::size_t start, std::size_t end,
+                                          std::size_t view_frames) noexcept
     {
         return {Kind::range_escapes_view, start, end, view_frames};
     }
@@ -111,17 +102,69 @@ class RunError;
 namespace errors
 {
 
-struct MissingInput { std::size_t index; };
-struct MissingOutput { std::size_t index; };
-struct PortCountMismatch { PortDirection direction; std::size_t expected; std::size_t actual; };
-struct NonInterleavedStreamInput { std::size_t port; };
-struct BlockSizeExceedsMax { std::size_t max; std::size_t actual; };
-struct CapacityOverflow { bool events; bool event_buffers; };
-struct PortTimingMismatch { PortDirection direction; std::size_t port; Timing expected; Timing actual; };
-struct PortWidthMismatch { PortDirection direction; std::size_t port; std::uint16_t expected; std::uint16_t actual; };
-struct PortElementTypeMismatch { PortDirection direction; std::size_t port; DataType expected; DataType actual; };
-struct PortEventStructureMismatch { PortDirection direction; std::size_t port; EventKind expected; EventKind actual; };
-struct PortArityMismatch { PortDirection direction; std::size_t port; std::size_t expected; std::size_t actual; };
+struct MissingInput
+{
+    std::size_t index;
+};
+struct MissingOutput
+{
+    std::size_t index;
+};
+struct PortCountMismatch
+{
+    PortDirection direction;
+    std::size_t expected;
+    std::size_t actual;
+};
+struct NonInterleavedStreamInput
+{
+    std::size_t port;
+};
+struct BlockSizeExceedsMax
+{
+    std::size_t max;
+    std::size_t actual;
+};
+struct CapacityOverflow
+{
+    bool events;
+    bool event_buffers;
+};
+struct PortTimingMismatch
+{
+    PortDirection direction;
+    std::size_t port;
+    Timing expected;
+    Timing actual;
+};
+struct PortWidthMismatch
+{
+    PortDirection direction;
+    std::size_t port;
+    std::uint16_t expected;
+    std::uint16_t actual;
+};
+struct PortElementTypeMismatch
+{
+    PortDirection direction;
+    std::size_t port;
+    DataType expected;
+    DataType actual;
+};
+struct PortEventStructureMismatch
+{
+    PortDirection direction;
+    std::size_t port;
+    EventKind expected;
+    EventKind actual;
+};
+struct PortArityMismatch
+{
+    PortDirection direction;
+    std::size_t port;
+    std::size_t expected;
+    std::size_t actual;
+};
 struct PortFieldTypeMismatch
 {
     PortDirection direction;
@@ -130,10 +173,27 @@ struct PortFieldTypeMismatch
     DataType expected;
     DataType actual;
 };
-struct SegmentOperandNotScalar { std::string_view kind; }; // "offset" or "length"
-struct InvalidSegmentOperandValue { std::string_view kind; Scalar value; };
-struct OperandTypeMismatch { OperandSite site; DataType expected; Scalar found; };
-struct InvalidSegmentRange { std::size_t offset; std::size_t length; std::size_t frame_count; };
+struct SegmentOperandNotScalar
+{
+    std::string_view kind;
+}; // "offset" or "length"
+struct InvalidSegmentOperandValue
+{
+    std::string_view kind;
+    Scalar value;
+};
+struct OperandTypeMismatch
+{
+    OperandSite site;
+    DataType expected;
+    Scalar found;
+};
+struct InvalidSegmentRange
+{
+    std::size_t offset;
+    std::size_t length;
+    std::size_t frame_count;
+};
 struct PipelineFailed
 {
     std::vector<CallFrame> call_stack;
@@ -146,13 +206,14 @@ struct PipelineFailed
 class RunError
 {
 public:
-    using Variant = std::variant<errors::MissingInput, errors::MissingOutput, errors::PortCountMismatch,
-                                 errors::NonInterleavedStreamInput, errors::BlockSizeExceedsMax,
-                                 errors::CapacityOverflow, errors::PortTimingMismatch, errors::PortWidthMismatch,
-                                 errors::PortElementTypeMismatch, errors::PortEventStructureMismatch,
-                                 errors::PortArityMismatch, errors::PortFieldTypeMismatch,
-                                 errors::SegmentOperandNotScalar, errors::InvalidSegmentOperandValue,
-                                 errors::OperandTypeMismatch, errors::InvalidSegmentRange, errors::PipelineFailed>;
+    using Variant =
+        std::variant<errors::MissingInput, errors::MissingOutput, errors::PortCountMismatch,
+                     errors::NonInterleavedStreamInput, errors::BlockSizeExceedsMax, errors::CapacityOverflow,
+                     errors::PortTimingMismatch, errors::PortWidthMismatch, errors::PortElementTypeMismatch,
+                     errors::PortEventStructureMismatch, errors::PortArityMismatch,
+                     errors::PortFieldTypeMismatch, errors::SegmentOperandNotScalar,
+                     errors::InvalidSegmentOperandValue, errors::OperandTypeMismatch,
+                     errors::InvalidSegmentRange, errors::PipelineFailed>;
 
     // Only for base::Result<void, RunError>, which keeps an error slot on success.
     RunError() noexcept = default;
@@ -163,8 +224,7 @@ public:
     ~RunError();
 
     template <class V>
-        requires std::is_constructible_v<Variant, V&&>
-    RunError(V&& variant) : variant_(std::forward<V>(variant))
+    requires std::is_constructible_v<Variant, V&&> RunError(V&& variant) : variant_(std::forward<V>(variant))
     {
     }
 

@@ -42,7 +42,7 @@ std::optional<program::Program> build(const hir::HirModule& module)
         ADD_FAILURE() << lowered.error();
         return std::nullopt;
     }
-    mir::opt::optimise_module(*lowered, hir::lower::BuildSettings{});
+    mir::opt::optimise_module(*lowered, mir::opt::SimplifyOptions{});
     compile::ModuleCompiler compiler;
     auto program = compiler.compile_module(*lowered, compile::EngineSetting{512, 48000.0f}, {});
     if (!program.ok())

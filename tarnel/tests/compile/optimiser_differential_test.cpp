@@ -143,7 +143,7 @@ void check_seed(std::uint32_t seed)
                               << ": the generator made an ill-typed program: " << lowered.error();
     mir::MirModule plain = *lowered;
     mir::MirModule optimised = std::move(*lowered);
-    mir::opt::optimise_module(optimised, hir::lower::BuildSettings{});
+    mir::opt::optimise_module(optimised, mir::opt::SimplifyOptions{});
     const auto dump = [&]
     {
         return "seed " + std::to_string(seed) + "\n--- not optimised ---\n" + module_text(plain) +

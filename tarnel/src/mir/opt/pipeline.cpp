@@ -48,12 +48,9 @@ std::uint64_t optimise_function(MirFunction& function, std::span<const std::uniq
     return sweeps;
 }
 
-void optimise_module(MirModule& module, const hir::lower::BuildSettings& settings)
+void optimise_module(MirModule& module, SimplifyOptions options)
 {
-    if (!settings.optimise)
-        return;
-    const std::vector<std::unique_ptr<Pass>> passes =
-        make_passes(SimplifyOptions{settings.assume_finite, settings.ignore_signed_zero});
+    const std::vector<std::unique_ptr<Pass>> passes = make_passes(options);
     // Functions are independent, so the map's order has no effect on the result.
     for (auto& [id, function] : module.functions)
         optimise_function(function, passes);

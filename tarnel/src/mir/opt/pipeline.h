@@ -2,7 +2,6 @@
 // The optimisation step of a build: the ten MIR passes in their fixed order, swept over each function until
 // a whole sweep changes nothing. Runs on the build's thread with the module to itself; never fails.
 
-#include "tarnel/src/hir/lower/build_settings.h"
 #include "tarnel/src/mir/opt/pass.h"
 
 #include <cstdint>
@@ -20,7 +19,7 @@ std::vector<std::unique_ptr<Pass>> make_passes(SimplifyOptions options);
 // of sweeps. Unbounded by design: every pass counts only changes it made, so the loop ends.
 std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes);
 
-// Does nothing when `optimise` is off; otherwise optimises every function independently.
-void optimise_module(MirModule& module, const hir::lower::BuildSettings& settings);
+// Optimises every function independently. Whether a build optimises at all is its caller's setting.
+void optimise_module(MirModule& module, SimplifyOptions options);
 
 } // namespace tarnel::mir::opt

@@ -56,16 +56,18 @@ MirFunction nothing_to_do()
     const ValueId in = f.input(i32_uniform);
     const ValueId x = f.value(i32_uniform);
     const BlockId entry = f.blocks(1)[0];
-    f.define(entry, {}, {apply(uniform_op<ops::Mul>(i32_uniform), {val(in), val(in)}, {x})}, Return{{val(x)}});
+    f.define(entry, {}, {apply(uniform_op<ops::Mul>(i32_uniform), {val(in), val(in)}, {x})},
+             Return{{val(x)}});
     return f.finish();
 }
 
 TEST(Pipeline, PassesRunInTheFixedOrder)
 {
-    const std::vector<std::string_view> expected{"const_fold",      "copy_prop",      "identity",
-                                                 "absorber",        "branch_fold",    "dead_param_elim",
-                                                 "jump_threading",  "block_merging",  "remove_unreachable_blocks",
-                                                 "dead_code"};
+    const std::vector<std::string_view> expected{
+        "const_fold",     "copy_prop",     "identity",
+        "absorber",       "branch_fold",   "dead_param_elim",
+        "jump_threading", "block_merging", "remove_unreachable_blocks",
+        "dead_code"};
     std::vector<std::string_view> names;
     for (const std::unique_ptr<Pass>& pass : make_passes(SimplifyOptions{}))
         names.push_back(pass->name());
@@ -105,19 +107,11 @@ MirModule module_of(std::vector<MirFunction> functions)
     return module;
 }
 
-TEST(Pipeline, OptimiseOffLeavesTheModuleAsLowered)
-{
-    MirModule module = module_of({add_of_copied_zero()});
-    const std::string before = print_function(module.functions.at(FunctionId(0)));
-    optimise_module(module, hir::lower::BuildSettings{false, true, true});
-    EXPECT_EQ(print_function(module.functions.at(FunctionId(0))), before);
-}
-
-TEST(Pipeline, OptimiseOnRewritesEveryFunction)
+TEST(Pipeline, OptimiseModuleRewritesEveryFunction)
 {
     MirModule module = module_of({add_of_copied_zero(), nothing_to_do(), add_of_copied_zero()});
     const std::string unchanged_text = print_function(module.functions.at(FunctionId(1)));
-    optimise_module(module, hir::lower::BuildSettings{});
+    optimise_module(module, SimplifyOptions{});
     const std::string optimised = "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
                                   "bb0:\n"
                                   "  return (%0)\n";

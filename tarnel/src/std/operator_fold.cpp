@@ -1,8 +1,8 @@
-// Operator::try_fold: constant folding dispatched over the 62 kinds. Compiling thread. The folds themselves
-// live with the standard operators (std/fold.h), beside the kernels whose numeric rules they share.
+// Operator::try_fold: constant folding dispatched over the 62 kinds. Compiling thread. Defined here, beside
+// the folds it dispatches to, so that the operator descriptions below never include the standard operators.
 
-#include "tarnel/src/std/fold.h"
 #include "tarnel/src/ops/operator.h"
+#include "tarnel/src/std/fold.h"
 
 #include <type_traits>
 
