@@ -6,6 +6,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/ops/operator.h"
+#include "tarnel/src/run/engine_kinds.h"
 
 #include <type_traits>
 
@@ -22,8 +23,26 @@ std::uint16_t channels_of(const Width& width) noexcept
     return width.value_or(1);
 }
 
-template <class Payload> Processor convert(const Payload& op, const run::EngineContext& engine)
+// Built by the clip constructors of the DSP operators, which take the whole build context.
+[[noreturn]] void stop_clip_not_built(OperatorKind kind) noexcept
 {
+    std::string_view kind_name = name(kind);
+    base::fatal_stopf("the %.*s processor is built by the DSP operators, not yet part of this build",
+                      static_cast<int>(kind_name.size()), kind_name.data());
+}
+
+// The audio clip's constructor is the engine's, reached through its table.
+Processor audio_processor(const AudioOperator& op, const run::BuildContext& context)
+{
+    const run::EngineKinds* kinds = run::installed_engine_kinds();
+    if (kinds == nullptr || kinds->audio_operator == nullptr)
+        stop_clip_not_built(AudioOperator::kind);
+    return kinds->audio_operator(op, context);
+}
+
+template <class Payload> Processor convert(const Payload& op, const run::BuildContext& context)
+{
+    const run::EngineContext& engine = context.engine;
     constexpr std::size_t kind = static_cast<std::size_t>(Payload::kind);
     if constexpr (std::is_same_v<Payload, Constant>)
         return Processor(p::Constant{op.value});
@@ -55,13 +74,10 @@ template <class Payload> Processor convert(const Payload& op, const run::EngineC
                                           static_cast<double>(engine.sample_rate)});
     else if constexpr (std::is_same_v<Payload, SubtractiveOperator>)
         return Processor(p::Subtractive{engine.max_block_len, op.voices, engine.sample_rate});
-    else if constexpr (std::is_same_v<Payload, AudioOperator> || std::is_same_v<Payload, NotesOperator>)
-    // Built by the clip constructors of the DSP operators, which take the whole build context.
-    {
-        std::string_view kind_name = name(Payload::kind);
-        base::fatal_stopf("the %.*s processor is built by the DSP operators, not yet part of this build",
-                          static_cast<int>(kind_name.size()), kind_name.data());
-    }
+    else if constexpr (std::is_same_v<Payload, AudioOperator>)
+        return audio_processor(op, context);
+    else if constexpr (std::is_same_v<Payload, NotesOperator>)
+        stop_clip_not_built(Payload::kind);
     else
         return Processor(Processor::Payload(std::in_place_index<kind>));
 }
@@ -70,7 +86,7 @@ template <class Payload> Processor convert(const Payload& op, const run::EngineC
 
 run::Processor Operator::processor(const run::BuildContext& context) const
 {
-    return std::visit([&](const auto& op) { return convert(op, context.engine); }, payload_);
+    return std::visit([&](const auto& op) { return convert(op, context); }, payload_);
 }
 
 } // namespace tarnel::ops

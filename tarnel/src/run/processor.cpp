@@ -1,9 +1,11 @@
 // Processor names, state signatures and state construction (compiling thread and run-state builders), and the
-// one dispatch of Processor::process (audio thread): adding a processor kind is one case in each switch.
+// one dispatch of Processor::process (audio thread): adding a standard kind is one case in each switch; the
+// engine kinds run through the installed engine-kind table.
 
 #include "tarnel/src/run/processor.h"
 
 #include "base/src/stop.h"
+#include "tarnel/src/run/engine_kinds.h"
 #include "tarnel/src/run/siphash.h"
 #include "tarnel/src/std/kernels.h"
 #include "tarnel/src/std/processors.h"
@@ -156,6 +158,11 @@ std::unique_ptr<ProcessorState> ProcessorState::new_state(const Processor& proce
             base::fatal_stop("Latch cannot have a Unit element type");
         return std::make_unique<LatchState>(latch->element, latch->channels);
     }
+    if (processor.kind() >= EngineKinds::first_kind)
+    {
+        if (EngineKinds::NewState new_engine_state = engine_new_state(processor.kind()))
+            return new_engine_state(processor);
+    }
     if (processor.state_signature().has_value())
         stop_not_built("the state", processor.name());
     base::fatal_stop(
@@ -263,8 +270,10 @@ RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state, RunContex
         return standard::rms(ctx);
     case 44:
         return standard::peak(ctx);
-    // The engine kinds (45 to 61) join here, one case each, with the DSP operators.
     default:
+        // The engine kinds (45 to 61): one indirect call into the engine's table.
+        if (EngineKinds::Process engine = engine_process(kind()))
+            return engine(*this, ctx, state, context);
         stop_not_built("the run-time processor", name());
     }
 }
