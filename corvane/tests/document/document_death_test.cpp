@@ -1,16 +1,44 @@
-// Every invariant of the document's small values that stops the program, with its exact text.
+// Every invariant of the document model that stops the program, with its exact text. Where only a broken
+// invariant reaches a stop, the test breaks it through the type's test access.
 
+#include "corvane/src/document/asset/asset_registry.h"
+#include "corvane/src/document/clip/core/timeline/timeline.h"
 #include "corvane/src/document/text_id.h"
+#include "corvane/src/document/tree/clip_tree.h"
+#include "corvane/tests/document/test_ids.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+namespace corvane::document::tree
+{
+struct ClipTreeTestAccess
+{
+    static void drop_parent_entry(ClipTree& tree, const ClipTreeEntry& entry)
+    {
+        tree.parent_index_.erase(entry);
+    }
+    static void drop_folder_record(ClipTree& tree, FolderId folder) { tree.folders_.erase(folder); }
+};
+} // namespace corvane::document::tree
+
+namespace corvane::document::clip::core::timeline
+{
+struct TimelineTestAccess
+{
+    static void drop_lane_record(Timeline& timeline, LaneId lane) { timeline.lanes_.erase(lane); }
+};
+} // namespace corvane::document::clip::core::timeline
+
 namespace
 {
 
 using namespace corvane::document;
+using namespace corvane::document::tree;
+using namespace corvane::document::clip::core::timeline;
+using corvane_test::id_of;
 
 std::string stop_pattern(const std::string& message)
 {
@@ -31,6 +59,34 @@ struct StopCase
     std::string message;
 };
 
+const FolderId folder = id_of<FolderId>(0xf1);
+const ClipId clip = id_of<ClipId>(0xc1);
+const LaneId lane = id_of<LaneId>(0x1a);
+const InstanceId instance = id_of<InstanceId>(0x11);
+const std::string lane_text = "1a1a1a1a-1a1a-1a1a-1a1a-1a1a1a1a1a1a";
+
+// A folder at the top level holding one clip.
+ClipTree folder_with_clip()
+{
+    ClipTree tree;
+    (void)tree.insert_folder("f", folder, {});
+    (void)tree.insert_clip(clip, {folder, std::nullopt});
+    return tree;
+}
+
+Timeline one_lane()
+{
+    Timeline timeline = *Timeline::create(Beats{0});
+    timeline.insert_lane(0, lane, Lane{std::nullopt, {{instance, Beats{0}}}});
+    return timeline;
+}
+
+asset::AssetEntry asset_entry()
+{
+    return asset::AssetEntry{
+        *asset::BundlePath::from_text("assets/a.wav"), "a.wav", {}, {}, 0, asset::AudioAssetMeta{}};
+}
+
 TEST(DocumentDeathTest, StopsWithExactMessage)
 {
     const StopCase cases[] = {
@@ -38,6 +94,108 @@ TEST(DocumentDeathTest, StopsWithExactMessage)
          "a compiled-in CoreInputId holds at most 47 bytes: \"" + std::string(48, 'c') + "\""},
         {"DeviceParamIdTooLong", [] { (void)DeviceParamId::checked("a_device_parameter_name_too_long"); },
          "a compiled-in DeviceParamId holds at most 31 bytes: \"a_device_parameter_name_too_long\""},
+        {"TreeFolderNotPlaced",
+         []
+         {
+             ClipTree tree;
+             (void)tree.insert_folder("f", folder, {});
+             ClipTreeTestAccess::drop_parent_entry(tree, ClipTreeEntry::folder(folder));
+             (void)tree.remove_folder(folder);
+         },
+         "a folder is placed"},
+        {"TreeAncestorNotIndexed",
+         []
+         {
+             ClipTree tree = folder_with_clip();
+             ClipTreeTestAccess::drop_parent_entry(tree, ClipTreeEntry::folder(folder));
+             (void)tree.is_inside_any(ClipTreeEntry::clip(clip), {});
+         },
+         "no entry found for key"},
+        {"TreeWithinAncestorNotIndexed",
+         []
+         {
+             ClipTree tree = folder_with_clip();
+             ClipTreeTestAccess::drop_parent_entry(tree, ClipTreeEntry::folder(folder));
+             (void)tree.parent_is_within(folder, id_of<FolderId>(0x99));
+         },
+         "no entry found for key"},
+        {"TreeSubtreeFolderWithoutRecord",
+         []
+         {
+             ClipTree tree = folder_with_clip();
+             ClipTreeTestAccess::drop_folder_record(tree, folder);
+             std::vector<ClipTreeEntry> out;
+             tree.subtree_children_first(ClipTreeEntry::folder(folder), out);
+         },
+         "no entry found for key"},
+        {"DuplicateAsset",
+         []
+         {
+             asset::AssetRegistry registry;
+             registry.insert(id_of<AssetId>(1), asset_entry());
+             registry.insert(id_of<AssetId>(1), asset_entry());
+         },
+         "Duplicate asset ID"},
+        {"TimelineLaneTaken",
+         []
+         {
+             Timeline timeline = one_lane();
+             timeline.insert_lane(1, lane, Lane{});
+         },
+         "the timeline already has lane " + lane_text},
+        {"TimelineInstanceOnTwoLanes",
+         []
+         {
+             Timeline timeline = one_lane();
+             timeline.insert_lane(1, id_of<LaneId>(0x1a + 1), Lane{std::nullopt, {{instance, Beats{5}}}});
+         },
+         "an instance of lane 1b1b1b1b-1b1b-1b1b-1b1b-1b1b1b1b1b1b is already placed"},
+        {"TimelineLaneIndexPastTheLanes",
+         []
+         {
+             Timeline timeline = one_lane();
+             timeline.insert_lane(2, id_of<LaneId>(0x2a), Lane{});
+         },
+         "a lane index is within the lanes"},
+        {"TimelinePlaceOnMissingLane",
+         []
+         {
+             Timeline timeline = one_lane();
+             (void)timeline.place_item(id_of<LaneId>(0x2a), id_of<InstanceId>(0x22), Beats{0});
+         },
+         "the timeline has no lane 2a2a2a2a-2a2a-2a2a-2a2a-2a2a2a2a2a2a"},
+        {"TimelineOrderedLaneNotStored",
+         []
+         {
+             Timeline timeline = one_lane();
+             TimelineTestAccess::drop_lane_record(timeline, lane);
+             (void)timeline.remove_lane(lane);
+         },
+         "an ordered lane is stored"},
+        {"TimelinePlacedInstanceWithoutLane",
+         []
+         {
+             Timeline timeline = one_lane();
+             TimelineTestAccess::drop_lane_record(timeline, lane);
+             (void)timeline.remove_item(instance);
+         },
+         "a placed instance is on its lane"},
+        {"TimelineLaneOfPlacedInstanceMissing",
+         []
+         {
+             Timeline timeline = one_lane();
+             TimelineTestAccess::drop_lane_record(timeline, lane);
+             (void)timeline.lane_mut(instance);
+         },
+         "no entry found for key"},
+        {"TimelineViewOfMissingLane",
+         []
+         {
+             Timeline timeline = one_lane();
+             TimelineTestAccess::drop_lane_record(timeline, lane);
+             (void)timeline.collect_lanes();
+         },
+         "no entry found for key"},
     };
     for (const StopCase& c : cases)
     {
