@@ -23,14 +23,28 @@ namespace
 // own interrupts are served first.
 constexpr int fifo_priority = 40;
 
+} // namespace
+
+struct AudioThread::Handle
+{
+    pthread_t thread{};
+    std::function<void()> body;
+    std::string name; // at most 15 bytes
+};
+
+namespace
+{
+
+// The thread names itself before its body runs, so the body always sees its name.
 void* run_body(void* arg)
 {
-    auto* body = static_cast<std::function<void()>*>(arg);
-    (*body)();
+    auto* handle = static_cast<AudioThread::Handle*>(arg);
+    pthread_setname_np(pthread_self(), handle->name.c_str());
+    handle->body();
     return nullptr;
 }
 
-int create(pthread_t& thread, std::function<void()>* body, bool realtime)
+int create(pthread_t& thread, AudioThread::Handle* body, bool realtime)
 {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -50,22 +64,16 @@ int create(pthread_t& thread, std::function<void()>* body, bool realtime)
 
 } // namespace
 
-struct AudioThread::Handle
-{
-    pthread_t thread{};
-    std::function<void()> body;
-};
-
-AudioThread::AudioThread(AudioThread&& other) noexcept
-    : handle_(std::move(other.handle_)), realtime_(other.realtime_)
-{
-}
-
 AudioThread::AudioThread() noexcept = default;
 
 AudioThread::~AudioThread()
 {
     join();
+}
+
+AudioThread::AudioThread(AudioThread&& other) noexcept
+    : handle_(std::move(other.handle_)), realtime_(other.realtime_)
+{
 }
 
 AudioThread& AudioThread::operator=(AudioThread&& other) noexcept
@@ -84,15 +92,16 @@ HostResult<AudioThread> AudioThread::start(std::string_view name, std::function<
     AudioThread thread;
     thread.handle_ = std::make_unique<Handle>();
     thread.handle_->body = std::move(body);
+    thread.handle_->name = std::string(name.substr(0, max_name_bytes));
 
-    int result = create(thread.handle_->thread, &thread.handle_->body, true);
+    int result = create(thread.handle_->thread, thread.handle_.get(), true);
     thread.realtime_ = result == 0;
     if (result == EPERM)
     {
         base::log::warn("parvo::host",
                         "the audio thread runs at normal priority: real-time scheduling is not permitted",
                         {{"thread", name}});
-        result = create(thread.handle_->thread, &thread.handle_->body, false);
+        result = create(thread.handle_->thread, thread.handle_.get(), false);
     }
     if (result != 0)
     {
@@ -101,8 +110,6 @@ HostResult<AudioThread> AudioThread::start(std::string_view name, std::function<
             PlatformError(PlatformErrorKind::other,
                           std::string("could not create the audio thread: ") + std::strerror(result)));
     }
-    std::string short_name(name.substr(0, max_name_bytes));
-    pthread_setname_np(thread.handle_->thread, short_name.c_str());
     return thread;
 }
 

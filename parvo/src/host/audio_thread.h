@@ -31,8 +31,9 @@ public:
     // Waits until the body has returned. No-op when nothing runs.
     void join() noexcept;
 
-private:
     struct Handle;
+
+private:
     std::unique_ptr<Handle> handle_;
     bool realtime_ = false;
 };

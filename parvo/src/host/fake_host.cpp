@@ -70,6 +70,8 @@ public:
 
     HostResult<void> play(bool paced)
     {
+        if (is_playing())
+            return {};
         paced_.store(paced, std::memory_order_release);
         playing_.store(true, std::memory_order_release);
         if (!paced)

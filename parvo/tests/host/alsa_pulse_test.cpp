@@ -1,0 +1,194 @@
+// The ALSA host on a real, paced device: the PulseAudio server that the test command starts for the tests
+// (scripts/sound_server), reached through ALSA's "pulse" device, with its output recorded back by parec.
+
+#include "parvo/src/host/alsa_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+using namespace parvo::host;
+using namespace std::chrono_literals;
+
+// Waits until `done` holds; the bound only keeps a broken build from hanging the test run.
+template <class Done> bool wait_for(Done done)
+{
+    auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A real, paced device
+
+constexpr std::uint32_t rate = 48000;
+constexpr double pitch = 440.0;
+constexpr double amplitude = 0.5;
+constexpr std::uint64_t sine_frames = 2 * rate; // two seconds
+
+// Runs parec on the sink's monitor, writing raw stereo f32 at `rate` into `path`; stopped by its pid.
+class Recorder
+{
+public:
+    Recorder(const std::string& sink, const std::string& path)
+    {
+        std::string device = "--device=" + sink + ".monitor";
+        std::string rate_arg = "--rate=" + std::to_string(rate);
+        const char* argv[] = {"parec",        device.c_str(), "--format=float32le", rate_arg.c_str(),
+                              "--channels=2", "--raw",        "--latency-msec=10",  nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int code = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (code != 0)
+            pid_ = -1;
+    }
+    ~Recorder() { stop(); }
+
+    bool started() const { return pid_ > 0; }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::uintmax_t file_size(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<std::uintmax_t>(file.tellg()) : 0;
+}
+
+std::vector<float> read_floats(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+struct Sine
+{
+    std::atomic<std::uint64_t> frames{0};
+    std::atomic<std::uint64_t> errors{0};
+};
+
+TEST(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
+{
+    if (const char* failure = std::getenv("VESSIK_PULSE_FAILURE"))
+        GTEST_SKIP() << "the test script's sound server could not start: " << failure;
+    const char* sink = std::getenv("VESSIK_PULSE_SINK");
+    if (sink == nullptr)
+        GTEST_SKIP() << "no PulseAudio server of the test script's own (VESSIK_PULSE_SINK is unset): run the "
+                        "tests through scripts/sound_server, as scripts/test does";
+
+    std::string path = testing::TempDir() + "parvo_pulse_" + std::to_string(getpid()) + ".f32";
+    Recorder recorder(sink, path);
+    ASSERT_TRUE(recorder.started()) << "parec could not be started";
+    // The monitor delivers silence from the moment the recorder is connected. Waiting for it also lets the
+    // idle sink, which renders in blocks of up to two seconds, take up the recorder's short latency first.
+    ASSERT_TRUE(wait_for([&] { return file_size(path) > 0; })) << "parec recorded nothing";
+
+    auto device = AlsaHost::device("pulse");
+    auto sine = std::make_shared<Sine>();
+    auto stream = device->build_output_stream(
+        {2, rate, std::nullopt},
+        data_callback(
+            [sine](std::span<float> out, const CallbackInfo&)
+            {
+                std::uint64_t frame = sine->frames.load(std::memory_order_relaxed);
+                for (std::size_t i = 0; i < out.size(); i += 2, ++frame)
+                {
+                    double phase = 2.0 * std::numbers::pi * pitch * static_cast<double>(frame) / rate;
+                    float value =
+                        frame < sine_frames ? static_cast<float>(amplitude * std::sin(phase)) : 0.0f;
+                    out[i] = value;
+                    out[i + 1] = value;
+                }
+                sine->frames.store(frame, std::memory_order_release); // pairs with the test's acquire load
+            }),
+        error_callback([sine](const PlatformError&)
+                       { sine->errors.fetch_add(1, std::memory_order_relaxed); }));
+    ASSERT_TRUE(stream.ok()) << stream.error().text();
+
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE((*stream)->play().ok());
+    ASSERT_TRUE(
+        wait_for([&] { return sine->frames.load(std::memory_order_acquire) >= sine_frames + rate / 4; }));
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    stream->reset();
+    recorder.stop();
+    EXPECT_EQ(sine->errors.load(std::memory_order_relaxed), 0u);
+
+    // Paced: a device that took frames faster than it plays them would deliver these 2.25 s far sooner. The
+    // device's buffer is filled ahead, hence the allowance of a quarter second below.
+    EXPECT_GE(elapsed.count(), 2.0) << "the callbacks ran ahead of real time";
+
+    std::vector<float> recorded = read_floats(path);
+    std::remove(path.c_str());
+    std::vector<float> left;
+    for (std::size_t i = 0; i + 1 < recorded.size(); i += 2)
+        left.push_back(recorded[i]);
+    auto loud = [](float x) { return std::fabs(x) > 0.1f; };
+    auto first = std::find_if(left.begin(), left.end(), loud);
+    auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
+    ASSERT_LT(first, last) << "the recording holds no sine";
+    // Leave out a tenth of a second at both ends, where the tone starts and stops.
+    first += rate / 10;
+    last -= rate / 10;
+    ASSERT_GE(last - first, static_cast<std::ptrdiff_t>(rate))
+        << "less than a second of the sine was recorded";
+
+    double sum_squares = 0.0;
+    std::size_t rising = 0;
+    for (auto it = first; it != last; ++it)
+    {
+        sum_squares += double{*it} * *it;
+        if (it != first && *(it - 1) < 0.0f && *it >= 0.0f)
+            ++rising;
+    }
+    double seconds = static_cast<double>(last - first) / rate;
+    // Each rising zero crossing is one period; counting misses at most one at either end.
+    EXPECT_NEAR(static_cast<double>(rising) / seconds, pitch, 2.0 / seconds);
+    // The float path keeps the level; 0.1 dB allows for the server's volume arithmetic.
+    double rms = std::sqrt(sum_squares / static_cast<double>(last - first));
+    EXPECT_NEAR(20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))), 0.0, 0.1);
+}
+
+} // namespace

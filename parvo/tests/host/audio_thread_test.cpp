@@ -1,0 +1,69 @@
+// The audio thread: its scheduling policy comes from its attributes, and a thread refused real-time
+// priority says so once in the log.
+
+#include "parvo/src/host/audio_thread.h"
+
+#include "base/src/log.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using parvo::host::AudioThread;
+
+class RecordingSink final : public base::log::Sink
+{
+public:
+    bool enabled(base::log::Level, std::string_view) const override { return true; }
+    void write(const base::log::Record& record) override { lines.push_back(base::log::format_plain(record)); }
+    std::vector<std::string> lines;
+};
+
+class ScopedSink
+{
+public:
+    ScopedSink() { base::log::set_sink(&sink); }
+    ~ScopedSink() { base::log::set_sink(nullptr); }
+    RecordingSink sink;
+};
+
+TEST(AudioThread, RunsAtFifoExactlyWhenItSaysSoAndWarnsOtherwise)
+{
+    ScopedSink log;
+    int policy = -1;
+    char name[32] = {};
+    auto thread = AudioThread::start("parvo-audio-thread-test",
+                                     [&]
+                                     {
+                                         sched_param param{};
+                                         pthread_getschedparam(pthread_self(), &policy, &param);
+                                         pthread_getname_np(pthread_self(), name, sizeof name);
+                                     });
+    ASSERT_TRUE(thread.ok()) << thread.error().text();
+    bool realtime = thread->is_realtime();
+    thread->join();
+    EXPECT_FALSE(thread->is_running());
+
+    EXPECT_STREQ(name, "parvo-audio-thr"); // the operating system keeps 15 bytes
+    if (realtime)
+    {
+        EXPECT_EQ(policy, SCHED_FIFO);
+        EXPECT_TRUE(log.sink.lines.empty());
+    }
+    else
+    {
+        EXPECT_EQ(policy, SCHED_OTHER);
+        EXPECT_EQ(log.sink.lines, std::vector<std::string>{
+                                      "WARN parvo::host: the audio thread runs at normal priority: real-time "
+                                      "scheduling is not permitted thread=parvo-audio-thread-test"});
+    }
+}
+
+} // namespace
