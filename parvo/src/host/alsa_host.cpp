@@ -35,16 +35,6 @@ constexpr unsigned preferred_rate = 48000;
 constexpr snd_pcm_uframes_t default_period_frames = 512;
 constexpr unsigned periods_per_buffer = 3;
 
-PlatformError error_of(int code, std::string_view what)
-{
-    auto kind = code == -ENODEV || code == -EBADFD ? PlatformErrorKind::device_not_available
-                                                   : PlatformErrorKind::other;
-    std::string text(what);
-    text += ": ";
-    text += snd_strerror(code);
-    return PlatformError(kind, text);
-}
-
 PlatformError unsupported(std::string_view what, int code)
 {
     std::string text(what);
@@ -94,7 +84,7 @@ HostResult<Pcm> open_pcm(const std::string& name)
     if (code < 0)
     {
         pcm.pcm = nullptr;
-        return base::fail(error_of(code, "could not open the ALSA device " + name));
+        return base::fail(alsa_error(code, "could not open the ALSA device " + name));
     }
     return pcm;
 }
@@ -104,7 +94,7 @@ HostResult<void> float_space(const Pcm& pcm, HwParams& hw)
 {
     int code = snd_pcm_hw_params_any(pcm.pcm, hw.params);
     if (code < 0)
-        return base::fail(error_of(code, "could not read the ALSA hardware parameters"));
+        return base::fail(alsa_error(code, "could not read the ALSA hardware parameters"));
     code = snd_pcm_hw_params_set_access(pcm.pcm, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED);
     if (code < 0)
         return base::fail(unsupported("the ALSA device takes no interleaved samples", code));
@@ -243,7 +233,7 @@ private:
             if (code == 0)
                 return true;
         }
-        report(error_of(code, "the ALSA stream failed"));
+        report(alsa_error(code, "the ALSA stream failed"));
         return false;
     }
 
@@ -305,9 +295,9 @@ public:
             return base::fail(space.error());
         unsigned lowest = 0, highest = 0;
         if (int code = snd_pcm_hw_params_get_channels_min(hw.params, &lowest); code < 0)
-            return base::fail(error_of(code, "could not read the ALSA channel counts"));
+            return base::fail(alsa_error(code, "could not read the ALSA channel counts"));
         if (int code = snd_pcm_hw_params_get_channels_max(hw.params, &highest); code < 0)
-            return base::fail(error_of(code, "could not read the ALSA channel counts"));
+            return base::fail(alsa_error(code, "could not read the ALSA channel counts"));
 
         std::vector<OutputConfigRange> ranges;
         HwParams one;
@@ -400,7 +390,7 @@ private:
         if (code >= 0)
             code = snd_pcm_sw_params(pcm.pcm, sw);
         if (code < 0)
-            return base::fail(error_of(code, "could not set the ALSA software parameters"));
+            return base::fail(alsa_error(code, "could not set the ALSA software parameters"));
         return to_u32(period);
     }
 
@@ -425,7 +415,7 @@ HostResult<std::vector<std::unique_ptr<Device>>> AlsaHost::output_devices()
     void** hints = nullptr;
     int code = snd_device_name_hint(-1, "pcm", &hints);
     if (code < 0)
-        return base::fail(error_of(code, "could not list the ALSA devices"));
+        return base::fail(alsa_error(code, "could not list the ALSA devices"));
     std::vector<std::unique_ptr<Device>> devices;
     for (void** hint = hints; *hint != nullptr; ++hint)
     {
@@ -442,6 +432,16 @@ HostResult<std::vector<std::unique_ptr<Device>>> AlsaHost::output_devices()
 std::unique_ptr<Device> AlsaHost::default_output_device()
 {
     return device("default");
+}
+
+PlatformError alsa_error(int code, std::string_view what)
+{
+    auto kind = code == -ENODEV || code == -EBADFD ? PlatformErrorKind::device_not_available
+                                                   : PlatformErrorKind::other;
+    std::string text(what);
+    text += ": ";
+    text += snd_strerror(code);
+    return PlatformError(kind, text);
 }
 
 std::unique_ptr<Device> AlsaHost::device(std::string name)

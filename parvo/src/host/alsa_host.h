@@ -5,6 +5,8 @@
 
 #include "parvo/src/host/host.h"
 
+#include <string_view>
+
 namespace parvo::host
 {
 
@@ -19,5 +21,9 @@ public:
     // The device of this PCM name, listed or not ("null", "pulse", "hw:0,0").
     static std::unique_ptr<Device> device(std::string name);
 };
+
+// The platform error of an ALSA error code (a negative errno): a device that went away (-ENODEV, -EBADFD) is
+// not available, every other code is of kind other. The text is `what`, ": " and ALSA's description.
+PlatformError alsa_error(int code, std::string_view what);
 
 } // namespace parvo::host

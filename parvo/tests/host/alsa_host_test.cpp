@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -111,5 +112,36 @@ TEST(AlsaHostDevices, ListsOutputDevicesByHintName)
     // ALSA's own configuration always defines "null" with a hint.
     EXPECT_NE(std::find(names.begin(), names.end(), "null"), names.end());
 }
+
+struct ErrorCase
+{
+    const char* name;
+    int code;
+    PlatformError expected;
+};
+
+const ErrorCase error_cases[] = {
+    {"NoDevice", -ENODEV,
+     PlatformError(PlatformErrorKind::device_not_available, "the ALSA stream failed: No such device")},
+    {"BadState", -EBADFD,
+     PlatformError(PlatformErrorKind::device_not_available,
+                   "the ALSA stream failed: File descriptor in bad state")},
+    {"InputOutput", -EIO,
+     PlatformError(PlatformErrorKind::other, "the ALSA stream failed: Input/output error")},
+    {"Busy", -EBUSY,
+     PlatformError(PlatformErrorKind::other, "the ALSA stream failed: Device or resource busy")},
+};
+
+class AlsaError : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(AlsaError, MapsGoneDeviceToNotAvailable)
+{
+    EXPECT_EQ(alsa_error(GetParam().code, "the ALSA stream failed"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlsaError, testing::ValuesIn(error_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
