@@ -194,6 +194,7 @@ private:
         return write_period();
     }
 
+    // Audio thread. Writes the period whole, waiting for room where the device takes it in parts.
     bool write_period() noexcept
     {
         std::uint32_t done = 0;
@@ -216,7 +217,8 @@ private:
         return true;
     }
 
-    // An xrun is recovered by preparing the device again; a device that went away ends the stream.
+    // Audio thread. An xrun is recovered by preparing the device again; a device that went away ends the
+    // stream after its error is reported.
     bool recover(int code) noexcept
     {
         if (code == -ESTRPIPE)
@@ -237,6 +239,7 @@ private:
         return false;
     }
 
+    // Audio thread.
     void report(const PlatformError& error) noexcept { error_->on_error(error); }
 
     static constexpr int max_poll_fds = 16;
