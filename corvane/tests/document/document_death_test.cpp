@@ -2,7 +2,10 @@
 // invariant reaches a stop, the test breaks it through the type's test access.
 
 #include "corvane/src/document/asset/asset_registry.h"
+#include "corvane/src/document/clip/core/any_clip_core.h"
 #include "corvane/src/document/clip/core/timeline/timeline.h"
+#include "corvane/src/document/clip/inputs/input.h"
+#include "corvane/src/document/clip/io/core_input_spec.h"
 #include "corvane/src/document/text_id.h"
 #include "corvane/src/document/tree/clip_tree.h"
 #include "corvane/tests/document/test_ids.h"
@@ -196,6 +199,50 @@ TEST(DocumentDeathTest, StopsWithExactMessage)
              (void)timeline.collect_lanes();
          },
          "no entry found for key"},
+        {"DeclaredIntegerBeyondExact", [] { (void)clip::io::IntegerInput("Steps", 0).ranged(0, 16777217); },
+         "input `Steps` declares 16777217, beyond the \u00b116777216 an integer holds exactly at runtime"},
+        {"DeclaredIntegerMinBeyondExact",
+         [] { (void)clip::io::IntegerInput("Steps", 0).with_min(-16777217); },
+         "input `Steps` declares -16777217, beyond the \u00b116777216 an integer holds exactly at runtime"},
+        {"InputDefaultBeyondExact",
+         []
+         {
+             clip::inputs::Input input{
+                 "Big", "", {clip::inputs::InputSettings::Integer{16777217, 0, 1, false}}};
+             (void)input.io_spec();
+         },
+         "input `Big` declares 16777217, beyond the \u00b116777216 an integer holds exactly at runtime"},
+        {"SpanBoundWithoutRange", [] { (void)clip::io::NumberInput("Rate", 1.0f).modulated_from_span(0.0f); },
+         "input `Rate` derives its modulation depth bound from a range it has not declared yet; call "
+         "`with_range` "
+         "first, or `modulated_within` to state the bound outright"},
+        {"IntegerSpanBoundWithoutRange",
+         [] { (void)clip::io::IntegerInput("Steps", 0).modulated_from_span(0.0f); },
+         "input `Steps` derives its modulation depth bound from a range it has not declared yet; call "
+         "`with_range` "
+         "first, or `modulated_within` to state the bound outright"},
+        {"SpanBoundWithHalfARange",
+         [] { (void)clip::io::NumberInput("Rate", 1.0f).with_min(0.0f).modulated_from_span(0.0f); },
+         "input `Rate` derives its modulation depth bound from a span it no longer declares; use "
+         "`modulated_within` to state the bound outright"},
+        {"SpanBoundOfReversedRange",
+         [] { (void)clip::io::NumberInput("Rate", 1.0f).with_range(4.0f, 0.5f).modulated_from_span(0.0f); },
+         "a depth bound derives from an ordered span, not 4..=0.5"},
+        {"StartDepthOutsideStatedBound",
+         [] { (void)clip::io::NumberInput("Rate", 1.0f).modulated_within(2.5f, -1.0f, 1.0f); },
+         "`Rate` starts its modulation depth at 2.5, outside the bound -1..=1 it offers"},
+        {"StartDepthOutsideSpanBound",
+         [] { (void)clip::io::IntegerInput("Selection", 0).ranged(0, 0).modulated_from_span(1.0f); },
+         "`Selection` starts its modulation depth at 1, outside the bound -0..=0 it offers"},
+        {"OutputTypeOfMissingAsset",
+         []
+         {
+             asset::AssetRegistry assets;
+             clip::core::AnyClipCore core({clip::core::audio::AudioCore{
+                 id_of<AssetId>(5), {}, {clip::core::audio::LoadMode::InMemory{}}}});
+             (void)core.output_type(OutputId::checked("output"), assets);
+         },
+         "the asset is in the registry"},
     };
     for (const StopCase& c : cases)
     {
