@@ -9,6 +9,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -64,6 +68,37 @@ TEST(AudioThread, RunsAtFifoExactlyWhenItSaysSoAndWarnsOtherwise)
                                       "WARN parvo::host: the audio thread runs at normal priority: real-time "
                                       "scheduling is not permitted thread=parvo-audio-thread-test"});
     }
+}
+
+// In a child process without the right to real-time scheduling: no real-time priority left to raise, and
+// for root no longer root. Exit codes: 0 as expected, 1 not as expected, 2 the rights could not be dropped.
+void start_without_realtime_rights()
+{
+    rlimit none{0, 0};
+    if ((geteuid() == 0 && setuid(65534) != 0) || setrlimit(RLIMIT_RTPRIO, &none) != 0)
+        std::_Exit(2);
+    ScopedSink log;
+    int policy = -1;
+    auto thread = AudioThread::start("parvo-refused-thread",
+                                     [&]
+                                     {
+                                         sched_param param{};
+                                         pthread_getschedparam(pthread_self(), &policy, &param);
+                                     });
+    if (!thread)
+        std::_Exit(1);
+    thread->join();
+    bool as_expected =
+        !thread->is_realtime() && policy == SCHED_OTHER &&
+        log.sink.lines ==
+            std::vector<std::string>{"WARN parvo::host: the audio thread runs at normal priority: real-time "
+                                     "scheduling is not permitted thread=parvo-refused-thread"};
+    std::_Exit(as_expected ? 0 : 1);
+}
+
+TEST(AudioThreadDeathTest, RunsAtNormalPriorityWithOneWarningWhereRealTimeIsRefused)
+{
+    EXPECT_EXIT(start_without_realtime_rights(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
