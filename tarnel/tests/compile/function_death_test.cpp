@@ -1,7 +1,7 @@
 // Every broken guarantee the function and instruction compilers stop on, with its exact message.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/tests/compile/function_support.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@ namespace tarnel_test::codegen
 {
 namespace
 {
+
+using vessik_testing::stop_pattern;
 
 struct StopCase
 {

@@ -1,5 +1,6 @@
 // Every stop of the value vocabulary, with its exact message.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/data_type/element_vec.h"
 #include "tarnel/src/data_type/ty.h"
 
@@ -17,20 +18,6 @@ using tarnel::data_type::PrimitiveType;
 using tarnel::data_type::Scalar;
 using tarnel::data_type::Ty;
 
-// The exact message as a regular expression, anchored at the start of the output and followed by the
-// stop's location line.
-std::string exact_message(const std::string& message)
-{
-    std::string pattern = "^";
-    for (char c : message)
-    {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "\n  at ";
-}
-
 struct StopCase
 {
     const char* name;
@@ -41,16 +28,22 @@ struct StopCase
 constexpr std::size_t huge = std::numeric_limits<std::size_t>::max();
 
 const StopCase stop_cases[] = {
-    {"BroadcastOfTwoElements", [] { (void)ElementVec::from_elements<std::int32_t>({1, 2}).broadcast(4); },
+    {"BroadcastOfTwoElements",
+     [] {
+         (void)ElementVec::from_elements<std::int32_t>({1, 2}).broadcast(4);
+     },
      "assertion `left == right` failed: ElementVec::broadcast requires a length-1 vec\n  left: 2\n right: 1"},
     {"BroadcastOfEmpty", [] { (void)ElementVec::unit(0).broadcast(1); },
      "assertion `left == right` failed: ElementVec::broadcast requires a length-1 vec\n  left: 0\n right: 1"},
     {"RepeatedUnitOverflow", [] { (void)ElementVec::unit(2).repeated(huge / 2 + 1); },
      "ElementVec::repeated length overflow"},
-    {"RepeatedElementCountOverflow", [] { (void)ElementVec::from_elements<bool>({true, false}).repeated(huge); },
+    {"RepeatedElementCountOverflow",
+     [] {
+         (void)ElementVec::from_elements<bool>({true, false}).repeated(huge);
+     },
      "capacity overflow"},
-    {"RepeatedByteCountOverflow", [] { (void)ElementVec::from_elements<double>({1.0}).repeated(huge / 8 + 1); },
-     "capacity overflow"},
+    {"RepeatedByteCountOverflow",
+     [] { (void)ElementVec::from_elements<double>({1.0}).repeated(huge / 8 + 1); }, "capacity overflow"},
     {"MultiplicativeIdentityOfUnit", [] { (void)Scalar::one(PrimitiveType::unit); },
      "PrimitiveType has no multiplicative identity"},
     {"MultiplicativeIdentityOfBool", [] { (void)Scalar::one(PrimitiveType::bool_); },
@@ -66,7 +59,7 @@ TEST(DataTypeDeathTest, StopsWithExactMessages)
     for (const StopCase& c : stop_cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_DEATH(c.stop(), exact_message(c.message));
+        EXPECT_DEATH(c.stop(), vessik_testing::stop_pattern(c.message));
     }
 }
 

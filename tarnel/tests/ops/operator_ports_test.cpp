@@ -1,5 +1,6 @@
 // Port counts, port types and missing-port stops of every operator kind, from one table of sample operators.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/tests/ops/port_printing.h"
 
@@ -43,7 +44,7 @@ ElementWiseSignature signature(AtomType input, std::size_t inputs, AtomType outp
 }
 
 // `count` copies of `port` appended to `ports`.
-std::vector<PortType> repeat(std::vector<PortType> ports, const PortType &port, std::size_t count)
+std::vector<PortType> repeat(std::vector<PortType> ports, const PortType& port, std::size_t count)
 {
     ports.insert(ports.end(), count, port);
     return ports;
@@ -51,9 +52,9 @@ std::vector<PortType> repeat(std::vector<PortType> ports, const PortType &port, 
 
 struct KindCase
 {
-    const char *label;
+    const char* label;
     Operator op;
-    const char *name; // as the kind's messages print it
+    const char* name; // as the kind's messages print it
     std::vector<PortType> inputs;
     std::vector<PortType> outputs;
 };
@@ -75,7 +76,7 @@ std::vector<KindCase> kind_cases()
     auto timeline = std::make_shared<const TimelineData>(TimelineData{{0.0, 4.0}});
 
     std::vector<KindCase> cases;
-    auto add = [&](const char *label, Operator op, const char *name, std::vector<PortType> inputs,
+    auto add = [&](const char* label, Operator op, const char* name, std::vector<PortType> inputs,
                    std::vector<PortType> outputs) {
         cases.push_back(KindCase{label, std::move(op), name, std::move(inputs), std::move(outputs)});
     };
@@ -231,7 +232,7 @@ TEST(OperatorPorts, TableCoversEveryKindInOrder)
     const std::vector<KindCase> cases = kind_cases();
     std::set<int> kinds;
     int previous = -1;
-    for (const KindCase &c : cases)
+    for (const KindCase& c : cases)
     {
         SCOPED_TRACE(c.label);
         const int kind = code(c.op.kind());
@@ -245,7 +246,7 @@ TEST(OperatorPorts, TableCoversEveryKindInOrder)
 
 TEST(OperatorPorts, CountsMatchTheAnsweredPorts)
 {
-    for (const KindCase &c : kind_cases())
+    for (const KindCase& c : kind_cases())
     {
         SCOPED_TRACE(c.label);
         ASSERT_EQ(c.op.input_count(), c.inputs.size());
@@ -284,24 +285,6 @@ TEST(OperatorPorts, KindNumbersAreFixed)
     EXPECT_EQ(code(Operator(AudioOperator{}).kind()), 61);
 }
 
-std::string escaped(const std::string &text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// The whole message on its own line: the stop prints the location on the next.
-std::string whole_line(const std::string &message)
-{
-    return "^" + escaped(message) + "\n";
-}
-
 struct StopCase
 {
     std::string label;
@@ -313,7 +296,7 @@ std::vector<StopCase> stop_cases()
 {
     std::vector<StopCase> cases;
     // The first index past each sample's counts stops with the kind's message.
-    for (const KindCase &c : kind_cases())
+    for (const KindCase& c : kind_cases())
     {
         const std::uint64_t inputs = c.inputs.size();
         const std::uint64_t outputs = c.outputs.size();
@@ -371,10 +354,10 @@ std::vector<StopCase> stop_cases()
 
 TEST(OperatorPortsDeathTest, StopsWithTheExactMessage)
 {
-    for (const StopCase &c : stop_cases())
+    for (const StopCase& c : stop_cases())
     {
         SCOPED_TRACE(c.label);
-        EXPECT_DEATH(c.stop(), whole_line(c.message));
+        EXPECT_DEATH(c.stop(), vessik_testing::stop_pattern(c.message));
     }
 }
 

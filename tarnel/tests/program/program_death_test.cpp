@@ -1,5 +1,6 @@
 // Every stop of programs, pipelines and their builders, with its exact message.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/program/builder.h"
 #include "tarnel/src/program/program.h"
 #include "tarnel/tests/support/program_builder.h"
@@ -23,24 +24,12 @@ using tarnel::program::ProgramBuilder;
 
 constexpr std::uint64_t all_ones = std::numeric_limits<std::uint64_t>::max();
 
-std::string exact_message(std::string_view message)
-{
-    std::string pattern = "^";
-    for (char c : message)
-    {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "\n  at ";
-}
-
-std::optional<int> no_signature(const Stage::Process &)
+std::optional<int> no_signature(const Stage::Process&)
 {
     return std::nullopt;
 }
 
-std::optional<int> some_signature(const Stage::Process &)
+std::optional<int> some_signature(const Stage::Process&)
 {
     return 1;
 }
@@ -55,9 +44,9 @@ Program two_slot_program()
 
 struct StopCase
 {
-    const char *name;
+    const char* name;
     void (*stop)();
-    const char *message;
+    const char* message;
 };
 
 const StopCase stop_cases[] = {
@@ -165,11 +154,11 @@ class ProgramDeathTest : public testing::TestWithParam<StopCase>
 
 TEST_P(ProgramDeathTest, StopsWithExactMessage)
 {
-    EXPECT_DEATH(GetParam().stop(), exact_message(GetParam().message));
+    EXPECT_DEATH(GetParam().stop(), vessik_testing::stop_pattern(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ProgramDeathTest, testing::ValuesIn(stop_cases),
-                         [](const testing::TestParamInfo<StopCase> &info)
+                         [](const testing::TestParamInfo<StopCase>& info)
                          { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 // Every invariant the run machine, run states and processor states enforce by stopping, with its exact text.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/tests/run/machine_harness.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ namespace
 
 using namespace tarnel_test;
 using tarnel::program::Stage;
+using vessik_testing::stop_pattern;
 
 PortType i32_uniform()
 {

@@ -2,8 +2,8 @@
 // uniform, stream and broadcast sources, empty frames and out-of-range indices; FindFirst with its equality
 // and its frame-count miss.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/tests/run/machine_harness.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include "base/testing/alloc_counter.h"
 
@@ -18,6 +18,7 @@ using namespace tarnel_test;
 using tarnel::program::RegisterIndex;
 using tarnel::program::Stage;
 using tarnel::program::StageOperand;
+using vessik_testing::stop_pattern;
 
 constexpr float f32_nan = std::numeric_limits<float>::quiet_NaN();
 

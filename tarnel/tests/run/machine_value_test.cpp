@@ -1,8 +1,8 @@
 // The run machine's value stages over hand-built programs: the Cast table with its edges, Cast over streams,
 // broadcasts and events, ToStream, Splat, and EmitEvent with its call-site chain, payload copy and drops.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/tests/run/machine_harness.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include "base/testing/alloc_counter.h"
 
@@ -19,6 +19,7 @@ using namespace tarnel_test;
 using tarnel::program::RegisterIndex;
 using tarnel::program::Stage;
 using tarnel::program::StageOperand;
+using vessik_testing::stop_pattern;
 
 constexpr float f32_nan = std::numeric_limits<float>::quiet_NaN();
 constexpr double f64_nan = std::numeric_limits<double>::quiet_NaN();

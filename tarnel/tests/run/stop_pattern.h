@@ -1,22 +1,11 @@
 #pragma once
-// Death-test patterns for the run time's tests: an exact stop message turned into a regular expression that
-// matches it whole, on its own line.
+// Forwards to the shared death-test pattern while files that include this path remain.
 
-#include <string>
+#include "base/testing/stop_pattern.h"
 
 namespace tarnel_test
 {
 
-inline std::string stop_pattern(const std::string& message)
-{
-    std::string pattern = "^";
-    for (char c : message)
-    {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "\n  at ";
-}
+using vessik_testing::stop_pattern;
 
 } // namespace tarnel_test

@@ -2,10 +2,10 @@
 // Test harness for the element-wise kernels: owned port storage, views over it, a stage's ProcessorCtx, the
 // block sizes the DSP tests sweep, and bitwise comparison of results.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/io/data.h"
 #include "tarnel/src/run/io/event.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +162,6 @@ template <class T> bool same_value(T expected, T actual)
         return expected == actual;
 }
 
-using tarnel_test::stop_pattern;
+using vessik_testing::stop_pattern;
 
 } // namespace kernel_test

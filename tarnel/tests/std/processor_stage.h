@@ -2,12 +2,12 @@
 // Test harness for the routing, source, state, event and level processors: port buffers allocated in a run
 // arena as the run machine allocates them, filled from literal values, and the ProcessorCtx of one stage run.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/io/data.h"
 #include "tarnel/src/run/io/event.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ using tarnel::run::io::DataShape;
 using tarnel::run::io::EventDataMut;
 using tarnel::run::io::EventShape;
 using tarnel::run::io::StreamDataShape;
-using tarnel_test::stop_pattern;
+using vessik_testing::stop_pattern;
 
 // Arena-backed buffers for one test; every view stays valid while the Ports lives.
 class Ports

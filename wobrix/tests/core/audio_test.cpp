@@ -1,5 +1,6 @@
 // Audio buffers and slices: layout, zero fill, views and the stops that guard their ranges.
 
+#include "base/testing/stop_pattern.h"
 #include "wobrix/src/core/audio.h"
 
 #include <gtest/gtest.h>
@@ -52,19 +53,6 @@ TEST(AudioSlice, ViewsOnlyItsFrameRange)
     EXPECT_EQ(buffer.whole().frames(), 6u);
 }
 
-// The message as a literal pattern for EXPECT_DEATH.
-std::string escaped(std::string_view text)
-{
-    std::string pattern;
-    for (char ch : text)
-    {
-        if (std::string_view("\\^$.|?*+()[]{}").find(ch) != std::string_view::npos)
-            pattern += '\\';
-        pattern += ch;
-    }
-    return pattern;
-}
-
 struct StopCase
 {
     const char* name;
@@ -108,7 +96,7 @@ class AudioDeathTest : public ::testing::TestWithParam<StopCase>
 
 TEST_P(AudioDeathTest, StopsWithItsMessage)
 {
-    EXPECT_DEATH(GetParam().run(), escaped(GetParam().message));
+    EXPECT_DEATH(GetParam().run(), vessik_testing::stop_pattern(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, AudioDeathTest, ::testing::ValuesIn(stop_cases),

@@ -4,7 +4,7 @@
 #include "tarnel/src/run/io/data.h"
 
 #include "base/testing/alloc_counter.h"
-#include "tarnel/tests/run/stop_pattern.h"
+#include "base/testing/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -526,7 +526,7 @@ TEST(DataViewsDeathTest, StopsWithExactMessage)
     for (const StopCase& c : stop_cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_DEATH(c.stop(), tarnel_test::stop_pattern(c.message));
+        EXPECT_DEATH(c.stop(), vessik_testing::stop_pattern(c.message));
     }
 }
 

@@ -4,9 +4,9 @@
 #include "tarnel/src/run/io/event.h"
 
 #include "base/testing/alloc_counter.h"
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/io/data.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -668,7 +668,7 @@ TEST(EventViewsDeathTest, StopsWithExactMessage)
     for (const StopCase& c : stop_cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_DEATH(c.stop(), tarnel_test::stop_pattern(c.message));
+        EXPECT_DEATH(c.stop(), vessik_testing::stop_pattern(c.message));
     }
 }
 

@@ -1,6 +1,7 @@
 // The reader's own logic over the scripted decoder: opening, conversion, frame-exact reads, declared totals,
 // bad packets, rewinding and frame-accurate seeking with every fallback.
 
+#include "base/testing/stop_pattern.h"
 #include "wobrix/src/io/format/reader.h"
 
 #include "base/src/log.h"
@@ -781,18 +782,6 @@ TEST(FormatReader, SeekResetsTheDecoderWhenTheContainerMoves)
 
 // Stops
 
-std::string escaped(std::string_view text)
-{
-    std::string pattern;
-    for (char ch : text)
-    {
-        if (std::string_view("\\^$.|?*+()[]{}").find(ch) != std::string_view::npos)
-            pattern += '\\';
-        pattern += ch;
-    }
-    return pattern;
-}
-
 struct StopCase
 {
     const char* name;
@@ -819,7 +808,7 @@ class FormatReaderDeathTest : public ::testing::TestWithParam<StopCase>
 
 TEST_P(FormatReaderDeathTest, StopsWithItsMessage)
 {
-    EXPECT_DEATH(GetParam().run(), escaped(GetParam().message));
+    EXPECT_DEATH(GetParam().run(), vessik_testing::stop_pattern(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, FormatReaderDeathTest, ::testing::ValuesIn(stop_cases),

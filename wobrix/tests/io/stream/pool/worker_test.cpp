@@ -1,6 +1,7 @@
 // Tests of the stream worker: every way opening a stream fails (with the lane's error text), a failure while
 // filling, the last error cleared by a newer request, interleaving into a wrapping ring, and its stops.
 
+#include "base/testing/stop_pattern.h"
 #include "wobrix/src/io/stream/pool/worker.h"
 
 #include "wobrix/src/io/stream/pool/messages.h"
@@ -180,18 +181,6 @@ TEST(StreamWorker, FillLaneInterleavesAcrossTheRingsWrap)
     EXPECT_EQ(got, (std::vector<float>{1, -1, 2, -2, 3, -3}));
 }
 
-std::string escaped(std::string_view text)
-{
-    std::string pattern;
-    for (char ch : text)
-    {
-        if (std::string_view("\\^$.|?*+()[]{}").find(ch) != std::string_view::npos)
-            pattern += '\\';
-        pattern += ch;
-    }
-    return pattern;
-}
-
 struct StopCase
 {
     const char* name;
@@ -246,7 +235,7 @@ class StreamPoolDeathTest : public ::testing::TestWithParam<StopCase>
 
 TEST_P(StreamPoolDeathTest, StopsWithItsMessage)
 {
-    EXPECT_DEATH(GetParam().run(), escaped(GetParam().message));
+    EXPECT_DEATH(GetParam().run(), vessik_testing::stop_pattern(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StreamPoolDeathTest, ::testing::ValuesIn(stop_cases),
