@@ -180,12 +180,15 @@ private:
     // on. One period per wake-up: a device that never fills (ALSA's "null") still lets release through.
     bool fill_room() noexcept
     {
-        snd_pcm_sframes_t avail = 0, delay = 0;
-        int code = snd_pcm_avail_delay(pcm_.pcm, &avail, &delay);
-        if (code < 0)
-            return recover(code);
+        snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.pcm);
+        if (avail < 0)
+            return recover(static_cast<int>(avail));
         if (avail < static_cast<snd_pcm_sframes_t>(period_))
             return true;
+        // A stream that is starting again after an xrun may not know its delay yet; it is then taken as none.
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(pcm_.pcm, &delay) < 0)
+            delay = 0;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         StreamInstant callback(std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);

@@ -109,22 +109,48 @@ struct Sine
     std::atomic<std::uint64_t> errors{0};
 };
 
-TEST(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
+// A recorder on the sink's monitor, connected before each test plays.
+class AlsaPulse : public testing::Test
 {
-    if (const char* failure = std::getenv("VESSIK_PULSE_FAILURE"))
-        GTEST_SKIP() << "the test script's sound server could not start: " << failure;
-    const char* sink = std::getenv("VESSIK_PULSE_SINK");
-    if (sink == nullptr)
-        GTEST_SKIP() << "no PulseAudio server of the test script's own (VESSIK_PULSE_SINK is unset): run the "
-                        "tests through scripts/sound_server, as scripts/test does";
+protected:
+    void SetUp() override
+    {
+        if (const char* failure = std::getenv("VESSIK_PULSE_FAILURE"))
+            GTEST_SKIP() << "the test script's sound server could not start: " << failure;
+        const char* sink = std::getenv("VESSIK_PULSE_SINK");
+        if (sink == nullptr)
+            GTEST_SKIP()
+                << "no PulseAudio server of the test script's own (VESSIK_PULSE_SINK is unset): run the "
+                   "tests through scripts/sound_server, as scripts/test does";
+        path_ = testing::TempDir() + "parvo_pulse_" + std::to_string(getpid()) + ".f32";
+        recorder_ = std::make_unique<Recorder>(sink, path_);
+        ASSERT_TRUE(recorder_->started()) << "parec could not be started";
+        // The monitor delivers silence from the moment the recorder is connected. Waiting for it also lets
+        // the idle sink, which renders in blocks of up to two seconds, take up the recorder's short latency.
+        ASSERT_TRUE(wait_for([&] { return file_size(path_) > 0; })) << "parec recorded nothing";
+    }
 
-    std::string path = testing::TempDir() + "parvo_pulse_" + std::to_string(getpid()) + ".f32";
-    Recorder recorder(sink, path);
-    ASSERT_TRUE(recorder.started()) << "parec could not be started";
-    // The monitor delivers silence from the moment the recorder is connected. Waiting for it also lets the
-    // idle sink, which renders in blocks of up to two seconds, take up the recorder's short latency first.
-    ASSERT_TRUE(wait_for([&] { return file_size(path) > 0; })) << "parec recorded nothing";
+    void TearDown() override
+    {
+        recorder_.reset();
+        if (!path_.empty())
+            std::remove(path_.c_str());
+    }
 
+    // Everything recorded so far, once the recorder has stopped.
+    std::vector<float> recording()
+    {
+        recorder_->stop();
+        return read_floats(path_);
+    }
+
+private:
+    std::string path_;
+    std::unique_ptr<Recorder> recorder_;
+};
+
+TEST_F(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
+{
     auto device = AlsaHost::device("pulse");
     auto sine = std::make_shared<Sine>();
     auto stream = device->build_output_stream(
@@ -153,15 +179,13 @@ TEST(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
         wait_for([&] { return sine->frames.load(std::memory_order_acquire) >= sine_frames + rate / 4; }));
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     stream->reset();
-    recorder.stop();
     EXPECT_EQ(sine->errors.load(std::memory_order_relaxed), 0u);
 
     // Paced: a device that took frames faster than it plays them would deliver these 2.25 s far sooner. The
     // device's buffer is filled ahead, hence the allowance of a quarter second below.
     EXPECT_GE(elapsed.count(), 2.0) << "the callbacks ran ahead of real time";
 
-    std::vector<float> recorded = read_floats(path);
-    std::remove(path.c_str());
+    std::vector<float> recorded = recording();
     std::vector<float> left;
     for (std::size_t i = 0; i + 1 < recorded.size(); i += 2)
         left.push_back(recorded[i]);
@@ -189,6 +213,37 @@ TEST(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
     // The float path keeps the level; 0.1 dB allows for the server's volume arithmetic.
     double rms = std::sqrt(sum_squares / static_cast<double>(last - first));
     EXPECT_NEAR(20.0 * std::log10(rms / (amplitude / std::sqrt(2.0))), 0.0, 0.1);
+}
+
+TEST_F(AlsaPulse, KeepsPlayingAfterUnderrun)
+{
+    struct Counts
+    {
+        std::atomic<std::uint64_t> callbacks{0};
+        std::atomic<std::uint64_t> errors{0};
+    };
+    constexpr std::uint64_t late_callback = 10;
+    auto counts = std::make_shared<Counts>();
+    auto stream = AlsaHost::device("pulse")->build_output_stream(
+        {2, rate, std::nullopt},
+        data_callback(
+            [counts](std::span<float> out, const CallbackInfo&)
+            {
+                std::fill(out.begin(), out.end(), 0.0f);
+                // Late by far more than the device's buffer, so that it runs dry once.
+                if (counts->callbacks.fetch_add(1, std::memory_order_release) == late_callback)
+                    std::this_thread::sleep_for(200ms);
+            }),
+        error_callback([counts](const PlatformError&)
+                       { counts->errors.fetch_add(1, std::memory_order_relaxed); }));
+    ASSERT_TRUE(stream.ok()) << stream.error().text();
+    ASSERT_TRUE((*stream)->play().ok());
+    // A second of buffers after the late one; pairs with the release increments in the callback.
+    std::uint64_t after = late_callback + rate / *(*stream)->buffer_size();
+    EXPECT_TRUE(wait_for([&] { return counts->callbacks.load(std::memory_order_acquire) > after; }))
+        << "the stream stopped after " << counts->callbacks.load(std::memory_order_acquire) << " callbacks";
+    stream->reset();
+    EXPECT_EQ(counts->errors.load(std::memory_order_relaxed), 0u);
 }
 
 } // namespace
