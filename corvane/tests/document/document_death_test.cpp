@@ -1,6 +1,7 @@
 // Every invariant of the document model that stops the program, with its exact text. Where only a broken
 // invariant reaches a stop, the test breaks it through the type's test access.
 
+#include "base/testing/stop_pattern.h"
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
 #include "corvane/src/document/clip/core/timeline/timeline.h"
@@ -42,18 +43,7 @@ using namespace corvane::document;
 using namespace corvane::document::tree;
 using namespace corvane::document::clip::core::timeline;
 using corvane_test::id_of;
-
-std::string stop_pattern(const std::string& message)
-{
-    std::string pattern = "^";
-    for (char c : message)
-    {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "\n  at ";
-}
+using vessik_testing::stop_pattern;
 
 struct StopCase
 {
