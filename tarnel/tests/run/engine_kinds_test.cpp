@@ -2,10 +2,10 @@
 // processing, state creation and the audio clip's conversion reach, and it is installed once. Each case
 // installs inside a death test's child, so this executable's other tests never see a table.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/run/engine_kinds.h"
 #include "tarnel/tests/run/machine_harness.h"
-#include "tarnel/tests/run/stop_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace
 {
 
 using namespace tarnel_test;
+using vessik_testing::stop_pattern;
 namespace ops = tarnel::ops;
 
 constexpr std::size_t pan_kind = 52;

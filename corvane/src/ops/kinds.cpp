@@ -1,0 +1,39 @@
+// Filling the engine-kind table, one line per built entry. Control side.
+
+#include "corvane/src/ops/kinds.h"
+
+#include "corvane/src/ops/db_to_amp.h"
+#include "corvane/src/ops/pan.h"
+#include "corvane/src/ops/position.h"
+#include "tarnel/src/ops/operator_kind.h"
+
+namespace corvane::ops
+{
+namespace
+{
+
+using tarnel::ops::OperatorKind;
+
+constexpr std::size_t entry(OperatorKind kind) noexcept
+{
+    return tarnel::ops::code(kind) - tarnel::run::EngineKinds::first_kind;
+}
+
+} // namespace
+
+tarnel::run::EngineKinds engine_kinds() noexcept
+{
+    tarnel::run::EngineKinds kinds;
+    kinds.process[entry(OperatorKind::db_to_amp)] = process_db_to_amp;
+    kinds.process[entry(OperatorKind::position)] = process_position;
+    kinds.new_state[entry(OperatorKind::position)] = new_position_state;
+    kinds.process[entry(OperatorKind::pan)] = process_pan;
+    return kinds;
+}
+
+void install_engine_kinds()
+{
+    tarnel::run::install_engine_kinds(engine_kinds());
+}
+
+} // namespace corvane::ops

@@ -1,0 +1,69 @@
+// Pan over one block: the gains once per block for a constant pan, once per frame for a moving one. Audio
+// thread.
+
+#include "corvane/src/ops/pan.h"
+
+#include "corvane/src/ops/frame.h"
+#include "corvane/src/ops/messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace corvane::ops
+{
+namespace
+{
+
+namespace io = tarnel::run::io;
+
+// out_l[f] = in_l[f] × left, out_r[f] = in_r[f] × right; a mono input passes the same channel twice.
+void apply_constant(io::ChannelRef<float> in_left, io::ChannelRef<float> in_right, io::ChannelMut<float> left,
+                    io::ChannelMut<float> right, std::size_t frames, PanGains gains) noexcept
+{
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        left[f] = in_left[f] * gains.left;
+        right[f] = in_right[f] * gains.right;
+    }
+}
+
+void apply_dense(io::ChannelRef<float> in_left, io::ChannelRef<float> in_right, io::ChannelMut<float> left,
+                 io::ChannelMut<float> right, std::size_t frames, const Piecewise<float>& pan) noexcept
+{
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        PanGains gains = pan_gains(pan.at(f));
+        left[f] = in_left[f] * gains.left;
+        right[f] = in_right[f] * gains.right;
+    }
+}
+
+} // namespace
+
+PanGains pan_gains(float pan) noexcept
+{
+    float angle = (clamp(pan, -1.0f, 1.0f) + 1.0f) * std::numbers::pi_v<float> / 4.0f;
+    return {std::cos(angle), std::sin(angle)};
+}
+
+tarnel::run::RunResult process_pan(const tarnel::run::Processor&, tarnel::run::ProcessorCtx& ctx,
+                                   tarnel::run::ProcessorState*, tarnel::run::RunContext&) noexcept
+{
+    Piecewise<float> pan = read_parameter<float>(ctx, 1);
+    io::DataMut output = audio_output(ctx, messages::pan);
+    io::ChannelMut<float> left = output.channel_mut<float>(0);
+    io::ChannelMut<float> right = output.channel_mut<float>(1);
+    io::DataRef input = cut_input(ctx, 0);
+    bool mono = audio_channels(input) == 1;
+    io::ChannelRef<float> in_left = audio_input_channel(input, 0, left.frames());
+    io::ChannelRef<float> in_right = mono ? in_left : audio_input_channel(input, 1, left.frames());
+    std::size_t frames = std::min({left.frames(), right.frames(), in_left.frames(), in_right.frames()});
+    if (pan.is_constant())
+        apply_constant(in_left, in_right, left, right, frames, pan_gains(pan.value()));
+    else
+        apply_dense(in_left, in_right, left, right, std::min(frames, pan.frames()), pan);
+    return {};
+}
+
+} // namespace corvane::ops
