@@ -15,8 +15,10 @@
 #include <fstream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -109,6 +111,35 @@ struct Sine
     std::atomic<std::uint64_t> errors{0};
 };
 
+// The longest stretch [begin, end) of the recording without a gap, a millisecond in which every sample is
+// quiet; a sine at our level is quiet only for a few samples around each zero crossing.
+std::pair<std::size_t, std::size_t> longest_sounding(const std::vector<float>& samples)
+{
+    constexpr std::size_t gap = rate / 1000;
+    std::pair<std::size_t, std::size_t> best{0, 0};
+    std::optional<std::size_t> begin;
+    std::size_t last_loud = 0;
+    auto close = [&]
+    {
+        if (begin && last_loud + 1 - *begin > best.second - best.first)
+            best = {*begin, last_loud + 1};
+        begin.reset();
+    };
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        if (std::fabs(samples[i]) > 0.1f)
+        {
+            if (!begin)
+                begin = i;
+            last_loud = i;
+        }
+        else if (begin && i - last_loud >= gap)
+            close();
+    }
+    close();
+    return best;
+}
+
 // A recorder on the sink's monitor, connected before each test plays.
 class AlsaPulse : public testing::Test
 {
@@ -153,8 +184,9 @@ TEST_F(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
 {
     auto device = AlsaHost::device("pulse");
     auto sine = std::make_shared<Sine>();
+    // Periods of 4096 frames: a sound server that runs late under a loaded machine still finds frames queued.
     auto stream = device->build_output_stream(
-        {2, rate, std::nullopt},
+        {2, rate, 4096},
         data_callback(
             [sine](std::span<float> out, const CallbackInfo&)
             {
@@ -176,28 +208,27 @@ TEST_F(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE((*stream)->play().ok());
     ASSERT_TRUE(
-        wait_for([&] { return sine->frames.load(std::memory_order_acquire) >= sine_frames + rate / 4; }));
+        wait_for([&] { return sine->frames.load(std::memory_order_acquire) >= sine_frames + rate / 2; }));
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     stream->reset();
     EXPECT_EQ(sine->errors.load(std::memory_order_relaxed), 0u);
 
-    // Paced: a device that took frames faster than it plays them would deliver these 2.25 s far sooner. The
-    // device's buffer is filled ahead, hence the allowance of a quarter second below.
+    // Paced: a device that took frames faster than it plays them would deliver these 2.5 s far sooner. The
+    // device's buffer (three periods, a quarter second) is filled ahead, hence the allowance of half a
+    // second.
     EXPECT_GE(elapsed.count(), 2.0) << "the callbacks ran ahead of real time";
 
     std::vector<float> recorded = recording();
     std::vector<float> left;
     for (std::size_t i = 0; i + 1 < recorded.size(); i += 2)
         left.push_back(recorded[i]);
-    auto loud = [](float x) { return std::fabs(x) > 0.1f; };
-    auto first = std::find_if(left.begin(), left.end(), loud);
-    auto last = std::find_if(left.rbegin(), left.rend(), loud).base();
-    ASSERT_LT(first, last) << "the recording holds no sine";
-    // Leave out a tenth of a second at both ends, where the tone starts and stops.
-    first += rate / 10;
-    last -= rate / 10;
-    ASSERT_GE(last - first, static_cast<std::ptrdiff_t>(rate))
-        << "less than a second of the sine was recorded";
+    auto [begin, end] = longest_sounding(left);
+    // Leave out ten milliseconds at both ends, where the tone starts and stops.
+    std::size_t trim = rate / 100;
+    ASSERT_GE(end - begin, rate + 2 * trim) << "the longest stretch of sine without a gap is "
+                                            << static_cast<double>(end - begin) / rate << " s, not a second";
+    auto first = left.begin() + static_cast<std::ptrdiff_t>(begin + trim);
+    auto last = left.begin() + static_cast<std::ptrdiff_t>(end - trim);
 
     double sum_squares = 0.0;
     std::size_t rising = 0;
