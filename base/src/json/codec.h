@@ -91,6 +91,8 @@ template <class T> constexpr std::string_view integer_expectation()
 {
     if constexpr (std::is_same_v<T, std::uint8_t>)
         return "u8";
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return "u16";
     else if constexpr (std::is_same_v<T, std::uint32_t>)
         return "u32";
     else if constexpr (std::is_same_v<T, std::uint64_t>)
@@ -99,7 +101,7 @@ template <class T> constexpr std::string_view integer_expectation()
         return "i32";
     else
     {
-        static_assert(std::is_same_v<T, std::int64_t>, "integer fields are u8, u32, u64, i32 or i64");
+        static_assert(std::is_same_v<T, std::int64_t>, "integer fields are u8, u16, u32, u64, i32 or i64");
         return "i64";
     }
 }

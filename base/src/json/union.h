@@ -62,6 +62,8 @@ template <class U, std::size_t N> struct UnionTable
     std::string_view name;
     Tagging tagging;
     std::string_view tag_key;
+    // Internal tagging: a tag must be a name; a variant index is refused.
+    bool tag_by_name_only;
     std::array<Variant<U>, N> variants;
     std::array<std::string_view, N> names;
 };
@@ -88,11 +90,14 @@ template <class U, std::size_t I> using Alternative = std::variant_alternative_t
 template <class T>
 constexpr Shape shape_of = HasRecordTable<T> ? Shape::structure : std::is_empty_v<T> ? Shape::unit : Shape::newtype;
 
-template <class U, std::size_t I, class Source> Result<void> read_variant(Source& source, U& out, const Subject& subject)
+template <class U, std::size_t I, class Source, bool newtype_record = false>
+Result<void> read_variant(Source& source, U& out, const Subject& subject)
 {
     using A = Alternative<U, I>;
     A& content = as_std_variant(out).template emplace<I>();
-    if constexpr (shape_of<A> == Shape::structure)
+    if constexpr (newtype_record && HasRecordTable<A>)
+        return Codec<A>::read(source, content);
+    else if constexpr (shape_of<A> == Shape::structure)
         return read_record(source, content, record_table<A>.fields, subject);
     else if constexpr (shape_of<A> == Shape::newtype)
         return Codec<A>::read(source, content);
@@ -120,6 +125,7 @@ template <class U, std::size_t I> void write_variant_members(Writer& writer, con
 template <std::size_t I> struct VariantIndex
 {
     std::string_view name;
+    bool newtype_record = false;
 };
 
 // The variant at index I of the union's std::variant, under its wire name. Its shape follows its type: a
@@ -129,10 +135,24 @@ template <std::size_t I> constexpr VariantIndex<I> variant(std::string_view name
     return {name};
 }
 
+// A record carried as a newtype variant: its content is read as the record itself, so its errors name the
+// record ("struct FolderV7") rather than the variant, and a parsed tree may hold it in array form too.
+template <std::size_t I> constexpr VariantIndex<I> newtype_variant(std::string_view name)
+{
+    return {name, true};
+}
+
 namespace detail
 {
 template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex<I> v)
 {
+    if (v.newtype_record)
+        return {v.name,
+                Shape::newtype,
+                &read_variant<U, I, Reader, true>,
+                &read_variant<U, I, ValueSource, true>,
+                &write_variant_content<U, I>,
+                &write_variant_members<U, I>};
     return {v.name,
             shape_of<Alternative<U, I>>,
             &read_variant<U, I, Reader>,
@@ -143,29 +163,38 @@ template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex
 
 template <class U, std::size_t... I>
 constexpr UnionTable<U, sizeof...(I)> make_union(std::string_view name, Tagging tagging, std::string_view tag_key,
-                                                 VariantIndex<I>... variants)
+                                                 bool tag_by_name_only, VariantIndex<I>... variants)
 {
     static_assert(sizeof...(I) == std::variant_size_v<StdVariant<U>>, "every alternative needs its variant");
-    return {name, tagging, tag_key, {make_variant<U>(variants)...}, {variants.name...}};
+    return {name, tagging, tag_key, tag_by_name_only, {make_variant<U>(variants)...}, {variants.name...}};
 }
 } // namespace detail
 
 template <class U, std::size_t... I>
 constexpr auto external_union(std::string_view name, VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::external, {}, variants...);
+    return detail::make_union<U>(name, Tagging::external, {}, false, variants...);
 }
 
+// Requests: the tag is a name or, except at the top of a request, a variant index.
 template <class U, std::size_t... I>
 constexpr auto internal_union(std::string_view name, std::string_view tag_key, VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::internal, tag_key, variants...);
+    return detail::make_union<U>(name, Tagging::internal, tag_key, false, variants...);
+}
+
+// Stored files: the tag is a name only.
+template <class U, std::size_t... I>
+constexpr auto named_internal_union(std::string_view name, std::string_view tag_key,
+                                    VariantIndex<I>... variants)
+{
+    return detail::make_union<U>(name, Tagging::internal, tag_key, true, variants...);
 }
 
 template <class U, std::size_t... I>
 constexpr auto adjacent_union(std::string_view name, VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::adjacent, "type", variants...);
+    return detail::make_union<U>(name, Tagging::adjacent, "type", false, variants...);
 }
 
 // Names of an enum class whose enumerators are 0, 1, 2 ... in declaration order.

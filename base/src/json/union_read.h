@@ -109,9 +109,9 @@ Result<void> read_internal_content(Source& source, U& out, const UnionTable<U, N
 template <class Source, class U, std::size_t N>
 Result<void> read_internal(Source& source, U& out, const UnionTable<U, N>& table)
 {
-    bool index_allowed = true;
+    bool index_allowed = !table.tag_by_name_only;
     if constexpr (std::is_same_v<Source, ValueSource>)
-        index_allowed = source.flavour() != Flavour::direct;
+        index_allowed = index_allowed && source.flavour() != Flavour::direct;
     auto token = source.peek();
     if (!token)
         return fail(std::move(token).error());

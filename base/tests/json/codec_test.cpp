@@ -61,6 +61,8 @@ const NumberCase number_cases[] = {
     {"U32NegativeZero", read_as<std::uint32_t>, "-0", "ok 0"},
     {"U8Max", read_as<std::uint8_t>, "255", "ok 255"},
     {"U8Over", read_as<std::uint8_t>, "256", "invalid value: integer `256`, expected u8 at line 1 column 3"},
+    {"U16Max", read_as<std::uint16_t>, "65535", "ok 65535"},
+    {"U16Over", read_as<std::uint16_t>, "65536", "invalid value: integer `65536`, expected u16 at line 1 column 5"},
     {"U64Max", read_as<std::uint64_t>, "18446744073709551615", "ok 18446744073709551615"},
     {"U64Over", read_as<std::uint64_t>, "18446744073709551616",
      "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 20"},

@@ -100,6 +100,48 @@ constexpr auto json_union(std::type_identity<ChannelType>)
     return base::json::adjacent_union<ChannelType>("ChannelType", variant<0>("audio"), variant<1>("notes"));
 }
 
+// Stored forms: a record carried as a newtype variant, and a union internally tagged by a name only.
+struct Folder
+{
+    std::string name;
+    bool open = false;
+    friend bool operator==(const Folder&, const Folder&) = default;
+};
+constexpr auto json_record(std::type_identity<Folder>)
+{
+    using base::json::field;
+    return base::json::record<Folder>("FolderV7", field<&Folder::name>("name"), field<&Folder::open>("open"));
+}
+struct Entry : std::variant<std::uint32_t, Folder>
+{
+    using variant::variant;
+};
+constexpr auto json_union(std::type_identity<Entry>)
+{
+    return base::json::external_union<Entry>("ClipTreeEntryV7", variant<0>("clip"),
+                                             base::json::newtype_variant<1>("folder"));
+}
+struct Number
+{
+    float depth = 0;
+};
+constexpr auto json_record(std::type_identity<Number>)
+{
+    return base::json::record<Number>("Number", base::json::field<&Number::depth>("depth"));
+}
+struct Toggle
+{
+};
+struct Mapping : std::variant<Number, Toggle>
+{
+    using variant::variant;
+};
+constexpr auto json_union(std::type_identity<Mapping>)
+{
+    return base::json::named_internal_union<Mapping>("ModulationMappingV1", "type", variant<0>("number"),
+                                                     variant<1>("bool"));
+}
+
 struct Case
 {
     const char* input;
@@ -230,6 +272,50 @@ const Case internal_text_cases[] = {
 TEST(InternalUnion, ReadsFromTextJudgingTheTagWhereItStands)
 {
     check_text<Query>(std::begin(internal_text_cases), std::end(internal_text_cases));
+}
+
+const Case newtype_record_text_cases[] = {
+    {R"({"folder":{"name":"a","open":true}})", "ok 1"},
+    {R"({"folder":["a",false]})", "ok 1"},
+    {R"("folder")", "invalid type: unit variant, expected newtype variant at line 1 column 8"},
+    {R"({"folder":["a"]})", "invalid length 1, expected struct FolderV7 with 2 elements at line 1 column 15"},
+    {R"({"folder":5})", "invalid type: integer `5`, expected struct FolderV7 at line 1 column 11"},
+    {R"({"folder":{"name":"a"}})", "missing field `open` at line 1 column 22"},
+};
+
+TEST(ExternalUnion, NamesTheRecordOfANewtypeVariant)
+{
+    check_text<Entry>(std::begin(newtype_record_text_cases), std::end(newtype_record_text_cases));
+    // A parsed tree takes the record's array form too, which a struct variant's content lacks there.
+    const Case tree_cases[] = {
+        {R"({"folder":["a",true]})", "ok 1"},
+        {R"({"folder":5})", "invalid type: integer `5`, expected struct FolderV7"},
+    };
+    check_tree<Entry>(Flavour::document, std::begin(tree_cases), std::end(tree_cases));
+    auto written = base::json::write_compact(Entry{Folder{"a", true}});
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, R"({"folder":{"name":"a","open":true}})");
+}
+
+const Case named_internal_cases[] = {
+    {R"({"depth":-1,"type":"number"})", "ok 0"},
+    {R"({"type":"bool","depth":3})", "ok 1"},
+    {R"(["number",0.5])", "ok 0"},
+    {R"(["bool"])", "ok 1"},
+    {R"({"type":0})", "invalid type: integer `0`, expected variant identifier at line 1 column 9"},
+    {R"([1,0.5])", "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
+    {R"({"type":"Number","depth":1})",
+     "unknown variant `Number`, expected `number` or `bool` at line 1 column 16"},
+    {R"({"type":"number"})", "missing field `depth` at line 1 column 17"},
+    {R"({"type":"number","depth":2,"depth":3})", "duplicate field `depth` at line 1 column 37"},
+};
+
+TEST(InternalUnion, StoredFormTakesOnlyANameAsTag)
+{
+    check_text<Mapping>(std::begin(named_internal_cases), std::end(named_internal_cases));
+    auto written = base::json::write_compact(Mapping{Number{0.25f}});
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, R"({"type":"number","depth":0.25})");
 }
 
 const Case adjacent_cases[] = {
