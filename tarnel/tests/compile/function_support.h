@@ -1,6 +1,6 @@
 #pragma once
-// Test-only helpers for the code generator: MIR functions written block by block, a compile context that
-// owns its tables, and a one-line text of every stage so that layouts compare as lists of lines. Test thread.
+// Test-only helpers for the code generator: the shared MIR builders, a compile context that owns its tables,
+// and a one-line text of every stage so that layouts compare as lists of lines. Test thread.
 
 #include "tarnel/src/compile/function.h"
 #include "tarnel/src/compile/instruction.h"
@@ -8,6 +8,7 @@
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/program/stage.h"
 #include "tarnel/src/run/processor.h"
+#include "tarnel/tests/support/mir_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,93 +40,9 @@ using ops::PortType;
 using program::Stage;
 using program::StageOperand;
 
-inline ops::AtomType atom(PrimitiveType element, Timing timing = Timing::uniform,
-                          ops::Width width = std::nullopt)
-{
-    return ops::AtomType{element, width, timing};
-}
-inline const PortType unit = atom(PrimitiveType::unit);
-inline const PortType f32_uniform = atom(PrimitiveType::f32);
-inline const PortType f32_stream = atom(PrimitiveType::f32, Timing::stream);
-inline const PortType i32_uniform = atom(PrimitiveType::i32);
-inline const PortType bool_uniform = atom(PrimitiveType::bool_);
-
-inline Operand val(ValueId id)
-{
-    return mir::Value{id};
-}
-template <class T> Operand constant(std::initializer_list<T> elements, Timing timing = Timing::uniform)
-{
-    return mir::Const{ElementVec::from_elements(elements), timing};
-}
-inline Operand f32(float v, Timing timing = Timing::uniform)
-{
-    return constant({v}, timing);
-}
-inline Operand i32(std::int32_t v)
-{
-    return constant({v});
-}
-
-// The same atom type on every input and the output of an element-wise kind P.
-template <class P> ops::Operator element_wise(ops::AtomType type, std::size_t inputs = 2)
-{
-    return ops::Operator(P{ops::ElementWiseSignature{std::vector<ops::AtomType>(inputs, type), type}});
-}
-inline mir::Instruction apply(ops::Operator op, std::vector<Operand> operands, std::vector<ValueId> results,
-                              StateKey key = StateKey(0))
-{
-    return mir::Apply{std::move(operands), std::move(results), std::move(op), key};
-}
-inline mir::Instruction call(FunctionId callee, std::vector<Operand> args, std::vector<ValueId> results,
-                             std::optional<StateKey> shared = std::nullopt)
-{
-    return mir::Call{std::nullopt, std::move(args), std::move(results), {}, callee, shared};
-}
-
-// Builds a function block by block; blocks are declared first so that any block can name any other.
-class MirBuilder
-{
-public:
-    explicit MirBuilder(std::vector<PortType> outputs) : function_("f", std::move(outputs)) {}
-
-    ValueId input(PortType ty)
-    {
-        ValueId id = function_.new_value(std::move(ty));
-        function_.inputs.push_back(id);
-        return id;
-    }
-    ValueId value(PortType ty) { return function_.new_value(std::move(ty)); }
-    std::vector<BlockId> blocks(std::size_t count)
-    {
-        std::vector<BlockId> ids;
-        for (std::size_t i = 0; i < count; ++i)
-            ids.push_back(function_.declare_block());
-        return ids;
-    }
-    void define(BlockId id, std::vector<ValueId> params, std::vector<mir::Instruction> instructions,
-                mir::Terminator terminator)
-    {
-        auto defined = function_.define_block(
-            id, mir::Block{std::move(params), std::move(instructions), std::nullopt, std::move(terminator)});
-        EXPECT_TRUE(defined.ok());
-    }
-    // Stores the block as it is, for ids the MIR's own check would refuse.
-    void define_unchecked(BlockId id, std::vector<mir::Instruction> instructions, mir::Terminator terminator)
-    {
-        function_.blocks[id.index()] =
-            mir::Block{{}, std::move(instructions), std::nullopt, std::move(terminator)};
-    }
-    MirFunction& function() { return function_; }
-    MirFunction finish()
-    {
-        function_.finish();
-        return std::move(function_);
-    }
-
-private:
-    MirFunction function_;
-};
+using namespace mir_support;
+inline const PortType unit = unit_uniform;
+using MirBuilder = FunctionBuilder;
 
 // A module's tables for compiling functions one by one: callees resolve through `pipelines`, parameters
 // take their positions in ascending id order.

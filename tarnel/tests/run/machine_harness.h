@@ -4,12 +4,12 @@
 
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/processor.h"
+#include "tarnel/tests/support/block_sizes.h"
 #include "tarnel/tests/support/program_builder.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -17,15 +17,6 @@ namespace tarnel_test
 {
 
 using namespace tarnel::run;
-
-inline constexpr std::size_t max_block = 4096;
-
-// 1, 64, 512, the program's maximum and one random size in between.
-inline std::vector<std::size_t> block_sizes()
-{
-    std::mt19937 random(20261214);
-    return {1, 64, 512, max_block, std::uniform_int_distribution<std::size_t>(2, max_block - 1)(random)};
-}
 
 // Interleaved host data of one element type, with its views.
 template <class T> struct HostStream

@@ -6,6 +6,7 @@
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/io/data.h"
 #include "tarnel/src/run/io/event.h"
+#include "tarnel/tests/support/block_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -141,11 +141,10 @@ inline void run(Kernel kernel, Stage& stage)
     kernel(ctx);
 }
 
-// The block sizes every loop test sweeps: 1, 64, 512 and one drawn at random (fixed seed).
+// The block sizes every loop test sweeps: kernels need no block longer than a few hundred frames.
 inline std::vector<std::size_t> block_sizes()
 {
-    std::mt19937 random(20261214);
-    return {1, 64, 512, std::uniform_int_distribution<std::size_t>(2, 700)(random)};
+    return tarnel_test::block_sizes(700);
 }
 
 // Equal bit for bit, or both NaN: NaN payloads from the math library are not part of any rule.

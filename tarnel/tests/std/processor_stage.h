@@ -8,6 +8,7 @@
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/io/data.h"
 #include "tarnel/src/run/io/event.h"
+#include "tarnel/tests/support/block_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
-#include <random>
 #include <span>
 #include <utility>
 #include <vector>
@@ -124,11 +124,10 @@ template <class T> std::vector<Event<T>> sealed_events(const DataMut& buffer)
     return result;
 }
 
-// The block sizes the processor tests sweep: 1, 64, 512 and one drawn at random (fixed seed).
+// The block sizes the processor tests sweep, as the kernels' tests do.
 inline std::vector<std::size_t> block_sizes()
 {
-    std::mt19937 random(20261214);
-    return {1, 64, 512, std::uniform_int_distribution<std::size_t>(2, 700)(random)};
+    return tarnel_test::block_sizes(700);
 }
 
 } // namespace processor_test
