@@ -24,7 +24,16 @@ io::DataRef cut_input(const tarnel::run::ProcessorCtx& ctx, std::size_t index) n
 template <class T>
 Piecewise<T> read_parameter(const tarnel::run::ProcessorCtx& ctx, std::size_t index) noexcept
 {
-    io::DataRef cut = cut_input(ctx, index);
+    if (index >= ctx.inputs.size()) [[unlikely]]
+        io::detail::stop_index(index, ctx.inputs.size());
+    // A uniform view is one value for every frame, cut or not: the common case of a parameter left alone.
+    if (const io::ElementSlice* uniform = ctx.inputs[index].uniform_values())
+    {
+        std::span<const T> values = uniform->typed<T>();
+        if (!values.empty()) [[likely]]
+            return Piecewise<T>::constant(values[0]);
+    }
+    io::DataRef cut = ctx.inputs[index].slice_frames(ctx.input_start, ctx.input_end);
     // The element type is checked before the timing, as for every dense operand.
     io::detail::check_element_type(tarnel::data_type::primitive_type_of<T>, cut.element_type().element());
     if (cut.timing() == Timing::event) [[unlikely]]

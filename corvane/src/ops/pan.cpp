@@ -17,10 +17,29 @@ namespace
 
 namespace io = tarnel::run::io;
 
+// out[2f] = in[f × step] × left, out[2f + 1] = in[f × step + right_offset] × right: the interleaved layout
+// the run machine allocates, with the strides fixed so that the loop vectorises.
+template <std::size_t Step, std::size_t RightOffset>
+void apply_interleaved(const float* __restrict in, float* __restrict out, std::size_t frames,
+                       PanGains gains) noexcept
+{
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        out[2 * f] = in[f * Step] * gains.left;
+        out[2 * f + 1] = in[f * Step + RightOffset] * gains.right;
+    }
+}
+
 // out_l[f] = in_l[f] × left, out_r[f] = in_r[f] × right; a mono input passes the same channel twice.
 void apply_constant(io::ChannelRef<float> in_left, io::ChannelRef<float> in_right, io::ChannelMut<float> left,
                     io::ChannelMut<float> right, std::size_t frames, PanGains gains) noexcept
 {
+    bool out_interleaved = left.stride() == 2 && right.stride() == 2 && right.data() == left.data() + 1;
+    if (out_interleaved && in_left.data() == in_right.data() && in_left.stride() == 1)
+        return apply_interleaved<1, 0>(in_left.data(), left.data(), frames, gains);
+    if (out_interleaved && in_left.stride() == 2 && in_right.stride() == 2 &&
+        in_right.data() == in_left.data() + 1)
+        return apply_interleaved<2, 1>(in_left.data(), left.data(), frames, gains);
     for (std::size_t f = 0; f < frames; ++f)
     {
         left[f] = in_left[f] * gains.left;
