@@ -10,29 +10,29 @@
 namespace wobrix::core::filter::second_order
 {
 
-void StateVariableFilter::compute_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
+void SvfCoefficients::compute(FilterMode mode, float normalized_cutoff, float q) noexcept
 {
     if (!(normalized_cutoff > 0.0f && normalized_cutoff < 0.5f))
         base::fatal_stop("Normalized cutoff must be in (0, 0.5)");
 
     float g = std::tan(3.1415927f * normalized_cutoff);
-    k_ = 1.0f / q;
-    a1_ = 1.0f / (g * (g + k_) + 1.0f);
-    a2_ = g * a1_;
-    a3_ = g * a2_;
+    k = 1.0f / q;
+    a1 = 1.0f / (g * (g + k) + 1.0f);
+    a2 = g * a1;
+    a3 = g * a2;
     switch (mode)
     {
     case FilterMode::low_pass:
-        m0_ = 0.0f, m1_ = 0.0f, m2_ = 1.0f;
+        m0 = 0.0f, m1 = 0.0f, m2 = 1.0f;
         break;
     case FilterMode::high_pass:
-        m0_ = 1.0f, m1_ = -k_, m2_ = -1.0f;
+        m0 = 1.0f, m1 = -k, m2 = -1.0f;
         break;
     case FilterMode::band_pass:
-        m0_ = 0.0f, m1_ = k_, m2_ = 0.0f;
+        m0 = 0.0f, m1 = k, m2 = 0.0f;
         break;
     case FilterMode::notch:
-        m0_ = 1.0f, m1_ = -k_, m2_ = 0.0f;
+        m0 = 1.0f, m1 = -k, m2 = 0.0f;
         break;
     }
     has_cached_ = true;

@@ -1,7 +1,8 @@
 #pragma once
-// Second-order state-variable filter in the trapezoidal (zero-delay-feedback) form with four modes, and the
-// cache of the parameters its coefficients came from. A plain value the owning processor (or synth voice)
-// keeps and steps on the audio thread; it owns its coefficients and two integrator states.
+// Second-order state-variable filter in the trapezoidal (zero-delay-feedback) form with four modes. The
+// coefficients, with the cache of the parameters they came from, are apart from the integrators, so that one
+// coefficient set serves every channel of a multichannel filter. Plain values the owning processor (or synth
+// voice) keeps and steps on the audio thread.
 
 #include <bit>
 #include <cstdint>
@@ -17,7 +18,9 @@ enum class FilterMode : std::uint8_t
     notch = 3,
 };
 
-class StateVariableFilter
+// The coefficients of one filter setting; initially the identity filter (output = input) with an empty
+// cache, so the first set_coefficients always computes.
+class SvfCoefficients
 {
 public:
     // Audio thread. `normalized_cutoff` is cutoff / sample rate. Recomputes the coefficients only when mode,
@@ -30,38 +33,61 @@ public:
             cached_cutoff_bits_ == std::bit_cast<std::uint32_t>(normalized_cutoff) &&
             cached_q_bits_ == std::bit_cast<std::uint32_t>(q))
             return;
-        compute_coefficients(mode, normalized_cutoff, q);
+        compute(mode, normalized_cutoff, q);
     }
 
-    // Audio thread.
-    float tick(float x) noexcept
-    {
-        // Both outputs use the old ic1; the order of these lines matters.
-        float d = x - ic2_;
-        float band = a1_ * ic1_ + a2_ * d;
-        float low = ic2_ + a2_ * ic1_ + a3_ * d;
-        ic1_ = 2.0f * band - ic1_;
-        ic2_ = 2.0f * low - ic2_;
-        return m0_ * x + m1_ * band + m2_ * low;
-    }
+    float a1 = 1.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float k = 0.0f;
+    float m0 = 1.0f;
+    float m1 = 0.0f;
+    float m2 = 0.0f;
 
 private:
-    void compute_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept;
+    void compute(FilterMode mode, float normalized_cutoff, float q) noexcept;
 
-    float a1_ = 0.0f;
-    float a2_ = 0.0f;
-    float a3_ = 0.0f;
-    float k_ = 0.0f;
-    float m0_ = 0.0f;
-    float m1_ = 0.0f;
-    float m2_ = 0.0f;
-    float ic1_ = 0.0f;
-    float ic2_ = 0.0f;
-    // The cache; no mode yet means the first call always computes.
     bool has_cached_ = false;
     FilterMode cached_mode_ = FilterMode::low_pass;
     std::uint32_t cached_cutoff_bits_ = 0;
     std::uint32_t cached_q_bits_ = 0;
+};
+
+// The two integrators of one channel.
+struct SvfIntegrators
+{
+    float ic1 = 0.0f;
+    float ic2 = 0.0f;
+
+    // Audio thread. One sample through the filter the coefficients describe.
+    float tick(const SvfCoefficients& c, float x) noexcept
+    {
+        // Both outputs use the old ic1; the order of these lines matters.
+        float d = x - ic2;
+        float band = c.a1 * ic1 + c.a2 * d;
+        float low = ic2 + c.a2 * ic1 + c.a3 * d;
+        ic1 = 2.0f * band - ic1;
+        ic2 = 2.0f * low - ic2;
+        return c.m0 * x + c.m1 * band + c.m2 * low;
+    }
+};
+
+// One channel: its coefficients and its integrators together.
+class StateVariableFilter
+{
+public:
+    // Audio thread. As SvfCoefficients::set_coefficients.
+    void set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
+    {
+        coefficients_.set_coefficients(mode, normalized_cutoff, q);
+    }
+
+    // Audio thread.
+    float tick(float x) noexcept { return integrators_.tick(coefficients_, x); }
+
+private:
+    SvfCoefficients coefficients_;
+    SvfIntegrators integrators_;
 };
 
 } // namespace wobrix::core::filter::second_order

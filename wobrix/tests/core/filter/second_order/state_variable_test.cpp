@@ -14,6 +14,8 @@ namespace
 
 using wobrix::core::filter::second_order::FilterMode;
 using wobrix::core::filter::second_order::StateVariableFilter;
+using wobrix::core::filter::second_order::SvfCoefficients;
+using wobrix::core::filter::second_order::SvfIntegrators;
 
 // The analog prototype at the frequency the trapezoidal integrator maps f to (tan warping), which the
 // zero-delay-feedback form matches exactly up to float rounding.
@@ -73,7 +75,7 @@ double measure_gain_db(FilterMode mode, float cutoff, float q, double frequency,
 
 struct GainCase
 {
-    const char *name;
+    const char* name;
     FilterMode mode;
     float cutoff;
     float q;
@@ -96,7 +98,7 @@ constexpr double tolerance_db = 0.05;
 TEST(StateVariableFilter, GainMatchesTheWarpedPrototype)
 {
     unsigned seed = 1;
-    for (const GainCase &c : gain_cases)
+    for (const GainCase& c : gain_cases)
     {
         for (double ratio : {0.25, 1.0, 4.0})
         {
@@ -204,6 +206,38 @@ TEST(StateVariableFilter, RecomputesWhenAnyParameterChanges)
     }
 }
 
+// One coefficient set driving two channels' integrators gives each channel what a filter of its own gives,
+// also when the setting changes between samples.
+TEST(SvfCoefficients, OneSetServesSeveralChannels)
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    SvfCoefficients shared;
+    SvfIntegrators left, right;
+    StateVariableFilter own_left, own_right;
+    for (int n = 0; n < 512; ++n)
+    {
+        FilterMode mode = static_cast<FilterMode>((n / 128) % 4);
+        float cutoff = 0.02f + 0.001f * static_cast<float>(n / 32);
+        shared.set_coefficients(mode, cutoff, 1.5f);
+        own_left.set_coefficients(mode, cutoff, 1.5f);
+        own_right.set_coefficients(mode, cutoff, 1.5f);
+        float x = dist(rng);
+        float y = dist(rng);
+        ASSERT_EQ(left.tick(shared, x), own_left.tick(x)) << "sample " << n;
+        ASSERT_EQ(right.tick(shared, y), own_right.tick(y)) << "sample " << n;
+    }
+}
+
+// Before any setting the coefficients pass the input through unchanged.
+TEST(SvfCoefficients, StartAsTheIdentity)
+{
+    SvfCoefficients identity;
+    SvfIntegrators channel;
+    for (float x : {1.0f, -0.5f, 0.25f, 0.0f, 3.0f})
+        EXPECT_EQ(channel.tick(identity, x), x);
+}
+
 TEST(StateVariableFilter, PerSampleSetUpDoesNotAllocate)
 {
     StateVariableFilter filter;
@@ -221,13 +255,13 @@ TEST(StateVariableFilterDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         float cutoff;
     };
     const Case cases[] = {
         {"Zero", 0.0f}, {"Nyquist", 0.5f}, {"AboveNyquist", 0.7f}, {"Negative", -0.1f}, {"NotANumber", NAN},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(
