@@ -1,0 +1,24 @@
+#pragma once
+// One child-clip instance held by a clip: the clip it plays and the input and context values it gives that
+// clip. Part of the document: control thread.
+
+#include "corvane/src/document/clip/context/context_kind.h"
+#include "corvane/src/document/uuid_id.h"
+#include "corvane/src/document/value_kind.h"
+
+#include <unordered_map>
+
+namespace corvane::document::clip
+{
+
+struct ClipInstance
+{
+    ClipId clip;
+    // Keyed by the played clip's inputs.
+    std::unordered_map<ClipInputId, ScalarValue> input_values;
+    std::unordered_map<context::ContextKind, ScalarValue> context_values;
+
+    friend bool operator==(const ClipInstance&, const ClipInstance&) = default;
+};
+
+} // namespace corvane::document::clip

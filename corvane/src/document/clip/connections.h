@@ -1,0 +1,25 @@
+#pragma once
+// A clip's wiring: what drives each settable target inside it, and which channel of its mixer each core or
+// instance output feeds. Part of the document: control thread.
+
+#include "corvane/src/document/clip/mixer/channel_source.h"
+#include "corvane/src/document/clip/modulation/modulation.h"
+#include "corvane/src/document/input_path.h"
+#include "corvane/src/document/uuid_id.h"
+
+#include <unordered_map>
+
+namespace corvane::document::clip
+{
+
+struct Connections
+{
+    std::unordered_map<InputPath, modulation::Modulation> modulations;
+    // A source feeds at most one channel.
+    std::unordered_map<mixer::ChannelSource, ChannelId> outputs;
+
+    // Out of line: the maps' comparison is costly to compile in every user.
+    friend bool operator==(const Connections&, const Connections&);
+};
+
+} // namespace corvane::document::clip
