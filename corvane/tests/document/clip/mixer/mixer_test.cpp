@@ -198,6 +198,16 @@ TEST(MixerChannel, MoveStepClampsToTheLastPlace)
     channel = initial;
     channel.move_step(id_of<StepId>(0x99), 0);
     EXPECT_EQ(channel, initial);
+
+    // Moving a step back to where it stood restores the list.
+    for (std::size_t from = 0; from < 3; ++from)
+        for (std::size_t to = 0; to < 3; ++to)
+        {
+            SCOPED_TRACE(testing::Message() << from << " to " << to);
+            channel.move_step(ids[from], to);
+            channel.move_step(ids[from], from);
+            EXPECT_EQ(channel, initial);
+        }
 }
 
 TEST(Step, CopiesOnlyDevices)
