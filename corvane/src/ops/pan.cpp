@@ -34,17 +34,41 @@ void apply_interleaved(const float* __restrict in, float* __restrict out, std::s
 void apply_constant(io::ChannelRef<float> in_left, io::ChannelRef<float> in_right, io::ChannelMut<float> left,
                     io::ChannelMut<float> right, std::size_t frames, PanGains gains) noexcept
 {
-    bool out_interleaved = left.stride() == 2 && right.stride() == 2 && right.data() == left.data() + 1;
-    if (out_interleaved && in_left.data() == in_right.data() && in_left.stride() == 1)
-        return apply_interleaved<1, 0>(in_left.data(), left.data(), frames, gains);
-    if (out_interleaved && in_left.stride() == 2 && in_right.stride() == 2 &&
-        in_right.data() == in_left.data() + 1)
-        return apply_interleaved<2, 1>(in_left.data(), left.data(), frames, gains);
     for (std::size_t f = 0; f < frames; ++f)
     {
         left[f] = in_left[f] * gains.left;
         right[f] = in_right[f] * gains.right;
     }
+}
+
+// Interleaved F32 frames of `channels` channels over a backing that holds them all: the layout the run
+// machine allocates. Checked once, it stands for the per-channel checks of the general path.
+template <class Stream> bool is_interleaved(const Stream& stream, std::uint16_t channels) noexcept
+{
+    const io::StreamDataShape& shape = stream.shape;
+    return shape.channels == channels && shape.channel_stride == 1 && shape.frame_stride == channels &&
+           stream.values.element_type() == tarnel::data_type::PrimitiveType::f32 &&
+           shape.frames <= stream.values.size() / channels;
+}
+
+// A constant pan over interleaved views, without per-channel lookups; false when the views are laid out
+// otherwise.
+bool apply_constant_interleaved(const io::DataRef& input, const io::DataMut& output, PanGains gains) noexcept
+{
+    const io::UntypedStreamRef* in = input.stream_data();
+    const io::UntypedStreamMut* out = output.stream_data();
+    if (in == nullptr || out == nullptr || !is_interleaved(*out, 2))
+        return false;
+    std::size_t frames = std::min(in->shape.frames, out->shape.frames);
+    const float* from = static_cast<const float*>(in->values.data());
+    float* to = static_cast<float*>(out->values.data());
+    if (is_interleaved(*in, 1))
+        apply_interleaved<1, 0>(from, to, frames, gains);
+    else if (is_interleaved(*in, 2))
+        apply_interleaved<2, 1>(from, to, frames, gains);
+    else
+        return false;
+    return true;
 }
 
 void apply_dense(io::ChannelRef<float> in_left, io::ChannelRef<float> in_right, io::ChannelMut<float> left,
@@ -71,9 +95,11 @@ tarnel::run::RunResult process_pan(const tarnel::run::Processor&, tarnel::run::P
 {
     Piecewise<float> pan = read_parameter<float>(ctx, 1);
     io::DataMut output = audio_output(ctx, messages::pan);
+    io::DataRef input = cut_input(ctx, 0);
+    if (pan.is_constant() && apply_constant_interleaved(input, output, pan_gains(pan.value())))
+        return {};
     io::ChannelMut<float> left = output.channel_mut<float>(0);
     io::ChannelMut<float> right = output.channel_mut<float>(1);
-    io::DataRef input = cut_input(ctx, 0);
     bool mono = audio_channels(input) == 1;
     io::ChannelRef<float> in_left = audio_input_channel(input, 0, left.frames());
     io::ChannelRef<float> in_right = mono ? in_left : audio_input_channel(input, 1, left.frames());
