@@ -1,13 +1,16 @@
 #pragma once
-// Lock-free single-producer single-consumer ring of trivially copyable values, fixed capacity. One thread owns
-// the Producer end, one the Consumer end; neither ever waits. The shared storage lives until both ends are gone.
+// Lock-free single-producer single-consumer ring of fixed capacity. One thread owns the Producer end, one the
+// Consumer end; neither ever waits. The shared storage lives until both ends are gone, and whoever drops the
+// last end destroys the values still in it. Items are trivially copyable, or move-only values that own
+// memory: those are moved in and out, and a slot the consumer is done with is left empty on the consumer's
+// thread, so that nothing a value owns ever dies on the producer's.
 
 #include "base/src/stop.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -23,13 +26,24 @@ template <class T> struct RingChunk
     std::span<T> second;
 
     std::size_t size() const noexcept { return first.size() + second.size(); }
-    T& operator[](std::size_t i) const noexcept { return i < first.size() ? first[i] : second[i - first.size()]; }
+    T& operator[](std::size_t i) const noexcept
+    {
+        return i < first.size() ? first[i] : second[i - first.size()];
+    }
 };
+
+// What a ring may carry: a trivially copyable value, or a value whose default (empty) state is made and moved
+// without throwing.
+template <class T>
+concept RingItem = std::disjunction_v<
+    std::is_trivially_copyable<T>,
+    std::conjunction<std::is_nothrow_default_constructible<T>, std::is_nothrow_move_constructible<T>,
+                     std::is_nothrow_move_assignable<T>>>;
 
 namespace detail
 {
 
-template <class T> struct RingShared
+template <RingItem T> struct RingShared
 {
     explicit RingShared(std::size_t n) : capacity(n), slots(std::make_unique<T[]>(n)) {}
 
@@ -47,14 +61,23 @@ template <class T> struct RingShared
         std::size_t head = std::min(n, capacity - start);
         return {std::span<T>(slots.get() + start, head), std::span<T>(slots.get(), n - head)};
     }
+
+    // Consumer. Leaves n slots from `at` empty, so that the producer's next write into them frees nothing.
+    void empty_slots(std::uint64_t at, std::size_t n) const noexcept
+    {
+        if constexpr (!std::is_trivially_copyable_v<T>)
+        {
+            RingChunk<T> done = chunk(at, n);
+            for (std::size_t i = 0; i < n; ++i)
+                done[i] = T{};
+        }
+    }
 };
 
 } // namespace detail
 
-template <class T> class RingProducer
+template <RingItem T> class RingProducer
 {
-    static_assert(std::is_trivially_copyable_v<T>);
-
 public:
     RingProducer() = default;
     explicit RingProducer(std::shared_ptr<detail::RingShared<T>> shared) : shared_(std::move(shared)) {}
@@ -85,7 +108,8 @@ public:
         return shared_->capacity - static_cast<std::size_t>(written_ - read_cache_);
     }
 
-    // A chunk of n slots to fill, or nothing when fewer than n are free. Nothing is visible until commit_write.
+    // A chunk of n slots to fill, or nothing when fewer than n are free. Nothing is visible until
+    // commit_write.
     bool write_chunk(std::size_t n, RingChunk<T>& out) noexcept
     {
         if (shared_->capacity - static_cast<std::size_t>(written_ - read_cache_) < n && free_slots() < n)
@@ -102,12 +126,24 @@ public:
     }
 
     // One value, or false when the ring is full.
-    bool push(const T& value) noexcept
+    bool push(const T& value) noexcept requires std::is_trivially_copyable_v<T>
     {
         RingChunk<T> chunk;
         if (!write_chunk(1, chunk))
             return false;
         chunk[0] = value;
+        commit_write(1);
+        return true;
+    }
+
+    // Moves one value in, or returns false and leaves `value` untouched when the ring is full. The slot is
+    // empty (the consumer left it so), so the assignment frees nothing here.
+    bool push(T&& value) noexcept
+    {
+        RingChunk<T> chunk;
+        if (!write_chunk(1, chunk))
+            return false;
+        chunk[0] = std::move(value);
         commit_write(1);
         return true;
     }
@@ -128,10 +164,8 @@ private:
     std::uint64_t read_cache_ = 0;
 };
 
-template <class T> class RingConsumer
+template <RingItem T> class RingConsumer
 {
-    static_assert(std::is_trivially_copyable_v<T>);
-
 public:
     RingConsumer() = default;
     explicit RingConsumer(std::shared_ptr<detail::RingShared<T>> shared) : shared_(std::move(shared)) {}
@@ -172,10 +206,13 @@ public:
         return true;
     }
 
-    // Frees n slots for the producer. Pairs with the producer's acquire load in free_slots().
+    // Frees n slots for the producer, emptying them first when the values own memory. Pairs with the
+    // producer's acquire load in free_slots().
     void commit_read(std::size_t n) noexcept
     {
-        base::check(n <= static_cast<std::size_t>(written_cache_ - read_), "ring read past the written values");
+        base::check(n <= static_cast<std::size_t>(written_cache_ - read_),
+                    "ring read past the written values");
+        shared_->empty_slots(read_, n);
         read_ += n;
         shared_->read.store(read_, std::memory_order_release);
     }
@@ -188,12 +225,16 @@ public:
         return k;
     }
 
+    // The next value, moved out, or false when the ring is empty.
     bool pop(T& out) noexcept
     {
         RingChunk<const T> chunk;
         if (!read_chunk(1, chunk))
             return false;
-        out = chunk[0];
+        if constexpr (std::is_trivially_copyable_v<T>)
+            out = chunk[0];
+        else
+            out = std::move(shared_->chunk(read_, 1)[0]);
         commit_read(1);
         return true;
     }
@@ -215,7 +256,7 @@ private:
 };
 
 // Makes a ring of `capacity` value-initialised slots (capacity > 0). Control thread: it allocates.
-template <class T> std::pair<RingProducer<T>, RingConsumer<T>> make_spsc_ring(std::size_t capacity)
+template <RingItem T> std::pair<RingProducer<T>, RingConsumer<T>> make_spsc_ring(std::size_t capacity)
 {
     base::check(capacity > 0, "a ring needs a capacity of at least one");
     auto shared = std::make_shared<detail::RingShared<T>>(capacity);

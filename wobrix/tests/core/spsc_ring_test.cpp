@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,114 @@ TEST(SpscRing, TwoThreadsPassEveryValueInOrder)
     writer.join();
     EXPECT_TRUE(in_order);
     EXPECT_EQ(consumer.available(), 0u);
+}
+
+TEST(SpscRing, MovesOwningValuesInAndOut)
+{
+    auto [producer, consumer] = make_spsc_ring<std::unique_ptr<int>>(2);
+    auto one = std::make_unique<int>(1);
+    auto two = std::make_unique<int>(2);
+    auto three = std::make_unique<int>(3);
+    ASSERT_TRUE(producer.push(std::move(one)));
+    ASSERT_TRUE(producer.push(std::move(two)));
+    EXPECT_EQ(one, nullptr);
+    EXPECT_FALSE(producer.push(std::move(three)));
+    ASSERT_NE(three, nullptr) << "a refused value stays with its sender";
+
+    std::unique_ptr<int> out;
+    ASSERT_TRUE(consumer.pop(out));
+    EXPECT_EQ(*out, 1);
+    ASSERT_TRUE(producer.push(std::move(three)));
+    ASSERT_TRUE(consumer.pop(out));
+    EXPECT_EQ(*out, 2);
+    ASSERT_TRUE(consumer.pop(out));
+    EXPECT_EQ(*out, 3);
+    EXPECT_FALSE(consumer.pop(out));
+}
+
+// However the consumer lets go of a value (pop, read and commit, drop), the slot is empty afterwards: the
+// consumer's thread holds the last reference, never the slot the producer writes next.
+TEST(SpscRing, ConsumerLeavesEverySlotItReadEmpty)
+{
+    auto shared = std::make_shared<int>(7);
+    auto [producer, consumer] = make_spsc_ring<std::shared_ptr<int>>(4);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(producer.push(std::shared_ptr<int>(shared)));
+        EXPECT_EQ(shared.use_count(), 4);
+        std::shared_ptr<int> popped;
+        ASSERT_TRUE(consumer.pop(popped));
+        popped.reset();
+        EXPECT_EQ(shared.use_count(), 3) << "pop moves the value out";
+        RingChunk<const std::shared_ptr<int>> chunk;
+        ASSERT_TRUE(consumer.read_chunk(1, chunk));
+        EXPECT_EQ(chunk[0], shared);
+        consumer.commit_read(1);
+        EXPECT_EQ(shared.use_count(), 2) << "a committed read empties its slot";
+        EXPECT_EQ(consumer.drop(5), 1u);
+        EXPECT_EQ(shared.use_count(), 1) << "a drop empties its slot";
+    }
+    ASSERT_TRUE(producer.push(std::shared_ptr<int>(shared)));
+    {
+        auto ends = std::move(consumer);
+    }
+    {
+        auto ends = std::move(producer);
+    }
+    EXPECT_EQ(shared.use_count(), 1) << "the last end to go destroys what is left";
+}
+
+TEST(SpscRing, MovingOwningValuesNeverAllocates)
+{
+    auto [producer, consumer] = make_spsc_ring<std::unique_ptr<int>>(8);
+    std::vector<std::unique_ptr<int>> values;
+    for (int i = 0; i < 8; ++i)
+        values.push_back(std::make_unique<int>(i));
+    std::vector<std::unique_ptr<int>> out(8);
+    {
+        vessik_testing::ScopedForbidAllocation forbid;
+        for (auto& value : values)
+            ASSERT_TRUE(producer.push(std::move(value)));
+        for (auto& value : out)
+            ASSERT_TRUE(consumer.pop(value));
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(*out[i], i);
+}
+
+// Owning values passed between two threads arrive once each, in order, and what the consumer does not take
+// dies with it.
+TEST(SpscRing, TwoThreadsPassOwningValuesInOrder)
+{
+    constexpr std::uint32_t total = 50000;
+    auto [producer, consumer] = make_spsc_ring<std::unique_ptr<std::uint32_t>>(31);
+    std::thread writer(
+        [&, &producer = producer]
+        {
+            for (std::uint32_t next = 0; next < total;)
+            {
+                auto value = std::make_unique<std::uint32_t>(next);
+                while (!producer.push(std::move(value)))
+                    std::this_thread::yield();
+                ++next;
+            }
+        });
+    std::uint32_t expected = 0;
+    bool in_order = true;
+    std::unique_ptr<std::uint32_t> value;
+    while (expected < total)
+    {
+        if (!consumer.pop(value))
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        in_order = in_order && value && *value == expected++;
+    }
+    writer.join();
+    EXPECT_TRUE(in_order);
 }
 
 TEST(SpscRingDeathTest, MisuseStops)
