@@ -11,6 +11,14 @@ namespace
 {
 
 thread_local std::uint64_t allocations = 0;
+thread_local std::uint64_t deallocations = 0;
+
+void deallocate(void* p) noexcept
+{
+    if (p != nullptr)
+        ++deallocations;
+    std::free(p);
+}
 
 void* allocate(std::size_t size)
 {
@@ -42,9 +50,19 @@ std::uint64_t thread_allocation_count() noexcept
     return allocations;
 }
 
+std::uint64_t thread_deallocation_count() noexcept
+{
+    return deallocations;
+}
+
 ScopedForbidAllocation::~ScopedForbidAllocation()
 {
     EXPECT_EQ(counter_.count(), 0u) << "allocated on a path that must not allocate";
+}
+
+ScopedForbidDeallocation::~ScopedForbidDeallocation()
+{
+    EXPECT_EQ(count(), 0u) << "freed memory on a path that must not free";
 }
 
 } // namespace vessik_testing
@@ -70,15 +88,15 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
     try { return allocate_aligned(size, a); } catch (...) { return nullptr; }
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { deallocate(p); }
+void operator delete[](void* p) noexcept { deallocate(p); }
+void operator delete(void* p, std::size_t) noexcept { deallocate(p); }
+void operator delete[](void* p, std::size_t) noexcept { deallocate(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { deallocate(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { deallocate(p); }
+void operator delete(void* p, std::align_val_t) noexcept { deallocate(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { deallocate(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { deallocate(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { deallocate(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(p); }

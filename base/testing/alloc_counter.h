@@ -1,6 +1,7 @@
 #pragma once
 // Allocation counting for tests. Every test executable links a replacement of the global operator new and
-// delete (plain malloc/free underneath, so AddressSanitizer still sees everything) that counts per thread.
+// delete (plain malloc/free underneath, so AddressSanitizer still sees everything) that counts allocations
+// and frees per thread.
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace vessik_testing
 
 // Allocations made through operator new on the calling thread since it started.
 std::uint64_t thread_allocation_count() noexcept;
+
+// Memory freed through operator delete on the calling thread since it started (deleting null is not counted).
+std::uint64_t thread_deallocation_count() noexcept;
 
 // Counts operator new calls on this thread while it lives.
 class ScopedAllocationCounter
@@ -32,6 +36,21 @@ public:
 
 private:
     ScopedAllocationCounter counter_;
+};
+
+// Fails the current test if anything on this thread frees memory through operator delete while it lives.
+class ScopedForbidDeallocation
+{
+public:
+    ScopedForbidDeallocation() noexcept : start_(thread_deallocation_count()) {}
+    ~ScopedForbidDeallocation();
+    ScopedForbidDeallocation(const ScopedForbidDeallocation&) = delete;
+    ScopedForbidDeallocation& operator=(const ScopedForbidDeallocation&) = delete;
+
+    std::uint64_t count() const noexcept { return thread_deallocation_count() - start_; }
+
+private:
+    std::uint64_t start_;
 };
 
 } // namespace vessik_testing

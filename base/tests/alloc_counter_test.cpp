@@ -28,4 +28,23 @@ TEST(AllocationCounter, ForbidFailsTheTestOnAllocation)
         "allocated on a path that must not allocate");
 }
 
+TEST(DeallocationCounter, CountsEveryFreeButNotNull)
+{
+    auto a = std::make_unique<int>(1);
+    std::vector<double> b(100);
+    int* none = nullptr;
+    const std::uint64_t before = vessik_testing::thread_deallocation_count();
+    a.reset();
+    b = std::vector<double>();
+    delete none;
+    EXPECT_EQ(vessik_testing::thread_deallocation_count() - before, 2u);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            auto p = std::make_unique<int>(5);
+            vessik_testing::ScopedForbidDeallocation forbid;
+            p.reset();
+        },
+        "freed memory on a path that must not free");
+}
+
 } // namespace
