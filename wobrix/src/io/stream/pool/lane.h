@@ -53,6 +53,8 @@ public:
     std::size_t advance(core::AudioSlice destination, std::size_t frames) noexcept;
 
     bool is_active() const noexcept { return active_; }
+    // The head block the lane holds (the source its stream started from), null when none.
+    const HeadBlock& head_block() const noexcept { return head_; }
     std::uint32_t sequence() const noexcept { return sequence_; }
     std::uint64_t consumed() const noexcept { return consumed_; }
 

@@ -71,7 +71,7 @@ private:
 };
 
 StreamPool::StreamPool(std::vector<StreamLane> lanes, std::shared_ptr<PoolShared> shared)
-    : lanes_(std::move(lanes)), claim_words_(std::make_unique<std::atomic<std::uint64_t>[]>(lanes_.size())),
+    : lanes_(std::move(lanes)), claim_words_(new std::atomic<std::uint64_t>[lanes_.size()]()),
       shared_(std::move(shared))
 {
 }

@@ -7,6 +7,7 @@
 //   ----------------------------+-----------------------------------------------
 //   spawn_workers, ~StreamPool  | control (the runner's owner)
 //   lanes(), claim_words()      | audio thread (and whoever hands out lanes)
+//   claim_words_share           | audio thread (copies a reference), or the owner
 //   try_install_resolver_rt     | audio thread
 //   wake_worker                 | any thread but the audio thread
 
@@ -52,6 +53,11 @@ public:
     {
         return {claim_words_.get(), lanes_.size()};
     }
+    // A share of the claim words, for a claim that may outlive the pool: a retired voice state holding one
+    // can be dropped elsewhere after the pool is gone. Copying the share only counts a reference.
+    const std::shared_ptr<std::atomic<std::uint64_t>[]>& claim_words_share() const noexcept {
+        return claim_words_;
+    }
 
     // Audio thread. Swaps `resolver` into the pool if the context's lock is free at this moment; `resolver`
     // then holds the replaced context, which the caller hands on to be dropped elsewhere. False (nothing
@@ -67,7 +73,7 @@ private:
     StreamPool(std::vector<StreamLane> lanes, std::shared_ptr<PoolShared> shared);
 
     std::vector<StreamLane> lanes_;
-    std::unique_ptr<std::atomic<std::uint64_t>[]> claim_words_;
+    std::shared_ptr<std::atomic<std::uint64_t>[]> claim_words_;
     std::shared_ptr<PoolShared> shared_;
     std::unique_ptr<WorkerThread> thread_; // last: joined before the lanes go
 };

@@ -252,6 +252,20 @@ TEST(StreamLane, FullRequestRingRefusesAndLeavesTheLaneUnchanged)
     EXPECT_EQ(pool.files->opened_paths(), std::vector<std::string>{"assets/a.wav"});
 }
 
+TEST(StreamLane, ShowsTheHeadBlockItHolds)
+{
+    TwoAssets pool(make_audio(1, 1'000, 48'000, 15), make_audio(1, 1'000, 48'000, 16), 48'000);
+    EXPECT_EQ(pool.manual.lane().head_block(), nullptr);
+    const auto head = to_buffer(Planar{std::vector<float>(64, 0.5f)});
+    ASSERT_FALSE(pool.request(asset_a, 0, head));
+    EXPECT_EQ(pool.manual.lane().head_block(), head);
+    ASSERT_FALSE(pool.request(asset_b, 0));
+    EXPECT_EQ(pool.manual.lane().head_block(), nullptr) << "a request without a head lets the old one go";
+    ASSERT_FALSE(pool.request(asset_a, 0, head));
+    pool.stop();
+    EXPECT_EQ(pool.manual.lane().head_block(), nullptr);
+}
+
 TEST(StreamLane, LetGoHeadBlockIsFreedByTheWorkerNotTheLane)
 {
     struct Case

@@ -46,6 +46,26 @@ TEST(LaneClaim, ClaimsFreeLanesAndReleasesWithANewGeneration)
     EXPECT_EQ(again->word, (std::uint64_t{1} << 32) | 5);
 }
 
+TEST(LaneClaim, ClaimWordsOutliveThePoolThroughAShare)
+{
+    std::shared_ptr<std::atomic<std::uint64_t>[]> share;
+    std::optional<LaneClaim> claim;
+    {
+        ManualPool manual(2);
+        {
+            vessik_testing::ScopedForbidAllocation no_allocation;
+            share = manual.pool().claim_words_share();
+            claim = claim_lane(manual.pool().claim_words(), 3);
+        }
+        ASSERT_TRUE(claim.has_value());
+    }
+    // The pool is gone; a claim's holder dropped later still releases into live words.
+    const std::span<std::atomic<std::uint64_t>> words(share.get(), 2);
+    EXPECT_TRUE(is_claim_current(words, *claim));
+    EXPECT_TRUE(release_lane(words, *claim));
+    EXPECT_EQ(words[0].load(), std::uint64_t{1} << 32);
+}
+
 TEST(StreamPool, InstallWaitsWhileTheWorkerReadsTheContext)
 {
     auto files = std::make_shared<FakeFileSystem>();
