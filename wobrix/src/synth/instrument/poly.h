@@ -214,6 +214,16 @@ public:
     // Audio thread. Moves the key's voice into release; a voice already releasing is left alone.
     void note_off(std::uint64_t key) noexcept;
 
+    // Audio thread. Cuts every voice off at once and frees it.
+    void silence_all() noexcept
+    {
+        for (Slot& slot : slots_)
+        {
+            slot.voice.silence();
+            slot.free();
+        }
+    }
+
     // Audio thread. Overwrites `output` with the sum of every sounding voice. Only the first e frames are
     // rendered, e being output.size() or less where the controls cover fewer frames; the rest is 0.
     void render(std::span<float> output, const typename Voice::Controls &controls) noexcept;

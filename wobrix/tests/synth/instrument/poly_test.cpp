@@ -109,6 +109,26 @@ TEST(Poly, SumsVoicesAndFreesThemChunkByChunk)
     EXPECT_EQ(poly.key(1), 2u);
 }
 
+TEST(Poly, SilenceAllFreesEveryVoiceAtOnce)
+{
+    Poly<LevelVoice> poly(4, 3, 48000.0f);
+    poly.note_on(1, {0.5f});
+    poly.note_on(2, {0.25f});
+    poly.note_off(2);
+    {
+        vessik_testing::ScopedForbidAllocation forbid;
+        poly.silence_all();
+    }
+    for (std::size_t i = 0; i < poly.voice_count(); ++i)
+    {
+        EXPECT_FALSE(poly.key(i).has_value());
+        EXPECT_EQ(poly.voice(i).amplitude_stage(), EnvelopeStage::idle);
+    }
+    std::vector<float> out(4, 9.0f);
+    poly.render(out, {4});
+    EXPECT_EQ(out, std::vector<float>(4, 0.0f));
+}
+
 TEST(Poly, StealsTheOldestVoicePreferringReleasingOnes)
 {
     Poly<SynthVoice> poly(64, 4, 48000.0f);
