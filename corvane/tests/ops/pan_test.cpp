@@ -133,6 +133,27 @@ TEST_F(Pan, StereoHardLeftSilencesTheRightChannel)
     }
 }
 
+TEST_F(Pan, UniformInputIsHeldOverTheBlock)
+{
+    // Not the interleaved layout the machine allocates: the channel-by-channel path.
+    for (std::vector<float> audio : {std::vector<float>{0.5f}, std::vector<float>{0.5f, -0.25f}})
+    {
+        SCOPED_TRACE(audio.size());
+        std::vector<float> position{0.3f};
+        HostStream<float> out(2, 16);
+        std::vector<DataRef> inputs{uniform_ref(audio), uniform_ref(position)};
+        std::vector<DataMut> outputs{out.mut()};
+        ProcessorRun run(pan(audio.size() == 2));
+        ASSERT_TRUE(run.run(inputs, outputs, 16, 16));
+        corvane::ops::PanGains gains = expected_gains(0.3f);
+        for (std::size_t f = 0; f < 16; ++f)
+        {
+            EXPECT_EQ(out.values[2 * f], audio.front() * gains.left);
+            EXPECT_EQ(out.values[2 * f + 1], audio.back() * gains.right);
+        }
+    }
+}
+
 TEST_F(Pan, UniformPanAndStreamOfItAgree)
 {
     for_each_rate_and_block(
