@@ -53,4 +53,10 @@ void DelayLine::write(float x) noexcept
         write_position_ = 0;
 }
 
+void DelayLine::clear() noexcept
+{
+    std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+    write_position_ = 0;
+}
+
 } // namespace wobrix::core

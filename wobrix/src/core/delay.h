@@ -23,6 +23,9 @@ public:
     // Audio thread. Stores x and advances the write position.
     void write(float x) noexcept;
 
+    // Audio thread. Silences every sample and rewinds the write position; the buffer stays allocated.
+    void clear() noexcept;
+
     std::size_t len() const noexcept { return buffer_.size(); }
 
 private:

@@ -18,7 +18,7 @@ std::vector<float> random_signal(std::size_t n, unsigned seed)
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> signal(n);
-    for (float &x : signal)
+    for (float& x : signal)
         x = dist(rng);
     return signal;
 }
@@ -96,18 +96,37 @@ TEST(DelayLine, WrapsAroundManyTimesWithoutAllocating)
     EXPECT_EQ(line.read(4.0f), input[98]);
 }
 
+TEST(DelayLine, ClearSilencesAndRewindsWithoutAllocating)
+{
+    DelayLine line(6);
+    for (float x : random_signal(9, 5))
+        line.write(x);
+    {
+        vessik_testing::ScopedForbidAllocation forbid;
+        line.clear();
+    }
+    EXPECT_EQ(line.len(), 6u);
+    for (float d = -1.0f; d < 8.0f; d += 0.5f)
+        EXPECT_EQ(line.read(d), 0.0f) << "at " << d;
+    // Written from the start again: one write is the newest sample and nothing older comes back.
+    line.write(2.0f);
+    EXPECT_EQ(line.read(0.0f), 2.0f);
+    EXPECT_EQ(line.read(1.0f), 0.0f);
+    EXPECT_EQ(line.read(5.0f), 0.0f);
+}
+
 TEST(DelayLineDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"ZeroLength", [] { DelayLine line(0); }, "^assertion failed: len > 0\n"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);
