@@ -53,8 +53,9 @@ StateSignature rate_signature(StateTypeId type_id, float sample_rate) noexcept
 
 std::uint64_t delay_line_frames(float sample_rate) noexcept
 {
-    // Both products are rounded to f32; 0.001 as an f32 lies slightly above 0.001, so 48000 Hz gives 96001.
-    float frames = (sample_rate * 2000.0f) * 0.001f;
+    // Two seconds of frames as the engine converts milliseconds: product first, then divided by 1000 in f32,
+    // so whole products stay whole (0.001 as an f32 lies above 0.001 and would make 48000 Hz give 96001).
+    float frames = sample_rate * 2000.0f / 1000.0f;
     return saturating_ceil(frames);
 }
 

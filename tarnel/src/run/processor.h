@@ -246,7 +246,7 @@ public:
     bool latched = false;
 };
 
-// The delay line length of a Delay at `sample_rate`: ceil(rate × 2000 × 0.001) in f32, saturated to u64.
+// The delay line length of a Delay at `sample_rate`: ceil(rate × 2000 / 1000) in f32, saturated to u64.
 std::uint64_t delay_line_frames(float sample_rate) noexcept;
 // max(1, ceil(sample_rate × hold_seconds)) in f32, saturated to u64.
 std::uint64_t hold_frames(float sample_rate, float hold_seconds) noexcept;

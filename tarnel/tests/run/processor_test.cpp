@@ -68,8 +68,9 @@ TEST(OperatorProcessor, ActivityDetectorHoldsAtLeastOneFrame)
 
 TEST(StateSignature, DelayHashesItsRoundedUpLineLength)
 {
-    // 0.001 as an f32 lies just above 0.001, so the line is one frame longer than the exact product.
-    for (auto [rate, frames] : {std::pair{48000.0f, 96001ull}, std::pair{44100.0f, 88201ull}})
+    // Two seconds of frames exactly: the conversion divides by 1000 rather than multiplying by 0.001 in f32.
+    for (auto [rate, frames] :
+         {std::pair{48000.0f, 96000ull}, std::pair{44100.0f, 88200ull}, std::pair{22050.25f, 44101ull}})
     {
         SCOPED_TRACE(rate);
         EXPECT_EQ(delay_line_frames(rate), frames);
