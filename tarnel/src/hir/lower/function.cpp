@@ -7,6 +7,7 @@
 #include "tarnel/src/hir/lower/expr.h"
 #include "tarnel/src/hir/lower/messages.h"
 #include "tarnel/src/hir/lower/operand.h"
+#include "tarnel/src/mir/verify.h"
 
 namespace tarnel::hir::lower
 {
@@ -151,6 +152,7 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
 
     context.function.finish();
     context.function.entry = context.entry;
+    mir::verify_step(context.function, "lowering");
     return std::move(context.function);
 }
 

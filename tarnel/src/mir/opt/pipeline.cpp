@@ -12,6 +12,7 @@
 #include "tarnel/src/mir/opt/identity.h"
 #include "tarnel/src/mir/opt/jump_threading.h"
 #include "tarnel/src/mir/opt/remove_unreachable_blocks.h"
+#include "tarnel/src/mir/verify.h"
 
 namespace tarnel::mir::opt
 {
@@ -42,7 +43,10 @@ std::uint64_t optimise_function(MirFunction& function, std::span<const std::uniq
     {
         changes = 0; // wraps like the counts it adds, which cannot realistically reach 2^64
         for (const std::unique_ptr<Pass>& pass : passes)
+        {
             changes += pass->run(function);
+            verify_step(function, pass->name());
+        }
         ++sweeps;
     } while (changes != 0);
     return sweeps;

@@ -25,7 +25,8 @@ MirFunction branch_on(Operand condition, std::vector<Operand> then_args, std::ve
     const ValueId p1 = f.value(f32_uniform);
     const ValueId p2 = f.value(f32_uniform);
     f.define(b[0], {}, {},
-             Branch{b[1], same_target ? b[1] : b[2], std::move(then_args), std::move(else_args), std::move(condition)});
+             Branch{b[1], same_target ? b[1] : b[2], std::move(then_args), std::move(else_args),
+                    std::move(condition)});
     f.define(b[1], {p1}, {}, Return{{val(p1)}});
     f.define(b[2], {p2}, {}, Return{{val(p2)}});
     return f.finish();
@@ -49,15 +50,22 @@ TEST_P(BranchFoldTable, FoldsDecidableBranches)
 
 const PassCase branch_cases[] = {
     {"ConstantTrueTakesThen", [] { return branch_on(boolean(true), {f32(1)}, {f32(2)}, false); },
-     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb1(const f32 [1.0] uniform)\n" + branch_tail, 1},
+     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb1(const f32 [1.0] uniform)\n" + branch_tail,
+     1},
     {"ConstantFalseTakesElse", [] { return branch_on(boolean(false), {f32(1)}, {f32(2)}, false); },
-     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb2(const f32 [2.0] uniform)\n" + branch_tail, 1},
+     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb2(const f32 [2.0] uniform)\n" + branch_tail,
+     1},
     {"TwoElementConditionStays",
-     [] { return branch_on(constant({true, true}), {f32(1)}, {f32(2)}, false); }, unchanged, 0},
-    {"SameTargetEqualArgs", [] { return branch_on(Param{ParamId(1)}, {f32(nan_value)}, {f32(nan_value)}, true); },
-     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb1(const f32 [NaN] uniform)\n" + branch_tail, 1},
-    {"SameTargetSignedZerosDiffer", [] { return branch_on(Param{ParamId(1)}, {f32(0.0f)}, {f32(-0.0f)}, true); },
-     unchanged, 0},
+     [] {
+         return branch_on(constant({true, true}), {f32(1)}, {f32(2)}, false);
+     },
+     unchanged, 0, malformed},
+    {"SameTargetEqualArgs",
+     [] { return branch_on(Param{ParamId(1)}, {f32(nan_value)}, {f32(nan_value)}, true); },
+     "function \"f\"() -> (f32 uniform) entry bb0\nbb0:\n  jump bb1(const f32 [NaN] uniform)\n" + branch_tail,
+     1},
+    {"SameTargetSignedZerosDiffer",
+     [] { return branch_on(Param{ParamId(1)}, {f32(0.0f)}, {f32(-0.0f)}, true); }, unchanged, 0},
     {"NothingToDo", [] { return branch_on(Param{ParamId(1)}, {f32(1)}, {f32(1)}, false); }, unchanged, 0},
 };
 
@@ -253,11 +261,12 @@ const PassCase unreachable_cases[] = {
      "bb3:\n"
      "  jump bb4()\n"
      "bb4: empty\n",
-     2},
+     2, malformed},
     {"OnlyTheEntry", only_entry, unchanged, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RemoveUnreachableBlocksTable, ::testing::ValuesIn(unreachable_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveUnreachableBlocksTable, ::testing::ValuesIn(unreachable_cases),
+                         case_name);
 
 TEST(ControlFlow, OnlyTheEntryBlockIsLeftAloneByEveryPass)
 {
@@ -273,8 +282,8 @@ TEST(PredecessorMap, ListsEveryEdgeInPredecessorAndEdgeOrder)
     function.blocks[1]->terminator = Branch{BlockId(2), BlockId(2), {}, {}, boolean(true)};
     const PredecessorMap map = predecessor_map(function.blocks);
     EXPECT_EQ(map.at(BlockId(2)), (std::vector<Edge>{{EdgeKind::branch_false(), BlockId(0)},
-                                                    {EdgeKind::branch_true(), BlockId(1)},
-                                                    {EdgeKind::branch_false(), BlockId(1)}}));
+                                                     {EdgeKind::branch_true(), BlockId(1)},
+                                                     {EdgeKind::branch_false(), BlockId(1)}}));
     EXPECT_EQ(map.at(BlockId(1)), (std::vector<Edge>{{EdgeKind::branch_true(), BlockId(0)}}));
     EXPECT_FALSE(map.contains(BlockId(0)));
 }
@@ -307,21 +316,43 @@ TEST(EdgesDeathTest, ForeignKindsStop)
         {"ReadReturn", [] { (void)edge_args(Terminator(Return{{}}), EdgeKind::jump()); },
          "internal error: entered unreachable code: EdgeKind Jump doesn't match terminator variant Return"},
         {"ReadBranchAsSwitch", [] { (void)edge_args(branch_terminator(), EdgeKind::switch_arm(0)); },
-         "internal error: entered unreachable code: EdgeKind SwitchArm\\(0\\) doesn't match terminator variant "
+         "internal error: entered unreachable code: EdgeKind SwitchArm\\(0\\) doesn't match terminator "
+         "variant "
          "Branch"},
-        {"WriteBranchAsJump", [] { Terminator t = branch_terminator(); (void)edge_args_mut(t, EdgeKind::jump()); },
+        {"WriteBranchAsJump",
+         []
+         {
+             Terminator t = branch_terminator();
+             (void)edge_args_mut(t, EdgeKind::jump());
+         },
          "internal error: entered unreachable code: EdgeKind Jump doesn't match Branch"},
         {"WriteSwitchAsBranch",
-         [] { Terminator t = switch_terminator(); (void)edge_args_mut(t, EdgeKind::branch_true()); },
+         []
+         {
+             Terminator t = switch_terminator();
+             (void)edge_args_mut(t, EdgeKind::branch_true());
+         },
          "internal error: entered unreachable code: EdgeKind BranchTrue doesn't match Switch"},
         {"WriteJumpAsDefault",
-         [] { Terminator t = jump_to(1); (void)edge_args_mut(t, EdgeKind::switch_default()); },
+         []
+         {
+             Terminator t = jump_to(1);
+             (void)edge_args_mut(t, EdgeKind::switch_default());
+         },
          "internal error: entered unreachable code: EdgeKind SwitchDefault doesn't match Jump"},
         {"RedirectReturn",
-         [] { Terminator t = Return{{}}; redirect_edge(t, EdgeKind::jump(), BlockId(1), {}); },
+         []
+         {
+             Terminator t = Return{{}};
+             redirect_edge(t, EdgeKind::jump(), BlockId(1), {});
+         },
          "internal error: entered unreachable code: Return has no successor edges"},
         {"ArmBeyondTheList",
-         [] { Terminator t = switch_terminator(); (void)edge_args_mut(t, EdgeKind::switch_arm(3)); },
+         []
+         {
+             Terminator t = switch_terminator();
+             (void)edge_args_mut(t, EdgeKind::switch_arm(3));
+         },
          "index 3 is out of range for a list of 1"},
     };
     for (const EdgeStop& stop : stops)

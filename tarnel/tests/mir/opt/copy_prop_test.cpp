@@ -27,9 +27,10 @@ MirFunction chain()
     const ValueId x = f.value(i32_uniform);
     const ValueId sum = f.value(i32_uniform);
     const BlockId entry = f.blocks(1)[0];
-    f.define(entry, {},
-             {Copy{val(z), y}, Copy{val(y), x}, apply(uniform_op<ops::Add>(i32_uniform), {val(x), val(y)}, {sum})},
-             Return{{val(sum)}});
+    f.define(
+        entry, {},
+        {Copy{val(z), y}, Copy{val(y), x}, apply(uniform_op<ops::Add>(i32_uniform), {val(x), val(y)}, {sum})},
+        Return{{val(sum)}});
     return f.finish();
 }
 
@@ -40,8 +41,7 @@ MirFunction constant_into_terminators()
     const ValueId k = f.value(i32_uniform);
     const std::vector<BlockId> b = f.blocks(3);
     const ValueId p = f.value(i32_uniform);
-    f.define(b[0], {}, {Copy{boolean(true), c}, Copy{i32(7), k}},
-             Branch{b[1], b[2], {val(k)}, {}, val(c)});
+    f.define(b[0], {}, {Copy{boolean(true), c}, Copy{i32(7), k}}, Branch{b[1], b[2], {val(k)}, {}, val(c)});
     f.define(b[1], {p}, {}, Return{{val(p)}});
     f.define(b[2], {}, {}, Return{{val(k)}});
     return f.finish();
@@ -78,7 +78,8 @@ MirFunction other_operand_kinds()
     const ValueId sum = f.value(f32_uniform);
     const BlockId entry = f.blocks(1)[0];
     f.define(entry, {},
-             {Copy{SegmentLength{}, length}, Copy{SampleRate{Timing::uniform}, rate}, Copy{Param{ParamId(1)}, param},
+             {Copy{SegmentLength{}, length}, Copy{SampleRate{Timing::uniform}, rate},
+              Copy{Param{ParamId(1)}, param},
               apply(uniform_op<ops::Add>(f32_uniform), {val(rate), val(param)}, {sum})},
              Return{{val(length), val(sum)}});
     return f.finish();
@@ -100,11 +101,10 @@ MirFunction every_position()
     const std::vector<BlockId> b = f.blocks(3);
     Call call{CallSegment(val(x), val(x), {val(x)}, 1), {val(x)}, {called}, {}, FunctionId(4), std::nullopt};
     f.define(b[0], {},
-             {Copy{val(source), x}, call, ToStream{val(x), stream},
-              ReduceFirst{val(stream), val(x), first}, ReduceAt{val(stream), val(x), val(x), at},
-              FindFirst{val(stream), val(x), found},
-              Cast{val(x), hir::Atom{PrimitiveType::f32, std::nullopt}, cast},
-              EmitEvent{val(x), val(x), {}}, Store{val(x), memory}},
+             {Copy{val(source), x}, call, ToStream{val(x), stream}, ReduceFirst{val(stream), val(x), first},
+              ReduceAt{val(stream), val(x), val(x), at}, FindFirst{val(stream), val(x), found},
+              Cast{val(x), hir::Atom{PrimitiveType::f32, std::nullopt}, cast}, EmitEvent{val(x), val(x), {}},
+              Store{val(x), memory}},
              Switch{b[2], {MirSwitchArm{{val(x)}, Scalar::i32(1), b[1]}}, {}, val(x)});
     const ValueId p = f.value(i32_uniform);
     f.define(b[1], {p}, {}, Return{{val(p)}});
@@ -132,8 +132,8 @@ const PassCase cases[] = {
      "bb2:\n"
      "  return (const i32 [7] uniform)\n",
      3},
-    {"CycleIsLeftAlone", cycle, unchanged, 0},
-    {"CopyAcrossPortTypesIsLeftAlone", across_types, unchanged, 0},
+    {"CycleIsLeftAlone", cycle, unchanged, 0, malformed},
+    {"CopyAcrossPortTypesIsLeftAlone", across_types, unchanged, 0, malformed},
     {"CopiesOfBuiltInsAreNotRecorded", other_operand_kinds, unchanged, 0},
     {"EveryOperandPositionIsRewritten", every_position,
      "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"

@@ -40,12 +40,13 @@ MirFunction effects()
     const ValueId level = f.value(f32_stream);
     const MirMemoryId memory = f.function().new_memory(ElementVec::from_elements({std::int32_t{0}}));
     const BlockId entry = f.blocks(1)[0];
-    f.define(entry, {},
-             {Call{std::nullopt, {}, {called}, {}, FunctionId(1), std::nullopt}, EmitEvent{i32(0), std::nullopt, {}},
-              Store{i32(3), memory}, ResetState{StateKey(2)},
-              apply(ops::Operator(ops::RandomBool{}), {}, {coin}),
-              apply(ops::Operator(ops::Compressor{}), {f32(0, Timing::stream), f32(0, Timing::stream)}, {level})},
-             Return{{i32(0)}});
+    f.define(
+        entry, {},
+        {Call{std::nullopt, {}, {called}, {}, FunctionId(1), std::nullopt},
+         EmitEvent{i32(0), std::nullopt, {}}, Store{i32(3), memory}, ResetState{StateKey(2)},
+         apply(ops::Operator(ops::RandomBool{}), {}, {coin}),
+         apply(ops::Operator(ops::Compressor{}), {f32(0, Timing::stream), f32(0, Timing::stream)}, {level})},
+        Return{{i32(0)}});
     return f.finish();
 }
 
@@ -60,7 +61,8 @@ MirFunction removable_engine_and_stateful_operators()
     f.define(entry, {},
              {apply(ops::Operator(ops::Latch{std::nullopt, Timing::uniform, PrimitiveType::f32}),
                     {f32(1), boolean(true)}, {held}),
-              apply(ops::Operator(ops::Pan{}), {f32(0, Timing::stream), f32(0, Timing::stream)}, {gain}), Load{memory, loaded}},
+              apply(ops::Operator(ops::Pan{}), {f32(0, Timing::stream), f32(0, Timing::stream)}, {gain}),
+              Load{memory, loaded}},
              Return{{i32(0)}});
     return f.finish();
 }
@@ -72,7 +74,8 @@ MirFunction live_everything()
     const ValueId x = f.value(i32_uniform);
     const std::vector<BlockId> b = f.blocks(2);
     const ValueId p = f.value(i32_uniform);
-    f.define(b[0], {}, {apply(uniform_op<ops::Add>(i32_uniform), {val(in), i32(1)}, {x})}, Jump{b[1], {val(x)}});
+    f.define(b[0], {}, {apply(uniform_op<ops::Add>(i32_uniform), {val(in), i32(1)}, {x})},
+             Jump{b[1], {val(x)}});
     f.define(b[1], {p}, {}, Return{{val(p)}});
     return f.finish();
 }
@@ -94,15 +97,15 @@ const PassCase cases[] = {
      "bb0:\n"
      "  return (%0)\n",
      2},
-    {"EffectsAndUnremovableOperatorsStay", effects, unchanged, 0},
+    {"EffectsAndUnremovableOperatorsStay", effects, unchanged, 0, malformed},
     {"UnusedRemovableOperatorsAndLoadsGo", removable_engine_and_stateful_operators,
      "function \"f\"() -> (i32 uniform) entry bb0\n"
      "  memory mem0 = i32 [0]\n"
      "bb0:\n"
      "  return (const i32 [0] uniform)\n",
-     3},
+     3, malformed},
     {"NothingToDo", live_everything, unchanged, 0},
-    {"CopyCycleStays", copy_cycle, unchanged, 0},
+    {"CopyCycleStays", copy_cycle, unchanged, 0, malformed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeadCodeTable, ::testing::ValuesIn(cases), case_name);

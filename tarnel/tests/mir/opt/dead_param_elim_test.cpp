@@ -39,11 +39,12 @@ MirFunction switch_arms()
     const ValueId s = f.input(i32_uniform);
     const std::vector<BlockId> b = f.blocks(2);
     const ValueId p = f.value(i32_uniform);
-    f.define(b[0], {}, {},
-             Switch{b[1],
-                    {MirSwitchArm{{i32(1)}, Scalar::i32(0), b[1]}, MirSwitchArm{{i32(2)}, Scalar::i32(1), b[1]}},
-                    {i32(3)},
-                    val(s)});
+    f.define(
+        b[0], {}, {},
+        Switch{b[1],
+               {MirSwitchArm{{i32(1)}, Scalar::i32(0), b[1]}, MirSwitchArm{{i32(2)}, Scalar::i32(1), b[1]}},
+               {i32(3)},
+               val(s)});
     f.define(b[1], {p}, {}, Return{{i32(0)}});
     return f.finish();
 }
@@ -87,7 +88,7 @@ const PassCase cases[] = {
      "bb1:\n"
      "  return (const i32 [0] uniform)\n",
      1},
-    {"EntryAndSelfFedParametersStay", entry_and_loop_carried, unchanged, 0},
+    {"EntryAndSelfFedParametersStay", entry_and_loop_carried, unchanged, 0, malformed},
     {"BlockWithoutPredecessors", no_predecessors,
      "function \"f\"() -> (i32 uniform) entry bb0\n"
      "bb0:\n"

@@ -5,6 +5,7 @@
 #include "tarnel/src/mir/function.h"
 #include "tarnel/src/mir/opt/pass.h"
 #include "tarnel/src/mir/print.h"
+#include "tarnel/src/mir/verify.h"
 #include "tarnel/tests/support/mir_builder.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,11 @@ struct PassCase
     std::function<MirFunction()> before;
     std::string after;
     std::uint64_t changes;
+    // Rows the verifier would refuse: the passes' own edge cases include functions no lowering makes.
+    bool well_formed = true;
 };
+
+inline constexpr bool malformed = false;
 
 inline constexpr const char* unchanged = "";
 
@@ -44,8 +49,13 @@ inline void expect_rewrite(const Pass& pass, const PassCase& row)
     SCOPED_TRACE(row.name);
     MirFunction function = row.before();
     const std::string before = print_function(function);
+    if (const auto verified = verify(function); row.well_formed && !verified.ok())
+        ADD_FAILURE() << "malformed before: " << verified.error();
     EXPECT_EQ(pass.run(function), row.changes);
     EXPECT_EQ(print_function(function), row.after.empty() ? before : row.after) << "before:\n" << before;
+    const auto verified = verify(function);
+    EXPECT_TRUE(!row.well_formed || verified.ok()) << (verified.ok() ? "" : verified.error()) << "\nbefore:\n"
+                                                   << before;
 }
 
 inline std::string case_name(const ::testing::TestParamInfo<PassCase>& info)
