@@ -2,7 +2,9 @@
 
 #include "corvane/src/ops/kinds.h"
 
+#include "corvane/src/ops/compressor.h"
 #include "corvane/src/ops/db_to_amp.h"
+#include "corvane/src/ops/filter.h"
 #include "corvane/src/ops/pan.h"
 #include "corvane/src/ops/position.h"
 #include "tarnel/src/ops/operator_kind.h"
@@ -24,6 +26,10 @@ constexpr std::size_t entry(OperatorKind kind) noexcept
 tarnel::run::EngineKinds engine_kinds() noexcept
 {
     tarnel::run::EngineKinds kinds;
+    kinds.process[entry(OperatorKind::filter)] = process_filter;
+    kinds.new_state[entry(OperatorKind::filter)] = new_filter_state;
+    kinds.process[entry(OperatorKind::compressor)] = process_compressor;
+    kinds.new_state[entry(OperatorKind::compressor)] = new_compressor_state;
     kinds.process[entry(OperatorKind::db_to_amp)] = process_db_to_amp;
     kinds.process[entry(OperatorKind::position)] = process_position;
     kinds.new_state[entry(OperatorKind::position)] = new_position_state;

@@ -39,6 +39,9 @@ inline constexpr KindTexts bitcrusher{"Bitcrusher processor must have state",
 inline constexpr KindTexts pan{nullptr, nullptr, "Pan output must be stream-timed"};
 inline constexpr KindTexts position{"Position must have state", "Could not downcast Position state", nullptr};
 
+// The compressor's gain-reduction output given as a view without a channel.
+inline constexpr const char* gain_reduction_mono = "the gain reduction is mono";
+
 // Our own wording: a native processor reached by a run whose caller put no host into its context.
 inline constexpr const char* no_run_host = "a native processor runs without the runner's host";
 
