@@ -18,12 +18,20 @@ namespace
 namespace io = tarnel::run::io;
 
 // out[2f] = in[f × step] × left, out[2f + 1] = in[f × step + right_offset] × right: the interleaved layout
-// the run machine allocates, with the strides fixed so that the loop vectorises.
+// the run machine allocates, with the strides fixed. The body runs in groups of eight frames so that g++ at
+// -O2 (whose cost model vectorises only loops of a known multiple of the vector width) vectorises it.
 template <std::size_t Step, std::size_t RightOffset>
 void apply_interleaved(const float* __restrict in, float* __restrict out, std::size_t frames,
                        PanGains gains) noexcept
 {
-    for (std::size_t f = 0; f < frames; ++f)
+    std::size_t f = 0;
+    for (; f + 8 <= frames; f += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+        {
+            out[2 * (f + k)] = in[(f + k) * Step] * gains.left;
+            out[2 * (f + k) + 1] = in[(f + k) * Step + RightOffset] * gains.right;
+        }
+    for (; f < frames; ++f)
     {
         out[2 * f] = in[f * Step] * gains.left;
         out[2 * f + 1] = in[f * Step + RightOffset] * gains.right;
