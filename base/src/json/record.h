@@ -184,7 +184,8 @@ template <class R, std::size_t N> void write_record_members(Writer& writer, cons
     }
 }
 
-template <HasRecordTable T> struct Codec<T>
+// The codec a record's table gives; Codec<T> is this unless a type declares its own (to read out of line).
+template <HasRecordTable T> struct RecordCodec
 {
     template <class Source> static Result<void> read(Source& source, T& out)
     {
@@ -196,6 +197,10 @@ template <HasRecordTable T> struct Codec<T>
         write_record_members(writer, value, record_table<T>.fields);
         writer.end_object();
     }
+};
+
+template <HasRecordTable T> struct Codec<T> : RecordCodec<T>
+{
 };
 
 } // namespace base::json

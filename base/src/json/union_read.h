@@ -291,7 +291,8 @@ Result<void> read_adjacent(Source& source, U& out, const UnionTable<U, N>& table
 }
 } // namespace detail
 
-template <HasUnionTable U> struct Codec<U>
+// The codec a union's table gives; Codec<U> is this unless a type declares its own (to read out of line).
+template <HasUnionTable U> struct UnionCodec
 {
     template <class Source> static Result<void> read(Source& source, U& out)
     {
@@ -342,6 +343,10 @@ template <HasUnionTable U> struct Codec<U>
             return;
         }
     }
+};
+
+template <HasUnionTable U> struct Codec<U> : UnionCodec<U>
+{
 };
 
 // From text: a name, or {"name": null}, as every externally tagged unit variant. From a tree: the
