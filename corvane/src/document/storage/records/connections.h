@@ -1,0 +1,82 @@
+#pragma once
+// A clip's stored connections: the modulations keyed by their target and the output routing keyed by the
+// clip output feeding each channel, both stored as lists of pairs. Plain values, any thread.
+
+#include "base/src/json/union.h"
+#include "corvane/src/document/storage/records/modulation.h"
+#include "corvane/src/document/storage/records/out_of_line.h"
+#include "corvane/src/document/storage/records/paths.h"
+#include "corvane/src/document/storage/records/value_codecs.h"
+
+#include <compare>
+#include <map>
+#include <variant>
+
+namespace corvane::document::storage::records
+{
+
+struct InstanceOutputV1
+{
+    InstanceId instance;
+    OutputId output;
+
+    friend constexpr auto operator<=>(const InstanceOutputV1&, const InstanceOutputV1&) = default;
+};
+constexpr auto json_record(std::type_identity<InstanceOutputV1>)
+{
+    using base::json::field;
+    return base::json::record<InstanceOutputV1>("InstanceOutput",
+                                                field<&InstanceOutputV1::instance>("instance"),
+                                                field<&InstanceOutputV1::output>("output"));
+}
+
+// One output of a clip: of its own core, or of one of its instances. Every core output orders before every
+// instance output.
+struct ChannelSourceV1 : std::variant<OutputId, InstanceOutputV1>
+{
+    using variant::variant;
+
+    friend auto operator<=>(const ChannelSourceV1&, const ChannelSourceV1&) = default;
+};
+constexpr auto json_union(std::type_identity<ChannelSourceV1>)
+{
+    using base::json::variant;
+    return base::json::external_union<ChannelSourceV1>("ChannelSourceV1", variant<0>("core_output"),
+                                                       variant<1>("instance_output"));
+}
+// "CoreOutput(OutputId(\"…\"))", "InstanceOutput { instance: InstanceId(…), output: OutputId(\"…\") }".
+void write_debug(DebugWriter& writer, const ChannelSourceV1& source);
+
+struct ConnectionsV13
+{
+    // Stored as [target, modulation] pairs.
+    std::map<InputPathV11, ModulationV13> modulations;
+    // Stored as [channel, source] pairs: the channel first although the source is the key, so that one
+    // output feeds at most one channel.
+    std::map<ChannelSourceV1, ChannelId> outputs;
+
+    friend bool operator==(const ConnectionsV13&, const ConnectionsV13&) = default;
+};
+constexpr auto json_record(std::type_identity<ConnectionsV13>)
+{
+    using base::json::field;
+    return base::json::record<ConnectionsV13>(
+        "ConnectionsV13",
+        field<&ConnectionsV13::modulations, PairListMap<InputPathV11, ModulationV13, true>>("modulations"),
+        field<&ConnectionsV13::outputs, PairListMap<ChannelSourceV1, ChannelId, false>>("outputs"));
+}
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::ConnectionsV13>
+    : corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::ConnectionsV13>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::ConnectionsV13>;
+
+namespace corvane::document::storage::records
+{
+
+} // namespace corvane::document::storage::records

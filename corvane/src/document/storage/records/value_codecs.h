@@ -1,0 +1,233 @@
+#pragma once
+// How stored records read and write the document's own value types: UUID identifiers and text identifiers
+// (as values and as map keys), nonzero 64-bit counts, bundle paths, and maps stored as lists of pairs. Any
+// thread; codecs keep no state.
+
+#include "base/src/json/codec.h"
+#include "corvane/src/document/asset/bundle_path.h"
+#include "corvane/src/document/debug_text.h"
+#include "corvane/src/document/text_id.h"
+#include "corvane/src/document/uuid_id.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::document::storage::records
+{
+
+inline constexpr std::string_view expect_string_buffer = "a string buffer";
+inline constexpr std::string_view expect_nonzero_u64 = "a nonzero u64";
+inline constexpr std::string_view expect_pair = "a tuple of size 2";
+
+// "Exceeds buffer capacity(47 bytes)".
+std::string text_id_too_long(std::size_t capacity);
+// "<key> is listed more than once", the key in its debug text.
+std::string listed_more_than_once(std::string_view key_debug_text);
+
+// A text identifier from a JSON string: none when it exceeds the identifier's capacity.
+template <class Tag> base::Result<TextId<Tag>> text_id_from(std::string_view text)
+{
+    auto id = TextId<Tag>::from_text(text);
+    if (!id)
+        return base::fail_message(text_id_too_long(TextId<Tag>::capacity));
+    return *id;
+}
+
+// A u64 that must not be zero.
+struct NonzeroU64
+{
+    template <class Source> static base::Result<void> read(Source& source, std::uint64_t& out)
+    {
+        auto number = base::json::read_number_as(source, expect_nonzero_u64);
+        if (!number)
+            return base::fail(std::move(number).error());
+        auto value = base::json::to_integer<std::uint64_t>(*number, expect_nonzero_u64);
+        if (!value)
+            return base::fail(source.error_at(value.error().message));
+        if (*value == 0)
+            return base::fail(source.error_at(
+                base::json::invalid_value(base::json::describe_unsigned(0), expect_nonzero_u64)));
+        out = *value;
+        return {};
+    }
+    static void write(base::json::Writer& writer, std::uint64_t value) { writer.unsigned_integer(value); }
+};
+
+// A bundle path's text: read through the bundle-path rules, whose refusal text is the read error, and held
+// in the normalised form they return.
+struct BundlePathText
+{
+    template <class Source> static base::Result<void> read(Source& source, std::string& out)
+    {
+        BASE_JSON_TRY(base::json::Codec<std::string>::read(source, out));
+        auto path = asset::BundlePath::from_text(out);
+        if (!path)
+            return base::fail(source.error_at(asset::message(path.error())));
+        out = path->text();
+        return {};
+    }
+    static void write(base::json::Writer& writer, const std::string& value) { writer.string(value); }
+};
+
+// A map stored as a list of two-element lists. `key_first`: the key is the first element of each pair (else
+// the second). Every pair is read before any key is compared; a repeated key is refused, never merged.
+template <class K, class V, bool key_first> struct PairListMap
+{
+    template <class Source> static base::Result<void> read(Source& source, std::map<K, V>& out)
+    {
+        using base::json::Codec;
+        BASE_JSON_TRY(
+            base::json::expect_token(source, base::json::Token::array, base::json::text::expect_sequence));
+        BASE_JSON_TRY(source.begin_array());
+        std::vector<std::pair<K, V>> entries;
+        for (;;)
+        {
+            auto more = source.next_element();
+            if (!more)
+                return base::fail(std::move(more).error());
+            if (!*more)
+                break;
+            BASE_JSON_TRY(base::json::expect_token(source, base::json::Token::array, expect_pair));
+            BASE_JSON_TRY(source.begin_array());
+            auto& entry = entries.emplace_back();
+            for (std::size_t i = 0; i < 2; ++i)
+            {
+                auto element = source.next_element();
+                if (!element)
+                    return base::fail(std::move(element).error());
+                if (!*element)
+                    return base::fail(source.error_at(base::json::invalid_length(i, expect_pair)));
+                if ((i == 0) == key_first)
+                    BASE_JSON_TRY(Codec<K>::read(source, entry.first));
+                else
+                    BASE_JSON_TRY(Codec<V>::read(source, entry.second));
+            }
+            BASE_JSON_TRY(source.end_record_array(2));
+        }
+        out.clear();
+        for (auto& [key, value] : entries)
+        {
+            auto placed = out.try_emplace(key, std::move(value));
+            if (!placed.second)
+                return base::fail(source.error_at(listed_more_than_once(debug_text(key))));
+        }
+        return {};
+    }
+
+    static void write(base::json::Writer& writer, const std::map<K, V>& entries)
+    {
+        using base::json::Codec;
+        writer.begin_array();
+        for (const auto& [key, value] : entries)
+        {
+            writer.begin_array();
+            if constexpr (key_first)
+            {
+                Codec<K>::write(writer, key);
+                Codec<V>::write(writer, value);
+            }
+            else
+            {
+                Codec<V>::write(writer, value);
+                Codec<K>::write(writer, key);
+            }
+            writer.end_array();
+        }
+        writer.end_array();
+    }
+};
+
+} // namespace corvane::document::storage::records
+
+namespace base::json
+{
+
+template <class Tag> struct Codec<corvane::document::UuidId<Tag>>
+{
+    template <class Source> static Result<void> read(Source& source, corvane::document::UuidId<Tag>& out)
+    {
+        return Codec<Uuid>::read(source, out.uuid);
+    }
+    static void write(Writer& writer, const corvane::document::UuidId<Tag>& value)
+    {
+        writer.uuid(value.uuid);
+    }
+};
+
+template <class Tag> struct KeyCodec<corvane::document::UuidId<Tag>>
+{
+    template <class Source>
+    static Result<corvane::document::UuidId<Tag>> read(Source& source, std::string_view key)
+    {
+        auto id = KeyCodec<Uuid>::read(source, key);
+        if (!id)
+            return fail(std::move(id).error());
+        return corvane::document::UuidId<Tag>{*id};
+    }
+    static void write(Writer& writer, const corvane::document::UuidId<Tag>& key)
+    {
+        writer.uuid_key(key.uuid);
+    }
+};
+
+template <> struct Codec<wobrix::core::AssetId>
+{
+    template <class Source> static Result<void> read(Source& source, wobrix::core::AssetId& out)
+    {
+        return Codec<Uuid>::read(source, out.uuid);
+    }
+    static void write(Writer& writer, const wobrix::core::AssetId& value) { writer.uuid(value.uuid); }
+};
+
+template <> struct KeyCodec<wobrix::core::AssetId>
+{
+    template <class Source> static Result<wobrix::core::AssetId> read(Source& source, std::string_view key)
+    {
+        auto id = KeyCodec<Uuid>::read(source, key);
+        if (!id)
+            return fail(std::move(id).error());
+        return wobrix::core::AssetId{*id};
+    }
+    static void write(Writer& writer, const wobrix::core::AssetId& key) { writer.uuid_key(key.uuid); }
+};
+
+template <class Tag> struct Codec<corvane::document::TextId<Tag>>
+{
+    template <class Source> static Result<void> read(Source& source, corvane::document::TextId<Tag>& out)
+    {
+        BASE_JSON_TRY(
+            expect_token(source, Token::string, corvane::document::storage::records::expect_string_buffer));
+        auto text = source.read_string();
+        if (!text)
+            return fail(std::move(text).error());
+        auto id = corvane::document::storage::records::text_id_from<Tag>(*text);
+        if (!id)
+            return fail(source.error_at(id.error().message));
+        out = *id;
+        return {};
+    }
+    static void write(Writer& writer, const corvane::document::TextId<Tag>& value)
+    {
+        writer.string(value.view());
+    }
+};
+
+template <class Tag> struct KeyCodec<corvane::document::TextId<Tag>>
+{
+    template <class Source>
+    static Result<corvane::document::TextId<Tag>> read(Source& source, std::string_view key)
+    {
+        auto id = corvane::document::storage::records::text_id_from<Tag>(key);
+        if (!id)
+            return fail(source.error_at_key(id.error().message));
+        return *id;
+    }
+    static void write(Writer& writer, const corvane::document::TextId<Tag>& key) { writer.key(key.view()); }
+};
+
+} // namespace base::json
