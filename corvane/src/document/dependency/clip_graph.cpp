@@ -1,0 +1,256 @@
+// The clip graph and the orders derived from it.
+
+#include "corvane/src/document/dependency/clip_graph.h"
+
+#include "base/src/stop.h"
+#include "corvane/src/document/document.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace corvane::document::dependency
+{
+
+namespace
+{
+
+constexpr std::uint32_t unvisited = UINT32_MAX;
+
+} // namespace
+
+void ClipGraph::add_node(const ClipId& id)
+{
+    if (index_.contains(id))
+        return;
+    index_.emplace(id, static_cast<std::uint32_t>(nodes_.size()));
+    nodes_.push_back(id);
+    adjacency_.emplace_back();
+    outgoing_.emplace_back();
+}
+
+void ClipGraph::add_edge(const ClipId& from, const ClipId& to)
+{
+    const std::uint32_t a = index_.at(from);
+    const std::uint32_t b = index_.at(to);
+    if (!edge_keys_.insert(std::uint64_t{a} << 32 | b).second)
+        return;
+    adjacency_[a].push_back(AdjacencyEntry{to, Direction::outgoing});
+    outgoing_[a].push_back(b);
+    if (a != b)
+        adjacency_[b].push_back(AdjacencyEntry{from, Direction::incoming});
+    edges_.push_back(ClipEdge{from, to});
+}
+
+std::span<const AdjacencyEntry> ClipGraph::adjacency(const ClipId& id) const noexcept
+{
+    const std::uint32_t* index = index_of(id);
+    if (index == nullptr)
+        return {};
+    return adjacency_[*index];
+}
+
+const std::uint32_t* ClipGraph::index_of(const ClipId& id) const noexcept
+{
+    auto found = index_.find(id);
+    return found == index_.end() ? nullptr : &found->second;
+}
+
+ClipGraph build_clip_graph(const Document& document)
+{
+    struct Record
+    {
+        ClipId clip;
+        std::vector<ClipId> children;
+    };
+    std::vector<Record> records;
+    records.reserve(document.clips.size());
+    for (const auto& [id, clip] : document.clips)
+    {
+        Record record{id, {}};
+        record.children.reserve(clip.instances.size());
+        for (const auto& [instance_id, instance] : clip.instances)
+            record.children.push_back(instance.clip);
+        records.push_back(std::move(record));
+    }
+    // Ids are distinct, so the order does not depend on the sort.
+    std::sort(records.begin(), records.end(),
+              [](const Record& a, const Record& b) { return a.clip < b.clip; });
+
+    ClipGraph graph;
+    for (const Record& record : records)
+        graph.add_node(record.clip);
+    for (const Record& record : records)
+        for (const ClipId& child : record.children)
+        {
+            if (graph.contains(child))
+                graph.add_edge(child, record.clip);
+            else
+                graph.missing.insert(record.clip);
+        }
+    return graph;
+}
+
+std::vector<std::vector<ClipId>> clip_cycle_groups(const ClipGraph& graph)
+{
+    // Tarjan's algorithm with an explicit call stack, so that a long chain of clips cannot overflow the
+    // thread's stack.
+    const std::span<const ClipId> nodes = graph.nodes();
+    const std::size_t count = nodes.size();
+    std::vector<std::uint32_t> order(count, unvisited);
+    std::vector<std::uint32_t> low(count, 0);
+    std::vector<bool> on_stack(count, false);
+    std::vector<std::uint32_t> component_stack;
+    struct Frame
+    {
+        std::uint32_t node;
+        std::size_t next;
+    };
+    std::vector<Frame> frames;
+    std::uint32_t counter = 0;
+    std::vector<std::vector<ClipId>> groups;
+
+    auto enter = [&](std::uint32_t node)
+    {
+        order[node] = low[node] = counter++;
+        component_stack.push_back(node);
+        on_stack[node] = true;
+        frames.push_back(Frame{node, 0});
+    };
+
+    for (std::uint32_t root = 0; root < count; ++root)
+    {
+        if (order[root] != unvisited)
+            continue;
+        enter(root);
+        while (!frames.empty())
+        {
+            const std::uint32_t node = frames.back().node;
+            const std::span<const std::uint32_t> out = graph.outgoing(node);
+            if (frames.back().next < out.size())
+            {
+                const std::uint32_t next = out[frames.back().next++];
+                if (order[next] == unvisited)
+                    enter(next);
+                else if (on_stack[next])
+                    low[node] = std::min(low[node], order[next]);
+                continue;
+            }
+            frames.pop_back();
+            if (!frames.empty())
+                low[frames.back().node] = std::min(low[frames.back().node], low[node]);
+            if (low[node] != order[node])
+                continue;
+            std::vector<ClipId> group;
+            std::uint32_t member;
+            do
+            {
+                member = component_stack.back();
+                component_stack.pop_back();
+                on_stack[member] = false;
+                group.push_back(nodes[member]);
+            } while (member != node);
+            if (group.size() >= 2)
+            {
+                std::sort(group.begin(), group.end());
+                groups.push_back(std::move(group));
+            }
+            else if (std::ranges::find(out, node) != out.end())
+                groups.push_back(std::move(group));
+        }
+    }
+    return groups;
+}
+
+std::unordered_set<ClipId> clip_graph_sccs(const ClipGraph& graph)
+{
+    std::unordered_set<ClipId> members;
+    for (const std::vector<ClipId>& group : clip_cycle_groups(graph))
+        members.insert(group.begin(), group.end());
+    return members;
+}
+
+std::unordered_set<ClipId> clip_dependents_closure(const ClipGraph& graph,
+                                                   const std::unordered_set<ClipId>& start)
+{
+    std::vector<ClipId> work(start.begin(), start.end());
+    std::unordered_set<ClipId> reached;
+    while (!work.empty())
+    {
+        const ClipId clip = work.back();
+        work.pop_back();
+        if (!reached.insert(clip).second)
+            continue;
+        for (const AdjacencyEntry& entry : graph.adjacency(clip))
+            if (entry.direction == Direction::outgoing || entry.neighbour == clip)
+                work.push_back(entry.neighbour);
+    }
+    return reached;
+}
+
+std::vector<ClipId> compile_order(const ClipGraph& graph, const std::unordered_set<ClipId>& excluded)
+{
+    const std::span<const ClipId> nodes = graph.nodes();
+    const std::size_t count = nodes.size();
+    std::vector<bool> kept(count);
+    for (std::size_t i = 0; i < count; ++i)
+        kept[i] = !excluded.contains(nodes[i]);
+
+    // The kept graph's Outgoing lists: its edges taken in edge-list order.
+    std::vector<std::vector<std::uint32_t>> out(count);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_edges;
+    for (const ClipEdge& edge : graph.edges())
+    {
+        const std::uint32_t child = *graph.index_of(edge.child);
+        const std::uint32_t parent = *graph.index_of(edge.parent);
+        if (!kept[child] || !kept[parent])
+            continue;
+        out[child].push_back(parent);
+        kept_edges.emplace_back(child, parent);
+    }
+
+    std::vector<bool> discovered(count, false);
+    std::vector<bool> finished(count, false);
+    std::vector<std::uint32_t> finish_list;
+    std::vector<std::uint32_t> stack;
+    for (std::uint32_t v = 0; v < count; ++v)
+    {
+        if (!kept[v] || discovered[v])
+            continue;
+        stack.push_back(v);
+        while (!stack.empty())
+        {
+            const std::uint32_t x = stack.back();
+            if (!discovered[x])
+            {
+                discovered[x] = true;
+                for (std::uint32_t next : out[x])
+                    if (!discovered[next])
+                        stack.push_back(next);
+                continue;
+            }
+            stack.pop_back();
+            if (!finished[x])
+            {
+                finished[x] = true;
+                finish_list.push_back(x);
+            }
+        }
+    }
+    std::ranges::reverse(finish_list);
+
+    // A cycle left in the kept graph (a clip holding itself included) puts some child after its holder.
+    std::vector<std::uint32_t> position(count, 0);
+    for (std::uint32_t i = 0; i < finish_list.size(); ++i)
+        position[finish_list[i]] = i;
+    for (const auto& [child, parent] : kept_edges)
+        base::check(child != parent && position[child] < position[parent],
+                    "compile_order requires `excluded` to cover all cycle members");
+
+    std::vector<ClipId> result;
+    result.reserve(finish_list.size());
+    for (std::uint32_t node : finish_list)
+        result.push_back(nodes[node]);
+    return result;
+}
+
+} // namespace corvane::document::dependency
