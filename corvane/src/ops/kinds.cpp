@@ -2,11 +2,15 @@
 
 #include "corvane/src/ops/kinds.h"
 
+#include "corvane/src/ops/chorus.h"
 #include "corvane/src/ops/compressor.h"
 #include "corvane/src/ops/db_to_amp.h"
+#include "corvane/src/ops/delay.h"
 #include "corvane/src/ops/filter.h"
+#include "corvane/src/ops/flanger.h"
 #include "corvane/src/ops/pan.h"
 #include "corvane/src/ops/position.h"
+#include "corvane/src/ops/tremolo.h"
 #include "tarnel/src/ops/operator_kind.h"
 
 namespace corvane::ops
@@ -34,6 +38,14 @@ tarnel::run::EngineKinds engine_kinds() noexcept
     kinds.process[entry(OperatorKind::position)] = process_position;
     kinds.new_state[entry(OperatorKind::position)] = new_position_state;
     kinds.process[entry(OperatorKind::pan)] = process_pan;
+    kinds.process[entry(OperatorKind::chorus)] = process_chorus;
+    kinds.new_state[entry(OperatorKind::chorus)] = new_chorus_state;
+    kinds.process[entry(OperatorKind::flanger)] = process_flanger;
+    kinds.new_state[entry(OperatorKind::flanger)] = new_flanger_state;
+    kinds.process[entry(OperatorKind::delay)] = process_delay;
+    kinds.new_state[entry(OperatorKind::delay)] = new_delay_state;
+    kinds.process[entry(OperatorKind::tremolo)] = process_tremolo;
+    kinds.new_state[entry(OperatorKind::tremolo)] = new_tremolo_state;
     return kinds;
 }
 

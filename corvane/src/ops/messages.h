@@ -39,6 +39,10 @@ inline constexpr KindTexts bitcrusher{"Bitcrusher processor must have state",
 inline constexpr KindTexts pan{nullptr, nullptr, "Pan output must be stream-timed"};
 inline constexpr KindTexts position{"Position must have state", "Could not downcast Position state", nullptr};
 
+// The chorus and flanger states: a line that cannot be made for the engine rate, then the error's name.
+inline constexpr const char* chorus_channel_failure = "Failed to construct chorus channel: %.*s";
+inline constexpr const char* flanger_channel_failure = "Failed to construct flanger channel: %.*s";
+
 // The compressor's gain-reduction output given as a view without a channel.
 inline constexpr const char* gain_reduction_mono = "the gain reduction is mono";
 

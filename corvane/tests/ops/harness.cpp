@@ -84,10 +84,6 @@ template <OperatorKind K, const corvane::ops::KindTexts& Texts> void add_fake(ta
 tarnel::run::EngineKinds test_engine_kinds()
 {
     tarnel::run::EngineKinds kinds = corvane::ops::engine_kinds();
-    add_fake<OperatorKind::chorus, messages::chorus>(kinds);
-    add_fake<OperatorKind::flanger, messages::flanger>(kinds);
-    add_fake<OperatorKind::delay, messages::delay>(kinds);
-    add_fake<OperatorKind::tremolo, messages::tremolo>(kinds);
     add_fake<OperatorKind::distortion, messages::distortion>(kinds);
     add_fake<OperatorKind::bitcrusher, messages::bitcrusher>(kinds);
     return kinds;

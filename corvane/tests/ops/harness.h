@@ -15,9 +15,9 @@
 //      each call inside ScopedForbidAllocation.
 //   5. sweeps for_each_rate_and_block(): block sizes 1, 64, 512, 4096 and one drawn at random, at 44100 and
 //      48000 Hz, comparing with a plain reference loop.
-// The fakes: every device effect not built yet (Filter, Compressor, Chorus, Flanger, Delay, Tremolo,
-// Distortion, Bitcrusher) runs the frame's entry checks with its own texts and copies its audio through; its
-// state is an empty state of the kind's type. A kind's issue removes its fake in the commit that adds it.
+// The fakes: every device effect not built yet runs the frame's entry checks with its own texts and copies
+// its audio through; its state is an empty state of the kind's type. A kind's issue removes its fake in the
+// commit that adds it.
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/ops/run_host.h"
