@@ -14,7 +14,8 @@ namespace
 constexpr float attack_seconds = 0.01f;
 constexpr float decay_seconds = 0.25f;
 constexpr float release_seconds = 0.3f;
-constexpr float sustain = 0.6f;
+// The decay heads a little below the sustain level, so that it reaches it: 0.6 − 0.001 rounded once to f32.
+constexpr float decay_target = static_cast<float>(0.6 - 0.001);
 constexpr float ln_2 = 0.693147180559945309f;
 constexpr float ln_1001 = 6.90875477931522f;
 
@@ -69,7 +70,7 @@ std::uint32_t phase_increment(float frequency) noexcept
 StandInVoice::StandInVoice(std::uint64_t, float rate) noexcept : oscillator_rate_(rate), envelope_rate_(rate)
 {
     const Stage attack = stage(attack_seconds * rate, ln_2, 2.0f);
-    const Stage decay = stage(decay_seconds * rate, ln_1001, sustain - 0.001f);
+    const Stage decay = stage(decay_seconds * rate, ln_1001, decay_target);
     const Stage release = stage(release_seconds * rate, ln_1001, -0.001f);
     attack_base_ = attack.base;
     attack_coefficient_ = attack.coefficient;

@@ -112,6 +112,14 @@ public:
         loop_->drain_commands(control_, link_, *retire_);
     }
 
+    // The flush a buffer makes after its drain, for reports that waited for event room.
+    void flush_reports()
+    {
+        vessik_testing::ScopedForbidAllocation no_allocation;
+        vessik_testing::ScopedForbidDeallocation no_free;
+        loop_->flush_pending_reports(link_, *retire_);
+    }
+
     void send_and_drain(RunnerCommand command)
     {
         send(std::move(command));
