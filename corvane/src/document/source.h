@@ -3,9 +3,16 @@
 
 #include "corvane/src/document/clip/context/context_kind.h"
 #include "corvane/src/document/uuid_id.h"
+#include "corvane/src/document/value_kind.h"
 
 #include <cstdint>
+#include <optional>
 #include <variant>
+
+namespace corvane::document::clip
+{
+class Clip;
+}
 
 namespace corvane::document
 {
@@ -26,6 +33,10 @@ public:
     const ClipInputId* as_input() const noexcept { return std::get_if<0>(&value_); }
     const ModulatorId* as_modulator() const noexcept { return std::get_if<1>(&value_); }
     const clip::context::ContextKind* as_context() const noexcept { return std::get_if<2>(&value_); }
+
+    // The kind the source delivers in `clip`: an input its declared kind, a modulator and the tempo Decimal;
+    // none for an input or a modulator the clip lacks.
+    std::optional<ValueKind> value_kind(const clip::Clip& clip) const;
 
     // Same variant and identifier; any two context sources are equal, the tempo being the only context.
     friend bool operator==(const Source&, const Source&) = default;

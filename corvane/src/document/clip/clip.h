@@ -3,6 +3,7 @@
 // its own inputs, its modulators, its mixer and the wiring between them, with the edits and look-ups the
 // back end makes through them. Owned by the document; control thread only.
 
+#include "base/src/result.h"
 #include "corvane/src/document/clip/clip_instance.h"
 #include "corvane/src/document/clip/connections.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
@@ -25,9 +26,21 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
+
+namespace corvane::document::asset
+{
+class AssetRegistry;
+}
 
 namespace corvane::document::clip
 {
+
+class Clip;
+class StoredValueKindMismatches;
+
+// The document's clips by id: what the analyses look up the clips that instances play in.
+using ClipMap = std::unordered_map<ClipId, Clip>;
 
 struct ClipColor
 {
@@ -127,6 +140,26 @@ public:
     // An LFO's "frequency" as an F32; the only decimal parameter of a modulator.
     std::optional<tarnel::data_type::Scalar> modulator_param_decimal(const ModulatorId& modulator,
                                                                      const ModulatorParamId& param) const;
+
+    // Analyses of the mixer and of what feeds it; none changes the clip. `clips` are the document's, where
+    // the clips that instances play are found, and `assets` type audio cores. A named output: the id's text
+    // is a UUID listed in the mixer's outputs with a channel record; the label is the channel's name or
+    // "Output", the type the channel's output type.
+    std::optional<core::OutputType> output_type(const OutputId& id) const;
+    base::Result<data_type::ChannelType, mixer::SourceTypeError>
+    source_data_type(const ClipMap& clips, const asset::AssetRegistry& assets,
+                     const mixer::ChannelSource& source) const;
+    // Every channel that has an input: its typed routed sources (in the routing map's order), then the sends
+    // into it in channel and step order. Bypassed sends and sources without a type feed nothing; a channel's
+    // sends stop at its first broken step.
+    std::unordered_map<ChannelId, std::vector<mixer::ChannelInput>>
+    channel_inputs(const ClipMap& clips, const asset::AssetRegistry& assets) const;
+    // The inputs each channel cannot take, channels in processing order; empty when any channel's chain is
+    // broken or the sends form a cycle, which are reported on their own.
+    std::vector<mixer::ChannelInputTypeMismatch> analyse_mixer(const ClipMap& clips,
+                                                               const asset::AssetRegistry& assets) const;
+    // The stored values whose kind differs from what their target declares, one at a time.
+    StoredValueKindMismatches stored_value_kind_mismatches(const ClipMap& clips) const;
 
     friend bool operator==(const Clip& a, const Clip& b);
 

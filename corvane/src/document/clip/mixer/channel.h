@@ -2,6 +2,7 @@
 // A mixer channel: the type it takes in and its steps in signal order, each a device or a send into another
 // channel of the same mixer. Part of the document: control thread.
 
+#include "corvane/src/document/clip/mixer/analysis.h"
 #include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/data_type/channel_type.h"
 #include "corvane/src/document/uuid_id.h"
@@ -84,6 +85,12 @@ struct MixerChannel
     // Puts the step with that id at the smaller of `index` and the last position; nothing happens when no
     // step has the id or it already stands at `index`.
     void move_step(const StepId& id, std::size_t index);
+
+    // The first step that breaks the chain of types from `input_type`; sends are passed over.
+    std::optional<ChannelTypeError> type_error() const;
+    // The type after the last active device that takes the type reaching it; devices that do not take it and
+    // bypassed steps leave it unchanged.
+    data_type::ChannelType output_type() const;
 
     // Out of line: the steps' comparison is costly to compile in every user.
     friend bool operator==(const MixerChannel&, const MixerChannel&);

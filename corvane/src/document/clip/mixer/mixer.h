@@ -2,6 +2,8 @@
 // A clip's mixer: its channels in user-visible order with their records, and the channels whose results are
 // the clip's outputs, in output order. Part of the document: control thread.
 
+#include "base/src/result.h"
+#include "corvane/src/document/clip/mixer/analysis.h"
 #include "corvane/src/document/clip/mixer/channel.h"
 #include "corvane/src/document/uuid_id.h"
 
@@ -40,6 +42,11 @@ struct Mixer
     // The record and the position its id held; none, with the mixer unchanged, for an id not listed. The
     // channel must not be an output. Sends into it and routes feeding it stay.
     std::optional<std::pair<MixerChannel, std::size_t>> remove_channel(const ChannelId& id);
+
+    // Every channel after all channels that send into it, bypassed sends included; the list order settles
+    // ties (without sends the order is the list reversed). A channel with a record is required for every
+    // listed id.
+    base::Result<std::vector<ChannelId>, SendCycle> processing_order() const;
 
     // Out of line: the records' comparison is costly to compile in every user.
     friend bool operator==(const Mixer&, const Mixer&);
