@@ -4,8 +4,10 @@
 
 #include "base/src/stop.h"
 #include "corvane/src/document/document.h"
+#include "tarnel/src/run/siphash.h"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 namespace corvane::document::dependency
@@ -17,6 +19,20 @@ namespace
 constexpr std::uint32_t unvisited = UINT32_MAX;
 
 } // namespace
+
+KeyedClipHash KeyedClipHash::fresh()
+{
+    std::random_device source;
+    const auto word = [&] { return std::uint64_t{source()} << 32 | source(); };
+    return KeyedClipHash{word(), word()};
+}
+
+std::size_t KeyedClipHash::operator()(const ClipId& id) const noexcept
+{
+    return tarnel::run::siphash<1, 3>(std::as_bytes(std::span(id.uuid.bytes())), k0, k1);
+}
+
+ClipGraph::ClipGraph() : index_(0, KeyedClipHash::fresh()) {}
 
 void ClipGraph::add_node(const ClipId& id)
 {

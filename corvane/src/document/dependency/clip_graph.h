@@ -5,6 +5,7 @@
 
 #include "corvane/src/document/uuid_id.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -42,11 +43,25 @@ struct ClipEdge
     friend bool operator==(const ClipEdge&, const ClipEdge&) = default;
 };
 
+// Hashes identifiers under keys drawn for each graph, so that ids chosen in a crafted project cannot make
+// the look-ups collide.
+struct KeyedClipHash
+{
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+
+    // Fresh keys from the system's random source.
+    static KeyedClipHash fresh();
+    std::size_t operator()(const ClipId& id) const noexcept;
+};
+
 // Nodes, each node's adjacency entries and the edges all stay in insertion order, so that every order derived
 // from the graph follows the order the nodes and edges were added in, never a hash map's.
 class ClipGraph
 {
 public:
+    ClipGraph();
+
     // Adding a node already present changes nothing.
     void add_node(const ClipId& id);
     // Both ends must be nodes. A new edge appends (to, Outgoing) to from's entries and, unless from = to,
@@ -69,7 +84,7 @@ public:
 private:
     std::vector<ClipId> nodes_;
     std::vector<std::vector<AdjacencyEntry>> adjacency_;
-    std::unordered_map<ClipId, std::uint32_t> index_;
+    std::unordered_map<ClipId, std::uint32_t, KeyedClipHash> index_;
     std::vector<std::vector<std::uint32_t>> outgoing_;
     std::vector<ClipEdge> edges_;
     // Node indexes of each edge's ends, packed as from << 32 | to.

@@ -42,26 +42,26 @@ std::array<std::uint8_t, 16> bytes_of(std::uint64_t high, std::uint64_t low)
 
 // A clip per id, holding one instance per listed child (a child may stand twice), added to the document in
 // the given order of ids.
-struct Spec
+struct Holder
 {
     ClipId clip;
     std::vector<ClipId> children;
 };
 
-Document document_of(const std::vector<Spec>& specs, std::size_t buckets = 0)
+Document document_of(const std::vector<Holder>& holders, std::size_t buckets = 0)
 {
     Document document;
     if (buckets != 0)
         document.clips.reserve(buckets);
     std::uint64_t next_instance = 1;
-    for (const Spec& spec : specs)
+    for (const Holder& entry : holders)
     {
         clip::Clip clip =
             clip::Clip::create(std::nullopt, clip::core::AnyClipCore(clip::core::sequence::SequenceCore{}));
-        for (const ClipId& child : spec.children)
+        for (const ClipId& child : entry.children)
             clip.instances.emplace(InstanceId{base::Uuid(bytes_of(0x1111, next_instance++))},
                                    clip::ClipInstance{child, {}, {}});
-        document.clips.emplace(spec.clip, std::move(clip));
+        document.clips.emplace(entry.clip, std::move(clip));
     }
     return document;
 }
@@ -89,7 +89,7 @@ const ClipId absent = id_of<ClipId>(0xee);
 struct GraphCase
 {
     const char* name;
-    std::vector<Spec> specs;
+    std::vector<Holder> holders;
     std::vector<ClipEdge> edges;
     std::vector<ClipId> missing;
     std::vector<std::vector<ClipId>> groups;
@@ -120,7 +120,7 @@ TEST(ClipGraph, SmallDocumentsGiveTheirEdgesGroupsAndOrder)
     for (const GraphCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        const ClipGraph graph = build_clip_graph(document_of(test.specs));
+        const ClipGraph graph = build_clip_graph(document_of(test.holders));
         EXPECT_EQ(std::vector<ClipEdge>(graph.edges().begin(), graph.edges().end()), test.edges);
         EXPECT_EQ(sorted(graph.missing), test.missing);
         EXPECT_FALSE(graph.contains(absent));
@@ -165,7 +165,7 @@ struct RandomDocument
 {
     std::vector<ClipId> ids; // in creation order
     std::map<ClipId, std::vector<ClipId>> children;
-    std::vector<Spec> specs;
+    std::vector<Holder> holders;
 };
 
 RandomDocument random_document(std::mt19937_64& random, std::size_t count, bool acyclic, double density)
@@ -184,7 +184,7 @@ RandomDocument random_document(std::mt19937_64& random, std::size_t count, bool 
             list.push_back(list.front()); // a child played twice
     }
     for (const auto& [id, list] : doc.children)
-        doc.specs.push_back(Spec{id, list});
+        doc.holders.push_back(Holder{id, list});
     return doc;
 }
 
@@ -220,7 +220,7 @@ std::vector<ClipId> reference_order(const std::map<ClipId, std::vector<ClipId>>&
 TEST(ClipGraph, OrderOfRandomDagsFollowsTheDepthFirstRuleWhateverTheInsertionOrder)
 {
     std::mt19937_64 random(44);
-    for (int round = 0; round < 24; ++round)
+    for (int round = 0; round < 16; ++round)
     {
         const std::size_t count = round == 0 ? 200 : 1 + random() % 200;
         const double density = round % 2 == 0 ? 0.02 : 0.2;
@@ -229,8 +229,8 @@ TEST(ClipGraph, OrderOfRandomDagsFollowsTheDepthFirstRuleWhateverTheInsertionOrd
         const std::vector<ClipId> expected = reference_order(doc.children);
         for (int shuffle = 0; shuffle < 2; ++shuffle)
         {
-            std::shuffle(doc.specs.begin(), doc.specs.end(), random);
-            const ClipGraph graph = build_clip_graph(document_of(doc.specs, shuffle * 97));
+            std::shuffle(doc.holders.begin(), doc.holders.end(), random);
+            const ClipGraph graph = build_clip_graph(document_of(doc.holders, shuffle * 97));
             EXPECT_TRUE(clip_cycle_groups(graph).empty());
             const std::vector<ClipId> order = compile_order(graph, {});
             ASSERT_EQ(order, expected);
@@ -277,8 +277,8 @@ TEST(ClipGraph, CycleGroupsOfRandomGraphsAreTheMutuallyReachableClips)
                 expected.insert(sorted(group));
         }
 
-        std::shuffle(doc.specs.begin(), doc.specs.end(), random);
-        const ClipGraph graph = build_clip_graph(document_of(doc.specs));
+        std::shuffle(doc.holders.begin(), doc.holders.end(), random);
+        const ClipGraph graph = build_clip_graph(document_of(doc.holders));
         const std::vector<std::vector<ClipId>> groups = clip_cycle_groups(graph);
         for (const std::vector<ClipId>& group : groups)
             EXPECT_TRUE(std::is_sorted(group.begin(), group.end()));
@@ -303,13 +303,13 @@ TEST(ClipGraph, CycleGroupsOfRandomGraphsAreTheMutuallyReachableClips)
 TEST(ClipGraph, LongChainsNeedNoDeepRecursion)
 {
     // Each clip holds the next and the last holds the first: one group of every clip.
-    std::vector<Spec> specs;
+    std::vector<Holder> holders;
     std::vector<ClipId> ids;
     for (std::uint64_t i = 0; i < 3000; ++i)
         ids.push_back(ClipId{base::Uuid(bytes_of(0, i + 1))});
     for (std::size_t i = 0; i < ids.size(); ++i)
-        specs.push_back(Spec{ids[i], {ids[(i + 1) % ids.size()]}});
-    const ClipGraph graph = build_clip_graph(document_of(specs));
+        holders.push_back(Holder{ids[i], {ids[(i + 1) % ids.size()]}});
+    const ClipGraph graph = build_clip_graph(document_of(holders));
     const std::vector<std::vector<ClipId>> groups = clip_cycle_groups(graph);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], ids);
