@@ -1,0 +1,70 @@
+// The mixer analyses stop on a listed channel without a record, or a send into a channel the mixer lacks:
+// both break the mixer's invariants.
+
+#include "corvane/src/document/asset/asset_registry.h"
+#include "corvane/src/document/clip/clip.h"
+
+#include "base/testing/stop_pattern.h"
+#include "corvane/tests/document/test_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+
+using namespace corvane::document;
+using namespace corvane::document::clip;
+using corvane_test::id_of;
+using vessik_testing::stop_pattern;
+
+const ChannelId channel = id_of<ChannelId>(0xc1);
+const ChannelId removed = id_of<ChannelId>(0xc2);
+const data_type::ChannelType mono = data_type::ChannelType::audio(data_type::ChannelLayout::mono);
+
+Clip clip_with_unrecorded_channel()
+{
+    Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{}));
+    clip.mixer.push_channel(channel, mixer::MixerChannel{{}, std::nullopt, mono});
+    clip.mixer.channel_records.clear();
+    return clip;
+}
+
+// A channel sending into one that was removed, leaving the send in place.
+Clip clip_with_dangling_send()
+{
+    Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{}));
+    clip.mixer.push_channel(
+        channel, mixer::MixerChannel{{mixer::Step{std::nullopt, std::nullopt, mixer::StepKind::send(removed),
+                                                  id_of<StepId>(1), false}},
+                                     std::nullopt,
+                                     mono});
+    return clip;
+}
+
+TEST(MixerAnalysisDeathTest, StopsWithExactMessage)
+{
+    struct StopCase
+    {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const StopCase cases[] = {
+        {"OrderOfUnrecordedChannel", [] { (void)clip_with_unrecorded_channel().mixer.processing_order(); }},
+        {"InputsOfUnrecordedChannel",
+         [] { (void)clip_with_unrecorded_channel().channel_inputs({}, asset::AssetRegistry{}); }},
+        {"AnalysisOfUnrecordedChannel",
+         [] { (void)clip_with_unrecorded_channel().analyse_mixer({}, asset::AssetRegistry{}); }},
+        {"AnalysisOfDanglingSend",
+         [] { (void)clip_with_dangling_send().analyse_mixer({}, asset::AssetRegistry{}); }},
+    };
+    for (const StopCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.stop(), stop_pattern("no entry found for key"));
+    }
+}
+
+} // namespace
