@@ -2,10 +2,12 @@
 
 #include "corvane/src/ops/kinds.h"
 
+#include "corvane/src/ops/bitcrusher.h"
 #include "corvane/src/ops/chorus.h"
 #include "corvane/src/ops/compressor.h"
 #include "corvane/src/ops/db_to_amp.h"
 #include "corvane/src/ops/delay.h"
+#include "corvane/src/ops/distortion.h"
 #include "corvane/src/ops/filter.h"
 #include "corvane/src/ops/flanger.h"
 #include "corvane/src/ops/pan.h"
@@ -46,6 +48,10 @@ tarnel::run::EngineKinds engine_kinds() noexcept
     kinds.new_state[entry(OperatorKind::delay)] = new_delay_state;
     kinds.process[entry(OperatorKind::tremolo)] = process_tremolo;
     kinds.new_state[entry(OperatorKind::tremolo)] = new_tremolo_state;
+    kinds.process[entry(OperatorKind::distortion)] = process_distortion;
+    kinds.new_state[entry(OperatorKind::distortion)] = new_distortion_state;
+    kinds.process[entry(OperatorKind::bitcrusher)] = process_bitcrusher;
+    kinds.new_state[entry(OperatorKind::bitcrusher)] = new_bitcrusher_state;
     return kinds;
 }
 

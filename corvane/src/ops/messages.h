@@ -43,6 +43,10 @@ inline constexpr KindTexts position{"Position must have state", "Could not downc
 inline constexpr const char* chorus_channel_failure = "Failed to construct chorus channel: %.*s";
 inline constexpr const char* flanger_channel_failure = "Failed to construct flanger channel: %.*s";
 
+// Our own wording: the engine-kind table handed Distortion or Bitcrusher another kind's processor.
+inline constexpr const char* distortion_of_another_kind = "Distortion runs another kind's processor";
+inline constexpr const char* bitcrusher_of_another_kind = "Bitcrusher runs another kind's processor";
+
 // The compressor's gain-reduction output given as a view without a channel.
 inline constexpr const char* gain_reduction_mono = "the gain reduction is mono";
 

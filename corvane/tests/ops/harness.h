@@ -2,10 +2,9 @@
 // Test harness for Corvane's native processors, shared by the tests of every kind. Test thread.
 //
 // A processor test:
-//   1. calls install_test_engine_kinds() first: Corvane's table, with test fakes for the kinds not built yet,
-//      installed once per test process. No test installs another table in the shared process (a second,
-//      different table stops); a test of installing itself runs in a re-executed ("threadsafe") death-test
-//      child, where nothing is installed yet.
+//   1. calls install_test_engine_kinds() first: Corvane's table, installed once per test process. No test
+//      installs another table in the shared process (a second, different table stops); a test of installing
+//      itself runs in a re-executed ("threadsafe") death-test child, where nothing is installed yet.
 //   2. makes its processor as the compiler does: processor_of(Operator(tarnel::ops::Pan{true}), rate).
 //   3. builds host views: HostStream and HostUniform of the run machine's harness, Events and EventBuffer of
 //      the kernels' harness, uniform_ref below.
@@ -15,9 +14,6 @@
 //      each call inside ScopedForbidAllocation.
 //   5. sweeps for_each_rate_and_block(): block sizes 1, 64, 512, 4096 and one drawn at random, at 44100 and
 //      48000 Hz, comparing with a plain reference loop.
-// The fakes: every device effect not built yet runs the frame's entry checks with its own texts and copies
-// its audio through; its state is an empty state of the kind's type. A kind's issue removes its fake in the
-// commit that adds it.
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/ops/run_host.h"
@@ -56,7 +52,7 @@ using vessik_testing::stop_pattern;
 
 inline constexpr std::array<float, 2> rates{44100.0f, 48000.0f};
 
-// Corvane's engine kinds with a fake for every device effect not built yet.
+// The table the tests install: Corvane's engine kinds.
 tarnel::run::EngineKinds test_engine_kinds();
 // Installs test_engine_kinds(), once per process.
 void install_test_engine_kinds();

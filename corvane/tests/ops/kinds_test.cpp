@@ -77,7 +77,11 @@ TEST_F(EngineKindsDeathTest, AnotherTableAfterCorvanesStops)
     auto install_both = []
     {
         corvane::ops::install_engine_kinds();
-        install_test_engine_kinds();
+        // Corvane's table with one entry changed: the tests' own table equals Corvane's once every kind is
+        // built.
+        tarnel::run::EngineKinds other = corvane::ops::engine_kinds();
+        other.process[0] = nullptr;
+        tarnel::run::install_engine_kinds(other);
     };
     EXPECT_DEATH(install_both(),
                  stop_pattern("the engine kinds are installed once; a different table was installed before"));
