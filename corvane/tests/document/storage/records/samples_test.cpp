@@ -110,6 +110,44 @@ TEST(StoredSamples, DocumentHeaderAndAssets)
         R"(["assets\\kick.wav","kick.wav","2024-03-10T12:34:56.123456789+02:00","ab",1024,{"audio":["wav",null,"s24",24,44100,"stereo",512]}])");
 }
 
+TEST(StoredSamples, DocumentHeaderReadsFromTheParsedDocument)
+{
+    const struct
+    {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {R"({"id":)" + clip_1 +
+             R"(,"name":"n","authors":[],"description":"","sample_rate":1,"context_values":{"tempo":{"decimal":120}},"name":"m"})",
+         "ok"},
+        {"[" + clip_1 + R"(,"n",[],"",44100,{}])", "ok"},
+        {R"({"id":)" + clip_1 + R"(,"name":"n","authors":[],"description":"","sample_rate":1})",
+         "missing field `context_values`"},
+        {"[" + clip_1 + R"(,"n",[],"",44100.0,{}])", "invalid type: floating point `44100.0`, expected u32"},
+        {"[" + clip_1 + R"(,"n",[],"",1,{"swing":{"decimal":1}}])",
+         "unknown variant `swing`, expected `tempo`"},
+        {"[" + clip_1 + R"(,"n",[],"",1,{"tempo":"bool"}])",
+         "invalid type: unit variant, expected newtype variant"},
+        {"[" + clip_1 + R"(,"n",[],"",1,{"tempo":{"bool":true,"integer":1}}])",
+         "invalid value: map, expected map with a single key"},
+        {"null", "invalid type: null, expected struct DocumentMetaV13"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto tree = base::json::parse_value(c.text);
+        ASSERT_TRUE(tree.ok()) << tree.error().message;
+        auto meta = base::json::read_tree<DocumentMetaV13>(*tree, base::json::Flavour::document);
+        EXPECT_EQ(meta.ok() ? std::string("ok") : meta.error().message, c.expected);
+        if (meta.ok() && c.text.front() == '{')
+        {
+            // A repeated key keeps its last value in the parsed document.
+            EXPECT_EQ(meta->name, "m");
+            EXPECT_EQ(meta->context_values.at(ContextKindV11::tempo), InputValueV8(120.0f));
+        }
+    }
+}
+
 TEST(StoredSamples, InputsModulatorsAndInstances)
 {
     check_sample<InputV14>(
