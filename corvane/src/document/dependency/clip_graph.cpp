@@ -7,7 +7,6 @@
 #include "tarnel/src/run/siphash.h"
 
 #include <algorithm>
-#include <random>
 #include <utility>
 
 namespace corvane::document::dependency
@@ -22,9 +21,16 @@ constexpr std::uint32_t unvisited = UINT32_MAX;
 
 KeyedClipHash KeyedClipHash::fresh()
 {
-    std::random_device source;
-    const auto word = [&] { return std::uint64_t{source()} << 32 | source(); };
-    return KeyedClipHash{word(), word()};
+    // A version-4 id carries 122 bits from the system's random source.
+    const base::Uuid random = base::Uuid::new_v4();
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        k0 = k0 << 8 | random.bytes()[i];
+        k1 = k1 << 8 | random.bytes()[i + 8];
+    }
+    return KeyedClipHash{k0, k1};
 }
 
 std::size_t KeyedClipHash::operator()(const ClipId& id) const noexcept
