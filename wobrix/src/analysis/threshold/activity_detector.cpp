@@ -25,35 +25,51 @@ bool ActivityDetector::update(std::span<const core::Control> channels, std::size
 {
     base::check(channels.size() == channels_.size(),
                 "an activity detector is updated with the channel count it was made for");
-    bool active = false;
     for (std::size_t c = 0; c < channels_.size(); ++c)
     {
-        std::span<const float> samples;
         if (channels[c].is_constant())
         {
             base::check(frames <= work_.size(), "an activity detector's block fits its work buffer");
             std::fill_n(work_.begin(), frames, channels[c].value_at(0));
-            samples = std::span<const float>(work_).first(frames);
+            measure(c, std::span<const float>(work_).first(frames));
         }
         else
         {
             base::check(frames <= channels[c].values().size(), "each channel holds the block's frames");
-            samples = channels[c].values().first(frames);
+            measure(c, channels[c].values().first(frames));
         }
-        float sum = 0.0f;
-        for (float x : samples)
-            sum += x * x;
-        float rms = std::sqrt(sum / static_cast<float>(frames));
-
-        Channel &channel = channels_[c];
-        channel.level = rms;
-        if (rms < threshold_)
-            channel.hold_counter -= std::min<std::uint64_t>(channel.hold_counter, frames);
-        else
-            channel.hold_counter = hold_samples_;
-        active = active || channel.hold_counter != 0;
     }
-    return active;
+    return is_active();
+}
+
+void ActivityDetector::measure(std::size_t channel_index, std::span<const float> samples) noexcept
+{
+    if (samples.empty())
+        return;
+    float sum = 0.0f;
+    for (float x : samples)
+        sum += x * x;
+    float rms = std::sqrt(sum / static_cast<float>(samples.size()));
+
+    Channel& channel = channels_[channel_index];
+    channel.level = rms;
+    // Written as "below" so that a NaN level restarts the hold rather than ending it.
+    if (rms < threshold_)
+        channel.hold_counter -= std::min<std::uint64_t>(channel.hold_counter, samples.size());
+    else
+        channel.hold_counter = hold_samples_;
+}
+
+bool ActivityDetector::is_active() const noexcept
+{
+    return std::any_of(channels_.begin(), channels_.end(),
+                       [](const Channel& channel) { return channel.hold_counter != 0; });
+}
+
+void ActivityDetector::reset() noexcept
+{
+    for (Channel& channel : channels_)
+        channel.hold_counter = hold_samples_;
 }
 
 } // namespace wobrix::analysis::threshold

@@ -25,8 +25,24 @@ public:
     // Returns whether any channel is active.
     bool update(std::span<const core::Control> channels, std::size_t frames) noexcept;
 
+    // Audio thread. One channel's block, given as its samples: their RMS becomes the channel's level; below
+    // the threshold the hold counts down by the sample count (not below 0), at or above it (or NaN) the hold
+    // restarts. A block without samples changes nothing, as it says nothing about the signal.
+    void measure(std::size_t channel, std::span<const float> samples) noexcept;
+
+    // Audio thread. Whether any channel's hold is still running.
+    bool is_active() const noexcept;
+
+    // Audio thread. Every channel's hold restarts; the levels stay.
+    void reset() noexcept;
+
+    // Audio thread. The work buffer of one block, for owners that gather a channel before measuring it.
+    std::span<float> scratch() noexcept { return work_; }
+
     // The RMS of the channel's last block.
     float level(std::size_t channel) const noexcept { return channels_[channel].level; }
+    // Frames of quiet left before the channel counts as inactive.
+    std::uint64_t countdown(std::size_t channel) const noexcept { return channels_[channel].hold_counter; }
     std::size_t channel_count() const noexcept { return channels_.size(); }
 
 private:

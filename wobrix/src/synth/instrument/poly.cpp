@@ -84,9 +84,10 @@ std::uint64_t next_noise(std::uint64_t& state) noexcept
     return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
 }
 
+// x limited to [lower, upper]; NaN gives `lower` (std::clamp would pass it on into the filter set-up).
 float clamp_float(float x, float lower, float upper) noexcept
 {
-    return std::clamp(x, lower, upper);
+    return std::fmin(std::fmax(x, lower), upper);
 }
 
 } // namespace
@@ -240,10 +241,13 @@ void SynthVoice::render(std::span<float> out, std::size_t first_frame, const Voi
         float amount = controls.envelope_amount.value_at(frame);
 
         float envelope = filter_envelope_.step();
-        cutoff = clamp_float(cutoff, 20.0f, 20000.0f);
-        if (amount != 0.0f)
+        // A NaN cutoff opens the filter as far as it goes, as the Filter device does; a NaN envelope amount
+        // moves nothing. Both would otherwise reach the filter set-up, which stops on a NaN cutoff.
+        const float limit = std::max(0.49f * sample_rate_, 20.0f);
+        cutoff = std::isnan(cutoff) ? limit : clamp_float(cutoff, 20.0f, 20000.0f);
+        if (amount != 0.0f && !std::isnan(amount))
             cutoff = clamp_float(cutoff * std::exp2(amount * envelope / 12.0f), 20.0f, 20000.0f);
-        cutoff = std::min(cutoff, std::max(0.49f * sample_rate_, 20.0f));
+        cutoff = std::min(cutoff, limit);
         float normalized = clamp_float(cutoff / sample_rate_, 0.00001f, 0.49f);
         filter_.set_coefficients(filter_mode_, normalized, clamp_float(q, 0.1f, 10.0f));
         float filtered = filter_.tick(y);

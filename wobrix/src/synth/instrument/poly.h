@@ -50,9 +50,10 @@ struct EnvelopeParams
     float release = 0.0f;
     float release_ratio = 0.001f;
 
-    // Audio thread. The controls read at `frame`: times raised to at least 0, sustain clamped to [0, 1].
-    static EnvelopeParams at(const core::Control &attack, const core::Control &decay,
-                             const core::Control &sustain, const core::Control &release,
+    // Audio thread. The controls read at `frame`: times raised to at least 0, sustain clamped to [0, 1]; NaN
+    // gives 0.
+    static EnvelopeParams at(const core::Control& attack, const core::Control& decay,
+                             const core::Control& sustain, const core::Control& release,
                              std::size_t frame) noexcept;
 };
 
@@ -63,7 +64,7 @@ public:
     explicit AdsrEnvelope(float sample_rate) noexcept : sample_rate_(sample_rate) {}
 
     // Audio thread. Computes the per-stage multipliers and addends; stage and value are kept.
-    void set_params(const EnvelopeParams &params) noexcept;
+    void set_params(const EnvelopeParams& params) noexcept;
 
     // Audio thread. Advances one sample and returns the new value.
     float step() noexcept;
@@ -97,10 +98,10 @@ private:
 // The per-block controls of a render; each is read at the output frame.
 struct VoiceControls
 {
-    const core::Control &cutoff;          // Hz
-    const core::Control &resonance;       // Q
-    const core::Control &envelope_amount; // semitones at full filter envelope
-    const core::Control &pulse_width;     // square wave duty cycle
+    const core::Control& cutoff;          // Hz
+    const core::Control& resonance;       // Q
+    const core::Control& envelope_amount; // semitones at full filter envelope
+    const core::Control& pulse_width;     // square wave duty cycle
 };
 
 // The subtractive synthesiser's voice: oscillator, state-variable filter, amplitude and filter envelopes.
@@ -120,7 +121,7 @@ public:
 
     // Audio thread. Sets up a note: resets phase and filter state, computes both envelopes' coefficients and
     // puts them in attack from their current values.
-    void start(const StartSettings &settings) noexcept;
+    void start(const StartSettings& settings) noexcept;
 
     // The owner sets these at the start of every block.
     void set_waveform(Waveform waveform) noexcept { waveform_ = waveform; }
@@ -132,15 +133,16 @@ public:
     void release() noexcept;
 
     // Audio thread. Renders out.size() samples whose controls are read at frames first_frame, first_frame
-    // + 1...
-    void render(std::span<float> out, std::size_t first_frame, const VoiceControls &controls) noexcept;
+    // + 1... A NaN cutoff counts as the upper limit max(0.49 × rate, 20), a NaN envelope amount as 0, a NaN
+    // Q as 0.1.
+    void render(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept;
 
     // Audio thread. How many of n frames the controls cover: n, or the shortest per-frame control.
-    static std::size_t renderable_frames(const VoiceControls &controls, std::size_t n) noexcept;
+    static std::size_t renderable_frames(const VoiceControls& controls, std::size_t n) noexcept;
 
     EnvelopeStage amplitude_stage() const noexcept { return amplitude_.stage(); }
-    const AdsrEnvelope &amplitude_envelope() const noexcept { return amplitude_; }
-    const AdsrEnvelope &filter_envelope() const noexcept { return filter_envelope_; }
+    const AdsrEnvelope& amplitude_envelope() const noexcept { return amplitude_; }
+    const AdsrEnvelope& filter_envelope() const noexcept { return filter_envelope_; }
     float phase_increment() const noexcept { return increment_; }
     float gain() const noexcept { return gain_; }
 
@@ -165,8 +167,8 @@ private:
 // allocation reads only the amplitude envelope's stage, and `renderable_frames` says how many of n output
 // frames its controls cover.
 template <class V>
-concept PolyVoice = requires(V voice, const V &const_voice, const typename V::StartSettings &settings,
-                             const typename V::Controls &controls, std::span<float> out, std::size_t n)
+concept PolyVoice = requires(V voice, const V& const_voice, const typename V::StartSettings& settings,
+                             const typename V::Controls& controls, std::span<float> out, std::size_t n)
 {
     V(std::uint64_t{}, float{});
     {
@@ -209,7 +211,7 @@ public:
 
     // Audio thread. Starts a note on a free voice, or steals one: the oldest releasing voice, else the oldest
     // sounding one. A key that already sounds is cut off at once and restarted on a fresh voice.
-    void note_on(std::uint64_t key, const typename Voice::StartSettings &settings) noexcept;
+    void note_on(std::uint64_t key, const typename Voice::StartSettings& settings) noexcept;
 
     // Audio thread. Moves the key's voice into release; a voice already releasing is left alone.
     void note_off(std::uint64_t key) noexcept;
@@ -226,11 +228,11 @@ public:
 
     // Audio thread. Overwrites `output` with the sum of every sounding voice. Only the first e frames are
     // rendered, e being output.size() or less where the controls cover fewer frames; the rest is 0.
-    void render(std::span<float> output, const typename Voice::Controls &controls) noexcept;
+    void render(std::span<float> output, const typename Voice::Controls& controls) noexcept;
 
     std::size_t voice_count() const noexcept { return slots_.size(); }
-    Voice &voice(std::size_t index) noexcept { return slots_[index].voice; }
-    const Voice &voice(std::size_t index) const noexcept { return slots_[index].voice; }
+    Voice& voice(std::size_t index) noexcept { return slots_[index].voice; }
+    const Voice& voice(std::size_t index) const noexcept { return slots_[index].voice; }
     // The note key a voice holds; none when the voice is free.
     std::optional<std::uint64_t> key(std::size_t index) const noexcept { return slots_[index].key; }
     std::optional<std::uint64_t> start_order(std::size_t index) const noexcept
@@ -256,12 +258,12 @@ private:
 
     void free_finished_voices() noexcept
     {
-        for (Slot &slot : slots_)
+        for (Slot& slot : slots_)
             if (slot.voice.amplitude_stage() == EnvelopeStage::idle)
                 slot.free();
     }
 
-    Slot &choose_voice_to_steal() noexcept;
+    Slot& choose_voice_to_steal() noexcept;
 
     std::vector<Slot> slots_;
     std::vector<float> scratch_;
@@ -284,18 +286,18 @@ Poly<Voice>::Poly(std::size_t max_block_len, std::size_t voice_count, float samp
     scratch_.assign(max_block_len, 0.0f);
 }
 
-template <PolyVoice Voice> typename Poly<Voice>::Slot &Poly<Voice>::choose_voice_to_steal() noexcept
+template <PolyVoice Voice> typename Poly<Voice>::Slot& Poly<Voice>::choose_voice_to_steal() noexcept
 {
     // Oldest releasing voice first (its tail matters least), then the oldest sounding one.
-    Slot *releasing = nullptr;
-    Slot *sounding = nullptr;
-    for (Slot &slot : slots_)
+    Slot* releasing = nullptr;
+    Slot* sounding = nullptr;
+    for (Slot& slot : slots_)
     {
         EnvelopeStage stage = slot.voice.amplitude_stage();
         if (stage == EnvelopeStage::idle)
             continue;
         base::check(slot.start_order.has_value(), "a sounding voice always has a start order");
-        Slot *&best = stage == EnvelopeStage::release ? releasing : sounding;
+        Slot*& best = stage == EnvelopeStage::release ? releasing : sounding;
         if (best == nullptr || *slot.start_order < *best->start_order)
             best = &slot;
     }
@@ -307,10 +309,10 @@ template <PolyVoice Voice> typename Poly<Voice>::Slot &Poly<Voice>::choose_voice
 }
 
 template <PolyVoice Voice>
-void Poly<Voice>::note_on(std::uint64_t key, const typename Voice::StartSettings &settings) noexcept
+void Poly<Voice>::note_on(std::uint64_t key, const typename Voice::StartSettings& settings) noexcept
 {
     free_finished_voices();
-    for (Slot &slot : slots_)
+    for (Slot& slot : slots_)
     {
         if (slot.key == key)
         {
@@ -320,8 +322,8 @@ void Poly<Voice>::note_on(std::uint64_t key, const typename Voice::StartSettings
         }
     }
 
-    Slot *chosen = nullptr;
-    for (Slot &slot : slots_)
+    Slot* chosen = nullptr;
+    for (Slot& slot : slots_)
     {
         if (!slot.key.has_value())
         {
@@ -344,7 +346,7 @@ void Poly<Voice>::note_on(std::uint64_t key, const typename Voice::StartSettings
 
 template <PolyVoice Voice> void Poly<Voice>::note_off(std::uint64_t key) noexcept
 {
-    for (Slot &slot : slots_)
+    for (Slot& slot : slots_)
     {
         if (slot.key != key)
             continue;
@@ -357,7 +359,7 @@ template <PolyVoice Voice> void Poly<Voice>::note_off(std::uint64_t key) noexcep
 }
 
 template <PolyVoice Voice>
-void Poly<Voice>::render(std::span<float> output, const typename Voice::Controls &controls) noexcept
+void Poly<Voice>::render(std::span<float> output, const typename Voice::Controls& controls) noexcept
 {
     free_finished_voices();
     std::fill(output.begin(), output.end(), 0.0f);
@@ -367,7 +369,7 @@ void Poly<Voice>::render(std::span<float> output, const typename Voice::Controls
     for (std::size_t start = 0; start < frames; start += max_chunk)
     {
         const std::size_t chunk = std::min(max_chunk, frames - start);
-        for (Slot &slot : slots_)
+        for (Slot& slot : slots_)
         {
             if (!slot.key.has_value())
                 continue;

@@ -25,7 +25,7 @@ struct HoldCase
 TEST(ActivityDetector, HoldsForTheHoldTimeAfterTheLastLoudBlock)
 {
     const HoldCase cases[] = {{480, 128, 3}, {480, 480, 0}, {480, 1, 479}, {100, 64, 1}, {64, 512, 0}};
-    for (const HoldCase &c : cases)
+    for (const HoldCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "hold " << c.hold << " block " << c.block);
         ActivityDetector detector(c.hold, c.block, -60.0f, 1);
@@ -105,6 +105,39 @@ TEST(ActivityDetector, UpdateDoesNotAllocate)
         EXPECT_TRUE(detector.update(channels, 256));
 }
 
+// Measuring a channel from its samples: an empty block leaves level and hold alone, a NaN block restarts the
+// hold, and a reset restarts every hold while keeping the levels.
+TEST(ActivityDetector, MeasuresChannelsAndResetsTheirHolds)
+{
+    ActivityDetector detector(100, 64, -60.0f, 2);
+    const std::vector<float> loud(8, 0.5f), quiet(60, 0.0f), not_a_number(4, NAN);
+    detector.measure(0, quiet);
+    detector.measure(1, loud);
+    EXPECT_EQ(detector.countdown(0), 40u);
+    EXPECT_EQ(detector.countdown(1), 100u);
+    detector.measure(0, {});
+    EXPECT_EQ(detector.countdown(0), 40u);
+    EXPECT_FLOAT_EQ(detector.level(0), 0.0f);
+    detector.measure(0, not_a_number);
+    EXPECT_EQ(detector.countdown(0), 100u);
+    detector.measure(0, quiet);
+    detector.measure(0, quiet);
+    detector.measure(1, quiet);
+    detector.measure(1, quiet);
+    EXPECT_EQ(detector.countdown(0), 0u);
+    EXPECT_EQ(detector.countdown(1), 0u);
+    EXPECT_FALSE(detector.is_active());
+    detector.reset();
+    EXPECT_TRUE(detector.is_active());
+    EXPECT_EQ(detector.countdown(0), 100u);
+    EXPECT_EQ(detector.countdown(1), 100u);
+    EXPECT_FLOAT_EQ(detector.level(1), 0.0f);
+    detector.measure(1, loud);
+    detector.reset();
+    EXPECT_FLOAT_EQ(detector.level(1), 0.5f) << "a reset keeps the last level";
+    EXPECT_EQ(detector.scratch().size(), 64u);
+}
+
 TEST(ActivityDetector, NoChannelsNeedNoHold)
 {
     ActivityDetector detector(0, 64, -60.0f, 0);
@@ -115,9 +148,9 @@ TEST(ActivityDetectorDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"ZeroHold", [] { ActivityDetector detector(0, 64, -60.0f, 1); }, "^hold must be > 0 samples\n"},
@@ -147,7 +180,7 @@ TEST(ActivityDetectorDeathTest, StopsOnBrokenInvariant)
          },
          "^each channel holds the block's frames\n"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

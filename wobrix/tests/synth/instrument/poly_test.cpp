@@ -45,7 +45,7 @@ struct OpenControls
     VoiceControls view() const { return {cutoff, resonance, envelope_amount, pulse_width}; }
 };
 
-std::vector<std::uint64_t> keys(const Poly<SynthVoice> &poly)
+std::vector<std::uint64_t> keys(const Poly<SynthVoice>& poly)
 {
     std::vector<std::uint64_t> result;
     for (std::size_t i = 0; i < poly.voice_count(); ++i)
@@ -69,7 +69,7 @@ struct LevelVoice
     };
 
     LevelVoice(std::uint64_t, float) noexcept {}
-    void start(const StartSettings &settings) noexcept
+    void start(const StartSettings& settings) noexcept
     {
         level = settings.level;
         stage = EnvelopeStage::sustain;
@@ -77,13 +77,13 @@ struct LevelVoice
     void silence() noexcept { stage = EnvelopeStage::idle; }
     void release() noexcept { stage = EnvelopeStage::release; }
     EnvelopeStage amplitude_stage() const noexcept { return stage; }
-    void render(std::span<float> out, std::size_t, const Controls &) noexcept
+    void render(std::span<float> out, std::size_t, const Controls&) noexcept
     {
         std::fill(out.begin(), out.end(), stage == EnvelopeStage::idle ? 0.0f : level);
         if (stage == EnvelopeStage::release)
             stage = EnvelopeStage::idle;
     }
-    static std::size_t renderable_frames(const Controls &controls, std::size_t n) noexcept
+    static std::size_t renderable_frames(const Controls& controls, std::size_t n) noexcept
     {
         return std::min(controls.frames, n);
     }
@@ -224,7 +224,7 @@ TEST(Poly, PitchSetsThePhaseIncrement)
 
 // Rising zero crossings, interpolated between samples, give the frequency to far better than 0.5 Hz over a
 // second; every waveform but noise crosses upward once per cycle.
-double measure_frequency(const std::vector<float> &signal, double rate)
+double measure_frequency(const std::vector<float>& signal, double rate)
 {
     std::vector<double> crossings;
     for (std::size_t n = 1; n < signal.size(); ++n)
@@ -261,7 +261,7 @@ TEST(Poly, RenderedNoteHasItsPitchFrequency)
     std::mt19937 rng(4);
     std::uniform_int_distribution<std::size_t> random_block(1, 700);
     std::vector<std::size_t> random_blocks(64);
-    for (std::size_t &b : random_blocks)
+    for (std::size_t& b : random_blocks)
         b = random_block(rng);
     const std::vector<std::vector<std::size_t>> block_plans = {{1}, {64}, {512}, random_blocks};
 
@@ -270,7 +270,7 @@ TEST(Poly, RenderedNoteHasItsPitchFrequency)
             for (float pitch : {45.5f, 69.0f, 100.0f})
             {
                 double expected = 440.0 * std::exp2((pitch - 69.0) / 12.0);
-                const auto &blocks = block_plans[(static_cast<int>(waveform) + static_cast<int>(pitch)) % 4];
+                const auto& blocks = block_plans[(static_cast<int>(waveform) + static_cast<int>(pitch)) % 4];
                 SCOPED_TRACE(testing::Message()
                              << "rate " << rate << " waveform " << static_cast<int>(waveform) << " pitch "
                              << pitch << " block plan size " << blocks.size());
@@ -353,6 +353,47 @@ TEST(Poly, FilterEnvelopeAmountShiftsCutoffBySemitones)
     EXPECT_NE(render(1000.0f, 12.0f), render(1000.0f, 0.0f));
 }
 
+// A NaN control stands for a value the voice can render: cutoff the upper limit (0.49 × rate, 19600 Hz at
+// 40 kHz, below the 20 kHz bound so that a finite cutoff can match it), envelope amount 0, Q its lower
+// bound. Each pair renders bit for bit alike, finite, with a moving filter envelope.
+TEST(Poly, NotANumberControlsRenderAsTheirStandIns)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float cutoff, q, amount;          // with a NaN
+        float cutoff_as, q_as, amount_as; // what it renders as
+    };
+    const Case cases[] = {
+        {"cutoff", nan, 2.0f, 0.0f, 19600.0f, 2.0f, 0.0f},
+        {"cutoff with envelope", nan, 2.0f, -24.0f, 19600.0f, 2.0f, -24.0f},
+        {"amount", 1000.0f, 2.0f, nan, 1000.0f, 2.0f, 0.0f},
+        {"q", 1000.0f, nan, 12.0f, 1000.0f, 0.1f, 12.0f},
+    };
+    auto render = [](float cutoff, float q, float amount)
+    {
+        Poly<SynthVoice> poly(256, 1, 40000.0f);
+        poly.voice(0).set_waveform(Waveform::saw);
+        poly.note_on(1, {57.0f, 1.0f, gate, envelope(0.002f, 0.002f, 0.3f, 0.0f)});
+        Control c = Control::constant(cutoff);
+        Control r = Control::constant(q);
+        Control a = Control::constant(amount);
+        Control w = Control::constant(0.5f);
+        std::vector<float> out(512);
+        poly.render(out, VoiceControls{c, r, a, w});
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> with_nan = render(c.cutoff, c.q, c.amount);
+        EXPECT_EQ(with_nan, render(c.cutoff_as, c.q_as, c.amount_as));
+        for (float x : with_nan)
+            ASSERT_TRUE(std::isfinite(x));
+    }
+}
+
 TEST(Poly, VelocityScalesTheVoice)
 {
     auto render = [](float velocity)
@@ -420,7 +461,7 @@ TEST(AdsrEnvelope, TimedStagesEndAfterTheirTime)
             const double decay_samples =
                 samples * std::log((1.0 - sustain + r) / r) / std::log((1.0 + r) / r);
             auto tolerance = [](double expected) { return 1.0 + 0.01 * expected; };
-            auto count_steps = [](AdsrEnvelope &envelope, EnvelopeStage stage, double limit)
+            auto count_steps = [](AdsrEnvelope& envelope, EnvelopeStage stage, double limit)
             {
                 int n = 0;
                 while (envelope.stage() == stage && n < limit)
@@ -492,6 +533,11 @@ TEST(EnvelopeParams, ReadsControlsAtTheFrameAndClampsThem)
         EXPECT_EQ(params.decay, 0.0f) << "not a number becomes 0";
         EXPECT_EQ(params.sustain, frame == 0 ? 1.0f : 0.0f);
         EXPECT_EQ(params.release, 0.25f);
+        EXPECT_EQ(EnvelopeParams::at(Control::per_frame(attack), Control::constant(0.0f),
+                                     Control::constant(std::nanf("")), Control::constant(0.0f), frame)
+                      .sustain,
+                  0.0f)
+            << "not a number becomes the lower bound";
         EXPECT_EQ(params.attack_ratio, 0.001f);
         EXPECT_EQ(params.decay_ratio, 0.001f);
         EXPECT_EQ(params.release_ratio, 0.001f);
@@ -502,9 +548,9 @@ TEST(PolyDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"ZeroMaxBlock", [] { Poly<SynthVoice> poly(0, 4, 48000.0f); },
@@ -512,21 +558,8 @@ TEST(PolyDeathTest, StopsOnBrokenInvariant)
         {"ZeroMaxBlockCheckedFirst", [] { Poly<SynthVoice> poly(0, 0, 48000.0f); },
          "^a Poly needs a non-zero max_block_len\n"},
         {"NoVoices", [] { Poly<SynthVoice> poly(64, 0, 48000.0f); }, "^a Poly needs at least one voice\n"},
-        // The clamps let not a number through, so callers sanitise the cutoff; unsanitised it stops in the
-        // filter.
-        {"NotANumberCutoff",
-         []
-         {
-             Poly<SynthVoice> poly(64, 1, 48000.0f);
-             poly.note_on(1, {60.0f, 1.0f, gate, gate});
-             OpenControls controls;
-             controls.cutoff = Control::constant(std::nanf(""));
-             std::vector<float> out(64);
-             poly.render(out, controls.view());
-         },
-         "^Normalized cutoff must be in \\(0, 0\\.5\\)\n"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);
