@@ -52,8 +52,11 @@ void ClipGraph::add_node(const ClipId& id)
 
 void ClipGraph::add_edge(const ClipId& from, const ClipId& to)
 {
-    const std::uint32_t a = index_.at(from);
-    const std::uint32_t b = index_.at(to);
+    const std::uint32_t* from_index = index_of(from);
+    const std::uint32_t* to_index = index_of(to);
+    base::check(from_index != nullptr && to_index != nullptr, "a clip graph edge joins two nodes");
+    const std::uint32_t a = *from_index;
+    const std::uint32_t b = *to_index;
     if (!edge_keys_.insert(std::uint64_t{a} << 32 | b).second)
         return;
     adjacency_[a].push_back(AdjacencyEntry{to, Direction::outgoing});

@@ -64,8 +64,8 @@ public:
 
     // Adding a node already present changes nothing.
     void add_node(const ClipId& id);
-    // Both ends must be nodes. A new edge appends (to, Outgoing) to from's entries and, unless from = to,
-    // (from, Incoming) to to's; an edge already present changes nothing.
+    // Both ends must be nodes, or the program stops. A new edge appends (to, Outgoing) to from's entries and,
+    // unless from = to, (from, Incoming) to to's; an edge already present changes nothing.
     void add_edge(const ClipId& from, const ClipId& to);
 
     bool contains(const ClipId& id) const noexcept { return index_.contains(id); }

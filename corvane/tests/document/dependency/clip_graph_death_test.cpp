@@ -1,4 +1,5 @@
-// The build order stops when a cycle reaches it: the caller must exclude every cycle group.
+// The clip graph's stops: an edge to a clip that is no node, and a cycle that reaches the build order (the
+// caller must exclude every cycle group).
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/document/dependency/clip_graph.h"
@@ -25,7 +26,7 @@ struct StopCase
     std::string message;
 };
 
-TEST(ClipGraphDeathTest, CompileOrderStopsOnACycleLeftInTheGraph)
+TEST(ClipGraphDeathTest, StopsOnBrokenInvariants)
 {
     const ClipId a = id_of<ClipId>(0x0a);
     const ClipId b = id_of<ClipId>(0x0b);
@@ -67,6 +68,14 @@ TEST(ClipGraphDeathTest, CompileOrderStopsOnACycleLeftInTheGraph)
              compile_order(graph, {a});
          },
          text},
+        {"an edge to a clip that is no node",
+         [&]
+         {
+             ClipGraph graph;
+             graph.add_node(a);
+             graph.add_edge(a, b);
+         },
+         "a clip graph edge joins two nodes"},
     };
     for (const StopCase& test : cases)
     {
