@@ -134,6 +134,19 @@ constexpr auto json_record(std::type_identity<NotesV10>)
                                         field<&NotesV10::body_length>("body_length"));
 }
 
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::NotesV10>
+    : corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::NotesV10>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::NotesV10>;
+
+namespace corvane::document::storage::records
+{
+
 struct LaneV10
 {
     LaneId id;
@@ -164,6 +177,19 @@ constexpr auto json_record(std::type_identity<TimelineV10>)
     return base::json::record<TimelineV10>("UncheckedTimelineV10", field<&TimelineV10::lanes>("lanes"),
                                            field<&TimelineV10::body_length>("body_length"));
 }
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::TimelineV10>
+    : corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::TimelineV10>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::TimelineV10>;
+
+namespace corvane::document::storage::records
+{
 
 struct AudioCoreV12
 {
