@@ -43,6 +43,14 @@ concept RingItem = std::disjunction_v<
 namespace detail
 {
 
+// Replaces `target` by `value` through destruction and move construction: for a variant whose alternatives
+// change, assignment can build a temporary first, and these values are moved in the audio thread's loops.
+template <class T> void replace(T& target, T&& value) noexcept
+{
+    std::destroy_at(&target);
+    std::construct_at(&target, std::move(value));
+}
+
 template <RingItem T> struct RingShared
 {
     explicit RingShared(std::size_t n) : capacity(n), slots(std::make_unique<T[]>(n)) {}
@@ -69,7 +77,11 @@ template <RingItem T> struct RingShared
         {
             RingChunk<T> done = chunk(at, n);
             for (std::size_t i = 0; i < n; ++i)
-                done[i] = T{};
+            {
+                // In place: no temporary to make and move from.
+                std::destroy_at(&done[i]);
+                std::construct_at(&done[i]);
+            }
         }
     }
 };
@@ -143,7 +155,10 @@ public:
         RingChunk<T> chunk;
         if (!write_chunk(1, chunk))
             return false;
-        chunk[0] = std::move(value);
+        if constexpr (std::is_trivially_copyable_v<T>)
+            chunk[0] = value;
+        else
+            detail::replace(chunk[0], std::move(value));
         commit_write(1);
         return true;
     }
@@ -234,7 +249,7 @@ public:
         if constexpr (std::is_trivially_copyable_v<T>)
             out = chunk[0];
         else
-            out = std::move(shared_->chunk(read_, 1)[0]);
+            detail::replace(out, std::move(shared_->chunk(read_, 1)[0]));
         commit_read(1);
         return true;
     }
