@@ -70,20 +70,36 @@ struct CallSiteWords
     std::uint64_t stage = 0;
 };
 
-// One part of an emitted event. A first part fills every field but `lanes`; a continuation its call frames
-// and payload words; a structured part only `lanes`. Voice serial and event id are in every part.
+// The call frames and payload words of a first part or a continuation.
+struct CallFramesAndWords
+{
+    std::array<CallSiteWords, call_frames_per_part> call_frames{};
+    std::array<std::uint32_t, payload_words_per_part> payload_words{};
+};
+
+// A structured part's note-activity lanes: (onset, velocity), or 2 in the first byte for no note.
+using NoteActivityLanes = std::array<std::array<std::uint8_t, 2>, note_activity_lanes>;
+
+// One part of an emitted event. A first part fills the header fields and `frames`; a continuation `frames`;
+// a structured part `lanes`. Voice serial and event id are in every part. The two bodies share their room,
+// which keeps every update record at half the size.
 struct EventPart
 {
     EventPartKind kind = EventPartKind::first_without_payload;
     std::uint8_t element_type = 0; // of the payload words: 0 bool, 1 32-bit integer, 2 32-bit float
+    VoiceId voice_serial = 0;
+    std::uint32_t event_id = 0;
     std::uint64_t payload_word_count = 0;
     std::array<std::uint64_t, 4> place{}; // pipeline, stage, segment start, segment end
     std::uint64_t chain_length = 0;
-    std::array<CallSiteWords, call_frames_per_part> call_frames{};
-    std::array<std::uint32_t, payload_words_per_part> payload_words{};
-    std::array<std::array<std::uint8_t, 2>, note_activity_lanes> lanes{};
-    VoiceId voice_serial = 0;
-    std::uint32_t event_id = 0;
+    union
+    {
+        CallFramesAndWords frames{};
+        NoteActivityLanes lanes;
+    };
+
+    // Makes `lanes` the body in use, all zero.
+    void use_lanes() noexcept { lanes = NoteActivityLanes{}; }
 };
 
 struct EventsDropped

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -90,6 +91,29 @@ TEST(StandInVoice, AttackReachesFullLevelAfterTenMillisecondsThenDecaysToSustain
     EXPECT_EQ(voice.level(), 0.0f);
 }
 
+// A second of sustained A4 at 48 kHz: 440 periods (880 zero crossings), and peaks at the gain times the
+// sustain level, the corner corrections keeping the wave within it.
+TEST(StandInVoice, RendersATriangleAtItsPitch)
+{
+    StandInVoice voice(0, 48'000.0f);
+    voice.start(stand_in_note(69.0f, 1.0f, 48'000.0f));
+    std::vector<float> settle(48'000);
+    voice.render(settle, 0, {});
+    ASSERT_EQ(voice.amplitude_stage(), EnvelopeStage::sustain);
+    std::vector<float> second(48'000);
+    voice.render(second, 0, {});
+    int crossings = 0;
+    float peak = 0.0f;
+    for (std::size_t i = 1; i < second.size(); ++i)
+    {
+        crossings += (second[i - 1] < 0.0f) != (second[i] < 0.0f);
+        peak = std::max(peak, std::fabs(second[i]));
+    }
+    EXPECT_NEAR(crossings, 880, 2);
+    EXPECT_NEAR(peak, 0.25f * 0.6f, 0.002f);
+    EXPECT_LE(peak, 0.25f * 0.6f);
+}
+
 TEST(StandInVoice, StagesWithoutLengthJumpToTheirTargets)
 {
     const StandInVoice voice(0, 0.0f);
@@ -97,6 +121,14 @@ TEST(StandInVoice, StagesWithoutLengthJumpToTheirTargets)
     EXPECT_EQ(voice.attack_base(), 2.0f);
     EXPECT_EQ(voice.decay_base(), 0.599f);
     EXPECT_EQ(voice.release_base(), -0.001f);
+}
+
+TEST(RunnerAudioLoop, SpawnsAndJoinsItsStreamPoolWorker)
+{
+    auto [loop, service] = RunnerAudioLoop::create(44'100, small_config(2, 3), 16);
+    EXPECT_EQ(loop.runner().streams().size(), 3u);
+    EXPECT_EQ(loop.update_ring_capacity(), 28u);
+    EXPECT_EQ(loop.rate(), 44'100u);
 }
 
 TEST(RunnerAudioLoop, InstantAheadCarriesNanosecondsIntoSeconds)

@@ -1,0 +1,79 @@
+// One push and one pop of a control-ring command and of an update record through the move-only SPSC ring,
+// against a memcpy of the record's size. Single-threaded: the cost of the moves and the slot emptying, not of
+// cache traffic between cores.
+
+#include "corvane/src/run/commands.h"
+#include "corvane/src/run/updates.h"
+#include "wobrix/src/core/spsc_ring.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+
+using corvane::run::AtomValue;
+using corvane::run::RunnerCommand;
+using corvane::run::RunnerUpdate;
+using corvane::run::VoiceCommand;
+
+template <std::size_t Bytes> void memcpy_baseline(benchmark::State& state)
+{
+    std::array<std::byte, Bytes> from{};
+    std::array<std::byte, Bytes> to{};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(from.data());
+        std::memcpy(to.data(), from.data(), Bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <class Record> void push_and_pop(benchmark::State& state, Record record)
+{
+    auto [producer, consumer] = wobrix::core::make_spsc_ring<Record>(512);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&record);
+        const bool pushed = producer.push(std::move(record));
+        const bool popped = consumer.pop(record);
+        benchmark::DoNotOptimize(pushed && popped);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_command_baseline(benchmark::State& state)
+{
+    memcpy_baseline<sizeof(RunnerCommand)>(state);
+}
+
+void BM_command(benchmark::State& state)
+{
+    push_and_pop(
+        state, RunnerCommand(VoiceCommand(corvane::run::voice_commands::SetParam{AtomValue::f32(0.5f), 7})));
+}
+
+void BM_update_baseline(benchmark::State& state)
+{
+    memcpy_baseline<sizeof(RunnerUpdate)>(state);
+}
+
+void BM_update(benchmark::State& state)
+{
+    corvane::run::updates::EventPart part;
+    part.kind = corvane::run::EventPartKind::first_with_atoms;
+    part.payload_word_count = 32;
+    push_and_pop(state, RunnerUpdate(part));
+}
+
+BENCHMARK(BM_command_baseline);
+BENCHMARK(BM_command);
+BENCHMARK(BM_update_baseline);
+BENCHMARK(BM_update);
+
+} // namespace
