@@ -1,6 +1,7 @@
 // Pipeline validation: reset targets and duplicate outputs (pass 1), registers read before written on some
 // path (pass 2, a dataflow over joins and loops), and the refusal of call cycles across a program.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/compile/validate.h"
 #include "tarnel/tests/support/program_builder.h"
 
@@ -32,14 +33,14 @@ StageOperand one()
 const std::string passed = "passed";
 
 // The error's debug form, or "passed".
-std::string outcome(const base::Result<void, ValidationError> &result)
+std::string outcome(const base::Result<void, ValidationError>& result)
 {
     return result.ok() ? passed : debug_text(result.error());
 }
 
 struct Case
 {
-    const char *name;
+    const char* name;
     std::vector<Stage> stages;
     std::uint64_t call_slots;
     std::uint64_t registers;
@@ -142,7 +143,7 @@ std::vector<Case> cases()
 
 TEST(Validate, ReportsTheFirstError)
 {
-    for (const Case &c : cases())
+    for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
         auto result = validate(c.stages, c.call_slots, c.registers);
@@ -180,9 +181,9 @@ TEST(ValidateCallGraph, RefusesCycles)
     };
     struct GraphCase
     {
-        const char *name;
+        const char* name;
         std::vector<std::optional<Pipeline>> pipelines;
-        const char *error; // null: accepted
+        const char* error; // null: accepted
     };
     std::vector<GraphCase> graphs;
     graphs.push_back({"Chain", {caller({1}), caller({2}), caller({})}, nullptr});
@@ -195,7 +196,7 @@ TEST(ValidateCallGraph, RefusesCycles)
     graphs.push_back({"CycleBelowTheRoot",
                       {caller({1}), caller({2}), caller({1})},
                       "CallCycle { pipeline: PipelineIndex(1) }"});
-    for (const GraphCase &g : graphs)
+    for (const GraphCase& g : graphs)
     {
         SCOPED_TRACE(g.name);
         EXPECT_EQ(outcome(validate_call_graph(g.pipelines)), g.error ? g.error : passed);
@@ -206,7 +207,7 @@ TEST(ValidateDeathTest, RegisterPastTheCountStops)
 {
     std::vector<Stage> stages = {copy(one(), 4), ret()};
     EXPECT_DEATH((void)validate(stages, 0, 1),
-                 "^index out of bounds: the len is 1 but the index is 4\n  at ");
+                 vessik_testing::stop_pattern("index out of bounds: the len is 1 but the index is 4"));
 }
 
 } // namespace

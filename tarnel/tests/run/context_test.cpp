@@ -1,3 +1,4 @@
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/run/context.h"
 
 #include "base/testing/alloc_counter.h"
@@ -68,27 +69,31 @@ TEST(RunContext, FullListCountsDropsAndAppendsNothing)
 
 TEST(RunContextDeathTest, BrokenCallStackStops)
 {
-    auto no_frame = [] {
+    auto no_frame = []
+    {
         Arena arena(1024);
         RunContext ctx(arena, 1, 0);
         ctx.emit_event(0);
     };
-    auto callee_without_site = [] {
+    auto callee_without_site = []
+    {
         Arena arena(1024);
         RunContext ctx(arena, 1, 1);
         ctx.call_stack.push(root_frame());
         ctx.call_stack.push({std::nullopt, PipelineIndex{1}, {0, 1}});
         ctx.emit_event(0);
     };
-    auto overfull_stack = [] {
+    auto overfull_stack = []
+    {
         Arena arena(1024);
         RunContext ctx(arena, 1, 0);
         ctx.call_stack.push(root_frame());
         ctx.call_stack.push(root_frame());
     };
-    EXPECT_DEATH(no_frame(), "^an event is emitted from an active call frame\n");
-    EXPECT_DEATH(callee_without_site(), "^a called frame has a call site\n");
-    EXPECT_DEATH(overfull_stack(), "^a bounded run list never grows during a run\n");
+    EXPECT_DEATH(no_frame(), vessik_testing::stop_pattern("an event is emitted from an active call frame"));
+    EXPECT_DEATH(callee_without_site(), vessik_testing::stop_pattern("a called frame has a call site"));
+    EXPECT_DEATH(overfull_stack(),
+                 vessik_testing::stop_pattern("a bounded run list never grows during a run"));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/run/error.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,10 @@ std::vector<ErrorCase> error_cases()
     cases.push_back({"PortCountMismatch", PortCountMismatch{out, 2, 1},
                      "output port count mismatch: pipeline declares 2, 1 were provided",
                      "PortCountMismatch { direction: Output, expected: 2, actual: 1 }"});
-    cases.push_back({"NonInterleavedStreamInput", NonInterleavedStreamInput{3},
-                     "Stream input 3 must be interleaved (or frame-contiguous mono); interleave the buffer before run",
-                     "NonInterleavedStreamInput { port: 3 }"});
+    cases.push_back(
+        {"NonInterleavedStreamInput", NonInterleavedStreamInput{3},
+         "Stream input 3 must be interleaved (or frame-contiguous mono); interleave the buffer before run",
+         "NonInterleavedStreamInput { port: 3 }"});
     cases.push_back({"BlockSizeExceedsMax", BlockSizeExceedsMax{512, 1024},
                      "Block of 1024 frames exceeds the program's max block size of 512",
                      "BlockSizeExceedsMax { max: 512, actual: 1024 }"});
@@ -49,10 +51,11 @@ std::vector<ErrorCase> error_cases()
                      "input port 0 is declared f32<2>, but the host supplied i32",
                      "PortElementTypeMismatch { direction: Input, port: 0, expected: Vector(F32, 2), actual: "
                      "Primitive(I32) }"});
-    cases.push_back({"PortEventStructureMismatch",
-                     PortEventStructureMismatch{out, 4, EventKind::structured, EventKind::atom},
-                     "output port 4 is declared a structured event, but the host supplied an atom event",
-                     "PortEventStructureMismatch { direction: Output, port: 4, expected: Structured, actual: Atom }"});
+    cases.push_back(
+        {"PortEventStructureMismatch",
+         PortEventStructureMismatch{out, 4, EventKind::structured, EventKind::atom},
+         "output port 4 is declared a structured event, but the host supplied an atom event",
+         "PortEventStructureMismatch { direction: Output, port: 4, expected: Structured, actual: Atom }"});
     cases.push_back({"PortArityMismatch", PortArityMismatch{in, 2, 3, 2},
                      "input port 2 is declared a structured event of 3 fields, but the host supplied 2",
                      "PortArityMismatch { direction: Input, port: 2, expected: 3, actual: 2 }"});
@@ -64,22 +67,26 @@ std::vector<ErrorCase> error_cases()
     cases.push_back({"SegmentOperandNotScalar", SegmentOperandNotScalar{"length"},
                      "Call segment `length` must be a uniform-rate scalar operand",
                      "SegmentOperandNotScalar { kind: \"length\" }"});
-    cases.push_back({"InvalidSegmentOperandValueNegative", InvalidSegmentOperandValue{"offset", Scalar::i32(-1)},
+    cases.push_back({"InvalidSegmentOperandValueNegative",
+                     InvalidSegmentOperandValue{"offset", Scalar::i32(-1)},
                      "Call segment `offset` must be a non-negative integer, found -1",
                      "InvalidSegmentOperandValue { kind: \"offset\", value: I32(-1) }"});
-    cases.push_back({"InvalidSegmentOperandValueFloat", InvalidSegmentOperandValue{"length", Scalar::f32(2.0f)},
+    cases.push_back({"InvalidSegmentOperandValueFloat",
+                     InvalidSegmentOperandValue{"length", Scalar::f32(2.0f)},
                      "Call segment `length` must be a non-negative integer, found 2.0",
                      "InvalidSegmentOperandValue { kind: \"length\", value: F32(2.0) }"});
-    cases.push_back({"OperandTypeMismatch",
-                     OperandTypeMismatch{OperandSite::branch_condition, DataType::primitive(PrimitiveType::bool_),
-                                         Scalar::i32(1)},
-                     "Branch condition expected bool, found 1",
-                     "OperandTypeMismatch { site: BranchCondition, expected: Primitive(Bool), found: I32(1) }"});
-    cases.push_back({"OperandTypeMismatchArm",
-                     OperandTypeMismatch{OperandSite::switch_arm_pattern, DataType::primitive(PrimitiveType::i32),
-                                         Scalar::boolean(true)},
-                     "Switch arm pattern expected i32, found true",
-                     "OperandTypeMismatch { site: SwitchArmPattern, expected: Primitive(I32), found: Bool(true) }"});
+    cases.push_back(
+        {"OperandTypeMismatch",
+         OperandTypeMismatch{OperandSite::branch_condition, DataType::primitive(PrimitiveType::bool_),
+                             Scalar::i32(1)},
+         "Branch condition expected bool, found 1",
+         "OperandTypeMismatch { site: BranchCondition, expected: Primitive(Bool), found: I32(1) }"});
+    cases.push_back(
+        {"OperandTypeMismatchArm",
+         OperandTypeMismatch{OperandSite::switch_arm_pattern, DataType::primitive(PrimitiveType::i32),
+                             Scalar::boolean(true)},
+         "Switch arm pattern expected i32, found true",
+         "OperandTypeMismatch { site: SwitchArmPattern, expected: Primitive(I32), found: Bool(true) }"});
     cases.push_back({"InvalidSegmentRange", InvalidSegmentRange{10, 300, 256},
                      "Invalid call segment range: offset=10, length=300, frame_count=256",
                      "InvalidSegmentRange { offset: 10, length: 300, frame_count: 256 }"});
@@ -113,13 +120,14 @@ TEST(RunError, NestedPipelineFailuresKeepEachCallStack)
     RunError inner = RunError::pipeline_failed({root, callee}, errors::MissingInput{2});
     RunError outer = RunError::pipeline_failed({root}, std::move(inner));
 
-    EXPECT_EQ(text(outer),
-              "Running pipeline [CallFrame { pipeline: PipelineIndex(0), call_site: None, segment: 0..256 }] failed");
-    EXPECT_EQ(debug_text(outer),
-              "PipelineFailed { call_stack: [CallFrame { pipeline: PipelineIndex(0), call_site: None, segment: "
-              "0..256 }], error: PipelineFailed { call_stack: [CallFrame { pipeline: PipelineIndex(0), call_site: "
-              "None, segment: 0..256 }, CallFrame { pipeline: PipelineIndex(1), call_site: Some(CallSite { "
-              "pipeline: PipelineIndex(0), stage: 4 }), segment: 64..128 }], error: MissingInput(2) } }");
+    EXPECT_EQ(text(outer), "Running pipeline [CallFrame { pipeline: PipelineIndex(0), call_site: None, "
+                           "segment: 0..256 }] failed");
+    EXPECT_EQ(
+        debug_text(outer),
+        "PipelineFailed { call_stack: [CallFrame { pipeline: PipelineIndex(0), call_site: None, segment: "
+        "0..256 }], error: PipelineFailed { call_stack: [CallFrame { pipeline: PipelineIndex(0), call_site: "
+        "None, segment: 0..256 }, CallFrame { pipeline: PipelineIndex(1), call_site: Some(CallSite { "
+        "pipeline: PipelineIndex(0), stage: 4 }), segment: 64..128 }], error: MissingInput(2) } }");
     EXPECT_EQ(debug_text(outer.innermost()), "MissingInput(2)");
     const auto* failed = outer.get_if<errors::PipelineFailed>();
     ASSERT_NE(failed, nullptr);
@@ -160,7 +168,7 @@ TEST(IoViewErrorDeathTest, StopPrintsTheSameText)
     for (const ViewCase& c : view_cases)
     {
         SCOPED_TRACE(c.text);
-        EXPECT_DEATH(stop_with(c.error), std::string("^") + c.text + "\n");
+        EXPECT_DEATH(stop_with(c.error), vessik_testing::stop_pattern(c.text));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "base/testing/stop_pattern.h"
 #include "wobrix/src/core/spsc_ring.h"
 
 #include "base/testing/alloc_counter.h"
@@ -87,27 +88,30 @@ TEST(SpscRing, EndsNeverAllocate)
     EXPECT_EQ(producer.free_slots(), 64u);
 }
 
-// Two threads pass a counting sequence through a small ring in uneven chunks; every value arrives once, in order.
+// Two threads pass a counting sequence through a small ring in uneven chunks; every value arrives once, in
+// order.
 TEST(SpscRing, TwoThreadsPassEveryValueInOrder)
 {
     constexpr std::uint32_t total = 200000;
     auto [producer, consumer] = make_spsc_ring<std::uint32_t>(97);
-    std::thread writer([&, &producer = producer] {
-        std::uint32_t next = 0;
-        while (next < total)
+    std::thread writer(
+        [&, &producer = producer]
         {
-            std::size_t n = std::min<std::size_t>(1 + next % 13, total - next);
-            RingChunk<std::uint32_t> chunk;
-            if (!producer.write_chunk(n, chunk))
+            std::uint32_t next = 0;
+            while (next < total)
             {
-                std::this_thread::yield();
-                continue;
+                std::size_t n = std::min<std::size_t>(1 + next % 13, total - next);
+                RingChunk<std::uint32_t> chunk;
+                if (!producer.write_chunk(n, chunk))
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                for (std::size_t i = 0; i < n; ++i)
+                    chunk[i] = next++;
+                producer.commit_write(n);
             }
-            for (std::size_t i = 0; i < n; ++i)
-                chunk[i] = next++;
-            producer.commit_write(n);
-        }
-    });
+        });
     std::uint32_t expected = 0;
     bool in_order = true;
     while (expected < total)
@@ -239,14 +243,16 @@ TEST(SpscRing, TwoThreadsPassOwningValuesInOrder)
 
 TEST(SpscRingDeathTest, MisuseStops)
 {
-    EXPECT_DEATH(make_spsc_ring<int>(0), "^a ring needs a capacity of at least one\n");
-    auto read_past_end = [] {
+    EXPECT_DEATH(make_spsc_ring<int>(0),
+                 vessik_testing::stop_pattern("a ring needs a capacity of at least one"));
+    auto read_past_end = []
+    {
         auto ends = make_spsc_ring<int>(4);
         (void)ends.first.push(1);
         (void)ends.second.available();
         ends.second.commit_read(2);
     };
-    EXPECT_DEATH(read_past_end(), "^ring read past the written values\n");
+    EXPECT_DEATH(read_past_end(), vessik_testing::stop_pattern("ring read past the written values"));
 }
 
 } // namespace

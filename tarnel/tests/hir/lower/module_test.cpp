@@ -1,6 +1,7 @@
 // Tests of module lowering: every function lowered with the module's parameters, calls to functions defined
 // later, and the type error that leaves no module even when other functions were lowered first.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/tests/hir/lower/lower_support.h"
 
 #include <sstream>
@@ -90,7 +91,8 @@ TEST(LowerModuleDeathTest, StopsOnUndefinedSlot)
 {
     HirModule module;
     module.declare_function(FunctionId(4));
-    EXPECT_DEATH((void)lower_module(module), "All declared functions must be defined");
+    EXPECT_DEATH((void)lower_module(module),
+                 vessik_testing::stop_pattern("All declared functions must be defined"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Dead parameter elimination: unread parameters go with the matching argument on every incoming edge; the
 // entry block and loop-carried parameters that only feed themselves stay.
 
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/mir/opt/dead_param_elim.h"
 
 #include "tarnel/tests/mir/opt/mir_builder.h"
@@ -110,7 +111,8 @@ TEST(RemovePositions, RemovesInAnyGivenOrder)
 TEST(RemovePositionsDeathTest, PositionBeyondTheListStops)
 {
     std::vector<int> list{1, 2};
-    EXPECT_DEATH(remove_positions(list, {2}), "index 2 is out of range for a list of 2");
+    EXPECT_DEATH(remove_positions(list, {2}),
+                 vessik_testing::stop_pattern("index 2 is out of range for a list of 2"));
 }
 
 } // namespace

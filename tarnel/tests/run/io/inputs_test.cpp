@@ -1,3 +1,4 @@
+#include "base/testing/stop_pattern.h"
 #include "tarnel/src/run/io/inputs.h"
 
 #include "tarnel/src/run/allocator.h"
@@ -41,7 +42,8 @@ struct Host
 
     DataRef stream(PrimitiveType element, std::uint16_t channels, std::size_t frames = 8)
     {
-        return alloc_atom_events(arena, DataShape::stream(StreamDataShape::interleaved(channels, frames)), element)
+        return alloc_atom_events(arena, DataShape::stream(StreamDataShape::interleaved(channels, frames)),
+                                 element)
             .as_ref();
     }
     DataRef uniform(PrimitiveType element, std::uint16_t channels)
@@ -55,7 +57,8 @@ struct Host
     DataMut output(const PortType& port) { return alloc_event_payload(arena, port, 8, 4); }
 };
 
-const std::vector<PortType> declared_inputs = {atom(f32, 2, Timing::stream), atom(i32, std::nullopt, Timing::uniform),
+const std::vector<PortType> declared_inputs = {atom(f32, 2, Timing::stream),
+                                               atom(i32, std::nullopt, Timing::uniform),
                                                atom(f32, 3, Timing::event), note_like()};
 const std::vector<PortType> declared_outputs = {atom(f32, 2, Timing::stream), note_like()};
 
@@ -68,7 +71,8 @@ void fill_correct(Host& host)
 
 std::string check(Host& host)
 {
-    auto result = check_host_ports(declared_inputs, declared_outputs, Inputs(host.inputs), Outputs(host.outputs));
+    auto result =
+        check_host_ports(declared_inputs, declared_outputs, Inputs(host.inputs), Outputs(host.outputs));
     return result ? "ok" : text(result.error());
 }
 
@@ -84,7 +88,8 @@ const HostCase host_cases[] = {
     {"InputCount", [](Host& h) { h.inputs.pop_back(); },
      "input port count mismatch: pipeline declares 4, 3 were provided"},
     {"OutputCountBeforeAnyPort",
-     [](Host& h) {
+     [](Host& h)
+     {
          h.outputs.pop_back();
          h.inputs[0] = h.uniform(f32, 2);
      },
@@ -102,23 +107,29 @@ const HostCase host_cases[] = {
     {"EventStructure", [](Host& h) { h.inputs[3] = h.atom_events(i32, 1); },
      "input port 3 is declared a structured event, but the host supplied an atom event"},
     {"Arity",
-     [](Host& h) { h.inputs[3] = h.output(PortType::structured({FieldType{i32, std::nullopt}})).into_ref(); },
+     [](Host& h) {
+         h.inputs[3] = h.output(PortType::structured({FieldType{i32, std::nullopt}})).into_ref();
+     },
      "input port 3 is declared a structured event of 2 fields, but the host supplied 1"},
     {"FieldLanes",
-     [](Host& h) {
+     [](Host& h)
+     {
          h.inputs[3] =
-             h.output(PortType::structured({FieldType{i32, std::nullopt}, FieldType{f32, std::nullopt}})).into_ref();
+             h.output(PortType::structured({FieldType{i32, std::nullopt}, FieldType{f32, std::nullopt}}))
+                 .into_ref();
      },
      "input port 3 field 1 is declared f32<2>, but the host supplied f32"},
     {"PlanarStreamInput",
-     [](Host& h) {
+     [](Host& h)
+     {
          DataRef interleaved = h.stream(f32, 2);
          StreamDataShape planar{8, 8, 1, 2};
          h.inputs[0] = DataRef::stream(interleaved.stream_data()->values, planar);
      },
      "Stream input 0 must be interleaved (or frame-contiguous mono); interleave the buffer before run"},
     {"InputsBeforeOutputs",
-     [](Host& h) {
+     [](Host& h)
+     {
          h.outputs[0] = h.output(atom(f32, 2, Timing::uniform));
          h.inputs[1] = h.uniform(f32, 1);
      },
@@ -176,37 +187,48 @@ TEST(PortAccess, AnswersByIndexAndNoneForMissingPorts)
 
 TEST(PortAccessDeathTest, QuestionsThatDoNotFitTheTimingStop)
 {
-    auto arity_of_stream_output = [] {
+    auto arity_of_stream_output = []
+    {
         Host host;
         fill_correct(host);
         (void)Outputs(host.outputs).arity(0);
     };
-    auto channels_of_event_input = [] {
+    auto channels_of_event_input = []
+    {
         Host host;
         fill_correct(host);
         (void)Inputs(host.inputs).channels(2);
     };
-    auto lanes_past_atom_field = [] {
+    auto lanes_past_atom_field = []
+    {
         Host host;
         fill_correct(host);
         (void)Inputs(host.inputs).lanes(2, 1);
     };
-    auto lanes_of_uniform = [] {
+    auto lanes_of_uniform = []
+    {
         Host host;
         fill_correct(host);
         (void)Inputs(host.inputs).lanes(1, 0);
     };
-    auto element_type_of_structured = [] {
+    auto element_type_of_structured = []
+    {
         Host host;
         fill_correct(host);
         (void)Inputs(host.inputs).element_type(3);
     };
-    EXPECT_DEATH(arity_of_stream_output(), "^typecheck-unreachable: arity is an event concept\n");
-    EXPECT_DEATH(channels_of_event_input(), "^typecheck-unreachable: channels are a Uniform/Stream concept\n");
-    EXPECT_DEATH(lanes_past_atom_field(), "^field 1 out of range for an event of arity 1\n");
-    EXPECT_DEATH(lanes_of_uniform(), "^typecheck-unreachable: lanes are an event concept\n");
-    EXPECT_DEATH(element_type_of_structured(),
-                 "^typecheck-unreachable: a structured event has no single element type\n");
+    EXPECT_DEATH(arity_of_stream_output(),
+                 vessik_testing::stop_pattern("typecheck-unreachable: arity is an event concept"));
+    EXPECT_DEATH(
+        channels_of_event_input(),
+        vessik_testing::stop_pattern("typecheck-unreachable: channels are a Uniform/Stream concept"));
+    EXPECT_DEATH(lanes_past_atom_field(),
+                 vessik_testing::stop_pattern("field 1 out of range for an event of arity 1"));
+    EXPECT_DEATH(lanes_of_uniform(),
+                 vessik_testing::stop_pattern("typecheck-unreachable: lanes are an event concept"));
+    EXPECT_DEATH(
+        element_type_of_structured(),
+        vessik_testing::stop_pattern("typecheck-unreachable: a structured event has no single element type"));
 }
 
 } // namespace
