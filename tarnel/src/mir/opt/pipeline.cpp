@@ -35,21 +35,46 @@ std::vector<std::unique_ptr<Pass>> make_passes(SimplifyOptions options)
     return passes;
 }
 
+namespace
+{
+
+// One sweep of every pass in order; the sum of their changes, wrapping like the counts it adds, which
+// cannot realistically reach 2^64.
+std::uint64_t sweep(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)
+{
+    std::uint64_t changes = 0;
+    for (const std::unique_ptr<Pass>& pass : passes)
+    {
+        changes += pass->run(function);
+        verify_step(function, pass->name());
+    }
+    return changes;
+}
+
+} // namespace
+
 std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)
 {
     std::uint64_t sweeps = 0;
     std::uint64_t changes = 0;
     do
     {
-        changes = 0; // wraps like the counts it adds, which cannot realistically reach 2^64
-        for (const std::unique_ptr<Pass>& pass : passes)
-        {
-            changes += pass->run(function);
-            verify_step(function, pass->name());
-        }
+        changes = sweep(function, passes);
         ++sweeps;
     } while (changes != 0);
     return sweeps;
+}
+
+SweepOutcome optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes,
+                               std::uint64_t sweep_limit)
+{
+    SweepOutcome outcome;
+    do
+    {
+        outcome.settled = sweep(function, passes) == 0;
+        ++outcome.sweeps;
+    } while (!outcome.settled && outcome.sweeps < sweep_limit);
+    return outcome;
 }
 
 void optimise_module(MirModule& module, SimplifyOptions options)

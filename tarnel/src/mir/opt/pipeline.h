@@ -19,6 +19,21 @@ std::vector<std::unique_ptr<Pass>> make_passes(SimplifyOptions options);
 // of sweeps. Unbounded by design: every pass counts only changes it made, so the loop ends.
 std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes);
 
+// The sweeps a limited run made, and whether its last sweep changed nothing.
+struct SweepOutcome
+{
+    std::uint64_t sweeps = 0;
+    bool settled = false;
+
+    friend bool operator==(const SweepOutcome&, const SweepOutcome&) = default;
+};
+
+// As above, but stops after `sweep_limit` sweeps (at least one runs) even when the last one changed
+// something: the function is valid after every pass, so it is kept as it stands and the caller decides
+// what to report.
+SweepOutcome optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes,
+                               std::uint64_t sweep_limit);
+
 // Optimises every function independently. Whether a build optimises at all is its caller's setting.
 void optimise_module(MirModule& module, SimplifyOptions options);
 

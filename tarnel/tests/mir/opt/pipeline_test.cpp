@@ -85,6 +85,42 @@ TEST(Pipeline, FunctionThatCannotChangeCostsOneSweep)
     EXPECT_EQ(print_function(function), before);
 }
 
+// A pass that claims a change on every run, touching nothing.
+class AlwaysChanges final : public Pass
+{
+public:
+    std::string_view name() const noexcept override { return "always_changes"; }
+    std::uint64_t run(MirFunction&) const override { return 1; }
+};
+
+TEST(Pipeline, SweepLimitStopsARunThatNeverSettles)
+{
+    struct Case
+    {
+        bool endless;
+        std::uint64_t limit;
+        SweepOutcome expected;
+    };
+    // The three-sweep function settles within a limit of 3 or more and is cut short below it; a pass that
+    // always reports a change ends at the limit with the function as it stood; a limit of 0 still sweeps
+    // once.
+    const std::vector<Case> cases{
+        {false, 64, {3, true}}, {false, 3, {3, true}}, {false, 2, {2, false}},
+        {true, 5, {5, false}},  {true, 0, {1, false}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "endless " << test.endless << ", limit " << test.limit);
+        std::uint64_t runs = 0;
+        std::vector<std::unique_ptr<Pass>> passes = counted(runs);
+        if (test.endless)
+            passes.push_back(std::make_unique<AlwaysChanges>());
+        MirFunction function = add_of_copied_zero();
+        EXPECT_EQ(optimise_function(function, passes, test.limit), test.expected);
+        EXPECT_EQ(runs, 10 * test.expected.sweeps);
+    }
+}
+
 TEST(Pipeline, SweepsUntilAWholeSweepChangesNothing)
 {
     std::uint64_t runs = 0;
