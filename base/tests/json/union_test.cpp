@@ -313,6 +313,12 @@ const Case named_internal_cases[] = {
 TEST(InternalUnion, StoredFormTakesOnlyANameAsTag)
 {
     check_text<Mapping>(std::begin(named_internal_cases), std::end(named_internal_cases));
+    // Nested in a parsed tree too, where a request's union would take an index.
+    const Case tree_cases[] = {
+        {R"({"type":"bool"})", "ok 1"},
+        {R"({"type":1})", "invalid type: integer `1`, expected variant identifier"},
+    };
+    check_tree<Mapping>(Flavour::buffered, std::begin(tree_cases), std::end(tree_cases));
     auto written = base::json::write_compact(Mapping{Number{0.25f}});
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, R"({"type":"number","depth":0.25})");
