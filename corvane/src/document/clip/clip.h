@@ -38,6 +38,9 @@ namespace corvane::document::clip
 
 class Clip;
 class StoredValueKindMismatches;
+struct ClipResolution;
+struct NewClipArgs;
+struct UnknownAsset;
 
 // The document's clips by id: what the analyses look up the clips that instances play in.
 using ClipMap = std::unordered_map<ClipId, Clip>;
@@ -70,6 +73,11 @@ public:
     // A clip holding the default value of every input the core declares, and nothing else: no description,
     // palette index 0, not public, no instances, inputs, modulators, channels or wiring.
     static Clip create(std::optional<std::string> name, core::AnyClipCore core);
+    // A complete clip of the requested kind in `color` (clip_new.cpp): audio and notes clips get an output
+    // channel with its default steps, fed by the core's "output". Refused, with nothing changed, for an audio
+    // clip on an asset `assets` lacks.
+    static base::Result<Clip, UnknownAsset> from_new_clip_args(const NewClipArgs& args, ClipColor color,
+                                                               const asset::AssetRegistry& assets);
 
     Clip(const Clip& other);
     Clip(Clip&& other) noexcept;
@@ -160,6 +168,13 @@ public:
                                                                const asset::AssetRegistry& assets) const;
     // The stored values whose kind differs from what their target declares, one at a time.
     StoredValueKindMismatches stored_value_kind_mismatches(const ClipMap& clips) const;
+
+    // Removes the held values of the listed ids that the core no longer declares and answers them in list
+    // order, for undo (clip_core_values.cpp).
+    std::vector<std::pair<CoreInputId, ScalarValue>>
+    drop_undeclared_core_values(std::span<const CoreInputId> ids);
+    // The clip in the clip view's form (clip_resolution.cpp); changes nothing.
+    ClipResolution resolve_inputs() const;
 
     friend bool operator==(const Clip& a, const Clip& b);
 

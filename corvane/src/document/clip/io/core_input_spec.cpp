@@ -204,4 +204,37 @@ const std::string& CoreInputSpec::name() const noexcept
     return std::get<IntegerInput>(value).name();
 }
 
+namespace
+{
+
+// Min first, then max; a NaN value fails both tests and stays.
+template <class T> T clamp_between(T value, std::optional<T> min, std::optional<T> max) noexcept
+{
+    if (min && value < *min)
+        return *min;
+    if (max && value > *max)
+        return *max;
+    return value;
+}
+
+} // namespace
+
+ScalarValue CoreInputSpec::clamp_value(const ScalarValue& value) const noexcept
+{
+    if (const auto* number = std::get_if<NumberInput>(&this->value))
+    {
+        const float* decimal = value.as_decimal();
+        return decimal == nullptr
+                   ? value
+                   : ScalarValue::decimal(clamp_between(*decimal, number->min(), number->max()));
+    }
+    if (const auto* integer = std::get_if<IntegerInput>(&this->value))
+    {
+        const std::int32_t* whole = value.as_integer();
+        return whole == nullptr ? value
+                                : ScalarValue::integer(clamp_between(*whole, integer->min(), integer->max()));
+    }
+    return value;
+}
+
 } // namespace corvane::document::clip::io

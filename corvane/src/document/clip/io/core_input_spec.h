@@ -5,6 +5,7 @@
 // program's own or made from checked records, so a failed check stops the program. Plain values.
 
 #include "corvane/src/document/input_path.h"
+#include "corvane/src/document/value_kind.h"
 
 #include <cstdint>
 #include <optional>
@@ -126,6 +127,9 @@ struct CoreInputSpec
     std::variant<NumberInput, BoolInput, IntegerInput> value;
 
     const std::string& name() const noexcept;
+    // The value limited to the declared min and max (min wins first); a bool declaration, or a value of
+    // another kind than the declaration's, gives the value unchanged. NaN stays NaN.
+    ScalarValue clamp_value(const ScalarValue& value) const noexcept;
 
     friend bool operator==(const CoreInputSpec&, const CoreInputSpec&) = default;
 };

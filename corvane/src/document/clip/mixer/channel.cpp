@@ -28,6 +28,14 @@ std::optional<CopiedDevice> Step::to_copied_device() const
     return CopiedDevice{name, label, *device, bypassed};
 }
 
+data_type::ChannelType Step::output_type(data_type::ChannelType input) const noexcept
+{
+    const device::Device* device = kind.as_device();
+    if (device == nullptr || bypassed)
+        return input;
+    return device_output_type(device->kind(), input).value_or(input);
+}
+
 MixerChannel MixerChannel::with_default_steps(std::optional<std::string> name, data_type::ChannelType type)
 {
     MixerChannel channel{{}, std::move(name), type};

@@ -67,6 +67,10 @@ struct Step
 
     // A copy of a device step's texts, device and bypass flag; none for a send.
     std::optional<CopiedDevice> to_copied_device() const;
+    // The type the step gives out for `input`: a send or a bypassed device passes it on, and so does a device
+    // that does not take it. Folded over a channel's steps from its input type, it gives the channel's
+    // output type.
+    data_type::ChannelType output_type(data_type::ChannelType input) const noexcept;
 
     friend bool operator==(const Step&, const Step&) = default;
 };

@@ -22,6 +22,16 @@ base::Result<Beats, NegativeBodyLength> NotesCore::set_body_length(Beats length)
     return std::exchange(body_length_, length);
 }
 
+std::optional<Note> NotesCore::take_note(const NoteId& id)
+{
+    auto found = notes_.find(id);
+    if (found == notes_.end())
+        return std::nullopt;
+    Note note = found->second;
+    notes_.erase(found);
+    return note;
+}
+
 io::CoreInputSpec tempo_input_spec()
 {
     return io::CoreInputSpec{io::NumberInput("BPM", 120.0f)

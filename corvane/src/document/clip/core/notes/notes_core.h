@@ -48,6 +48,9 @@ public:
 
     std::unordered_map<NoteId, Note>& notes() noexcept { return notes_; }
     const std::unordered_map<NoteId, Note>& notes() const noexcept { return notes_; }
+    // Removes the note and hands it over; none when the core has no note of that id. A note edit takes the
+    // note, changes it and puts it back.
+    std::optional<Note> take_note(const NoteId& id);
 
     friend bool operator==(const NotesCore&, const NotesCore&) = default;
 
