@@ -43,6 +43,8 @@ public:
     T value() const noexcept { return value_; }
     // Frames a dense parameter covers.
     std::size_t frames() const noexcept { return values_.frames(); }
+    // The per-frame values; meaningful only when !is_constant().
+    const tarnel::run::io::ChannelRef<T>& values() const noexcept { return values_; }
     // The value at `frame`: the constant, or the frame's own value (the caller keeps frame below frames()).
     T at(std::size_t frame) const noexcept { return constant_ ? value_ : values_[frame]; }
 

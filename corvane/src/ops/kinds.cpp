@@ -2,6 +2,7 @@
 
 #include "corvane/src/ops/kinds.h"
 
+#include "corvane/src/ops/activity_detector.h"
 #include "corvane/src/ops/bitcrusher.h"
 #include "corvane/src/ops/chorus.h"
 #include "corvane/src/ops/compressor.h"
@@ -10,10 +11,13 @@
 #include "corvane/src/ops/distortion.h"
 #include "corvane/src/ops/filter.h"
 #include "corvane/src/ops/flanger.h"
+#include "corvane/src/ops/note_activity_meter.h"
 #include "corvane/src/ops/pan.h"
 #include "corvane/src/ops/position.h"
+#include "corvane/src/ops/subtractive.h"
 #include "corvane/src/ops/tremolo.h"
 #include "tarnel/src/ops/operator_kind.h"
+#include "tarnel/src/run/processor.h"
 
 namespace corvane::ops
 {
@@ -52,6 +56,15 @@ tarnel::run::EngineKinds engine_kinds() noexcept
     kinds.new_state[entry(OperatorKind::distortion)] = new_distortion_state;
     kinds.process[entry(OperatorKind::bitcrusher)] = process_bitcrusher;
     kinds.new_state[entry(OperatorKind::bitcrusher)] = new_bitcrusher_state;
+    kinds.process[entry(OperatorKind::activity_detector)] = process_activity_detector;
+    kinds.new_state[entry(OperatorKind::activity_detector)] = new_activity_detector_state;
+    kinds.process[entry(OperatorKind::note_activity_meter)] = process_note_activity_meter;
+    kinds.new_state[entry(OperatorKind::note_activity_meter)] = new_note_activity_state;
+    // The synth's processor kind follows the clip kinds, unlike its operator kind.
+    constexpr std::size_t subtractive =
+        tarnel::run::Processor::subtractive_kind - tarnel::run::EngineKinds::first_kind;
+    kinds.process[subtractive] = process_subtractive;
+    kinds.new_state[subtractive] = new_subtractive_state;
     return kinds;
 }
 

@@ -53,5 +53,26 @@ inline constexpr const char* gain_reduction_mono = "the gain reduction is mono";
 // Our own wording: a native processor reached by a run whose caller put no host into its context.
 inline constexpr const char* no_run_host = "a native processor runs without the runner's host";
 
+// The activity detector, the note activity meter and the subtractive synthesiser.
+inline constexpr KindTexts activity_detector{"ActivityDetector processor must have state",
+                                             "Could not downcast activity detector state", nullptr};
+inline constexpr KindTexts note_activity_meter{"NoteActivityMeter processor must have state",
+                                               "Could not downcast note activity state", nullptr};
+inline constexpr KindTexts subtractive{"subtractive processor must have state",
+                                       "could not downcast subtractive state",
+                                       "SubtractiveOperator output must be stream-timed"};
+inline constexpr const char* note_activity_input_not_structured = "note activity input is a structured event";
+inline constexpr const char* note_activity_output_not_uniform = "note activity output is uniform";
+inline constexpr const char* subtractive_input_not_structured =
+    "subtractive event input is a structured event";
+inline constexpr const char* subtractive_output_not_contiguous = "subtractive mono output is contiguous";
+// Our own wording: a per-frame synth parameter whose frames are not adjacent, and a state asked of another
+// kind's processor.
+inline constexpr const char* subtractive_control_not_contiguous = "a per-frame synth parameter is contiguous";
+inline constexpr const char* activity_detector_of_another_kind =
+    "ActivityDetector runs another kind's processor";
+inline constexpr const char* subtractive_of_another_kind =
+    "SubtractiveOperator runs another kind's processor";
+
 } // namespace messages
 } // namespace corvane::ops

@@ -1,0 +1,142 @@
+// NoteActivityMeter over one block: the slots follow the events, the block's report is built in a table on
+// the stack and written out. Audio thread, apart from making the state.
+
+#include "corvane/src/ops/note_activity_meter.h"
+
+#include "base/src/stop.h"
+#include "corvane/src/ops/frame.h"
+#include "corvane/src/ops/messages.h"
+#include "tarnel/src/data_type/event_kind.h"
+#include "tarnel/src/run/processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace corvane::ops
+{
+namespace
+{
+
+namespace io = tarnel::run::io;
+
+enum class Mark : std::uint8_t
+{
+    none,
+    held,
+    onset,
+};
+
+struct ReportEntry
+{
+    Mark mark = Mark::none;
+    std::uint8_t level = 0;
+};
+
+// Lanes of a note event as the meter reads them; the note id (lane 1) plays no part.
+constexpr std::size_t kind_lane = 0;
+constexpr std::size_t pitch_lane = 2;
+constexpr std::size_t velocity_lane = 3;
+
+constexpr std::int32_t note_off = 0;
+constexpr std::int32_t note_on = 1;
+
+} // namespace
+
+const tarnel::run::StateTypeId NoteActivityState::state_type =
+    tarnel::run::state_type_ids::note_activity_meter;
+
+void NoteActivityState::reset() noexcept
+{
+    slots = {};
+}
+
+std::size_t note_activity_slot(float pitch) noexcept
+{
+    float p = std::round(pitch);
+    if (std::isnan(p))
+        return note_activity_slots;
+    if (p < 0.0f)
+        return note_slot_below;
+    if (p > 127.0f)
+        return note_slot_above;
+    return static_cast<std::size_t>(p);
+}
+
+std::uint8_t note_activity_level(float velocity) noexcept
+{
+    auto level = static_cast<std::uint8_t>(std::round(clamp(velocity, 0.0f, 1.0f) * 127.0f));
+    return std::max<std::uint8_t>(level, 1);
+}
+
+std::unique_ptr<tarnel::run::ProcessorState> new_note_activity_state(const tarnel::run::Processor&)
+{
+    return std::make_unique<NoteActivityState>();
+}
+
+tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&,
+                                                   tarnel::run::ProcessorCtx& ctx,
+                                                   tarnel::run::ProcessorState* state,
+                                                   tarnel::run::RunContext&) noexcept
+{
+    NoteActivityState& meter = state_as<NoteActivityState>(state, messages::note_activity_meter);
+    io::DataRef input = cut_input(ctx, 0);
+    const io::EventDataRef* events = input.events();
+    if (events == nullptr || events->kind() != tarnel::data_type::EventKind::structured) [[unlikely]]
+        base::fatal_stop(messages::note_activity_input_not_structured);
+    std::span<const std::int32_t> kinds = events->field_values(kind_lane).typed<std::int32_t>();
+    std::span<const float> pitches = events->field_values(pitch_lane).typed<float>();
+    std::span<const float> velocities = events->field_values(velocity_lane).typed<float>();
+
+    std::array<ReportEntry, note_activity_slots> report;
+    for (std::size_t s = 0; s < note_activity_slots; ++s)
+        if (meter.slots[s].level != 0)
+            report[s] = {Mark::held, meter.slots[s].level};
+
+    std::size_t count = std::min({kinds.size(), pitches.size(), velocities.size()});
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::size_t s = note_activity_slot(pitches[i]);
+        if (s == note_activity_slots)
+            continue;
+        NoteActivityState::Slot& slot = meter.slots[s];
+        if (kinds[i] == note_off)
+        {
+            // The report keeps what the block showed: a note that ends here still sounded in it.
+            if (slot.count <= 1)
+                slot.level = 0;
+            slot.count -= std::min<std::uint32_t>(slot.count, 1);
+        }
+        else if (kinds[i] == note_on)
+        {
+            std::uint8_t v = note_activity_level(velocities[i]);
+            if (slot.count != std::numeric_limits<std::uint32_t>::max())
+                ++slot.count;
+            slot.level = std::max(slot.level, v);
+            ReportEntry& entry = report[s];
+            entry.level = entry.mark == Mark::none ? v : std::max(v, entry.level);
+            entry.mark = Mark::onset;
+        }
+    }
+
+    if (ctx.outputs.empty()) [[unlikely]]
+        io::detail::stop_index(0, 0);
+    io::DataMut output = ctx.outputs[0].slice_frames(ctx.output_start, ctx.output_end);
+    const io::ElementSliceMut* uniform = output.uniform_values();
+    if (uniform == nullptr) [[unlikely]]
+        base::fatal_stop(messages::note_activity_output_not_uniform);
+    std::span<std::int32_t> out = uniform->typed<std::int32_t>();
+    // Levels, then onset flags, as far as the output's elements go.
+    for (std::size_t k = 0; k < out.size() && k < 2 * note_activity_slots; ++k)
+    {
+        const ReportEntry& entry = report[k % note_activity_slots];
+        if (k < note_activity_slots)
+            out[k] = entry.mark == Mark::none ? 0 : entry.level;
+        else
+            out[k] = entry.mark == Mark::onset ? 1 : 0;
+    }
+    return {};
+}
+
+} // namespace corvane::ops
