@@ -46,11 +46,27 @@ using ChannelLayout =
 // Set bits of a mask, the count, (order + 1)², the number of labels; none when no layout is declared.
 std::optional<std::size_t> channel_count(const ChannelLayout& layout) noexcept;
 
+// The sample type of coded or decoded samples.
+enum class SampleFormat
+{
+    u8,
+    u16,
+    u24, // in 32-bit lanes
+    u32,
+    s8,
+    s16,
+    s24, // in 32-bit lanes
+    s32,
+    f32,
+    f64,
+};
+
 // Facts a decoder reports of its stream besides rate and layout, carried through unchanged.
 struct StreamFacts
 {
     std::string codec;                            // the decoder's codec name, e.g. "flac"
     std::optional<std::uint32_t> bits_per_sample; // of the coded samples, when the codec has them
+    std::optional<SampleFormat> sample_format;    // as the codec parameters declare it, when they do
     friend bool operator==(const StreamFacts&, const StreamFacts&) = default;
 };
 
@@ -78,20 +94,6 @@ struct Packet
     std::int64_t timestamp = 0; // frames
     std::span<const std::byte> data;
     const void* native = nullptr;
-};
-
-enum class SampleFormat
-{
-    u8,
-    u16,
-    u24, // in 32-bit lanes
-    u32,
-    s8,
-    s16,
-    s24, // in 32-bit lanes
-    s32,
-    f32,
-    f64,
 };
 
 // Decoded samples; valid until the decoder's next call. Sample i of channel c sits at

@@ -92,6 +92,27 @@ ChannelLayout layout_of(const AVChannelLayout& layout)
     return std::monostate{};
 }
 
+// The sample format the codec parameters declare, packed or planar alike; 24-bit samples travel in 32-bit
+// lanes, so the raw bit depth tells them apart. None when undeclared or of a kind without a name here.
+std::optional<SampleFormat> declared_sample_format(const AVCodecParameters& par)
+{
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(par.format)))
+    {
+    case AV_SAMPLE_FMT_U8:
+        return SampleFormat::u8;
+    case AV_SAMPLE_FMT_S16:
+        return SampleFormat::s16;
+    case AV_SAMPLE_FMT_S32:
+        return par.bits_per_raw_sample == 24 ? SampleFormat::s24 : SampleFormat::s32;
+    case AV_SAMPLE_FMT_FLT:
+        return SampleFormat::f32;
+    case AV_SAMPLE_FMT_DBL:
+        return SampleFormat::f64;
+    default:
+        return std::nullopt;
+    }
+}
+
 CodecParams params_of(const AVCodecParameters& par)
 {
     CodecParams params;
@@ -102,6 +123,7 @@ CodecParams params_of(const AVCodecParameters& par)
     int bits = par.bits_per_raw_sample > 0 ? par.bits_per_raw_sample : par.bits_per_coded_sample;
     if (bits > 0)
         params.facts.bits_per_sample = static_cast<std::uint32_t>(bits);
+    params.facts.sample_format = declared_sample_format(par);
     return params;
 }
 

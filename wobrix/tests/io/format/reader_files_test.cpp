@@ -82,19 +82,20 @@ struct LosslessCase
     const char* hint;
     int bits;
     std::optional<std::uint64_t> declared_total;
+    SampleFormat declared_format;
     friend void PrintTo(const LosslessCase& c, std::ostream* out) { *out << c.file; }
 };
 
 const LosslessCase lossless_cases[] = {
-    {"pcm16.wav", "wav", 16, fixture_frames},
-    {"pcm24.wav", "wav", 24, fixture_frames},
-    {"flac16.flac", "flac", 16, fixture_frames},
-    {"flac24.flac", "flac", 24, fixture_frames},
+    {"pcm16.wav", "wav", 16, fixture_frames, SampleFormat::s16},
+    {"pcm24.wav", "wav", 24, fixture_frames, SampleFormat::s24},
+    {"flac16.flac", "flac", 16, fixture_frames, SampleFormat::s16},
+    {"flac24.flac", "flac", 24, fixture_frames, SampleFormat::s24},
     // Matroska timestamps are rounded to milliseconds, so no exact total is declared; its second track's
     // packets are skipped.
-    {"two_tracks.mka", "mka", 16, std::nullopt},
+    {"two_tracks.mka", "mka", 16, std::nullopt, SampleFormat::s16},
     // A wrong hint only weighs the probe; the content decides.
-    {"flac16.flac", "wav", 16, fixture_frames},
+    {"flac16.flac", "wav", 16, fixture_frames, SampleFormat::s16},
 };
 
 class FormatReaderLossless : public ::testing::TestWithParam<LosslessCase>
@@ -109,6 +110,7 @@ TEST_P(FormatReaderLossless, DecodesExactlyTheSamplesWritten)
     EXPECT_EQ(facts.sample_rate, std::optional<std::uint32_t>(44100));
     EXPECT_EQ(channel_count(facts.channel_layout), std::optional<std::size_t>(2));
     EXPECT_EQ(facts.total_frames, c.declared_total);
+    EXPECT_EQ(facts.facts.sample_format, std::optional<SampleFormat>(c.declared_format));
 
     Planes planes = decode_all(reader, 333);
     ASSERT_EQ(planes.size(), 2u);
