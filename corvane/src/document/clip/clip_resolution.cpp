@@ -7,6 +7,17 @@
 namespace corvane::document::clip
 {
 
+std::unordered_map<std::string, modulation::ResolvedInput>
+resolve_core_inputs(std::span<const CoreInputId> ids,
+                    const std::function<std::optional<io::CoreInputSpec>(const CoreInputId&)>& spec_of)
+{
+    std::unordered_map<std::string, modulation::ResolvedInput> resolved;
+    for (const CoreInputId& id : ids)
+        if (std::optional<io::CoreInputSpec> spec = spec_of(id))
+            resolved.insert_or_assign(id.to_string(), modulation::ModulationDepth::bound_of(*spec));
+    return resolved;
+}
+
 ClipResolution Clip::resolve_inputs() const
 {
     ClipResolution resolution;
@@ -17,10 +28,9 @@ ClipResolution Clip::resolve_inputs() const
         base::check(input != nullptr, "no entry found for key");
         resolution.inputs.insert_or_assign(id, modulation::ModulationDepth::bound_of(input->io_spec()));
     }
-    for (const CoreInputId& id : core.core_input_ids())
-        if (std::optional<io::CoreInputSpec> spec = core.core_input_spec(id))
-            resolution.core_inputs.insert_or_assign(id.to_string(),
-                                                    modulation::ModulationDepth::bound_of(*spec));
+    const std::vector<CoreInputId> core_ids = core.core_input_ids();
+    resolution.core_inputs =
+        resolve_core_inputs(core_ids, [this](const CoreInputId& id) { return core.core_input_spec(id); });
     resolution.modulations.reserve(connections.modulations.size());
     for (const auto& [target, wiring] : connections.modulations)
         resolution.modulations.push_back(ResolvedModulation{target, wiring.base, wiring.sources});

@@ -6,7 +6,9 @@
 #include "corvane/src/document/clip/modulation/resolved_input.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,5 +46,11 @@ struct ClipResolution
     // The core's tag (see `core::AnyClipCore::kind`).
     std::size_t kind = 0;
 };
+
+// The core inputs keyed by text: each listed id with a declaration, in list order (a repeated id replaces its
+// entry); an id without one is left out.
+std::unordered_map<std::string, modulation::ResolvedInput>
+resolve_core_inputs(std::span<const CoreInputId> ids,
+                    const std::function<std::optional<io::CoreInputSpec>(const CoreInputId&)>& spec_of);
 
 } // namespace corvane::document::clip

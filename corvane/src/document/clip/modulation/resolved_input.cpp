@@ -17,9 +17,11 @@ std::optional<float> as_float(std::optional<std::int32_t> value)
     return static_cast<float>(*value);
 }
 
-std::optional<ResolvedDepth> resolve_depth(const std::optional<io::DepthBound>& bound,
-                                           std::optional<float> min, std::optional<float> max,
-                                           float start_depth)
+} // namespace
+
+std::optional<ResolvedDepth> resolved_depth(const std::optional<io::DepthBound>& bound,
+                                            std::optional<float> min, std::optional<float> max,
+                                            float start_depth)
 {
     if (!bound)
         return std::nullopt;
@@ -30,8 +32,6 @@ std::optional<ResolvedDepth> resolve_depth(const std::optional<io::DepthBound>& 
     const DepthRange range = derive_depth_bound(*min, *max, false).range;
     return ResolvedDepth{range.lower, range.upper, start_depth};
 }
-
-} // namespace
 
 ResolvedInput ModulationDepth::bound_of(const io::CoreInputSpec& spec)
 {
@@ -49,14 +49,18 @@ ResolvedInput ModulationDepth::bound_of(const io::CoreInputSpec& spec)
                              min,
                              max,
                              std::nullopt,
-                             resolve_depth(integer->depth_bound(), min, max, integer->start_depth())};
+                             resolved_depth(integer->depth_bound(), min, max, integer->start_depth())};
     }
     const io::NumberInput& number = std::get<io::NumberInput>(spec.value);
     return ResolvedInput{
-        number.name(), ValueKind::decimal,
-        false,         number.default_value(),
-        number.min(),  number.max(),
-        number.drag(), resolve_depth(number.depth_bound(), number.min(), number.max(), number.start_depth())};
+        number.name(),
+        ValueKind::decimal,
+        false,
+        number.default_value(),
+        number.min(),
+        number.max(),
+        number.drag(),
+        resolved_depth(number.depth_bound(), number.min(), number.max(), number.start_depth())};
 }
 
 } // namespace corvane::document::clip::modulation

@@ -43,6 +43,12 @@ struct ResolvedInput
     friend bool operator==(const ResolvedInput&, const ResolvedInput&) = default;
 };
 
+// The depth a bound offers over the declared range: a stated bound as it is, a bound from the span when both
+// ends are declared (a reversed span stops as `derive_depth_bound` does), otherwise none.
+std::optional<ResolvedDepth> resolved_depth(const std::optional<io::DepthBound>& bound,
+                                            std::optional<float> min, std::optional<float> max,
+                                            float start_depth);
+
 struct ModulationDepth
 {
     // A bound from the span is [-(max - min), max - min] on the float ends; a reversed span stops with "a
