@@ -275,7 +275,8 @@ template <class T> struct Codec<std::optional<T>>
     }
 };
 
-template <class T> struct Codec<std::vector<T>>
+// The codec of a list; Codec<std::vector<T>> is this unless a list declares its own (to check its elements).
+template <class T> struct ListCodec
 {
     template <class Source> static Result<void> read(Source& source, std::vector<T>& out)
     {
@@ -299,6 +300,10 @@ template <class T> struct Codec<std::vector<T>>
             Codec<T>::write(writer, value);
         writer.end_array();
     }
+};
+
+template <class T> struct Codec<std::vector<T>> : ListCodec<T>
+{
 };
 
 // Map keys: identifiers (any UUID form in, hyphenated lower case out) or names.

@@ -3,6 +3,7 @@
 // clip output feeding each channel, both stored as lists of pairs. Plain values, any thread.
 
 #include "base/src/json/union.h"
+#include "corvane/src/document/storage/records/checks.h"
 #include "corvane/src/document/storage/records/modulation.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
 #include "corvane/src/document/storage/records/paths.h"
@@ -47,6 +48,18 @@ constexpr auto json_union(std::type_identity<ChannelSourceV1>)
 // "CoreOutput(OutputId(\"…\"))", "InstanceOutput { instance: InstanceId(…), output: OutputId(\"…\") }".
 void write_debug(DebugWriter& writer, const ChannelSourceV1& source);
 
+// Walking the targets in key order: each is driven by a base or a source, and no source (kind and id; the
+// mapping does not count) drives it twice. A base may also be one of its sources.
+base::Result<void> check_stored(const std::map<InputPathV11, ModulationV13>& modulations);
+// The "modulations" pair list: a repeated target is refused first, wherever it stands, then the checks above.
+using ModulationsCodecV13 =
+    CheckedCodec<std::map<InputPathV11, ModulationV13>, PairListMap<InputPathV11, ModulationV13, true>>;
+template <class Source>
+base::Result<void> read_modulations_v13(Source& source, std::map<InputPathV11, ModulationV13>& out)
+{
+    return ModulationsCodecV13::read(source, out);
+}
+
 struct ConnectionsV13
 {
     // Stored as [target, modulation] pairs.
@@ -61,8 +74,7 @@ constexpr auto json_record(std::type_identity<ConnectionsV13>)
 {
     using base::json::field;
     return base::json::record<ConnectionsV13>(
-        "ConnectionsV13",
-        field<&ConnectionsV13::modulations, PairListMap<InputPathV11, ModulationV13, true>>("modulations"),
+        "ConnectionsV13", field<&ConnectionsV13::modulations, ModulationsCodecV13>("modulations"),
         field<&ConnectionsV13::outputs, PairListMap<ChannelSourceV1, ChannelId, false>>("outputs"));
 }
 

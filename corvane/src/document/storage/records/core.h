@@ -1,11 +1,12 @@
 #pragma once
 // Stored clip cores: what a clip plays (an audio asset, its instances stacked, in sequence, chosen or looped,
 // its own notes, or a timeline of its instances), with the clip range, the load, choice and loop modes, and
-// the notes and timeline contents. The order checks of ranges, notes and timelines are made where these are
-// read into the document. Plain values, any thread.
+// the notes and timeline contents. Ranges, notes and timelines are checked as they are read. Plain values,
+// any thread.
 
 #include "base/src/json/union.h"
 #include "corvane/src/document/clip/core/notes/notes_core.h"
+#include "corvane/src/document/storage/records/checks.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
 #include "corvane/src/document/storage/records/value_codecs.h"
 
@@ -21,22 +22,56 @@ namespace corvane::document::storage::records
 
 using clip::core::notes::NoteId;
 
-// Sample frames of the asset, stored under the record name "Fields".
-struct ClipRange
+// Stored under the record name "Fields". `Bound`: std::uint64_t, sample frames of the asset (audio cores), or
+// std::int64_t, beat ticks (the notes cores of older versions).
+template <class Bound> struct ClipRange
 {
-    std::uint64_t head_start = 0;
-    std::uint64_t body_start = 0;
-    std::uint64_t tail_start = 0;
-    std::uint64_t tail_end = 0;
+    Bound head_start = 0;
+    Bound body_start = 0;
+    Bound tail_start = 0;
+    Bound tail_end = 0;
 
     friend bool operator==(const ClipRange&, const ClipRange&) = default;
 };
-constexpr auto json_record(std::type_identity<ClipRange>)
+template <class Bound> constexpr auto json_record(std::type_identity<ClipRange<Bound>>)
 {
     using base::json::field;
-    return base::json::record<ClipRange>(
-        "Fields", field<&ClipRange::head_start>("head_start"), field<&ClipRange::body_start>("body_start"),
-        field<&ClipRange::tail_start>("tail_start"), field<&ClipRange::tail_end>("tail_end"));
+    using R = ClipRange<Bound>;
+    return base::json::record<R>("Fields", field<&R::head_start>("head_start"),
+                                 field<&R::body_start>("body_start"), field<&R::tail_start>("tail_start"),
+                                 field<&R::tail_end>("tail_end"));
+}
+// head_start <= body_start <= tail_start <= tail_end; equal neighbours are in order.
+template <class Bound> base::Result<void> check_stored(const ClipRange<Bound>& range)
+{
+    if (range.head_start <= range.body_start && range.body_start <= range.tail_start &&
+        range.tail_start <= range.tail_end)
+        return {};
+    return base::fail_message(std::string(clip_range_out_of_order));
+}
+
+} // namespace corvane::document::storage::records
+
+template <class Bound>
+struct base::json::Codec<corvane::document::storage::records::ClipRange<Bound>>
+    : corvane::document::storage::records::CheckedCodec<
+          corvane::document::storage::records::ClipRange<Bound>,
+          base::json::RecordCodec<corvane::document::storage::records::ClipRange<Bound>>>
+{
+};
+
+namespace corvane::document::storage::records
+{
+
+// A clip range of an audio core, in sample frames, read and checked.
+template <class Source> base::Result<void> read_frame_range(Source& source, ClipRange<std::uint64_t>& out)
+{
+    return base::json::Codec<ClipRange<std::uint64_t>>::read(source, out);
+}
+// A clip range of an older notes core, in beat ticks, read and checked.
+template <class Source> base::Result<void> read_beat_range(Source& source, ClipRange<std::int64_t>& out)
+{
+    return base::json::Codec<ClipRange<std::int64_t>>::read(source, out);
 }
 
 struct InMemoryLoadV3
@@ -119,7 +154,7 @@ constexpr auto json_record(std::type_identity<NoteV5>)
                                       field<&NoteV5::pitch>("pitch"), field<&NoteV5::velocity>("velocity"));
 }
 
-// Stored under the record name "UncheckedNotesV10".
+// Stored under the record name "UncheckedNotesV10"; read only with a body length of zero or more.
 struct NotesV10
 {
     std::map<NoteId, NoteV5> notes;
@@ -133,12 +168,16 @@ constexpr auto json_record(std::type_identity<NotesV10>)
     return base::json::record<NotesV10>("UncheckedNotesV10", field<&NotesV10::notes>("notes"),
                                         field<&NotesV10::body_length>("body_length"));
 }
+// A negative body length is refused and the notes dropped; notes are not compared with the body.
+base::Result<void> check_stored(NotesV10& notes);
 
 } // namespace corvane::document::storage::records
 
 template <>
 struct base::json::Codec<corvane::document::storage::records::NotesV10>
-    : corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::NotesV10>
+    : corvane::document::storage::records::CheckedCodec<
+          corvane::document::storage::records::NotesV10,
+          corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::NotesV10>>
 {
 };
 extern template struct corvane::document::storage::records::OutOfLineCodec<
@@ -163,11 +202,43 @@ constexpr auto json_record(std::type_identity<LaneV10>)
                                        field<&LaneV10::items>("items"));
 }
 
-// Stored under the record name "UncheckedTimelineV10".
+// Why a timeline read from a file is refused; the first fault in the order TimelineV10::check meets them.
+struct TimelineCheckError
+{
+    struct InstancePlacedTwice
+    {
+        InstanceId instance;
+        friend bool operator==(const InstancePlacedTwice&, const InstancePlacedTwice&) = default;
+    };
+    struct LaneListedTwice
+    {
+        LaneId lane;
+        friend bool operator==(const LaneListedTwice&, const LaneListedTwice&) = default;
+    };
+    struct NegativeBody
+    {
+        // Ticks.
+        std::int64_t body_length = 0;
+        friend bool operator==(const NegativeBody&, const NegativeBody&) = default;
+    };
+
+    std::variant<InstancePlacedTwice, LaneListedTwice, NegativeBody> fault;
+
+    // "instance <id> is placed twice", "lane <id> is listed twice", "the body is -1 beats long".
+    std::string message() const;
+
+    friend bool operator==(const TimelineCheckError&, const TimelineCheckError&) = default;
+};
+
+// Stored under the record name "UncheckedTimelineV10"; read only when TimelineV10::check accepts it.
 struct TimelineV10
 {
     std::vector<LaneV10> lanes;
     std::int64_t body_length = 0;
+
+    // The body length is not negative, no lane id repeats and no instance lies on two lanes; checked in that
+    // order, lanes in list order, each lane's items in id order. The lanes are dropped on a refusal.
+    static base::Result<TimelineV10, TimelineCheckError> check(TimelineV10 unchecked);
 
     friend bool operator==(const TimelineV10&, const TimelineV10&) = default;
 };
@@ -177,12 +248,16 @@ constexpr auto json_record(std::type_identity<TimelineV10>)
     return base::json::record<TimelineV10>("UncheckedTimelineV10", field<&TimelineV10::lanes>("lanes"),
                                            field<&TimelineV10::body_length>("body_length"));
 }
+// TimelineV10::check, its refusal as its message.
+base::Result<void> check_stored(TimelineV10& timeline);
 
 } // namespace corvane::document::storage::records
 
 template <>
 struct base::json::Codec<corvane::document::storage::records::TimelineV10>
-    : corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::TimelineV10>
+    : corvane::document::storage::records::CheckedCodec<corvane::document::storage::records::TimelineV10,
+                                                        corvane::document::storage::records::OutOfLineCodec<
+                                                            corvane::document::storage::records::TimelineV10>>
 {
 };
 extern template struct corvane::document::storage::records::OutOfLineCodec<
@@ -194,7 +269,7 @@ namespace corvane::document::storage::records
 struct AudioCoreV12
 {
     AssetId asset_id;
-    ClipRange range;
+    ClipRange<std::uint64_t> range;
     LoadModeV3 load;
 
     friend bool operator==(const AudioCoreV12&, const AudioCoreV12&) = default;

@@ -1,8 +1,10 @@
 #pragma once
 // Stored clip inputs and instances: the inputs a clip offers with their kinds, defaults and ranges, and the
-// child clips it places with the values it gives them. Plain values, any thread.
+// child clips it places with the values it gives them. Ranges and lists are checked as they are read. Plain
+// values, any thread.
 
 #include "base/src/json/union.h"
+#include "corvane/src/document/storage/records/checks.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
 #include "corvane/src/document/storage/records/value_codecs.h"
 #include "corvane/src/document/storage/records/values.h"
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace corvane::document::storage::records
 {
@@ -46,6 +49,8 @@ constexpr auto json_record(std::type_identity<IntegerInputV8>)
                                               field<&IntegerInputV8::min>("min"),
                                               field<&IntegerInputV8::max>("max"));
 }
+// The default, then min, then max lie within ±2^24; min may exceed max and the default lie outside them.
+base::Result<void> check_stored(const IntegerInputV8& input);
 
 // Stored under the record name "Fields".
 struct NumberInputV1
@@ -65,6 +70,29 @@ constexpr auto json_record(std::type_identity<NumberInputV1>)
                                              field<&NumberInputV1::min>("min"),
                                              field<&NumberInputV1::max>("max"));
 }
+// The three numbers are finite, then max - min in f32 is finite; min may exceed max and the default lie
+// outside them.
+base::Result<void> check_stored(const NumberInputV1& input);
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::IntegerInputV8>
+    : corvane::document::storage::records::CheckedCodec<
+          corvane::document::storage::records::IntegerInputV8,
+          base::json::RecordCodec<corvane::document::storage::records::IntegerInputV8>>
+{
+};
+template <>
+struct base::json::Codec<corvane::document::storage::records::NumberInputV1>
+    : corvane::document::storage::records::CheckedCodec<
+          corvane::document::storage::records::NumberInputV1,
+          base::json::RecordCodec<corvane::document::storage::records::NumberInputV1>>
+{
+};
+
+namespace corvane::document::storage::records
+{
 
 struct InputKindV8 : std::variant<BoolInputV8, IntegerInputV8, NumberInputV1>
 {
@@ -104,6 +132,22 @@ struct base::json::Codec<corvane::document::storage::records::InputV14>
 };
 extern template struct corvane::document::storage::records::OutOfLineCodec<
     corvane::document::storage::records::InputV14>;
+
+namespace corvane::document::storage::records
+{
+
+// A clip's inputs: no id twice, compared once the whole list is read.
+base::Result<void> check_stored(const std::vector<InputV14>& inputs);
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<std::vector<corvane::document::storage::records::InputV14>>
+    : corvane::document::storage::records::CheckedCodec<
+          std::vector<corvane::document::storage::records::InputV14>,
+          base::json::ListCodec<corvane::document::storage::records::InputV14>>
+{
+};
 
 namespace corvane::document::storage::records
 {

@@ -3,6 +3,7 @@
 // mapped, the target's base and sources together, and the clip's modulators. Plain values, any thread.
 
 #include "base/src/json/union.h"
+#include "corvane/src/document/storage/records/checks.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
 #include "corvane/src/document/storage/records/value_codecs.h"
 #include "corvane/src/document/storage/records/values.h"
@@ -168,6 +169,22 @@ struct base::json::Codec<corvane::document::storage::records::ModulatorV8>
 };
 extern template struct corvane::document::storage::records::OutOfLineCodec<
     corvane::document::storage::records::ModulatorV8>;
+
+namespace corvane::document::storage::records
+{
+
+// A clip's modulators: no id twice, compared once the whole list is read.
+base::Result<void> check_stored(const std::vector<ModulatorV8>& modulators);
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<std::vector<corvane::document::storage::records::ModulatorV8>>
+    : corvane::document::storage::records::CheckedCodec<
+          std::vector<corvane::document::storage::records::ModulatorV8>,
+          base::json::ListCodec<corvane::document::storage::records::ModulatorV8>>
+{
+};
 
 namespace corvane::document::storage::records
 {
