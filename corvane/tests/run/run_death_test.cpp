@@ -5,6 +5,7 @@
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/run/messages.h"
+#include "tarnel/src/program/program.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ std::vector<StopCase> stop_cases()
              SwapProgram swap;
              swap.program = RunnerProgram{program, {AtomValue::f32(0.5f)}};
              swap.program_id = 1;
-             fixture.send_and_drain(RunnerCommand(std::move(swap)));
+             fixture.send_and_drain(swap_command(std::move(swap)));
              fixture.send_and_drain(voice_command(voice_commands::SetParam{AtomValue::f32(1.0f), 8}));
          },
          "a program parameter index lies within the program's parameters"},

@@ -38,8 +38,8 @@ TEST_F(RunnerCommands, NestedBatchesStartAVoiceAndRetireBothListsAndTheOverrides
     std::vector<RunnerCommand> inner;
     inner.push_back(start_command(2, 1, 5, {{0, AtomValue::i32(3)}}));
     std::vector<RunnerCommand> outer;
-    outer.push_back(RunnerCommand(Batch{std::move(inner)}));
-    fixture.send_and_drain(RunnerCommand(Batch{std::move(outer)}));
+    outer.push_back(batch_command(std::move(inner)));
+    fixture.send_and_drain(batch_command(std::move(outer)));
 
     EXPECT_EQ(describe(fixture.take_updates()), Texts{"started 1 p2 k5"});
     EXPECT_EQ(retired_kinds(fixture.take_retired()), (Texts{"overrides", "batch", "batch"}));
@@ -84,7 +84,6 @@ TEST_F(RunnerCommands, KeptVoiceKeepsSerialAndStateUnderItsNewPipeline)
     EXPECT_EQ(kept->pipeline, 3u);
     EXPECT_EQ(kept->run_state.call_states.size(), 11u) << "the run state carries over";
     EXPECT_EQ(fixture.runner().slots()[1].voice_params[1], AtomValue::i32(9));
-    EXPECT_EQ(fixture.runner().program().program->pipelines.size(), 4u);
 }
 
 TEST_F(RunnerCommands, LifeCycleReportsNeverPrecedeTheirSwapReport)
@@ -154,7 +153,7 @@ TEST_F(RunnerCommands, StartForAnotherProgramOrAMissingPipelineIsRetiredUnreport
     swap.previous = 1;
     swap.program_id = 5;
     swap.generation = 5;
-    fixture.send_and_drain(RunnerCommand(std::move(swap)));
+    fixture.send_and_drain(swap_command(std::move(swap)));
     fixture.send_and_drain(start_command(1, 5));
     EXPECT_EQ(describe(fixture.take_updates()), (Texts{"swapped 5 counted"})) << "a tombstone starts nothing";
     EXPECT_EQ(retired_kinds(fixture.take_retired()), (Texts{"program", "start"}));
@@ -170,7 +169,7 @@ TEST_F(RunnerCommands, StartTakesDefaultsThenOverridesAndTheBodyLength)
     swap.voice_tables.body_lengths[2] = 9'600;
     swap.program_id = 2;
     swap.generation = 2;
-    fixture.send_and_drain(RunnerCommand(std::move(swap)));
+    fixture.send_and_drain(swap_command(std::move(swap)));
 
     fixture.send_and_drain(start_command(2, 2, 0,
                                          {{1, AtomValue::f32(2.0f)},

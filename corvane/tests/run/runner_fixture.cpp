@@ -2,10 +2,112 @@
 
 #include "corvane/tests/run/runner_fixture.h"
 
+#include "tarnel/src/program/program.h"
+
+#include <algorithm>
 #include <string>
 
 namespace corvane::run::testing
 {
+
+tarnel::run::RunState marked_state(std::size_t mark)
+{
+    tarnel::run::RunState state;
+    state.call_states.resize(mark);
+    return state;
+}
+
+std::shared_ptr<const tarnel::program::Program> make_program(std::size_t count,
+                                                             std::vector<std::size_t> tombstones)
+{
+    auto program = std::make_shared<tarnel::program::Program>();
+    program->pipelines.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::find(tombstones.begin(), tombstones.end(), i) == tombstones.end())
+            program->pipelines[i] = tarnel::program::Pipeline{};
+    program->parameters.push_back({tarnel::program::ParamId{7}, AtomValue::f32(0.5f)});
+    program->parameter_indices.emplace(tarnel::program::ParamId{7}, 0);
+    return program;
+}
+
+RunnerCommand swap_command(std::optional<std::uint64_t> previous, std::uint64_t program_id,
+                           std::uint64_t generation, std::vector<KeptVoice> kept, std::size_t pipelines)
+{
+    SwapProgram swap;
+    swap.previous = previous;
+    swap.program = RunnerProgram{make_program(pipelines), {AtomValue::f32(0.5f)}};
+    swap.voice_tables = VoiceTables::with_random_keys();
+    swap.kept = std::move(kept);
+    swap.program_id = program_id;
+    swap.generation = generation;
+    return RunnerCommand(std::move(swap));
+}
+
+RunnerCommand start_command(std::uint64_t pipeline, std::uint64_t program_id, std::uint64_t key,
+                            std::vector<ParamOverride> overrides, std::size_t mark)
+{
+    return RunnerCommand(VoiceCommand(
+        voice_commands::Start{marked_state(mark), std::move(overrides), pipeline, key, program_id}));
+}
+
+namespace
+{
+
+template <class C> RunnerCommand wrap(C command)
+{
+    return RunnerCommand(VoiceCommand(std::move(command)));
+}
+
+} // namespace
+
+RunnerCommand voice_command(voice_commands::Stop command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::StopAll command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::SetVoiceParam command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::SetParam command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::SetGain command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::SetStreams command)
+{
+    return wrap(std::move(command));
+}
+RunnerCommand voice_command(voice_commands::NoteOn command)
+{
+    return wrap(std::move(command));
+}
+RunnerCommand voice_command(voice_commands::NoteOff command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::StandInNoteOn command)
+{
+    return wrap(command);
+}
+RunnerCommand voice_command(voice_commands::StandInNoteOff command)
+{
+    return wrap(command);
+}
+RunnerCommand batch_command(std::vector<RunnerCommand> commands)
+{
+    return RunnerCommand(Batch{std::move(commands)});
+}
+RunnerCommand swap_command(SwapProgram swap)
+{
+    return RunnerCommand(std::move(swap));
+}
 
 std::string describe(const RunnerUpdate& update)
 {

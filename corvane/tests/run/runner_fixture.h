@@ -6,7 +6,6 @@
 #include "corvane/src/run/audio_loop.h"
 
 #include "base/testing/alloc_counter.h"
-#include "tarnel/src/program/program.h"
 #include "wobrix/src/io/format/decoder.h"
 
 #include <gtest/gtest.h>
@@ -30,52 +29,33 @@ inline RunnerConfig small_config(std::uint64_t slots = 4, std::uint64_t lanes = 
 }
 
 // A run state told apart by its number of (empty) call-state slots.
-inline tarnel::run::RunState marked_state(std::size_t mark)
-{
-    tarnel::run::RunState state;
-    state.call_states.resize(mark);
-    return state;
-}
+tarnel::run::RunState marked_state(std::size_t mark);
 
-// A program of `count` empty pipelines, those in `tombstones` left out, and one f32 parameter of id 7.
-inline std::shared_ptr<const tarnel::program::Program> make_program(std::size_t count,
-                                                                    std::vector<std::size_t> tombstones = {})
-{
-    auto program = std::make_shared<tarnel::program::Program>();
-    program->pipelines.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::find(tombstones.begin(), tombstones.end(), i) == tombstones.end())
-            program->pipelines[i] = tarnel::program::Pipeline{};
-    program->parameters.push_back({tarnel::program::ParamId{7}, AtomValue::f32(0.5f)});
-    program->parameter_indices.emplace(tarnel::program::ParamId{7}, 0);
-    return program;
-}
+// A program of `count` empty pipelines, those in `tombstones` left out, and one f32 parameter of id 7 (index
+// 0). Made here, out of line, so that the test files need not parse the program's headers.
+std::shared_ptr<const tarnel::program::Program> make_program(std::size_t count,
+                                                             std::vector<std::size_t> tombstones = {});
 
-inline RunnerCommand swap_command(std::optional<std::uint64_t> previous, std::uint64_t program_id,
-                                  std::uint64_t generation, std::vector<KeptVoice> kept = {},
-                                  std::size_t pipelines = 4)
-{
-    SwapProgram swap;
-    swap.previous = previous;
-    swap.program = RunnerProgram{make_program(pipelines), {AtomValue::f32(0.5f)}};
-    swap.voice_tables = VoiceTables::with_random_keys();
-    swap.kept = std::move(kept);
-    swap.program_id = program_id;
-    swap.generation = generation;
-    return RunnerCommand(std::move(swap));
-}
+RunnerCommand swap_command(std::optional<std::uint64_t> previous, std::uint64_t program_id,
+                           std::uint64_t generation, std::vector<KeptVoice> kept = {},
+                           std::size_t pipelines = 4);
+RunnerCommand start_command(std::uint64_t pipeline, std::uint64_t program_id, std::uint64_t key = 0,
+                            std::vector<ParamOverride> overrides = {}, std::size_t mark = 1);
 
-inline RunnerCommand start_command(std::uint64_t pipeline, std::uint64_t program_id, std::uint64_t key = 0,
-                                   std::vector<ParamOverride> overrides = {}, std::size_t mark = 1)
-{
-    return RunnerCommand(VoiceCommand(
-        voice_commands::Start{marked_state(mark), std::move(overrides), pipeline, key, program_id}));
-}
-
-template <class C> RunnerCommand voice_command(C command)
-{
-    return RunnerCommand(VoiceCommand(std::move(command)));
-}
+// Each voice command as a control-ring command; out of line, so that each test file does not instantiate the
+// variants' conversions again.
+RunnerCommand voice_command(voice_commands::Stop command);
+RunnerCommand voice_command(voice_commands::StopAll command);
+RunnerCommand voice_command(voice_commands::SetVoiceParam command);
+RunnerCommand voice_command(voice_commands::SetParam command);
+RunnerCommand voice_command(voice_commands::SetGain command);
+RunnerCommand voice_command(voice_commands::SetStreams command);
+RunnerCommand voice_command(voice_commands::NoteOn command);
+RunnerCommand voice_command(voice_commands::NoteOff command);
+RunnerCommand voice_command(voice_commands::StandInNoteOn command);
+RunnerCommand voice_command(voice_commands::StandInNoteOff command);
+RunnerCommand batch_command(std::vector<RunnerCommand> commands);
+RunnerCommand swap_command(SwapProgram swap);
 
 class RunnerFixture
 {
