@@ -1,6 +1,8 @@
-// Held core input values after a core changes, and values clamped to a declaration.
+// Held core input values after a core changes, values clamped to a declaration, and outputs named after
+// identifiers.
 
 #include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/core/output_id_of.h"
 
 #include "corvane/tests/document/test_ids.h"
 
@@ -105,6 +107,13 @@ TEST(ClampValue, EachDeclarationKind)
     const ScalarValue not_a_number = decimal.clamp_value(ScalarValue::decimal(nan));
     ASSERT_NE(not_a_number.as_decimal(), nullptr);
     EXPECT_TRUE(std::isnan(*not_a_number.as_decimal()));
+}
+
+TEST(OutputIdOf, HyphenatedText)
+{
+    const ChannelId channel = id_of<ChannelId>(0xc1);
+    EXPECT_EQ(core::output_id_of(channel).view(), "c1c1c1c1-c1c1-c1c1-c1c1-c1c1c1c1c1c1");
+    EXPECT_EQ(core::output_id_of(channel), core::output_id_of(channel.uuid));
 }
 
 } // namespace
