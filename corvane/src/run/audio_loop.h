@@ -4,11 +4,11 @@
 // the service link goes to the audio runtime's update callback, which gives credit back through the two
 // shared counters.
 //
-//   method                              | thread
-//   ------------------------------------+------------------------------------
-//   create, destructor                  | the thread that starts the audio loop
+//   method                                | thread
+//   --------------------------------------+--------------------------------------
+//   create, destructor                    | the thread that starts the audio loop
 //   drain_commands, flush_pending_reports | audio thread
-//   instant_ahead                       | any
+//   instant_ahead                         | any
 
 #include "corvane/src/run/reports.h"
 #include "corvane/src/run/runner.h"

@@ -4,11 +4,11 @@
 // that starts it (everything is allocated there); afterwards the audio thread's alone, which applies commands
 // to it without waiting, allocating or freeing (whatever it lets go of is retired).
 //
-//   method                                         | thread
-//   -----------------------------------------------+-----------------------------------
-//   create, destructor                             | the thread that starts the audio loop
+//   method                                           | thread
+//   -------------------------------------------------+-------------------------------------------
+//   create, destructor                               | the thread that starts the audio loop
 //   apply_command ... end_voice, try_publish_streams | audio thread
-//   accessors                                      | audio thread (or the owner before the start)
+//   accessors                                        | audio thread (or the owner before the start)
 
 #include "corvane/src/run/commands.h"
 #include "corvane/src/run/reports.h"
