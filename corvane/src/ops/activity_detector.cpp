@@ -1,5 +1,5 @@
-// ActivityDetector over one block: a channel lying in adjacent frames is measured where it lies, any other
-// is gathered into the detector's work buffer first. Audio thread, apart from making the state.
+// ActivityDetector over one block: a channel is measured where it lies, a uniform or short one through the
+// detector's work buffer. Audio thread, apart from making the state.
 
 #include "corvane/src/ops/activity_detector.h"
 
@@ -29,15 +29,17 @@ void measure_channel(ActivityDetector& detector, std::size_t index, const io::Ch
         detector.measure(index, std::span<const float>(channel.data(), n));
         return;
     }
-    // Strided frames are copied; a uniform (one-frame) or short channel counts as its first value on every
-    // frame, so that a uniform input has its value as its RMS.
+    // At most a work buffer's frames. Strided frames are read in place: the same sum, in the same order, as a
+    // copy would give. A uniform (one-frame) or short channel counts as its first value on every frame, so
+    // that a uniform input has its value as its RMS.
     std::span<float> scratch = detector.scratch();
     std::size_t m = std::min(n, scratch.size());
     if (channel.frames() == m)
-        for (std::size_t f = 0; f < m; ++f)
-            scratch[f] = channel[f];
-    else
-        std::fill_n(scratch.begin(), m, channel.frames() > 0 ? channel[0] : 0.0f);
+    {
+        detector.measure_strided(index, channel.data(), m, channel.stride());
+        return;
+    }
+    std::fill_n(scratch.begin(), m, channel.frames() > 0 ? channel[0] : 0.0f);
     detector.measure(index, scratch.first(m));
 }
 

@@ -21,19 +21,6 @@ namespace
 
 namespace io = tarnel::run::io;
 
-enum class Mark : std::uint8_t
-{
-    none,
-    held,
-    onset,
-};
-
-struct ReportEntry
-{
-    Mark mark = Mark::none;
-    std::uint8_t level = 0;
-};
-
 // Lanes of a note event as the meter reads them; the note id (lane 1) plays no part.
 constexpr std::size_t kind_lane = 0;
 constexpr std::size_t pitch_lane = 2;
@@ -89,10 +76,12 @@ tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&
     std::span<const float> pitches = events->field_values(pitch_lane).typed<float>();
     std::span<const float> velocities = events->field_values(velocity_lane).typed<float>();
 
-    std::array<ReportEntry, note_activity_slots> report;
+    // The block's report: a slot's level (0 reports nothing; a held or started slot always has 1 or more)
+    // and whether it started a note in this block.
+    std::array<std::uint8_t, note_activity_slots> report_level;
+    std::array<std::uint8_t, note_activity_slots> onset{};
     for (std::size_t s = 0; s < note_activity_slots; ++s)
-        if (meter.slots[s].level != 0)
-            report[s] = {Mark::held, meter.slots[s].level};
+        report_level[s] = meter.slots[s].level;
 
     std::size_t count = std::min({kinds.size(), pitches.size(), velocities.size()});
     for (std::size_t i = 0; i < count; ++i)
@@ -114,9 +103,8 @@ tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&
             if (slot.count != std::numeric_limits<std::uint32_t>::max())
                 ++slot.count;
             slot.level = std::max(slot.level, v);
-            ReportEntry& entry = report[s];
-            entry.level = entry.mark == Mark::none ? v : std::max(v, entry.level);
-            entry.mark = Mark::onset;
+            report_level[s] = std::max(report_level[s], v);
+            onset[s] = 1;
         }
     }
 
@@ -128,14 +116,12 @@ tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&
         base::fatal_stop(messages::note_activity_output_not_uniform);
     std::span<std::int32_t> out = uniform->typed<std::int32_t>();
     // Levels, then onset flags, as far as the output's elements go.
-    for (std::size_t k = 0; k < out.size() && k < 2 * note_activity_slots; ++k)
-    {
-        const ReportEntry& entry = report[k % note_activity_slots];
-        if (k < note_activity_slots)
-            out[k] = entry.mark == Mark::none ? 0 : entry.level;
-        else
-            out[k] = entry.mark == Mark::onset ? 1 : 0;
-    }
+    std::size_t levels = std::min(out.size(), note_activity_slots);
+    for (std::size_t k = 0; k < levels; ++k)
+        out[k] = report_level[k];
+    std::size_t onsets = std::min(out.size(), 2 * note_activity_slots) - levels;
+    for (std::size_t k = 0; k < onsets; ++k)
+        out[note_activity_slots + k] = onset[k];
     return {};
 }
 

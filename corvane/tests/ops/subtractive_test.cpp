@@ -370,6 +370,26 @@ TEST_F(Subtractive, NoteOnForASoundingIdCutsIt)
     EXPECT_FALSE(poly_of(other).key(2).has_value());
 }
 
+// A filter release longer than the amplitude's: the voice is freed with its filter envelope well above 0, and
+// the next note on that voice starts its (slow) filter attack from there rather than from 0.
+TEST_F(Subtractive, NextNoteStartsItsFilterAttackWhereTheLastReleaseLeftIt)
+{
+    Params params;
+    params.set(release, {0.001f}).set(filter_sustain, {1.0f}).set(filter_release, {1.0f});
+    ProcessorRun run(synth(48000.0f), 48000.0f);
+    NoteEvents first({note_on(0, 1, 60.0f), note_off(100, 1)});
+    render(run, params, first, 512, 512);
+    const Poly<SynthVoice>& poly = poly_of(run);
+    EXPECT_FALSE(poly.key(0).has_value());
+    const float left = poly.voice(0).filter_envelope().value();
+    EXPECT_GT(left, 0.5f);
+    NoteEvents second({note_on(0, 2, 60.0f)});
+    render(run, params.set(filter_attack, {1.0f}), second, 1, 1);
+    EXPECT_EQ(poly.key(0), 2u);
+    EXPECT_GE(poly.voice(0).filter_envelope().value(), left);
+    EXPECT_NEAR(poly.voice(0).filter_envelope().value(), left, 1e-3f);
+}
+
 // After a reset every voice is free and silent; the next note starts its oscillator at phase 0 with a clear
 // filter, so it renders as on a fresh synth, while the start counter goes on.
 TEST_F(Subtractive, ResetFreesEveryVoiceAndTheNextNoteStartsAfresh)

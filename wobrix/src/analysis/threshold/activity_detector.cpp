@@ -42,20 +42,21 @@ bool ActivityDetector::update(std::span<const core::Control> channels, std::size
     return is_active();
 }
 
-void ActivityDetector::measure(std::size_t channel_index, std::span<const float> samples) noexcept
+void ActivityDetector::measure_strided(std::size_t channel_index, const float* first, std::size_t frames,
+                                       std::size_t stride) noexcept
 {
-    if (samples.empty())
+    if (frames == 0)
         return;
     float sum = 0.0f;
-    for (float x : samples)
-        sum += x * x;
-    float rms = std::sqrt(sum / static_cast<float>(samples.size()));
+    for (std::size_t f = 0; f < frames; ++f)
+        sum += first[f * stride] * first[f * stride];
+    float rms = std::sqrt(sum / static_cast<float>(frames));
 
     Channel& channel = channels_[channel_index];
     channel.level = rms;
     // Written as "below" so that a NaN level restarts the hold rather than ending it.
     if (rms < threshold_)
-        channel.hold_counter -= std::min<std::uint64_t>(channel.hold_counter, samples.size());
+        channel.hold_counter -= std::min<std::uint64_t>(channel.hold_counter, frames);
     else
         channel.hold_counter = hold_samples_;
 }

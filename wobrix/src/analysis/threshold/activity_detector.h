@@ -28,7 +28,14 @@ public:
     // Audio thread. One channel's block, given as its samples: their RMS becomes the channel's level; below
     // the threshold the hold counts down by the sample count (not below 0), at or above it (or NaN) the hold
     // restarts. A block without samples changes nothing, as it says nothing about the signal.
-    void measure(std::size_t channel, std::span<const float> samples) noexcept;
+    void measure(std::size_t channel, std::span<const float> samples) noexcept
+    {
+        measure_strided(channel, samples.data(), samples.size(), 1);
+    }
+    // Audio thread. As measure, for `frames` samples `stride` floats apart (one channel of interleaved
+    // frames), read in place.
+    void measure_strided(std::size_t channel, const float* first, std::size_t frames,
+                         std::size_t stride) noexcept;
 
     // Audio thread. Whether any channel's hold is still running.
     bool is_active() const noexcept;

@@ -136,6 +136,14 @@ TEST(ActivityDetector, MeasuresChannelsAndResetsTheirHolds)
     detector.reset();
     EXPECT_FLOAT_EQ(detector.level(1), 0.5f) << "a reset keeps the last level";
     EXPECT_EQ(detector.scratch().size(), 64u);
+    // Every other sample of interleaved frames: the loud channel alone.
+    const std::vector<float> interleaved{0.25f, 0.0f, -0.25f, 0.0f, 0.25f, 0.0f};
+    detector.measure_strided(0, interleaved.data(), 3, 2);
+    detector.measure_strided(1, interleaved.data() + 1, 3, 2);
+    EXPECT_FLOAT_EQ(detector.level(0), 0.25f);
+    EXPECT_EQ(detector.countdown(0), 100u);
+    EXPECT_FLOAT_EQ(detector.level(1), 0.0f);
+    EXPECT_EQ(detector.countdown(1), 97u);
 }
 
 TEST(ActivityDetector, NoChannelsNeedNoHold)
