@@ -42,11 +42,6 @@ std::string folder_of(const std::string& path)
 
 TEST(Layering, EveryFolderIncludesOnlyFoldersBelowIt)
 {
-    // Still pending: the processors of the standard kinds are reached from the run machine's dispatch.
-    const std::set<std::pair<std::string, std::string>> pending = {
-        {"run/processor.cpp", "std/kernels.h"},
-        {"run/processor.cpp", "std/processors.h"},
-    };
     const std::filesystem::path root = std::filesystem::path(VESSIK_SOURCE_DIR) / "tarnel" / "src";
     const std::string prefix = "#include \"tarnel/src/";
     std::size_t files = 0;
@@ -67,7 +62,7 @@ TEST(Layering, EveryFolderIncludesOnlyFoldersBelowIt)
                 line.substr(prefix.size(), line.find('"', prefix.size()) - prefix.size());
             const std::optional<std::size_t> theirs = rank(folder_of(included));
             ASSERT_TRUE(theirs) << file << " includes " << included << ", in a folder with no layer";
-            if (*theirs > *own && !pending.contains({file, included}))
+            if (*theirs > *own)
                 ADD_FAILURE() << file << " includes " << included << " from a folder above its own";
         }
     }

@@ -1,0 +1,124 @@
+// The run machine's dispatch of one stage to its kind's processing: the standard kinds' kernels live in this
+// layer, the engine's kinds behind the table it installs. Audio thread.
+
+#include "base/src/stop.h"
+#include "tarnel/src/run/engine_kinds.h"
+#include "tarnel/src/run/processor.h"
+#include "tarnel/src/std/kernels.h"
+#include "tarnel/src/std/processors.h"
+
+namespace tarnel::run
+{
+
+namespace p = processors;
+
+RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state, RunContext& context) const noexcept
+{
+    // The element-wise kinds have no error result: their kernel writes output 0 and the stage succeeds.
+    auto kernel = [&ctx](void (*run)(ProcessorCtx&) noexcept) -> RunResult
+    {
+        run(ctx);
+        return {};
+    };
+    switch (kind())
+    {
+    case 0:
+        return standard::constant(std::get<p::Constant>(payload_).value, ctx);
+    case 1:
+        return standard::merge(ctx);
+    case 2:
+        return standard::split(ctx);
+    case 3:
+        return standard::channel(std::get<p::Channel>(payload_).index, ctx);
+    case 4:
+        return standard::splice_at(std::get<p::SpliceAt>(payload_).element, ctx);
+    case 5:
+        return standard::event_merge(ctx);
+    case 6:
+        return kernel(standard::All::process);
+    case 7:
+        return kernel(standard::None::process);
+    case 8:
+        return kernel(standard::Any::process);
+    case 9:
+        return kernel(standard::Not::process);
+    case 10:
+        return kernel(standard::Abs::process);
+    case 11:
+        return kernel(standard::Add::process);
+    case 12:
+        return kernel(standard::Atan2::process);
+    case 13:
+        return kernel(standard::Ceil::process);
+    case 14:
+        return kernel(standard::Clamp::process);
+    case 15:
+        return kernel(standard::Cos::process);
+    case 16:
+        return kernel(standard::Div::process);
+    case 17:
+        return kernel(standard::Exp::process);
+    case 18:
+        return kernel(standard::Floor::process);
+    case 19:
+        return kernel(standard::Fract::process);
+    case 20:
+        return kernel(standard::Log::process);
+    case 21:
+        return kernel(standard::Modulo::process);
+    case 22:
+        return kernel(standard::Mul::process);
+    case 23:
+        return kernel(standard::Negate::process);
+    case 24:
+        return kernel(standard::Pow::process);
+    case 25:
+        return kernel(standard::Remainder::process);
+    case 26:
+        return kernel(standard::Round::process);
+    case 27:
+        return kernel(standard::Sqrt::process);
+    case 28:
+        return kernel(standard::Sub::process);
+    case 29:
+        return kernel(standard::Tan::process);
+    case 30:
+        return kernel(standard::Trunc::process);
+    case 31:
+        return kernel(standard::Equal::process);
+    case 32:
+        return kernel(standard::NotEqual::process);
+    case 33:
+        return kernel(standard::LessThan::process);
+    case 34:
+        return kernel(standard::LessOrEqual::process);
+    case 35:
+        return kernel(standard::GreaterThan::process);
+    case 36:
+        return kernel(standard::GreaterOrEqual::process);
+    case 37:
+        return kernel(standard::Min::process);
+    case 38:
+        return kernel(standard::Max::process);
+    case 39:
+        return standard::random_bool(ctx);
+    case 40:
+        return standard::hash_float_uniform(std::get<p::HashFloatUniform>(payload_), ctx, context.arena);
+    case 41:
+        return standard::latch(std::get<p::Latch>(payload_).timing, ctx, state);
+    case 42:
+        return kernel(standard::Sin::process);
+    case 43:
+        return standard::rms(ctx);
+    case 44:
+        return standard::peak(ctx);
+    default:
+        // The engine kinds (45 to 61): one indirect call into the engine's table.
+        if (EngineKinds::Process engine = engine_process(kind()))
+            return engine(*this, ctx, state, context);
+        base::fatal_stopf("the run-time processor of %.*s is not built yet", static_cast<int>(name().size()),
+                          name().data());
+    }
+}
+
+} // namespace tarnel::run
