@@ -1,0 +1,29 @@
+#include "corvane/tests/document/clip/mixer/device/device_compile_fixture.h"
+
+#include "corvane/src/build/combine.h"
+
+namespace corvane_test
+{
+
+using tarnel::data_type::PrimitiveType;
+using tarnel::data_type::Timing;
+
+DeviceCompileFixture::DeviceCompileFixture(ChannelType type, std::span<const std::string_view> keys,
+                                           bool with_position)
+    : input_type(type), input(builder.add_param(corvane::build::channel_value_type(type), "input"))
+{
+    for (std::string_view key : keys)
+        params.push_back({corvane::document::DeviceParamId::checked(key),
+                          builder.add_param(tarnel::hir::Ty::scalar(PrimitiveType::f32, Timing::stream),
+                                            std::string(key))});
+    if (with_position)
+        position = builder.add_param(tarnel::hir::Ty::scalar(PrimitiveType::f64, Timing::stream), "position");
+}
+
+corvane::document::clip::mixer::device::CompiledDevice
+DeviceCompileFixture::compile(const corvane::document::clip::mixer::device::Device& device)
+{
+    return device.compile(builder, input, input_type, params, position, fixture_state_key);
+}
+
+} // namespace corvane_test
