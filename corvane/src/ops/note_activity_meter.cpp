@@ -36,7 +36,8 @@ const tarnel::run::StateTypeId NoteActivityState::state_type =
 
 void NoteActivityState::reset() noexcept
 {
-    slots = {};
+    counts = {};
+    levels = {};
 }
 
 std::size_t note_activity_slot(float pitch) noexcept
@@ -78,10 +79,8 @@ tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&
 
     // The block's report: a slot's level (0 reports nothing; a held or started slot always has 1 or more)
     // and whether it started a note in this block.
-    std::array<std::uint8_t, note_activity_slots> report_level;
+    std::array<std::uint8_t, note_activity_slots> report_level = meter.levels;
     std::array<std::uint8_t, note_activity_slots> onset{};
-    for (std::size_t s = 0; s < note_activity_slots; ++s)
-        report_level[s] = meter.slots[s].level;
 
     std::size_t count = std::min({kinds.size(), pitches.size(), velocities.size()});
     for (std::size_t i = 0; i < count; ++i)
@@ -89,20 +88,21 @@ tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&
         std::size_t s = note_activity_slot(pitches[i]);
         if (s == note_activity_slots)
             continue;
-        NoteActivityState::Slot& slot = meter.slots[s];
+        std::uint32_t& count_held = meter.counts[s];
+        std::uint8_t& level = meter.levels[s];
         if (kinds[i] == note_off)
         {
             // The report keeps what the block showed: a note that ends here still sounded in it.
-            if (slot.count <= 1)
-                slot.level = 0;
-            slot.count -= std::min<std::uint32_t>(slot.count, 1);
+            if (count_held <= 1)
+                level = 0;
+            count_held -= std::min<std::uint32_t>(count_held, 1);
         }
         else if (kinds[i] == note_on)
         {
             std::uint8_t v = note_activity_level(velocities[i]);
-            if (slot.count != std::numeric_limits<std::uint32_t>::max())
-                ++slot.count;
-            slot.level = std::max(slot.level, v);
+            if (count_held != std::numeric_limits<std::uint32_t>::max())
+                ++count_held;
+            level = std::max(level, v);
             report_level[s] = std::max(report_level[s], v);
             onset[s] = 1;
         }
@@ -116,12 +116,28 @@ tarnel::run::RunResult process_note_activity_meter(const tarnel::run::Processor&
         base::fatal_stop(messages::note_activity_output_not_uniform);
     std::span<std::int32_t> out = uniform->typed<std::int32_t>();
     // Levels, then onset flags, as far as the output's elements go.
+    if (out.size() >= 2 * note_activity_slots)
+    {
+        // The declared width: fixed-length loops in groups of eight, which the compiler vectorises.
+        constexpr std::size_t grouped = note_activity_slots / 8 * 8;
+        for (std::size_t k = 0; k < grouped; k += 8)
+            for (std::size_t j = 0; j < 8; ++j)
+            {
+                out[k + j] = report_level[k + j];
+                out[note_activity_slots + k + j] = onset[k + j];
+            }
+        for (std::size_t k = grouped; k < note_activity_slots; ++k)
+        {
+            out[k] = report_level[k];
+            out[note_activity_slots + k] = onset[k];
+        }
+        return {};
+    }
     std::size_t levels = std::min(out.size(), note_activity_slots);
     for (std::size_t k = 0; k < levels; ++k)
         out[k] = report_level[k];
-    std::size_t onsets = std::min(out.size(), 2 * note_activity_slots) - levels;
-    for (std::size_t k = 0; k < onsets; ++k)
-        out[note_activity_slots + k] = onset[k];
+    for (std::size_t k = note_activity_slots; k < out.size(); ++k)
+        out[k] = onset[k - note_activity_slots];
     return {};
 }
 

@@ -24,17 +24,14 @@ class NoteActivityState final : public tarnel::run::ProcessorState
 public:
     static const tarnel::run::StateTypeId state_type; // the identity NoteActivityMeter's signature declares
 
-    struct Slot
-    {
-        std::uint32_t count = 0; // notes held on the slot
-        std::uint8_t level = 0;  // 0 silent, else the loudest note on (1 to 127) since the slot became active
-    };
-
     tarnel::run::StateTypeId type_id() const noexcept override { return state_type; }
     // Audio thread. Every slot silent with no notes held.
     void reset() noexcept override;
 
-    std::array<Slot, note_activity_slots> slots{};
+    // Per slot: the notes held on it, and its level (0 silent, else the loudest note on, 1 to 127, since the
+    // slot became active).
+    std::array<std::uint32_t, note_activity_slots> counts{};
+    std::array<std::uint8_t, note_activity_slots> levels{};
 };
 
 // Audio thread. The slot of a note's pitch: rounded half away from zero; below 0 and above 127 have slots of

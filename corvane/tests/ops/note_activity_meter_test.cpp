@@ -139,7 +139,7 @@ TEST_F(NoteActivityMeter, ResetSilencesEverySlot)
     inputs = {off.ref()};
     ASSERT_TRUE(run.block(inputs, outputs, 0, 4));
     EXPECT_EQ(out.values[60], 13);
-    EXPECT_EQ(static_cast<corvane::ops::NoteActivityState*>(run.state())->slots[60].count, 1u);
+    EXPECT_EQ(static_cast<corvane::ops::NoteActivityState*>(run.state())->counts[60], 1u);
 }
 
 TEST(NoteActivitySlot, RoundsHalvesAwayFromZeroAndCatchesOutOfRangePitches)
