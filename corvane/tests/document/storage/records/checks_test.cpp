@@ -302,14 +302,16 @@ TEST(StoredNotesAndTimeline, ZeroLengthNotesRead)
     EXPECT_EQ(outside->notes.size(), 1u);
 }
 
-std::string read_kind(const std::string& text)
+// A kind is read inside an input, whose reader is compiled once; `column` counts within the kind's text.
+const std::string kind_holder = "[" + quoted(1) + R"(,null,"",)";
+std::string read_kind(const std::string& kind)
 {
-    return outcome(text,
-                   [](base::json::Reader& r)
-                   {
-                       InputKindV8 kind;
-                       return base::json::Codec<InputKindV8>::read(r, kind);
-                   });
+    auto read = base::json::read_text<InputV14>(kind_holder + kind + "]");
+    return read.ok() ? "ok" : read.error().message;
+}
+std::string at_kind(std::string_view message, std::size_t column)
+{
+    return at(message, kind_holder.size() + column);
 }
 
 TEST(StoredInputKind, IntegerFieldsLieWithinTwoToTheTwentyFourth)
@@ -351,14 +353,15 @@ TEST(StoredInputKind, IntegerFieldsLieWithinTwoToTheTwentyFourth)
         {
             SCOPED_TRACE(text);
             // A refusal stands after the record, before the kind's closing brace.
-            EXPECT_EQ(read_kind(text), c.expected == "ok" ? c.expected : at(c.expected, text.size() - 1));
+            EXPECT_EQ(read_kind(text),
+                      c.expected == "ok" ? c.expected : at_kind(c.expected, text.size() - 1));
         }
-    auto reversed = base::json::read_text<InputKindV8>(R"({"integer":[true,50,10,1]})");
+    auto reversed = base::json::read_text<InputV14>(kind_holder + R"({"integer":[true,50,10,1]}])");
     ASSERT_TRUE(reversed.ok());
-    EXPECT_EQ(std::get<IntegerInputV8>(*reversed), (IntegerInputV8{true, 50, 10, 1}));
+    EXPECT_EQ(std::get<IntegerInputV8>(reversed->kind), (IntegerInputV8{true, 50, 10, 1}));
     // Beyond 32 bits the field itself is refused.
     EXPECT_EQ(read_kind(R"({"integer":[true,3000000000,0,0]})"),
-              "invalid value: integer `3000000000`, expected i32 at line 1 column 27");
+              at_kind("invalid value: integer `3000000000`, expected i32", 27));
 }
 
 TEST(StoredInputKind, DecimalNumbersAreFiniteThenTheirSpan)
@@ -386,12 +389,12 @@ TEST(StoredInputKind, DecimalNumbersAreFiniteThenTheirSpan)
     {
         const std::string text = R"({"decimal":[false,)" + c.fields + "]}";
         SCOPED_TRACE(text);
-        EXPECT_EQ(read_kind(text), c.expected == "ok" ? c.expected : at(c.expected, text.size() - 1));
+        EXPECT_EQ(read_kind(text), c.expected == "ok" ? c.expected : at_kind(c.expected, text.size() - 1));
     }
-    auto reversed = base::json::read_text<InputKindV8>(
-        R"({"decimal":{"bipolar":false,"default_value":50,"min":10,"max":0}})");
+    auto reversed = base::json::read_text<InputV14>(
+        kind_holder + R"({"decimal":{"bipolar":false,"default_value":50,"min":10,"max":0}}])");
     ASSERT_TRUE(reversed.ok());
-    EXPECT_EQ(std::get<NumberInputV1>(*reversed), (NumberInputV1{false, 50.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(std::get<NumberInputV1>(reversed->kind), (NumberInputV1{false, 50.0f, 10.0f, 0.0f}));
 }
 
 std::string input(int n, const std::string& kind = R"({"bool":[true]})")
