@@ -8,6 +8,7 @@
 //   --------------------------------------+--------------------------------------
 //   create, destructor                    | the thread that starts the audio loop
 //   drain_commands, flush_pending_reports | audio thread
+//   report_event                          | audio thread
 //   instant_ahead                         | any
 
 #include "corvane/src/run/reports.h"
@@ -16,6 +17,11 @@
 
 #include <cstdint>
 #include <utility>
+
+namespace tarnel::run
+{
+struct EmittedEvent;
+} // namespace tarnel::run
 
 namespace corvane::run
 {
@@ -62,6 +68,13 @@ public:
     {
         reports_.flush_pending_reports(link, retire);
     }
+
+    // Audio thread. Sends one emitted event of the voice `serial` whole (behind a pending block timing and
+    // swap report) if event room allows, else drops it whole and counts it.
+    void report_event(UpdateProducer& link, const tarnel::run::EmittedEvent& event, VoiceId serial,
+                      RetireSink& retire) noexcept;
+    // Audio thread. Sends a voice's life-cycle record behind a pending swap report, in the life-cycle room.
+    void report_event(UpdateProducer& link, updates::VoiceEvent&& record, RetireSink& retire) noexcept;
 
     LoopReports& reports() noexcept { return reports_; }
     const LoopReports& reports() const noexcept { return reports_; }

@@ -21,4 +21,28 @@ inline constexpr const char* slot_events = "a voice queues at most 64 note event
 inline constexpr const char* held_notes = "a preview voice holds at most 32 notes";
 inline constexpr const char* retire_backlog = "retired values fit the retire ring and its backlog";
 
+// The audio callback and its block reports.
+inline constexpr const char* output_channels = "an output stream has at least one channel";
+inline constexpr const char* sample_type = "host supplied incorrect sample type";
+inline constexpr const char* tombstone = "Pipeline at index %llu is a tombstone";
+inline constexpr const char* structured_input = "expected an atom value type, got a structured event";
+inline constexpr const char* wide_input = "64-bit element types are not supported";
+inline constexpr const char* unit_param = "Unit voice params are not supported";
+inline constexpr const char* wide_param = "64-bit voice params are not supported";
+inline constexpr const char* interleave = "buffer length must be divisible by channels";
+inline constexpr const char* chunk_size = "chunk size must be non-zero";
+inline constexpr const char* audio_output = "a voice's audio output is a 32-bit float stream";
+inline constexpr const char* output_frames = "a voice's audio output spans the buffer's frames";
+inline constexpr const char* unit_payload =
+    "internal error: entered unreachable code: Corvane probes never emit unit (bare-trigger) payloads";
+inline constexpr const char* wide_payload =
+    "internal error: entered unreachable code: Corvane probes never emit 64-bit element types";
+inline constexpr const char* event_payload = "typecheck-unreachable: channels are a Uniform/Stream concept";
+inline constexpr const char* structured_payload =
+    "typecheck-unreachable: a structured event has no single element type";
+inline constexpr const char* note_activity_uniform = "a note activity probe emits uniform lanes";
+inline constexpr const char* note_activity_lanes = "a note activity probe emits at least 130 lanes";
+// Formatted with the expected and the found element type.
+inline constexpr const char* payload_type = "expected %s, got %s";
+
 } // namespace corvane::run::messages

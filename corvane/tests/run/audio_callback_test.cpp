@@ -1,0 +1,296 @@
+// The audio callback over small hand-written programs: body distance, chunking, voice ends, mixing onto the
+// device's channels, gain, interleaving, the stand-in, block timing and a steady run without allocation.
+
+#include "corvane/src/run/audio_callback.h"
+
+#include "corvane/tests/run/runner_fixture.h"
+#include "tarnel/tests/support/program_builder.h"
+
+#include "base/testing/alloc_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace corvane::run
+{
+namespace
+{
+
+using namespace tarnel_test;
+using testing::describe;
+
+constexpr std::uint64_t program_id = 5;
+
+PortType f32_stream(std::uint16_t width = 1)
+{
+    return atom(PrimitiveType::f32, Timing::stream, width);
+}
+
+// A pipeline of the voice's four inputs that returns body_dist as its tail and its audio, with `active` as
+// the active flag.
+Pipeline body_pipeline(std::int32_t active)
+{
+    return HandPipeline()
+        .inputs({f32_stream(), atom(PrimitiveType::i64, Timing::stream, 1),
+                 atom(PrimitiveType::i64, Timing::stream, 1), f32_stream()})
+        .outputs({f32_stream(), atom(PrimitiveType::i32, Timing::uniform, 1), f32_stream()})
+        .stage(ret({input(0), constant<std::int32_t>({active}), input(0)}))
+        .build();
+}
+
+std::shared_ptr<const tarnel::program::Program> body_program(std::uint64_t block)
+{
+    HandProgram program;
+    program.add(body_pipeline(1)); // 0: plays on
+    program.add(body_pipeline(0)); // 1: ends after its first buffer
+    return std::make_shared<const tarnel::program::Program>(std::move(program).build(block));
+}
+
+struct NoWaker : WorkerWaker
+{
+    void wake() noexcept override { ++wakes; }
+    int wakes = 0;
+};
+
+// A callback state with its rings' other ends, as the audio runtime would hold them.
+class CallbackFixture
+{
+public:
+    explicit CallbackFixture(std::uint64_t channels, std::uint32_t rate = 48'000,
+                             std::uint64_t event_room = 512)
+    {
+        RunnerConfig config = testing::small_config();
+        config.arena_bytes = 8 << 20; // room for every buffer here: the arena never grows in a test
+        auto [pool, worker] =
+            StreamPool::make_without_thread(config.stream_lanes, wobrix::io::format::platform_decoder());
+        worker_.emplace(std::move(worker));
+        auto [loop, service] = RunnerAudioLoop::create(rate, config, event_room, std::move(pool));
+        service_ = std::move(service);
+        auto [control_producer, control_consumer] = wobrix::core::make_spsc_ring<RunnerCommand>(64);
+        control_producer_ = std::move(control_producer);
+        auto [update_producer, update_consumer] =
+            wobrix::core::make_spsc_ring<RunnerUpdate>(loop.update_ring_capacity());
+        updates_ = std::move(update_consumer);
+        auto [retire_producer, retire_consumer] = wobrix::core::make_spsc_ring<RetiredValue>(1024);
+        retired_ = std::move(retire_consumer);
+        state_.emplace(std::move(loop), std::move(control_consumer), std::move(update_producer),
+                       RetireSink(std::move(retire_producer)), channels, &waker_);
+    }
+
+    void send(RunnerCommand command) { ASSERT_TRUE(control_producer_.push(std::move(command))); }
+    void swap(std::shared_ptr<const tarnel::program::Program> program, std::uint64_t body = 0)
+    {
+        SwapProgram swap;
+        swap.program = RunnerProgram{std::move(program), {}};
+        swap.voice_tables = VoiceTables::with_random_keys();
+        swap.voice_tables.body_lengths.emplace(0, body);
+        swap.voice_tables.body_lengths.emplace(1, body);
+        swap.program_id = program_id;
+        swap.generation = 1;
+        send(testing::swap_command(std::move(swap)));
+    }
+    void start(std::uint64_t pipeline, std::uint64_t key = 9)
+    {
+        send(testing::start_command(pipeline, program_id, key, {}, 0));
+    }
+
+    // One callback over `samples` samples; nothing may allocate.
+    std::vector<float> render(std::size_t samples, CallbackInfo info = {})
+    {
+        std::vector<float> buffer(samples, 7.0f);
+        {
+            vessik_testing::ScopedForbidAllocation no_allocation;
+            audio_callback(*state_, {buffer.data(), buffer.size(), SampleFormat::f32}, info);
+        }
+        return buffer;
+    }
+
+    std::vector<std::string> take_updates()
+    {
+        std::vector<RunnerUpdate> taken;
+        RunnerUpdate update;
+        while (updates_.pop(update))
+            taken.push_back(std::move(update));
+        return describe(taken);
+    }
+    void drop_retired()
+    {
+        RetiredValue value;
+        while (retired_.pop(value))
+        {
+        }
+    }
+
+    CallbackState& state() { return *state_; }
+    Runner& runner() { return state_->loop.runner(); }
+    NoWaker waker_;
+
+private:
+    std::optional<wobrix::io::stream::pool::StreamWorker> worker_;
+    RunnerServiceLink service_;
+    wobrix::core::RingProducer<RunnerCommand> control_producer_;
+    wobrix::core::RingConsumer<RunnerUpdate> updates_;
+    wobrix::core::RingConsumer<RetiredValue> retired_;
+    std::optional<CallbackState> state_;
+};
+
+std::vector<std::size_t> frame_counts()
+{
+    std::mt19937 random(43);
+    return {1, 64, 512, std::uniform_int_distribution<std::size_t>(2, 1000)(random)};
+}
+
+TEST(AudioCallback, BodyDistanceCountsDownOverChunksOfTheBlock)
+{
+    for (std::uint32_t rate : {44'100u, 48'000u})
+        for (std::size_t frames : frame_counts())
+        {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames");
+            CallbackFixture fixture(1, rate);
+            const std::uint64_t body = 100;
+            fixture.swap(body_program(64), body);
+            fixture.start(0);
+            // The first buffer reads body_dist body, body - 1, ..., 0, 0, ... in consecutive chunks of 64.
+            std::vector<float> out = fixture.render(frames);
+            for (std::size_t f = 0; f < frames; ++f)
+                ASSERT_EQ(out[f], static_cast<float>(f < body ? body - f : 0)) << "frame " << f;
+            const std::uint64_t left = frames < body ? body - frames : 0;
+            ASSERT_NE(fixture.runner().slots()[0].voice, std::nullopt);
+            EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining, left);
+            out = fixture.render(frames);
+            EXPECT_EQ(out[0], static_cast<float>(left));
+            EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining, frames < left ? left - frames : 0);
+        }
+}
+
+TEST(AudioCallback, AVoiceWhoseActiveFlagStaysZeroStartsAndEnds)
+{
+    CallbackFixture fixture(2);
+    fixture.swap(body_program(128), 3);
+    fixture.start(1, 4);
+    const std::vector<float> out = fixture.render(10);
+    EXPECT_EQ(fixture.runner().playing_voices(), 0u);
+    EXPECT_EQ(fixture.take_updates(),
+              (std::vector<std::string>{"swapped 1 counted", "started 1 p1 k4", "ended 1"}));
+    // body_dist 3, 2, 1, 0, 0 on both channels, interleaved.
+    EXPECT_EQ(out, (std::vector<float>{3, 3, 2, 2, 1, 1, 0, 0, 0, 0}));
+}
+
+TEST(AudioCallback, MonoOutputReachesEveryChannelInterleaved)
+{
+    for (std::uint64_t channels : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        CallbackFixture fixture(channels);
+        fixture.swap(body_program(64), 4);
+        fixture.start(0);
+        const std::vector<float> out = fixture.render(5 * channels);
+        for (std::size_t f = 0; f < 5; ++f)
+            for (std::size_t c = 0; c < channels; ++c)
+                EXPECT_EQ(out[f * channels + c], static_cast<float>(f < 4 ? 4 - f : 0)) << f << " " << c;
+    }
+}
+
+TEST(AudioCallback, GainScalesEverySample)
+{
+    for (float gain : {1.0f, 0.5f, 0.0f})
+    {
+        SCOPED_TRACE(gain);
+        CallbackFixture fixture(2);
+        fixture.swap(body_program(64), 4);
+        fixture.start(0);
+        fixture.send(testing::voice_command(voice_commands::SetGain{gain}));
+        const std::vector<float> out = fixture.render(8);
+        EXPECT_EQ(out, (std::vector<float>{4 * gain, 4 * gain, 3 * gain, 3 * gain, 2 * gain, 2 * gain, gain,
+                                           gain}));
+    }
+}
+
+TEST(AudioCallback, SilenceWithoutProgramOrStandIn)
+{
+    for (std::size_t samples : {0u, 1u, 3u, 512u})
+    {
+        CallbackFixture fixture(2);
+        const std::vector<float> out = fixture.render(samples);
+        EXPECT_EQ(out, std::vector<float>(samples, 0.0f));
+        EXPECT_EQ(fixture.waker_.wakes, 1);
+        EXPECT_TRUE(fixture.take_updates().empty());
+    }
+}
+
+TEST(AudioCallback, ABufferShorterThanAFrameRunsNoVoice)
+{
+    CallbackFixture fixture(2);
+    fixture.swap(body_program(64), 4);
+    fixture.start(0);
+    EXPECT_EQ(fixture.render(1), std::vector<float>{0.0f});
+    EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining, 4u);
+}
+
+TEST(AudioCallback, StandInSoundsAtItsPitchAndReachesFullLevel)
+{
+    const float rate = 48'000;
+    CallbackFixture fixture(1);
+    fixture.send(testing::voice_command(voice_commands::StandInNoteOn{1, 69.0f, 1.0f}));
+    const std::size_t frames = 480;
+    std::vector<float> samples;
+    for (int block = 0; block < 10; ++block)
+    {
+        const std::vector<float> out = fixture.render(frames);
+        samples.insert(samples.end(), out.begin(), out.end());
+        if (block == 0)
+        {
+            EXPECT_EQ(fixture.runner().stand_in().voice(0).level(), 1.0f) << "end of the 10 ms attack";
+        }
+    }
+    // Rising zero crossings over the last 0.09 s: 440 Hz.
+    int crossings = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = frames + 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            if (crossings++ == 0)
+                first = i;
+            last = i;
+        }
+    ASSERT_GT(crossings, 10);
+    const double hz = (crossings - 1) * rate / static_cast<double>(last - first);
+    EXPECT_NEAR(hz, 440.0, 2.0);
+}
+
+TEST(AudioCallback, BlockTimingPendsUntilTheFirstEventAndPlaybackNeverGoesBack)
+{
+    CallbackFixture fixture(1);
+    fixture.render(64, {{3, 5}, {10, 500}});
+    fixture.render(64, {{4, 5}, {9, 0}});
+    EXPECT_EQ(fixture.state().latest_playback_nanoseconds, 10'000'000'500u);
+    EXPECT_EQ(fixture.state().frame_position, 128u);
+    EXPECT_FALSE(fixture.state().loop.reports().block_timing) << "a buffer without events sends none";
+    EXPECT_TRUE(fixture.take_updates().empty());
+}
+
+TEST(AudioCallback, SteadyCallbacksWithPlayingVoicesAllocateNothing)
+{
+    CallbackFixture fixture(2);
+    fixture.swap(body_program(64), 1'000'000);
+    for (int i = 0; i < 4; ++i)
+        fixture.start(0, i);
+    fixture.send(testing::voice_command(voice_commands::StandInNoteOn{1, 60.0f, 0.5f}));
+    fixture.render(512); // the first buffer applies the commands
+    fixture.take_updates();
+    fixture.drop_retired();
+    std::vector<float> buffer(512);
+    vessik_testing::ScopedForbidAllocation no_allocation;
+    vessik_testing::ScopedForbidDeallocation no_free;
+    for (int i = 0; i < 10'000; ++i)
+        audio_callback(fixture.state(), {buffer.data(), buffer.size(), SampleFormat::f32}, {});
+    EXPECT_EQ(fixture.runner().playing_voices(), 4u);
+}
+
+} // namespace
+} // namespace corvane::run
