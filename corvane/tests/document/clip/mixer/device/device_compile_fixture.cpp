@@ -1,6 +1,10 @@
 #include "corvane/tests/document/clip/mixer/device/device_compile_fixture.h"
 
 #include "corvane/src/build/combine.h"
+#include "tarnel/src/hir/lower/module.h"
+
+#include <sstream>
+#include <utility>
 
 namespace corvane_test
 {
@@ -9,8 +13,9 @@ using tarnel::data_type::PrimitiveType;
 using tarnel::data_type::Timing;
 
 DeviceCompileFixture::DeviceCompileFixture(ChannelType type, std::span<const std::string_view> keys,
-                                           bool with_position)
-    : input_type(type), input(builder.add_param(corvane::build::channel_value_type(type), "input"))
+                                           bool with_position, std::vector<tarnel::hir::Ty> outputs)
+    : builder("clip", std::move(outputs)), input_type(type),
+      input(builder.add_param(corvane::build::channel_value_type(type), "input"))
 {
     for (std::string_view key : keys)
         params.push_back({corvane::document::DeviceParamId::checked(key),
@@ -24,6 +29,19 @@ corvane::document::clip::mixer::device::CompiledDevice
 DeviceCompileFixture::compile(const corvane::document::clip::mixer::device::Device& device)
 {
     return device.compile(builder, input, input_type, params, position, fixture_state_key);
+}
+
+std::string lowering_error(DeviceCompileFixture&& fixture, tarnel::hir::ExprId output)
+{
+    tarnel::hir::HirModule module;
+    module.declare_function(tarnel::hir::FunctionId(1));
+    module.define_function(tarnel::hir::FunctionId(1), std::move(fixture.builder).finish({output}));
+    auto lowered = tarnel::hir::lower::lower_module(module);
+    if (lowered.ok())
+        return "";
+    std::ostringstream text;
+    text << lowered.error();
+    return text.str();
 }
 
 } // namespace corvane_test

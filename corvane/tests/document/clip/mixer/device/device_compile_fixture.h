@@ -6,6 +6,7 @@
 #include "tarnel/src/hir/builder.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,17 +18,22 @@ using corvane::document::data_type::ChannelType;
 
 struct DeviceCompileFixture
 {
-    DeviceCompileFixture(ChannelType input_type, std::span<const std::string_view> keys, bool with_position);
+    // `output` is the type of the function's one result, for fixtures that lower what they compiled.
+    DeviceCompileFixture(ChannelType input_type, std::span<const std::string_view> keys, bool with_position,
+                         std::vector<tarnel::hir::Ty> outputs = {});
 
     corvane::document::clip::mixer::device::CompiledDevice
     compile(const corvane::document::clip::mixer::device::Device& device);
 
-    tarnel::hir::HirBuilder builder{"clip", {}};
+    tarnel::hir::HirBuilder builder;
     ChannelType input_type;
     tarnel::hir::ExprId input;
     std::vector<corvane::document::clip::mixer::device::ParamNode> params;
     std::optional<tarnel::hir::ExprId> position;
 };
+
+// The fixture's function with `output` as its result lowered: the type check's error text, or empty.
+std::string lowering_error(DeviceCompileFixture&& fixture, tarnel::hir::ExprId output);
 
 inline constexpr tarnel::hir::StateKey fixture_state_key{0x1234};
 

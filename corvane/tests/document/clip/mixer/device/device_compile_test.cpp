@@ -1,6 +1,8 @@
 // Device compilation's structure, kind by kind on mono and stereo inputs: node names, operator kinds,
-// payload widths, operand order, state keys and output types. The processors are not run here.
+// payload widths, operand order, state keys and output types; and the nodes pass the type check. The
+// processors are not run here.
 
+#include "corvane/src/build/combine.h"
 #include "corvane/tests/document/clip/mixer/device/device_compile_fixture.h"
 #include "corvane/tests/document/clip/mixer/device/device_compile_listing.h"
 
@@ -84,9 +86,12 @@ TEST(DeviceCompile, EffectsOnMonoAndStereoInputs)
         for (const KindCase& row : effect_cases())
         {
             SCOPED_TRACE(std::string(name(row.kind)) + (stereo ? " stereo" : " mono"));
-            DeviceCompileFixture fixture(
-                ChannelType::audio(stereo ? ChannelLayout::stereo : ChannelLayout::mono),
-                Device::param_keys(row.kind), reads_position(row.kind));
+            const ChannelType input =
+                ChannelType::audio(stereo ? ChannelLayout::stereo : ChannelLayout::mono);
+            const bool widens = row.kind == DeviceKind::pan || row.kind == DeviceKind::to_stereo;
+            DeviceCompileFixture fixture(input, Device::param_keys(row.kind), reads_position(row.kind),
+                                         {corvane::build::channel_value_type(
+                                             widens ? ChannelType::audio(ChannelLayout::stereo) : input)});
             CompiledDevice compiled = fixture.compile(Device(row.kind));
 
             std::vector<std::string> expected;
@@ -103,6 +108,9 @@ TEST(DeviceCompile, EffectsOnMonoAndStereoInputs)
             }
             else
                 EXPECT_TRUE(compiled.extra_outputs.empty());
+            // A stereo input into to_stereo is refused by the mixer analysis; its merge would not type.
+            if (!(stereo && row.kind == DeviceKind::to_stereo))
+                EXPECT_EQ(corvane_test::lowering_error(std::move(fixture), compiled.output), "");
         }
 }
 
@@ -117,17 +125,21 @@ TEST(DeviceCompile, GainMultipliesEveryChannelWithoutState)
     for (const auto& [layout, expected] : cases)
     {
         SCOPED_TRACE(layout == ChannelLayout::mono ? "mono" : "stereo");
-        DeviceCompileFixture fixture(ChannelType::audio(layout), Device::param_keys(DeviceKind::gain), false);
+        DeviceCompileFixture fixture(ChannelType::audio(layout), Device::param_keys(DeviceKind::gain), false,
+                                     {corvane::build::channel_value_type(ChannelType::audio(layout))});
         CompiledDevice compiled = fixture.compile(Device(DeviceKind::gain));
         EXPECT_EQ(body_listing(fixture.builder), expected);
         EXPECT_EQ(operand_text(fixture.builder, compiled.output), "gain");
         EXPECT_TRUE(compiled.extra_outputs.empty());
+        EXPECT_EQ(corvane_test::lowering_error(std::move(fixture), compiled.output), "");
     }
 }
 
 TEST(DeviceCompile, SubtractiveTurnsNotesIntoOneMonoVoiceNode)
 {
-    DeviceCompileFixture fixture(ChannelType::notes(), Device::param_keys(DeviceKind::subtractive), false);
+    DeviceCompileFixture fixture(
+        ChannelType::notes(), Device::param_keys(DeviceKind::subtractive), false,
+        {corvane::build::channel_value_type(ChannelType::audio(ChannelLayout::mono))});
     CompiledDevice compiled = fixture.compile(Device(DeviceKind::subtractive));
     std::vector<std::string> expected = {
         "subtractive_cutoff_hz_pitch_offset: f32 = Sub(cutoff, 69)",
@@ -150,6 +162,7 @@ TEST(DeviceCompile, SubtractiveTurnsNotesIntoOneMonoVoiceNode)
     EXPECT_EQ(body_listing(fixture.builder), expected);
     EXPECT_EQ(operand_text(fixture.builder, compiled.output), "subtractive");
     EXPECT_TRUE(compiled.extra_outputs.empty());
+    EXPECT_EQ(corvane_test::lowering_error(std::move(fixture), compiled.output), "");
 }
 
 // The build meters and the mixer analysis refuse notes into to_stereo earlier; the compile itself checks
