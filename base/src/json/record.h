@@ -12,6 +12,8 @@
 //
 // json_record is found by argument-dependent lookup, so it sits beside the record. A field is optional
 // exactly when its member is a std::optional; a field may name another codec (field<&R::rate, NonzeroU32>).
+// Older stored records add two departures: a field that reads a default when its key is absent
+// (defaulted_field<&R::bypassed, false>) and fields the array form may leave off its end (omissible(...)).
 
 #include "base/src/json/codec.h"
 
@@ -32,6 +34,11 @@ template <class R> struct Field
     Result<void> (*read_text)(Reader&, R&);
     Result<void> (*read_tree)(ValueSource&, R&);
     void (*write)(Writer&, const R&);
+    // Sets the field's default when it is absent; none for required and optional fields.
+    void (*fill_absent)(R&);
+    // The array form may end before this field when it and every field after it are omissible and not
+    // required.
+    bool omissible;
 };
 
 template <class R, std::size_t N> struct RecordTable
@@ -51,6 +58,11 @@ template <class R, class T> struct MemberPointer<T R::*>
 template <class T> inline constexpr bool is_optional = false;
 template <class T> inline constexpr bool is_optional<std::optional<T>> = true;
 
+template <auto member, auto absent> void fill_member(typename MemberPointer<decltype(member)>::Record& record)
+{
+    record.*member = absent;
+}
+
 template <auto member, class C, class Source>
 Result<void> read_member(Source& source, typename MemberPointer<decltype(member)>::Record& record)
 {
@@ -69,7 +81,25 @@ constexpr Field<typename detail::MemberPointer<decltype(member)>::Record> field(
 {
     using Pointer = detail::MemberPointer<decltype(member)>;
     return {key, detail::is_optional<typename Pointer::Type>, &detail::read_member<member, C, Reader>,
-            &detail::read_member<member, C, ValueSource>, &detail::write_member<member, C>};
+            &detail::read_member<member, C, ValueSource>, &detail::write_member<member, C>, nullptr, false};
+}
+
+// A field that reads `absent` when its key is not given; a value that is given is read as the codec reads it,
+// so null is still refused where the type refuses it.
+template <auto member, auto absent, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
+constexpr Field<typename detail::MemberPointer<decltype(member)>::Record> defaulted_field(std::string_view key)
+{
+    auto result = field<member, C>(key);
+    result.optional = true;
+    result.fill_absent = &detail::fill_member<member, absent>;
+    return result;
+}
+
+// A field that the array form may leave off its end, with those after it; it then reads as if absent.
+template <class R> constexpr Field<R> omissible(Field<R> field)
+{
+    field.omissible = true;
+    return field;
 }
 
 template <class R, class... F> constexpr RecordTable<R, sizeof...(F)> record(std::string_view name, F... fields)
@@ -137,7 +167,19 @@ Result<void> read_record_object(Source& source, R& record, const std::array<Fiel
     for (std::size_t i = 0; i < N; ++i)
         if (!seen[i] && !fields[i].optional)
             return fail(source.error_at(missing_field(fields[i].key)));
+    for (std::size_t i = 0; i < N; ++i)
+        if (!seen[i] && fields[i].fill_absent != nullptr)
+            fields[i].fill_absent(record);
     return {};
+}
+
+// Whether an array form may end before field `from`.
+template <class R, std::size_t N> bool may_end_before(const std::array<Field<R>, N>& fields, std::size_t from)
+{
+    for (std::size_t i = from; i < N; ++i)
+        if (!fields[i].omissible || !fields[i].optional)
+            return false;
+    return true;
 }
 
 template <class Source, class R, std::size_t N>
@@ -151,7 +193,14 @@ Result<void> read_record_array(Source& source, R& record, const std::array<Field
         if (!more)
             return fail(std::move(more).error());
         if (!*more)
-            return fail(source.error_at(invalid_length(i, count_text(subject.text(), N))));
+        {
+            if (!may_end_before(fields, i))
+                return fail(source.error_at(invalid_length(i, count_text(subject.text(), N))));
+            for (; i < N; ++i)
+                if (fields[i].fill_absent != nullptr)
+                    fields[i].fill_absent(record);
+            return {};
+        }
         BASE_JSON_TRY(read_field(fields[i], source, record));
     }
     return source.end_record_array(N);

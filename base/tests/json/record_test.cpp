@@ -188,4 +188,101 @@ TEST(PathField, ReadsAnyStringAndWritesOnlyUtf8)
     EXPECT_EQ(broken.error().message, "path contains invalid UTF-8 characters");
 }
 
+// An older stored step: `level` reads 7 when absent (null is still refused), and the array form may stop
+// after `name` or after `level`.
+struct OldStep
+{
+    std::uint32_t id = 0;
+    std::optional<std::string> name;
+    std::uint32_t level = 0;
+    std::optional<std::string> label;
+
+    friend bool operator==(const OldStep&, const OldStep&) = default;
+};
+
+constexpr auto json_record(std::type_identity<OldStep>)
+{
+    using base::json::field;
+    using base::json::omissible;
+    return base::json::record<OldStep>("StepV5", field<&OldStep::id>("id"), field<&OldStep::name>("name"),
+                                       omissible(base::json::defaulted_field<&OldStep::level, 7u>("level")),
+                                       omissible(field<&OldStep::label>("label")));
+}
+
+// An omissible field followed by one that is not: the array may not stop before either.
+struct Misdeclared
+{
+    std::optional<std::string> a;
+    std::optional<std::string> b;
+};
+
+constexpr auto json_record(std::type_identity<Misdeclared>)
+{
+    using base::json::field;
+    return base::json::record<Misdeclared>("Misdeclared", base::json::omissible(field<&Misdeclared::a>("a")),
+                                           field<&Misdeclared::b>("b"));
+}
+
+TEST(DefaultedAndOmissibleFields, ReadTheirAbsentValuesAndStillRefuseNull)
+{
+    struct StepCase
+    {
+        const char* input;
+        const char* expected; // "ok" or the error
+        OldStep value;
+    };
+    const StepCase cases[] = {
+        {R"({"id":1})", "ok", {1, std::nullopt, 7, std::nullopt}},
+        {R"({"level":0,"id":1,"label":"x"})", "ok", {1, std::nullopt, 0, "x"}},
+        {R"({"id":1,"level":null})", "invalid type: null, expected u32 at line 1 column 20", {}},
+        {R"({"level":2})", "missing field `id` at line 1 column 11", {}},
+        {R"([1,"n"])", "ok", {1, "n", 7, std::nullopt}},
+        {R"([1,null,3])", "ok", {1, std::nullopt, 3, std::nullopt}},
+        {R"([1,null,3,"x"])", "ok", {1, std::nullopt, 3, "x"}},
+        {R"([1])", "invalid length 1, expected struct StepV5 with 4 elements at line 1 column 3", {}},
+        {R"([])", "invalid length 0, expected struct StepV5 with 4 elements at line 1 column 2", {}},
+        {R"([1,null,null])", "invalid type: null, expected u32 at line 1 column 12", {}},
+    };
+    for (const StepCase& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        auto text = base::json::read_text<OldStep>(c.input);
+        ASSERT_EQ(text.ok() ? std::string("ok") : text.error().message, c.expected);
+        if (text.ok())
+        {
+            EXPECT_EQ(*text, c.value);
+        }
+        // The parsed document reads alike, without places.
+        auto tree = base::json::parse_value(c.input);
+        ASSERT_TRUE(tree.ok());
+        auto from_tree = base::json::read_tree<OldStep>(*tree, Flavour::document);
+        if (text.ok())
+        {
+            ASSERT_TRUE(from_tree.ok()) << from_tree.error().message;
+            EXPECT_EQ(*from_tree, c.value);
+        }
+        else
+        {
+            ASSERT_FALSE(from_tree.ok());
+            EXPECT_EQ(from_tree.error().message,
+                      text.error().message.substr(0, text.error().message.find(" at ")));
+        }
+    }
+    // A repeated key: text refuses it, the parsed document keeps the later value.
+    const std::string repeated = R"({"id":1,"level":3,"level":2})";
+    EXPECT_EQ(base::json::read_text<OldStep>(repeated).error().message,
+              "duplicate field `level` at line 1 column 25");
+    auto repeated_tree = base::json::parse_value(repeated);
+    EXPECT_EQ(base::json::read_tree<OldStep>(*repeated_tree, Flavour::document)->level, 2u);
+    EXPECT_EQ(base::json::read_text<OldStep>(R"([1,null,3,"x",5])").error().message,
+              "trailing characters at line 1 column 15");
+    auto long_tree = base::json::parse_value(R"([1,null,3,"x",5])");
+    EXPECT_EQ(base::json::read_tree<OldStep>(*long_tree, Flavour::document).error().message,
+              "invalid length 5, expected fewer elements in array");
+
+    EXPECT_EQ(base::json::read_text<Misdeclared>("[]").error().message,
+              "invalid length 0, expected struct Misdeclared with 2 elements at line 1 column 2");
+    EXPECT_TRUE(base::json::read_text<Misdeclared>("[null,null]").ok());
+}
+
 } // namespace
