@@ -1,0 +1,12 @@
+// The codec of the device record of version 5, compiled once. Any thread; no state.
+
+#include "corvane/src/document/storage/records/device_v1_to_v8.h"
+
+#include "corvane/src/document/storage/records/out_of_line_codec.h"
+
+namespace corvane::document::storage::records
+{
+
+template struct OutOfLineCodec<DeviceV5>;
+
+} // namespace corvane::document::storage::records

@@ -1,0 +1,20 @@
+// The codecs of the mixer records of versions 6 and 7, compiled once. Any thread; no state.
+
+#include "corvane/src/document/storage/records/mixer_v1_to_v8.h"
+
+#include "base/src/json/io.h"
+#include "corvane/src/document/storage/records/out_of_line_codec.h"
+
+namespace corvane::document::storage::records
+{
+
+template struct OutOfLineCodec<MixerV6>;
+
+base::Result<std::vector<StepV6>> StepV6::deserialize_list(base::json::Reader& reader)
+{
+    std::vector<StepV6> steps;
+    BASE_JSON_TRY(base::json::Codec<std::vector<StepV6>>::read(reader, steps));
+    return steps;
+}
+
+} // namespace corvane::document::storage::records

@@ -1,0 +1,20 @@
+// The codecs of the mixer records of version 8, compiled once. Any thread; no state.
+
+#include "corvane/src/document/storage/records/mixer_v1_to_v8.h"
+
+#include "base/src/json/io.h"
+#include "corvane/src/document/storage/records/out_of_line_codec.h"
+
+namespace corvane::document::storage::records
+{
+
+template struct OutOfLineCodec<MixerV8>;
+
+base::Result<std::vector<StepV8>> StepV8::deserialize_list(base::json::Reader& reader)
+{
+    std::vector<StepV8> steps;
+    BASE_JSON_TRY(base::json::Codec<std::vector<StepV8>>::read(reader, steps));
+    return steps;
+}
+
+} // namespace corvane::document::storage::records
