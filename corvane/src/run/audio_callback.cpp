@@ -6,6 +6,7 @@
 #include "corvane/src/ops/run_host.h"
 #include "corvane/src/run/messages.h"
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/io/inputs.h"
 #include "tarnel/src/run/machine.h"
 
 #include <algorithm>
@@ -218,7 +219,9 @@ void VoiceRun::run(std::size_t slot_index) noexcept
     context.host = &host;
     context.parameters = runner.program().parameter_values;
 
-    tarnel::run::RunResult result;
+    tarnel::run::RunResult result =
+        tarnel::run::io::check_host_ports(pipeline->input_port_types, pipeline->output_port_types,
+                                          tarnel::run::io::Inputs(inputs), tarnel::run::io::Outputs(outputs));
     for (std::size_t start = 0; start < frames && result.ok(); start += block)
     {
         const std::size_t end = std::min(frames, start + block);

@@ -42,11 +42,23 @@ Pipeline body_pipeline(std::int32_t active)
         .build();
 }
 
+// A pipeline whose first input does not match body_dist: its run fails before it starts.
+Pipeline mismatched_pipeline()
+{
+    return HandPipeline()
+        .inputs({atom(PrimitiveType::i32, Timing::stream, 1)})
+        .outputs({f32_stream(), atom(PrimitiveType::i32, Timing::uniform, 1)})
+        .stage(copy(input(0), 0))
+        .stage(ret({constant<float>({0.0f}), constant<std::int32_t>({1})}))
+        .build();
+}
+
 std::shared_ptr<const tarnel::program::Program> body_program(std::uint64_t block)
 {
     HandProgram program;
-    program.add(body_pipeline(1)); // 0: plays on
-    program.add(body_pipeline(0)); // 1: ends after its first buffer
+    program.add(body_pipeline(1));      // 0: plays on
+    program.add(body_pipeline(0));      // 1: ends after its first buffer
+    program.add(mismatched_pipeline()); // 2: fails
     return std::make_shared<const tarnel::program::Program>(std::move(program).build(block));
 }
 
@@ -61,21 +73,21 @@ class CallbackFixture
 {
 public:
     explicit CallbackFixture(std::uint64_t channels, std::uint32_t rate = 48'000,
-                             std::uint64_t event_room = 512)
+                             std::size_t retire_capacity = 1024)
     {
         RunnerConfig config = testing::small_config();
         config.arena_bytes = 8 << 20; // room for every buffer here: the arena never grows in a test
         auto [pool, worker] =
             StreamPool::make_without_thread(config.stream_lanes, wobrix::io::format::platform_decoder());
         worker_.emplace(std::move(worker));
-        auto [loop, service] = RunnerAudioLoop::create(rate, config, event_room, std::move(pool));
+        auto [loop, service] = RunnerAudioLoop::create(rate, config, 512, std::move(pool));
         service_ = std::move(service);
         auto [control_producer, control_consumer] = wobrix::core::make_spsc_ring<RunnerCommand>(64);
         control_producer_ = std::move(control_producer);
         auto [update_producer, update_consumer] =
             wobrix::core::make_spsc_ring<RunnerUpdate>(loop.update_ring_capacity());
         updates_ = std::move(update_consumer);
-        auto [retire_producer, retire_consumer] = wobrix::core::make_spsc_ring<RetiredValue>(1024);
+        auto [retire_producer, retire_consumer] = wobrix::core::make_spsc_ring<RetiredValue>(retire_capacity);
         retired_ = std::move(retire_consumer);
         state_.emplace(std::move(loop), std::move(control_consumer), std::move(update_producer),
                        RetireSink(std::move(retire_producer)), channels, &waker_);
@@ -109,14 +121,15 @@ public:
         return buffer;
     }
 
-    std::vector<std::string> take_updates()
+    std::vector<RunnerUpdate> take_records()
     {
         std::vector<RunnerUpdate> taken;
         RunnerUpdate update;
         while (updates_.pop(update))
             taken.push_back(std::move(update));
-        return describe(taken);
+        return taken;
     }
+    std::vector<std::string> take_updates() { return describe(take_records()); }
     void drop_retired()
     {
         RetiredValue value;
@@ -290,6 +303,38 @@ TEST(AudioCallback, SteadyCallbacksWithPlayingVoicesAllocateNothing)
     for (int i = 0; i < 10'000; ++i)
         audio_callback(fixture.state(), {buffer.data(), buffer.size(), SampleFormat::f32}, {});
     EXPECT_EQ(fixture.runner().playing_voices(), 4u);
+}
+
+TEST(AudioCallback, AFailingVoiceIsReportedAndEndedWhileOthersPlayOn)
+{
+    CallbackFixture fixture(2);
+    fixture.swap(body_program(64), 2);
+    fixture.start(0, 1);
+    fixture.start(2, 2);
+    std::vector<float> buffer(6, 7.0f);
+    // The failure's error is the one allocation a callback may make.
+    audio_callback(fixture.state(), {buffer.data(), buffer.size(), SampleFormat::f32}, {});
+    EXPECT_EQ(buffer, (std::vector<float>{2, 2, 1, 1, 0, 0}));
+    std::vector<RunnerUpdate> records = fixture.take_records();
+    EXPECT_EQ(describe(records), (std::vector<std::string>{"swapped 1 counted", "started 1 p0 k1",
+                                                           "started 2 p2 k2", "failed 2", "ended 2"}));
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_NE(records[3].get_if<updates::VoiceEvent>()->error, nullptr);
+    EXPECT_EQ(fixture.runner().playing_voices(), 1u);
+}
+
+TEST(AudioCallback, ValuesThatWaitedForTheRetireRingAreCountedLast)
+{
+    CallbackFixture fixture(1, 48'000, 2);
+    fixture.swap(body_program(64));
+    fixture.render(4); // applies the swap; its old program takes one of the ring's two places
+    fixture.take_updates();
+    fixture.start(1, 1);
+    fixture.start(1, 2);
+    fixture.render(4);
+    const std::vector<std::string> updates = fixture.take_updates();
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back(), "retire-overflow 1") << "the second ended voice waited";
 }
 
 } // namespace
