@@ -1,6 +1,6 @@
 #pragma once
-// Why the build left a clip out: an issue of the clip itself, or the left-out clips it depends on. Plain
-// value; the build's left-out map holds one per left-out clip.
+// Why the build left a clip out: an issue of the clip itself, the left-out clips it depends on, or a clip
+// that took its function id first. Plain value; the build's left-out map holds one per left-out clip.
 
 #include "corvane/src/document/document_issue.h"
 #include "corvane/src/document/uuid_id.h"
@@ -26,8 +26,16 @@ struct LeaveOutReason
         friend bool operator==(const DependsOnLeftOut&, const DependsOnLeftOut&) = default;
     };
 
+    // The clip's function id, or its head function's id, is taken by `clip`, compiled earlier in the build
+    // (a copied or hand-edited project).
+    struct FunctionIdCollision
+    {
+        document::ClipId clip;
+        friend bool operator==(const FunctionIdCollision&, const FunctionIdCollision&) = default;
+    };
+
     // In tag order.
-    std::variant<Issue, DependsOnLeftOut> value;
+    std::variant<Issue, DependsOnLeftOut, FunctionIdCollision> value;
 
     const DependsOnLeftOut* as_depends_on_left_out() const noexcept { return std::get_if<1>(&value); }
 

@@ -1,0 +1,323 @@
+// The build driver: the order of the whole build, the checks that leave clips out, and the assembly of the
+// module and its tables.
+
+#include "corvane/src/build/build.h"
+
+#include "base/src/log.h"
+#include "base/src/stop.h"
+#include "corvane/src/build/binding_issues.h"
+#include "corvane/src/build/build_checks.h"
+#include "corvane/src/build/clip_compiler.h"
+#include "corvane/src/build/combine.h"
+#include "corvane/src/build/function_ids.h"
+#include "corvane/src/build/optimise.h"
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/context/context.h"
+#include "corvane/src/document/dependency/clip_graph.h"
+#include "corvane/src/document/dependency/left_out_causes.h"
+#include "corvane/src/document/document.h"
+#include "tarnel/src/hir/lower/module.h"
+#include "tarnel/src/hir/typecheck/typecheck.h"
+#include "tarnel/src/mir/opt/pipeline.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace corvane::build
+{
+
+namespace
+{
+
+using document::ClipId;
+using document::DocumentIssue;
+using tarnel::data_type::PrimitiveType;
+using tarnel::data_type::Timing;
+using tarnel::hir::Ty;
+
+constexpr std::string_view log_target = "corvane::build";
+
+LeaveOutReason issue(DocumentIssue issue)
+{
+    return LeaveOutReason{LeaveOutReason::Issue{std::move(issue)}};
+}
+
+// The document's tempo, which every read document holds as a decimal.
+float document_tempo(const document::Document& document)
+{
+    const document::ScalarValue& held = document::clip::context::Context::first_held(document.context_values);
+    const float* tempo = held.as_decimal();
+    if (tempo == nullptr)
+        base::fatal_stop(
+            std::string("internal error: entered unreachable code: Tempo is held as a decimal, not ") +
+            std::string(document::name(held.kind())));
+    return *tempo;
+}
+
+// An audio core's asset must be known, playable and hold the core's whole range: the audio operator's
+// boundaries are unsigned frames of the asset, in order, and a rate of 0 would be divided by.
+std::optional<DocumentIssue> audio_asset_issue(const document::clip::Clip& clip,
+                                               const document::asset::AssetRegistry& assets)
+{
+    const auto* core = std::get_if<document::clip::core::audio::AudioCore>(&clip.core.value());
+    if (core == nullptr)
+        return std::nullopt;
+    const document::asset::AssetEntry* entry = assets.get(core->asset_id);
+    const auto* meta =
+        entry == nullptr ? nullptr : std::get_if<document::asset::AudioAssetMeta>(&entry->kind);
+    if (meta == nullptr || meta->sample_rate == 0)
+        return DocumentIssue{DocumentIssue::MissingAsset{core->asset_id}};
+    const document::clip::core::audio::ClipRange& range = core->range;
+    const bool ordered = 0 <= range.head_start && range.head_start <= range.body_start &&
+                         range.body_start <= range.tail_start && range.tail_start <= range.tail_end;
+    if (!ordered || static_cast<std::uint64_t>(range.tail_end) > meta->duration_frames)
+        return DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{core->asset_id}};
+    return std::nullopt;
+}
+
+// A clip's head and the head function it asks for, when there is one.
+struct ClipHead
+{
+    HeadEntry entry;
+    std::optional<tarnel::hir::HirFunction> pending_function;
+};
+
+// Stand-in until the core head durations are built: every clip plays something and has no head.
+base::Result<ClipHead, DocumentIssue> clip_head(const document::clip::Clip&, const ClipId&)
+{
+    return ClipHead{HeadEntry{HeadDuration{HeadDuration::Zero{}}, false}, std::nullopt};
+}
+
+// The result types of a clip's function: the tail distance, the stage, then each mixer output's channel.
+std::vector<Ty> clip_result_types(const document::clip::Clip& clip)
+{
+    std::vector<Ty> types{Ty::scalar(PrimitiveType::f32, Timing::stream),
+                          Ty::scalar(PrimitiveType::i32, Timing::uniform)};
+    for (const document::ChannelId& output : clip.mixer.outputs)
+    {
+        const document::clip::mixer::MixerChannel* channel = clip.mixer.channel(output);
+        base::check(channel != nullptr, "a mixer's output channel is a channel of the mixer");
+        types.push_back(channel_value_type(channel->output_type()));
+    }
+    return types;
+}
+
+// After a failed lowering: which clip's function fails its type check, for the log.
+void log_failing_functions(const tarnel::hir::HirModule& module,
+                           const std::unordered_map<tarnel::hir::FunctionId, ClipId>& clips)
+{
+    auto context = tarnel::hir::typecheck::build_module_context(module);
+    if (!context.ok())
+    {
+        base::log::error(log_target, "The module's function signatures do not check");
+        return;
+    }
+    for (const auto& [id, function] : module.functions())
+    {
+        if (!function || tarnel::hir::typecheck::typecheck_function(*context, *function).ok())
+            continue;
+        auto clip = clips.find(id);
+        base::log::error(log_target, "A clip function does not type-check",
+                         {{"function", function->name},
+                          {"function_id", id.value},
+                          {"clip", clip == clips.end() ? std::string("none") : clip->second.to_string()}});
+    }
+}
+
+} // namespace
+
+document::InstanceId smallest_dangling_instance(const document::Document& document, const ClipId& id)
+{
+    const document::clip::Clip* clip = document.clip(id);
+    std::optional<document::InstanceId> smallest;
+    if (clip != nullptr)
+        for (const auto& [instance_id, instance] : clip->instances)
+            if (document.clip(instance.clip) == nullptr && (!smallest || instance_id < *smallest))
+                smallest = instance_id;
+    base::check(smallest.has_value(), "a clip with a dangling reference has an instance of a missing clip");
+    return *smallest;
+}
+
+const document::clip::Clip& clip_in(const document::Document& document, const ClipId& id)
+{
+    const document::clip::Clip* clip = document.clip(id);
+    base::check(clip != nullptr, "Compiled Clip should be in Document");
+    return *clip;
+}
+
+void define_parameter(tarnel::hir::HirModule& module, ParamId id, const tarnel::data_type::Scalar& value)
+{
+    auto [at, added] = module.parameters.try_emplace(id, value);
+    if (!added)
+        base::fatal_stop("Parameter at id " + std::to_string(id.value) + " is already defined");
+}
+
+std::string_view BuildError::message() const noexcept
+{
+    return "HIR module lowering failed";
+}
+
+base::Result<Build, BuildError> compile_document(const document::Document& document, BuildState& state)
+{
+    SharedCompileState shared;
+    shared.tempo = document_tempo(document);
+    if (state.options.collect_probes)
+        shared.probes.emplace();
+    tarnel::hir::HirModule table;
+
+    // Clips in a cycle or holding an instance of a missing clip, and every clip holding one of them.
+    const document::dependency::ClipGraph graph = document::dependency::build_clip_graph(document);
+    const std::unordered_set<ClipId> cycles = document::dependency::clip_graph_sccs(graph);
+    std::unordered_set<ClipId> seeds = cycles;
+    seeds.insert(graph.missing.begin(), graph.missing.end());
+    LeftOutMap left_out;
+    for (const ClipId& seed : seeds)
+        left_out.emplace(seed, cycles.contains(seed) ? issue(DocumentIssue{DocumentIssue::DependencyCycle{}})
+                                                     : issue(DocumentIssue{DocumentIssue::DanglingInstanceRef{
+                                                           smallest_dangling_instance(document, seed)}}));
+    const std::unordered_set<ClipId> blocked = document::dependency::clip_dependents_closure(graph, seeds);
+    std::unordered_set<ClipId> all_but_holders(graph.nodes().begin(), graph.nodes().end());
+    for (const ClipId& clip : blocked)
+        if (!seeds.contains(clip))
+            all_but_holders.erase(clip);
+    // Children before holders, so that every child's reason is final when a holder asks.
+    for (const ClipId& holder : document::dependency::compile_order(graph, all_but_holders))
+        left_out.emplace(holder,
+                         LeaveOutReason{LeaveOutReason::DependsOnLeftOut{
+                             document::dependency::left_out_causes(clip_in(document, holder), left_out)}});
+    const std::vector<ClipId> order = document::dependency::compile_order(graph, blocked);
+
+    state.head_table.clear();
+    state.clip_functions.clear();
+    // Which clip took each function id so far, to name it when a later clip collides.
+    std::unordered_map<tarnel::hir::FunctionId, ClipId> function_clips;
+    for (const ClipId& id : order)
+    {
+        const document::clip::Clip& clip = clip_in(document, id);
+        if (std::vector<ClipId> causes = document::dependency::left_out_causes(clip, left_out);
+            !causes.empty())
+        {
+            left_out.emplace(id, LeaveOutReason{LeaveOutReason::DependsOnLeftOut{std::move(causes)}});
+            continue;
+        }
+        if (std::optional<DocumentIssue> asset = audio_asset_issue(clip, document.assets))
+        {
+            left_out.emplace(id, issue(std::move(*asset)));
+            continue;
+        }
+        if (std::vector<BindingIssue> bindings = clip_binding_issues(clip, document); !bindings.empty())
+        {
+            left_out.emplace(id, issue(std::move(bindings.front().second)));
+            continue;
+        }
+        base::Result<ClipHead, DocumentIssue> head = clip_head(clip, id);
+        if (!head.ok())
+        {
+            left_out.emplace(id, issue(std::move(head).error()));
+            continue;
+        }
+
+        // Copied or hand-edited projects may repeat an id's low half; the first clip keeps the id.
+        const tarnel::hir::FunctionId function_id = clip_function_id(id);
+        const tarnel::hir::FunctionId head_id = head_function_id(id);
+        auto taken = function_clips.find(function_id);
+        if (taken == function_clips.end() && head->pending_function)
+            taken = function_clips.find(head_id);
+        if (taken != function_clips.end())
+        {
+            base::log::warn(log_target, "A clip's function id is taken by another clip; the clip is left out",
+                            {{"clip", id.to_string()}, {"holder", taken->second.to_string()}});
+            left_out.emplace(id, LeaveOutReason{LeaveOutReason::FunctionIdCollision{taken->second}});
+            continue;
+        }
+
+        std::vector<Ty> result_types = clip_result_types(clip);
+        base::check(result_types.size() >= 2,
+                    "Clip output data types always include tail distance and stage");
+        tarnel::hir::HirBuilder builder(clip_function_name(clip.name, id), std::move(result_types));
+        const tarnel::hir::ExprId body_dist =
+            builder.add_param(Ty::scalar(PrimitiveType::f32, Timing::stream), "body_dist");
+        const tarnel::hir::ExprId trigger_key =
+            builder.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "trigger_key");
+        const tarnel::hir::ExprId instance_key =
+            builder.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "instance_key");
+        const tarnel::hir::ExprId tempo =
+            builder.add_param(Ty::scalar(PrimitiveType::f32, Timing::stream), "tempo");
+        base::Result<CompiledClip, DocumentIssue> compiled = compile_clip(
+            ClipCompileContext{std::move(builder), document, state.head_table, head->entry,
+                               state.clip_functions, shared, document.assets, state.param_registry, clip, id,
+                               body_dist, trigger_key, instance_key, tempo, state.options.fixed_parameters});
+        if (!compiled.ok())
+        {
+            left_out.emplace(id, issue(std::move(compiled).error()));
+            continue;
+        }
+
+        state.head_table[id] = head->entry;
+        const std::uint8_t kind = static_cast<std::uint8_t>(clip.core.kind());
+        if (kind == 5 || kind == 6) // notes and timeline cores keep their own tempo
+            shared.own_tempo_clips.insert(id);
+        table.declare_function(function_id);
+        state.clip_functions[id] = function_id;
+        table.define_function(function_id, std::move(compiled->function));
+        function_clips.emplace(function_id, id);
+        if (head->pending_function)
+        {
+            table.declare_function(head_id);
+            table.define_function(head_id, std::move(*head->pending_function));
+            function_clips.emplace(head_id, id);
+        }
+        for (const auto& [param, value] : compiled->live_parameters)
+            define_parameter(table, param, value);
+        CompiledClipRecord& record = compiled->record;
+        for (const auto& [path, param] : record.device_params)
+            shared.device_params.emplace(DeviceParamKey{id, path}, param);
+        shared.depth_params.insert(record.depth_parameters.begin(), record.depth_parameters.end());
+        shared.modulator_params.insert(record.rate_parameters.begin(), record.rate_parameters.end());
+        shared.clip_functions[id] = function_id;
+        shared.compiled_clips[id] = std::move(record);
+        shared.input_defaults[id] = std::move(compiled->parameter_defaults);
+    }
+
+    auto lowered = tarnel::hir::lower::lower_module(table);
+    if (!lowered.ok())
+    {
+        log_failing_functions(table, function_clips);
+        return base::fail(BuildError{BuildError::LoweringFailed{
+            std::make_shared<const tarnel::hir::lower::LowerError>(std::move(lowered).error())}});
+    }
+    tarnel::mir::MirModule module = std::move(*lowered);
+    if (state.options.optimize)
+    {
+        const auto passes = tarnel::mir::opt::make_passes(
+            tarnel::mir::opt::SimplifyOptions{state.options.assume_finite, state.options.ignore_zero_sign});
+        optimise_functions(module, passes, function_clips);
+    }
+    state.last_functions = module.functions;
+    state.last_params = module.params;
+
+    Build build;
+    if (shared.probes)
+        build.probes = std::move(*shared.probes);
+    for (const auto& [id, entry] : state.head_table)
+        build.heads.emplace(id, entry.head);
+    state.last_device_params = shared.device_params;
+    state.last_depth_params = shared.depth_params;
+    state.last_modulator_params = shared.modulator_params;
+    build.clip_functions = std::move(shared.clip_functions);
+    build.compiled_clips = std::move(shared.compiled_clips);
+    build.input_defaults = std::move(shared.input_defaults);
+    build.own_tempo_clips = std::move(shared.own_tempo_clips);
+    build.device_params = std::move(shared.device_params);
+    build.depth_params = std::move(shared.depth_params);
+    build.modulator_params = std::move(shared.modulator_params);
+    build.tempo = shared.tempo;
+    build.hir = std::move(table);
+    build.module = std::move(module);
+    build.left_out = std::move(left_out);
+    return build;
+}
+
+} // namespace corvane::build

@@ -1,0 +1,97 @@
+#pragma once
+// The document build's entry: a project's document into one module of clip functions with the tables the
+// runtime and the mapping read, the clips it left out and why, or the one failure, lowering. The build
+// state lives as long as the project and keeps what must stay stable from build to build. Both are used on
+// the thread that owns the project; the finished Build is a plain value the caller may move elsewhere.
+//
+// Includes the HIR and MIR modules: include it where a Build is made or read, not in widely used headers.
+
+#include "base/src/result.h"
+#include "corvane/src/build/build_options.h"
+#include "corvane/src/build/head_table.h"
+#include "corvane/src/build/leave_out_reason.h"
+#include "corvane/src/build/param_registry.h"
+#include "corvane/src/build/shared_compile_state.h"
+#include "tarnel/src/hir/module.h"
+#include "tarnel/src/mir/function.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace corvane::document
+{
+struct Document;
+}
+namespace tarnel::hir::lower
+{
+struct LowerError;
+}
+
+namespace corvane::build
+{
+
+// One project's build state: created when it opens, read and updated by every build.
+struct BuildState
+{
+    // The parameter maps of the last successful build.
+    std::unordered_map<DeviceParamKey, ParamId> last_device_params;
+    std::unordered_map<DepthParamKey, ParamId> last_depth_params;
+    std::unordered_map<ModulatorParamKey, ParamId> last_modulator_params;
+    // Emptied before each build's clip loop; afterwards the entries of the clips it compiled, also when it
+    // then failed.
+    HeadTable head_table;
+    std::unordered_map<document::ClipId, FunctionId> clip_functions;
+    // The optimised functions and the parameters of the last successful module.
+    std::map<FunctionId, tarnel::mir::MirFunction> last_functions;
+    std::map<ParamId, tarnel::data_type::Scalar> last_params;
+    // Never emptied: a parameter keeps its id across builds.
+    ParamRegistry param_registry;
+    BuildOptions options;
+    // Successful builds so far; counted by the caller.
+    std::uint64_t generation = 0;
+};
+
+struct Build
+{
+    // In the order they were appended; empty when probes are not collected.
+    std::vector<ProbeRecord> probes;
+    std::unordered_map<document::ClipId, FunctionId> clip_functions;
+    std::unordered_map<document::ClipId, CompiledClipRecord> compiled_clips;
+    std::unordered_map<document::ClipId, std::vector<tarnel::data_type::Scalar>> input_defaults;
+    std::unordered_map<document::ClipId, HeadDuration> heads;
+    std::unordered_set<document::ClipId> own_tempo_clips;
+    std::unordered_map<DeviceParamKey, ParamId> device_params;
+    std::unordered_map<DepthParamKey, ParamId> depth_params;
+    std::unordered_map<ModulatorParamKey, ParamId> modulator_params;
+    // The document's tempo as held.
+    float tempo = 0.0f;
+    // The module as lowered, and as optimised.
+    tarnel::hir::HirModule hir;
+    tarnel::mir::MirModule module;
+    LeftOutMap left_out;
+};
+
+// The build's only failure: the module could not be lowered.
+struct BuildError
+{
+    struct LoweringFailed
+    {
+        // Shared so that this header needs no lowering header.
+        std::shared_ptr<const tarnel::hir::lower::LowerError> error;
+    };
+
+    LoweringFailed value;
+
+    // "HIR module lowering failed".
+    std::string_view message() const noexcept;
+};
+
+// Reads nothing but its arguments and writes nothing but `state` and its result.
+base::Result<Build, BuildError> compile_document(const document::Document& document, BuildState& state);
+
+} // namespace corvane::build

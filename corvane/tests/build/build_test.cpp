@@ -1,0 +1,424 @@
+// The build driver on small documents: which clips it leaves out and why, that the result does not depend
+// on hash-map order, function ids and names, colliding ids, the optimise switch and the sweep limit; and
+// the run harness over the stand-in clip functions and a program reaching a fake engine processor.
+
+#include "corvane/src/build/build.h"
+
+#include "base/src/log.h"
+#include "corvane/src/build/function_ids.h"
+#include "corvane/src/build/optimise.h"
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/document.h"
+#include "corvane/tests/build/support/document_fixture.h"
+#include "corvane/tests/build/support/run_clip.h"
+#include "tarnel/src/hir/builder.h"
+#include "tarnel/src/hir/lower/module.h"
+#include "tarnel/src/mir/opt/pipeline.h"
+#include "tarnel/src/mir/print.h"
+#include "tarnel/src/mir/verify.h"
+#include "tarnel/src/ops/engine.h"
+#include "tarnel/tests/support/block_sizes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace corvane::document;
+using corvane::build::Build;
+using corvane::build::BuildState;
+using corvane::build::LeaveOutReason;
+using corvane_test::DocumentFixture;
+using corvane_test::id_with;
+using data_type::ChannelLayout;
+using data_type::ChannelType;
+
+const ClipId a = id_with<ClipId>(0xa, 0xa);
+const ClipId b = id_with<ClipId>(0xb, 0xb);
+const ClipId c = id_with<ClipId>(0xc, 0xc);
+const ClipId d = id_with<ClipId>(0xd, 0xd);
+const ClipId absent = id_with<ClipId>(0xee, 0xee);
+const AssetId asset = id_with<AssetId>(0xa55e7, 1);
+const ChannelId mono_out = id_with<ChannelId>(0xc4, 1);
+const ChannelId stereo_out = id_with<ChannelId>(0xc4, 2);
+
+InstanceId instance(std::uint64_t n)
+{
+    return id_with<InstanceId>(0x1157, n);
+}
+
+Build build_of(const Document& document, BuildState& state)
+{
+    auto build = corvane::build::compile_document(document, state);
+    if (!build.ok())
+        ADD_FAILURE() << build.error().message();
+    return build.ok() ? std::move(*build) : Build{};
+}
+
+LeaveOutReason issue(DocumentIssue issue)
+{
+    return LeaveOutReason{LeaveOutReason::Issue{std::move(issue)}};
+}
+LeaveOutReason depends(std::vector<ClipId> clips)
+{
+    return LeaveOutReason{LeaveOutReason::DependsOnLeftOut{std::move(clips)}};
+}
+const LeaveOutReason cycle = issue(DocumentIssue{DocumentIssue::DependencyCycle{}});
+
+std::map<ClipId, LeaveOutReason> sorted(const corvane::build::LeftOutMap& map)
+{
+    return {map.begin(), map.end()};
+}
+
+std::map<std::uint64_t, std::string> printed(const tarnel::mir::MirModule& module)
+{
+    std::map<std::uint64_t, std::string> out;
+    for (const auto& [id, function] : module.functions)
+        out.emplace(id.value, tarnel::mir::print_function(function));
+    return out;
+}
+
+struct LeaveOutCase
+{
+    const char* name;
+    DocumentFixture fixture;
+    std::map<ClipId, LeaveOutReason> left_out;
+    std::vector<ClipId> compiled;
+};
+
+std::vector<LeaveOutCase> leave_out_cases()
+{
+    auto audio = [](std::int64_t h, std::int64_t bs, std::int64_t t, std::int64_t e)
+    { return corvane_test::audio_core(asset, h, bs, t, e); };
+    std::vector<LeaveOutCase> cases;
+    cases.push_back({"empty document", DocumentFixture(), {}, {}});
+    {
+        DocumentFixture f;
+        f.clip(a, corvane_test::stack_core())
+            .clip(b, corvane_test::stack_core())
+            .clip(c, corvane_test::stack_core())
+            .clip(d, corvane_test::stack_core())
+            .instance(a, instance(1), b)
+            .instance(b, instance(2), a)
+            .instance(c, instance(3), a)
+            .instance(d, instance(4), c);
+        cases.push_back({"a cycle, its holder and the holder's holder name the cycle's clip",
+                         f,
+                         {{a, cycle}, {b, cycle}, {c, depends({a})}, {d, depends({a})}},
+                         {}});
+    }
+    {
+        DocumentFixture f;
+        f.clip(a, corvane_test::sequence_core())
+            .clip(b, corvane_test::stack_core())
+            .clip(c, corvane_test::stack_core())
+            .instance(a, instance(9), absent)
+            .instance(a, instance(3), id_with<ClipId>(0xef, 0))
+            .instance(b, instance(5), a)
+            .instance(b, instance(6), a)
+            .instance(b, instance(7), a)
+            .instance(c, instance(8), b);
+        cases.push_back({"dangling instances name the smallest; holders through a chain list the root once",
+                         f,
+                         {{a, issue(DocumentIssue{DocumentIssue::DanglingInstanceRef{instance(3)}})},
+                          {b, depends({a})},
+                          {c, depends({a})}},
+                         {}});
+    }
+    {
+        DocumentFixture f;
+        f.asset(asset, 1000, 48000)
+            .clip(a, audio(0, 10, 20, 1000))
+            .clip(b, audio(0, 10, 20, 1001))
+            .clip(c, audio(-1, 10, 20, 30))
+            .clip(d, audio(0, 20, 10, 30));
+        cases.push_back({"an audio range up to the asset's end compiles; past it, or unordered, is left out",
+                         f,
+                         {{b, issue(DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{asset}})},
+                          {c, issue(DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{asset}})},
+                          {d, issue(DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{asset}})}},
+                         {a}});
+    }
+    {
+        DocumentFixture f;
+        f.asset(asset, 1000, 0)
+            .clip(a, audio(0, 10, 20, 30))
+            .clip(b, audio(0, 10, 20, 30))
+            .clip(c, corvane_test::stack_core())
+            .clip(d, corvane_test::stack_core())
+            .instance(c, instance(1), a)
+            .instance(c, instance(2), b)
+            .instance(d, instance(3), c);
+        cases.push_back(
+            {"an asset of rate 0 is missing; holders found in the build loop list each child once",
+             f,
+             {{a, issue(DocumentIssue{DocumentIssue::MissingAsset{asset}})},
+              {b, issue(DocumentIssue{DocumentIssue::MissingAsset{asset}})},
+              {c, depends({a, b})},
+              {d, depends({a, b})}},
+             {}});
+    }
+    {
+        DocumentFixture f;
+        f.clip(a, audio(0, 10, 20, 30)).clip(b, corvane_test::stack_core()).instance(b, instance(1), a);
+        cases.push_back({"an asset not in the registry",
+                         f,
+                         {{a, issue(DocumentIssue{DocumentIssue::MissingAsset{asset}})}, {b, depends({a})}},
+                         {}});
+    }
+    {
+        DocumentFixture f;
+        f.clip(a, corvane_test::stack_core())
+            .clip(b, corvane_test::sequence_core())
+            .clip(c, corvane_test::stack_core())
+            .instance(a, instance(1), b)
+            .instance(a, instance(2), c)
+            .instance(b, instance(3), c);
+        cases.push_back({"a chain of holders compiles whole", f, {}, {a, b, c}});
+    }
+    return cases;
+}
+
+TEST(CompileDocument, LeavesOutClipsThatCannotBeBuiltWithTheirReasons)
+{
+    for (const LeaveOutCase& test : leave_out_cases())
+    {
+        SCOPED_TRACE(test.name);
+        const Document document = test.fixture.document();
+        BuildState state;
+        const Build build = build_of(document, state);
+        EXPECT_EQ(sorted(build.left_out), test.left_out);
+        std::vector<ClipId> compiled;
+        for (const auto& [id, function] : build.clip_functions)
+            compiled.push_back(id);
+        std::sort(compiled.begin(), compiled.end());
+        EXPECT_EQ(compiled, test.compiled);
+        for (const auto& [id, reason] : build.left_out)
+        {
+            EXPECT_FALSE(build.hir.is_declared(corvane::build::clip_function_id(id)));
+            EXPECT_FALSE(build.heads.contains(id));
+        }
+        for (const ClipId& id : test.compiled)
+        {
+            EXPECT_NE(build.hir.function(corvane::build::clip_function_id(id)), nullptr);
+            EXPECT_TRUE(build.module.functions.contains(corvane::build::clip_function_id(id)));
+            EXPECT_EQ(build.heads.at(id), corvane::build::HeadDuration{});
+            EXPECT_TRUE(state.head_table.contains(id));
+        }
+        EXPECT_EQ(build.module.functions.size(), test.compiled.size());
+        EXPECT_EQ(build.tempo, 120.0f);
+    }
+}
+
+TEST(CompileDocument, ShuffledMapsGiveTheSameBuild)
+{
+    for (const LeaveOutCase& test : leave_out_cases())
+    {
+        SCOPED_TRACE(test.name);
+        BuildState first_state;
+        BuildState second_state;
+        const Build first = build_of(test.fixture.document(11), first_state);
+        const Build second = build_of(test.fixture.document(2027), second_state);
+        EXPECT_EQ(sorted(first.left_out), sorted(second.left_out));
+        EXPECT_EQ(printed(first.module), printed(second.module));
+        EXPECT_EQ(first.module.params, second.module.params);
+        EXPECT_EQ(first.device_params, second.device_params);
+        EXPECT_EQ(first.depth_params, second.depth_params);
+        EXPECT_EQ(first.modulator_params, second.modulator_params);
+    }
+}
+
+TEST(CompileDocument, FunctionIdsAndNames)
+{
+    // 3f2a9c1b-0000-4000-8000-00000000ab01
+    const ClipId unnamed = id_with<ClipId>(0x3f2a9c1b00004000ull, 0x800000000000ab01ull);
+    EXPECT_EQ(corvane::build::clip_function_id(unnamed).value, 0x8000'0000'0000'ab01ull);
+    EXPECT_EQ(corvane::build::head_function_id(unnamed).value,
+              0x8000'0000'0000'ab01ull ^ 0x484541445f445552ull);
+    EXPECT_EQ(corvane::build::clip_function_name(std::nullopt, unnamed), "3f2a9c1b");
+    EXPECT_EQ(corvane::build::clip_function_name(std::string("Drum Loop"), unnamed), "drum_loop");
+    EXPECT_EQ(corvane::build::clip_function_name(std::string("--"), unnamed), "3f2a9c1b");
+
+    DocumentFixture f;
+    f.clip(unnamed, corvane_test::stack_core()).clip(a, corvane_test::stack_core(), "Drum Loop");
+    BuildState state;
+    const Build build = build_of(f.document(), state);
+    EXPECT_EQ(build.hir.function(corvane::build::clip_function_id(unnamed))->name, "3f2a9c1b");
+    EXPECT_EQ(build.hir.function(corvane::build::clip_function_id(a))->name, "drum_loop");
+    std::vector<std::string> params;
+    for (tarnel::hir::VarId var : build.hir.function(corvane::build::clip_function_id(a))->params)
+        params.push_back(
+            *build.hir.function(corvane::build::clip_function_id(a))->variables[var.index()].name);
+    EXPECT_EQ(params, (std::vector<std::string>{"body_dist", "trigger_key", "instance_key", "tempo"}));
+}
+
+TEST(CompileDocument, ACollidingFunctionIdLeavesTheLaterClipAndItsHoldersOut)
+{
+    // Unrelated clips go in descending id order: `first` compiles before `later`, which shares its low half.
+    const ClipId first = id_with<ClipId>(2, 0x55);
+    const ClipId later = id_with<ClipId>(1, 0x55);
+    const ClipId holder = id_with<ClipId>(0, 0x77);
+    DocumentFixture f;
+    f.clip(first, corvane_test::stack_core())
+        .clip(later, corvane_test::stack_core())
+        .clip(holder, corvane_test::stack_core())
+        .instance(holder, instance(1), later);
+    BuildState state;
+    const Build build = build_of(f.document(), state);
+    EXPECT_EQ(sorted(build.left_out), (std::map<ClipId, LeaveOutReason>{
+                                          {later, LeaveOutReason{LeaveOutReason::FunctionIdCollision{first}}},
+                                          {holder, depends({later})}}));
+    EXPECT_EQ(build.clip_functions.size(), 1u);
+    EXPECT_EQ(build.clip_functions.at(first), corvane::build::clip_function_id(first));
+}
+
+TEST(CompileDocument, WithoutOptimiseTheModuleIsTheLoweringOutput)
+{
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core(), "A")
+        .output(a, mono_out, ChannelType::audio(ChannelLayout::mono))
+        .output(a, stereo_out, ChannelType::audio(ChannelLayout::stereo))
+        .clip(b, corvane_test::stack_core())
+        .output(b, mono_out, ChannelType::notes());
+    BuildState state;
+    state.options.optimize = false;
+    const Build build = build_of(f.document(), state);
+    auto lowered = tarnel::hir::lower::lower_module(build.hir);
+    ASSERT_TRUE(lowered.ok());
+    EXPECT_EQ(printed(build.module), printed(*lowered));
+    EXPECT_EQ(printed(build.module).size(), 2u);
+    std::map<std::uint64_t, std::string> last;
+    for (const auto& [id, function] : state.last_functions)
+        last.emplace(id.value, tarnel::mir::print_function(function));
+    EXPECT_EQ(last, printed(build.module));
+}
+
+// A pass that claims a change on every run, touching nothing.
+class AlwaysChanges final : public tarnel::mir::opt::Pass
+{
+public:
+    std::string_view name() const noexcept override { return "always_changes"; }
+    std::uint64_t run(tarnel::mir::MirFunction&) const override { return 1; }
+};
+
+class CapturingSink final : public base::log::Sink
+{
+public:
+    bool enabled(base::log::Level, std::string_view) const override { return true; }
+    void write(const base::log::Record& record) override
+    {
+        if (record.level == base::log::Level::warn)
+            warnings.push_back(base::log::format_plain(record));
+    }
+    std::vector<std::string> warnings;
+};
+
+TEST(CompileDocument, APassThatNeverSettlesEndsAtTheSweepLimitWithOneWarning)
+{
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core(), "Never Settles")
+        .output(a, mono_out, ChannelType::audio(ChannelLayout::mono));
+    BuildState state;
+    state.options.optimize = false;
+    Build build = build_of(f.document(), state);
+    std::vector<std::unique_ptr<tarnel::mir::opt::Pass>> passes = tarnel::mir::opt::make_passes({});
+    passes.push_back(std::make_unique<AlwaysChanges>());
+    CapturingSink sink;
+    base::log::set_sink(&sink);
+    corvane::build::optimise_functions(build.module, passes, {{corvane::build::clip_function_id(a), a}});
+    base::log::set_sink(nullptr);
+    ASSERT_EQ(sink.warnings.size(), 1u);
+    EXPECT_NE(sink.warnings[0].find("never_settles"), std::string::npos) << sink.warnings[0];
+    EXPECT_NE(sink.warnings[0].find(a.to_string()), std::string::npos) << sink.warnings[0];
+    EXPECT_NE(sink.warnings[0].find("sweeps=64"), std::string::npos) << sink.warnings[0];
+    for (const auto& [id, function] : build.module.functions)
+        EXPECT_TRUE(tarnel::mir::verify(function).ok());
+}
+
+TEST(RunClip, AStandInClipIsSilentOverTheBlockSizes)
+{
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core())
+        .output(a, mono_out, ChannelType::audio(ChannelLayout::mono))
+        .output(a, stereo_out, ChannelType::audio(ChannelLayout::stereo));
+    BuildState state;
+    const Build build = build_of(f.document(), state);
+    for (std::size_t block : tarnel_test::block_sizes())
+    {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        corvane_test::ClipRunSetting setting;
+        setting.block_frames = block;
+        setting.blocks = 3;
+        const corvane_test::ClipRun run = corvane_test::run_clip(build, a, setting);
+        ASSERT_EQ(run.blocks.size(), 3u);
+        for (const corvane_test::ClipBlock& result : run.blocks)
+        {
+            EXPECT_EQ(result.tail, std::vector<float>(block, 0.0f));
+            EXPECT_EQ(result.stage, 0);
+            ASSERT_EQ(result.outputs.size(), 2u);
+            EXPECT_EQ(result.outputs[0], std::vector<float>(block, 0.0f));
+            EXPECT_EQ(result.outputs[1], std::vector<float>(2 * block, 0.0f));
+        }
+        EXPECT_TRUE(run.events.empty());
+    }
+}
+
+TEST(RunClip, AnEngineOperatorReachesItsTestFake)
+{
+    using tarnel::data_type::PrimitiveType;
+    using tarnel::data_type::Timing;
+    using tarnel::hir::Ty;
+    const Ty f32s = Ty::scalar(PrimitiveType::f32, Timing::stream);
+    tarnel::hir::HirBuilder builder("clock", {f32s, Ty::scalar(PrimitiveType::i32, Timing::uniform)});
+    const tarnel::hir::ExprId body = builder.add_param(f32s, "body_dist");
+    builder.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "trigger_key");
+    builder.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "instance_key");
+    const tarnel::hir::ExprId tempo = builder.add_param(f32s, "tempo");
+    tarnel::ops::TimelineClock clock{std::make_shared<const tarnel::ops::TimelineData>(), 0, 4.0};
+    const tarnel::hir::ExprId apply = builder.push_expr(
+        tarnel::hir::Apply{{body, tempo, tempo}, tarnel::ops::Operator(clock), tarnel::hir::StateKey(7)});
+    const std::vector<tarnel::hir::ExprId> values = builder.let_many(
+        builder.body_stmts(),
+        {{f32s, std::string("end")},
+         {Ty::scalar(PrimitiveType::bool_, Timing::uniform), std::string("playing")},
+         {Ty::atom_type(tarnel::hir::Atom{PrimitiveType::f32, std::uint16_t{2}}, Timing::uniform),
+          std::string("playhead")}},
+        apply);
+    const tarnel::hir::ExprId stage = builder.push_expr(
+        tarnel::hir::Literal{tarnel::data_type::ElementVec::from_elements({std::int32_t{2}})});
+    tarnel::hir::HirModule module;
+    module.declare_function(tarnel::hir::FunctionId(3));
+    module.define_function(tarnel::hir::FunctionId(3), std::move(builder).finish({values[0], stage}));
+
+    corvane_test::ClipRunSetting setting;
+    setting.block_frames = 16;
+    setting.blocks = 2;
+    std::optional<tarnel::program::Program> program =
+        corvane_test::lower_and_compile(module, {setting.block_frames, setting.sample_rate});
+    ASSERT_TRUE(program);
+    const corvane_test::ClipRun run =
+        corvane_test::run_function(*program, tarnel::hir::FunctionId(3), {}, setting);
+    ASSERT_EQ(run.blocks.size(), 2u);
+    for (std::size_t block = 0; block < 2; ++block)
+        for (std::size_t frame = 0; frame < 16; ++frame)
+            EXPECT_EQ(run.blocks[block].tail[frame],
+                      2.0f * (setting.body_dist - float(block * 16 + frame)) + 1.0f);
+}
+
+TEST(ParamRegistry, KeysKeepTheirIdsAndTheCounterOnlyGrows)
+{
+    corvane::build::ParamRegistry registry;
+    const ModulatorId modulator = id_with<ModulatorId>(1, 1);
+    const corvane::build::ModulatorParamKey first{a, modulator, ModulatorParamId::checked("frequency")};
+    const corvane::build::ModulatorParamKey second{b, modulator, ModulatorParamId::checked("frequency")};
+    EXPECT_EQ(registry.modulator(first).value, 0u);
+    EXPECT_EQ(registry.modulator(second).value, 1u);
+    EXPECT_EQ(registry.modulator(first).value, 0u);
+    EXPECT_EQ(registry.counter(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The build tests' document fixture.
+
+#include "corvane/tests/build/support/document_fixture.h"
+
+#include "corvane/src/document/clip/context/context_kind.h"
+
+#include <algorithm>
+#include <random>
+
+namespace corvane_test
+{
+
+using namespace corvane::document;
+
+clip::core::AnyClipCore stack_core()
+{
+    return clip::core::AnyClipCore(clip::core::stack::StackCore{});
+}
+
+clip::core::AnyClipCore sequence_core()
+{
+    return clip::core::AnyClipCore(clip::core::sequence::SequenceCore{});
+}
+
+clip::core::AnyClipCore audio_core(AssetId asset, std::int64_t head_start, std::int64_t body_start,
+                                   std::int64_t tail_start, std::int64_t tail_end)
+{
+    return clip::core::AnyClipCore(clip::core::audio::AudioCore{
+        asset, {head_start, body_start, tail_start, tail_end}, {clip::core::audio::LoadMode::InMemory{}}});
+}
+
+DocumentFixture& DocumentFixture::tempo(float bpm)
+{
+    tempo_ = bpm;
+    return *this;
+}
+
+DocumentFixture& DocumentFixture::clip(ClipId id, clip::core::AnyClipCore core,
+                                       std::optional<std::string> name)
+{
+    clips_.push_back({id, clip::Clip::create(std::move(name), std::move(core)), {}});
+    return *this;
+}
+
+DocumentFixture::ClipEntry& DocumentFixture::entry(const ClipId& id)
+{
+    auto found = std::find_if(clips_.begin(), clips_.end(), [&](const ClipEntry& e) { return e.id == id; });
+    if (found == clips_.end())
+        throw std::logic_error("the fixture has no such clip");
+    return *found;
+}
+
+DocumentFixture& DocumentFixture::instance(ClipId holder, InstanceId instance, ClipId child)
+{
+    ClipEntry& at = entry(holder);
+    at.instances.emplace_back(instance, child);
+    if (auto* stack = std::get_if<clip::core::stack::StackCore>(&at.clip.core.value()))
+        stack->layers.push_back(instance);
+    else if (auto* sequence = std::get_if<clip::core::sequence::SequenceCore>(&at.clip.core.value()))
+        sequence->stages.push_back(instance);
+    return *this;
+}
+
+DocumentFixture& DocumentFixture::output(ClipId holder, ChannelId channel, data_type::ChannelType type)
+{
+    clip::mixer::Mixer& mixer = entry(holder).clip.mixer;
+    mixer.push_channel(channel, clip::mixer::MixerChannel{{}, std::nullopt, type});
+    mixer.mark_output(channel);
+    return *this;
+}
+
+DocumentFixture& DocumentFixture::asset(AssetId id, std::uint64_t frames, std::uint32_t sample_rate)
+{
+    asset::AudioAssetMeta meta;
+    meta.sample_rate = sample_rate;
+    meta.duration_frames = frames;
+    assets_.emplace_back(id, asset::AssetEntry{*asset::BundlePath::from_text("assets/take.wav"), "take.wav",
+                                               asset::Timestamp{}, asset::ContentHash{}, 0, meta});
+    return *this;
+}
+
+Document DocumentFixture::document(std::optional<std::uint32_t> shuffle_seed) const
+{
+    Document document;
+    document.sample_rate = 48000;
+    document.context_values.emplace(clip::context::ContextKind::tempo, ScalarValue::decimal(tempo_));
+    std::vector<const ClipEntry*> order;
+    for (const ClipEntry& clip : clips_)
+        order.push_back(&clip);
+    std::mt19937 random(shuffle_seed.value_or(0));
+    if (shuffle_seed)
+    {
+        std::shuffle(order.begin(), order.end(), random);
+        document.clips.reserve(order.size() * (1 + random() % 8));
+    }
+    for (const ClipEntry* entry : order)
+    {
+        clip::Clip clip = entry->clip;
+        auto instances = entry->instances;
+        if (shuffle_seed)
+        {
+            std::shuffle(instances.begin(), instances.end(), random);
+            clip.instances.reserve(instances.size() * (1 + random() % 8));
+        }
+        for (const auto& [instance, child] : instances)
+            clip.instances.emplace(instance, clip::ClipInstance{child, {}, {}});
+        document.clips.emplace(entry->id, std::move(clip));
+    }
+    for (const auto& [id, entry] : assets_)
+        document.assets.insert(id, entry);
+    return document;
+}
+
+} // namespace corvane_test

@@ -1,0 +1,116 @@
+// The build tests' lower-compile-run harness.
+
+#include "corvane/tests/build/support/run_clip.h"
+
+#include "corvane/src/document/document.h"
+#include "corvane/tests/ops/harness.h"
+#include "tarnel/src/compile/module_compiler.h"
+#include "tarnel/src/hir/lower/module.h"
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane_test
+{
+
+using tarnel::run::io::DataMut;
+using tarnel::run::io::DataRef;
+
+std::optional<tarnel::program::Program> compile_module(const tarnel::mir::MirModule& module,
+                                                       tarnel::compile::EngineSetting engine)
+{
+    install_test_engine_kinds();
+    tarnel::compile::ModuleCompiler compiler;
+    auto program = compiler.compile_module(module, engine, {});
+    if (!program.ok())
+    {
+        ADD_FAILURE() << tarnel::compile::debug_text(program.error());
+        return std::nullopt;
+    }
+    return std::move(*program);
+}
+
+std::optional<tarnel::program::Program> lower_and_compile(const tarnel::hir::HirModule& module,
+                                                          tarnel::compile::EngineSetting engine)
+{
+    auto lowered = tarnel::hir::lower::lower_module(module);
+    if (!lowered.ok())
+    {
+        ADD_FAILURE() << lowered.error();
+        return std::nullopt;
+    }
+    return compile_module(*lowered, engine);
+}
+
+ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::FunctionId function,
+                     const std::vector<std::uint16_t>& output_channels, const ClipRunSetting& setting)
+{
+    const std::size_t frames = setting.block_frames;
+    const auto index = program.function_map.at(function);
+    tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
+    tarnel_test::MachineRun machine(64);
+    ClipRun run;
+    for (std::size_t block = 0; block < setting.blocks; ++block)
+    {
+        tarnel_test::HostStream<float> body(1, frames);
+        for (std::size_t frame = 0; frame < frames; ++frame)
+            body.values[frame] = setting.body_dist - static_cast<float>(block * frames + frame);
+        tarnel_test::HostStream<std::int64_t> trigger(1, frames, setting.trigger_key);
+        tarnel_test::HostStream<std::int64_t> instance(1, frames, setting.instance_key);
+        tarnel_test::HostStream<float> tempo(1, frames, setting.tempo);
+        tarnel_test::HostStream<float> tail(1, frames, -1.0f);
+        tarnel_test::HostUniform<std::int32_t> stage({-1});
+        std::vector<tarnel_test::HostStream<float>> outputs;
+        for (std::uint16_t channels : output_channels)
+            outputs.emplace_back(channels, frames, -1.0f);
+        std::vector<DataMut> outs{tail.mut(), stage.mut()};
+        for (auto& output : outputs)
+            outs.push_back(output.mut());
+        machine.context.emitted_events.clear();
+        tarnel::run::RunResult ran =
+            machine.run(program, index, state, {body.ref(), trigger.ref(), instance.ref(), tempo.ref()},
+                        std::move(outs), 0, frames);
+        if (!ran.ok())
+        {
+            ADD_FAILURE() << "block " << block << " failed";
+            break;
+        }
+        ClipBlock result{tail.values, stage.values[0], {}};
+        for (auto& output : outputs)
+            result.outputs.push_back(output.values);
+        run.blocks.push_back(std::move(result));
+        for (const tarnel::run::EmittedEvent& event : machine.context.emitted_events.items())
+            run.events.push_back({event.code, event.payload.has_value(), event.call_sites.size(), block});
+    }
+    return run;
+}
+
+ClipRun run_clip(const corvane::build::Build& build, const corvane::document::ClipId& clip,
+                 const ClipRunSetting& setting)
+{
+    const auto function = build.clip_functions.find(clip);
+    if (function == build.clip_functions.end())
+    {
+        ADD_FAILURE() << "the build has no function for clip " << clip.to_string();
+        return {};
+    }
+    const tarnel::hir::HirFunction* hir = build.hir.function(function->second);
+    std::vector<std::uint16_t> channels;
+    for (std::size_t i = 2; i < hir->outputs.size(); ++i)
+    {
+        const tarnel::hir::Ty& ty = hir->outputs[i];
+        if (ty.timing != tarnel::data_type::Timing::stream || ty.atom() == nullptr)
+        {
+            ADD_FAILURE() << "run_clip reads only audio outputs";
+            return {};
+        }
+        channels.push_back(static_cast<std::uint16_t>(ty.atom()->channel_count()));
+    }
+    std::optional<tarnel::program::Program> program = compile_module(
+        build.module, tarnel::compile::EngineSetting{setting.block_frames, setting.sample_rate});
+    if (!program)
+        return {};
+    return run_function(*program, function->second, channels, setting);
+}
+
+} // namespace corvane_test
