@@ -7,6 +7,7 @@
 #include "base/testing/stop_pattern.h"
 #include "corvane/tests/run/runner_fixture.h"
 #include "tarnel/src/run/allocator.h"
+#include "tarnel/tests/support/program_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,34 @@ CallbackState callback_state(std::uint64_t channels)
     (void)retired;
     return CallbackState(std::move(loop), std::move(control), std::move(link), RetireSink(std::move(retire)),
                          channels, nullptr);
+}
+
+// Runs one buffer of a voice on a one-pipeline program of `extra_input` (a fifth input) and `audio` outputs.
+void run_voice(std::optional<tarnel_test::PortType> extra_input, tarnel_test::PortType audio)
+{
+    using namespace tarnel_test;
+    const PortType f32 = atom(PrimitiveType::f32, Timing::stream, 1);
+    const PortType i64 = atom(PrimitiveType::i64, Timing::stream, 1);
+    std::vector<PortType> inputs{f32, i64, i64, f32};
+    if (extra_input)
+        inputs.push_back(*extra_input);
+    HandProgram hand;
+    hand.add(HandPipeline()
+                 .inputs(inputs)
+                 .outputs({f32, atom(PrimitiveType::i32, Timing::uniform, 1), audio})
+                 .stage(ret({input(0), constant<std::int32_t>({1}), constant<std::int32_t>({1})}))
+                 .build());
+    CallbackState state = callback_state(1);
+    SwapProgram swap;
+    swap.program = RunnerProgram{std::make_shared<const Program>(std::move(hand).build(64)), {}};
+    swap.voice_tables = VoiceTables::with_random_keys();
+    swap.program_id = 1;
+    RunnerCommand command = testing::swap_command(std::move(swap));
+    state.loop.runner().apply_command(state.loop.reports(), command, state.link, state.retire);
+    RunnerCommand start = testing::start_command(0, 1, 0, {}, 0);
+    state.loop.runner().apply_command(state.loop.reports(), start, state.link, state.retire);
+    float samples[4] = {};
+    audio_callback(state, {samples, 4, SampleFormat::f32}, {});
 }
 
 void report(std::optional<DataRef> payload, std::int32_t code = 1024)
@@ -83,6 +112,22 @@ std::vector<StopCase> stop_cases()
              audio_callback(state, {samples, 5, SampleFormat::f32}, {});
          },
          "buffer length must be divisible by channels"},
+        {"a 64-bit fifth input",
+         []
+         {
+             run_voice(tarnel_test::atom(tarnel::data_type::PrimitiveType::i64,
+                                         tarnel::data_type::Timing::stream, 1),
+                       tarnel_test::atom(tarnel::data_type::PrimitiveType::i32,
+                                         tarnel::data_type::Timing::uniform, 1));
+         },
+         "64-bit element types are not supported"},
+        {"an audio output of integers",
+         []
+         {
+             run_voice(std::nullopt, tarnel_test::atom(tarnel::data_type::PrimitiveType::i32,
+                                                       tarnel::data_type::Timing::uniform, 1));
+         },
+         "a voice's audio output is a 32-bit float stream"},
         {"a Unit voice param",
          []
          {
