@@ -11,6 +11,8 @@
 namespace corvane::document
 {
 
+struct Diagnostic;
+
 struct DocumentIssue
 {
     struct DependencyCycle
@@ -80,6 +82,10 @@ struct DocumentIssue
                  DanglingChannelSource, MixerSendCycle, SourceTypeMismatch, MappingShapeMismatch,
                  StoredValueKindMismatch, MissingAsset, ClipRangePastAssetEnd>
         value;
+
+    // Whether the finding reports this cause: the corresponding kind with the issue's fields equal. The clip
+    // is not compared; the caller picks candidates by clip.
+    bool explains(const Diagnostic& diagnostic) const;
 
     friend bool operator==(const DocumentIssue& a, const DocumentIssue& b) noexcept;
 };
