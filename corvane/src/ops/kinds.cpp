@@ -3,6 +3,7 @@
 #include "corvane/src/ops/kinds.h"
 
 #include "corvane/src/ops/activity_detector.h"
+#include "corvane/src/ops/audio_clip.h"
 #include "corvane/src/ops/bitcrusher.h"
 #include "corvane/src/ops/chorus.h"
 #include "corvane/src/ops/compressor.h"
@@ -65,6 +66,10 @@ tarnel::run::EngineKinds engine_kinds() noexcept
         tarnel::run::Processor::subtractive_kind - tarnel::run::EngineKinds::first_kind;
     kinds.process[subtractive] = process_subtractive;
     kinds.new_state[subtractive] = new_subtractive_state;
+    constexpr std::size_t audio = tarnel::run::Processor::audio_kind - tarnel::run::EngineKinds::first_kind;
+    kinds.process[audio] = process_audio_clip;
+    kinds.new_state[audio] = new_audio_clip_state;
+    kinds.audio_operator = audio_operator_processor;
     return kinds;
 }
 

@@ -74,5 +74,29 @@ inline constexpr const char* activity_detector_of_another_kind =
 inline constexpr const char* subtractive_of_another_kind =
     "SubtractiveOperator runs another kind's processor";
 
+// The audio clip: its conversion to the engine rate, its clip core, its stream and its playhead.
+inline constexpr KindTexts audio_clip{"Audio processor must have state",
+                                      "Could not downcast state for ClipCoreProcessor::run()",
+                                      "Audio output must be stream-timed"};
+inline constexpr const char* clip_binds_one_resource = "the compile binds exactly the one declared resource";
+inline constexpr const char* clip_whole_hertz = "the engine runs at a whole number of hertz";
+inline constexpr const char* clip_head_fits = "a head's length fits in u64";
+inline constexpr const char* clip_frame_fits = "a frame moved to another rate fits in u64";
+inline constexpr const char* clip_body_after_head =
+    "the body's nearest frame is at least the head's length, rounded down";
+inline constexpr const char* clip_boundaries_ordered = "rounding keeps the boundaries ordered";
+inline constexpr const char* clip_body_distance = "body_distance is a mono constant or stream";
+inline constexpr const char* clip_no_core_inputs = "Audio processor must have no core inputs";
+inline constexpr const char* clip_two_core_outputs =
+    "Audio processor must have exactly two core outputs (output + position)";
+inline constexpr const char* clip_cursor_preallocated = "streamed source pre-allocates its cursor";
+inline constexpr const char* playhead_uniform = "a playhead output is uniform";
+// Our own wording: a playhead output of another width than its two lanes, an asset of no rate, a head that
+// begins after its body (checked before the head's length is subtracted), and another kind's processor.
+inline constexpr const char* playhead_two_lanes = "a playhead output holds a position and a rate";
+inline constexpr const char* clip_asset_rate = "an audio clip's asset has a positive rate";
+inline constexpr const char* clip_head_before_body = "an audio clip's head starts at or before its body";
+inline constexpr const char* audio_clip_of_another_kind = "AudioOperator runs another kind's processor";
+
 } // namespace messages
 } // namespace corvane::ops

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -36,7 +37,10 @@ struct StreamHost
     wobrix::io::stream::pool::StreamLane* lanes = nullptr;
     std::size_t lane_count = 0;
     std::atomic<std::uint64_t>* claim_words = nullptr; // one per lane, shared with the pool
-    std::uint32_t owner_id = 0;                        // the voice's slot; a lane it owns holds owner_id + 1
+    // The pool's share of the same words: a clip's claim copies it (a count, no allocation), so a state
+    // destroyed after the pool can still give its word back.
+    const std::shared_ptr<std::atomic<std::uint64_t>[]>* claim_words_share = nullptr;
+    std::uint32_t owner_id = 0; // the voice's slot; a lane it owns holds owner_id + 1
 };
 
 enum class PreviewState : std::uint8_t

@@ -145,10 +145,17 @@ Produced compile_apply(FunctionCompiler& compiler, program::PipelineBuilder& sta
     }
     Outputs outputs = claim_outputs(compiler, stages.stage_count(), apply.results);
 
+    // The audio clip's one declared resource goes on to its conversion; no other stage has one.
+    const std::shared_ptr<const void>* resource = nullptr;
     if (const ops::AudioOperator* audio = apply.op.get_if<ops::AudioOperator>())
-        base::check(compiler.resources.contains(resource_key(*audio)), messages::no_entry_for_key);
+    {
+        auto entry = compiler.resources.find(resource_key(*audio));
+        base::check(entry != compiler.resources.end(), messages::no_entry_for_key);
+        resource = &entry->second;
+    }
     run::EngineContext engine{compiler.context.engine.max_block_size, compiler.context.engine.sample_rate};
-    auto processor = std::make_shared<const run::Processor>(apply.op.processor(run::BuildContext{engine}));
+    auto processor =
+        std::make_shared<const run::Processor>(apply.op.processor(run::BuildContext{engine, resource}));
 
     bool stateful = is_stateful_kind(apply.op.kind());
     base::check(stateful == processor->state_signature().has_value(),

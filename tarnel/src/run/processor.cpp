@@ -129,8 +129,13 @@ std::optional<StateSignature> Processor::state_signature() const noexcept
     case 57:
         return signature(ids::bitcrusher, none);
     case audio_kind:
-        // The source form and its values belong to the audio clip processor of the DSP operators.
-        stop_not_built("the state signature", name());
+    {
+        // Computed by the engine at conversion, from parameters only it reads.
+        const auto& audio = std::get<p::Audio>(payload_);
+        if (audio.params == nullptr)
+            stop_not_built("the state signature", name());
+        return audio.signature;
+    }
     case notes_kind:
         return signature(ids::notes, none);
     case timeline_clock_kind:

@@ -35,6 +35,9 @@ struct EngineContext
 struct BuildContext
 {
     const EngineContext& engine;
+    // The resource the module compiler bound to this stage (the audio clip's contents entry, null when its
+    // load failed); absent for every other stage.
+    const std::shared_ptr<const void>* resource = nullptr;
 };
 
 struct StateSignature
@@ -143,11 +146,12 @@ struct Bitcrusher
     double sample_rate = 0;
     friend bool operator==(const Bitcrusher&, const Bitcrusher&) = default;
 };
-// The audio clip processor of the DSP operators; its content is theirs.
-struct AudioClip;
+// The audio clip processor of the DSP operators: its parameters are theirs and opaque here; the signature
+// they computed at conversion lets the compiler ask for it without them.
 struct Audio
 {
-    std::shared_ptr<const AudioClip> clip;
+    std::shared_ptr<const void> params;
+    StateSignature signature;
     friend bool operator==(const Audio&, const Audio&) = default;
 };
 struct Notes

@@ -1,0 +1,587 @@
+// The audio clip: conversion to the engine rate (compiling thread), its state (made off the audio thread,
+// destroyed wherever its run state goes), and rendering with the stream procedure (audio thread: nothing
+// here allocates, waits or frees the last reference of anything once the state exists).
+
+#include "corvane/src/ops/audio_clip.h"
+
+#include "base/src/stop.h"
+#include "corvane/src/ops/frame.h"
+#include "corvane/src/ops/messages.h"
+#include "corvane/src/ops/playhead.h"
+#include "corvane/src/ops/run_host.h"
+#include "tarnel/src/ops/engine.h"
+#include "tarnel/src/run/error.h"
+#include "tarnel/src/run/machine_messages.h"
+#include "tarnel/src/run/siphash.h"
+#include "wobrix/src/io/stream/pool/rt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace corvane::ops
+{
+namespace
+{
+
+namespace io = tarnel::run::io;
+namespace pool = wobrix::io::stream::pool;
+using tarnel::data_type::PrimitiveType;
+using tarnel::data_type::Timing;
+using u128 = unsigned __int128;
+
+constexpr u128 u64_limit = std::numeric_limits<std::uint64_t>::max();
+constexpr float far_tail = std::numeric_limits<float>::max();
+
+// The engine rate in whole hertz: saturated to u32, and only when that converts back to the same float.
+std::uint32_t whole_hertz(float rate) noexcept
+{
+    std::uint32_t hertz = 0;
+    if (rate >= 4294967295.0f)
+        hertz = std::numeric_limits<std::uint32_t>::max();
+    else if (rate > 0)
+        hertz = static_cast<std::uint32_t>(rate);
+    if (hertz == 0 || static_cast<float>(hertz) != rate)
+        base::fatal_stop(messages::clip_whole_hertz);
+    return hertz;
+}
+
+// An asset frame's nearest engine frame, halves rounded up.
+std::uint64_t nearest_frame(std::uint64_t frame, std::uint64_t engine, std::uint64_t asset) noexcept
+{
+    u128 moved = (u128{frame} * 2 * engine + asset) / (u128{2} * asset);
+    if (moved > u64_limit)
+        base::fatal_stop(messages::clip_frame_fits);
+    return static_cast<std::uint64_t>(moved);
+}
+
+// The body distance over one block: one value (uniform) or one per frame.
+struct BodyDistance
+{
+    io::ChannelRef<float> values;
+    bool uniform = false;
+};
+
+BodyDistance read_body_distance(const tarnel::run::ProcessorCtx& ctx) noexcept
+{
+    io::DataRef cut = cut_input(ctx, 0);
+    if (const io::ElementSlice* uniform = cut.uniform_values())
+    {
+        if (uniform->size() != 1)
+            base::fatal_stop(messages::clip_body_distance);
+        io::detail::check_element_type(PrimitiveType::f32, uniform->element_type());
+        return {io::ChannelRef<float>(uniform->typed<float>().data(), 1, 0), true};
+    }
+    if (cut.stream_data() == nullptr)
+        base::fatal_stop(messages::clip_body_distance);
+    return {cut.channel<float>(0), false};
+}
+
+// The first frame of the block at which the clip has started, or n when it has not.
+std::size_t start_frame(const BodyDistance& body, std::size_t n, float head) noexcept
+{
+    std::size_t frames = body.uniform ? std::min<std::size_t>(n, 1) : std::min(n, body.values.frames());
+    for (std::size_t k = 0; k < frames; ++k)
+        if (body.values[k] <= head) // NaN compares false: not started
+            return body.uniform ? 0 : k;
+    return n;
+}
+
+void zero_frames(const io::ChannelMut<float>& out, std::size_t from, std::size_t to) noexcept
+{
+    if (out.stride() == 1)
+    {
+        std::fill(out.data() + from, out.data() + to, 0.0f);
+        return;
+    }
+    for (std::size_t k = from; k < to; ++k)
+        out[k] = 0.0f;
+}
+
+// Frames [at, at + m) of `out`: the front of `source`, silence where it runs out.
+void copy_frames(const io::ChannelMut<float>& out, std::size_t at, std::size_t m,
+                 std::span<const float> source) noexcept
+{
+    std::size_t copied = std::min(source.size(), m);
+    if (copied > 0 && out.stride() == 1)
+        std::memcpy(out.data() + at, source.data(), copied * sizeof(float));
+    else
+        for (std::size_t k = 0; k < copied; ++k)
+            out[at + k] = source[k];
+    zero_frames(out, at + copied, at + m);
+}
+
+// Channel `c` of a planar block from `offset` on, empty when the offset lies past its `frames`.
+std::span<const float> from_offset(std::span<const float> channel, std::uint64_t offset,
+                                   std::uint64_t frames) noexcept
+{
+    if (offset >= frames)
+        return {};
+    return channel.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(frames - offset));
+}
+
+std::span<std::atomic<std::uint64_t>> words_of(const ClaimWords& words, std::size_t count) noexcept
+{
+    return {words.get(), count};
+}
+
+// The stream host's lanes and words, or null when the runner gave the voice none.
+bool host_has_lanes(const StreamHost& host) noexcept
+{
+    return host.lanes != nullptr && host.lane_count > 0 && host.claim_words_share != nullptr &&
+           *host.claim_words_share != nullptr;
+}
+
+bool claim_valid(const StreamClaim& claim, const StreamHost& host) noexcept
+{
+    return host_has_lanes(host) && claim.lane < host.lane_count &&
+           pool::is_claim_current(words_of(claim.words, host.lane_count), {claim.lane, claim.word});
+}
+
+// Stops the lane the clip still holds, then gives its word back.
+void host_release_slot(AudioClipState& state, const StreamHost& host) noexcept
+{
+    StreamClaim claim = std::move(*state.claim);
+    state.claim.reset();
+    if (claim_valid(claim, host))
+        host.lanes[claim.lane].stop();
+    release_claim_word(claim);
+}
+
+bool send_request(const AudioClipParams& params, const StreamHost& host, const StreamClaim& claim,
+                  std::uint64_t position, bool with_prefix) noexcept
+{
+    static const std::shared_ptr<const wobrix::core::AudioBuffer> no_prefix;
+    // request() answers true when the ring was full and nothing was sent.
+    return !host.lanes[claim.lane].request(params.asset, position, with_prefix ? params.buffer : no_prefix);
+}
+
+void host_claim_slot(AudioClipState& state, const AudioClipParams& params, const StreamHost& host,
+                     tarnel::run::RunContext& context, std::uint64_t position, bool with_prefix) noexcept
+{
+    state.request_state = 2;
+    state.source_identity = params.buffer.get();
+    if (!state.claim || !claim_valid(*state.claim, host))
+    {
+        std::optional<pool::LaneClaim> claimed;
+        if (host_has_lanes(host))
+            claimed = pool::claim_lane(words_of(*host.claim_words_share, host.lane_count), host.owner_id);
+        // A stale claim is given back either way, so an exhausted pool is reported once, not every block.
+        if (state.claim)
+        {
+            release_claim_word(*state.claim);
+            state.claim.reset();
+        }
+        if (!claimed)
+        {
+            context.emit_event(stream_lane_exhausted_event);
+            return;
+        }
+        state.claim =
+            StreamClaim{*host.claim_words_share, claimed->word, static_cast<std::uint32_t>(claimed->index)};
+    }
+    if (!send_request(params, host, *state.claim, position, with_prefix))
+    {
+        state.pending_position = position;
+        state.request_state = with_prefix ? 1 : 0;
+    }
+}
+
+void empty_cursor(AudioClipState& state, std::uint64_t at) noexcept
+{
+    if (state.cursor)
+        state.cursor->move_to(at);
+}
+
+// Reads up to `count` frames from the lane into the cursor after its buffered frames; the frames read.
+std::uint64_t read_lane(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t count) noexcept
+{
+    std::size_t from = static_cast<std::size_t>(cursor.buffered);
+    pool::ReadResult read =
+        lane.read_into(wobrix::core::AudioSlice(cursor.frames, from, from + static_cast<std::size_t>(count)));
+    cursor.ended = cursor.ended || read.ended;
+    cursor.failed = cursor.failed || read.failed;
+    return read.frames;
+}
+
+// Brings frames [p0, p1) into the cursor as far as the lane has them.
+void pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0, std::uint64_t p1) noexcept
+{
+    if (cursor.position < p0)
+        cursor.discard(std::min(p0 - cursor.position, cursor.buffered));
+    while (cursor.position < p0 && !cursor.ended && !cursor.failed)
+    {
+        std::uint64_t frames =
+            read_lane(cursor, lane, std::min<std::uint64_t>(p0 - cursor.position, cursor.capacity));
+        cursor.buffered = 0;
+        cursor.position += frames;
+        if (frames == 0)
+            break;
+    }
+    while (cursor.position <= p1 - 1 && cursor.buffered < p1 - cursor.position && !cursor.ended &&
+           !cursor.failed)
+    {
+        std::uint64_t needed = p1 - cursor.position;
+        std::uint64_t count = std::min(needed - cursor.buffered, cursor.capacity - cursor.buffered);
+        if (count == 0)
+            break;
+        std::uint64_t frames = read_lane(cursor, lane, count);
+        cursor.buffered += frames;
+        if (frames == 0)
+            break;
+    }
+}
+
+struct AudioOut
+{
+    const io::DataMut& view;
+    std::size_t channels;
+};
+
+// Frames [at, at + m) of every output channel from the prefix buffer, whose frame 0 is the head start.
+void play_prefix(const AudioClipParams& params, const AudioOut& out, std::size_t at, std::size_t m,
+                 std::uint64_t p0) noexcept
+{
+    const wobrix::core::AudioBuffer& prefix = *params.buffer;
+    for (std::size_t c = 0; c < out.channels; ++c)
+    {
+        std::span<const float> source;
+        if (c < prefix.channels() && p0 >= params.head_start)
+            source = from_offset(prefix.channel(c), p0 - params.head_start, prefix.frames());
+        copy_frames(out.view.channel_mut<float>(c), at, m, source);
+    }
+}
+
+void play_stream(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
+                 const AudioOut& out, std::size_t at, std::size_t m, std::uint64_t p0) noexcept
+{
+    const StreamHost& host = run_host(context).streams;
+    std::uint64_t p1 = p0 + m;
+    if (!state.started)
+    {
+        state.started = true;
+        bool with_prefix = p0 == params.head_start;
+        if (!with_prefix)
+            empty_cursor(state, p0);
+        host_claim_slot(state, params, host, context, p0, with_prefix);
+    }
+    if (state.claim && (!claim_valid(*state.claim, host) || state.source_identity != params.buffer.get()))
+    {
+        empty_cursor(state, p0);
+        state.primed = false;
+        state.starved_reported = false;
+        state.failed_reported = false;
+        host_claim_slot(state, params, host, context, p0, false);
+    }
+    if (state.request_state != 2 && state.claim && claim_valid(*state.claim, host) &&
+        send_request(params, host, *state.claim, state.pending_position, state.request_state == 1))
+        state.request_state = 2;
+    if (!state.claim || state.request_state != 2)
+    {
+        play_prefix(params, out, at, m, p0);
+        return;
+    }
+    if (!state.cursor)
+        base::fatal_stop(messages::clip_cursor_preallocated);
+    StreamCursor& cursor = *state.cursor;
+    if (claim_valid(*state.claim, host))
+    {
+        pull_stream(cursor, host.lanes[state.claim->lane], p0, p1);
+        if (cursor.buffered > 0)
+            state.primed = true;
+    }
+    bool covered = cursor.position == p0 && cursor.position + cursor.buffered >= p1;
+    if (covered)
+        state.starved_reported = false;
+    else if (cursor.failed)
+    {
+        if (!state.failed_reported)
+        {
+            context.emit_event(stream_failed_event);
+            state.failed_reported = true;
+        }
+    }
+    else if (!cursor.ended && state.primed && !state.starved_reported)
+    {
+        context.emit_event(stream_starved_event);
+        state.starved_reported = true;
+    }
+    for (std::size_t c = 0; c < out.channels; ++c)
+    {
+        std::span<const float> source;
+        if (c < cursor.frames.channels() && p0 >= cursor.position)
+            source = from_offset(cursor.frames.channel(c), p0 - cursor.position, cursor.buffered);
+        copy_frames(out.view.channel_mut<float>(c), at, m, source);
+    }
+}
+
+// The clip's audio output cut to the block: an event view has no fill, a uniform one is not audio.
+io::DataMut audio_output_of(const tarnel::run::ProcessorCtx& ctx, const io::DataMut& output) noexcept
+{
+    io::DataMut cut = output.slice_frames(ctx.output_start, ctx.output_end);
+    if (cut.timing() == Timing::event) [[unlikely]]
+        base::fatal_stop(tarnel::run::machine_messages::event_scalar_fill);
+    if (cut.timing() == Timing::uniform) [[unlikely]]
+        base::fatal_stop(messages::audio_clip.output_not_stream);
+    io::detail::check_element_type(PrimitiveType::f32, cut.element_type().element());
+    return cut;
+}
+
+void check_count(std::size_t expected, std::size_t found, const char* message) noexcept
+{
+    if (expected != found) [[unlikely]]
+        base::fatal_stopf("%s (left: %zu, right: %zu)", message, found, expected);
+}
+
+// One block of the clip; the active flag it reports.
+bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::run::ProcessorCtx& ctx,
+            const BodyDistance& body, std::span<float> tail, std::span<const io::DataRef> core_inputs,
+            std::span<io::DataMut> core_outputs, tarnel::run::RunContext& context) noexcept
+{
+    check_count(0, core_inputs.size(), messages::clip_no_core_inputs);
+    check_count(2, core_outputs.size(), messages::clip_two_core_outputs);
+    io::DataMut position = core_outputs[1].slice_frames(ctx.output_start, ctx.output_end);
+    std::size_t n = ctx.output_end - ctx.output_start;
+    if (n == 0)
+    {
+        write_playhead(position, state.saved_position, state.saved_rate);
+        return state.saved_active;
+    }
+    io::DataMut audio = audio_output_of(ctx, core_outputs[0]);
+    AudioOut out{audio, audio.channels()};
+    // The tail distance is one f32 per frame; a shorter slice takes what fits.
+    tail = tail.first(std::min(n, tail.size()));
+
+    std::size_t i = start_frame(body, n, static_cast<float>(params.body - params.head_start));
+    if (i == n)
+    {
+        std::fill(tail.begin(), tail.end(), far_tail);
+        for (std::size_t c = 0; c < out.channels; ++c)
+            zero_frames(audio.channel_mut<float>(c), 0, n);
+        write_playhead(position, 0, 0);
+        return true;
+    }
+    std::fill(tail.begin(), tail.begin() + std::min(i, tail.size()), far_tail);
+    std::uint64_t p0 = state.playhead;
+    std::uint64_t remaining = params.end > p0 ? params.end - p0 : 0;
+    std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n - i, remaining));
+    state.playhead = p0 + m;
+    for (std::size_t k = 0; k < m && i + k < tail.size(); ++k)
+        tail[i + k] = static_cast<float>(static_cast<std::int64_t>(params.tail_start - p0 - k));
+    if (i + m < tail.size())
+        std::fill(tail.begin() + i + m, tail.end(), 0.0f);
+    for (std::size_t c = 0; c < out.channels; ++c)
+    {
+        io::ChannelMut<float> channel = audio.channel_mut<float>(c);
+        zero_frames(channel, 0, i);
+        zero_frames(channel, i + m, n);
+    }
+    if (m > 0)
+    {
+        if (params.source == ClipSource::loaded)
+        {
+            const wobrix::core::AudioBuffer& buffer = *params.buffer;
+            for (std::size_t c = 0; c < out.channels; ++c)
+            {
+                std::span<const float> source;
+                if (c < buffer.channels())
+                    source = from_offset(buffer.channel(c), p0, buffer.frames());
+                copy_frames(audio.channel_mut<float>(c), i, m, source);
+            }
+        }
+        else if (params.source == ClipSource::streamed)
+            play_stream(params, state, context, out, i, m, p0);
+        else
+            for (std::size_t c = 0; c < out.channels; ++c)
+                zero_frames(audio.channel_mut<float>(c), i, i + m);
+    }
+
+    bool reaches_end = m > 0 && i + m == n;
+    std::uint64_t last = state.playhead - (reaches_end ? 1 : 0);
+    bool active = last < params.end;
+    if (!active && state.claim)
+    {
+        state.request_state = 2;
+        host_release_slot(state, run_host(context).streams);
+    }
+    state.saved_position = static_cast<float>(static_cast<double>(static_cast<float>(last)) * params.ratio);
+    state.saved_rate = reaches_end ? params.asset_rate : 0.0f;
+    state.saved_active = active;
+    write_playhead(position, state.saved_position, state.saved_rate);
+    return active;
+}
+
+} // namespace
+
+AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,
+                                  const tarnel::run::BuildContext& context)
+{
+    if (context.resource == nullptr)
+        base::fatal_stop(messages::clip_binds_one_resource);
+    const std::uint64_t engine = whole_hertz(context.engine.sample_rate);
+    const std::uint64_t asset = op.asset_rate;
+    if (asset == 0)
+        base::fatal_stop(messages::clip_asset_rate);
+    if (op.head_start > op.body_start)
+        base::fatal_stop(messages::clip_head_before_body);
+    u128 head_length = u128{op.body_start - op.head_start} * engine / asset;
+    if (head_length > u64_limit)
+        base::fatal_stop(messages::clip_head_fits);
+    AudioClipParams params;
+    params.body = nearest_frame(op.body_start, engine, asset);
+    if (params.body < head_length)
+        base::fatal_stop(messages::clip_body_after_head);
+    params.head_start = params.body - static_cast<std::uint64_t>(head_length);
+    params.tail_start = nearest_frame(op.tail_start, engine, asset);
+    params.end = nearest_frame(op.tail_end, engine, asset);
+    if (!(params.head_start <= params.body && params.body <= params.tail_start &&
+          params.tail_start <= params.end))
+        base::fatal_stop(messages::clip_boundaries_ordered);
+
+    const bool streamed = std::holds_alternative<tarnel::ops::StreamLoad>(op.load_mode);
+    params.mode = streamed ? ClipMode::stream : ClipMode::in_memory;
+    // The contents loader is the only producer of bound resources, and it binds audio buffers.
+    params.buffer = std::static_pointer_cast<const wobrix::core::AudioBuffer>(*context.resource);
+    if (params.buffer == nullptr)
+        params.source = ClipSource::none;
+    else if (streamed)
+    {
+        params.source = ClipSource::streamed;
+        params.asset = wobrix::core::AssetId{op.asset};
+    }
+    else
+        params.source = ClipSource::loaded;
+    params.ratio = static_cast<double>(asset) / static_cast<double>(engine);
+    params.cursor_capacity = context.engine.max_block_len;
+    params.channels = op.stereo ? 2 : 1;
+    params.asset_rate = static_cast<float>(op.asset_rate);
+    return params;
+}
+
+tarnel::run::StateSignature audio_state_signature(const AudioClipParams& params) noexcept
+{
+    tarnel::run::ShapeHasher hasher;
+    hasher.write_u64(params.mode == ClipMode::stream ? 1 : 0);
+    if (params.mode == ClipMode::stream)
+    {
+        hasher.write_u64(params.channels);
+        hasher.write_u64(params.cursor_capacity);
+    }
+    return {AudioClipState::state_type, hasher.finish()};
+}
+
+tarnel::run::Processor audio_operator_processor(const tarnel::ops::AudioOperator& op,
+                                                const tarnel::run::BuildContext& context)
+{
+    auto params = std::make_shared<const AudioClipParams>(audio_clip_params(op, context));
+    tarnel::run::StateSignature signature = audio_state_signature(*params);
+    return tarnel::run::Processor(tarnel::run::processors::Audio{std::move(params), signature});
+}
+
+const AudioClipParams& audio_params_of(const tarnel::run::Processor& processor) noexcept
+{
+    const auto* audio = processor.get_if<tarnel::run::processors::Audio>();
+    if (audio == nullptr || audio->params == nullptr) [[unlikely]]
+        base::fatal_stop(messages::audio_clip_of_another_kind);
+    return *static_cast<const AudioClipParams*>(audio->params.get());
+}
+
+StreamCursor::StreamCursor(std::size_t channels, std::size_t capacity_frames, std::uint64_t at)
+    : frames(channels, capacity_frames), capacity(capacity_frames), position(at)
+{
+}
+
+void StreamCursor::move_to(std::uint64_t at) noexcept
+{
+    position = at;
+    buffered = 0;
+    ended = false;
+    failed = false;
+}
+
+void StreamCursor::discard(std::uint64_t count) noexcept
+{
+    const std::size_t dropped = static_cast<std::size_t>(count);
+    const std::size_t kept = static_cast<std::size_t>(buffered) - dropped;
+    for (std::size_t c = 0; c < frames.channels(); ++c)
+    {
+        std::span<float> channel = frames.channel_mut(c);
+        std::memmove(channel.data(), channel.data() + dropped, kept * sizeof(float));
+    }
+    buffered = kept;
+    position += count;
+}
+
+void release_claim_word(StreamClaim& claim) noexcept
+{
+    if (claim.words != nullptr)
+        pool::release_lane(words_of(claim.words, std::size_t{claim.lane} + 1), {claim.lane, claim.word});
+    claim.words.reset();
+}
+
+const tarnel::run::StateTypeId AudioClipState::state_type = tarnel::run::state_type_ids::audio;
+
+AudioClipState::AudioClipState(const AudioClipParams& params)
+    : playhead(params.head_start), initial_playhead(params.head_start)
+{
+    if (params.mode == ClipMode::stream)
+        cursor.emplace(static_cast<std::size_t>(params.channels),
+                       static_cast<std::size_t>(params.cursor_capacity), params.head_start);
+}
+
+AudioClipState::~AudioClipState()
+{
+    if (claim)
+        release_claim_word(*claim);
+}
+
+void AudioClipState::reset() noexcept
+{
+    playhead = initial_playhead;
+    empty_cursor(*this, initial_playhead);
+    started = false;
+    primed = false;
+    starved_reported = false;
+    failed_reported = false;
+    if (claim)
+    {
+        release_claim_word(*claim);
+        claim.reset();
+    }
+    request_state = 2;
+    saved_position = 0;
+    saved_rate = 0;
+    saved_active = true;
+}
+
+std::unique_ptr<tarnel::run::ProcessorState> new_audio_clip_state(const tarnel::run::Processor& processor)
+{
+    return std::make_unique<AudioClipState>(audio_params_of(processor));
+}
+
+tarnel::run::RunResult process_audio_clip(const tarnel::run::Processor& processor,
+                                          tarnel::run::ProcessorCtx& ctx, tarnel::run::ProcessorState* state,
+                                          tarnel::run::RunContext& context) noexcept
+{
+    AudioClipState& clip = state_as<AudioClipState>(state, messages::audio_clip);
+    const AudioClipParams& params = audio_params_of(processor);
+    if (ctx.inputs.empty()) [[unlikely]]
+        io::detail::stop_index(0, 0);
+    BodyDistance body = read_body_distance(ctx);
+    if (ctx.outputs.size() < 4) [[unlikely]]
+        io::detail::stop_index(3, ctx.outputs.size());
+    io::DataMut tail_view = ctx.outputs[0].slice_frames(ctx.output_start, ctx.output_end);
+    io::detail::check_element_type(PrimitiveType::f32, tail_view.element_type().element());
+    std::span<float> tail = tail_view.flat_mut<float>();
+    bool& active = ctx.outputs[1].slice_frames(ctx.output_start, ctx.output_end).into_scalar<bool>();
+    const std::size_t in_frames = ctx.input_end - ctx.input_start;
+    const std::size_t out_frames = ctx.output_end - ctx.output_start;
+    if (in_frames != out_frames) [[unlikely]]
+        tarnel::run::stop_with(tarnel::run::IoViewError{tarnel::run::IoViewError::Kind::frame_count_mismatch,
+                                                        in_frames, out_frames});
+    active = render(params, clip, ctx, body, tail, {}, ctx.outputs.subspan(2, 2), context);
+    return {};
+}
+
+} // namespace corvane::ops

@@ -1,0 +1,146 @@
+#pragma once
+// The audio clip: its run-time parameters made from the operator at the engine rate (compiling thread), its
+// state with the stream cursor and lane claim (made off the audio thread), and its processor, which plays the
+// clip's span from a loaded buffer or a stream lane and reports tail distance, activity and playhead (audio
+// thread).
+
+#include "tarnel/src/run/processor.h"
+#include "tarnel/src/run/state.h"
+#include "wobrix/src/core/asset_id.h"
+#include "wobrix/src/core/audio.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace tarnel::ops
+{
+struct AudioOperator;
+} // namespace tarnel::ops
+
+namespace corvane::ops
+{
+
+struct RunHost;
+
+enum class ClipMode : std::uint8_t
+{
+    in_memory,
+    stream,
+};
+
+enum class ClipSource : std::uint8_t
+{
+    none,     // no content: the clip plays silence with its full timing
+    loaded,   // the whole asset at the engine rate
+    streamed, // a prefix from the head start; the rest through a stream lane
+};
+
+// All frame values in engine frames.
+struct AudioClipParams
+{
+    ClipMode mode = ClipMode::in_memory;
+    std::uint64_t channels = 1;
+    ClipSource source = ClipSource::none;
+    std::shared_ptr<const wobrix::core::AudioBuffer> buffer; // loaded: the asset; streamed: the prefix
+    wobrix::core::AssetId asset;                             // the key of every stream request
+    std::uint64_t head_start = 0;
+    std::uint64_t body = 0;
+    std::uint64_t tail_start = 0;
+    std::uint64_t end = 0;
+    double ratio = 0;                  // asset frames per engine frame
+    std::uint64_t cursor_capacity = 0; // the largest block
+    float asset_rate = 0;
+};
+
+// Compiling thread. The operator's parameters at the engine rate, with the stage's bound resource as its
+// source. Unordered or oversized boundaries and a fractional engine rate stop.
+AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,
+                                  const tarnel::run::BuildContext& context);
+
+// The state's identity and a shape hash over the mode and, for a streamed clip, its cursor's size.
+tarnel::run::StateSignature audio_state_signature(const AudioClipParams& params) noexcept;
+
+// Compiling thread. The engine-kind table's conversion of the audio clip operator.
+tarnel::run::Processor audio_operator_processor(const tarnel::ops::AudioOperator& op,
+                                                const tarnel::run::BuildContext& context);
+
+// The parameters an Audio processor carries; another kind's processor stops.
+const AudioClipParams& audio_params_of(const tarnel::run::Processor& processor) noexcept;
+
+// Frames pulled from a stream lane, planar: channel c at samples [c × capacity, (c + 1) × capacity). Its
+// first buffered frame is engine frame `position`.
+struct StreamCursor
+{
+    StreamCursor(std::size_t channels, std::size_t capacity, std::uint64_t position);
+
+    // Audio thread. Empty, at `at`, ended and failed cleared.
+    void move_to(std::uint64_t at) noexcept;
+    // Audio thread. Drops `count` (at most buffered) frames from the front of every channel.
+    void discard(std::uint64_t count) noexcept;
+
+    wobrix::core::AudioBuffer frames; // channel-major, `capacity` frames per channel
+    std::size_t capacity;
+    std::uint64_t position;
+    std::uint64_t buffered = 0;
+    bool ended = false;
+    bool failed = false;
+};
+
+using ClaimWords = std::shared_ptr<std::atomic<std::uint64_t>[]>;
+
+// A held lane: a share of the claim words, so giving the word back is safe even after the pool has gone.
+struct StreamClaim
+{
+    ClaimWords words;
+    std::uint64_t word = 0; // the value written when claiming
+    std::uint32_t lane = 0;
+};
+
+// Any thread. Frees the claimed word (next generation) unless it changed hands meanwhile, then drops the
+// share.
+void release_claim_word(StreamClaim& claim) noexcept;
+
+class AudioClipState final : public tarnel::run::ProcessorState
+{
+public:
+    static const tarnel::run::StateTypeId state_type;
+
+    explicit AudioClipState(const AudioClipParams& params);
+    // Gives back the claim word only; the lane itself is not touched.
+    ~AudioClipState() override;
+
+    tarnel::run::StateTypeId type_id() const noexcept override { return state_type; }
+    void reset() noexcept override;
+
+    std::optional<StreamCursor> cursor;
+    std::uint64_t playhead;
+    std::uint64_t initial_playhead;
+    std::optional<StreamClaim> claim;
+    const wobrix::core::AudioBuffer* source_identity = nullptr; // the buffer the claim's request was for
+    std::uint8_t request_state = 2;                             // 2 none; 0 pending; 1 pending with prefix
+    std::uint64_t pending_position = 0;
+    bool started = false;
+    bool primed = false;
+    bool starved_reported = false;
+    bool failed_reported = false;
+    float saved_position = 0;
+    float saved_rate = 0;
+    bool saved_active = true;
+};
+
+std::unique_ptr<tarnel::run::ProcessorState> new_audio_clip_state(const tarnel::run::Processor& processor);
+
+// Audio thread. The clip core's shared ports split off, the clip rendered, its active flag written.
+tarnel::run::RunResult process_audio_clip(const tarnel::run::Processor& processor,
+                                          tarnel::run::ProcessorCtx& ctx, tarnel::run::ProcessorState* state,
+                                          tarnel::run::RunContext& context) noexcept;
+
+// The events a clip reports about its stream.
+inline constexpr std::int32_t stream_starved_event = 2;
+inline constexpr std::int32_t stream_failed_event = 3;
+inline constexpr std::int32_t stream_lane_exhausted_event = 4;
+
+} // namespace corvane::ops
