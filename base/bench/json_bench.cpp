@@ -24,7 +24,8 @@ struct Instance
 };
 constexpr auto json_record(std::type_identity<Instance>)
 {
-    return base::json::record<Instance>("InstanceV11", field<&Instance::clip>("clip"), field<&Instance::gain>("gain"),
+    return base::json::record<Instance>("InstanceV11", field<&Instance::clip>("clip"),
+                                        field<&Instance::gain>("gain"),
                                         field<&Instance::automation>("automation"));
 }
 
@@ -54,7 +55,8 @@ struct Modulator : std::variant<Lfo, Random>
 };
 constexpr auto json_union(std::type_identity<Modulator>)
 {
-    return base::json::external_union<Modulator>("ModulatorContentV8", variant<0>("lfo"), variant<1>("random"));
+    return base::json::external_union<Modulator>("ModulatorContentV8", variant<0>("lfo"),
+                                                 variant<1>("random"));
 }
 
 struct Clip
@@ -89,7 +91,8 @@ base::Uuid random_uuid(std::mt19937_64& rng)
 // About 20 MB of compact text.
 const Corpus& corpus()
 {
-    static const Corpus clips = [] {
+    static const Corpus clips = []
+    {
         std::mt19937_64 rng(42);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
         Corpus out;

@@ -86,11 +86,11 @@ struct Record
 constexpr auto json_record(std::type_identity<Record>)
 {
     using base::json::field;
-    return base::json::record<Record>(
-        "Record", field<&Record::id>("id"), field<&Record::name>("name"), field<&Record::color>("color"),
-        field<&Record::contents>("contents"), field<&Record::levels>("levels"), field<&Record::flags>("flags"),
-        field<&Record::request>("request"), field<&Record::channel>("channel"),
-        field<&Record::position>("position"));
+    return base::json::record<Record>("Record", field<&Record::id>("id"), field<&Record::name>("name"),
+                                      field<&Record::color>("color"), field<&Record::contents>("contents"),
+                                      field<&Record::levels>("levels"), field<&Record::flags>("flags"),
+                                      field<&Record::request>("request"), field<&Record::channel>("channel"),
+                                      field<&Record::position>("position"));
 }
 
 void expect(bool condition)
@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto tree = base::json::parse_value(text);
     expect(tree.ok() == skipped);
     if (tree.ok())
-        for (auto flavour : {base::json::Flavour::document, base::json::Flavour::direct, base::json::Flavour::buffered})
+        for (auto flavour :
+             {base::json::Flavour::document, base::json::Flavour::direct, base::json::Flavour::buffered})
             (void)base::json::read_tree<Record>(*tree, flavour).ok();
 
     auto record = base::json::read_text<Record>(text);

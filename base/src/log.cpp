@@ -61,11 +61,16 @@ std::string_view level_name(Level level) noexcept
 {
     switch (level)
     {
-    case Level::error: return "ERROR";
-    case Level::warn: return "WARN";
-    case Level::info: return "INFO";
-    case Level::debug: return "DEBUG";
-    case Level::trace: return "TRACE";
+    case Level::error:
+        return "ERROR";
+    case Level::warn:
+        return "WARN";
+    case Level::info:
+        return "INFO";
+    case Level::debug:
+        return "DEBUG";
+    case Level::trace:
+        return "TRACE";
     }
     return "?";
 }
@@ -90,7 +95,11 @@ void write(Level level, std::string_view target, std::string_view message, std::
 std::string format_plain(const Record& record)
 {
     std::string line;
-    line.append(level_name(record.level)).append(" ").append(record.target).append(": ").append(record.message);
+    line.append(level_name(record.level))
+        .append(" ")
+        .append(record.target)
+        .append(": ")
+        .append(record.message);
     for (const Field& field : record.fields)
     {
         line.append(" ").append(field.key).append("=");

@@ -64,7 +64,8 @@ public:
 void set_sink(Sink* sink) noexcept;
 
 bool enabled(Level level, std::string_view target) noexcept;
-void write(Level level, std::string_view target, std::string_view message, std::span<const Field> fields = {});
+void write(Level level, std::string_view target, std::string_view message,
+           std::span<const Field> fields = {});
 
 inline void error(std::string_view target, std::string_view message, std::initializer_list<Field> fields = {})
 {

@@ -46,7 +46,10 @@ public:
     Result(U&& value) : data_(std::in_place_index<0>, T(std::forward<U>(value)))
     {
     }
-    template <class F> Result(Unexpected<F> failure) : data_(std::in_place_index<1>, E(std::move(failure.error))) {}
+    template <class F>
+    Result(Unexpected<F> failure) : data_(std::in_place_index<1>, E(std::move(failure.error)))
+    {
+    }
 
     bool ok() const noexcept { return data_.index() == 0; }
     explicit operator bool() const noexcept { return ok(); }

@@ -31,7 +31,8 @@ void write_all(std::string_view text) noexcept
     write_all(message);
     write_all("\n");
     if (length > 0)
-        write_all(std::string_view(location, std::min<size_t>(static_cast<size_t>(length), sizeof location - 1)));
+        write_all(
+            std::string_view(location, std::min<size_t>(static_cast<size_t>(length), sizeof location - 1)));
     std::abort();
 }
 

@@ -67,36 +67,112 @@ ScopedForbidDeallocation::~ScopedForbidDeallocation()
 
 } // namespace vessik_testing
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate(size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate(size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate(size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new(std::size_t size, std::align_val_t a) { return allocate_aligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocate_aligned(size, a); }
+void* operator new(std::size_t size, std::align_val_t a)
+{
+    return allocate_aligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a)
+{
+    return allocate_aligned(size, a);
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocate_aligned(size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate_aligned(size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocate_aligned(size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate_aligned(size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-void operator delete(void* p) noexcept { deallocate(p); }
-void operator delete[](void* p) noexcept { deallocate(p); }
-void operator delete(void* p, std::size_t) noexcept { deallocate(p); }
-void operator delete[](void* p, std::size_t) noexcept { deallocate(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { deallocate(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { deallocate(p); }
-void operator delete(void* p, std::align_val_t) noexcept { deallocate(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { deallocate(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { deallocate(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { deallocate(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(p); }
+void operator delete(void* p) noexcept
+{
+    deallocate(p);
+}
+void operator delete[](void* p) noexcept
+{
+    deallocate(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    deallocate(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    deallocate(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    deallocate(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    deallocate(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    deallocate(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    deallocate(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    deallocate(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    deallocate(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    deallocate(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    deallocate(p);
+}

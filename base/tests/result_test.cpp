@@ -27,7 +27,10 @@ TEST(Result, CarriesValueOrError)
 
 TEST(Result, MovesOnlyValuesAndTypedErrors)
 {
-    enum class Fault { missing };
+    enum class Fault
+    {
+        missing
+    };
     base::Result<std::unique_ptr<int>, Fault> owned = std::make_unique<int>(3);
     std::unique_ptr<int> taken = std::move(owned).value();
     EXPECT_EQ(*taken, 3);

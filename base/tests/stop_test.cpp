@@ -32,8 +32,7 @@ TEST(FatalStopDeathTest, PrintsExactMessageThenLocation)
 
 TEST(FatalStopDeathTest, CutsOverlongFormattedMessage)
 {
-    EXPECT_DEATH(base::fatal_stopf("%s%s", std::string(2000, 'x').c_str(), "tail"),
-                 "^x{1023}\n  at ");
+    EXPECT_DEATH(base::fatal_stopf("%s%s", std::string(2000, 'x').c_str(), "tail"), "^x{1023}\n  at ");
 }
 
 TEST(Check, PassesWhenConditionHolds)

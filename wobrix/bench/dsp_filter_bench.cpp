@@ -22,12 +22,12 @@ std::vector<float> noise(std::size_t n)
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> samples(n);
-    for (float &x : samples)
+    for (float& x : samples)
         x = dist(rng);
     return samples;
 }
 
-void BM_one_pole_baseline(benchmark::State &state)
+void BM_one_pole_baseline(benchmark::State& state)
 {
     const std::vector<float> input = noise(static_cast<std::size_t>(state.range(0)));
     std::vector<float> output(input.size());
@@ -47,7 +47,7 @@ void BM_one_pole_baseline(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_one_pole(benchmark::State &state)
+void BM_one_pole(benchmark::State& state)
 {
     const std::vector<float> input = noise(static_cast<std::size_t>(state.range(0)));
     std::vector<float> output(input.size());
@@ -63,7 +63,7 @@ void BM_one_pole(benchmark::State &state)
 }
 
 // The filter processor's pattern: coefficients set every sample (a cache hit) and one tick.
-void BM_state_variable_baseline(benchmark::State &state)
+void BM_state_variable_baseline(benchmark::State& state)
 {
     const std::vector<float> input = noise(static_cast<std::size_t>(state.range(0)));
     std::vector<float> output(input.size());
@@ -92,7 +92,7 @@ void BM_state_variable_baseline(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_state_variable(benchmark::State &state)
+void BM_state_variable(benchmark::State& state)
 {
     const std::vector<float> input = noise(static_cast<std::size_t>(state.range(0)));
     std::vector<float> output(input.size());

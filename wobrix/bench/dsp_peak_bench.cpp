@@ -57,27 +57,27 @@ public:
                 block[2 * i] = static_cast<std::int16_t>(20000.0 * std::sin(2.0 * M_PI * 220.0 * t));
                 block[2 * i + 1] = static_cast<std::int16_t>(15000.0 * std::sin(2.0 * M_PI * 331.0 * t));
             }
-            out.write(reinterpret_cast<const char *>(block.data()), static_cast<std::streamsize>(n * 4));
+            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n * 4));
         }
     }
     ~TenMinuteFile() { std::filesystem::remove(path_); }
 
-    const std::string &path() const { return path_; }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
 };
 
-const std::string &file_path()
+const std::string& file_path()
 {
     static TenMinuteFile file;
     return file.path();
 }
 
-void BM_peak_cache_build_baseline(benchmark::State &state)
+void BM_peak_cache_build_baseline(benchmark::State& state)
 {
     using namespace wobrix::io::format;
-    const std::string &path = file_path();
+    const std::string& path = file_path();
     wobrix::core::AudioBuffer chunk(2, 65536);
     for (auto _ : state)
     {
@@ -96,9 +96,9 @@ void BM_peak_cache_build_baseline(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
 }
 
-void BM_peak_cache_build(benchmark::State &state)
+void BM_peak_cache_build(benchmark::State& state)
 {
-    const std::string &path = file_path();
+    const std::string& path = file_path();
     for (auto _ : state)
     {
         auto cache = wobrix::analysis::peak::PeakCache::from_file(path);

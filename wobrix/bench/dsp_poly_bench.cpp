@@ -37,7 +37,7 @@ float sine_of_phase(float p)
 
 // Sine oscillators through a fixed low-pass at a held level: the voices' arithmetic without parameter reads,
 // envelopes or the coefficient cache.
-void BM_poly_16_voices_baseline(benchmark::State &state)
+void BM_poly_16_voices_baseline(benchmark::State& state)
 {
     const std::size_t block = static_cast<std::size_t>(state.range(0));
     std::array<std::uint32_t, voices> phase{};
@@ -79,7 +79,7 @@ void BM_poly_16_voices_baseline(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(second));
 }
 
-void BM_poly_16_voices(benchmark::State &state)
+void BM_poly_16_voices(benchmark::State& state)
 {
     const std::size_t block = static_cast<std::size_t>(state.range(0));
     Poly<SynthVoice> poly(block, voices, rate);

@@ -70,8 +70,12 @@ template <class Source> Error refuse_type(Source& source, Token token, std::stri
         break;
     }
     // A container is refused before it is read, where it starts.
-    case Token::array: found = text::sequence_node; break;
-    case Token::object: found = text::map_node; break;
+    case Token::array:
+        found = text::sequence_node;
+        break;
+    case Token::object:
+        found = text::map_node;
+        break;
     }
     return source.error_at(invalid_type(found, expected));
 }
@@ -113,8 +117,7 @@ template <class Source> Result<Number> read_number_as(Source& source, std::strin
 }
 
 template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct Codec<T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Codec<T>
 {
     template <class Source> static Result<void> read(Source& source, T& out)
     {

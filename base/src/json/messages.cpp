@@ -99,12 +99,24 @@ std::string describe_string(std::string_view value)
         auto byte = static_cast<unsigned char>(c);
         switch (c)
         {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\0': out.append("\\0"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\0':
+            out.append("\\0");
+            break;
         default:
             if (byte < 0x20 || byte == 0x7f)
             {

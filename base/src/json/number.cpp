@@ -223,9 +223,12 @@ std::string describe_number(const Number& number)
 {
     switch (number.kind)
     {
-    case Number::Kind::unsigned_integer: return describe_unsigned(number.unsigned_value);
-    case Number::Kind::negative_integer: return describe_negative(number.negative_value);
-    case Number::Kind::floating: break;
+    case Number::Kind::unsigned_integer:
+        return describe_unsigned(number.unsigned_value);
+    case Number::Kind::negative_integer:
+        return describe_negative(number.negative_value);
+    case Number::Kind::floating:
+        break;
     }
     return describe_float(to_f64(number));
 }
@@ -234,9 +237,12 @@ double to_f64(const Number& number)
 {
     switch (number.kind)
     {
-    case Number::Kind::unsigned_integer: return static_cast<double>(number.unsigned_value);
-    case Number::Kind::negative_integer: return static_cast<double>(number.negative_value);
-    case Number::Kind::floating: break;
+    case Number::Kind::unsigned_integer:
+        return static_cast<double>(number.unsigned_value);
+    case Number::Kind::negative_integer:
+        return static_cast<double>(number.negative_value);
+    case Number::Kind::floating:
+        break;
     }
     if (number.float_pending)
     {
@@ -255,9 +261,12 @@ float to_f32(const Number& number)
     }
     switch (number.kind)
     {
-    case Number::Kind::unsigned_integer: return static_cast<float>(number.unsigned_value);
-    case Number::Kind::negative_integer: return static_cast<float>(number.negative_value);
-    case Number::Kind::floating: break;
+    case Number::Kind::unsigned_integer:
+        return static_cast<float>(number.unsigned_value);
+    case Number::Kind::negative_integer:
+        return static_cast<float>(number.negative_value);
+    case Number::Kind::floating:
+        break;
     }
     return static_cast<float>(to_f64(number));
 }

@@ -16,7 +16,8 @@ namespace
 {
 
 // Characters a string holds as they are: printable ASCII but the quote and the backslash.
-constexpr std::array<bool, 256> plain_string_bytes = [] {
+constexpr std::array<bool, 256> plain_string_bytes = []
+{
     std::array<bool, 256> table{};
     for (int c = 0x20; c < 0x80; ++c)
         table[c] = c != '"' && c != '\\';
@@ -99,13 +100,19 @@ Result<Token> Reader::peek()
         return base::fail(error_at_next(text::eof_value));
     switch (text_[pos_])
     {
-    case 'n': return Token::null;
+    case 'n':
+        return Token::null;
     case 't':
-    case 'f': return Token::boolean;
-    case '"': return Token::string;
-    case '[': return Token::array;
-    case '{': return Token::object;
-    case '-': return Token::number;
+    case 'f':
+        return Token::boolean;
+    case '"':
+        return Token::string;
+    case '[':
+        return Token::array;
+    case '{':
+        return Token::object;
+    case '-':
+        return Token::number;
     default:
         if (is_digit(text_[pos_]))
             return Token::number;
@@ -225,12 +232,24 @@ Result<void> Reader::read_escape(std::string& scratch)
     {
     case '"':
     case '\\':
-    case '/': scratch.push_back(c); break;
-    case 'b': scratch.push_back('\b'); break;
-    case 'f': scratch.push_back('\f'); break;
-    case 'n': scratch.push_back('\n'); break;
-    case 'r': scratch.push_back('\r'); break;
-    case 't': scratch.push_back('\t'); break;
+    case '/':
+        scratch.push_back(c);
+        break;
+    case 'b':
+        scratch.push_back('\b');
+        break;
+    case 'f':
+        scratch.push_back('\f');
+        break;
+    case 'n':
+        scratch.push_back('\n');
+        break;
+    case 'r':
+        scratch.push_back('\r');
+        break;
+    case 't':
+        scratch.push_back('\t');
+        break;
     case 'u':
     {
         ++pos_;
@@ -260,7 +279,8 @@ Result<void> Reader::read_escape(std::string& scratch)
         append_utf8(scratch, code_point);
         return {};
     }
-    default: return base::fail(error_at_next(text::invalid_escape));
+    default:
+        return base::fail(error_at_next(text::invalid_escape));
     }
     ++pos_;
     return {};
@@ -440,7 +460,8 @@ Result<void> Reader::skip()
         return base::fail(std::move(token).error());
     switch (*token)
     {
-    case Token::null: return read_null();
+    case Token::null:
+        return read_null();
     case Token::boolean:
     {
         auto value = read_boolean();

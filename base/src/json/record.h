@@ -7,7 +7,8 @@
 //     constexpr auto json_record(std::type_identity<Clip>)
 //     {
 //         using base::json::field;
-//         return base::json::record<Clip>("ClipV14", field<&Clip::name>("name"), field<&Clip::color>("color"));
+//         return base::json::record<Clip>("ClipV14", field<&Clip::name>("name"),
+//         field<&Clip::color>("color"));
 //     }
 //
 // json_record is found by argument-dependent lookup, so it sits beside the record. A field is optional
@@ -80,14 +81,20 @@ template <auto member, class C = Codec<typename detail::MemberPointer<decltype(m
 constexpr Field<typename detail::MemberPointer<decltype(member)>::Record> field(std::string_view key)
 {
     using Pointer = detail::MemberPointer<decltype(member)>;
-    return {key, detail::is_optional<typename Pointer::Type>, &detail::read_member<member, C, Reader>,
-            &detail::read_member<member, C, ValueSource>, &detail::write_member<member, C>, nullptr, false};
+    return {key,
+            detail::is_optional<typename Pointer::Type>,
+            &detail::read_member<member, C, Reader>,
+            &detail::read_member<member, C, ValueSource>,
+            &detail::write_member<member, C>,
+            nullptr,
+            false};
 }
 
 // A field that reads `absent` when its key is not given; a value that is given is read as the codec reads it,
 // so null is still refused where the type refuses it.
 template <auto member, auto absent, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
-constexpr Field<typename detail::MemberPointer<decltype(member)>::Record> defaulted_field(std::string_view key)
+constexpr Field<typename detail::MemberPointer<decltype(member)>::Record>
+defaulted_field(std::string_view key)
 {
     auto result = field<member, C>(key);
     result.optional = true;
@@ -102,14 +109,18 @@ template <class R> constexpr Field<R> omissible(Field<R> field)
     return field;
 }
 
-template <class R, class... F> constexpr RecordTable<R, sizeof...(F)> record(std::string_view name, F... fields)
+template <class R, class... F>
+constexpr RecordTable<R, sizeof...(F)> record(std::string_view name, F... fields)
 {
     static_assert(sizeof...(F) <= 64, "a record has at most 64 fields");
     return {name, {fields...}};
 }
 
 template <class T>
-concept HasRecordTable = requires { json_record(std::type_identity<T>{}); };
+concept HasRecordTable = requires
+{
+    json_record(std::type_identity<T>{});
+};
 
 template <HasRecordTable T> inline constexpr auto record_table = json_record(std::type_identity<T>{});
 
@@ -223,8 +234,8 @@ Result<void> read_record(Source& source, R& record, const std::array<Field<R>, N
 }
 
 // The members of a record in declaration order, into an object the caller opened.
-template <class R, std::size_t N> void write_record_members(Writer& writer, const R& record,
-                                                            const std::array<Field<R>, N>& fields)
+template <class R, std::size_t N>
+void write_record_members(Writer& writer, const R& record, const std::array<Field<R>, N>& fields)
 {
     for (const Field<R>& field : fields)
     {

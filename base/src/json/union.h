@@ -14,7 +14,8 @@
 //     }
 //
 //     enum class Kind { audio, notes };
-//     constexpr auto json_enum(std::type_identity<Kind>) { return base::json::plain_enum<Kind>("audio", "notes"); }
+//     constexpr auto json_enum(std::type_identity<Kind>) { return base::json::plain_enum<Kind>("audio",
+//     "notes"); }
 
 #include "base/src/json/record.h"
 
@@ -88,7 +89,9 @@ template <class U> using StdVariant = std::remove_reference_t<decltype(as_std_va
 template <class U, std::size_t I> using Alternative = std::variant_alternative_t<I, StdVariant<U>>;
 
 template <class T>
-constexpr Shape shape_of = HasRecordTable<T> ? Shape::structure : std::is_empty_v<T> ? Shape::unit : Shape::newtype;
+constexpr Shape shape_of = HasRecordTable<T>    ? Shape::structure
+                           : std::is_empty_v<T> ? Shape::unit
+                                                : Shape::newtype;
 
 template <class U, std::size_t I, class Source, bool newtype_record = false>
 Result<void> read_variant(Source& source, U& out, const Subject& subject)
@@ -162,8 +165,9 @@ template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex
 }
 
 template <class U, std::size_t... I>
-constexpr UnionTable<U, sizeof...(I)> make_union(std::string_view name, Tagging tagging, std::string_view tag_key,
-                                                 bool tag_by_name_only, VariantIndex<I>... variants)
+constexpr UnionTable<U, sizeof...(I)> make_union(std::string_view name, Tagging tagging,
+                                                 std::string_view tag_key, bool tag_by_name_only,
+                                                 VariantIndex<I>... variants)
 {
     static_assert(sizeof...(I) == std::variant_size_v<StdVariant<U>>, "every alternative needs its variant");
     return {name, tagging, tag_key, tag_by_name_only, {make_variant<U>(variants)...}, {variants.name...}};
@@ -204,9 +208,15 @@ template <class E, class... Names> constexpr EnumTable<E, sizeof...(Names)> plai
 }
 
 template <class T>
-concept HasUnionTable = requires { json_union(std::type_identity<T>{}); };
+concept HasUnionTable = requires
+{
+    json_union(std::type_identity<T>{});
+};
 template <class T>
-concept HasEnumTable = requires { json_enum(std::type_identity<T>{}); };
+concept HasEnumTable = requires
+{
+    json_enum(std::type_identity<T>{});
+};
 
 template <HasUnionTable T> inline constexpr auto union_table = json_union(std::type_identity<T>{});
 template <HasEnumTable T> inline constexpr auto enum_table = json_enum(std::type_identity<T>{});
@@ -216,8 +226,8 @@ namespace detail
 {
 // The index of `name` among `names`, or the unknown-variant error at the source's place.
 template <class Source>
-Result<std::size_t> find_variant(Source& source, std::string_view name, std::span<const std::string_view> names,
-                                 bool at_key)
+Result<std::size_t> find_variant(Source& source, std::string_view name,
+                                 std::span<const std::string_view> names, bool at_key)
 {
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
@@ -255,7 +265,8 @@ Result<std::size_t> read_tag(Source& source, std::span<const std::string_view> n
 
 // The plain-string reading: a name, or an object of one entry whose key is the name and whose value is null
 // or (in a tree) an empty object.
-template <class Source> Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_view> names)
+template <class Source>
+Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_view> names)
 {
     auto token = source.peek();
     if (!token)

@@ -46,8 +46,8 @@ Result<void> read_external(Source& source, U& out, const UnionTable<U, N>& table
         const Variant<U>& variant = table.variants[*index];
         if (variant.shape != Shape::unit)
             return fail(source.error_at(invalid_type(
-                text::unit_variant_node,
-                variant.shape == Shape::newtype ? text::expect_newtype_variant : text::expect_struct_variant)));
+                text::unit_variant_node, variant.shape == Shape::newtype ? text::expect_newtype_variant
+                                                                         : text::expect_struct_variant)));
         return read_variant_content(variant, source, out, Subject{});
     }
     if (*token != Token::object)
@@ -299,9 +299,12 @@ template <HasUnionTable U> struct UnionCodec
         constexpr const auto& table = union_table<U>;
         switch (table.tagging)
         {
-        case Tagging::external: return detail::read_external(source, out, table);
-        case Tagging::internal: return detail::read_internal(source, out, table);
-        case Tagging::adjacent: break;
+        case Tagging::external:
+            return detail::read_external(source, out, table);
+        case Tagging::internal:
+            return detail::read_internal(source, out, table);
+        case Tagging::adjacent:
+            break;
         }
         return detail::read_adjacent(source, out, table);
     }

@@ -16,7 +16,8 @@ namespace
 constexpr std::string_view urn_prefix = "urn:uuid:";
 constexpr std::array<std::size_t, 5> group_lengths = {8, 4, 4, 4, 12};
 
-constexpr std::array<std::int8_t, 256> hex_values = [] {
+constexpr std::array<std::int8_t, 256> hex_values = []
+{
     std::array<std::int8_t, 256> table{};
     table.fill(-1);
     for (int c = 0; c < 10; ++c)
@@ -82,7 +83,8 @@ Unexpected<Error> first_fault(std::string_view text, std::string_view inner, std
         if (lengths[g] != group_lengths[g])
             return refuse("invalid group length in group " + std::to_string(g + 1) + ": expected " +
                           std::to_string(group_lengths[g]) + ", found " + std::to_string(lengths[g]));
-    return refuse("invalid length: expected 32, 36, 38 or 45 characters, found " + std::to_string(text.size()));
+    return refuse("invalid length: expected 32, 36, 38 or 45 characters, found " +
+                  std::to_string(text.size()));
 }
 
 } // namespace

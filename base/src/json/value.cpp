@@ -29,4 +29,3 @@ Result<Value> parse_value(std::string_view text)
 }
 
 } // namespace base::json
-

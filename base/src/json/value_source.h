@@ -37,14 +37,20 @@ public:
     {
         switch (node().kind())
         {
-        case Value::Kind::null: return Token::null;
-        case Value::Kind::boolean: return Token::boolean;
+        case Value::Kind::null:
+            return Token::null;
+        case Value::Kind::boolean:
+            return Token::boolean;
         case Value::Kind::unsigned_integer:
         case Value::Kind::negative_integer:
-        case Value::Kind::floating: return Token::number;
-        case Value::Kind::string: return Token::string;
-        case Value::Kind::array: return Token::array;
-        case Value::Kind::object: break;
+        case Value::Kind::floating:
+            return Token::number;
+        case Value::Kind::string:
+            return Token::string;
+        case Value::Kind::array:
+            return Token::array;
+        case Value::Kind::object:
+            break;
         }
         return Token::object;
     }
@@ -214,9 +220,12 @@ template <class Source> Result<Value> read_value(Source& source, MemberOrder ord
             return fail(std::move(number).error());
         switch (number->kind)
         {
-        case Number::Kind::unsigned_integer: return Value(number->unsigned_value);
-        case Number::Kind::negative_integer: return Value(number->negative_value);
-        case Number::Kind::floating: break;
+        case Number::Kind::unsigned_integer:
+            return Value(number->unsigned_value);
+        case Number::Kind::negative_integer:
+            return Value(number->negative_value);
+        case Number::Kind::floating:
+            break;
         }
         return Value(to_f64(*number));
     }
@@ -244,7 +253,8 @@ template <class Source> Result<Value> read_value(Source& source, MemberOrder ord
             elements.push_back(std::move(*element));
         }
     }
-    case Token::object: break;
+    case Token::object:
+        break;
     }
     BASE_JSON_TRY(source.begin_object());
     Value::Object members;

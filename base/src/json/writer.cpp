@@ -18,7 +18,8 @@ namespace
 {
 
 // Bytes a string literal holds unchanged: everything from the blank up but the quote and the backslash.
-constexpr std::array<bool, 256> unescaped_bytes = [] {
+constexpr std::array<bool, 256> unescaped_bytes = []
+{
     std::array<bool, 256> table{};
     for (int c = 0x20; c < 0x100; ++c)
         table[c] = c != '"' && c != '\\';
@@ -189,13 +190,27 @@ void Writer::append_escaped(std::string_view value)
         run = i + 1;
         switch (c)
         {
-        case '"': append("\\\""); break;
-        case '\\': append("\\\\"); break;
-        case '\b': append("\\b"); break;
-        case '\f': append("\\f"); break;
-        case '\n': append("\\n"); break;
-        case '\r': append("\\r"); break;
-        case '\t': append("\\t"); break;
+        case '"':
+            append("\\\"");
+            break;
+        case '\\':
+            append("\\\\");
+            break;
+        case '\b':
+            append("\\b");
+            break;
+        case '\f':
+            append("\\f");
+            break;
+        case '\n':
+            append("\\n");
+            break;
+        case '\r':
+            append("\\r");
+            break;
+        case '\t':
+            append("\\t");
+            break;
         default:
         {
             char* out = reserve(6);

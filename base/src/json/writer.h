@@ -70,7 +70,10 @@ private:
     void append_escaped(std::string_view value);
     template <class F> void append_float_value(F value);
     // Room for `count` more bytes at the returned place; commit() then says how many were written.
-    char* reserve(std::size_t count) { return out_.size() - used_ >= count ? out_.data() + used_ : grow(count); }
+    char* reserve(std::size_t count)
+    {
+        return out_.size() - used_ >= count ? out_.data() + used_ : grow(count);
+    }
     char* grow(std::size_t count);
     void commit(char* end) noexcept { used_ = static_cast<std::size_t>(end - out_.data()); }
     void append(std::string_view text) { commit(std::copy(text.begin(), text.end(), reserve(text.size()))); }

@@ -51,7 +51,8 @@ const NumberCase number_cases[] = {
     {"U32Max", read_as<std::uint32_t>, "4294967295", "ok 4294967295"},
     {"U32TwoToThe32", read_as<std::uint32_t>, "4294967296",
      "invalid value: integer `4294967296`, expected u32 at line 1 column 10"},
-    {"U32Negative", read_as<std::uint32_t>, "-1", "invalid value: integer `-1`, expected u32 at line 1 column 2"},
+    {"U32Negative", read_as<std::uint32_t>, "-1",
+     "invalid value: integer `-1`, expected u32 at line 1 column 2"},
     {"U32Fraction", read_as<std::uint32_t>, "1.0",
      "invalid type: floating point `1.0`, expected u32 at line 1 column 3"},
     {"U32Exponent", read_as<std::uint32_t>, "1e2",
@@ -62,7 +63,8 @@ const NumberCase number_cases[] = {
     {"U8Max", read_as<std::uint8_t>, "255", "ok 255"},
     {"U8Over", read_as<std::uint8_t>, "256", "invalid value: integer `256`, expected u8 at line 1 column 3"},
     {"U16Max", read_as<std::uint16_t>, "65535", "ok 65535"},
-    {"U16Over", read_as<std::uint16_t>, "65536", "invalid value: integer `65536`, expected u16 at line 1 column 5"},
+    {"U16Over", read_as<std::uint16_t>, "65536",
+     "invalid value: integer `65536`, expected u16 at line 1 column 5"},
     {"U64Max", read_as<std::uint64_t>, "18446744073709551615", "ok 18446744073709551615"},
     {"U64Over", read_as<std::uint64_t>, "18446744073709551616",
      "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 20"},
@@ -85,9 +87,11 @@ const NumberCase number_cases[] = {
     {"F64Underflow", read_as<double>, "1e-400", "ok 0.0"},
     {"F64Overflow", read_as<double>, "-1e309", "number out of range at line 1 column 6"},
     {"F64Null", read_as<double>, "null", "invalid type: null, expected f64 at line 1 column 4"},
-    {"BooleanRefusesOne", read_as<bool>, "1", "invalid type: integer `1`, expected a boolean at line 1 column 1"},
+    {"BooleanRefusesOne", read_as<bool>, "1",
+     "invalid type: integer `1`, expected a boolean at line 1 column 1"},
     {"BooleanFalse", read_as<bool>, "false", "ok false"},
-    {"NonzeroRefusesZero", read_nonzero, "0", "invalid value: integer `0`, expected a nonzero u32 at line 1 column 1"},
+    {"NonzeroRefusesZero", read_nonzero, "0",
+     "invalid value: integer `0`, expected a nonzero u32 at line 1 column 1"},
     {"NonzeroOne", read_nonzero, "1", "ok 1"},
     {"NonzeroArray", read_nonzero, "[]", "invalid type: sequence, expected a nonzero u32 at line 1 column 0"},
 };
@@ -159,11 +163,12 @@ TEST(UuidText, ReadsFourFormsAndNamesTheFirstFault)
 TEST(UuidText, RefusesOtherNodesAndCarriesThePlace)
 {
     auto number = base::json::read_text<base::Uuid>("5");
-    EXPECT_EQ(number.error().message, "invalid type: integer `5`, expected a formatted UUID string at line 1 column 1");
+    EXPECT_EQ(number.error().message,
+              "invalid type: integer `5`, expected a formatted UUID string at line 1 column 1");
     auto bad = base::json::read_text<base::Uuid>("\"x\"");
-    EXPECT_EQ(bad.error().message,
-              "UUID parsing failed: invalid character: expected a hexadecimal digit or `-`, found `x` at 1 at line 1 "
-              "column 3");
+    EXPECT_EQ(bad.error().message, "UUID parsing failed: invalid character: expected a hexadecimal digit or "
+                                   "`-`, found `x` at 1 at line 1 "
+                                   "column 3");
 }
 
 TEST(Containers, ReadListsOptionalsAndOrderedMaps)
@@ -180,8 +185,8 @@ TEST(Containers, ReadListsOptionalsAndOrderedMaps)
     auto null_list = base::json::read_text<std::vector<std::string>>("null");
     EXPECT_EQ(null_list.error().message, "invalid type: null, expected a sequence at line 1 column 4");
     auto bad_key = base::json::read_text<Map>(R"({"abcd": []})");
-    EXPECT_EQ(bad_key.error().message,
-              "UUID parsing failed: invalid length: expected 32, 36, 38 or 45 characters, found 4 at line 1 column 7");
+    EXPECT_EQ(bad_key.error().message, "UUID parsing failed: invalid length: expected 32, 36, 38 or 45 "
+                                       "characters, found 4 at line 1 column 7");
     auto names = base::json::read_text<std::map<std::string, bool>>(R"({"b": true, "a": false, "ab": true})");
     ASSERT_TRUE(names.ok());
     std::string order;

@@ -36,7 +36,8 @@ struct StopCase
 
 const StopCase stop_cases[] = {
     {"ValueSourceReadTwice",
-     [] {
+     []
+     {
          base::json::Value null_value;
          base::json::ValueSource source(null_value, base::json::Flavour::document);
          (void)source.skip();

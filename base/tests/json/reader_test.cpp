@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReaderSyntax, testing::ValuesIn(syntax_cases));
 
 std::string nested_arrays(int depth)
 {
-    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 std::string nested_objects(int depth)
@@ -114,7 +115,8 @@ TEST(Reader, RefusesNestingAtTheLimit)
 
     auto objects = base::json::parse_value(nested_objects(128));
     ASSERT_FALSE(objects.ok());
-    EXPECT_EQ(objects.error().message, "recursion limit exceeded at line 1 column " + std::to_string(127 * 5 + 1));
+    EXPECT_EQ(objects.error().message,
+              "recursion limit exceeded at line 1 column " + std::to_string(127 * 5 + 1));
 
     // Far deeper input ends in the same error instead of exhausting the stack.
     auto deep = base::json::parse_value(std::string(1'000'000, '['));

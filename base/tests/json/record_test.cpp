@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace
@@ -47,7 +47,8 @@ const Case text_cases[] = {
     {"ObjectAnyOrder", R"({"gains":[0.5],"label":"a","x":1})", "ok"},
     {"ArrayForm", R"([1,"a",[0.5]])", "ok"},
     {"UnknownKeySkipped", R"({"x":1,"more":{"deep":[1,{"a":null}]},"label":"a","gains":[0.5]})", "ok"},
-    {"ArrayTooShort", R"([1,"a"])", "invalid length 2, expected struct PointV1 with 3 elements at line 1 column 7"},
+    {"ArrayTooShort", R"([1,"a"])",
+     "invalid length 2, expected struct PointV1 with 3 elements at line 1 column 7"},
     {"ArrayEmpty", R"([])", "invalid length 0, expected struct PointV1 with 3 elements at line 1 column 2"},
     {"ArrayTooLong", R"([1,"a",[0.5],4])", "trailing characters at line 1 column 14"},
     {"ArrayTrailingComma", R"([1,"a",[0.5],])", "trailing comma at line 1 column 14"},
@@ -59,9 +60,11 @@ const Case text_cases[] = {
     {"OneMissingKey", R"({"x":1})", "missing field `gains` at line 1 column 7"},
     {"UnknownKeyMalformed", R"({"x":1,"zzz":[1,}, "gains":[]})", "expected value at line 1 column 17"},
     {"RequiredNull", R"({"x":null,"gains":[]})", "invalid type: null, expected u32 at line 1 column 9"},
-    {"FieldFault", R"({"x":1,"gains":[],"label":5})", "invalid type: integer `5`, expected a string at line 1 column 27"},
+    {"FieldFault", R"({"x":1,"gains":[],"label":5})",
+     "invalid type: integer `5`, expected a string at line 1 column 27"},
     {"OtherNode", R"("p")", "invalid type: string \"p\", expected struct PointV1 at line 1 column 3"},
-    {"MultiLine", "{\n  \"x\": 1,\n  \"gains\": {}\n}", "invalid type: map, expected a sequence at line 3 column 11"},
+    {"MultiLine", "{\n  \"x\": 1,\n  \"gains\": {}\n}",
+     "invalid type: map, expected a sequence at line 3 column 11"},
 };
 
 class RecordText : public testing::TestWithParam<Case>
@@ -98,9 +101,12 @@ const TreeCase tree_cases[] = {
     {"RepeatedKeyKeepsLast", Flavour::document, R"({"x":"bad","x":2,"gains":[]})", "ok"},
     {"KeyOrderDecidesFirstFault", Flavour::document, R"({"x":"bad","gains":5})",
      "invalid type: integer `5`, expected a sequence"},
-    {"ArrayTooShort", Flavour::document, R"([1,null])", "invalid length 2, expected struct PointV1 with 3 elements"},
-    {"DocumentArrayTooLong", Flavour::document, R"([1,null,[],4])", "invalid length 4, expected fewer elements in array"},
-    {"RequestArrayTooLong", Flavour::buffered, R"([1,null,[],4])", "invalid length 4, expected 3 elements in sequence"},
+    {"ArrayTooShort", Flavour::document, R"([1,null])",
+     "invalid length 2, expected struct PointV1 with 3 elements"},
+    {"DocumentArrayTooLong", Flavour::document, R"([1,null,[],4])",
+     "invalid length 4, expected fewer elements in array"},
+    {"RequestArrayTooLong", Flavour::buffered, R"([1,null,[],4])",
+     "invalid length 4, expected 3 elements in sequence"},
     {"TwoMissingKeys", Flavour::direct, R"({"label":"a"})", "missing field `x`"},
     {"OtherNode", Flavour::direct, R"(true)", "invalid type: boolean `true`, expected struct PointV1"},
 };
@@ -138,7 +144,8 @@ constexpr auto json_record(std::type_identity<ClipEntry>)
 constexpr auto json_record(std::type_identity<Folder>)
 {
     using base::json::field;
-    return base::json::record<Folder>("FolderV7", field<&Folder::name>("name"), field<&Folder::entries>("entries"));
+    return base::json::record<Folder>("FolderV7", field<&Folder::name>("name"),
+                                      field<&Folder::entries>("entries"));
 }
 constexpr auto json_union(std::type_identity<Entry>)
 {
@@ -171,7 +178,8 @@ TEST(RecursiveRecord, ReadsNestedEntriesAndStopsAtTheNestingLimit)
     EXPECT_TRUE(base::json::read_text<Entry>(nested_folders(42)).ok());
     auto too_deep = base::json::read_text<Entry>(nested_folders(43));
     ASSERT_FALSE(too_deep.ok());
-    EXPECT_EQ(too_deep.error().message, "recursion limit exceeded at line 1 column " + std::to_string(42 * 33 + 11));
+    EXPECT_EQ(too_deep.error().message,
+              "recursion limit exceeded at line 1 column " + std::to_string(42 * 33 + 11));
 }
 
 TEST(PathField, ReadsAnyStringAndWritesOnlyUtf8)

@@ -193,8 +193,10 @@ const Case external_text_cases[] = {
     {R"({"off":null,"seed":1})", "expected value at line 1 column 12"},
     {R"(5)", "expected value at line 1 column 1"},
     {R"({1:2})", "key must be a string at line 1 column 2"},
-    {R"({"lfo":[2]})", "invalid length 1, expected struct variant ModulatorContentV8::Lfo with 2 elements at line 1 column 10"},
-    {R"({"lfo":5})", "invalid type: integer `5`, expected struct variant ModulatorContentV8::Lfo at line 1 column 8"},
+    {R"({"lfo":[2]})",
+     "invalid length 1, expected struct variant ModulatorContentV8::Lfo with 2 elements at line 1 column 10"},
+    {R"({"lfo":5})",
+     "invalid type: integer `5`, expected struct variant ModulatorContentV8::Lfo at line 1 column 8"},
     {R"({"lfo":{"frequency":1}})", "missing field `bipolar` at line 1 column 22"},
     {R"({"seed":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 10"},
 };
@@ -257,15 +259,18 @@ const Case internal_buffered_cases[] = {
 
 TEST(InternalUnion, ReadsNestedTagAsNameOrIndex)
 {
-    check_tree<Query>(Flavour::buffered, std::begin(internal_buffered_cases), std::end(internal_buffered_cases));
+    check_tree<Query>(Flavour::buffered, std::begin(internal_buffered_cases),
+                      std::end(internal_buffered_cases));
 }
 
 const Case internal_text_cases[] = {
     {R"({"rate":5,"scope":"audio_engine"})", "ok 2"},
-    {R"({"rate":-1,"scope":"audio_engine"})", "invalid value: integer `-1`, expected u32 at line 1 column 34"},
+    {R"({"rate":-1,"scope":"audio_engine"})",
+     "invalid value: integer `-1`, expected u32 at line 1 column 34"},
     {R"({"scope":"recents","scope":"recents"})", "duplicate field `scope` at line 1 column 26"},
     {R"({"scope":"audio_engine","rate":1,"rate":2})", "duplicate field `rate` at line 1 column 42"},
-    {R"({"scope":"nope","rate":[})", "unknown variant `nope`, expected one of `project`, `recents`, `audio_engine` at line 1 column 15"},
+    {R"({"scope":"nope","rate":[})",
+     "unknown variant `nope`, expected one of `project`, `recents`, `audio_engine` at line 1 column 15"},
     {R"({"rate":[,"scope":"nope"})", "expected value at line 1 column 10"},
 };
 
@@ -356,7 +361,8 @@ TEST(AdjacentUnion, ReadsObjectAndListForms)
 
 const Case adjacent_text_cases[] = {
     {R"({"value":"stereo","type":"audio"})", "ok 0"},
-    {R"({"value":"quad","type":"audio"})", "unknown variant `quad`, expected `mono` or `stereo` at line 1 column 30"},
+    {R"({"value":"quad","type":"audio"})",
+     "unknown variant `quad`, expected `mono` or `stereo` at line 1 column 30"},
     {R"({"type":"audio","type":"notes"})", "duplicate field `type` at line 1 column 22"},
     {R"({"value":"mono","value":"mono"})", "duplicate field `value` at line 1 column 23"},
     {R"({"type":"audio","value":"mono","value":"mono"})", "duplicate field `value` at line 1 column 38"},

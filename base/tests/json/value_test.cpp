@@ -20,14 +20,15 @@ std::vector<std::string> keys_of(const base::json::Value& value)
 
 TEST(Value, HoldsEightKindsWithNumbersToldApart)
 {
-    auto tree = base::json::parse_value(R"([null, true, 7, -2, 2.0, 1e2, "s\n", [], {}, 18446744073709551616])");
+    auto tree =
+        base::json::parse_value(R"([null, true, 7, -2, 2.0, 1e2, "s\n", [], {}, 18446744073709551616])");
     ASSERT_TRUE(tree.ok());
     std::vector<Kind> kinds;
     for (const auto& element : tree->as_array())
         kinds.push_back(element.kind());
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::null, Kind::boolean, Kind::unsigned_integer, Kind::negative_integer,
-                                        Kind::floating, Kind::floating, Kind::string, Kind::array, Kind::object,
-                                        Kind::floating}));
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::null, Kind::boolean, Kind::unsigned_integer,
+                                        Kind::negative_integer, Kind::floating, Kind::floating, Kind::string,
+                                        Kind::array, Kind::object, Kind::floating}));
     const auto& elements = tree->as_array();
     EXPECT_EQ(elements[2].as_unsigned(), 7u);
     EXPECT_EQ(elements[3].as_negative(), -2);
@@ -37,8 +38,8 @@ TEST(Value, HoldsEightKindsWithNumbersToldApart)
 
 TEST(Value, OrdersMembersByKeyBytesAndKeepsTheLastOfARepeat)
 {
-    auto tree = base::json::parse_value(
-        "{\"path\": 1, \"id\": 2, \"\xc3\xa9\": 3, \"A\": 4, \"\": 5, \"id\": {\"z\": 1, \"y\": 2}, \"action\": 6}");
+    auto tree = base::json::parse_value("{\"path\": 1, \"id\": 2, \"\xc3\xa9\": 3, \"A\": 4, \"\": 5, "
+                                        "\"id\": {\"z\": 1, \"y\": 2}, \"action\": 6}");
     ASSERT_TRUE(tree.ok());
     EXPECT_EQ(keys_of(*tree), (std::vector<std::string>{"", "A", "action", "id", "path", "\xc3\xa9"}));
     const auto& id = tree->member("id");

@@ -145,10 +145,11 @@ TEST(Writer, WritesCompactWithoutAnyBlank)
 {
     auto text = base::json::write_compact(sample_clip());
     ASSERT_TRUE(text.ok());
-    EXPECT_EQ(*text, R"({"id":"00112233-4455-6677-8899-aabbccddeeff","name":null,"color":3,"public":true,)"
-                     R"("offset":-5,"size":4294967295,"gain":0.5,"position":20.0,"levels":[],)"
-                     R"("owners":{"00000000-0000-0000-0000-000000000001":{"name":"corvane-vessik",)"
-                     R"("version":"1.2.3"}},"content":{"lfo":{"frequency":2.0,"bipolar":false}},"tags":["a","b"]})");
+    EXPECT_EQ(*text,
+              R"({"id":"00112233-4455-6677-8899-aabbccddeeff","name":null,"color":3,"public":true,)"
+              R"("offset":-5,"size":4294967295,"gain":0.5,"position":20.0,"levels":[],)"
+              R"("owners":{"00000000-0000-0000-0000-000000000001":{"name":"corvane-vessik",)"
+              R"("version":"1.2.3"}},"content":{"lfo":{"frequency":2.0,"bipolar":false}},"tags":["a","b"]})");
 }
 
 struct ValueCase
@@ -162,7 +163,8 @@ const ValueCase value_cases[] = {
     {"LargestU32", [](Writer& w) { w.unsigned_integer(4294967295u); }, "4294967295"},
     {"Zero", [](Writer& w) { w.unsigned_integer(0); }, "0"},
     {"NegativeI32", [](Writer& w) { w.signed_integer(-2147483648); }, "-2147483648"},
-    {"UuidLowerCase", [](Writer& w) { w.uuid(uuid_from(0xab, 0x01)); }, "\"abacadae-afb0-b1b2-b3b4-b5b6b7b8b9ba\""},
+    {"UuidLowerCase", [](Writer& w) { w.uuid(uuid_from(0xab, 0x01)); },
+     "\"abacadae-afb0-b1b2-b3b4-b5b6b7b8b9ba\""},
     {"EscapedQuoteBackslashBreak", [](Writer& w) { w.string("say \"hi\" \\ now\r\nnext"); },
      R"("say \"hi\" \\ now\r\nnext")"},
     {"ControlCharacters", [](Writer& w) { w.string("\b\f\t\x01\x1f\x7f/\xc3\xa9"); },
@@ -182,7 +184,16 @@ const ValueCase value_cases[] = {
     {"F64ThirteenDigits", [](Writer& w) { w.f64(1234567890123.0); }, "1234567890123.0"},
     {"F32NaN", [](Writer& w) { w.f32(std::numeric_limits<float>::quiet_NaN()); }, "null"},
     {"F64Infinity", [](Writer& w) { w.f64(-std::numeric_limits<double>::infinity()); }, "null"},
-    {"EmptyContainers", [](Writer& w) { w.begin_array(); w.begin_object(); w.end_object(); w.begin_array(); w.end_array(); w.end_array(); },
+    {"EmptyContainers",
+     [](Writer& w)
+     {
+         w.begin_array();
+         w.begin_object();
+         w.end_object();
+         w.begin_array();
+         w.end_array();
+         w.end_array();
+     },
      "[{},[]]"},
 };
 
@@ -216,7 +227,8 @@ TEST(Writer, StoredFilesRefuseNonFiniteNumbers)
 
 std::string random_text(std::mt19937& rng)
 {
-    static const char* pieces[] = {"a", "Z", " ", "\"", "\\", "\n", "\x01", "/", "\xc3\xa9", "\xf0\x9f\x98\x80", "\x7f"};
+    static const char* pieces[] = {
+        "a", "Z", " ", "\"", "\\", "\n", "\x01", "/", "\xc3\xa9", "\xf0\x9f\x98\x80", "\x7f"};
     std::string text;
     int length = std::uniform_int_distribution<int>(0, 12)(rng);
     for (int i = 0; i < length; ++i)
@@ -249,12 +261,19 @@ Clip random_clip(std::mt19937& rng, std::mt19937_64& bits)
     for (std::uint32_t i = rng() % 4; i > 0; --i)
         clip.levels.push_back(random_finite<float, std::uint32_t>(bits));
     for (std::uint32_t i = rng() % 3; i > 0; --i)
-        clip.owners[uuid_from(static_cast<std::uint8_t>(rng()), 3)] = Generator{random_text(rng), random_text(rng)};
+        clip.owners[uuid_from(static_cast<std::uint8_t>(rng()), 3)] =
+            Generator{random_text(rng), random_text(rng)};
     switch (rng() % 3)
     {
-    case 0: clip.content = Lfo{random_finite<float, std::uint32_t>(bits), rng() % 2 == 0}; break;
-    case 1: clip.content = Off{}; break;
-    default: clip.content = static_cast<std::uint64_t>(bits()); break;
+    case 0:
+        clip.content = Lfo{random_finite<float, std::uint32_t>(bits), rng() % 2 == 0};
+        break;
+    case 1:
+        clip.content = Off{};
+        break;
+    default:
+        clip.content = static_cast<std::uint64_t>(bits());
+        break;
     }
     for (std::uint32_t i = rng() % 3; i > 0; --i)
         clip.tags.push_back(random_text(rng));

@@ -4,6 +4,6 @@
 namespace tarnel::compile::messages
 {
 
-inline constexpr const char *queued_entry_has_state = "a queued entry has a state";
+inline constexpr const char* queued_entry_has_state = "a queued entry has a state";
 
 } // namespace tarnel::compile::messages

@@ -21,8 +21,8 @@ base::Result<void, ValidationError> check_pass_one(std::span<const Stage> stages
 {
     for (std::uint64_t index = 0; index < stages.size(); ++index)
     {
-        const Stage &stage = stages[index];
-        if (const Stage::ResetState *reset = stage.as<Stage::ResetState>();
+        const Stage& stage = stages[index];
+        if (const Stage::ResetState* reset = stage.as<Stage::ResetState>();
             reset && reset->slot >= call_slots)
             return base::fail(ValidationError{ValidationError::ResetStateInvalidTarget{index, reset->slot}});
         if (!stage.as<Stage::Process>() && !stage.as<Stage::Call>())
@@ -47,7 +47,7 @@ public:
     {
         if (!stages.empty())
             leaders_[0] = true;
-        for (const Stage &stage : stages)
+        for (const Stage& stage : stages)
             for (std::uint64_t target : stage.targets())
                 if (target < stages.size())
                     leaders_[target] = true;
@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    void merge(std::uint64_t index, const RegisterSet &incoming)
+    void merge(std::uint64_t index, const RegisterSet& incoming)
     {
         if (index >= stages_.size())
             return;
@@ -86,12 +86,12 @@ private:
         }
     }
 
-    base::Result<void, ValidationError> walk(std::uint64_t index, RegisterSet &current)
+    base::Result<void, ValidationError> walk(std::uint64_t index, RegisterSet& current)
     {
         for (;;)
         {
-            const Stage &stage = stages_[index];
-            for (const program::StageOperand *operand : stage.read_operands())
+            const Stage& stage = stages_[index];
+            for (const program::StageOperand* operand : stage.read_operands())
                 if (auto checked = check_register_operand(*operand, current, index); !checked)
                     return checked;
             for (RegisterIndex reg : stage.written_registers())
@@ -142,7 +142,7 @@ void RegisterSet::insert(RegisterIndex reg) noexcept
     words_[reg.value / 64] |= std::uint64_t{1} << (reg.value % 64);
 }
 
-bool RegisterSet::intersect(const RegisterSet &other) noexcept
+bool RegisterSet::intersect(const RegisterSet& other) noexcept
 {
     bool removed = false;
     for (std::size_t i = 0; i < words_.size() && i < other.words_.size(); ++i)
@@ -154,8 +154,8 @@ bool RegisterSet::intersect(const RegisterSet &other) noexcept
     return removed;
 }
 
-base::Result<void, ValidationError> check_register_operand(const program::StageOperand &operand,
-                                                           const RegisterSet &written, std::uint64_t stage)
+base::Result<void, ValidationError> check_register_operand(const program::StageOperand& operand,
+                                                           const RegisterSet& written, std::uint64_t stage)
 {
     std::optional<RegisterIndex> reg = operand.read_register();
     if (reg && !written.contains(*reg))
@@ -195,7 +195,7 @@ validate_call_graph(std::span<const std::optional<program::Pipeline>> pipelines)
         path.emplace_back(root, 0);
         while (!path.empty())
         {
-            auto &[pipeline, next] = path.back();
+            auto& [pipeline, next] = path.back();
             if (next == callees[pipeline].size())
             {
                 marks[pipeline] = Mark::done;

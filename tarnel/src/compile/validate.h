@@ -29,9 +29,9 @@ public:
     bool contains(RegisterIndex reg) const noexcept;
     void insert(RegisterIndex reg) noexcept;
     // Keeps only the registers also in `other`; answers whether anything was removed.
-    bool intersect(const RegisterSet &other) noexcept;
+    bool intersect(const RegisterSet& other) noexcept;
 
-    friend bool operator==(const RegisterSet &, const RegisterSet &) = default;
+    friend bool operator==(const RegisterSet&, const RegisterSet&) = default;
 
 private:
     std::vector<std::uint64_t> words_;
@@ -46,8 +46,8 @@ base::Result<void, ValidationError> validate(std::span<const program::Stage> sta
 
 // RegisterReadBeforeWrite at `stage` when `operand` reads a register (directly or through a StreamRepeatOf)
 // that `written` lacks.
-base::Result<void, ValidationError> check_register_operand(const program::StageOperand &operand,
-                                                           const RegisterSet &written, std::uint64_t stage);
+base::Result<void, ValidationError> check_register_operand(const program::StageOperand& operand,
+                                                           const RegisterSet& written, std::uint64_t stage);
 
 // CallCycle when some pipeline can reach itself through Call stages (a self-call included), naming the
 // pipeline that the first call closing a cycle enters (pipelines searched in index order, callees in stage

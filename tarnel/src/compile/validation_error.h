@@ -27,23 +27,23 @@ struct ValueLookupError
     struct UndefinedValue // not below the function's value count
     {
         ValueId value;
-        friend bool operator==(const UndefinedValue &, const UndefinedValue &) = default;
+        friend bool operator==(const UndefinedValue&, const UndefinedValue&) = default;
     };
     struct UseBeforeDef // no instruction compiled so far defines it
     {
         ValueId value;
-        friend bool operator==(const UseBeforeDef &, const UseBeforeDef &) = default;
+        friend bool operator==(const UseBeforeDef&, const UseBeforeDef&) = default;
     };
 
     std::variant<UndefinedValue, UseBeforeDef> kind;
-    friend bool operator==(const ValueLookupError &, const ValueLookupError &) = default;
+    friend bool operator==(const ValueLookupError&, const ValueLookupError&) = default;
 };
 
 // The one variant ValueLookup, holding the lookup error.
 struct OperandLookupError
 {
     ValueLookupError value_lookup;
-    friend bool operator==(const OperandLookupError &, const OperandLookupError &) = default;
+    friend bool operator==(const OperandLookupError&, const OperandLookupError&) = default;
 };
 
 struct SplatError
@@ -51,12 +51,12 @@ struct SplatError
     struct InputNotScalar
     {
         std::uint64_t lanes; // the constant source's element count
-        friend bool operator==(const InputNotScalar &, const InputNotScalar &) = default;
+        friend bool operator==(const InputNotScalar&, const InputNotScalar&) = default;
     };
 
     // ValueLookupError is the tuple variant ValueLookup.
     std::variant<ValueLookupError, InputNotScalar> kind;
-    friend bool operator==(const SplatError &, const SplatError &) = default;
+    friend bool operator==(const SplatError&, const SplatError&) = default;
 };
 
 struct InstructionError
@@ -64,24 +64,24 @@ struct InstructionError
     struct ValueLookup // an operand of an operator or call
     {
         ValueLookupError error;
-        friend bool operator==(const ValueLookup &, const ValueLookup &) = default;
+        friend bool operator==(const ValueLookup&, const ValueLookup&) = default;
     };
     struct Copy
     {
         OperandLookupError error;
-        friend bool operator==(const Copy &, const Copy &) = default;
+        friend bool operator==(const Copy&, const Copy&) = default;
     };
     // The kinds whose operand lookup fails with a field `source`.
     template <int Tag> struct WithSource
     {
         OperandLookupError source;
-        friend bool operator==(const WithSource &, const WithSource &) = default;
+        friend bool operator==(const WithSource&, const WithSource&) = default;
     };
     using ToStream = WithSource<0>;
     struct Splat
     {
         SplatError source;
-        friend bool operator==(const Splat &, const Splat &) = default;
+        friend bool operator==(const Splat&, const Splat&) = default;
     };
     using ReduceFirst = WithSource<1>;
     using ReduceLast = WithSource<2>;
@@ -95,14 +95,14 @@ struct InstructionError
         StateKey state_key;
         FunctionId owner_target;   // the callee of the earlier call that claimed the key
         FunctionId current_target; // this call's callee
-        friend bool operator==(const SharedStateKeyTargetMismatch &,
-                               const SharedStateKeyTargetMismatch &) = default;
+        friend bool operator==(const SharedStateKeyTargetMismatch&,
+                               const SharedStateKeyTargetMismatch&) = default;
     };
 
     std::variant<ValueLookup, Copy, ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt, FindFirst, Cast,
                  EmitEvent, Store, SharedStateKeyTargetMismatch>
         kind;
-    friend bool operator==(const InstructionError &, const InstructionError &) = default;
+    friend bool operator==(const InstructionError&, const InstructionError&) = default;
 };
 
 struct BlockError
@@ -111,76 +111,76 @@ struct BlockError
     {
         std::uint64_t index; // the instruction's position in its block
         InstructionError source;
-        friend bool operator==(const Instruction &, const Instruction &) = default;
+        friend bool operator==(const Instruction&, const Instruction&) = default;
     };
     struct Terminator // an operand of the terminator or of its edges
     {
         OperandLookupError error;
-        friend bool operator==(const Terminator &, const Terminator &) = default;
+        friend bool operator==(const Terminator&, const Terminator&) = default;
     };
 
     std::variant<Instruction, Terminator> kind;
-    friend bool operator==(const BlockError &, const BlockError &) = default;
+    friend bool operator==(const BlockError&, const BlockError&) = default;
 };
 
 struct ValidationError
 {
     struct EntryBlockHasParams
     {
-        friend bool operator==(const EntryBlockHasParams &, const EntryBlockHasParams &) = default;
+        friend bool operator==(const EntryBlockHasParams&, const EntryBlockHasParams&) = default;
     };
     struct Block
     {
         BlockId id;
         BlockError source;
-        friend bool operator==(const Block &, const Block &) = default;
+        friend bool operator==(const Block&, const Block&) = default;
     };
     struct RegisterReadBeforeWrite
     {
         std::uint64_t stage;
         RegisterIndex register_index; // printed as `register`
-        friend bool operator==(const RegisterReadBeforeWrite &, const RegisterReadBeforeWrite &) = default;
+        friend bool operator==(const RegisterReadBeforeWrite&, const RegisterReadBeforeWrite&) = default;
     };
     struct DuplicateOutputRegister
     {
         std::uint64_t stage;
         RegisterIndex register_index; // printed as `register`
-        friend bool operator==(const DuplicateOutputRegister &, const DuplicateOutputRegister &) = default;
+        friend bool operator==(const DuplicateOutputRegister&, const DuplicateOutputRegister&) = default;
     };
     struct ResetStateUnknownTarget
     {
         StateKey state_key;
-        friend bool operator==(const ResetStateUnknownTarget &, const ResetStateUnknownTarget &) = default;
+        friend bool operator==(const ResetStateUnknownTarget&, const ResetStateUnknownTarget&) = default;
     };
     struct ResetStateInvalidTarget
     {
         std::uint64_t stage;
         std::uint64_t slot;
-        friend bool operator==(const ResetStateInvalidTarget &, const ResetStateInvalidTarget &) = default;
+        friend bool operator==(const ResetStateInvalidTarget&, const ResetStateInvalidTarget&) = default;
     };
     // The static call graph reaches `pipeline` again from itself: callee run states would nest forever.
     struct CallCycle
     {
         PipelineIndex pipeline;
-        friend bool operator==(const CallCycle &, const CallCycle &) = default;
+        friend bool operator==(const CallCycle&, const CallCycle&) = default;
     };
 
     std::variant<EntryBlockHasParams, Block, RegisterReadBeforeWrite, DuplicateOutputRegister,
                  ResetStateUnknownTarget, ResetStateInvalidTarget, CallCycle>
         kind;
-    friend bool operator==(const ValidationError &, const ValidationError &) = default;
+    friend bool operator==(const ValidationError&, const ValidationError&) = default;
 };
 
 // Debug forms: unit variants print their name, tuple variants Name(inner), record variants
 // Name { field: value, ... }; ids print as their type name with the number in parentheses.
-std::string debug_text(const ValueLookupError &error);
-std::string debug_text(const OperandLookupError &error);
-std::string debug_text(const SplatError &error);
-std::string debug_text(const InstructionError &error);
-std::string debug_text(const BlockError &error);
-std::string debug_text(const ValidationError &error);
+std::string debug_text(const ValueLookupError& error);
+std::string debug_text(const OperandLookupError& error);
+std::string debug_text(const SplatError& error);
+std::string debug_text(const InstructionError& error);
+std::string debug_text(const BlockError& error);
+std::string debug_text(const ValidationError& error);
 
-inline std::ostream &operator<<(std::ostream &out, const ValidationError &error)
+inline std::ostream& operator<<(std::ostream& out, const ValidationError& error)
 {
     return out << debug_text(error);
 }

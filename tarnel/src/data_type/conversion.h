@@ -30,7 +30,7 @@ inline constexpr bool has_conversion_v = has_conversion(primitive_type_of<From>,
 
 // Truncation toward zero that saturates at the integer's ends; NaN gives 0.
 template <class Int, class Float>
-    requires std::is_integral_v<Int> && std::is_floating_point_v<Float>
+requires std::is_integral_v<Int> && std::is_floating_point_v<Float>
 constexpr Int saturating_truncate(Float value) noexcept
 {
     // 2^(bits-1), exact in both float types: every float at or above it, or below its negation, is out of
@@ -47,7 +47,7 @@ constexpr Int saturating_truncate(Float value) noexcept
 
 // One element through the table. Only pairs in the table compile.
 template <class To, class From>
-    requires is_stored_element_type_v<From> && is_stored_element_type_v<To> && has_conversion_v<From, To>
+requires is_stored_element_type_v<From> && is_stored_element_type_v<To> && has_conversion_v<From, To>
 constexpr To convert_element(From value) noexcept
 {
     if constexpr (std::is_same_v<From, To>)
@@ -67,7 +67,7 @@ constexpr To convert_element(From value) noexcept
 
 // Converts `in` into `out` element by element (equal lengths, the caller's guarantee).
 template <class From, class To>
-    requires is_stored_element_type_v<From> && is_stored_element_type_v<To> && has_conversion_v<From, To>
+requires is_stored_element_type_v<From> && is_stored_element_type_v<To> && has_conversion_v<From, To>
 void convert_elements(std::span<const From> in, std::span<To> out) noexcept
 {
     for (std::size_t i = 0; i < in.size(); ++i)

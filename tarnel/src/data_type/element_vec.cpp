@@ -101,13 +101,15 @@ ElementVec ElementVec::zeroed(PrimitiveType type, std::size_t length)
 
 ElementVec ElementVec::from_scalar(const Scalar& scalar)
 {
-    return dispatch_element_type(scalar.element_type(), [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, UnitElement>)
-            return unit(1);
-        else
-            return from_elements<T>({scalar.as<T>()});
-    });
+    return dispatch_element_type(scalar.element_type(),
+                                 [&](auto tag)
+                                 {
+                                     using T = typename decltype(tag)::type;
+                                     if constexpr (std::is_same_v<T, UnitElement>)
+                                         return unit(1);
+                                     else
+                                         return from_elements<T>({scalar.as<T>()});
+                                 });
 }
 
 std::optional<ElementVec> ElementVec::concat(std::span<const ElementVec> parts)
@@ -149,18 +151,22 @@ std::optional<Scalar> ElementVec::is_uniform() const noexcept
 {
     if (length_ == 0)
         return std::nullopt;
-    return dispatch_element_type(type_, [&](auto tag) -> std::optional<Scalar> {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, UnitElement>)
-            return Scalar::unit();
-        else
-        {
-            std::span<const T> values = elements<T>();
-            T first = values.front();
-            bool uniform = std::all_of(values.begin(), values.end(), [&](T v) { return same_bits(v, first); });
-            return uniform ? std::optional<Scalar>(Scalar::of(first)) : std::nullopt;
-        }
-    });
+    return dispatch_element_type(type_,
+                                 [&](auto tag) -> std::optional<Scalar>
+                                 {
+                                     using T = typename decltype(tag)::type;
+                                     if constexpr (std::is_same_v<T, UnitElement>)
+                                         return Scalar::unit();
+                                     else
+                                     {
+                                         std::span<const T> values = elements<T>();
+                                         T first = values.front();
+                                         bool uniform = std::all_of(values.begin(), values.end(),
+                                                                    [&](T v) { return same_bits(v, first); });
+                                         return uniform ? std::optional<Scalar>(Scalar::of(first))
+                                                        : std::nullopt;
+                                     }
+                                 });
 }
 
 ElementVec ElementVec::repeated(std::size_t n) const
@@ -179,41 +185,49 @@ ElementVec ElementVec::broadcast(std::size_t n) const
 {
     if (length_ != 1)
         base::fatal_stopf(messages::broadcast_length_assertion, length_, std::size_t{1});
-    return dispatch_element_type(type_, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, UnitElement>)
-            return unit(n);
-        else
-        {
-            ElementVec result(type_, n);
-            std::span<T> out = result.elements_mut<T>();
-            std::fill(out.begin(), out.end(), elements<T>().front());
-            return result;
-        }
-    });
+    return dispatch_element_type(type_,
+                                 [&](auto tag)
+                                 {
+                                     using T = typename decltype(tag)::type;
+                                     if constexpr (std::is_same_v<T, UnitElement>)
+                                         return unit(n);
+                                     else
+                                     {
+                                         ElementVec result(type_, n);
+                                         std::span<T> out = result.elements_mut<T>();
+                                         std::fill(out.begin(), out.end(), elements<T>().front());
+                                         return result;
+                                     }
+                                 });
 }
 
 std::optional<ElementVec> ElementVec::convert(PrimitiveType to) const
 {
     if (!has_conversion(type_, to))
         return std::nullopt;
-    return dispatch_element_type(type_, [&](auto from_tag) {
-        return dispatch_element_type(to, [&](auto to_tag) -> std::optional<ElementVec> {
-            using From = typename decltype(from_tag)::type;
-            using To = typename decltype(to_tag)::type;
-            if constexpr (std::is_same_v<From, UnitElement> && std::is_same_v<To, UnitElement>)
-                return unit(length_);
-            else if constexpr (is_stored_element_type_v<From> && is_stored_element_type_v<To> &&
-                               has_conversion_v<From, To>)
-            {
-                ElementVec result(to, length_);
-                convert_elements<From, To>(elements<From>(), result.elements_mut<To>());
-                return result;
-            }
-            else
-                return std::nullopt; // not in the table; refused above
+    return dispatch_element_type(
+        type_,
+        [&](auto from_tag)
+        {
+            return dispatch_element_type(
+                to,
+                [&](auto to_tag) -> std::optional<ElementVec>
+                {
+                    using From = typename decltype(from_tag)::type;
+                    using To = typename decltype(to_tag)::type;
+                    if constexpr (std::is_same_v<From, UnitElement> && std::is_same_v<To, UnitElement>)
+                        return unit(length_);
+                    else if constexpr (is_stored_element_type_v<From> && is_stored_element_type_v<To> &&
+                                       has_conversion_v<From, To>)
+                    {
+                        ElementVec result(to, length_);
+                        convert_elements<From, To>(elements<From>(), result.elements_mut<To>());
+                        return result;
+                    }
+                    else
+                        return std::nullopt; // not in the table; refused above
+                });
         });
-    });
 }
 
 std::optional<Scalar> ElementVec::scalar_at(std::size_t index) const noexcept
@@ -221,13 +235,15 @@ std::optional<Scalar> ElementVec::scalar_at(std::size_t index) const noexcept
     if (length_ != 1 && index >= length_)
         return std::nullopt;
     std::size_t position = length_ == 1 ? 0 : index;
-    return dispatch_element_type(type_, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, UnitElement>)
-            return Scalar::unit();
-        else
-            return Scalar::of(elements<T>()[position]);
-    });
+    return dispatch_element_type(type_,
+                                 [&](auto tag)
+                                 {
+                                     using T = typename decltype(tag)::type;
+                                     if constexpr (std::is_same_v<T, UnitElement>)
+                                         return Scalar::unit();
+                                     else
+                                         return Scalar::of(elements<T>()[position]);
+                                 });
 }
 
 bool ElementVec::eq(const ElementVec& other) const noexcept

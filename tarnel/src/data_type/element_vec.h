@@ -23,10 +23,10 @@ public:
 
     static ElementVec unit(std::size_t count) noexcept;
     template <class T>
-        requires is_stored_element_type_v<T>
+    requires is_stored_element_type_v<T>
     static ElementVec from_elements(std::span<const T> elements);
     template <class T>
-        requires is_stored_element_type_v<T>
+    requires is_stored_element_type_v<T>
     static ElementVec from_elements(std::initializer_list<T> elements)
     {
         return from_elements(std::span<const T>(elements.begin(), elements.size()));
@@ -52,15 +52,15 @@ public:
 
     // The elements as T; T must be the vector's element type, or the program stops.
     template <class T>
-        requires is_stored_element_type_v<T>
-    std::span<const T> elements() const noexcept
+    requires is_stored_element_type_v<T> std::span<const T> elements()
+    const noexcept
     {
         check_element_type(primitive_type_of<T>);
         return {reinterpret_cast<const T*>(data_.get()), length_};
     }
     template <class T>
-        requires is_stored_element_type_v<T>
-    std::span<T> elements_mut() noexcept
+    requires is_stored_element_type_v<T> std::span<T> elements_mut()
+    noexcept
     {
         check_element_type(primitive_type_of<T>);
         return {reinterpret_cast<T*>(data_.get()), length_};
@@ -99,8 +99,7 @@ private:
 };
 
 template <class T>
-    requires is_stored_element_type_v<T>
-ElementVec ElementVec::from_elements(std::span<const T> elements)
+requires is_stored_element_type_v<T> ElementVec ElementVec::from_elements(std::span<const T> elements)
 {
     ElementVec result(primitive_type_of<T>, elements.size());
     std::span<T> out = result.elements_mut<T>();

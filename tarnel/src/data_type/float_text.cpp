@@ -87,7 +87,8 @@ void append_positional_form(ShortText& out, const Digits& d) noexcept
     }
 }
 
-template <class Float> ShortText format_float(Float value, Float exponent_above, Float exponent_below) noexcept
+template <class Float>
+ShortText format_float(Float value, Float exponent_above, Float exponent_below) noexcept
 {
     ShortText out;
     if (std::isnan(value))

@@ -16,7 +16,8 @@ inline constexpr std::string_view tuple_has_no_data_type = "Ty::data_type asked 
 // printf formats.
 // A failed length assertion of broadcast: the vector's length, then 1.
 inline constexpr const char* broadcast_length_assertion =
-    "assertion `left == right` failed: ElementVec::broadcast requires a length-1 vec\n  left: %zu\n right: %zu";
+    "assertion `left == right` failed: ElementVec::broadcast requires a length-1 vec\n  left: %zu\n right: "
+    "%zu";
 // Typed access of the wrong element type: the accessor, the type asked for, the type held (text forms).
 inline constexpr const char* element_type_mismatch = "%s: expected %s, got %s";
 

@@ -27,7 +27,7 @@ enum class PrimitiveType : std::uint8_t
 
 inline constexpr std::array<PrimitiveType, 6> all_primitive_types = {
     PrimitiveType::unit, PrimitiveType::bool_, PrimitiveType::i32,
-    PrimitiveType::i64,  PrimitiveType::f32,  PrimitiveType::f64,
+    PrimitiveType::i64,  PrimitiveType::f32,   PrimitiveType::f64,
 };
 
 constexpr std::uint8_t code(PrimitiveType type) noexcept
@@ -85,27 +85,46 @@ struct UnitElement
 namespace detail
 {
 template <PrimitiveType P> struct ElementTypeOf;
-template <> struct ElementTypeOf<PrimitiveType::unit> { using type = UnitElement; };
-template <> struct ElementTypeOf<PrimitiveType::bool_> { using type = bool; };
-template <> struct ElementTypeOf<PrimitiveType::i32> { using type = std::int32_t; };
-template <> struct ElementTypeOf<PrimitiveType::i64> { using type = std::int64_t; };
-template <> struct ElementTypeOf<PrimitiveType::f32> { using type = float; };
-template <> struct ElementTypeOf<PrimitiveType::f64> { using type = double; };
+template <> struct ElementTypeOf<PrimitiveType::unit>
+{
+    using type = UnitElement;
+};
+template <> struct ElementTypeOf<PrimitiveType::bool_>
+{
+    using type = bool;
+};
+template <> struct ElementTypeOf<PrimitiveType::i32>
+{
+    using type = std::int32_t;
+};
+template <> struct ElementTypeOf<PrimitiveType::i64>
+{
+    using type = std::int64_t;
+};
+template <> struct ElementTypeOf<PrimitiveType::f32>
+{
+    using type = float;
+};
+template <> struct ElementTypeOf<PrimitiveType::f64>
+{
+    using type = double;
+};
 } // namespace detail
 
 // The C++ type of one element: UnitElement, bool (one byte, 0 or 1), int32_t, int64_t, float, double.
 template <PrimitiveType P> using ElementType = typename detail::ElementTypeOf<P>::type;
 
-template <class T> inline constexpr bool is_element_type_v =
+template <class T>
+inline constexpr bool is_element_type_v =
     std::is_same_v<T, UnitElement> || std::is_same_v<T, bool> || std::is_same_v<T, std::int32_t> ||
     std::is_same_v<T, std::int64_t> || std::is_same_v<T, float> || std::is_same_v<T, double>;
 
-template <class T> inline constexpr bool is_stored_element_type_v =
-    is_element_type_v<T> && !std::is_same_v<T, UnitElement>;
+template <class T>
+inline constexpr bool is_stored_element_type_v = is_element_type_v<T> && !std::is_same_v<T, UnitElement>;
 
 // The element type whose values T stores.
 template <class T>
-    requires is_element_type_v<T>
+requires is_element_type_v<T>
 inline constexpr PrimitiveType primitive_type_of = std::is_same_v<T, UnitElement>    ? PrimitiveType::unit
                                                    : std::is_same_v<T, bool>         ? PrimitiveType::bool_
                                                    : std::is_same_v<T, std::int32_t> ? PrimitiveType::i32

@@ -54,19 +54,22 @@ Scalar Scalar::zero(PrimitiveType type) noexcept
 
 Scalar Scalar::one(PrimitiveType type) noexcept
 {
-    return dispatch_element_type(type, [](auto tag) -> Scalar {
-        using T = typename decltype(tag)::type;
-        if constexpr (std::is_same_v<T, UnitElement> || std::is_same_v<T, bool>)
-            base::fatal_stop(messages::no_multiplicative_identity);
-        else
-            return of(T(1));
-    });
+    return dispatch_element_type(type,
+                                 [](auto tag) -> Scalar
+                                 {
+                                     using T = typename decltype(tag)::type;
+                                     if constexpr (std::is_same_v<T, UnitElement> || std::is_same_v<T, bool>)
+                                         base::fatal_stop(messages::no_multiplicative_identity);
+                                     else
+                                         return of(T(1));
+                                 });
 }
 
 void Scalar::check_type(PrimitiveType expected) const noexcept
 {
     if (type_ != expected) [[unlikely]]
-        base::fatal_stopf(messages::element_type_mismatch, "Scalar", text(expected).data(), text(type_).data());
+        base::fatal_stopf(messages::element_type_mismatch, "Scalar", text(expected).data(),
+                          text(type_).data());
 }
 
 bool Scalar::as_bool() const noexcept

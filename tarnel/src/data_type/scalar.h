@@ -14,7 +14,10 @@ class Scalar
 {
 public:
     static constexpr Scalar unit() noexcept { return Scalar(PrimitiveType::unit, 0); }
-    static constexpr Scalar boolean(bool value) noexcept { return Scalar(PrimitiveType::bool_, value ? 1 : 0); }
+    static constexpr Scalar boolean(bool value) noexcept
+    {
+        return Scalar(PrimitiveType::bool_, value ? 1 : 0);
+    }
     static constexpr Scalar i32(std::int32_t value) noexcept
     {
         return Scalar(PrimitiveType::i32, std::bit_cast<std::uint32_t>(value));
@@ -33,7 +36,7 @@ public:
     }
     // The scalar of element type primitive_type_of<T> holding `value`.
     template <class T>
-        requires is_element_type_v<T>
+    requires is_element_type_v<T>
     static constexpr Scalar of(T value) noexcept;
 
     // Zero of the element type: (), false, 0, 0.0.
@@ -50,10 +53,11 @@ public:
     float as_f32() const noexcept;
     double as_f64() const noexcept;
     template <class T>
-        requires is_element_type_v<T>
-    T as() const noexcept;
+    requires is_element_type_v<T> T as()
+    const noexcept;
 
-    // The stored bit pattern, zero-extended: 0 for Unit, 0 or 1 for Bool, the 32- or 64-bit pattern otherwise.
+    // The stored bit pattern, zero-extended: 0 for Unit, 0 or 1 for Bool, the 32- or 64-bit pattern
+    // otherwise.
     constexpr std::uint64_t bits() const noexcept { return bits_; }
 
     // Equal when the element types and the value bits are equal (floats by bit pattern: 0.0 differs from
@@ -74,7 +78,7 @@ ShortText text(const Scalar& scalar) noexcept;
 ShortText debug_text(const Scalar& scalar) noexcept;
 
 template <class T>
-    requires is_element_type_v<T>
+requires is_element_type_v<T>
 constexpr Scalar Scalar::of(T value) noexcept
 {
     if constexpr (std::is_same_v<T, UnitElement>)
@@ -92,8 +96,8 @@ constexpr Scalar Scalar::of(T value) noexcept
 }
 
 template <class T>
-    requires is_element_type_v<T>
-T Scalar::as() const noexcept
+requires is_element_type_v<T> T Scalar::as()
+const noexcept
 {
     if constexpr (std::is_same_v<T, UnitElement>)
         return check_type(PrimitiveType::unit), UnitElement{};

@@ -43,7 +43,10 @@ public:
     {
         return a.view() == b.view();
     }
-    friend constexpr bool operator==(const ShortText& a, std::string_view b) noexcept { return a.view() == b; }
+    friend constexpr bool operator==(const ShortText& a, std::string_view b) noexcept
+    {
+        return a.view() == b;
+    }
     friend std::ostream& operator<<(std::ostream& out, const ShortText& text) { return out << text.view(); }
 
 private:

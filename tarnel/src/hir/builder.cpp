@@ -59,7 +59,8 @@ ExprId HirBuilder::let_named_in_body(Ty ty, ExprId value, std::string name)
 }
 
 std::vector<ExprId> HirBuilder::let_many(std::vector<Stmt>& stmts,
-                                         std::vector<std::pair<Ty, std::optional<std::string>>> vars, ExprId value)
+                                         std::vector<std::pair<Ty, std::optional<std::string>>> vars,
+                                         ExprId value)
 {
     std::vector<VarId> bound;
     bound.reserve(vars.size());
@@ -81,7 +82,8 @@ VarId HirBuilder::declare_mutable(std::string name, Ty ty)
 MemoryId HirBuilder::add_index_memory(std::int32_t initial, std::string name)
 {
     const MemoryId id(static_cast<MemoryId::rep>(memories_.size()));
-    memories_.push_back(Memory{{ElementVec::from_scalar(Scalar::i32(initial))}, std::move(name),
+    memories_.push_back(Memory{{ElementVec::from_scalar(Scalar::i32(initial))},
+                               std::move(name),
                                Ty::scalar(PrimitiveType::i32, Timing::uniform)});
     return id;
 }
@@ -89,7 +91,8 @@ MemoryId HirBuilder::add_index_memory(std::int32_t initial, std::string name)
 MemoryId HirBuilder::add_flag_memory(std::string name)
 {
     const MemoryId id(static_cast<MemoryId::rep>(memories_.size()));
-    memories_.push_back(Memory{{ElementVec::from_scalar(Scalar::boolean(false))}, std::move(name),
+    memories_.push_back(Memory{{ElementVec::from_scalar(Scalar::boolean(false))},
+                               std::move(name),
                                Ty::scalar(PrimitiveType::bool_, Timing::uniform)});
     return id;
 }

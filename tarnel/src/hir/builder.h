@@ -31,8 +31,8 @@ public:
     ExprId let_named_in_body(Ty ty, ExprId value, std::string name);
 
     // One new variable per entry and one Let binding all of them to the value's results, in order.
-    std::vector<ExprId> let_many(std::vector<Stmt>& stmts, std::vector<std::pair<Ty, std::optional<std::string>>> vars,
-                                 ExprId value);
+    std::vector<ExprId> let_many(std::vector<Stmt>& stmts,
+                                 std::vector<std::pair<Ty, std::optional<std::string>>> vars, ExprId value);
 
     // A mutable variable with no statement: it gets its first value from an Assign.
     VarId declare_mutable(std::string name, Ty ty);

@@ -29,7 +29,10 @@ template <class Tag, class Rep> struct Id
     friend constexpr bool operator==(Id, Id) noexcept = default;
     friend constexpr auto operator<=>(Id, Id) noexcept = default;
 
-    friend std::ostream& operator<<(std::ostream& out, Id id) { return out << Tag::name << '(' << +id.value << ')'; }
+    friend std::ostream& operator<<(std::ostream& out, Id id)
+    {
+        return out << Tag::name << '(' << +id.value << ')';
+    }
 };
 
 struct VarIdTag

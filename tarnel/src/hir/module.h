@@ -146,14 +146,12 @@ struct Switch
 
 struct Expr
 {
-    using Kind = std::variant<Var, Literal, SegmentLength, SampleRate, EmptyEvent, Param, Apply, Call, Tuple, Project,
-                              ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt, FindFirst, Cast, Load, If, Switch>;
+    using Kind =
+        std::variant<Var, Literal, SegmentLength, SampleRate, EmptyEvent, Param, Apply, Call, Tuple, Project,
+                     ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt, FindFirst, Cast, Load, If, Switch>;
 
     template <class K>
-        requires std::is_constructible_v<Kind, K&&>
-    Expr(K&& kind) : kind(std::forward<K>(kind))
-    {
-    }
+    requires std::is_constructible_v<Kind, K&&> Expr(K&& kind) : kind(std::forward<K>(kind)) {}
 
     // The kind's struct, or null when the expression is of another kind.
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
@@ -185,7 +183,7 @@ struct Store
 };
 struct EmitEvent
 {
-    ExprId offset;                  // I32 frame offset
+    ExprId offset; // I32 frame offset
     std::optional<ExprId> payload;
     Origin origin;
 };
@@ -209,10 +207,7 @@ struct Stmt
     using Kind = std::variant<Let, Eval, Store, EmitEvent, ResetState, Assign, While>;
 
     template <class K>
-        requires std::is_constructible_v<Kind, K&&>
-    Stmt(K&& kind) : kind(std::forward<K>(kind))
-    {
-    }
+    requires std::is_constructible_v<Kind, K&&> Stmt(K&& kind) : kind(std::forward<K>(kind)) {}
 
     // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
     Stmt(const Stmt&);

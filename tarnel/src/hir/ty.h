@@ -79,7 +79,10 @@ struct Ty
     Timing timing = Timing::uniform;
 
     static Ty atom_type(Atom atom, Timing timing) { return Ty{TyShape(atom), timing}; }
-    static Ty scalar(PrimitiveType element, Timing timing) { return atom_type(Atom{element, std::nullopt}, timing); }
+    static Ty scalar(PrimitiveType element, Timing timing)
+    {
+        return atom_type(Atom{element, std::nullopt}, timing);
+    }
     static Ty tuple(std::vector<TyShape> members, Timing timing)
     {
         return Ty{TyShape::tuple(std::move(members)), timing};

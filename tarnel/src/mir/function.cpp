@@ -41,7 +41,8 @@ bool operator==(const Operand& a, const Operand& b)
         return false;
     return std::visit(
         Overloaded{
-            [&](const Const& left) {
+            [&](const Const& left)
+            {
                 const Const& right = std::get<Const>(b.kind);
                 return left.timing == right.timing && left.values == right.values;
             },
@@ -63,51 +64,63 @@ CallSegment::CallSegment(Operand offset, Operand length, std::vector<std::option
 
 std::vector<ValueId> Instruction::defined_values() const
 {
-    return std::visit(Overloaded{
-                          [](const Apply& i) { return i.results; },
-                          [](const Call& i) { return i.results; },
-                          [](const EmitEvent&) { return std::vector<ValueId>{}; },
-                          [](const Store&) { return std::vector<ValueId>{}; },
-                          [](const ResetState&) { return std::vector<ValueId>{}; },
-                          [](const auto& i) { return std::vector<ValueId>{i.dest}; },
-                      },
-                      kind);
+    return std::visit(
+        Overloaded{
+            [](const Apply& i) { return i.results; },
+            [](const Call& i) { return i.results; },
+            [](const EmitEvent&) { return std::vector<ValueId>{}; },
+            [](const Store&) { return std::vector<ValueId>{}; },
+            [](const ResetState&) { return std::vector<ValueId>{}; },
+            [](const auto& i) { return std::vector<ValueId>{i.dest}; },
+        },
+        kind);
 }
 
 std::vector<const Operand*> Instruction::operands() const
 {
     std::vector<const Operand*> out;
-    std::visit(Overloaded{
-                   [&](const Copy& i) { out.push_back(&i.src); },
-                   [&](const Apply& i) { append_operands(out, i.operands); },
-                   [&](const Call& i) {
-                       if (i.segment)
-                       {
-                           out.push_back(&i.segment->offset);
-                           out.push_back(&i.segment->length);
-                           for (const std::optional<Operand>& init : i.segment->output_inits)
-                               if (init)
-                                   out.push_back(&*init);
-                       }
-                       append_operands(out, i.args);
-                   },
-                   [&](const ToStream& i) { out.push_back(&i.src); },
-                   [&](const Splat& i) { out.push_back(&i.src); },
-                   [&](const ReduceFirst& i) { out.insert(out.end(), {&i.source, &i.fallback}); },
-                   [&](const ReduceLast& i) { out.insert(out.end(), {&i.source, &i.fallback}); },
-                   [&](const ReduceAt& i) { out.insert(out.end(), {&i.source, &i.index, &i.fallback}); },
-                   [&](const FindFirst& i) { out.insert(out.end(), {&i.source, &i.comparand}); },
-                   [&](const Cast& i) { out.push_back(&i.src); },
-                   [&](const EmitEvent& i) {
-                       out.push_back(&i.frame);
-                       if (i.payload)
-                           out.push_back(&*i.payload);
-                   },
-                   [](const Load&) {},
-                   [&](const Store& i) { out.push_back(&i.value); },
-                   [](const ResetState&) {},
-               },
-               kind);
+    std::visit(
+        Overloaded{
+            [&](const Copy& i) { out.push_back(&i.src); },
+            [&](const Apply& i) { append_operands(out, i.operands); },
+            [&](const Call& i)
+            {
+                if (i.segment)
+                {
+                    out.push_back(&i.segment->offset);
+                    out.push_back(&i.segment->length);
+                    for (const std::optional<Operand>& init : i.segment->output_inits)
+                        if (init)
+                            out.push_back(&*init);
+                }
+                append_operands(out, i.args);
+            },
+            [&](const ToStream& i) { out.push_back(&i.src); },
+            [&](const Splat& i) { out.push_back(&i.src); },
+            [&](const ReduceFirst& i) {
+                out.insert(out.end(), {&i.source, &i.fallback});
+            },
+            [&](const ReduceLast& i) {
+                out.insert(out.end(), {&i.source, &i.fallback});
+            },
+            [&](const ReduceAt& i) {
+                out.insert(out.end(), {&i.source, &i.index, &i.fallback});
+            },
+            [&](const FindFirst& i) {
+                out.insert(out.end(), {&i.source, &i.comparand});
+            },
+            [&](const Cast& i) { out.push_back(&i.src); },
+            [&](const EmitEvent& i)
+            {
+                out.push_back(&i.frame);
+                if (i.payload)
+                    out.push_back(&*i.payload);
+            },
+            [](const Load&) {},
+            [&](const Store& i) { out.push_back(&i.value); },
+            [](const ResetState&) {},
+        },
+        kind);
     return out;
 }
 
@@ -132,20 +145,25 @@ std::ostream& operator<<(std::ostream& out, EdgeKind kind)
 std::vector<OutgoingEdge> Terminator::edges() const
 {
     std::vector<OutgoingEdge> out;
-    std::visit(Overloaded{
-                   [](const Return&) {},
-                   [&](const Jump& t) { out.push_back({EdgeKind::jump(), t.target, t.args}); },
-                   [&](const Branch& t) {
-                       out.push_back({EdgeKind::branch_true(), t.then_target, t.then_args});
-                       out.push_back({EdgeKind::branch_false(), t.else_target, t.else_args});
-                   },
-                   [&](const Switch& t) {
-                       for (std::size_t i = 0; i < t.arms.size(); ++i)
-                           out.push_back({EdgeKind::switch_arm(i), t.arms[i].target, t.arms[i].args});
-                       out.push_back({EdgeKind::switch_default(), t.default_target, t.default_args});
-                   },
-               },
-               kind);
+    std::visit(
+        Overloaded{
+            [](const Return&) {},
+            [&](const Jump& t) {
+                out.push_back({EdgeKind::jump(), t.target, t.args});
+            },
+            [&](const Branch& t)
+            {
+                out.push_back({EdgeKind::branch_true(), t.then_target, t.then_args});
+                out.push_back({EdgeKind::branch_false(), t.else_target, t.else_args});
+            },
+            [&](const Switch& t)
+            {
+                for (std::size_t i = 0; i < t.arms.size(); ++i)
+                    out.push_back({EdgeKind::switch_arm(i), t.arms[i].target, t.arms[i].args});
+                out.push_back({EdgeKind::switch_default(), t.default_target, t.default_args});
+            },
+        },
+        kind);
     return out;
 }
 

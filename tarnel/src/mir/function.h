@@ -74,7 +74,7 @@ struct MirMemory
 // The six operand kinds.
 struct Const
 {
-    ElementVec values; // one element per channel
+    ElementVec values;               // one element per channel
     Timing timing = Timing::uniform; // Uniform or Stream
 };
 struct Value
@@ -102,10 +102,7 @@ struct Operand
     using Kind = std::variant<Const, Value, SegmentLength, SampleRate, Param, EmptyEvent>;
 
     template <class K>
-        requires std::is_constructible_v<Kind, K&&>
-    Operand(K&& kind) : kind(std::forward<K>(kind))
-    {
-    }
+    requires std::is_constructible_v<Kind, K&&> Operand(K&& kind) : kind(std::forward<K>(kind)) {}
 
     static Operand value(ValueId id) { return Value{id}; }
 
@@ -224,14 +221,11 @@ struct ResetState
 
 struct Instruction
 {
-    using Kind = std::variant<Copy, Apply, Call, ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt, FindFirst, Cast,
-                              EmitEvent, Load, Store, ResetState>;
+    using Kind = std::variant<Copy, Apply, Call, ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt,
+                              FindFirst, Cast, EmitEvent, Load, Store, ResetState>;
 
     template <class K>
-        requires std::is_constructible_v<Kind, K&&>
-    Instruction(K&& kind) : kind(std::forward<K>(kind))
-    {
-    }
+    requires std::is_constructible_v<Kind, K&&> Instruction(K&& kind) : kind(std::forward<K>(kind)) {}
 
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
     template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
@@ -300,7 +294,10 @@ public:
     static constexpr EdgeKind jump() noexcept { return EdgeKind(Tag::jump, 0); }
     static constexpr EdgeKind branch_true() noexcept { return EdgeKind(Tag::branch_true, 0); }
     static constexpr EdgeKind branch_false() noexcept { return EdgeKind(Tag::branch_false, 0); }
-    static constexpr EdgeKind switch_arm(std::size_t index) noexcept { return EdgeKind(Tag::switch_arm, index); }
+    static constexpr EdgeKind switch_arm(std::size_t index) noexcept
+    {
+        return EdgeKind(Tag::switch_arm, index);
+    }
     static constexpr EdgeKind switch_default() noexcept { return EdgeKind(Tag::switch_default, 0); }
 
     constexpr Tag tag() const noexcept { return tag_; }
@@ -331,10 +328,7 @@ struct Terminator
     using Kind = std::variant<Return, Jump, Branch, Switch>;
 
     template <class K>
-        requires std::is_constructible_v<Kind, K&&>
-    Terminator(K&& kind) : kind(std::forward<K>(kind))
-    {
-    }
+    requires std::is_constructible_v<Kind, K&&> Terminator(K&& kind) : kind(std::forward<K>(kind)) {}
 
     template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
     template <class K> K* as() noexcept { return std::get_if<K>(&kind); }

@@ -63,22 +63,25 @@ void print_elements(std::ostream& out, const ElementVec& values)
 
 void print(std::ostream& out, const Operand& operand)
 {
-    std::visit(Overloaded{
-                   [&](const Const& c) {
-                       out << "const ";
-                       print_elements(out, c.values);
-                       out << ' ' << timing_text(c.timing);
-                   },
-                   [&](const Value& v) { out << '%' << v.id.value; },
-                   [&](const SegmentLength&) { out << "segment_length"; },
-                   [&](const SampleRate& s) { out << "sample_rate " << timing_text(s.timing); },
-                   [&](const Param& p) { out << "param " << p.id.value; },
-                   [&](const EmptyEvent& e) {
-                       out << "empty_event ";
-                       print_type(out, e.ty);
-                   },
-               },
-               operand.kind);
+    std::visit(
+        Overloaded{
+            [&](const Const& c)
+            {
+                out << "const ";
+                print_elements(out, c.values);
+                out << ' ' << timing_text(c.timing);
+            },
+            [&](const Value& v) { out << '%' << v.id.value; },
+            [&](const SegmentLength&) { out << "segment_length"; },
+            [&](const SampleRate& s) { out << "sample_rate " << timing_text(s.timing); },
+            [&](const Param& p) { out << "param " << p.id.value; },
+            [&](const EmptyEvent& e)
+            {
+                out << "empty_event ";
+                print_type(out, e.ty);
+            },
+        },
+        operand.kind);
 }
 
 void print_list(std::ostream& out, const std::vector<Operand>& operands)
@@ -159,78 +162,90 @@ void print_instruction(std::ostream& out, const MirFunction& function, const Ins
 {
     out << "  ";
     print_results(out, function, instruction.defined_values());
-    std::visit(Overloaded{
-                   [&](const Copy& i) {
-                       out << "copy ";
-                       print(out, i.src);
-                   },
-                   [&](const Apply& i) {
-                       out << "apply " << i.op.name();
-                       print_list(out, i.operands);
-                       if (i.state_key.value != 0)
-                           out << " state " << i.state_key.value;
-                   },
-                   [&](const Call& i) { print_call(out, i); },
-                   [&](const ToStream& i) {
-                       out << "to_stream ";
-                       print(out, i.src);
-                   },
-                   [&](const Splat& i) {
-                       out << "splat ";
-                       print(out, i.src);
-                       out << " x" << i.channels;
-                   },
-                   [&](const ReduceFirst& i) {
-                       out << "reduce_first ";
-                       print(out, i.source);
-                       out << " fallback ";
-                       print(out, i.fallback);
-                   },
-                   [&](const ReduceLast& i) {
-                       out << "reduce_last ";
-                       print(out, i.source);
-                       out << " fallback ";
-                       print(out, i.fallback);
-                   },
-                   [&](const ReduceAt& i) {
-                       out << "reduce_at ";
-                       print(out, i.source);
-                       out << " index ";
-                       print(out, i.index);
-                       out << " fallback ";
-                       print(out, i.fallback);
-                   },
-                   [&](const FindFirst& i) {
-                       out << "find_first ";
-                       print(out, i.source);
-                       out << " comparand ";
-                       print(out, i.comparand);
-                   },
-                   [&](const Cast& i) {
-                       out << "cast ";
-                       print(out, i.src);
-                       out << " to ";
-                       print_width(out, i.to.element, i.to.width);
-                   },
-                   [&](const EmitEvent& i) {
-                       out << "emit_event ";
-                       print(out, i.frame);
-                       if (i.payload)
-                       {
-                           out << " payload ";
-                           print(out, *i.payload);
-                       }
-                       print_origin(out, i.origin);
-                   },
-                   [&](const Load& i) { out << "load mem" << i.memory.value; },
-                   [&](const Store& i) {
-                       out << "store ";
-                       print(out, i.value);
-                       out << " to mem" << i.memory.value;
-                   },
-                   [&](const ResetState& i) { out << "reset_state " << i.state.value; },
-               },
-               instruction.kind);
+    std::visit(
+        Overloaded{
+            [&](const Copy& i)
+            {
+                out << "copy ";
+                print(out, i.src);
+            },
+            [&](const Apply& i)
+            {
+                out << "apply " << i.op.name();
+                print_list(out, i.operands);
+                if (i.state_key.value != 0)
+                    out << " state " << i.state_key.value;
+            },
+            [&](const Call& i) { print_call(out, i); },
+            [&](const ToStream& i)
+            {
+                out << "to_stream ";
+                print(out, i.src);
+            },
+            [&](const Splat& i)
+            {
+                out << "splat ";
+                print(out, i.src);
+                out << " x" << i.channels;
+            },
+            [&](const ReduceFirst& i)
+            {
+                out << "reduce_first ";
+                print(out, i.source);
+                out << " fallback ";
+                print(out, i.fallback);
+            },
+            [&](const ReduceLast& i)
+            {
+                out << "reduce_last ";
+                print(out, i.source);
+                out << " fallback ";
+                print(out, i.fallback);
+            },
+            [&](const ReduceAt& i)
+            {
+                out << "reduce_at ";
+                print(out, i.source);
+                out << " index ";
+                print(out, i.index);
+                out << " fallback ";
+                print(out, i.fallback);
+            },
+            [&](const FindFirst& i)
+            {
+                out << "find_first ";
+                print(out, i.source);
+                out << " comparand ";
+                print(out, i.comparand);
+            },
+            [&](const Cast& i)
+            {
+                out << "cast ";
+                print(out, i.src);
+                out << " to ";
+                print_width(out, i.to.element, i.to.width);
+            },
+            [&](const EmitEvent& i)
+            {
+                out << "emit_event ";
+                print(out, i.frame);
+                if (i.payload)
+                {
+                    out << " payload ";
+                    print(out, *i.payload);
+                }
+                print_origin(out, i.origin);
+            },
+            [&](const Load& i) { out << "load mem" << i.memory.value; },
+            [&](const Store& i)
+            {
+                out << "store ";
+                print(out, i.value);
+                out << " to mem" << i.memory.value;
+            },
+            [&](const ResetState& i) { out << "reset_state " << i.state.value; },
+        },
+        instruction.kind);
     out << '\n';
 }
 
@@ -243,37 +258,42 @@ void print_target(std::ostream& out, BlockId target, const std::vector<Operand>&
 void print_terminator(std::ostream& out, const Terminator& terminator)
 {
     out << "  ";
-    std::visit(Overloaded{
-                   [&](const Return& t) {
-                       out << "return ";
-                       print_list(out, t.values);
-                   },
-                   [&](const Jump& t) {
-                       out << "jump ";
-                       print_target(out, t.target, t.args);
-                   },
-                   [&](const Branch& t) {
-                       out << "branch ";
-                       print(out, t.condition);
-                       out << " then ";
-                       print_target(out, t.then_target, t.then_args);
-                       out << " else ";
-                       print_target(out, t.else_target, t.else_args);
-                   },
-                   [&](const Switch& t) {
-                       out << "switch ";
-                       print(out, t.scrutinee);
-                       out << " [";
-                       for (std::size_t i = 0; i < t.arms.size(); ++i)
-                       {
-                           out << (i == 0 ? "" : ", ") << data_type::text(t.arms[i].pattern) << " -> ";
-                           print_target(out, t.arms[i].target, t.arms[i].args);
-                       }
-                       out << "] default ";
-                       print_target(out, t.default_target, t.default_args);
-                   },
-               },
-               terminator.kind);
+    std::visit(
+        Overloaded{
+            [&](const Return& t)
+            {
+                out << "return ";
+                print_list(out, t.values);
+            },
+            [&](const Jump& t)
+            {
+                out << "jump ";
+                print_target(out, t.target, t.args);
+            },
+            [&](const Branch& t)
+            {
+                out << "branch ";
+                print(out, t.condition);
+                out << " then ";
+                print_target(out, t.then_target, t.then_args);
+                out << " else ";
+                print_target(out, t.else_target, t.else_args);
+            },
+            [&](const Switch& t)
+            {
+                out << "switch ";
+                print(out, t.scrutinee);
+                out << " [";
+                for (std::size_t i = 0; i < t.arms.size(); ++i)
+                {
+                    out << (i == 0 ? "" : ", ") << data_type::text(t.arms[i].pattern) << " -> ";
+                    print_target(out, t.arms[i].target, t.arms[i].args);
+                }
+                out << "] default ";
+                print_target(out, t.default_target, t.default_args);
+            },
+        },
+        terminator.kind);
     out << '\n';
 }
 

@@ -159,7 +159,7 @@ bool is_comparison(OperatorKind kind) noexcept
     }
 }
 
-InputPortType element_wise_input_port(OperatorKind kind, const ElementWiseSignature &signature,
+InputPortType element_wise_input_port(OperatorKind kind, const ElementWiseSignature& signature,
                                       std::uint64_t index)
 {
     // The arity is checked before the list, so a three-entry Sub still stops at input 2 with its own text.
@@ -174,12 +174,12 @@ InputPortType element_wise_input_port(OperatorKind kind, const ElementWiseSignat
     {
         messages::stop_no_input(name(kind), index);
     }
-    const AtomType &atom = signature.inputs[index];
+    const AtomType& atom = signature.inputs[index];
     InputConstants found = constants(kind, index, atom.element);
     return InputPortType{atom, found.identity, found.absorber};
 }
 
-PortType element_wise_output_port(OperatorKind kind, const ElementWiseSignature &signature,
+PortType element_wise_output_port(OperatorKind kind, const ElementWiseSignature& signature,
                                   std::uint64_t index)
 {
     if (index != 0)

@@ -21,11 +21,11 @@ bool is_comparison(OperatorKind kind) noexcept;
 // The signature's input `index` with the kind's constants for its element type. Stops with the kind's
 // message past the kind's arity or the signature's length, and when the kind's constant does not exist for
 // the element type (a multiplicative one of Unit or Bool, an order end of an unordered type).
-InputPortType element_wise_input_port(OperatorKind kind, const ElementWiseSignature &signature,
+InputPortType element_wise_input_port(OperatorKind kind, const ElementWiseSignature& signature,
                                       std::uint64_t index);
 
 // Output 0: the signature's output, Bool for the comparisons. Other indices stop.
-PortType element_wise_output_port(OperatorKind kind, const ElementWiseSignature &signature,
+PortType element_wise_output_port(OperatorKind kind, const ElementWiseSignature& signature,
                                   std::uint64_t index);
 
 } // namespace tarnel::ops

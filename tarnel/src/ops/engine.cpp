@@ -67,9 +67,9 @@ constexpr std::array<DeviceShape, 9> device_shapes = {{
     {OperatorKind::bitcrusher, 4, std::nullopt, 1},
 }};
 
-const DeviceShape &device_shape(OperatorKind kind) noexcept
+const DeviceShape& device_shape(OperatorKind kind) noexcept
 {
-    for (const DeviceShape &shape : device_shapes)
+    for (const DeviceShape& shape : device_shapes)
         if (shape.kind == kind)
             return shape;
     base::fatal_stop(messages::not_a_device_kind);
@@ -79,7 +79,7 @@ const DeviceShape &device_shape(OperatorKind kind) noexcept
 
 InputPortType device_input_port(OperatorKind kind, bool stereo, std::uint64_t index)
 {
-    const DeviceShape &shape = device_shape(kind);
+    const DeviceShape& shape = device_shape(kind);
     if (index >= shape.inputs)
         messages::stop_no_input(name(kind), index);
     if (index == 0)
@@ -91,7 +91,7 @@ InputPortType device_input_port(OperatorKind kind, bool stereo, std::uint64_t in
 
 PortType device_output_port(OperatorKind kind, bool stereo, std::uint64_t index)
 {
-    const DeviceShape &shape = device_shape(kind);
+    const DeviceShape& shape = device_shape(kind);
     if (index >= shape.outputs)
         messages::stop_no_output(name(kind), index);
     if (index == 1) // the Compressor's gain reduction in dB

@@ -30,7 +30,7 @@ template <OperatorKind K> struct DeviceEffect
     InputPortType input_port(std::uint64_t index) const { return device_input_port(K, stereo, index); }
     PortType output_port(std::uint64_t index) const { return device_output_port(K, stereo, index); }
 
-    friend bool operator==(const DeviceEffect &, const DeviceEffect &) = default;
+    friend bool operator==(const DeviceEffect&, const DeviceEffect&) = default;
 };
 
 using Filter = DeviceEffect<OperatorKind::filter>;
@@ -51,7 +51,7 @@ struct DbToAmp
     InputPortType input_port(std::uint64_t index) const;
     PortType output_port(std::uint64_t index) const;
 
-    friend bool operator==(const DbToAmp &, const DbToAmp &) = default;
+    friend bool operator==(const DbToAmp&, const DbToAmp&) = default;
 };
 
 // A clip's running frame position from its body distance and head duration.
@@ -62,7 +62,7 @@ struct Position
     InputPortType input_port(std::uint64_t index) const;
     PortType output_port(std::uint64_t index) const;
 
-    friend bool operator==(const Position &, const Position &) = default;
+    friend bool operator==(const Position&, const Position&) = default;
 };
 
 struct ActivityDetector
@@ -75,7 +75,7 @@ struct ActivityDetector
     InputPortType input_port(std::uint64_t index) const;
     PortType output_port(std::uint64_t index) const;
 
-    friend bool operator==(const ActivityDetector &, const ActivityDetector &) = default;
+    friend bool operator==(const ActivityDetector&, const ActivityDetector&) = default;
 };
 
 struct NoteActivityMeter
@@ -85,7 +85,7 @@ struct NoteActivityMeter
     InputPortType input_port(std::uint64_t index) const;
     PortType output_port(std::uint64_t index) const;
 
-    friend bool operator==(const NoteActivityMeter &, const NoteActivityMeter &) = default;
+    friend bool operator==(const NoteActivityMeter&, const NoteActivityMeter&) = default;
 };
 
 // One note of a notes clip, in beats.
@@ -97,7 +97,7 @@ struct ClipNote
     float velocity;
     std::uint64_t id;
 
-    friend bool operator==(const ClipNote &, const ClipNote &) = default;
+    friend bool operator==(const ClipNote&, const ClipNote&) = default;
 };
 
 // A notes clip: its notes sorted by start beat, and its four boundaries in beats.
@@ -114,7 +114,7 @@ struct NotesOperator
     PortType output_port(std::uint64_t index) const;
 
     // Copies share the note list; equal means the same list.
-    friend bool operator==(const NotesOperator &, const NotesOperator &) = default;
+    friend bool operator==(const NotesOperator&, const NotesOperator&) = default;
 };
 
 // What a timeline clock needs of its timeline: the body-start beat of each item, in item order.
@@ -134,7 +134,7 @@ struct TimelineClock
     PortType output_port(std::uint64_t index) const;
 
     // Copies share the timeline data; equal means the same data.
-    friend bool operator==(const TimelineClock &, const TimelineClock &) = default;
+    friend bool operator==(const TimelineClock&, const TimelineClock&) = default;
 };
 
 struct SubtractiveOperator
@@ -145,13 +145,13 @@ struct SubtractiveOperator
     InputPortType input_port(std::uint64_t index) const;
     PortType output_port(std::uint64_t index) const;
 
-    friend bool operator==(const SubtractiveOperator &, const SubtractiveOperator &) = default;
+    friend bool operator==(const SubtractiveOperator&, const SubtractiveOperator&) = default;
 };
 
 // The whole asset, converted to the engine rate, lies in memory.
 struct InMemoryLoad
 {
-    friend bool operator==(const InMemoryLoad &, const InMemoryLoad &) = default;
+    friend bool operator==(const InMemoryLoad&, const InMemoryLoad&) = default;
 };
 
 // A preloaded prefix in memory, the rest streamed; the window fields key the streamed contents.
@@ -161,7 +161,7 @@ struct StreamLoad
     std::uint64_t start_frame;
     std::uint64_t body_frame;
 
-    friend bool operator==(const StreamLoad &, const StreamLoad &) = default;
+    friend bool operator==(const StreamLoad&, const StreamLoad&) = default;
 };
 
 using LoadMode = std::variant<InMemoryLoad, StreamLoad>;
@@ -182,7 +182,7 @@ struct AudioOperator
     InputPortType input_port(std::uint64_t index) const;
     PortType output_port(std::uint64_t index) const;
 
-    friend bool operator==(const AudioOperator &, const AudioOperator &) = default;
+    friend bool operator==(const AudioOperator&, const AudioOperator&) = default;
 };
 
 } // namespace tarnel::ops

@@ -66,22 +66,22 @@ public:
     // inline, every file that copies an operator compiles the 62-way variant's machinery again.
     template <OperatorPayloadType P> explicit Operator(P payload);
 
-    Operator(const Operator &);
-    Operator(Operator &&) noexcept;
-    Operator &operator=(const Operator &);
-    Operator &operator=(Operator &&) noexcept;
+    Operator(const Operator&);
+    Operator(Operator&&) noexcept;
+    Operator& operator=(const Operator&);
+    Operator& operator=(Operator&&) noexcept;
     ~Operator();
 
     OperatorKind kind() const noexcept { return static_cast<OperatorKind>(payload_.index()); }
     std::string_view name() const noexcept { return ops::name(kind()); }
-    const OperatorPayload &payload() const noexcept { return payload_; }
+    const OperatorPayload& payload() const noexcept { return payload_; }
 
     // The payload as P, or null for another kind.
-    template <OperatorPayloadType P> const P *get_if() const noexcept { return std::get_if<P>(&payload_); }
+    template <OperatorPayloadType P> const P* get_if() const noexcept { return std::get_if<P>(&payload_); }
     // The payload as P; another kind stops the program.
-    template <OperatorPayloadType P> const P &get() const noexcept
+    template <OperatorPayloadType P> const P& get() const noexcept
     {
-        const P *payload = get_if<P>();
+        const P* payload = get_if<P>();
         base::check(payload != nullptr, messages::payload_of_another_kind);
         return *payload;
     }
@@ -97,18 +97,18 @@ public:
     PortType output_port(std::uint64_t index) const;
 
     // The run-time form, with the engine's rate and block length applied. Compiling thread.
-    run::Processor processor(const run::BuildContext &context) const;
+    run::Processor processor(const run::BuildContext& context) const;
 
     // The constant of each output when the operands (one constant per input, taken over) fix it, as the
     // run time would compute it; none declines. Never fails. Compiling thread.
-    std::optional<std::vector<data_type::ElementVec>> try_fold(
-        std::vector<data_type::ElementVec> operands) const;
+    std::optional<std::vector<data_type::ElementVec>>
+    try_fold(std::vector<data_type::ElementVec> operands) const;
 
     // Equal in every payload field: lists are copied into storage of their own, the note list and the
     // timeline data are shared by one more reference.
     Operator clone() const { return *this; }
 
-    friend bool operator==(const Operator &, const Operator &);
+    friend bool operator==(const Operator&, const Operator&);
 
 private:
     template <OperatorPayloadType P> static P checked(P payload) noexcept

@@ -25,7 +25,7 @@ struct AtomType
     Width width;
     data_type::Timing timing;
 
-    friend bool operator==(const AtomType &, const AtomType &) = default;
+    friend bool operator==(const AtomType&, const AtomType&) = default;
 };
 
 // One field of a structured event.
@@ -34,7 +34,7 @@ struct FieldType
     data_type::PrimitiveType element;
     Width width;
 
-    friend bool operator==(const FieldType &, const FieldType &) = default;
+    friend bool operator==(const FieldType&, const FieldType&) = default;
 };
 
 // An atom port, or a structured event port (always event-timed) with its ordered fields.
@@ -46,19 +46,19 @@ public:
 
     bool is_atom() const noexcept { return std::holds_alternative<AtomType>(value_); }
     // Null for a structured port.
-    const AtomType *as_atom() const noexcept { return std::get_if<AtomType>(&value_); }
+    const AtomType* as_atom() const noexcept { return std::get_if<AtomType>(&value_); }
     // Null for an atom port.
-    const std::vector<FieldType> *as_structured() const noexcept
+    const std::vector<FieldType>* as_structured() const noexcept
     {
         return std::get_if<std::vector<FieldType>>(&value_);
     }
     data_type::Timing timing() const noexcept
     {
-        const AtomType *atom = as_atom();
+        const AtomType* atom = as_atom();
         return atom ? atom->timing : data_type::Timing::event;
     }
 
-    friend bool operator==(const PortType &, const PortType &) = default;
+    friend bool operator==(const PortType&, const PortType&) = default;
 
 private:
     using Value = std::variant<AtomType, std::vector<FieldType>>;
@@ -77,7 +77,7 @@ struct ElementWiseSignature
     std::vector<AtomType> inputs;
     AtomType output;
 
-    friend bool operator==(const ElementWiseSignature &, const ElementWiseSignature &) = default;
+    friend bool operator==(const ElementWiseSignature&, const ElementWiseSignature&) = default;
 };
 
 // An identity or absorbing element of one input.
@@ -87,7 +87,7 @@ struct PortConstant
     bool nan_sensitive;         // the law holds only while no NaN flows through the operator
     bool signed_zero_sensitive; // the law holds only up to the sign of a zero result
 
-    friend bool operator==(const PortConstant &, const PortConstant &) = default;
+    friend bool operator==(const PortConstant&, const PortConstant&) = default;
 };
 
 struct InputPortType
@@ -98,7 +98,7 @@ struct InputPortType
     // A value equal to it on this input fixes the result to that same constant.
     std::optional<PortConstant> absorber;
 
-    friend bool operator==(const InputPortType &, const InputPortType &) = default;
+    friend bool operator==(const InputPortType&, const InputPortType&) = default;
 };
 
 } // namespace tarnel::ops

@@ -24,38 +24,38 @@ bool below(std::uint64_t index, Width width) noexcept
     return index < (width ? std::uint64_t{*width} : 1);
 }
 
-template <OperatorKind K> InputPortType input_of(const UnaryOperator<K> &op, std::uint64_t index)
+template <OperatorKind K> InputPortType input_of(const UnaryOperator<K>& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_input(name(K), index);
     return bare(op.port);
 }
 
-template <OperatorKind K> PortType output_of(const UnaryOperator<K> &op, std::uint64_t index)
+template <OperatorKind K> PortType output_of(const UnaryOperator<K>& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(K), index);
     return op.port;
 }
 
-template <OperatorKind K> InputPortType input_of(const ElementWiseOperator<K> &op, std::uint64_t index)
+template <OperatorKind K> InputPortType input_of(const ElementWiseOperator<K>& op, std::uint64_t index)
 {
     return element_wise_input_port(K, op.signature, index);
 }
 
-template <OperatorKind K> PortType output_of(const ElementWiseOperator<K> &op, std::uint64_t index)
+template <OperatorKind K> PortType output_of(const ElementWiseOperator<K>& op, std::uint64_t index)
 {
     return element_wise_output_port(K, op.signature, index);
 }
 
-template <OperatorKind K> InputPortType input_of(const BlockStatistic<K> &op, std::uint64_t index)
+template <OperatorKind K> InputPortType input_of(const BlockStatistic<K>& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_input(name(K), index);
     return bare(AtomType{op.element, op.width, Timing::stream});
 }
 
-template <OperatorKind K> PortType output_of(const BlockStatistic<K> &op, std::uint64_t index)
+template <OperatorKind K> PortType output_of(const BlockStatistic<K>& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(K), index);
@@ -63,7 +63,7 @@ template <OperatorKind K> PortType output_of(const BlockStatistic<K> &op, std::u
 }
 
 // The engine kinds answer through their own port functions.
-template <class P> InputPortType input_of(const P &op, std::uint64_t index) requires requires
+template <class P> InputPortType input_of(const P& op, std::uint64_t index) requires requires
 {
     op.input_port(index);
 }
@@ -71,7 +71,7 @@ template <class P> InputPortType input_of(const P &op, std::uint64_t index) requ
     return op.input_port(index);
 }
 
-template <class P> PortType output_of(const P &op, std::uint64_t index) requires requires
+template <class P> PortType output_of(const P& op, std::uint64_t index) requires requires
 {
     op.output_port(index);
 }
@@ -79,61 +79,61 @@ template <class P> PortType output_of(const P &op, std::uint64_t index) requires
     return op.output_port(index);
 }
 
-InputPortType input_of(const Constant &, std::uint64_t index)
+InputPortType input_of(const Constant&, std::uint64_t index)
 {
     messages::stop_no_input(name(Constant::kind), index);
 }
 
-PortType output_of(const Constant &op, std::uint64_t index)
+PortType output_of(const Constant& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(Constant::kind), index);
     return AtomType{op.value.element_type(), std::nullopt, Timing::stream};
 }
 
-InputPortType input_of(const Merge &op, std::uint64_t index)
+InputPortType input_of(const Merge& op, std::uint64_t index)
 {
     if (!below(index, op.width))
         messages::stop_no_input(name(Merge::kind), index);
     return bare(AtomType{op.element, std::nullopt, op.timing});
 }
 
-PortType output_of(const Merge &op, std::uint64_t index)
+PortType output_of(const Merge& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(Merge::kind), index);
     return AtomType{op.element, op.width, op.timing};
 }
 
-InputPortType input_of(const Split &op, std::uint64_t index)
+InputPortType input_of(const Split& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_input(name(Split::kind), index);
     return bare(AtomType{op.element, op.width, op.timing});
 }
 
-PortType output_of(const Split &op, std::uint64_t index)
+PortType output_of(const Split& op, std::uint64_t index)
 {
     if (!below(index, op.width))
         messages::stop_no_output(name(Split::kind), index);
     return AtomType{op.element, std::nullopt, op.timing};
 }
 
-InputPortType input_of(const Channel &op, std::uint64_t index)
+InputPortType input_of(const Channel& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_input(name(Channel::kind), index);
     return bare(AtomType{op.element, op.width, op.timing});
 }
 
-PortType output_of(const Channel &op, std::uint64_t index)
+PortType output_of(const Channel& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(Channel::kind), index);
     return AtomType{op.element, std::nullopt, op.timing};
 }
 
-InputPortType input_of(const SpliceAt &op, std::uint64_t index)
+InputPortType input_of(const SpliceAt& op, std::uint64_t index)
 {
     switch (index)
     {
@@ -149,68 +149,68 @@ InputPortType input_of(const SpliceAt &op, std::uint64_t index)
     }
 }
 
-PortType output_of(const SpliceAt &op, std::uint64_t index)
+PortType output_of(const SpliceAt& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(SpliceAt::kind), index);
     return AtomType{op.element, op.width, Timing::stream};
 }
 
-InputPortType input_of(const EventMerge &op, std::uint64_t index)
+InputPortType input_of(const EventMerge& op, std::uint64_t index)
 {
     if (index >= op.inputs)
         messages::stop_no_input(name(EventMerge::kind), index);
     return bare(op.port);
 }
 
-PortType output_of(const EventMerge &op, std::uint64_t index)
+PortType output_of(const EventMerge& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(EventMerge::kind), index);
     return op.port;
 }
 
-InputPortType input_of(const Not &op, std::uint64_t index)
+InputPortType input_of(const Not& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_input(name(Not::kind), index);
     return bare(AtomType{PrimitiveType::bool_, std::nullopt, op.timing});
 }
 
-PortType output_of(const Not &op, std::uint64_t index)
+PortType output_of(const Not& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(Not::kind), index);
     return AtomType{PrimitiveType::bool_, std::nullopt, op.timing};
 }
 
-InputPortType input_of(const RandomBool &, std::uint64_t index)
+InputPortType input_of(const RandomBool&, std::uint64_t index)
 {
     messages::stop_no_input(name(RandomBool::kind), index);
 }
 
-PortType output_of(const RandomBool &, std::uint64_t index)
+PortType output_of(const RandomBool&, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(RandomBool::kind), index);
     return AtomType{PrimitiveType::bool_, std::nullopt, Timing::stream};
 }
 
-InputPortType input_of(const HashFloatUniform &op, std::uint64_t index)
+InputPortType input_of(const HashFloatUniform& op, std::uint64_t index)
 {
     if (index >= op.inputs)
         messages::stop_no_input(name(HashFloatUniform::kind), index);
     return bare(AtomType{PrimitiveType::i64, std::nullopt, Timing::stream});
 }
 
-PortType output_of(const HashFloatUniform &, std::uint64_t index)
+PortType output_of(const HashFloatUniform&, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(HashFloatUniform::kind), index);
     return AtomType{PrimitiveType::f32, std::nullopt, Timing::stream};
 }
 
-InputPortType input_of(const Latch &op, std::uint64_t index)
+InputPortType input_of(const Latch& op, std::uint64_t index)
 {
     if (index == 0)
         return bare(AtomType{op.element, op.width, op.timing});
@@ -219,7 +219,7 @@ InputPortType input_of(const Latch &op, std::uint64_t index)
     messages::stop_no_input(name(Latch::kind), index);
 }
 
-PortType output_of(const Latch &op, std::uint64_t index)
+PortType output_of(const Latch& op, std::uint64_t index)
 {
     if (index != 0)
         messages::stop_no_output(name(Latch::kind), index);
@@ -230,12 +230,12 @@ PortType output_of(const Latch &op, std::uint64_t index)
 
 InputPortType Operator::input_port(std::uint64_t index) const
 {
-    return std::visit([index](const auto &op) { return input_of(op, index); }, payload_);
+    return std::visit([index](const auto& op) { return input_of(op, index); }, payload_);
 }
 
 PortType Operator::output_port(std::uint64_t index) const
 {
-    return std::visit([index](const auto &op) { return output_of(op, index); }, payload_);
+    return std::visit([index](const auto& op) { return output_of(op, index); }, payload_);
 }
 
 } // namespace tarnel::ops

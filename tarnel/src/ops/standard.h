@@ -18,7 +18,7 @@ struct Constant
     static constexpr OperatorKind kind = OperatorKind::constant;
     data_type::Scalar value;
 
-    friend bool operator==(const Constant &, const Constant &) = default;
+    friend bool operator==(const Constant&, const Constant&) = default;
 };
 
 // Width or 1 scalar inputs into one vector.
@@ -29,7 +29,7 @@ struct Merge
     data_type::Timing timing;
     data_type::PrimitiveType element;
 
-    friend bool operator==(const Merge &, const Merge &) = default;
+    friend bool operator==(const Merge&, const Merge&) = default;
 };
 
 // One vector into width or 1 scalar outputs.
@@ -40,7 +40,7 @@ struct Split
     data_type::Timing timing;
     data_type::PrimitiveType element;
 
-    friend bool operator==(const Split &, const Split &) = default;
+    friend bool operator==(const Split&, const Split&) = default;
 };
 
 struct Channel
@@ -51,7 +51,7 @@ struct Channel
     data_type::Timing timing;
     data_type::PrimitiveType element;
 
-    friend bool operator==(const Channel &, const Channel &) = default;
+    friend bool operator==(const Channel&, const Channel&) = default;
 };
 
 struct SpliceAt
@@ -63,7 +63,7 @@ struct SpliceAt
     data_type::Timing second_timing;
     bool per_lane_index;
 
-    friend bool operator==(const SpliceAt &, const SpliceAt &) = default;
+    friend bool operator==(const SpliceAt&, const SpliceAt&) = default;
 };
 
 struct EventMerge
@@ -72,7 +72,7 @@ struct EventMerge
     PortType port;
     std::uint64_t inputs;
 
-    friend bool operator==(const EventMerge &, const EventMerge &) = default;
+    friend bool operator==(const EventMerge&, const EventMerge&) = default;
 };
 
 struct Not
@@ -80,7 +80,7 @@ struct Not
     static constexpr OperatorKind kind = OperatorKind::not_;
     data_type::Timing timing;
 
-    friend bool operator==(const Not &, const Not &) = default;
+    friend bool operator==(const Not&, const Not&) = default;
 };
 
 // The unary kinds carry their one port type, input and output alike.
@@ -89,7 +89,7 @@ template <OperatorKind K> struct UnaryOperator
     static constexpr OperatorKind kind = K;
     AtomType port;
 
-    friend bool operator==(const UnaryOperator &, const UnaryOperator &) = default;
+    friend bool operator==(const UnaryOperator&, const UnaryOperator&) = default;
 };
 
 using Abs = UnaryOperator<OperatorKind::abs>;
@@ -112,7 +112,7 @@ template <OperatorKind K> struct ElementWiseOperator
     static constexpr OperatorKind kind = K;
     ElementWiseSignature signature;
 
-    friend bool operator==(const ElementWiseOperator &, const ElementWiseOperator &) = default;
+    friend bool operator==(const ElementWiseOperator&, const ElementWiseOperator&) = default;
 };
 
 using All = ElementWiseOperator<OperatorKind::all>;
@@ -140,7 +140,7 @@ struct RandomBool
 {
     static constexpr OperatorKind kind = OperatorKind::random_bool;
 
-    friend bool operator==(const RandomBool &, const RandomBool &) = default;
+    friend bool operator==(const RandomBool&, const RandomBool&) = default;
 };
 
 struct HashFloatUniform
@@ -151,7 +151,7 @@ struct HashFloatUniform
     float high;
     std::uint64_t inputs;
 
-    friend bool operator==(const HashFloatUniform &, const HashFloatUniform &) = default;
+    friend bool operator==(const HashFloatUniform&, const HashFloatUniform&) = default;
 };
 
 // `timing` is the value input's: uniform (one input) or stream (followed by a uniform initial value). An
@@ -163,7 +163,7 @@ struct Latch
     data_type::Timing timing;
     data_type::PrimitiveType element;
 
-    friend bool operator==(const Latch &, const Latch &) = default;
+    friend bool operator==(const Latch&, const Latch&) = default;
 };
 
 // Rms and Peak: one block statistic per channel.
@@ -173,7 +173,7 @@ template <OperatorKind K> struct BlockStatistic
     Width width;
     data_type::PrimitiveType element;
 
-    friend bool operator==(const BlockStatistic &, const BlockStatistic &) = default;
+    friend bool operator==(const BlockStatistic&, const BlockStatistic&) = default;
 };
 
 using Rms = BlockStatistic<OperatorKind::rms>;

@@ -15,23 +15,23 @@ namespace
 
 constexpr std::uint64_t all_ones = std::numeric_limits<std::uint64_t>::max();
 
-void check_constant_operands(const std::vector<Stage> &stages, std::size_t row_count)
+void check_constant_operands(const std::vector<Stage>& stages, std::size_t row_count)
 {
-    for (const Stage &stage : stages)
-        for (const StageOperand *operand : stage.read_operands())
-            if (const StageOperand::StreamConstant *row = operand->as<StageOperand::StreamConstant>())
+    for (const Stage& stage : stages)
+        for (const StageOperand* operand : stage.read_operands())
+            if (const StageOperand::StreamConstant* row = operand->as<StageOperand::StreamConstant>())
                 if (row->index >= row_count)
                     base::fatal_stopf(messages::constant_out_of_range,
                                       static_cast<unsigned long long>(row->index), row_count);
 }
 
 // One more than the largest register any stage reads or writes, at least `handed_out`.
-std::uint64_t count_registers(const std::vector<Stage> &stages, std::uint64_t handed_out)
+std::uint64_t count_registers(const std::vector<Stage>& stages, std::uint64_t handed_out)
 {
     std::uint64_t count = handed_out;
-    for (const Stage &stage : stages)
+    for (const Stage& stage : stages)
     {
-        for (const StageOperand *operand : stage.read_operands())
+        for (const StageOperand* operand : stage.read_operands())
             if (std::optional<RegisterIndex> reg = operand->read_register())
                 count = std::max(count, reg->value + 1);
         for (RegisterIndex reg : stage.written_registers())
@@ -40,15 +40,15 @@ std::uint64_t count_registers(const std::vector<Stage> &stages, std::uint64_t ha
     return count;
 }
 
-std::vector<PipelineIndex> call_slot_targets(const std::vector<Stage> &stages, std::size_t slot_count)
+std::vector<PipelineIndex> call_slot_targets(const std::vector<Stage>& stages, std::size_t slot_count)
 {
     std::vector<std::optional<PipelineIndex>> targets(slot_count);
-    for (const Stage &stage : stages)
+    for (const Stage& stage : stages)
     {
-        const Stage::Call *call = stage.as<Stage::Call>();
+        const Stage::Call* call = stage.as<Stage::Call>();
         if (call == nullptr)
             continue;
-        std::optional<PipelineIndex> &target = targets[call->call_state_slot];
+        std::optional<PipelineIndex>& target = targets[call->call_state_slot];
         if (!target)
             target = call->callee;
         else if (!(*target == call->callee))
@@ -69,15 +69,15 @@ std::vector<PipelineIndex> call_slot_targets(const std::vector<Stage> &stages, s
 
 std::uint64_t PipelineBuilder::push(Stage stage)
 {
-    if (const Stage::Process *process = stage.as<Stage::Process>())
+    if (const Stage::Process* process = stage.as<Stage::Process>())
         base::check(!process->stateful || process->state_slot != all_ones, messages::processor_slot_overflow);
-    if (const Stage::Call *call = stage.as<Stage::Call>())
+    if (const Stage::Call* call = stage.as<Stage::Call>())
         base::check(call->call_state_slot != all_ones, messages::call_slot_overflow);
     stages_.push_back(std::move(stage));
     return stages_.size() - 1;
 }
 
-Stage &PipelineBuilder::stage(std::uint64_t index)
+Stage& PipelineBuilder::stage(std::uint64_t index)
 {
     if (index >= stages_.size())
         base::fatal_stopf(messages::index_out_of_bounds, stages_.size(), static_cast<std::size_t>(index));
@@ -92,11 +92,11 @@ Pipeline PipelineBuilder::finish(std::vector<StateKey> processor_slot_keys,
     std::size_t processor_slots = processor_slot_keys.size();
     std::size_t call_slots = call_slot_keys.size();
     Pipeline pipeline;
-    for (const Stage &stage : stages_)
+    for (const Stage& stage : stages_)
     {
-        if (const Stage::Process *process = stage.as<Stage::Process>(); process && process->stateful)
+        if (const Stage::Process* process = stage.as<Stage::Process>(); process && process->stateful)
             processor_slots = std::max<std::size_t>(processor_slots, process->state_slot + 1);
-        if (const Stage::Call *call = stage.as<Stage::Call>())
+        if (const Stage::Call* call = stage.as<Stage::Call>())
             call_slots = std::max<std::size_t>(call_slots, call->call_state_slot + 1);
         pipeline.max_stage_operands =
             std::max<std::uint64_t>(pipeline.max_stage_operands, stage.read_operands().size());
@@ -128,7 +128,7 @@ std::map<ParamId, std::uint32_t> ProgramBuilder::parameter_indices() const
 {
     std::map<ParamId, std::uint32_t> indices;
     std::uint32_t next = 0;
-    for (const auto &[id, value] : parameters_)
+    for (const auto& [id, value] : parameters_)
         indices.emplace(id, next++);
     return indices;
 }
@@ -146,7 +146,7 @@ Program ProgramBuilder::finish(std::uint64_t max_block_size) &&
 {
     Program program;
     program.parameter_indices = parameter_indices();
-    for (const auto &[id, value] : parameters_)
+    for (const auto& [id, value] : parameters_)
         program.parameters.push_back({id, value});
     check_parameter_operands(pipelines_, program.parameters.size());
     program.call_depths = compute_call_depths(pipelines_);

@@ -21,7 +21,7 @@ public:
     std::uint64_t push(Stage stage);
     std::uint64_t stage_count() const noexcept { return stages_.size(); }
     // A pushed stage, for patching its targets or reset slot before finishing.
-    Stage &stage(std::uint64_t index);
+    Stage& stage(std::uint64_t index);
 
     // The registers the compiler handed out; the register count is at least this.
     void set_registers_handed_out(std::uint64_t count) noexcept { registers_handed_out_ = count; }

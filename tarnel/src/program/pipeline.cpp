@@ -5,11 +5,11 @@
 namespace tarnel::program
 {
 
-std::vector<MemoryLayout> memory_layouts(const Pipeline &pipeline)
+std::vector<MemoryLayout> memory_layouts(const Pipeline& pipeline)
 {
     std::vector<MemoryLayout> out;
     out.reserve(pipeline.memories.size());
-    for (const ElementVec &memory : pipeline.memories)
+    for (const ElementVec& memory : pipeline.memories)
         out.push_back({memory.element_type(), memory.size()});
     return out;
 }

@@ -37,7 +37,7 @@ struct MemoryLayout
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
     std::uint64_t count = 0; // the stored count for Unit
 
-    friend bool operator==(const MemoryLayout &, const MemoryLayout &) = default;
+    friend bool operator==(const MemoryLayout&, const MemoryLayout&) = default;
 };
 
 template <class Signature> struct ProcessorSlotLayout
@@ -45,7 +45,7 @@ template <class Signature> struct ProcessorSlotLayout
     StateKey key;
     Signature signature;
 
-    friend bool operator==(const ProcessorSlotLayout &, const ProcessorSlotLayout &) = default;
+    friend bool operator==(const ProcessorSlotLayout&, const ProcessorSlotLayout&) = default;
 };
 
 // What must match for a voice's state to move from one pipeline to another. `Signature` is the processors'
@@ -56,27 +56,27 @@ template <class Signature> struct PipelineStateLayout
     std::vector<std::optional<StateKey>> call_state_slot_keys;
     std::vector<MemoryLayout> memories;
 
-    friend bool operator==(const PipelineStateLayout &, const PipelineStateLayout &) = default;
+    friend bool operator==(const PipelineStateLayout&, const PipelineStateLayout&) = default;
 };
 
-std::vector<MemoryLayout> memory_layouts(const Pipeline &pipeline);
+std::vector<MemoryLayout> memory_layouts(const Pipeline& pipeline);
 
 // The state layout of `pipeline`. `signature_of(const Stage::Process&)` answers the stage processor's
 // optional state signature; it is asked once per processor state slot, of the first stateful stage naming
 // the slot. A slot that no stage fills, or whose first stage's processor declares no signature, stops.
-template <class SignatureOf> auto state_layout(const Pipeline &pipeline, SignatureOf &&signature_of)
+template <class SignatureOf> auto state_layout(const Pipeline& pipeline, SignatureOf&& signature_of)
 {
-    using Signature = typename std::invoke_result_t<SignatureOf &, const Stage::Process &>::value_type;
+    using Signature = typename std::invoke_result_t<SignatureOf&, const Stage::Process&>::value_type;
     std::vector<std::optional<Signature>> signatures(pipeline.processor_state_slot_keys.size());
-    for (const Stage &stage : pipeline.stages)
+    for (const Stage& stage : pipeline.stages)
     {
-        const Stage::Process *process = stage.as<Stage::Process>();
+        const Stage::Process* process = stage.as<Stage::Process>();
         if (process == nullptr || !process->stateful)
             continue;
         if (process->state_slot >= signatures.size())
             base::fatal_stopf(messages::index_out_of_bounds, signatures.size(),
                               static_cast<std::size_t>(process->state_slot));
-        std::optional<Signature> &entry = signatures[process->state_slot];
+        std::optional<Signature>& entry = signatures[process->state_slot];
         if (entry)
             continue;
         entry = signature_of(*process);

@@ -15,15 +15,15 @@ std::vector<std::vector<std::size_t>> call_graph(std::span<const std::optional<P
     {
         if (!pipelines[index])
             continue;
-        for (const Stage &stage : pipelines[index]->stages)
-            if (const Stage::Call *call = stage.as<Stage::Call>())
+        for (const Stage& stage : pipelines[index]->stages)
+            if (const Stage::Call* call = stage.as<Stage::Call>())
                 if (call->callee.value < pipelines.size() && pipelines[call->callee.value])
                     callees[index].push_back(call->callee.value);
     }
     return callees;
 }
 
-const Pipeline &Program::pipeline(PipelineIndex index) const noexcept
+const Pipeline& Program::pipeline(PipelineIndex index) const noexcept
 {
     if (index.value >= pipelines.size())
         base::fatal_stopf(messages::index_out_of_bounds, pipelines.size(), index.value);
@@ -32,7 +32,7 @@ const Pipeline &Program::pipeline(PipelineIndex index) const noexcept
     return *pipelines[index.value];
 }
 
-const Pipeline *Program::find_pipeline(PipelineIndex index) const noexcept
+const Pipeline* Program::find_pipeline(PipelineIndex index) const noexcept
 {
     if (index.value >= pipelines.size() || !pipelines[index.value])
         return nullptr;
@@ -59,7 +59,7 @@ std::vector<std::uint64_t> compute_call_depths(std::span<const std::optional<Pip
         path.emplace_back(root, 0);
         while (!path.empty())
         {
-            auto &[pipeline, next] = path.back();
+            auto& [pipeline, next] = path.back();
             if (next < callees[pipeline].size())
             {
                 std::size_t callee = callees[pipeline][next++];
@@ -88,10 +88,10 @@ void check_parameter_operands(std::span<const std::optional<Pipeline>> pipelines
     {
         if (!pipelines[index])
             continue;
-        const std::vector<Stage> &stages = pipelines[index]->stages;
+        const std::vector<Stage>& stages = pipelines[index]->stages;
         for (std::size_t stage = 0; stage < stages.size(); ++stage)
         {
-            std::vector<const StageOperand *> operands = stages[stage].read_operands();
+            std::vector<const StageOperand*> operands = stages[stage].read_operands();
             for (std::size_t operand = 0; operand < operands.size(); ++operand)
             {
                 std::optional<std::uint32_t> parameter = operands[operand]->read_parameter();

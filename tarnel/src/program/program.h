@@ -50,8 +50,8 @@ struct StageOutputKey
     std::uint64_t stage = 0;
     std::uint64_t output = 0;
 
-    friend bool operator==(const StageOutputKey &, const StageOutputKey &) = default;
-    friend auto operator<=>(const StageOutputKey &a, const StageOutputKey &b)
+    friend bool operator==(const StageOutputKey&, const StageOutputKey&) = default;
+    friend auto operator<=>(const StageOutputKey& a, const StageOutputKey& b)
     {
         return std::tie(a.pipeline.value, a.stage, a.output) <=>
                std::tie(b.pipeline.value, b.stage, b.output);
@@ -71,9 +71,9 @@ struct Program
     std::map<StageOutputKey, hir::Annotation> value_annotations;
 
     // Audio thread. The pipeline at `index`; an index past the table or a tombstone stops the program.
-    const Pipeline &pipeline(PipelineIndex index) const noexcept;
+    const Pipeline& pipeline(PipelineIndex index) const noexcept;
     // Audio thread. The pipeline at `index`, or null past the table or for a tombstone.
-    const Pipeline *find_pipeline(PipelineIndex index) const noexcept;
+    const Pipeline* find_pipeline(PipelineIndex index) const noexcept;
 };
 
 // For every slot, the callees of its Call stages in stage order, keeping only those that name a pipeline of
@@ -94,8 +94,8 @@ void check_parameter_operands(std::span<const std::optional<Pipeline>> pipelines
 // it (position by position, each distinct pair once), a missing or tombstoned pipeline failing its pair, and
 // equal input port types of the two roots. `signature_of` is as for state_layout.
 template <class SignatureOf>
-bool can_keep_voice(const Program &old_program, PipelineIndex old_index, const Program &new_program,
-                    PipelineIndex new_index, SignatureOf &&signature_of)
+bool can_keep_voice(const Program& old_program, PipelineIndex old_index, const Program& new_program,
+                    PipelineIndex new_index, SignatureOf&& signature_of)
 {
     std::vector<std::pair<std::size_t, std::size_t>> work{{old_index.value, new_index.value}};
     std::set<std::pair<std::size_t, std::size_t>> visited;
@@ -105,8 +105,8 @@ bool can_keep_voice(const Program &old_program, PipelineIndex old_index, const P
         work.pop_back();
         if (!visited.insert(pair).second)
             continue;
-        const Pipeline *old_pipeline = old_program.find_pipeline(PipelineIndex{pair.first});
-        const Pipeline *new_pipeline = new_program.find_pipeline(PipelineIndex{pair.second});
+        const Pipeline* old_pipeline = old_program.find_pipeline(PipelineIndex{pair.first});
+        const Pipeline* new_pipeline = new_program.find_pipeline(PipelineIndex{pair.second});
         if (old_pipeline == nullptr || new_pipeline == nullptr)
             return false;
         if (!(state_layout(*old_pipeline, signature_of) == state_layout(*new_pipeline, signature_of)))

@@ -4,7 +4,6 @@
 
 #include "base/src/stop.h"
 
-
 namespace tarnel::run
 {
 namespace

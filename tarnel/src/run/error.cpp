@@ -23,8 +23,14 @@ public:
         first_ = false;
         return *this;
     }
-    DebugStruct& field(std::string_view name, std::size_t value) { return field(name, std::to_string(value)); }
-    DebugStruct& flag(std::string_view name, bool value) { return field(name, std::string_view(value ? "true" : "false")); }
+    DebugStruct& field(std::string_view name, std::size_t value)
+    {
+        return field(name, std::to_string(value));
+    }
+    DebugStruct& flag(std::string_view name, bool value)
+    {
+        return field(name, std::string_view(value ? "true" : "false"));
+    }
     void finish() { out_.append(first_ ? "" : " }"); }
 
 private:
@@ -69,13 +75,15 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string_view text(OperandSite site) noexcept
 {
-    constexpr std::array<std::string_view, 3> texts = {"Branch condition", "Switch scrutinee", "Switch arm pattern"};
+    constexpr std::array<std::string_view, 3> texts = {"Branch condition", "Switch scrutinee",
+                                                       "Switch arm pattern"};
     return texts[static_cast<std::size_t>(site)];
 }
 
 std::string_view debug_text(OperandSite site) noexcept
 {
-    constexpr std::array<std::string_view, 3> texts = {"BranchCondition", "SwitchScrutinee", "SwitchArmPattern"};
+    constexpr std::array<std::string_view, 3> texts = {"BranchCondition", "SwitchScrutinee",
+                                                       "SwitchArmPattern"};
     return texts[static_cast<std::size_t>(site)];
 }
 
@@ -84,11 +92,14 @@ std::string text(const IoViewError& error)
     switch (error.kind)
     {
     case IoViewError::Kind::port_too_short:
-        return join("port ", num(error.a), " covers ", num(error.b), " frames, short of the view's ", num(error.c));
+        return join("port ", num(error.a), " covers ", num(error.b), " frames, short of the view's ",
+                    num(error.c));
     case IoViewError::Kind::frame_count_mismatch:
-        return join("inputs cover ", num(error.a), " frames and outputs ", num(error.b), "; the two must agree");
+        return join("inputs cover ", num(error.a), " frames and outputs ", num(error.b),
+                    "; the two must agree");
     case IoViewError::Kind::range_escapes_view:
-        return join("sub-range ", num(error.a), "..", num(error.b), " escapes the view's ", num(error.c), " frames");
+        return join("sub-range ", num(error.a), "..", num(error.b), " escapes the view's ", num(error.c),
+                    " frames");
     case IoViewError::Kind::range_runs_backwards:
         return join("sub-range ", num(error.a), "..", num(error.b), " runs backwards");
     }
@@ -113,7 +124,8 @@ void stop_with(const IoViewError& error) noexcept
 
 RunError RunError::pipeline_failed(std::vector<CallFrame> call_stack, RunError inner)
 {
-    return RunError(errors::PipelineFailed{std::move(call_stack), std::make_unique<RunError>(std::move(inner))});
+    return RunError(
+        errors::PipelineFailed{std::move(call_stack), std::make_unique<RunError>(std::move(inner))});
 }
 
 const RunError& RunError::innermost() const noexcept
@@ -131,66 +143,80 @@ std::string text(const RunError& error)
         Overloaded{
             [](const MissingInput& e) { return join("Missing input ", num(e.index)); },
             [](const MissingOutput& e) { return join("Missing output ", num(e.index)); },
-            [](const PortCountMismatch& e) {
-                return join(direction_text(e.direction), " port count mismatch: pipeline declares ", num(e.expected),
-                            ", ", num(e.actual), " were provided");
+            [](const PortCountMismatch& e)
+            {
+                return join(direction_text(e.direction), " port count mismatch: pipeline declares ",
+                            num(e.expected), ", ", num(e.actual), " were provided");
             },
-            [](const NonInterleavedStreamInput& e) {
-                return join("Stream input ", num(e.port),
-                            " must be interleaved (or frame-contiguous mono); interleave the buffer before run");
+            [](const NonInterleavedStreamInput& e)
+            {
+                return join(
+                    "Stream input ", num(e.port),
+                    " must be interleaved (or frame-contiguous mono); interleave the buffer before run");
             },
             [](const BlockSizeExceedsMax& e) {
                 return join("Block of ", num(e.actual), " frames exceeds the program's max block size of ",
                             num(e.max));
             },
-            [](const CapacityOverflow& e) {
+            [](const CapacityOverflow& e)
+            {
                 return join("Run capacities overflow usize (events: ", bool_text(e.events),
                             ", event_buffers: ", bool_text(e.event_buffers), ")");
             },
-            [](const PortTimingMismatch& e) {
+            [](const PortTimingMismatch& e)
+            {
                 return join(direction_text(e.direction), " port ", num(e.port), " is declared ",
                             data_type::debug_text(e.expected), "-timed, but the host supplied ",
                             data_type::debug_text(e.actual));
             },
-            [](const PortWidthMismatch& e) {
-                return join(direction_text(e.direction), " port ", num(e.port), " declares width ", num(e.expected),
-                            ", but the host supplied ", num(e.actual));
+            [](const PortWidthMismatch& e)
+            {
+                return join(direction_text(e.direction), " port ", num(e.port), " declares width ",
+                            num(e.expected), ", but the host supplied ", num(e.actual));
             },
-            [](const PortElementTypeMismatch& e) {
+            [](const PortElementTypeMismatch& e)
+            {
                 return join(direction_text(e.direction), " port ", num(e.port), " is declared ",
                             data_type::text(e.expected).view(), ", but the host supplied ",
                             data_type::text(e.actual).view());
             },
-            [](const PortEventStructureMismatch& e) {
+            [](const PortEventStructureMismatch& e)
+            {
                 return join(direction_text(e.direction), " port ", num(e.port), " is declared ",
-                            data_type::text(e.expected), ", but the host supplied ", data_type::text(e.actual));
+                            data_type::text(e.expected), ", but the host supplied ",
+                            data_type::text(e.actual));
             },
-            [](const PortArityMismatch& e) {
+            [](const PortArityMismatch& e)
+            {
                 return join(direction_text(e.direction), " port ", num(e.port),
                             " is declared a structured event of ", num(e.expected),
                             " fields, but the host supplied ", num(e.actual));
             },
-            [](const PortFieldTypeMismatch& e) {
+            [](const PortFieldTypeMismatch& e)
+            {
                 return join(direction_text(e.direction), " port ", num(e.port), " field ", num(e.field),
                             " is declared ", data_type::text(e.expected).view(), ", but the host supplied ",
                             data_type::text(e.actual).view());
             },
-            [](const SegmentOperandNotScalar& e) {
-                return join("Call segment `", e.kind, "` must be a uniform-rate scalar operand");
-            },
-            [](const InvalidSegmentOperandValue& e) {
+            [](const SegmentOperandNotScalar& e)
+            { return join("Call segment `", e.kind, "` must be a uniform-rate scalar operand"); },
+            [](const InvalidSegmentOperandValue& e)
+            {
                 return join("Call segment `", e.kind, "` must be a non-negative integer, found ",
                             data_type::text(e.value).view());
             },
-            [](const OperandTypeMismatch& e) {
+            [](const OperandTypeMismatch& e)
+            {
                 return join(text(e.site), " expected ", data_type::text(e.expected).view(), ", found ",
                             data_type::text(e.found).view());
             },
-            [](const InvalidSegmentRange& e) {
+            [](const InvalidSegmentRange& e)
+            {
                 return join("Invalid call segment range: offset=", num(e.offset), ", length=", num(e.length),
                             ", frame_count=", num(e.frame_count));
             },
-            [](const PipelineFailed& e) { return join("Running pipeline ", debug_text(e.call_stack), " failed"); },
+            [](const PipelineFailed& e)
+            { return join("Running pipeline ", debug_text(e.call_stack), " failed"); },
         },
         error.variant());
 }
@@ -205,26 +231,31 @@ std::string debug_text(const RunError& error)
         Overloaded{
             [&](const MissingInput& e) { out = join("MissingInput(", num(e.index), ")"); },
             [&](const MissingOutput& e) { out = join("MissingOutput(", num(e.index), ")"); },
-            [&](const PortCountMismatch& e) {
+            [&](const PortCountMismatch& e)
+            {
                 DebugStruct(out, "PortCountMismatch")
                     .field("direction", dir(e.direction))
                     .field("expected", e.expected)
                     .field("actual", e.actual)
                     .finish();
             },
-            [&](const NonInterleavedStreamInput& e) {
-                DebugStruct(out, "NonInterleavedStreamInput").field("port", e.port).finish();
-            },
+            [&](const NonInterleavedStreamInput& e)
+            { DebugStruct(out, "NonInterleavedStreamInput").field("port", e.port).finish(); },
             [&](const BlockSizeExceedsMax& e) {
-                DebugStruct(out, "BlockSizeExceedsMax").field("max", e.max).field("actual", e.actual).finish();
+                DebugStruct(out, "BlockSizeExceedsMax")
+                    .field("max", e.max)
+                    .field("actual", e.actual)
+                    .finish();
             },
-            [&](const CapacityOverflow& e) {
+            [&](const CapacityOverflow& e)
+            {
                 DebugStruct(out, "CapacityOverflow")
                     .flag("events", e.events)
                     .flag("event_buffers", e.event_buffers)
                     .finish();
             },
-            [&](const PortTimingMismatch& e) {
+            [&](const PortTimingMismatch& e)
+            {
                 DebugStruct(out, "PortTimingMismatch")
                     .field("direction", dir(e.direction))
                     .field("port", e.port)
@@ -232,7 +263,8 @@ std::string debug_text(const RunError& error)
                     .field("actual", data_type::debug_text(e.actual))
                     .finish();
             },
-            [&](const PortWidthMismatch& e) {
+            [&](const PortWidthMismatch& e)
+            {
                 DebugStruct(out, "PortWidthMismatch")
                     .field("direction", dir(e.direction))
                     .field("port", e.port)
@@ -240,7 +272,8 @@ std::string debug_text(const RunError& error)
                     .field("actual", std::size_t{e.actual})
                     .finish();
             },
-            [&](const PortElementTypeMismatch& e) {
+            [&](const PortElementTypeMismatch& e)
+            {
                 DebugStruct(out, "PortElementTypeMismatch")
                     .field("direction", dir(e.direction))
                     .field("port", e.port)
@@ -248,7 +281,8 @@ std::string debug_text(const RunError& error)
                     .field("actual", type(e.actual))
                     .finish();
             },
-            [&](const PortEventStructureMismatch& e) {
+            [&](const PortEventStructureMismatch& e)
+            {
                 DebugStruct(out, "PortEventStructureMismatch")
                     .field("direction", dir(e.direction))
                     .field("port", e.port)
@@ -256,7 +290,8 @@ std::string debug_text(const RunError& error)
                     .field("actual", data_type::debug_text(e.actual))
                     .finish();
             },
-            [&](const PortArityMismatch& e) {
+            [&](const PortArityMismatch& e)
+            {
                 DebugStruct(out, "PortArityMismatch")
                     .field("direction", dir(e.direction))
                     .field("port", e.port)
@@ -264,7 +299,8 @@ std::string debug_text(const RunError& error)
                     .field("actual", e.actual)
                     .finish();
             },
-            [&](const PortFieldTypeMismatch& e) {
+            [&](const PortFieldTypeMismatch& e)
+            {
                 DebugStruct(out, "PortFieldTypeMismatch")
                     .field("direction", dir(e.direction))
                     .field("port", e.port)
@@ -273,30 +309,33 @@ std::string debug_text(const RunError& error)
                     .field("actual", type(e.actual))
                     .finish();
             },
-            [&](const SegmentOperandNotScalar& e) {
-                DebugStruct(out, "SegmentOperandNotScalar").field("kind", quoted(e.kind)).finish();
-            },
-            [&](const InvalidSegmentOperandValue& e) {
+            [&](const SegmentOperandNotScalar& e)
+            { DebugStruct(out, "SegmentOperandNotScalar").field("kind", quoted(e.kind)).finish(); },
+            [&](const InvalidSegmentOperandValue& e)
+            {
                 DebugStruct(out, "InvalidSegmentOperandValue")
                     .field("kind", quoted(e.kind))
                     .field("value", data_type::debug_text(e.value).view())
                     .finish();
             },
-            [&](const OperandTypeMismatch& e) {
+            [&](const OperandTypeMismatch& e)
+            {
                 DebugStruct(out, "OperandTypeMismatch")
                     .field("site", debug_text(e.site))
                     .field("expected", type(e.expected))
                     .field("found", data_type::debug_text(e.found).view())
                     .finish();
             },
-            [&](const InvalidSegmentRange& e) {
+            [&](const InvalidSegmentRange& e)
+            {
                 DebugStruct(out, "InvalidSegmentRange")
                     .field("offset", e.offset)
                     .field("length", e.length)
                     .field("frame_count", e.frame_count)
                     .finish();
             },
-            [&](const PipelineFailed& e) {
+            [&](const PipelineFailed& e)
+            {
                 DebugStruct(out, "PipelineFailed")
                     .field("call_stack", debug_text(e.call_stack))
                     .field("error", debug_text(*e.error))
@@ -315,7 +354,10 @@ std::string debug_text(PipelineIndex index)
 std::string debug_text(const CallSite& site)
 {
     std::string out;
-    DebugStruct(out, "CallSite").field("pipeline", debug_text(site.pipeline)).field("stage", site.stage).finish();
+    DebugStruct(out, "CallSite")
+        .field("pipeline", debug_text(site.pipeline))
+        .field("stage", site.stage)
+        .finish();
     return out;
 }
 
@@ -324,7 +366,8 @@ std::string debug_text(const CallFrame& frame)
     std::string out;
     DebugStruct(out, "CallFrame")
         .field("pipeline", debug_text(frame.pipeline))
-        .field("call_site", frame.call_site ? join("Some(", debug_text(*frame.call_site), ")") : std::string("None"))
+        .field("call_site",
+               frame.call_site ? join("Some(", debug_text(*frame.call_site), ")") : std::string("None"))
         .field("segment", join(num(frame.segment.start), "..", num(frame.segment.end)))
         .finish();
     return out;

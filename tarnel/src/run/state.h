@@ -53,7 +53,8 @@ struct RunState
     static std::unique_ptr<RunState> new_nested(const program::Program& program, PipelineIndex index);
 
     // Audio thread. Back to the initial condition of the pipeline at `index`, in place: processor states
-    // reset, call states reset recursively, memories overwritten with their initial values. Allocates nothing.
+    // reset, call states reset recursively, memories overwritten with their initial values. Allocates
+    // nothing.
     void reset(const program::Program& program, PipelineIndex index) noexcept;
 
     // One per processor-state slot; several Operator stages may share a slot.

@@ -10,11 +10,11 @@
 namespace tarnel::standard
 {
 
-#define TARNEL_KERNEL(Kind)                                                                                        \
-    struct Kind                                                                                                    \
-    {                                                                                                              \
-        /* Audio thread. */                                                                                        \
-        static void process(run::ProcessorCtx& ctx) noexcept;                                                      \
+#define TARNEL_KERNEL(Kind)                                                                                  \
+    struct Kind                                                                                              \
+    {                                                                                                        \
+        /* Audio thread. */                                                                                  \
+        static void process(run::ProcessorCtx& ctx) noexcept;                                                \
     }
 
 // Unary element-wise kinds.

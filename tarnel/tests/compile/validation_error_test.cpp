@@ -69,7 +69,7 @@ TEST(ValidationErrorDebugText, PrintsEveryLevel)
          "state_key: "
          "StateKey(5), owner_target: FunctionId(1), current_target: FunctionId(2) } } }"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(debug_text(c.error), c.text);
@@ -82,7 +82,7 @@ TEST(ValidationErrorDebugText, NamesEachOperandKindWithASource)
     struct Case
     {
         I error;
-        const char *name;
+        const char* name;
     };
     const OperandLookupError source = use_before_def(7);
     const Case cases[] = {
@@ -91,7 +91,7 @@ TEST(ValidationErrorDebugText, NamesEachOperandKindWithASource)
         {{I::FindFirst{source}}, "FindFirst"},   {{I::Cast{source}}, "Cast"},
         {{I::EmitEvent{source}}, "EmitEvent"},   {{I::Store{source}}, "Store"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(debug_text(c.error),

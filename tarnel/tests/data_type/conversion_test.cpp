@@ -26,11 +26,26 @@ constexpr std::int32_t i32_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
 
-ElementVec bools(std::initializer_list<bool> v) { return ElementVec::from_elements(v); }
-ElementVec i32s(std::initializer_list<std::int32_t> v) { return ElementVec::from_elements(v); }
-ElementVec i64s(std::initializer_list<std::int64_t> v) { return ElementVec::from_elements(v); }
-ElementVec f32s(std::initializer_list<float> v) { return ElementVec::from_elements(v); }
-ElementVec f64s(std::initializer_list<double> v) { return ElementVec::from_elements(v); }
+ElementVec bools(std::initializer_list<bool> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec i32s(std::initializer_list<std::int32_t> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec i64s(std::initializer_list<std::int64_t> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec f32s(std::initializer_list<float> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec f64s(std::initializer_list<double> v)
+{
+    return ElementVec::from_elements(v);
+}
 
 struct ConversionCase
 {
@@ -81,13 +96,15 @@ const ConversionCase conversion_cases[] = {
     {"F32ToI32SaturatesAndTruncates",
      f32s({f32_nan, 3.9f, -3.9f, -1.9f, 3e9f, -3e9f, 2147483520.0f, 2147483648.0f, -2147483648.0f, f32_inf,
            -f32_inf, -0.0f}),
-     PrimitiveType::i32, i32s({0, 3, -3, -1, i32_max, i32_min, 2147483520, i32_max, i32_min, i32_max, i32_min, 0})},
+     PrimitiveType::i32,
+     i32s({0, 3, -3, -1, i32_max, i32_min, 2147483520, i32_max, i32_min, i32_max, i32_min, 0})},
     // 9223371487098961920 is the largest single below 2^63.
     {"F32ToI64SaturatesAndTruncates",
      f32s({f32_nan, 9223371487098961920.0f, 9223372036854775808.0f, -9223372036854775808.0f, -1e19f, -1.5f,
            f32_inf, -f32_inf}),
      PrimitiveType::i64, i64s({0, 9223371487098961920, i64_max, i64_min, i64_min, -1, i64_max, i64_min})},
-    {"F32ToF32KeepsBits", f32s({-0.0f, f32_nan, -f32_inf}), PrimitiveType::f32, f32s({-0.0f, f32_nan, -f32_inf})},
+    {"F32ToF32KeepsBits", f32s({-0.0f, f32_nan, -f32_inf}), PrimitiveType::f32,
+     f32s({-0.0f, f32_nan, -f32_inf})},
     {"F32ToF64IsExact", f32s({0.1f, -0.0f, f32_nan, -f32_inf}), PrimitiveType::f64,
      f64s({0.100000001490116119384765625, -0.0, f64_nan, -f64_inf})},
 
@@ -124,7 +141,8 @@ TEST_P(ElementVecConvert, FollowsTheConversionTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPairs, ElementVecConvert, testing::ValuesIn(conversion_cases),
-                         [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ConversionCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(ElementVecConvertTable, EveryPairOfElementTypesHasARow)
 {

@@ -19,11 +19,26 @@ using tarnel::data_type::Scalar;
 
 constexpr float f32_nan = std::numeric_limits<float>::quiet_NaN();
 
-ElementVec bools(std::initializer_list<bool> v) { return ElementVec::from_elements(v); }
-ElementVec i32s(std::initializer_list<std::int32_t> v) { return ElementVec::from_elements(v); }
-ElementVec i64s(std::initializer_list<std::int64_t> v) { return ElementVec::from_elements(v); }
-ElementVec f32s(std::initializer_list<float> v) { return ElementVec::from_elements(v); }
-ElementVec f64s(std::initializer_list<double> v) { return ElementVec::from_elements(v); }
+ElementVec bools(std::initializer_list<bool> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec i32s(std::initializer_list<std::int32_t> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec i64s(std::initializer_list<std::int64_t> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec f32s(std::initializer_list<float> v)
+{
+    return ElementVec::from_elements(v);
+}
+ElementVec f64s(std::initializer_list<double> v)
+{
+    return ElementVec::from_elements(v);
+}
 
 TEST(ElementVecIsUniform, AnswersTheCommonElementByBits)
 {

@@ -94,7 +94,8 @@ TEST_P(ScalarText, PrintsTextAndDebugForms)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryElementType, ScalarText, testing::ValuesIn(scalar_text_cases),
-                         [](const testing::TestParamInfo<ScalarTextCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ScalarTextCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(FloatText, MatchesScalarTextForBothWidths)
 {

@@ -41,13 +41,18 @@ TEST(TyWireShape, FollowsTheTupleNesting)
     const Case cases[] = {
         {"Leaf", Ty::leaf(stereo), WireShape::leaf(), {stereo}},
         {"EmptyTuple", Ty::tuple({}), WireShape::tuple({}), {}},
-        {"NestedTuple", Ty::tuple({Ty::tuple({Ty::leaf(f32), Ty::leaf(i32)}), Ty::leaf(boolean)}),
+        {"NestedTuple",
+         Ty::tuple({Ty::tuple({Ty::leaf(f32), Ty::leaf(i32)}), Ty::leaf(boolean)}),
          WireShape::tuple({WireShape::tuple({WireShape::leaf(), WireShape::leaf()}), WireShape::leaf()}),
          {f32, i32, boolean}},
-        {"TupleOfEmptyTuples", Ty::tuple({Ty::tuple({}), Ty::tuple({Ty::tuple({})})}),
-         WireShape::tuple({WireShape::tuple({}), WireShape::tuple({WireShape::tuple({})})}), {}},
-        {"EmptyTupleBetweenLeaves", Ty::tuple({Ty::leaf(i32), Ty::tuple({}), Ty::leaf(stereo)}),
-         WireShape::tuple({WireShape::leaf(), WireShape::tuple({}), WireShape::leaf()}), {i32, stereo}},
+        {"TupleOfEmptyTuples",
+         Ty::tuple({Ty::tuple({}), Ty::tuple({Ty::tuple({})})}),
+         WireShape::tuple({WireShape::tuple({}), WireShape::tuple({WireShape::tuple({})})}),
+         {}},
+        {"EmptyTupleBetweenLeaves",
+         Ty::tuple({Ty::leaf(i32), Ty::tuple({}), Ty::leaf(stereo)}),
+         WireShape::tuple({WireShape::leaf(), WireShape::tuple({}), WireShape::leaf()}),
+         {i32, stereo}},
     };
     for (const Case& c : cases)
     {

@@ -48,7 +48,8 @@ TEST(HirModuleDeathTest, RefusesSlotMisuse)
         {"DefineUndeclared", [] { HirModule().define_function(FunctionId(1), named("a")); },
          "^Function ID not declared\n"},
         {"DefineTwice",
-         [] {
+         []
+         {
              HirModule module;
              module.declare_function(FunctionId(1));
              module.define_function(FunctionId(1), named("a"));
@@ -56,7 +57,8 @@ TEST(HirModuleDeathTest, RefusesSlotMisuse)
          },
          "^Function ID already defined\n"},
         {"DeclareDefined",
-         [] {
+         []
+         {
              HirModule module;
              module.declare_function(FunctionId(1));
              module.define_function(FunctionId(1), named("a"));

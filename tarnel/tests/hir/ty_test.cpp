@@ -24,7 +24,8 @@ Atom atom(PrimitiveType element, std::optional<std::uint16_t> width = std::nullo
 // (F32, (I32, Bool)) with the given timing.
 Ty nested_tuple(Timing timing)
 {
-    return Ty::tuple({TyShape(atom(f32)), TyShape::tuple({TyShape(atom(i32)), TyShape(atom(boolean))})}, timing);
+    return Ty::tuple({TyShape(atom(f32)), TyShape::tuple({TyShape(atom(i32)), TyShape(atom(boolean))})},
+                     timing);
 }
 
 TEST(HirTy, AbsentWidthDiffersFromWidthOne)
@@ -66,8 +67,9 @@ TEST(HirTy, NestedTupleLeavesAndWiresInLeafOrder)
     ASSERT_EQ(timed.size(), 3u);
     EXPECT_EQ(timed[2], std::make_pair(atom(boolean), Timing::stream));
 
-    EXPECT_EQ(ty.wire_layout(), (WireLayout{LeafWire{atom(f32), Timing::stream}, LeafWire{atom(i32), Timing::stream},
-                                            LeafWire{atom(boolean), Timing::stream}}));
+    EXPECT_EQ(ty.wire_layout(),
+              (WireLayout{LeafWire{atom(f32), Timing::stream}, LeafWire{atom(i32), Timing::stream},
+                          LeafWire{atom(boolean), Timing::stream}}));
 }
 
 TEST(HirTy, StructuredEventTakesOneWire)
@@ -119,13 +121,16 @@ struct StopCase
 
 const StopCase stop_cases[] = {
     {"ZeroWidthStructuredEventField",
-     [] { (void)Ty::structured_event({atom(f32), atom(i32, 0)}).wire_layout(); },
+     [] {
+         (void)Ty::structured_event({atom(f32), atom(i32, 0)}).wire_layout();
+     },
      "^structured event leaves must be one or more types of at least one lane\n"},
     {"StructuredEventWithoutLeaves",
      [] { (void)Ty::tuple({TyShape::tuple({})}, Timing::event).wire_layout(); },
      "^structured event leaves must be one or more types of at least one lane\n"},
     {"EmptyFieldList", [] { (void)Ty::structured_event({}); }, "^a tuple type must have at least one leaf\n"},
-    {"AtomOfTuple", [] { (void)nested_tuple(Timing::uniform).expect_atom(); }, "^value-type is not an atom\n"},
+    {"AtomOfTuple", [] { (void)nested_tuple(Timing::uniform).expect_atom(); },
+     "^value-type is not an atom\n"},
 };
 
 TEST(HirTyDeathTest, StopsOnBrokenGuarantees)

@@ -79,28 +79,41 @@ TEST_F(MirFunctionTest, DefineBlockRefusesValuesOutsideTheTableAndStoresNothing)
     };
     using Site = ValuePlace::Site;
     const Case cases[] = {
-        {"Parameter", Block{{ValueId(0), ValueId(3)}, {}, std::nullopt, Return{{}}},
+        {"Parameter",
+         Block{{ValueId(0), ValueId(3)}, {}, std::nullopt, Return{{}}},
          {{Site::block_param, 1}, ValueId(3)}},
-        {"InstructionDest", Block{{}, {Copy{value(0), ValueId(1)}, Copy{value(0), ValueId(7)}}, std::nullopt, Return{{}}},
+        {"InstructionDest",
+         Block{{}, {Copy{value(0), ValueId(1)}, Copy{value(0), ValueId(7)}}, std::nullopt, Return{{}}},
          {{Site::instruction, 1}, ValueId(7)}},
-        {"DefinedBeforeOperands", Block{{}, {Copy{value(9), ValueId(8)}}, std::nullopt, Return{{}}},
+        {"DefinedBeforeOperands",
+         Block{{}, {Copy{value(9), ValueId(8)}}, std::nullopt, Return{{}}},
          {{Site::instruction, 0}, ValueId(8)}},
         {"InstructionOperand",
          Block{{}, {ReduceAt{value(0), value(1), value(3), ValueId(2)}}, std::nullopt, Return{{}}},
          {{Site::instruction, 0}, ValueId(3)}},
         {"CallSegmentInit",
          Block{{},
-               {Call{CallSegment(value(0), value(1), {std::nullopt, value(4)}, 2), {}, {ValueId(1), ValueId(2)}, {},
-                     FunctionId(1), std::nullopt}},
-               std::nullopt, Return{{}}},
+               {Call{CallSegment(value(0), value(1), {std::nullopt, value(4)}, 2),
+                     {},
+                     {ValueId(1), ValueId(2)},
+                     {},
+                     FunctionId(1),
+                     std::nullopt}},
+               std::nullopt,
+               Return{{}}},
          {{Site::instruction, 0}, ValueId(4)}},
         {"ReturnValue", returning({value(0), value(3)}), {{Site::terminator, 1}, ValueId(3)}},
         {"BranchCondition",
-         Block{{}, {}, std::nullopt, Branch{BlockId(1), BlockId(1), {value(0)}, {value(1)}, Operand(value(5))}},
+         Block{
+             {}, {}, std::nullopt, Branch{BlockId(1), BlockId(1), {value(0)}, {value(1)}, Operand(value(5))}},
          {{Site::terminator, 2}, ValueId(5)}},
         {"SwitchArmArgument",
-         Block{{}, {}, std::nullopt,
-               Switch{BlockId(1), {MirSwitchArm{{value(3)}, Scalar::i32(1), BlockId(1)}}, {}, Operand(value(0))}},
+         Block{
+             {},
+             {},
+             std::nullopt,
+             Switch{
+                 BlockId(1), {MirSwitchArm{{value(3)}, Scalar::i32(1), BlockId(1)}}, {}, Operand(value(0))}},
          {{Site::terminator, 0}, ValueId(3)}},
     };
     for (const Case& c : cases)
@@ -127,8 +140,9 @@ TEST(DefineBlockError, DebugForm)
     std::ostringstream out;
     out << DefineBlockError(ValueOutOfRange{{ValuePlace::Site::terminator, 2}, ValueId(9)}) << " / "
         << DefineBlockError(BlockReplaced{BlockId(4)});
-    EXPECT_EQ(out.str(), "ValueOutOfRange { place: Terminator(2), value: ValueId(9) } / BlockReplaced { block: "
-                         "BlockId(4) }");
+    EXPECT_EQ(out.str(),
+              "ValueOutOfRange { place: Terminator(2), value: ValueId(9) } / BlockReplaced { block: "
+              "BlockId(4) }");
 }
 
 TEST(MirFunction, UniqueBlockNamesCountFromTwo)
@@ -147,7 +161,8 @@ TEST(MirFunction, UniqueBlockNamesCountFromTwo)
 
 TEST(Terminator, EdgesInSuccessorOrder)
 {
-    auto kinds_and_targets = [](const Terminator& terminator) {
+    auto kinds_and_targets = [](const Terminator& terminator)
+    {
         std::vector<std::pair<EdgeKind, BlockId>> out;
         for (const OutgoingEdge& edge : terminator.edges())
             out.emplace_back(edge.kind, edge.target);
@@ -166,11 +181,11 @@ TEST(Terminator, EdgesInSuccessorOrder)
 
     EXPECT_EQ(kinds_and_targets(Switch{BlockId(5), {}, {}, Operand(value(0))}),
               (Edges{{EdgeKind::switch_default(), BlockId(5)}}));
-    const Terminator two_arms = Switch{BlockId(5),
-                                       {MirSwitchArm{{}, Scalar::i32(1), BlockId(3)},
-                                        MirSwitchArm{{value(4)}, Scalar::i32(2), BlockId(4)}},
-                                       {},
-                                       Operand(value(0))};
+    const Terminator two_arms = Switch{
+        BlockId(5),
+        {MirSwitchArm{{}, Scalar::i32(1), BlockId(3)}, MirSwitchArm{{value(4)}, Scalar::i32(2), BlockId(4)}},
+        {},
+        Operand(value(0))};
     EXPECT_EQ(kinds_and_targets(two_arms), (Edges{{EdgeKind::switch_arm(0), BlockId(3)},
                                                   {EdgeKind::switch_arm(1), BlockId(4)},
                                                   {EdgeKind::switch_default(), BlockId(5)}}));
@@ -202,9 +217,12 @@ TEST(MirFunction, MemoriesCarryTheirChannelCount)
     EXPECT_EQ(one, MirMemoryId(0));
     EXPECT_EQ(function.memory(three).element, PrimitiveType::f32);
     EXPECT_FALSE(function.memory(three).name.has_value());
-    EXPECT_EQ(function.memory_value_type(one), PortType(ops::AtomType{PrimitiveType::i32, std::nullopt, Timing::uniform}));
-    EXPECT_EQ(function.memory_value_type(three), PortType(ops::AtomType{PrimitiveType::f32, 3, Timing::uniform}));
-    EXPECT_EQ(function.memory_value_type(widest), PortType(ops::AtomType{PrimitiveType::f64, 65535, Timing::uniform}));
+    EXPECT_EQ(function.memory_value_type(one),
+              PortType(ops::AtomType{PrimitiveType::i32, std::nullopt, Timing::uniform}));
+    EXPECT_EQ(function.memory_value_type(three),
+              PortType(ops::AtomType{PrimitiveType::f32, 3, Timing::uniform}));
+    EXPECT_EQ(function.memory_value_type(widest),
+              PortType(ops::AtomType{PrimitiveType::f64, 65535, Timing::uniform}));
 }
 
 TEST(Operand, EqualityComparesConstantsBitForBit)
@@ -224,8 +242,10 @@ TEST(Operand, EqualityComparesConstantsBitForBit)
         {"SignedZero", f32_const(0.0f), f32_const(-0.0f), false},
         {"SameNaN", f32_const(nan), f32_const(nan), true},
         {"ConstTiming", f32_const(1.0f), f32_const(1.0f, Timing::stream), false},
-        {"ConstElementType", f32_const(1.0f), Const{ElementVec::from_elements({1.0}), Timing::uniform}, false},
-        {"UnitCounts", Const{ElementVec::unit(2), Timing::uniform}, Const{ElementVec::unit(2), Timing::uniform}, true},
+        {"ConstElementType", f32_const(1.0f), Const{ElementVec::from_elements({1.0}), Timing::uniform},
+         false},
+        {"UnitCounts", Const{ElementVec::unit(2), Timing::uniform},
+         Const{ElementVec::unit(2), Timing::uniform}, true},
         {"Values", value(1), value(1), true},
         {"OtherValue", value(1), value(2), false},
         {"SegmentLength", SegmentLength{}, SegmentLength{}, true},
@@ -250,7 +270,8 @@ struct StopCase
 
 const StopCase stop_cases[] = {
     {"BlockNeverDefined",
-     [] {
+     []
+     {
          MirFunction function("f", {f32_uniform});
          function.declare_block();
          function.declare_block();
@@ -262,7 +283,8 @@ const StopCase stop_cases[] = {
      [] { MirFunction("f", {f32_uniform}).new_memory(ElementVec::zeroed(PrimitiveType::bool_, 65536)); },
      "^a memory of 65536 channels exceeds the 65535 channels an element type can carry\n"},
     {"MemoryCountWiderThanU16",
-     [] {
+     []
+     {
          MirFunction function("f", {f32_uniform});
          function.memories.push_back(MirMemory{ElementVec::unit(70000), std::nullopt, PrimitiveType::unit});
          (void)function.memory_value_type(MirMemoryId(0));
@@ -271,7 +293,8 @@ const StopCase stop_cases[] = {
     {"OutputInitsMismatch", [] { CallSegment(value(0), value(1), {std::nullopt}, 2); },
      "^CallSegment::output_inits must have one entry per output value\n"},
     {"RemoveEntry",
-     [] {
+     []
+     {
          MirFunction function("f", {f32_uniform});
          function.declare_block();
          function.remove_block(BlockId(0));
@@ -279,7 +302,8 @@ const StopCase stop_cases[] = {
      "^cannot remove the entry block \\(id 0\\)\n"},
     {"ValueOutsideTable", [] { (void)MirFunction("f", {f32_uniform}).value(ValueId(0)); },
      "^ValueId\\(0\\) is outside the value table of 0 values\n"},
-    {"DefineUndeclaredSlot", [] { (void)MirFunction("f", {f32_uniform}).define_block(BlockId(2), returning({})); },
+    {"DefineUndeclaredSlot",
+     [] { (void)MirFunction("f", {f32_uniform}).define_block(BlockId(2), returning({})); },
      "^BlockId\\(2\\) is outside the 0 block slots\n"},
     {"MemoryOutsideTable", [] { (void)MirFunction("f", {f32_uniform}).memory(MirMemoryId(1)); },
      "^MirMemoryId\\(1\\) is outside the 0 memories\n"},

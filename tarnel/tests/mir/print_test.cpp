@@ -44,40 +44,45 @@ MirFunction small_function()
     const ops::AtomType stream_f32{PrimitiveType::f32, std::nullopt, Timing::stream};
     const ops::AtomType uniform_f32{PrimitiveType::f32, std::nullopt, Timing::uniform};
     ops::Operator mul(ops::Mul{ops::ElementWiseSignature{{stream_f32, uniform_f32}, stream_f32}});
-    Block entry_block{{},
-                      {Load{level, loaded}, Apply{{value(x), value(loaded)}, {scaled}, mul, StateKey(0)},
-                       EmitEvent{Operand(Const{ElementVec::from_elements({std::int32_t{0}}), Timing::uniform}),
-                                 std::nullopt,
-                                 Origin{OriginItem{1, {0xab, 0x01}, 7}}}},
-                      f.unique_block_name("entry"),
-                      Branch{then_block, else_block, {value(scaled)}, {}, Operand(value(gate))}};
+    Block entry_block{
+        {},
+        {Load{level, loaded}, Apply{{value(x), value(loaded)}, {scaled}, mul, StateKey(0)},
+         EmitEvent{Operand(Const{ElementVec::from_elements({std::int32_t{0}}), Timing::uniform}),
+                   std::nullopt, Origin{OriginItem{1, {0xab, 0x01}, 7}}}},
+        f.unique_block_name("entry"),
+        Branch{then_block, else_block, {value(scaled)}, {}, Operand(value(gate))}};
     EXPECT_TRUE(f.define_block(entry, entry_block).ok());
 
     const ValueId incoming = f.new_value(f32_stream);
     const ValueId called = f.new_value(f32_stream);
-    Call call{CallSegment(SegmentLength{}, Operand(Const{ElementVec::from_elements({std::int32_t{4}}), Timing::uniform}),
+    Call call{CallSegment(SegmentLength{},
+                          Operand(Const{ElementVec::from_elements({std::int32_t{4}}), Timing::uniform}),
                           {std::nullopt}, 1),
               {value(incoming), Param{ParamId(3)}},
               {called},
               {},
               FunctionId(2),
               StateKey(11)};
-    EXPECT_TRUE(f.define_block(then_block, Block{{incoming}, {call}, f.unique_block_name("then"),
-                                                 Jump{join, {value(called)}}})
-                    .ok());
+    EXPECT_TRUE(
+        f.define_block(then_block,
+                       Block{{incoming}, {call}, f.unique_block_name("then"), Jump{join, {value(called)}}})
+            .ok());
 
     const ValueId silent = f.new_value(f32_stream);
-    EXPECT_TRUE(f.define_block(else_block,
-                               Block{{},
-                                     {Copy{Operand(Const{ElementVec::from_elements({0.0f, -1.5f}), Timing::stream}),
-                                           silent}},
-                                     f.unique_block_name("else"),
-                                     Jump{join, {value(silent)}}})
-                    .ok());
+    EXPECT_TRUE(
+        f.define_block(
+             else_block,
+             Block{{},
+                   {Copy{Operand(Const{ElementVec::from_elements({0.0f, -1.5f}), Timing::stream}), silent}},
+                   f.unique_block_name("else"),
+                   Jump{join, {value(silent)}}})
+            .ok());
 
     const ValueId joined = f.new_value(f32_stream);
     f.value(joined).name = "out";
-    EXPECT_TRUE(f.define_block(join, Block{{joined}, {ResetState{StateKey(11)}}, f.unique_block_name("join"),
+    EXPECT_TRUE(f.define_block(join, Block{{joined},
+                                           {ResetState{StateKey(11)}},
+                                           f.unique_block_name("join"),
                                            Return{{value(joined)}}})
                     .ok());
     EXPECT_TRUE(f.define_block(removed, Block{{}, {}, f.unique_block_name("join"), Return{{value(x)}}}).ok());
@@ -118,9 +123,11 @@ TEST(PrintFunction, OperandsAndPortTypes)
     };
     const Case cases[] = {
         {"UnitConst", Const{ElementVec::unit(1), Timing::uniform}, "const () x1 uniform"},
-        {"BoolConst", Const{ElementVec::from_elements({true, false}), Timing::uniform}, "const bool [true, false] uniform"},
+        {"BoolConst", Const{ElementVec::from_elements({true, false}), Timing::uniform},
+         "const bool [true, false] uniform"},
         {"SampleRate", SampleRate{Timing::stream}, "sample_rate stream"},
-        {"AtomEmptyEvent", EmptyEvent{atom(PrimitiveType::i32, 1, Timing::event)}, "empty_event i32<1> event"},
+        {"AtomEmptyEvent", EmptyEvent{atom(PrimitiveType::i32, 1, Timing::event)},
+         "empty_event i32<1> event"},
         {"StructuredEmptyEvent",
          EmptyEvent{PortType::structured({{PrimitiveType::i32, std::nullopt}, {PrimitiveType::f32, 2}})},
          "empty_event {i32, f32<2>} event"},
@@ -148,16 +155,17 @@ TEST(PrintFunction, SwitchAndValueOps)
     const ValueId stream = f.new_value(atom(PrimitiveType::f32, std::nullopt, Timing::stream));
     const Operand zero = Const{ElementVec::from_elements({0.0f}), Timing::uniform};
     const BlockId entry = f.declare_block();
-    Block block{{},
-                {ReduceLast{value(s), zero, first}, ReduceAt{value(s), value(i), zero, at},
-                 FindFirst{value(s), value(first), found}, Splat{value(at), wide, 4},
-                 Cast{value(wide), hir::Atom{PrimitiveType::i32, 4}, cast}, ToStream{value(first), stream},
-                 Store{value(at), f.new_memory(ElementVec::from_elements({1.0f}))}},
-                std::nullopt,
-                Switch{entry,
-                       {MirSwitchArm{{}, Scalar::i32(-1), entry}, MirSwitchArm{{value(i)}, Scalar::i32(2), entry}},
-                       {},
-                       Operand(value(i))}};
+    Block block{
+        {},
+        {ReduceLast{value(s), zero, first}, ReduceAt{value(s), value(i), zero, at},
+         FindFirst{value(s), value(first), found}, Splat{value(at), wide, 4},
+         Cast{value(wide), hir::Atom{PrimitiveType::i32, 4}, cast}, ToStream{value(first), stream},
+         Store{value(at), f.new_memory(ElementVec::from_elements({1.0f}))}},
+        std::nullopt,
+        Switch{entry,
+               {MirSwitchArm{{}, Scalar::i32(-1), entry}, MirSwitchArm{{value(i)}, Scalar::i32(2), entry}},
+               {},
+               Operand(value(i))}};
     ASSERT_TRUE(f.define_block(entry, block).ok());
     const char* expected = R"(function "pick"(%0: f32 stream, %1: i32 uniform) -> (i32 uniform) entry bb0
   memory mem0 = f32 [1.0]

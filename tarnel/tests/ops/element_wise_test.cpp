@@ -41,7 +41,7 @@ template <class Kind> Operator over(PrimitiveType element, std::size_t inputs = 
 
 struct ConstantCase
 {
-    const char *label;
+    const char* label;
     Operator op;
     std::uint64_t input;
     std::optional<PortConstant> identity;
@@ -99,7 +99,7 @@ TEST(ElementWiseConstants, AnswerTheKindsLaws)
         {"Equal", over<Equal>(PrimitiveType::f64), 0, std::nullopt, std::nullopt},
         {"LessThan", over<LessThan>(PrimitiveType::i32), 1, std::nullopt, std::nullopt},
     };
-    for (const ConstantCase &c : cases)
+    for (const ConstantCase& c : cases)
     {
         SCOPED_TRACE(c.label);
         const InputPortType port = c.op.input_port(c.input);

@@ -24,7 +24,7 @@ TEST(OperatorClone, OwnsItsOwnLists)
 
     const Operator clone = original->clone();
     const Operator structured_clone = structured_original.clone();
-    const auto *original_inputs = &original->get<Add>().signature.inputs;
+    const auto* original_inputs = &original->get<Add>().signature.inputs;
     EXPECT_NE(&clone.get<Add>().signature.inputs, original_inputs);
     EXPECT_NE(structured_clone.get<EventMerge>().port.as_structured(),
               structured_original.get<EventMerge>().port.as_structured());

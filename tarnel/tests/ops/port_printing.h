@@ -12,7 +12,7 @@
 namespace tarnel::ops
 {
 
-inline void PrintTo(const AtomType &atom, std::ostream *out)
+inline void PrintTo(const AtomType& atom, std::ostream* out)
 {
     *out << "{" << data_type::debug_text(atom.element) << ", ";
     if (atom.width)
@@ -22,21 +22,21 @@ inline void PrintTo(const AtomType &atom, std::ostream *out)
     *out << ", " << data_type::debug_text(atom.timing) << "}";
 }
 
-inline void PrintTo(const PortType &port, std::ostream *out)
+inline void PrintTo(const PortType& port, std::ostream* out)
 {
-    if (const AtomType *atom = port.as_atom())
+    if (const AtomType* atom = port.as_atom())
     {
         PrintTo(*atom, out);
         return;
     }
     *out << "Structured[";
-    for (const FieldType &field : *port.as_structured())
+    for (const FieldType& field : *port.as_structured())
         *out << " " << data_type::debug_text(field.element)
              << (field.width ? "<" + std::to_string(*field.width) + ">" : "");
     *out << " ]";
 }
 
-inline void PrintTo(const PortConstant &constant, std::ostream *out)
+inline void PrintTo(const PortConstant& constant, std::ostream* out)
 {
     *out << data_type::debug_text(constant.value) << (constant.nan_sensitive ? " nan_sensitive" : "")
          << (constant.signed_zero_sensitive ? " signed_zero_sensitive" : "");

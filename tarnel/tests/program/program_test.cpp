@@ -31,10 +31,10 @@ const PortType f64_uniform = atom(PrimitiveType::f64, Timing::uniform);
 struct TestSignature
 {
     PrimitiveType element;
-    friend bool operator==(const TestSignature &, const TestSignature &) = default;
+    friend bool operator==(const TestSignature&, const TestSignature&) = default;
 };
 
-std::optional<TestSignature> signature_of(const Stage::Process &process)
+std::optional<TestSignature> signature_of(const Stage::Process& process)
 {
     if (process.output_types.empty())
         return std::nullopt;
@@ -73,14 +73,14 @@ TEST(CallDepths, FollowChainsSelfCallsAndTombstones)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         std::vector<std::optional<Pipeline>> pipelines;
         std::vector<std::uint64_t> depths;
     };
     auto table = [](std::initializer_list<std::optional<Pipeline>> pipelines)
     {
         std::vector<std::optional<Pipeline>> out;
-        for (const auto &pipeline : pipelines)
+        for (const auto& pipeline : pipelines)
             out.push_back(pipeline);
         return out;
     };
@@ -95,7 +95,7 @@ TEST(CallDepths, FollowChainsSelfCallsAndTombstones)
     cases.push_back({"DiamondTakesTheDeeperSide", table({caller({1, 2}), caller({2}), leaf()}), {3, 2, 1}});
     // 0 → 1 → 0: when 1 finishes, 0 is still on the path, so 1 counts no callee.
     cases.push_back({"MutualRecursion", table({caller({1}), caller({0})}), {2, 1}});
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(compute_call_depths(c.pipelines), c.depths);
@@ -221,7 +221,7 @@ TEST(StateLayout, ListsSlotsCallKeysAndMemories)
 TEST(StateLayout, TakesASharedSlotFromItsFirstStage)
 {
     int asked = 0;
-    auto counting = [&](const Stage::Process &process)
+    auto counting = [&](const Stage::Process& process)
     {
         ++asked;
         return signature_of(process);
@@ -266,7 +266,7 @@ TEST(CanKeepVoice, FollowsCalleesAndInputPorts)
     auto program_of = [](std::vector<std::optional<Pipeline>> pipelines)
     {
         HandProgram hand;
-        for (auto &pipeline : pipelines)
+        for (auto& pipeline : pipelines)
             pipeline ? (void)hand.add(std::move(*pipeline)) : (void)hand.tombstone();
         return std::move(hand).build(64);
     };
@@ -278,7 +278,7 @@ TEST(CanKeepVoice, FollowsCalleesAndInputPorts)
 
     struct Case
     {
-        const char *name;
+        const char* name;
         std::vector<std::optional<Pipeline>> pipelines;
         std::size_t new_root;
         bool kept;
@@ -313,7 +313,7 @@ TEST(CanKeepVoice, FollowsCalleesAndInputPorts)
         cases.push_back({"RootInputPortsChanged", std::move(inputs_changed), 0, false});
     }
     cases.push_back({"RootPastTheTable", old_table, 5, false});
-    for (Case &c : cases)
+    for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Program new_program = program_of(std::move(c.pipelines));

@@ -21,7 +21,7 @@ TEST(Stage, CountsOperandsAndWritesPerKind)
     struct Case
     {
         Stage stage;
-        const char *name;
+        const char* name;
         std::size_t operands;
         std::size_t written;
     };
@@ -47,7 +47,7 @@ TEST(Stage, CountsOperandsAndWritesPerKind)
         {reset_state(0), "ResetState", 0, 0},
         {Stage::Splat{a, RegisterIndex(1), 4}, "Splat", 1, 1},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.stage.kind_name(), c.name);
@@ -62,7 +62,7 @@ TEST(Stage, ListsOperandsInCheckingOrder)
     Stage::ReduceAt reduce{reg(3), reg(4), reg(5), RegisterIndex(6)};
     struct Case
     {
-        const char *name;
+        const char* name;
         Stage stage;
         std::vector<std::uint64_t> registers;
     };
@@ -71,11 +71,11 @@ TEST(Stage, ListsOperandsInCheckingOrder)
         {"ReduceAtSourceIndexFallback", reduce, {3, 4, 5}},
         {"EmitEventFrameThenPayload", Stage::EmitEvent{reg(7), reg(8), {}}, {7, 8}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         std::vector<std::uint64_t> read;
-        for (const StageOperand *operand : c.stage.read_operands())
+        for (const StageOperand* operand : c.stage.read_operands())
             read.push_back(operand->read_register()->value);
         EXPECT_EQ(read, c.registers);
     }
@@ -106,7 +106,7 @@ TEST(StageOperand, FindsRegistersAndParametersThroughRepeats)
         StageOperand::StreamRepeatOf{StageOperand::SegmentLength{}},
         StageOperand::StreamRepeatOf{StageOperand::PipelineInput{1}},
     };
-    for (const StageOperand &operand : others)
+    for (const StageOperand& operand : others)
     {
         SCOPED_TRACE(operand.kind.index());
         EXPECT_FALSE(operand.read_register().has_value());

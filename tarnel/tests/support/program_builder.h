@@ -71,7 +71,7 @@ inline PortType atom(PrimitiveType element, Timing timing, std::optional<std::ui
 }
 
 // A stream-constant row: `values` per channel, repeated for `frames` frames.
-inline tarnel::program::StreamConstantEntry stream_constant_row(const ElementVec &values,
+inline tarnel::program::StreamConstantEntry stream_constant_row(const ElementVec& values,
                                                                 std::uint64_t frames)
 {
     return {values, values.repeated(frames), frames, values.size()};
@@ -135,27 +135,27 @@ inline Stage call(std::size_t callee, std::vector<StageOperand> args, std::vecto
 class HandPipeline
 {
 public:
-    HandPipeline &inputs(std::vector<PortType> types)
+    HandPipeline& inputs(std::vector<PortType> types)
     {
         builder_.set_input_port_types(std::move(types));
         return *this;
     }
-    HandPipeline &outputs(std::vector<PortType> types)
+    HandPipeline& outputs(std::vector<PortType> types)
     {
         builder_.set_output_port_types(std::move(types));
         return *this;
     }
-    HandPipeline &memories(std::vector<ElementVec> memories)
+    HandPipeline& memories(std::vector<ElementVec> memories)
     {
         builder_.set_memories(std::move(memories));
         return *this;
     }
-    HandPipeline &stream_constants(std::vector<tarnel::program::StreamConstantEntry> rows)
+    HandPipeline& stream_constants(std::vector<tarnel::program::StreamConstantEntry> rows)
     {
         builder_.set_stream_constants(std::move(rows));
         return *this;
     }
-    HandPipeline &stage(Stage stage)
+    HandPipeline& stage(Stage stage)
     {
         builder_.push(std::move(stage));
         return *this;
@@ -166,7 +166,7 @@ public:
     {
         std::size_t processor_slots = 0;
         for (std::uint64_t i = 0; i < builder_.stage_count(); ++i)
-            if (const Stage::Process *p = builder_.stage(i).as<Stage::Process>(); p && p->stateful)
+            if (const Stage::Process* p = builder_.stage(i).as<Stage::Process>(); p && p->stateful)
                 processor_slots = std::max<std::size_t>(processor_slots, p->state_slot + 1);
         std::vector<tarnel::hir::StateKey> keys;
         for (std::size_t slot = 0; slot < processor_slots; ++slot)
@@ -205,7 +205,7 @@ public:
         pipelines_.emplace_back(std::nullopt);
         return PipelineIndex{pipelines_.size() - 1};
     }
-    HandProgram &parameter(std::uint64_t id, Scalar default_value)
+    HandProgram& parameter(std::uint64_t id, Scalar default_value)
     {
         parameters_.emplace_back(tarnel::hir::ParamId(id), default_value);
         return *this;
@@ -218,7 +218,7 @@ public:
         if (!acyclic)
             base::fatal_stop("hand-written program is invalid: " + debug_text(acyclic.error()));
         tarnel::program::ProgramBuilder builder(pipelines_.size());
-        for (const auto &[id, value] : parameters_)
+        for (const auto& [id, value] : parameters_)
             builder.insert_parameter(id, value);
         for (std::size_t index = 0; index < pipelines_.size(); ++index)
             if (pipelines_[index])

@@ -31,15 +31,15 @@ TEST(ControlDeathTest, StopsOnBrokenInvariant)
     static const std::vector<float> values{1.0f, 2.0f};
     struct Case
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"FrameBeyondValues", [] { (void)Control::per_frame(values).value_at(2); },
          "^control frame 2 is beyond its 2 per-frame values\n"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

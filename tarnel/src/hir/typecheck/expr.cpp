@@ -17,13 +17,15 @@ template <class... F> struct Overloaded : F...
     using F::operator()...;
 };
 
-template <class K> constexpr bool yields_atom_v =
+template <class K>
+constexpr bool yields_atom_v =
     std::is_same_v<K, Literal> || std::is_same_v<K, SegmentLength> || std::is_same_v<K, SampleRate> ||
     std::is_same_v<K, Param> || std::is_same_v<K, ToStream> || std::is_same_v<K, Splat> ||
     std::is_same_v<K, ReduceFirst> || std::is_same_v<K, ReduceLast> || std::is_same_v<K, ReduceAt> ||
     std::is_same_v<K, FindFirst> || std::is_same_v<K, Cast>;
 
-template <class K> constexpr bool yields_many_v =
+template <class K>
+constexpr bool yields_many_v =
     std::is_same_v<K, Apply> || std::is_same_v<K, Call> || std::is_same_v<K, If> || std::is_same_v<K, Switch>;
 
 // An atom with a width for `channels` channels: absent for one.
@@ -60,9 +62,7 @@ Ty structured_event_type(const std::vector<ops::FieldType>& fields)
 class ExprChecker
 {
 public:
-    ExprChecker(CheckContext& context, const Types& expected) : context_(context), expected_(expected)
-    {
-    }
+    ExprChecker(CheckContext& context, const Types& expected) : context_(context), expected_(expected) {}
 
     Checked<Types> check(const Var& e)
     {
@@ -187,8 +187,8 @@ public:
             const Ty& param = callee.params[i];
             if (const Atom* atom = param.atom())
             {
-                if (Checked<void> arg =
-                        operand(context_, e.args[i], *atom, param.timing, OperandRole{Role::call_argument, i});
+                if (Checked<void> arg = operand(context_, e.args[i], *atom, param.timing,
+                                                OperandRole{Role::call_argument, i});
                     !arg)
                     return pass_on(std::move(arg));
                 continue;
@@ -268,7 +268,8 @@ public:
             checked = operand(context_, e.index, with_channels(PrimitiveType::i32, atom.channel_count()),
                               Timing::uniform, OperandRole{Role::reduce_at_index});
         if (checked)
-            checked = operand(context_, e.fallback, atom, Timing::uniform, OperandRole{Role::reduce_at_fallback});
+            checked =
+                operand(context_, e.fallback, atom, Timing::uniform, OperandRole{Role::reduce_at_fallback});
         if (!checked)
             return pass_on(std::move(checked));
         return Types{x()};
@@ -287,7 +288,8 @@ public:
         Checked<void> checked =
             operand(context_, e.source, searched, Timing::stream, OperandRole{Role::find_first_source});
         if (checked)
-            checked = operand(context_, e.comparand, searched, Timing::uniform, OperandRole{Role::find_first_comparand});
+            checked = operand(context_, e.comparand, searched, Timing::uniform,
+                              OperandRole{Role::find_first_comparand});
         if (!checked)
             return pass_on(std::move(checked));
         return Types{x()};
@@ -306,19 +308,22 @@ public:
             return base::fail(CastWidthMismatch{from, to});
         const bool numeric_target = to.element == PrimitiveType::i32 || to.element == PrimitiveType::i64 ||
                                     to.element == PrimitiveType::f32 || to.element == PrimitiveType::f64;
-        const bool allowed = from.element == to.element || (from.element != PrimitiveType::unit && numeric_target);
+        const bool allowed =
+            from.element == to.element || (from.element != PrimitiveType::unit && numeric_target);
         if (!allowed)
         {
             if (from.element != PrimitiveType::unit && to.element == PrimitiveType::bool_)
                 return base::fail(CastToBool{from, to});
             if (from.element == PrimitiveType::unit || to.element == PrimitiveType::unit)
                 return base::fail(CastNotAllowed{from, to});
-            base::fatal_stopf("no error for a rejected cast %s %s", data_type::debug_text(from.element).data(),
+            base::fatal_stopf("no error for a rejected cast %s %s",
+                              data_type::debug_text(from.element).data(),
                               data_type::debug_text(to.element).data());
         }
         if (*x().atom() != to)
             return base::fail(CastResultMismatch{to, x()});
-        if (Checked<void> value = operand(context_, e.value, from, x().timing, OperandRole{Role::cast_value}); !value)
+        if (Checked<void> value = operand(context_, e.value, from, x().timing, OperandRole{Role::cast_value});
+            !value)
             return pass_on(std::move(value));
         return Types{Ty::atom_type(to, x().timing)};
     }
@@ -410,9 +415,11 @@ private:
     {
         if (x().timing != Timing::uniform)
             return base::fail(ReduceNotUniform{x()});
-        Checked<void> checked = operand(context_, source, *x().atom(), Timing::stream, OperandRole{Role::reduce_source});
+        Checked<void> checked =
+            operand(context_, source, *x().atom(), Timing::stream, OperandRole{Role::reduce_source});
         if (checked)
-            checked = operand(context_, fallback, *x().atom(), Timing::uniform, OperandRole{Role::reduce_fallback});
+            checked =
+                operand(context_, fallback, *x().atom(), Timing::uniform, OperandRole{Role::reduce_fallback});
         if (!checked)
             return pass_on(std::move(checked));
         return Types{x()};
@@ -465,7 +472,8 @@ Checked<Types> typecheck_expr(CheckContext& context, ExprId id, const Types& exp
         return base::fail(UnknownExpr{id});
     ExprChecker checker(context, expected);
     Checked<Types> results = std::visit(
-        [&](const auto& kind) -> Checked<Types> {
+        [&](const auto& kind) -> Checked<Types>
+        {
             using K = std::decay_t<decltype(kind)>;
             // Var checks its variable before the count, Project counts inside the projection rule.
             if constexpr (!yields_many_v<K> && !std::is_same_v<K, Var> && !std::is_same_v<K, Project>)

@@ -74,7 +74,8 @@ Checked<Ty> payload_type(CheckContext& context, ExprId id)
         return base::fail(UnknownExpr{id});
     return std::visit(
         Overloaded{
-            [&](const Var& v) -> Checked<Ty> {
+            [&](const Var& v) -> Checked<Ty>
+            {
                 const Variable* variable = find_variable(context, v.var);
                 if (variable == nullptr)
                     return base::fail(UnknownVariable{v.var});
@@ -82,26 +83,31 @@ Checked<Ty> payload_type(CheckContext& context, ExprId id)
                     return base::fail(TupleVariableAsOperand{v.var});
                 return variable->ty;
             },
-            [&](const Literal& l) -> Checked<Ty> {
+            [&](const Literal& l) -> Checked<Ty>
+            {
                 Checked<OperandType> type = literal_operand_type(l.value);
                 if (!type)
                     return pass_on(std::move(type));
                 return Ty::atom_type(type->atom, type->timing);
             },
-            [](const SegmentLength&) -> Checked<Ty> { return Ty::scalar(PrimitiveType::i32, Timing::uniform); },
+            [](const SegmentLength&) -> Checked<Ty>
+            { return Ty::scalar(PrimitiveType::i32, Timing::uniform); },
             [](const SampleRate&) -> Checked<Ty> { return Ty::scalar(PrimitiveType::f32, Timing::uniform); },
-            [&](const EmptyEvent& e) -> Checked<Ty> {
+            [&](const EmptyEvent& e) -> Checked<Ty>
+            {
                 if (Checked<void> event = check_event_type(e.ty); !event)
                     return pass_on(std::move(event));
                 return base::fail(PayloadNotUniform{e.ty});
             },
-            [&](const Param& p) -> Checked<Ty> {
+            [&](const Param& p) -> Checked<Ty>
+            {
                 auto found = context.module.params.find(p.param);
                 if (found == context.module.params.end())
                     return base::fail(UndeclaredParameter{p.param});
                 return Ty::scalar(found->second.element_type(), Timing::uniform);
             },
-            [&](const Project& p) -> Checked<Ty> {
+            [&](const Project& p) -> Checked<Ty>
+            {
                 Checked<Ty> member = place_type(context, id);
                 if (!member)
                     return member;
@@ -119,8 +125,8 @@ Checked<Ty> payload_type(CheckContext& context, ExprId id)
 
 Checked<void> check_emit(CheckContext& context, const EmitEvent& emit)
 {
-    Checked<Ty> offset =
-        check_operand(context, emit.offset, i32_atom(), Timing::uniform, OperandRole{OperandRole::Kind::emit_offset});
+    Checked<Ty> offset = check_operand(context, emit.offset, i32_atom(), Timing::uniform,
+                                       OperandRole{OperandRole::Kind::emit_offset});
     if (!offset)
         return pass_on(std::move(offset));
     if (!emit.payload)
@@ -149,7 +155,8 @@ Checked<void> check_assign(CheckContext& context, const Assign& assign)
 
 Checked<void> check_while(CheckContext& context, const While& loop)
 {
-    if (Checked<std::vector<Ty>> condition = typecheck_expr(context, loop.condition, {bool_uniform()}); !condition)
+    if (Checked<std::vector<Ty>> condition = typecheck_expr(context, loop.condition, {bool_uniform()});
+        !condition)
         return pass_on(std::move(condition));
     if (!loop.body.values.empty())
         return base::fail(WhileBodyYieldsValues{});
@@ -158,19 +165,21 @@ Checked<void> check_while(CheckContext& context, const While& loop)
 
 Checked<void> check_statement(CheckContext& context, const Stmt& stmt)
 {
-    return std::visit(Overloaded{
-                          [&](const Let& s) { return check_let(context, s); },
-                          [&](const Eval& s) {
-                              Checked<std::vector<Ty>> checked = typecheck_expr(context, s.expr, {unit_uniform()});
-                              return checked ? ok() : pass_on(std::move(checked));
-                          },
-                          [&](const Store& s) { return check_store(context, s); },
-                          [&](const EmitEvent& s) { return check_emit(context, s); },
-                          [](const ResetState&) { return ok(); },
-                          [&](const Assign& s) { return check_assign(context, s); },
-                          [&](const While& s) { return check_while(context, s); },
-                      },
-                      stmt.kind);
+    return std::visit(
+        Overloaded{
+            [&](const Let& s) { return check_let(context, s); },
+            [&](const Eval& s)
+            {
+                Checked<std::vector<Ty>> checked = typecheck_expr(context, s.expr, {unit_uniform()});
+                return checked ? ok() : pass_on(std::move(checked));
+            },
+            [&](const Store& s) { return check_store(context, s); },
+            [&](const EmitEvent& s) { return check_emit(context, s); },
+            [](const ResetState&) { return ok(); },
+            [&](const Assign& s) { return check_assign(context, s); },
+            [&](const While& s) { return check_while(context, s); },
+        },
+        stmt.kind);
 }
 
 } // namespace

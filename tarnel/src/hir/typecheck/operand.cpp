@@ -23,7 +23,8 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
     const Ty slot = Ty::atom_type(atom, timing);
     Checked<Ty> result = std::visit(
         Overloaded{
-            [&](const Var& e) -> Checked<Ty> {
+            [&](const Var& e) -> Checked<Ty>
+            {
                 const Variable* variable = find_variable(context, e.var);
                 if (variable == nullptr)
                     return base::fail(UnknownVariable{e.var});
@@ -34,7 +35,8 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
                     return base::fail(role_mismatch(role, atom, timing, *found, variable->ty.timing));
                 return variable->ty;
             },
-            [&](const Literal& e) -> Checked<Ty> {
+            [&](const Literal& e) -> Checked<Ty>
+            {
                 if (timing == Timing::event)
                     return base::fail(NotInEventSlot{"A literal", slot});
                 if (e.value.element_type() != atom.element)
@@ -43,7 +45,8 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
                     return base::fail(LiteralWidthMismatch{atom.width, e.value.size()});
                 return slot;
             },
-            [&](const SegmentLength&) -> Checked<Ty> {
+            [&](const SegmentLength&) -> Checked<Ty>
+            {
                 if (timing == Timing::stream)
                     return base::fail(UniformOnlyInStream{"SegmentLength", slot});
                 if (timing == Timing::event)
@@ -52,14 +55,16 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
                     return base::fail(SegmentLengthMismatch{slot, "SegmentLength"});
                 return Ty::scalar(PrimitiveType::i32, Timing::uniform);
             },
-            [&](const SampleRate&) -> Checked<Ty> {
+            [&](const SampleRate&) -> Checked<Ty>
+            {
                 if (timing == Timing::event)
                     return base::fail(NotInEventSlot{"SampleRate", slot});
                 if (atom != Atom{PrimitiveType::f32, std::nullopt})
                     return base::fail(SampleRateMismatch{slot, "SampleRate"});
                 return Ty::scalar(PrimitiveType::f32, timing);
             },
-            [&](const EmptyEvent& e) -> Checked<Ty> {
+            [&](const EmptyEvent& e) -> Checked<Ty>
+            {
                 if (Checked<void> event = check_event_type(e.ty); !event)
                     return pass_on(std::move(event));
                 const Atom* found = e.ty.atom();
@@ -67,7 +72,8 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
                     return base::fail(EmptyEventMismatch{slot, e.ty});
                 return e.ty;
             },
-            [&](const Param& e) -> Checked<Ty> {
+            [&](const Param& e) -> Checked<Ty>
+            {
                 auto found = context.module.params.find(e.param);
                 if (found == context.module.params.end())
                     return base::fail(UndeclaredParameter{e.param});
@@ -80,7 +86,8 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
                     return base::fail(ParameterMismatch{element, slot});
                 return Ty::atom_type(atom, Timing::uniform);
             },
-            [&](const Project& e) -> Checked<Ty> {
+            [&](const Project& e) -> Checked<Ty>
+            {
                 Checked<std::vector<Ty>> member = check_projection(context, e.base, e.index, {slot});
                 if (!member)
                     return pass_on(std::move(member));
@@ -109,7 +116,8 @@ Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id)
         return base::fail(UnknownExpr{id});
     return std::visit(
         Overloaded{
-            [&](const Var& e) -> Checked<OperandType> {
+            [&](const Var& e) -> Checked<OperandType>
+            {
                 const Variable* variable = find_variable(context, e.var);
                 if (variable == nullptr)
                     return base::fail(UnknownVariable{e.var});
@@ -119,11 +127,14 @@ Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id)
                 return OperandType{*atom, variable->ty.timing};
             },
             [](const Literal& e) { return literal_operand_type(e.value); },
-            [](const SegmentLength&) -> Checked<OperandType> { return OperandType{i32_atom(), Timing::uniform}; },
+            [](const SegmentLength&) -> Checked<OperandType> {
+                return OperandType{i32_atom(), Timing::uniform};
+            },
             [](const SampleRate&) -> Checked<OperandType> {
                 return OperandType{Atom{PrimitiveType::f32, std::nullopt}, Timing::uniform};
             },
-            [&](const EmptyEvent& e) -> Checked<OperandType> {
+            [&](const EmptyEvent& e) -> Checked<OperandType>
+            {
                 if (Checked<void> event = check_event_type(e.ty); !event)
                     return pass_on(std::move(event));
                 const Atom* atom = e.ty.atom();
@@ -131,7 +142,8 @@ Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id)
                     return base::fail(ComplexOperand{id});
                 return OperandType{*atom, Timing::event};
             },
-            [&](const Param& e) -> Checked<OperandType> {
+            [&](const Param& e) -> Checked<OperandType>
+            {
                 auto found = context.module.params.find(e.param);
                 if (found == context.module.params.end())
                     return base::fail(UndeclaredParameter{e.param});

@@ -73,11 +73,12 @@ void print_field(std::ostream& out, const ops::PortType& port)
 
 template <class Tuple> void print_fields(std::ostream& out, const Tuple& fields)
 {
-    if constexpr (std::tuple_size_v<Tuple> > 0)
+    if constexpr (std::tuple_size_v < Tuple >> 0)
     {
         out << '(';
         std::apply(
-            [&](const auto&... field) {
+            [&](const auto&... field)
+            {
                 const char* separator = "";
                 ((out << separator, print_field(out, field), separator = ", "), ...);
             },
@@ -156,7 +157,8 @@ std::string_view type_error_name(const TypeError& error)
 std::ostream& operator<<(std::ostream& out, const TypeError& error)
 {
     std::visit(
-        [&](const auto& variant) {
+        [&](const auto& variant)
+        {
             out << variant.name;
             print_fields(out, variant.fields());
         },

@@ -44,7 +44,8 @@ struct OperandRole
         emit_offset,
     };
 
-    constexpr OperandRole(Kind role_kind, std::uint64_t role_index = 0, std::string_view role_bound = {}) noexcept
+    constexpr OperandRole(Kind role_kind, std::uint64_t role_index = 0,
+                          std::string_view role_bound = {}) noexcept
         : kind(role_kind), index(role_index), bound(role_bound)
     {
     }
@@ -628,27 +629,26 @@ struct TupleAmongValues
     auto fields() const { return std::tie(what); }
 };
 
-
-using TypeErrorVariant =
-    std::variant<UnknownVariable, UnknownMemory, UnknownFunction, UnknownExpr, ComplexOperand, LetCountMismatch,
-                 BlockValueCountMismatch, IfBranchCountMismatch, IfCountMismatch, SwitchArmCountMismatch,
-                 SwitchDefaultCountMismatch, ValueCountMismatch, ApplyArgumentCountMismatch, ApplyInputMismatch,
-                 ApplyOutputCountMismatch, ApplyOutputMismatch, CallArgumentCountMismatch, CallArgumentMismatch,
-                 CallOutputCountMismatch, CallOutputMismatch, SegmentBoundMismatch, OutputInitCountMismatch,
-                 OutputInitMismatch, SegmentTupleOutput, ToStreamNotStream, ToStreamValueMismatch, SplatNotUniform,
-                 SplatTooFewLanes, SplatWidthMismatch, SplatValueMismatch, ReduceNotUniform, ReduceSourceMismatch,
-                 ReduceFallbackMismatch, ReduceAtNotUniform, ReduceAtSourceMismatch, ReduceAtIndexMismatch,
-                 ReduceAtFallbackMismatch, FindFirstNotUniform, FindFirstNotI32, FindFirstSourceMismatch,
-                 FindFirstComparandMismatch, CastToSameType, CastNotAllowed, CastWidthMismatch, CastToBool,
-                 CastResultMismatch, CastValueMismatch, LiteralElementMismatch, LiteralWidthMismatch, LiteralTooWide,
-                 SegmentLengthMismatch, SampleRateMismatch, UniformOnlyInStream, UniformOnlyInEvent, NotInEventSlot,
-                 PayloadNotUniform, NotAnEventType, EmptyEventMismatch, UndeclaredParameter, ParameterMismatch,
-                 VariableMismatch, LoadMismatch, StoreValueMismatch, EmitOffsetMismatch, ConditionMismatch,
-                 ScrutineeMismatch, PatternNotI32, DuplicatePattern, BlockYieldsUnit, AssignToImmutable,
-                 WhileBodyYieldsValues, TupleWhereAtomExpected, AtomWhereTupleExpected, TupleArityMismatch,
-                 ProjectFromNonTuple, ProjectIndexOutOfRange, ProjectMismatch, ProjectEventField,
-                 TupleWhereEventExpected, MemoryNotUniform, NestedEventField, ZeroWidthEvent, ZeroLaneEventField,
-                 TupleVariableAsOperand, TupleAmongValues>;
+using TypeErrorVariant = std::variant<
+    UnknownVariable, UnknownMemory, UnknownFunction, UnknownExpr, ComplexOperand, LetCountMismatch,
+    BlockValueCountMismatch, IfBranchCountMismatch, IfCountMismatch, SwitchArmCountMismatch,
+    SwitchDefaultCountMismatch, ValueCountMismatch, ApplyArgumentCountMismatch, ApplyInputMismatch,
+    ApplyOutputCountMismatch, ApplyOutputMismatch, CallArgumentCountMismatch, CallArgumentMismatch,
+    CallOutputCountMismatch, CallOutputMismatch, SegmentBoundMismatch, OutputInitCountMismatch,
+    OutputInitMismatch, SegmentTupleOutput, ToStreamNotStream, ToStreamValueMismatch, SplatNotUniform,
+    SplatTooFewLanes, SplatWidthMismatch, SplatValueMismatch, ReduceNotUniform, ReduceSourceMismatch,
+    ReduceFallbackMismatch, ReduceAtNotUniform, ReduceAtSourceMismatch, ReduceAtIndexMismatch,
+    ReduceAtFallbackMismatch, FindFirstNotUniform, FindFirstNotI32, FindFirstSourceMismatch,
+    FindFirstComparandMismatch, CastToSameType, CastNotAllowed, CastWidthMismatch, CastToBool,
+    CastResultMismatch, CastValueMismatch, LiteralElementMismatch, LiteralWidthMismatch, LiteralTooWide,
+    SegmentLengthMismatch, SampleRateMismatch, UniformOnlyInStream, UniformOnlyInEvent, NotInEventSlot,
+    PayloadNotUniform, NotAnEventType, EmptyEventMismatch, UndeclaredParameter, ParameterMismatch,
+    VariableMismatch, LoadMismatch, StoreValueMismatch, EmitOffsetMismatch, ConditionMismatch,
+    ScrutineeMismatch, PatternNotI32, DuplicatePattern, BlockYieldsUnit, AssignToImmutable,
+    WhileBodyYieldsValues, TupleWhereAtomExpected, AtomWhereTupleExpected, TupleArityMismatch,
+    ProjectFromNonTuple, ProjectIndexOutOfRange, ProjectMismatch, ProjectEventField, TupleWhereEventExpected,
+    MemoryNotUniform, NestedEventField, ZeroWidthEvent, ZeroLaneEventField, TupleVariableAsOperand,
+    TupleAmongValues>;
 
 // The variant under a name of its own, so that its copies, moves and comparison are compiled once, in
 // type_error.cpp: spelled inline, every file that passes a type error on compiles the 85-way variant's
@@ -668,7 +668,10 @@ struct TypeError : TypeErrorVariant
 
 // Field-by-field equality of a variant's data (and of the mismatch records).
 template <class T>
-    requires requires(const T& t) { t.fields(); }
+requires requires(const T& t)
+{
+    t.fields();
+}
 bool operator==(const T& a, const T& b)
 {
     return a.fields() == b.fields();
@@ -682,7 +685,8 @@ TypeError role_mismatch(const OperandRole& role, Atom expected_atom, Timing expe
 // The variant's name, e.g. "LetCountMismatch".
 std::string_view type_error_name(const TypeError& error);
 
-// Debug form: the name with the data in parentheses, e.g. "LetCountMismatch(0, 1)", "UnknownVariable(VarId(4))".
+// Debug form: the name with the data in parentheses, e.g. "LetCountMismatch(0, 1)",
+// "UnknownVariable(VarId(4))".
 std::ostream& operator<<(std::ostream& out, const TypeError& error);
 
 } // namespace tarnel::hir::typecheck

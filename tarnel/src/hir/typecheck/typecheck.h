@@ -68,7 +68,8 @@ Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, cons
 // The result types, equal to `expected` on success, recorded for `id`.
 Checked<std::vector<Ty>> typecheck_expr(CheckContext& context, ExprId id, const std::vector<Ty>& expected);
 // Checks an operand-position expression against an atom slot; records and returns its type.
-Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing timing, const OperandRole& role);
+Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing timing,
+                          const OperandRole& role);
 // Checks a Var, EmptyEvent or Project standing for a tuple or structured-event value.
 Checked<std::vector<Ty>> check_place(CheckContext& context, ExprId id, const Ty& expected);
 // The atom and timing of an operand where no type is expected.

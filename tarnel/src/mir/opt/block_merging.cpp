@@ -55,7 +55,8 @@ Block take_out(MirFunction& function, BlockId id)
 {
     if (id == function.entry)
         base::fatal_stopf(mir::messages::cannot_remove_entry, id.value);
-    base::check(id.index() < function.blocks.size() && function.blocks[id.index()].has_value(), messages::alive);
+    base::check(id.index() < function.blocks.size() && function.blocks[id.index()].has_value(),
+                messages::alive);
     Block block = std::move(*function.blocks[id.index()]);
     function.blocks[id.index()].reset();
     return block;

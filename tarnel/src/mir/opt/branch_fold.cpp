@@ -13,7 +13,8 @@ namespace
 std::optional<Jump> folded(Branch& branch)
 {
     if (const Const* condition = branch.condition.as<Const>();
-        condition && condition->values.element_type() == PrimitiveType::bool_ && condition->values.size() == 1)
+        condition && condition->values.element_type() == PrimitiveType::bool_ &&
+        condition->values.size() == 1)
     {
         if (condition->values.scalar_at(0)->as_bool())
             return Jump{branch.then_target, std::move(branch.then_args)};

@@ -115,7 +115,8 @@ std::uint64_t CopyProp::run(MirFunction& function) const
         return 0;
 
     std::uint64_t replaced = 0;
-    auto rewrite = [&](Operand& operand) {
+    auto rewrite = [&](Operand& operand)
+    {
         const Value* value = operand.as<Value>();
         if (!value)
             return;

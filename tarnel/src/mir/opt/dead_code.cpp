@@ -79,21 +79,24 @@ std::uint64_t DeadCode::run(MirFunction& function) const
     {
         const Site site = worklist.back();
         worklist.pop_back();
-        for_each_operand(function.blocks[site.block]->instructions[site.instruction], [&](const Operand& operand) {
-            const Value* value = operand.as<Value>();
-            if (!value || uses.release(value->id) != 0)
-                return;
-            auto found = sites.find(value->id);
-            if (found == sites.end())
-                return; // a parameter or function input
-            const Site freed = found->second;
-            if (!dead[freed.block][freed.instruction] &&
-                !is_live(uses, function.blocks[freed.block]->instructions[freed.instruction]))
+        for_each_operand(
+            function.blocks[site.block]->instructions[site.instruction],
+            [&](const Operand& operand)
             {
-                dead[freed.block][freed.instruction] = true;
-                worklist.push_back(freed);
-            }
-        });
+                const Value* value = operand.as<Value>();
+                if (!value || uses.release(value->id) != 0)
+                    return;
+                auto found = sites.find(value->id);
+                if (found == sites.end())
+                    return; // a parameter or function input
+                const Site freed = found->second;
+                if (!dead[freed.block][freed.instruction] &&
+                    !is_live(uses, function.blocks[freed.block]->instructions[freed.instruction]))
+                {
+                    dead[freed.block][freed.instruction] = true;
+                    worklist.push_back(freed);
+                }
+            });
     }
 
     std::uint64_t removed = 0;

@@ -4,7 +4,6 @@
 
 #include "tarnel/src/mir/opt/uses.h"
 
-
 namespace tarnel::mir::opt
 {
 namespace
@@ -18,7 +17,8 @@ struct Work
 
 } // namespace
 
-void remove_edge_args(Terminator& terminator, const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges)
+void remove_edge_args(Terminator& terminator,
+                      const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges)
 {
     for (const auto& [kind, positions] : edges)
         remove_positions(edge_args_mut(terminator, kind), positions);

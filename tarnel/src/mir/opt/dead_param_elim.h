@@ -39,7 +39,8 @@ template <class T> void remove_positions(std::vector<T>& list, std::vector<std::
 }
 
 // Removes the arguments at the positions from each named edge, in list order.
-void remove_edge_args(Terminator& terminator, const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges);
+void remove_edge_args(Terminator& terminator,
+                      const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges);
 void remove_block_params(Block& block, const std::vector<std::size_t>& positions);
 
 } // namespace tarnel::mir::opt

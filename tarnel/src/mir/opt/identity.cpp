@@ -63,8 +63,8 @@ std::uint64_t Identity::run(MirFunction& function) const
             if (!kept)
                 continue;
             std::optional<Instruction> replacement =
-                pass_through(apply->op.input_port(*kept).port, apply->op.output_port(0), apply->operands[*kept],
-                             apply->results.front());
+                pass_through(apply->op.input_port(*kept).port, apply->op.output_port(0),
+                             apply->operands[*kept], apply->results.front());
             if (!replacement)
                 continue;
             instruction = std::move(*replacement);

@@ -61,7 +61,8 @@ void mark_escaping(const MirFunction& function, std::vector<Candidate>& candidat
         const std::optional<Block>& block = function.blocks[b];
         if (!block)
             continue;
-        auto check = [&](const Operand& operand) {
+        auto check = [&](const Operand& operand)
+        {
             const Value* value = operand.as<Value>();
             if (!value)
                 return;
@@ -122,7 +123,8 @@ std::uint64_t JumpThreading::run(MirFunction& function) const
         for (const Edge& edge : found->second)
         {
             const std::size_t q = edge.predecessor.index();
-            base::check(q < function.blocks.size() && function.blocks[q].has_value(), messages::predecessor_exists);
+            base::check(q < function.blocks.size() && function.blocks[q].has_value(),
+                        messages::predecessor_exists);
             const std::vector<Operand>& incoming = edge_args(function.blocks[q]->terminator, edge.kind);
             queued[q].push_back(Redirect{edge.kind, candidate.target, threaded_args(candidate, incoming)});
             ++count;
@@ -131,7 +133,8 @@ std::uint64_t JumpThreading::run(MirFunction& function) const
     // Distinct entries of one block name distinct edges, so the order within a block decides nothing.
     for (std::size_t b = 0; b < function.blocks.size(); ++b)
         for (Redirect& redirect : queued[b])
-            redirect_edge(function.blocks[b]->terminator, redirect.kind, redirect.target, std::move(redirect.args));
+            redirect_edge(function.blocks[b]->terminator, redirect.kind, redirect.target,
+                          std::move(redirect.args));
     return count;
 }
 

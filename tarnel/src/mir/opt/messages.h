@@ -7,13 +7,15 @@
 namespace tarnel::mir::opt::messages
 {
 
-inline constexpr std::string_view expected_atom_output = "expected an atom value type, got a structured event";
+inline constexpr std::string_view expected_atom_output =
+    "expected an atom value type, got a structured event";
 inline constexpr const char* fold_channel_count =
     "Operator::try_fold must return the declared output channel count, got %zu for a %zu-channel output";
 
 inline constexpr const char* edge_kind_mismatch =
     "internal error: entered unreachable code: EdgeKind %s doesn't match terminator variant %s";
-inline constexpr const char* edge_kind_not_jump = "internal error: entered unreachable code: EdgeKind %s doesn't match Jump";
+inline constexpr const char* edge_kind_not_jump =
+    "internal error: entered unreachable code: EdgeKind %s doesn't match Jump";
 inline constexpr const char* edge_kind_not_branch =
     "internal error: entered unreachable code: EdgeKind %s doesn't match Branch";
 inline constexpr const char* edge_kind_not_switch =

@@ -7,7 +7,8 @@ namespace tarnel::mir::opt
 
 UseCounts::UseCounts(const MirFunction& function) : counts_(function.values.size(), 0)
 {
-    auto count = [&](const Operand& operand) {
+    auto count = [&](const Operand& operand)
+    {
         const Value* value = operand.as<Value>();
         if (!value)
             return;

@@ -17,14 +17,15 @@ namespace tarnel::mir::opt
 // Splat, Cast and Store; every Apply operand; a Call's arguments, then its segment's offset, length and
 // present output inits; the reduce and find operands in field order; an EmitEvent's frame, then payload.
 template <class InstructionT, class F>
-    requires std::is_same_v<std::remove_const_t<InstructionT>, Instruction>
+requires std::is_same_v<std::remove_const_t<InstructionT>, Instruction>
 void for_each_operand(InstructionT& instruction, F&& f)
 {
     std::visit(
-        [&](auto& i) {
+        [&](auto& i)
+        {
             using K = std::remove_cvref_t<decltype(i)>;
-            if constexpr (std::is_same_v<K, Copy> || std::is_same_v<K, ToStream> || std::is_same_v<K, Splat> ||
-                          std::is_same_v<K, Cast>)
+            if constexpr (std::is_same_v<K, Copy> || std::is_same_v<K, ToStream> ||
+                          std::is_same_v<K, Splat> || std::is_same_v<K, Cast>)
                 f(i.src);
             else if constexpr (std::is_same_v<K, Store>)
                 f(i.value);
@@ -74,15 +75,17 @@ void for_each_operand(InstructionT& instruction, F&& f)
 // Calls f on every operand of the terminator: Return's values; Jump's args; Branch's condition, then and
 // else args; Switch's scrutinee, each arm's args in order, then the default args.
 template <class TerminatorT, class F>
-    requires std::is_same_v<std::remove_const_t<TerminatorT>, Terminator>
+requires std::is_same_v<std::remove_const_t<TerminatorT>, Terminator>
 void for_each_operand(TerminatorT& terminator, F&& f)
 {
-    auto each = [&](auto& list) {
+    auto each = [&](auto& list)
+    {
         for (auto& operand : list)
             f(operand);
     };
     std::visit(
-        [&](auto& t) {
+        [&](auto& t)
+        {
             using K = std::remove_cvref_t<decltype(t)>;
             if constexpr (std::is_same_v<K, Return>)
                 each(t.values);

@@ -260,8 +260,8 @@ public:
 
     // Audio thread. Typed uniform values or typed stream data of T.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    Piecewise<T> as_piecewise() const noexcept
+    requires detail::is_dense_element_v<T> Piecewise<T> as_piecewise()
+    const noexcept
     {
         if (events() != nullptr)
             detail::stop(messages::piecewise_of_event);
@@ -273,8 +273,8 @@ public:
 
     // Audio thread. The single value of uniform data of one channel.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    T scalar() const noexcept
+    requires detail::is_dense_element_v<T> T scalar()
+    const noexcept
     {
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         const ElementSlice* uniform = uniform_values();
@@ -287,8 +287,8 @@ public:
 
     // Audio thread. Channel `index` of uniform or stream data.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    ChannelRef<T> channel(std::size_t index) const noexcept
+    requires detail::is_dense_element_v<T> ChannelRef<T> channel(std::size_t index)
+    const noexcept
     {
         if (events() != nullptr)
             detail::stop(messages::channels_of_event);
@@ -298,7 +298,7 @@ public:
 
     // Audio thread. One channel per channel, channel 0 first.
     template <class T>
-        requires detail::is_dense_element_v<T>
+    requires detail::is_dense_element_v<T>
     auto iter_channels() const noexcept
     {
         if (events() != nullptr)
@@ -383,8 +383,8 @@ public:
 
     // Audio thread. The whole backing as one writable slice of T, positions the shape skips included.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    std::span<T> flat_mut() const noexcept
+    requires detail::is_dense_element_v<T> std::span<T> flat_mut()
+    const noexcept
     {
         if (timing() == data_type::Timing::event)
             detail::stop(messages::flat_of_event);
@@ -395,8 +395,8 @@ public:
 
     // Audio thread. Typed uniform values or typed stream data of T, writable.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    PiecewiseMut<T> as_piecewise_mut() const noexcept
+    requires detail::is_dense_element_v<T> PiecewiseMut<T> as_piecewise_mut()
+    const noexcept
     {
         if (timing() == data_type::Timing::event)
             detail::stop(messages::piecewise_of_event);
@@ -406,16 +406,12 @@ public:
         return StreamDataMut<T>{stream.values.typed<T>(), stream.shape};
     }
     template <class T>
-        requires detail::is_dense_element_v<T>
-    PiecewiseMut<T> into_piecewise_mut() const noexcept
-    {
-        return as_piecewise_mut<T>();
-    }
+    requires detail::is_dense_element_v<T> PiecewiseMut<T> into_piecewise_mut()
+    const noexcept { return as_piecewise_mut<T>(); }
 
     // Audio thread. The single writable value of uniform data of one channel (shape checked first).
     template <class T>
-        requires detail::is_dense_element_v<T>
-    T& scalar_mut() const noexcept
+    requires detail::is_dense_element_v<T> T& scalar_mut() const noexcept
     {
         const ElementSliceMut* uniform = uniform_values();
         if (uniform == nullptr)
@@ -428,8 +424,7 @@ public:
 
     // Audio thread. As scalar_mut, but the element type is checked before the shape.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    T& into_scalar() const noexcept
+    requires detail::is_dense_element_v<T> T& into_scalar() const noexcept
     {
         detail::check_element_type(data_type::primitive_type_of<T>, element_type().element());
         const ElementSliceMut* uniform = uniform_values();
@@ -442,8 +437,8 @@ public:
 
     // Audio thread. Writable channel `index`; never one element aliased over several frames.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    ChannelMut<T> channel_mut(std::size_t index) const noexcept
+    requires detail::is_dense_element_v<T> ChannelMut<T> channel_mut(std::size_t index)
+    const noexcept
     {
         if (timing() == data_type::Timing::event)
             detail::stop(messages::channels_of_event);
@@ -453,8 +448,8 @@ public:
 
     // Audio thread. Channel 0, taking the view.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    ChannelMut<T> into_channel() const noexcept
+    requires detail::is_dense_element_v<T> ChannelMut<T> into_channel()
+    const noexcept
     {
         if (timing() == data_type::Timing::event)
             detail::stop(messages::channels_of_event);
@@ -471,7 +466,7 @@ public:
 
     // Audio thread. One writable channel per channel, channel 0 first.
     template <class T>
-        requires detail::is_dense_element_v<T>
+    requires detail::is_dense_element_v<T>
     auto iter_channels_mut() const noexcept
     {
         if (timing() == data_type::Timing::event)
@@ -495,7 +490,6 @@ private:
                                                                    method, detail::ChannelAccess::write);
         return {static_cast<T*>(stream.values.data()) + place.offset, place.frames, place.stride};
     }
-
 
     template <class D> constexpr explicit DataMut(const D& data) noexcept : data_(data) {}
     std::variant<ElementSliceMut, UntypedStreamMut, EventDataMut, StructuredEventMut> data_;

@@ -41,7 +41,7 @@ public:
     {
     }
     template <class T>
-        requires detail::is_dense_element_v<T>
+    requires detail::is_dense_element_v<T>
     constexpr static ElementSlice of(std::span<const T> values) noexcept
     {
         return {data_type::primitive_type_of<T>, values.data(), values.size()};
@@ -58,8 +58,8 @@ public:
 
     // Audio thread. The elements as T; stops with "expected T, got U" for another element type.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    std::span<const T> typed() const noexcept
+    requires detail::is_dense_element_v<T> std::span<const T> typed()
+    const noexcept
     {
         detail::check_element_type(data_type::primitive_type_of<T>, type_);
         return {static_cast<const T*>(data_), size_};
@@ -88,7 +88,7 @@ public:
     {
     }
     template <class T>
-        requires detail::is_dense_element_v<T>
+    requires detail::is_dense_element_v<T>
     constexpr static ElementSliceMut of(std::span<T> values) noexcept
     {
         return {data_type::primitive_type_of<T>, values.data(), values.size()};
@@ -106,8 +106,8 @@ public:
 
     // Audio thread. The elements as writable T; stops with "expected T, got U" for another element type.
     template <class T>
-        requires detail::is_dense_element_v<T>
-    std::span<T> typed() const noexcept
+    requires detail::is_dense_element_v<T> std::span<T> typed()
+    const noexcept
     {
         detail::check_element_type(data_type::primitive_type_of<T>, type_);
         return {static_cast<T*>(data_), size_};

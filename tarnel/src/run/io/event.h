@@ -226,11 +226,9 @@ class EventDataMut
 {
 public:
     // Assembles a buffer over existing storage; the capacity is the length of `offsets`.
-    static base::Result<EventDataMut, EventPayloadError> from_parts(std::span<std::uint32_t> offsets,
-                                                                    std::span<std::uint32_t> permutation,
-                                                                    EventCells& cells,
-                                                                    const ElementSliceMut& values,
-                                                                    std::uint16_t lanes) noexcept;
+    static base::Result<EventDataMut, EventPayloadError>
+    from_parts(std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation, EventCells& cells,
+               const ElementSliceMut& values, std::uint16_t lanes) noexcept;
 
     constexpr data_type::PrimitiveType element_type() const noexcept { return values_.element_type(); }
     constexpr std::uint16_t lanes() const noexcept { return lanes_; }
@@ -249,7 +247,7 @@ public:
 
     // Audio thread. Appends one event of one lane at window frame `frame`.
     template <class T>
-        requires data_type::is_element_type_v<T>
+    requires data_type::is_element_type_v<T>
     void push(std::size_t frame, T value) const noexcept
     {
         if (lanes_ != 1)
@@ -263,7 +261,7 @@ public:
 
     // Audio thread. Appends one event of `lanes` values at window frame `frame`.
     template <class T>
-        requires data_type::is_element_type_v<T>
+    requires data_type::is_element_type_v<T>
     void push_lanes(std::size_t frame, std::span<const T> values) const noexcept
     {
         detail::check_element_type(data_type::primitive_type_of<T>, element_type());
@@ -318,7 +316,7 @@ struct FieldRecord
 struct StructuredPayload
 {
     std::span<FieldRecord> fields;
-    std::span<FieldView> views;  // one slot per field, written when the buffer is sealed
+    std::span<FieldView> views;       // one slot per field, written when the buffer is sealed
     std::span<std::uint32_t> scratch; // `capacity` entries: the permutation, copied for each field
     bool all_single_lane = true;
 };
@@ -328,9 +326,9 @@ class StructuredEventMut
 {
 public:
     // Assembles a buffer over existing storage; the capacity is the length of `offsets`.
-    static base::Result<StructuredEventMut, EventPayloadError> from_parts(
-        std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation, EventCells& cells,
-        StructuredPayload& payload) noexcept;
+    static base::Result<StructuredEventMut, EventPayloadError>
+    from_parts(std::span<std::uint32_t> offsets, std::span<std::uint32_t> permutation, EventCells& cells,
+               StructuredPayload& payload) noexcept;
 
     constexpr const EventEnvelopeMut& envelope() const noexcept { return envelope_; }
     constexpr const StructuredPayload& payload() const noexcept { return *payload_; }

@@ -72,7 +72,8 @@ base::Result<void, RunError> check_port(const PortQuestions<Ports>& q, const ops
     const PortDirection dir = q.direction;
 
     if (view->timing() != declared.timing())
-        return base::fail(RunError(errors::PortTimingMismatch{dir, index, declared.timing(), view->timing()}));
+        return base::fail(
+            RunError(errors::PortTimingMismatch{dir, index, declared.timing(), view->timing()}));
 
     const ops::AtomType* atom = declared.as_atom();
     if (declared.timing() == Timing::event)
@@ -95,8 +96,8 @@ base::Result<void, RunError> check_port(const PortQuestions<Ports>& q, const ops
             std::uint16_t expected_lanes = fields[f].width.value_or(1);
             if (actual.element() != fields[f].element || actual.lanes() != expected_lanes)
                 return base::fail(RunError(errors::PortFieldTypeMismatch{
-                    dir, index, static_cast<std::uint32_t>(f), declared_type(fields[f].element, fields[f].width),
-                    actual}));
+                    dir, index, static_cast<std::uint32_t>(f),
+                    declared_type(fields[f].element, fields[f].width), actual}));
         }
         return {};
     }
@@ -206,8 +207,8 @@ base::Result<void, RunError> check_host_ports(std::span<const ops::PortType> dec
         return base::fail(
             RunError(errors::PortCountMismatch{PortDirection::input, declared_inputs.size(), inputs.size()}));
     if (outputs.size() != declared_outputs.size())
-        return base::fail(
-            RunError(errors::PortCountMismatch{PortDirection::output, declared_outputs.size(), outputs.size()}));
+        return base::fail(RunError(
+            errors::PortCountMismatch{PortDirection::output, declared_outputs.size(), outputs.size()}));
 
     PortQuestions<Inputs> in{inputs, PortDirection::input};
     for (std::size_t i = 0; i < declared_inputs.size(); ++i)
@@ -215,8 +216,8 @@ base::Result<void, RunError> check_host_ports(std::span<const ops::PortType> dec
         auto checked = check_port(in, declared_inputs[i], i);
         if (!checked)
             return checked;
-        const StreamDataShape* shape = inputs.port(i)->stream_data() ? &inputs.port(i)->stream_data()->shape
-                                                                     : nullptr;
+        const StreamDataShape* shape =
+            inputs.port(i)->stream_data() ? &inputs.port(i)->stream_data()->shape : nullptr;
         if (shape != nullptr && !is_interleaved(*shape))
             return base::fail(RunError(errors::NonInterleavedStreamInput{i}));
     }

@@ -58,12 +58,12 @@ ops::Operator not_uniform()
     return ops::Operator(ops::Not{Timing::uniform});
 }
 
-constexpr FunctionId stream_fn(1);   // (f32 stream) -> (f32 stream)
-constexpr FunctionId unit_fn(2);     // () -> (unit uniform)
-constexpr FunctionId two_out_fn(3);  // () -> (f32 uniform, i32 uniform)
+constexpr FunctionId stream_fn(1);    // (f32 stream) -> (f32 stream)
+constexpr FunctionId unit_fn(2);      // () -> (unit uniform)
+constexpr FunctionId two_out_fn(3);   // () -> (f32 uniform, i32 uniform)
 constexpr FunctionId tuple_out_fn(4); // ((i32, bool) uniform) -> ((f32, f32) uniform)
-constexpr ParamId gain_param(1);     // f32
-constexpr ParamId index_param(2);    // i32
+constexpr ParamId gain_param(1);      // f32
+constexpr ParamId index_param(2);     // i32
 
 ModuleContext module_context()
 {
@@ -110,7 +110,8 @@ struct Case
 // Returns a single-output fragment yielding `build(fragment)`.
 template <class Build> std::function<HirFunction()> value(Ty output, Build build)
 {
-    return [output, build] {
+    return [output, build]
+    {
         Fragment f({output});
         const ExprId v = build(f);
         return f.done({v});
@@ -120,7 +121,8 @@ template <class Build> std::function<HirFunction()> value(Ty output, Build build
 // Returns a fragment whose body holds the statements `build` pushes and yields Unit.
 template <class Build> std::function<HirFunction()> body(Build build)
 {
-    return [build] {
+    return [build]
+    {
         Fragment f({unitu});
         build(f);
         return f.done({});
@@ -576,7 +578,8 @@ TEST_P(TypecheckFunction, ReportsTheExpectedVariant)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fragments, TypecheckFunction, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info)
+                         { return std::string(info.param.name); });
 
 TEST(TypecheckFunction, TableCoversEveryVariant)
 {
@@ -586,11 +589,14 @@ TEST(TypecheckFunction, TableCoversEveryVariant)
     for (std::size_t i = 0; i < std::variant_size_v<TypeErrorVariant>; ++i)
     {
         // Every alternative, named through a default-built value of it.
-        const std::string_view name = [&] {
+        const std::string_view name = [&]
+        {
             std::string_view found;
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
+            [&]<std::size_t... I>(std::index_sequence<I...>)
+            {
                 ((I == i ? (found = std::variant_alternative_t<I, TypeErrorVariant>::name, 0) : 0), ...);
-            }(std::make_index_sequence<std::variant_size_v<TypeErrorVariant>>());
+            }
+            (std::make_index_sequence<std::variant_size_v<TypeErrorVariant>>());
             return found;
         }();
         EXPECT_TRUE(covered.contains(name)) << name;
@@ -601,12 +607,14 @@ TEST(TypecheckFunction, TableCoversEveryVariant)
 TEST(TypecheckFunction, ReportsWhereTheErrorStands)
 {
     const ModuleContext module = module_context();
-    auto error_of = [&](const Case& c) {
+    auto error_of = [&](const Case& c)
+    {
         Checked<TypeTable> result = typecheck_function(module, c.make());
         EXPECT_FALSE(result.ok()) << c.name;
         return result.ok() ? TypeError{} : result.error();
     };
-    auto case_named = [](std::string_view name) -> const Case& {
+    auto case_named = [](std::string_view name) -> const Case&
+    {
         for (const Case& c : cases)
             if (name == c.name)
                 return c;
@@ -622,14 +630,16 @@ TEST(TypecheckFunction, ReportsWhereTheErrorStands)
     EXPECT_EQ(error_of(case_named("SwitchArmCount")), TypeError(SwitchArmCountMismatch{0, 2, 1}));
     EXPECT_EQ(error_of(case_named("ZeroLaneField")), TypeError(ZeroLaneEventField{1}));
     EXPECT_EQ(error_of(case_named("SplatIntoAbsentWidth")), TypeError(SplatWidthMismatch{4, f32u}));
-    EXPECT_EQ(error_of(case_named("ThreeElementsIntoAbsentWidth")), TypeError(LiteralWidthMismatch{std::nullopt, 3}));
+    EXPECT_EQ(error_of(case_named("ThreeElementsIntoAbsentWidth")),
+              TypeError(LiteralWidthMismatch{std::nullopt, 3}));
     EXPECT_EQ(error_of(case_named("EvalOfTwoOutputCall")), TypeError(CallOutputCountMismatch{2, 1}));
     EXPECT_EQ(error_of(case_named("ApplyInputType")),
               TypeError(ApplyInputMismatch{OperandMismatch{Atom{P::f32, std::nullopt}, Timing::stream,
                                                            Atom{P::i32, std::nullopt}, Timing::uniform},
                                            1}));
-    EXPECT_EQ(error_of(case_named("SegmentLengthVariableType")),
-              TypeError(SegmentBoundMismatch{OperandFound{Atom{P::i32, std::nullopt}, Timing::stream}, "length"}));
+    EXPECT_EQ(
+        error_of(case_named("SegmentLengthVariableType")),
+        TypeError(SegmentBoundMismatch{OperandFound{Atom{P::i32, std::nullopt}, Timing::stream}, "length"}));
     EXPECT_EQ(error_of(case_named("CastF32ToBool")),
               TypeError(CastToBool{Atom{P::f32, std::nullopt}, Atom{P::bool_, std::nullopt}}));
 }
@@ -734,10 +744,12 @@ TEST(TypecheckDeathTest, StopsOnBrokenGuarantees)
     };
     const StopCase stops[] = {
         {"EmptyStructuredPort",
-         [] {
+         []
+         {
              Fragment f({scalar(P::f32, Timing::event)});
              const ops::Operator merge(ops::EventMerge{ops::PortType::structured({}), 1});
-             const ExprId merged = f.e(Apply{{f.e(EmptyEvent{scalar(P::f32, Timing::event)})}, merge, StateKey(0)});
+             const ExprId merged =
+                 f.e(Apply{{f.e(EmptyEvent{scalar(P::f32, Timing::event)})}, merge, StateKey(0)});
              (void)typecheck_function(module_context(), f.done({merged}));
          },
          "^a tuple type must have at least one leaf\n"},

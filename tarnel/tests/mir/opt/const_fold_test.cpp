@@ -19,37 +19,61 @@ struct FoldCase
 };
 
 const FoldCase cases[] = {
-    {"SplatOfOneElement", [](ValueId, ValueId d) { return Instruction(Splat{i32(3), d, 4}); },
-     atom(PrimitiveType::i32, Timing::uniform, 4), "%1: i32<4> uniform = copy const i32 [3, 3, 3, 3] uniform"},
+    {"SplatOfOneElement",
+     [](ValueId, ValueId d) {
+         return Instruction(Splat{i32(3), d, 4});
+     },
+     atom(PrimitiveType::i32, Timing::uniform, 4),
+     "%1: i32<4> uniform = copy const i32 [3, 3, 3, 3] uniform"},
     {"SplatOfTwoElementsStays",
-     [](ValueId, ValueId d) { return Instruction(Splat{constant({1, 2}), d, 4}); },
+     [](ValueId, ValueId d) {
+         return Instruction(Splat{constant({1, 2}), d, 4});
+     },
      atom(PrimitiveType::i32, Timing::uniform, 4), ""},
-    {"ToStreamOfConstant", [](ValueId, ValueId d) { return Instruction(ToStream{f32(0.5f), d}); }, f32_stream,
-     "%1: f32 stream = copy const f32 [0.5] stream"},
+    {"ToStreamOfConstant",
+     [](ValueId, ValueId d) {
+         return Instruction(ToStream{f32(0.5f), d});
+     },
+     f32_stream, "%1: f32 stream = copy const f32 [0.5] stream"},
     {"CastOfConstant",
-     [](ValueId, ValueId d) { return Instruction(Cast{i32(2), hir::Atom{PrimitiveType::f32, std::nullopt}, d}); },
+     [](ValueId, ValueId d) {
+         return Instruction(Cast{i32(2), hir::Atom{PrimitiveType::f32, std::nullopt}, d});
+     },
      f32_uniform, "%1: f32 uniform = copy const f32 [2.0] uniform"},
     {"CastOfValueStays",
-     [](ValueId x, ValueId d) { return Instruction(Cast{val(x), hir::Atom{PrimitiveType::f32, std::nullopt}, d}); },
+     [](ValueId x, ValueId d) {
+         return Instruction(Cast{val(x), hir::Atom{PrimitiveType::f32, std::nullopt}, d});
+     },
      f32_uniform, ""},
     {"AddOfConstants",
-     [](ValueId, ValueId d) { return apply(uniform_op<ops::Add>(i32_uniform), {i32(2), i32(3)}, {d}); },
+     [](ValueId, ValueId d) {
+         return apply(uniform_op<ops::Add>(i32_uniform), {i32(2), i32(3)}, {d});
+     },
      i32_uniform, "%1: i32 uniform = copy const i32 [5] uniform"},
     {"StreamOutputKeepsItsTiming",
-     [](ValueId, ValueId d) { return apply(uniform_op<ops::Mul>(f32_stream), {f32(2), f32(3)}, {d}); },
+     [](ValueId, ValueId d) {
+         return apply(uniform_op<ops::Mul>(f32_stream), {f32(2), f32(3)}, {d});
+     },
      f32_stream, "%1: f32 stream = copy const f32 [6.0] stream"},
     {"OneValueOperandStays",
-     [](ValueId x, ValueId d) { return apply(uniform_op<ops::Add>(i32_uniform), {val(x), i32(3)}, {d}); },
+     [](ValueId x, ValueId d) {
+         return apply(uniform_op<ops::Add>(i32_uniform), {val(x), i32(3)}, {d});
+     },
      i32_uniform, ""},
     {"EventOutputStays",
-     [](ValueId, ValueId d) {
+     [](ValueId, ValueId d)
+     {
          const ops::AtomType event = atom(PrimitiveType::i32, Timing::event);
          return apply(uniform_op<ops::Add>(event), {i32(1), i32(2)}, {d});
      },
      atom(PrimitiveType::i32, Timing::event), ""},
-    {"RandomSourceStays",
-     [](ValueId, ValueId d) { return apply(ops::Operator(ops::RandomBool{}), {}, {d}); }, bool_uniform, ""},
-    {"CopyHasNothingToFold", [](ValueId, ValueId d) { return Instruction(Copy{i32(1), d}); }, i32_uniform, ""},
+    {"RandomSourceStays", [](ValueId, ValueId d) { return apply(ops::Operator(ops::RandomBool{}), {}, {d}); },
+     bool_uniform, ""},
+    {"CopyHasNothingToFold",
+     [](ValueId, ValueId d) {
+         return Instruction(Copy{i32(1), d});
+     },
+     i32_uniform, ""},
 };
 
 class ConstFoldTable : public ::testing::TestWithParam<FoldCase>

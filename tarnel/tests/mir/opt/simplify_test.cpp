@@ -18,7 +18,7 @@ struct SimplifyCase
     const char* name;
     std::function<MirFunction()> before;
     SimplifyOptions options;
-    bool identity; // which pass
+    bool identity;      // which pass
     const char* result; // the printed instruction after the pass, or "" when unchanged
 };
 
@@ -40,7 +40,8 @@ MirFunction one_apply(ops::Operator op, ops::AtomType x_type, std::vector<std::o
     return f.finish();
 }
 
-template <class P> std::function<MirFunction()> binary(ops::AtomType type, std::optional<Operand> a, std::optional<Operand> b)
+template <class P>
+std::function<MirFunction()> binary(ops::AtomType type, std::optional<Operand> a, std::optional<Operand> b)
 {
     return [=] { return one_apply(uniform_op<P>(type), type, {a, b}); };
 }
@@ -54,7 +55,8 @@ const SimplifyCase cases[] = {
     {"AddF32ZeroWithIgnoredSignedZero", binary<ops::Add>(f32_uniform, x, f32(0)), unsigned_zero, true,
      "%1: f32 uniform = copy %0"},
     {"NegativeZeroIsNoAddIdentity", binary<ops::Add>(f32_uniform, x, f32(-0.0f)), both, true, ""},
-    {"MulByOne", binary<ops::Mul>(f64_uniform, constant({1.0}), x), strict, true, "%1: f64 uniform = copy %0"},
+    {"MulByOne", binary<ops::Mul>(f64_uniform, constant({1.0}), x), strict, true,
+     "%1: f64 uniform = copy %0"},
     {"SubFromZeroIsWrongInput", binary<ops::Sub>(i32_uniform, i32(0), x), both, true, ""},
     {"DivByOne", binary<ops::Div>(i64_uniform, x, constant({std::int64_t{1}})), strict, true,
      "%1: i64 uniform = copy %0"},
@@ -62,28 +64,39 @@ const SimplifyCase cases[] = {
     {"MinInfinityAssumingFinite", binary<ops::Min>(f32_uniform, x, f32(inf)), finite, true,
      "%1: f32 uniform = copy %0"},
     {"MixedChannelsAreNoIdentity",
-     binary<ops::Mul>(atom(PrimitiveType::i32, Timing::uniform, 2), x, constant({std::int32_t{1}, std::int32_t{0}})),
+     binary<ops::Mul>(atom(PrimitiveType::i32, Timing::uniform, 2), x,
+                      constant({std::int32_t{1}, std::int32_t{0}})),
      both, true, ""},
     {"AddOfTwoZerosKeepsNothing", binary<ops::Add>(i32_uniform, i32(0), i32(0)), strict, true, ""},
     {"AddThreeWithTwoZeros",
-     [] { return one_apply(uniform_op<ops::Add>(i32_uniform, 3), i32_uniform, {i32(0), x, i32(0)}); }, strict, true,
-     "%1: i32 uniform = copy %0"},
-    {"AddThreeWithOneZero",
-     [] { return one_apply(uniform_op<ops::Add>(i32_uniform, 3), i32_uniform, {i32(0), x, x}); }, strict, true, ""},
-    {"UniformIntoWideUniformSplats",
      [] {
-         return one_apply(element_wise<ops::Add>({i32_uniform, i32_uniform}, atom(PrimitiveType::i32, Timing::uniform, 2)),
-                          i32_uniform, {x, i32(0)});
+         return one_apply(uniform_op<ops::Add>(i32_uniform, 3), i32_uniform, {i32(0), x, i32(0)});
+     },
+     strict, true, "%1: i32 uniform = copy %0"},
+    {"AddThreeWithOneZero",
+     [] {
+         return one_apply(uniform_op<ops::Add>(i32_uniform, 3), i32_uniform, {i32(0), x, x});
+     },
+     strict, true, ""},
+    {"UniformIntoWideUniformSplats",
+     []
+     {
+         return one_apply(
+             element_wise<ops::Add>({i32_uniform, i32_uniform}, atom(PrimitiveType::i32, Timing::uniform, 2)),
+             i32_uniform, {x, i32(0)});
      },
      strict, true, "%1: i32<2> uniform = splat %0 x2"},
     {"UniformIntoStreamOfSameWidth",
-     [] {
-         return one_apply(element_wise<ops::Add>({i32_uniform, i32_uniform}, atom(PrimitiveType::i32, Timing::stream)),
-                          i32_uniform, {x, i32(0)});
+     []
+     {
+         return one_apply(
+             element_wise<ops::Add>({i32_uniform, i32_uniform}, atom(PrimitiveType::i32, Timing::stream)),
+             i32_uniform, {x, i32(0)});
      },
      strict, true, "%1: i32 stream = to_stream %0"},
     {"UniformIntoStreamOfOtherWidthStays",
-     [] {
+     []
+     {
          return one_apply(
              element_wise<ops::Add>({i32_uniform, i32_uniform}, atom(PrimitiveType::i32, Timing::stream, 2)),
              i32_uniform, {x, i32(0)});
@@ -101,13 +114,15 @@ const SimplifyCase cases[] = {
     {"DivByZeroI32", binary<ops::Div>(i32_uniform, x, i32(0)), strict, false,
      "%1: i32 uniform = copy const i32 [0] uniform"},
     {"AllWithFalseSpreadsOverWidth",
-     [] {
+     []
+     {
          const ops::AtomType wide = atom(PrimitiveType::bool_, Timing::uniform, 2);
          return one_apply(uniform_op<ops::All>(wide, 3), wide, {x, constant({false, false}), x});
      },
      strict, false, "%1: bool<2> uniform = copy const bool [false, false] uniform"},
     {"EventOutputStays",
-     [] {
+     []
+     {
          const ops::AtomType event = atom(PrimitiveType::i32, Timing::event);
          return one_apply(uniform_op<ops::Mul>(event), event, {x, i32(0)});
      },

@@ -26,12 +26,12 @@ using wobrix::analysis::peak::PeakLevel;
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan_value = std::numeric_limits<float>::quiet_NaN();
 
-void put_u32(std::string &out, std::uint32_t v)
+void put_u32(std::string& out, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-void put_u16(std::string &out, std::uint16_t v)
+void put_u16(std::string& out, std::uint16_t v)
 {
     out.push_back(static_cast<char>(v & 0xFF));
     out.push_back(static_cast<char>(v >> 8));
@@ -39,7 +39,7 @@ void put_u16(std::string &out, std::uint16_t v)
 
 // A 32-bit float WAVE file; `channels` holds one vector per channel. `declared_bytes` overrides the data
 // chunk's size field, to craft a header that lies about the length.
-std::string write_wav(const std::string &name, const std::vector<std::vector<float>> &channels,
+std::string write_wav(const std::string& name, const std::vector<std::vector<float>>& channels,
                       std::optional<std::uint32_t> declared_bytes = std::nullopt)
 {
     const std::uint16_t count = static_cast<std::uint16_t>(channels.size());
@@ -59,7 +59,7 @@ std::string write_wav(const std::string &name, const std::vector<std::vector<flo
     out += "data";
     put_u32(out, declared_bytes.value_or(data_bytes));
     for (std::size_t i = 0; i < frames; ++i)
-        for (const std::vector<float> &channel : channels)
+        for (const std::vector<float>& channel : channels)
         {
             std::uint32_t bits;
             std::memcpy(&bits, &channel[i], 4);
@@ -75,13 +75,13 @@ std::vector<float> random_samples(std::size_t n, unsigned seed)
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> samples(n);
-    for (float &x : samples)
+    for (float& x : samples)
         x = dist(rng);
     return samples;
 }
 
 // Minimum and maximum of frames [from, to) skipping not a number; (0, 0) when nothing was seen.
-std::pair<float, float> brute_force(const std::vector<float> &samples, std::uint64_t from, std::uint64_t to)
+std::pair<float, float> brute_force(const std::vector<float>& samples, std::uint64_t from, std::uint64_t to)
 {
     float minimum = inf;
     float maximum = -inf;
@@ -96,28 +96,25 @@ std::pair<float, float> brute_force(const std::vector<float> &samples, std::uint
 }
 
 // Readable failures: which reason, and its text where it has one.
-std::string describe(const PeakCacheError &error)
+std::string describe(const PeakCacheError& error)
 {
     struct Visitor
     {
-        std::string operator()(const wobrix::io::format::DecoderError &e) const
+        std::string operator()(const wobrix::io::format::DecoderError& e) const
         {
             return "decoder: " + e.message;
         }
-        std::string operator()(const PeakCacheError::NoDeclaredLength &) const
-        {
-            return "no declared length";
-        }
-        std::string operator()(const PeakCacheError::ReadFailure &e) const
+        std::string operator()(const PeakCacheError::NoDeclaredLength&) const { return "no declared length"; }
+        std::string operator()(const PeakCacheError::ReadFailure& e) const
         {
             return "read: " + e.error.message;
         }
-        std::string operator()(const PeakCacheError::EndedEarly &) const { return "ended early"; }
+        std::string operator()(const PeakCacheError::EndedEarly&) const { return "ended early"; }
     };
     return error.path + ": " + std::visit(Visitor{}, error.reason);
 }
 
-PeakCache build(const std::string &path)
+PeakCache build(const std::string& path)
 {
     auto cache = PeakCache::from_file(path);
     if (!cache.ok())
@@ -155,7 +152,7 @@ TEST(PeakCache, BuildsLevelsUntilABlockReachesTheLength)
     const Case cases[] = {
         {1, {1}}, {16, {2}}, {17, {3, 2}}, {20, {3, 2}}, {1000, {125, 63, 32, 16, 8, 4, 2}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.frames);
         PeakCache cache =
@@ -164,7 +161,7 @@ TEST(PeakCache, BuildsLevelsUntilABlockReachesTheLength)
         ASSERT_EQ(cache.channels(), 1u);
         std::vector<std::size_t> entries;
         std::uint64_t block = 8;
-        for (const PeakLevel &level : cache.levels(0))
+        for (const PeakLevel& level : cache.levels(0))
         {
             EXPECT_EQ(level.block_size, block);
             EXPECT_EQ(level.maximums.size(), level.minimums.size());
@@ -204,12 +201,12 @@ TEST(PeakCache, ColumnsMatchABruteForceScanAtSeveralZooms)
           {5, 4000, 7, 512}}},
         {100000, {{0, 100000, 100, 512}, {12345, 99999, 33, 2048}, {0, 800, 100, 8}}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         const std::vector<std::vector<float>> channels = {random_samples(c.frames, 3),
                                                           random_samples(c.frames, 4)};
         PeakCache cache = build(write_wav("zoom" + std::to_string(c.frames), channels));
-        for (const Query &q : c.queries)
+        for (const Query& q : c.queries)
         {
             for (std::size_t channel = 0; channel < 2; ++channel)
             {
@@ -340,7 +337,7 @@ TEST(PeakCache, ExtensionHintFromTheFinalComponent)
         {"/a/b.flac/", "flac"},        {"/a/b.", ""},           {"/a/b.\xC3\xA9", "\xC3\xA9"},
         {"/a/b.w\xFFv", std::nullopt},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(extension_hint(c.path), c.hint);
@@ -349,14 +346,14 @@ TEST(PeakCache, ExtensionHintFromTheFinalComponent)
 
 TEST(PeakCacheDeathTest, StopsOnBrokenInvariant)
 {
-    static PeakCache *small = nullptr;
+    static PeakCache* small = nullptr;
     PeakCache cache = build(write_wav("death", {random_samples(20, 11)}));
     small = &cache;
     struct Case
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     // Each message must be a whole line, though not necessarily the first: the decoder may have written its
     // own lines to the standard error stream while the cache was built.
@@ -371,7 +368,7 @@ TEST(PeakCacheDeathTest, StopsOnBrokenInvariant)
         {"RangeEndsBeforeItStarts", [] { (void)small->peaks(0, 10, 5, 4); },
          "(^|\n)a peak range does not end before it starts\n"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

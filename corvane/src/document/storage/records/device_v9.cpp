@@ -1,5 +1,5 @@
-// The codec of the device record of versions 9 to 13, compiled once apart from the current one. Any thread; no
-// state.
+// The codec of the device record of versions 9 to 13, compiled once apart from the current one. Any thread;
+// no state.
 
 #include "corvane/src/document/storage/records/device.h"
 

@@ -21,7 +21,7 @@ const Case cases[] = {{5.0, 44100.0}, {5.0, 96000.0}, {20.0, 48000.0}, {2000.0, 
 
 TEST(OnePoleOneZero, BlocksDcAndPassesNyquist)
 {
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.cutoff_hz << " Hz at " << c.rate);
         OnePoleOneZero dc = OnePoleOneZero::dc_blocker(c.cutoff_hz / c.rate);
@@ -44,7 +44,7 @@ TEST(OnePoleOneZero, BlocksDcAndPassesNyquist)
 // small x. Measured by the steady-state amplitude of a sine; 0.1 dB allows for the approximation.
 TEST(OnePoleOneZero, IsAboutThreeDecibelsDownAtItsCutoff)
 {
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         if (c.cutoff_hz > 100.0)
             continue; // the approximation holds only well below Nyquist
@@ -73,9 +73,9 @@ TEST(OnePoleOneZeroDeathTest, StopsOnBrokenInvariant)
 {
     struct DeathCase
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     const DeathCase death_cases[] = {
         {"ZeroCutoff", [] { (void)OnePoleOneZero::dc_blocker(0.0); },
@@ -87,7 +87,7 @@ TEST(OnePoleOneZeroDeathTest, StopsOnBrokenInvariant)
         {"PoleRoundsToOne", [] { (void)OnePoleOneZero::dc_blocker(1e-20); },
          "^DC blocker pole must be in \\[0, 1\\)\n"},
     };
-    for (const DeathCase &c : death_cases)
+    for (const DeathCase& c : death_cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);

@@ -65,9 +65,9 @@ TEST(OnePoleDeathTest, StopsOnBrokenInvariant)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         void (*run)();
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"ZeroSettlingTime", [] { OnePole smoother(0.0f); }, "^Settling time must be > 0\n"},
@@ -76,7 +76,7 @@ TEST(OnePoleDeathTest, StopsOnBrokenInvariant)
         {"InfiniteSettlingTime", [] { OnePole smoother(INFINITY); },
          "^Pole must be strictly inside the unit circle\n"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(c.run(), c.expected);
