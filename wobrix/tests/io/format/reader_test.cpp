@@ -38,7 +38,7 @@ Track stereo_track(std::optional<std::uint64_t> total = std::nullopt)
 {
     Track track;
     track.id = main_track;
-    track.audio = CodecParams{44100, PositionedChannels{0b11}, StreamFacts{"fake", 16}};
+    track.audio = CodecParams{44100, PositionedChannels{0b11}, StreamFacts{"fake", 16, std::nullopt}};
     track.total_frames = total;
     return track;
 }
@@ -182,7 +182,7 @@ TEST(FormatReader, KeepsTrackFactsAndHintInItsStreamSpec)
     EXPECT_EQ(facts.extension_hint, std::optional<std::string>("fake"));
     EXPECT_EQ(facts.sample_rate, std::optional<std::uint32_t>(44100));
     EXPECT_EQ(facts.channel_layout, ChannelLayout(PositionedChannels{0b11}));
-    EXPECT_EQ(facts.facts, (StreamFacts{"fake", 16}));
+    EXPECT_EQ(facts.facts, (StreamFacts{"fake", 16, std::nullopt}));
 }
 
 TEST(FormatReader, OpensWithoutHint)
