@@ -6,6 +6,8 @@
 #include "corvane/tests/ops/harness.h"
 #include "tarnel/src/ops/engine.h"
 #include "wobrix/src/core/audio.h"
+#include "wobrix/src/io/format/decoder.h"
+#include "wobrix/src/io/stream/pool/rt.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +376,56 @@ TEST(AudioClipStateTest, DestructionGivesBackOnlyAnUnchangedClaimWord)
         }
         EXPECT_EQ(words[1].load(), c.want);
         EXPECT_EQ(words.use_count(), 1);
+    }
+}
+
+// A streamed clip over a pool whose worker never answers: the lane serves the prefix, then the clip starves
+// (reported once); with every lane taken it reports exhaustion once and plays the prefix alone. Either way
+// the clip plays the prefix, then silence, and gives back what it claimed when it ends.
+TEST(AudioClipStreamTest, PrefixThenSilenceWithoutAWorkerAnswer)
+{
+    namespace pool = wobrix::io::stream::pool;
+    for (bool lanes_taken : {false, true})
+    {
+        SCOPED_TRACE(lanes_taken ? "every lane taken" : "lane free");
+        auto [made_pool, worker] =
+            pool::StreamPool::make_without_thread(1, wobrix::io::format::platform_decoder());
+        pool::StreamPool streams(std::move(made_pool));
+        if (lanes_taken)
+        {
+            ASSERT_TRUE(pool::claim_lane(streams.claim_words(), 9).has_value());
+        }
+        const std::uint64_t word_before = streams.claim_words()[0].load();
+
+        ClipRun clip(clip_operator(0, 0, 8, 16, 48000, true), numbered_asset(1, 4), 24);
+        corvane::ops::StreamHost& host = clip.run.host().streams;
+        host.lanes = streams.lanes().data();
+        host.lane_count = 1;
+        host.claim_words_share = &streams.claim_words_share();
+        host.owner_id = 3;
+        count_down(clip.views, 0);
+        std::vector<DataRef> inputs = clip.views.inputs();
+        std::vector<DataMut> outputs = clip.views.outputs();
+        ASSERT_TRUE(clip.run.run(inputs, outputs, 12, 3));
+        if (!lanes_taken)
+        {
+            EXPECT_EQ(streams.claim_words()[0].load(), word_before | 4);
+        }
+        for (std::size_t start = 12; start < 24; start += 3)
+            ASSERT_TRUE(clip.run.block(inputs, outputs, start, start + 3));
+
+        for (std::size_t k = 0; k < 24; ++k)
+            ASSERT_EQ(clip.views.sample(k), k < 4 ? static_cast<float>(k + 1) : 0.0f) << "frame " << k;
+        std::vector<std::int32_t> codes;
+        for (const auto& event : clip.run.context().emitted_events.items())
+            codes.push_back(event.code);
+        // Told once, not once per block.
+        EXPECT_EQ(codes, std::vector<std::int32_t>{lanes_taken ? corvane::ops::stream_lane_exhausted_event
+                                                               : corvane::ops::stream_starved_event});
+        EXPECT_FALSE(clip.views.active.values[0]);
+        EXPECT_FALSE(clip.state().claim.has_value());
+        const std::uint64_t want = lanes_taken ? word_before : word_before + (std::uint64_t{1} << 32);
+        EXPECT_EQ(streams.claim_words()[0].load(), want);
     }
 }
 
