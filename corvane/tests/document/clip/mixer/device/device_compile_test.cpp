@@ -107,10 +107,14 @@ TEST(DeviceCompile, EffectsOnMonoAndStereoInputs)
                           "compressor_gain_reduction_db");
             }
             else
+            {
                 EXPECT_TRUE(compiled.extra_outputs.empty());
+            }
             // A stereo input into to_stereo is refused by the mixer analysis; its merge would not type.
             if (!(stereo && row.kind == DeviceKind::to_stereo))
+            {
                 EXPECT_EQ(corvane_test::lowering_error(std::move(fixture), compiled.output), "");
+            }
         }
 }
 
