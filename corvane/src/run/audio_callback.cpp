@@ -211,6 +211,7 @@ void VoiceRun::run(std::size_t slot_index) noexcept
     host.streams.lanes = pool.lanes().data();
     host.streams.lane_count = pool.lanes().size();
     host.streams.claim_words = pool.claim_words().data();
+    host.streams.claim_words_share = &pool.claim_words_share();
     host.streams.owner_id = static_cast<std::uint32_t>(slot_index);
     host.preview_events = slot.events.items();
     host.preview = !voice.preview            ? ops::PreviewState::ordinary
