@@ -170,6 +170,8 @@ void VoiceRun::run(std::size_t slot_index) noexcept
             break;
         default:
         {
+            // The zero input also refuses the element types a voice input cannot take, so it is made for
+            // every input past the fixed four, given a voice parameter or not.
             const DataRef zero = zero_input(arena, frames, pipeline->input_port_types[i]);
             inputs[i] = i - 4 < slot.voice_params.size()
                             ? voice_param_view(arena, frames, slot.voice_params[i - 4])
@@ -362,7 +364,7 @@ void audio_callback(CallbackState& state, const DeviceBuffer& buffer, const Call
                     if (runner.slots()[slot].voice)
                         run.run(slot);
             }
-            if (stand_in_active(runner.stand_in()))
+            if (stand_in)
             {
                 std::span<float> mix = arena.allocate<float>(frames);
                 runner.stand_in().render(mix, StandInControls{});

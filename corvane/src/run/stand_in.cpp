@@ -67,7 +67,7 @@ std::uint32_t phase_increment(float frequency) noexcept
 
 } // namespace
 
-StandInVoice::StandInVoice(std::uint64_t, float rate) noexcept : oscillator_rate_(rate), envelope_rate_(rate)
+StandInVoice::StandInVoice(std::uint64_t, float rate) noexcept
 {
     const Stage attack = stage(attack_seconds * rate, ln_2, 2.0f);
     const Stage decay = stage(decay_seconds * rate, ln_1001, decay_target);

@@ -63,10 +63,8 @@ private:
     float step_envelope() noexcept;
 
     std::uint32_t phase_ = 0; // 2^32 is one period
-    float oscillator_rate_;
     float frequency_ = 0.0f;
     float gain_ = 0.0f;
-    float envelope_rate_;
     float attack_base_;
     float attack_coefficient_;
     float decay_base_;
