@@ -92,18 +92,16 @@ ChannelLayout layout_of(const AVChannelLayout& layout)
     return std::monostate{};
 }
 
-// The sample format the codec parameters declare, packed or planar alike; 24-bit samples travel in 32-bit
-// lanes, so the raw bit depth tells them apart. None when undeclared or of a kind without a name here.
-std::optional<SampleFormat> declared_sample_format(const AVCodecParameters& par)
+std::optional<SampleFormat> sample_format_of(AVSampleFormat format)
 {
-    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(par.format)))
+    switch (av_get_packed_sample_fmt(format))
     {
     case AV_SAMPLE_FMT_U8:
         return SampleFormat::u8;
     case AV_SAMPLE_FMT_S16:
         return SampleFormat::s16;
     case AV_SAMPLE_FMT_S32:
-        return par.bits_per_raw_sample == 24 ? SampleFormat::s24 : SampleFormat::s32;
+        return SampleFormat::s32; // 24-bit codecs deliver their samples left-justified here
     case AV_SAMPLE_FMT_FLT:
         return SampleFormat::f32;
     case AV_SAMPLE_FMT_DBL:
@@ -111,6 +109,16 @@ std::optional<SampleFormat> declared_sample_format(const AVCodecParameters& par)
     default:
         return std::nullopt;
     }
+}
+
+// The sample format the codec parameters declare, packed or planar alike; 24-bit samples travel in 32-bit
+// lanes, so the raw bit depth tells them apart. None when undeclared or of a kind without a name here.
+std::optional<SampleFormat> declared_sample_format(const AVCodecParameters& par)
+{
+    std::optional<SampleFormat> format = sample_format_of(static_cast<AVSampleFormat>(par.format));
+    if (format == SampleFormat::s32 && par.bits_per_raw_sample == 24)
+        return SampleFormat::s24;
+    return format;
 }
 
 CodecParams params_of(const AVCodecParameters& par)
@@ -428,25 +436,6 @@ private:
     std::int64_t bad_packet_position_ = -1;
     int bad_packets_at_position_ = 0;
 };
-
-std::optional<SampleFormat> sample_format_of(AVSampleFormat format)
-{
-    switch (av_get_packed_sample_fmt(format))
-    {
-    case AV_SAMPLE_FMT_U8:
-        return SampleFormat::u8;
-    case AV_SAMPLE_FMT_S16:
-        return SampleFormat::s16;
-    case AV_SAMPLE_FMT_S32:
-        return SampleFormat::s32; // 24-bit codecs deliver their samples left-justified here
-    case AV_SAMPLE_FMT_FLT:
-        return SampleFormat::f32;
-    case AV_SAMPLE_FMT_DBL:
-        return SampleFormat::f64;
-    default:
-        return std::nullopt;
-    }
-}
 
 class FfmpegDecoder final : public Decoder
 {
