@@ -37,10 +37,7 @@ constexpr unsigned periods_per_buffer = 3;
 
 PlatformError unsupported(std::string_view what, int code)
 {
-    std::string text(what);
-    text += ": ";
-    text += snd_strerror(code);
-    return PlatformError(PlatformErrorKind::unsupported_config, text);
+    return PlatformError(PlatformErrorKind::unsupported_config, what, snd_strerror(code));
 }
 
 std::uint32_t to_u32(unsigned long value)
@@ -444,10 +441,8 @@ PlatformError alsa_error(int code, std::string_view what)
 {
     auto kind = code == -ENODEV || code == -EBADFD ? PlatformErrorKind::device_not_available
                                                    : PlatformErrorKind::other;
-    std::string text(what);
-    text += ": ";
-    text += snd_strerror(code);
-    return PlatformError(kind, text);
+    // Also made on the audio thread when a stream fails: joined in the error's own buffer, nothing allocated.
+    return PlatformError(kind, what, snd_strerror(code));
 }
 
 std::unique_ptr<Device> AlsaHost::device(std::string name)

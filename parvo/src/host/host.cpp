@@ -19,4 +19,18 @@ PlatformError::PlatformError(PlatformErrorKind kind, std::string_view text) noex
     length_ = static_cast<std::uint8_t>(length);
 }
 
+PlatformError::PlatformError(PlatformErrorKind kind, std::string_view what, std::string_view detail) noexcept
+{
+    // One byte beyond the capacity shows the plain constructor that the text was cut.
+    char joined[capacity + 1];
+    std::size_t length = 0;
+    for (std::string_view part : {what, std::string_view(": "), detail})
+    {
+        std::size_t take = std::min(part.size(), sizeof joined - length);
+        std::memcpy(joined + length, part.data(), take);
+        length += take;
+    }
+    *this = PlatformError(kind, std::string_view(joined, length));
+}
+
 } // namespace parvo::host

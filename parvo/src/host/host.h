@@ -38,6 +38,8 @@ public:
 
     PlatformError() noexcept = default;
     PlatformError(PlatformErrorKind kind, std::string_view text) noexcept;
+    // "<what>: <detail>", joined in place, so that a platform's own error text needs no string to carry it.
+    PlatformError(PlatformErrorKind kind, std::string_view what, std::string_view detail) noexcept;
 
     PlatformErrorKind kind() const noexcept { return kind_; }
     std::string_view text() const noexcept { return {text_, length_}; }

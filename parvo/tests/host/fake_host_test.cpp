@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,5 +292,24 @@ TEST_P(PlatformErrorText, FitsFixedBuffer)
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlatformErrorText, testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The joined form is what the audio thread makes when a stream fails: it reads the same as the joined text
+// given whole, cut alike, and allocates nothing.
+TEST(PlatformErrorJoined, ReadsAsTheWholeTextWithoutAllocating)
+{
+    for (const TextCase& c : text_cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string_view what = std::string_view(c.text).substr(0, c.text.size() / 2);
+        const std::string_view detail = std::string_view(c.text).substr(c.text.size() / 2);
+        const PlatformError whole(PlatformErrorKind::other, std::string(what) + ": " + std::string(detail));
+        std::optional<PlatformError> joined;
+        {
+            vessik_testing::ScopedForbidAllocation forbid;
+            joined.emplace(PlatformErrorKind::other, what, detail);
+        }
+        EXPECT_EQ(*joined, whole);
+    }
+}
 
 } // namespace
