@@ -256,8 +256,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         }
 
         state.head_table[id] = head->entry;
-        const std::uint8_t kind = static_cast<std::uint8_t>(clip.core.kind());
-        if (kind == 5 || kind == 6) // notes and timeline cores keep their own tempo
+        // Notes and timeline cores keep their own tempo.
+        const auto& core = clip.core.value();
+        if (std::holds_alternative<document::clip::core::notes::NotesCore>(core) ||
+            std::holds_alternative<document::clip::core::timeline::Timeline>(core))
             shared.own_tempo_clips.insert(id);
         table.declare_function(function_id);
         state.clip_functions[id] = function_id;
