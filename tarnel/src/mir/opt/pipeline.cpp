@@ -14,6 +14,8 @@
 #include "tarnel/src/mir/opt/remove_unreachable_blocks.h"
 #include "tarnel/src/mir/verify.h"
 
+#include <limits>
+
 namespace tarnel::mir::opt
 {
 
@@ -53,18 +55,6 @@ std::uint64_t sweep(MirFunction& function, std::span<const std::unique_ptr<Pass>
 
 } // namespace
 
-std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)
-{
-    std::uint64_t sweeps = 0;
-    std::uint64_t changes = 0;
-    do
-    {
-        changes = sweep(function, passes);
-        ++sweeps;
-    } while (changes != 0);
-    return sweeps;
-}
-
 SweepOutcome optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes,
                                std::uint64_t sweep_limit)
 {
@@ -75,6 +65,11 @@ SweepOutcome optimise_function(MirFunction& function, std::span<const std::uniqu
         ++outcome.sweeps;
     } while (!outcome.settled && outcome.sweeps < sweep_limit);
     return outcome;
+}
+
+std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)
+{
+    return optimise_function(function, passes, std::numeric_limits<std::uint64_t>::max()).sweeps;
 }
 
 void optimise_module(MirModule& module, SimplifyOptions options)
