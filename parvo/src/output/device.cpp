@@ -65,13 +65,10 @@ std::optional<std::string> default_output_device_id(host::Host& host)
 std::optional<std::uint32_t> output_device_snapshot(host::Host& host,
                                                     const std::optional<std::string>& device_id)
 {
-    auto device = lookup(host, device_id);
-    if (!device || !(*device)->is_output())
+    auto found = find_output_device(host, device_id);
+    if (!found)
         return std::nullopt;
-    auto defaults = (*device)->default_output_config();
-    if (!defaults)
-        return std::nullopt;
-    return defaults->sample_rate;
+    return found->defaults.sample_rate;
 }
 
 } // namespace parvo::output
