@@ -258,12 +258,17 @@ void VoiceRun::fail(std::size_t slot_index, tarnel::run::RunError&& error,
                     std::span<const DataMut> outputs) noexcept
 {
     Runner& runner = state.loop.runner();
-    const VoiceId serial = runner.slots()[slot_index].voice->serial;
-    // The one heap allocation of a callback, on the failure path: the error outlives the arena.
-    state.loop.report_event(state.link,
-                            updates::VoiceEvent{VoiceEventKind::failed, false, serial, 0, 0,
-                                                std::make_unique<tarnel::run::RunError>(std::move(error))},
-                            state.retire);
+    Voice& voice = *runner.slots()[slot_index].voice;
+    // The error outlives the arena, so it goes into the box the voice's start brought; only a start that
+    // brought none makes the callback allocate, on this failure path alone.
+    std::unique_ptr<tarnel::run::RunError> box = std::move(voice.error_box);
+    if (box)
+        *box = std::move(error); // the box holds an empty error: nothing is freed
+    else
+        box = std::make_unique<tarnel::run::RunError>(std::move(error));
+    state.loop.report_event(
+        state.link, updates::VoiceEvent{VoiceEventKind::failed, false, voice.serial, 0, 0, std::move(box)},
+        state.retire);
     for (std::size_t o = 2; o < outputs.size(); ++o)
         mix_output(outputs[o], planar, state.channels, frames);
     runner.end_voice(slot_index, state.loop.reports(), state.link, state.retire);

@@ -89,6 +89,9 @@ struct Start
     std::uint64_t pipeline = 0;
     std::uint64_t trigger_key = 0;
     std::uint64_t program_id = 0;
+    // An empty error the sender boxes: the voice keeps it and its failure report takes it, so a voice that
+    // fails allocates nothing on the audio thread. Without one the failure boxes its error there.
+    std::unique_ptr<tarnel::run::RunError> error_box = nullptr;
 };
 struct Stop
 {
@@ -126,6 +129,7 @@ struct NoteOn
     float pitch = 0.0f;
     float velocity = 0.0f;
     std::uint64_t program_id = 0;
+    std::unique_ptr<tarnel::run::RunError> error_box = nullptr; // as Start's
 };
 struct NoteOff
 {

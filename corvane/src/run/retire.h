@@ -41,6 +41,7 @@ struct EndedVoice
 struct UnusedStart
 {
     tarnel::run::RunState run_state;
+    std::unique_ptr<tarnel::run::RunError> error_box = nullptr;
 };
 struct UsedBatch
 {

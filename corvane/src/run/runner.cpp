@@ -50,6 +50,7 @@ Runner::Runner(Runner&&) noexcept = default;
 Runner::~Runner() = default;
 
 std::optional<std::size_t> Runner::start_voice(std::uint64_t pipeline, tarnel::run::RunState&& run_state,
+                                               std::unique_ptr<tarnel::run::RunError>&& error_box,
                                                std::uint64_t trigger_key,
                                                std::span<const ParamOverride> overrides, bool preview,
                                                RetireSink& retire) noexcept
@@ -64,7 +65,7 @@ std::optional<std::size_t> Runner::start_voice(std::uint64_t pipeline, tarnel::r
                 free = i;
     if (!free)
     {
-        retire.retire(retired::UnusedStart{std::move(run_state)});
+        retire.retire(retired::UnusedStart{std::move(run_state), std::move(error_box)});
         return std::nullopt;
     }
 
@@ -83,7 +84,7 @@ std::optional<std::size_t> Runner::start_voice(std::uint64_t pipeline, tarnel::r
     slot.held_notes.clear();
     slot.voice.emplace(Voice{std::move(run_state), pipeline,
                              body != voice_tables_.body_lengths.end() ? body->second : 0, trigger_key, serial,
-                             preview});
+                             preview, std::move(error_box)});
     ++playing_voices_;
     return free;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -73,6 +74,8 @@ struct Voice
     std::uint64_t trigger_key = 0;
     VoiceId serial = 0;
     bool preview = false; // started by a note on
+    // The box its start brought for its failure's error; its failed report takes it.
+    std::unique_ptr<tarnel::run::RunError> error_box = nullptr;
 };
 
 struct VoiceSlot

@@ -72,6 +72,43 @@ void run_voice(std::optional<tarnel_test::PortType> extra_input, tarnel_test::Po
     audio_callback(state, {samples, 4, SampleFormat::f32}, {});
 }
 
+// A voice kept over a swap onto a pipeline the new program left out, then one buffer.
+void run_kept_onto_tombstone()
+{
+    using namespace tarnel_test;
+    const PortType f32 = atom(PrimitiveType::f32, Timing::stream, 1);
+    const PortType i64 = atom(PrimitiveType::i64, Timing::stream, 1);
+    HandProgram hand;
+    hand.add(HandPipeline()
+                 .inputs({f32, i64, i64, f32})
+                 .outputs({f32, atom(PrimitiveType::i32, Timing::uniform, 1)})
+                 .stage(ret({input(0), constant<std::int32_t>({1})}))
+                 .build());
+    hand.tombstone();
+    auto program = std::make_shared<const Program>(std::move(hand).build(64));
+    CallbackState state = callback_state(1);
+    Runner& runner = state.loop.runner();
+    for (std::uint64_t id : {1, 2})
+    {
+        SwapProgram swap;
+        if (id == 2)
+            swap.previous = 1;
+        swap.program = RunnerProgram{program, {}};
+        swap.voice_tables = VoiceTables::with_random_keys();
+        swap.kept = {KeptVoice{1, 1}};
+        swap.program_id = id;
+        RunnerCommand command = testing::swap_command(std::move(swap));
+        runner.apply_command(state.loop.reports(), command, state.link, state.retire);
+        if (id == 1)
+        {
+            RunnerCommand start = testing::start_command(0, 1, 0, {}, 0);
+            runner.apply_command(state.loop.reports(), start, state.link, state.retire);
+        }
+    }
+    float samples[4] = {};
+    audio_callback(state, {samples, 4, SampleFormat::f32}, {});
+}
+
 void report(std::optional<DataRef> payload, std::int32_t code = 1024)
 {
     EmittedEvent event;
@@ -121,6 +158,17 @@ std::vector<StopCase> stop_cases()
                                          tarnel::data_type::Timing::uniform, 1));
          },
          "64-bit element types are not supported"},
+        {"a structured fifth input",
+         []
+         {
+             run_voice(tarnel_test::PortType::structured(
+                           {tarnel::ops::FieldType{tarnel::data_type::PrimitiveType::i32, std::nullopt}}),
+                       tarnel_test::atom(tarnel::data_type::PrimitiveType::f32,
+                                         tarnel::data_type::Timing::stream, 1));
+         },
+         "expected an atom value type, got a structured event"},
+        {"a voice kept onto a tombstone", [] { run_kept_onto_tombstone(); },
+         "Pipeline at index 1 is a tombstone"},
         {"an audio output of integers",
          []
          {

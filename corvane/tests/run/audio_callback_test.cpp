@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -53,12 +55,38 @@ Pipeline mismatched_pipeline()
         .build();
 }
 
+// body_pipeline(1) that also emits event 1024 with the float payload {0.25, 0.5} in every chunk.
+Pipeline emitting_pipeline()
+{
+    return HandPipeline()
+        .inputs({f32_stream(), atom(PrimitiveType::i64, Timing::stream, 1),
+                 atom(PrimitiveType::i64, Timing::stream, 1), f32_stream()})
+        .outputs({f32_stream(), atom(PrimitiveType::i32, Timing::uniform, 1), f32_stream()})
+        .stage(Stage::EmitEvent{constant<std::int32_t>({1024}), constant<float>({0.25f, 0.5f}), {}})
+        .stage(ret({input(0), constant<std::int32_t>({1}), input(0)}))
+        .build();
+}
+
+// A voice whose audio is a three-channel stream holding 1, 2 and 3 on its channels.
+Pipeline three_channel_pipeline(std::uint64_t block)
+{
+    return HandPipeline()
+        .inputs({f32_stream(), atom(PrimitiveType::i64, Timing::stream, 1),
+                 atom(PrimitiveType::i64, Timing::stream, 1), f32_stream()})
+        .outputs({f32_stream(), atom(PrimitiveType::i32, Timing::uniform, 1), f32_stream(3)})
+        .stream_constants({stream_constant_row(ElementVec::from_elements<float>({1.0f, 2.0f, 3.0f}), block)})
+        .stage(ret({input(0), constant<std::int32_t>({1}), StageOperand::StreamConstant{0}}))
+        .build();
+}
+
 std::shared_ptr<const tarnel::program::Program> body_program(std::uint64_t block)
 {
     HandProgram program;
-    program.add(body_pipeline(1));      // 0: plays on
-    program.add(body_pipeline(0));      // 1: ends after its first buffer
-    program.add(mismatched_pipeline()); // 2: fails
+    program.add(body_pipeline(1));              // 0: plays on
+    program.add(body_pipeline(0));              // 1: ends after its first buffer
+    program.add(mismatched_pipeline());         // 2: fails
+    program.add(emitting_pipeline());           // 3: emits an event per chunk
+    program.add(three_channel_pipeline(block)); // 4: three channels of audio
     return std::make_shared<const tarnel::program::Program>(std::move(program).build(block));
 }
 
@@ -208,6 +236,60 @@ TEST(AudioCallback, MonoOutputReachesEveryChannelInterleaved)
     }
 }
 
+TEST(AudioCallback, ExtraOutputChannelsAreDropped)
+{
+    CallbackFixture fixture(2);
+    fixture.swap(body_program(4));
+    fixture.start(4);
+    // Six frames: two chunks of the block of 4 over the same views; the third channel never sounds.
+    EXPECT_EQ(fixture.render(12), (std::vector<float>{1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
+}
+
+TEST(AudioCallback, EmittedEventsFollowTheirBuffersBlockTiming)
+{
+    CallbackFixture fixture(1);
+    fixture.swap(body_program(4), 100);
+    fixture.start(3);
+    fixture.render(6, {{3, 5}, {10, 500}});
+    fixture.render(4, {{-1, 7}, {11, 0}});
+    const std::vector<RunnerUpdate> records = fixture.take_records();
+    ASSERT_EQ(records.size(), 7u) << ::testing::PrintToString(describe(records));
+    EXPECT_EQ(describe(records[0]), "swapped 1 counted");
+    EXPECT_EQ(describe(records[1]), "started 1 p3 k9");
+    // Buffer 1: one event per chunk, [0, 4) and [4, 6), behind the buffer's timing; buffer 2 likewise.
+    struct Expected
+    {
+        std::size_t timing;
+        BlockTiming value;
+        std::vector<std::array<std::uint64_t, 2>> segments;
+    };
+    const Expected buffers[] = {{2, {3, 5, 10, 500, 0, 48'000}, {{0, 4}, {4, 6}}},
+                                {5, {-1, 7, 11, 0, 6, 48'000}, {{0, 4}}}};
+    for (const Expected& buffer : buffers)
+    {
+        SCOPED_TRACE(buffer.timing);
+        const auto* timing = records[buffer.timing].get_if<BlockTiming>();
+        ASSERT_NE(timing, nullptr);
+        EXPECT_EQ(*timing, buffer.value);
+        for (std::size_t e = 0; e < buffer.segments.size(); ++e)
+        {
+            const auto* part = records[buffer.timing + 1 + e].get_if<updates::EventPart>();
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->kind, EventPartKind::first_with_atoms);
+            EXPECT_EQ(part->element_type, 2);
+            EXPECT_EQ(part->voice_serial, 1u);
+            EXPECT_EQ(part->event_id, 1024u);
+            EXPECT_EQ(part->payload_word_count, 2u);
+            EXPECT_EQ(part->frames.payload_words[0], std::bit_cast<std::uint32_t>(0.25f));
+            EXPECT_EQ(part->frames.payload_words[1], std::bit_cast<std::uint32_t>(0.5f));
+            EXPECT_EQ(part->chain_length, 0u);
+            EXPECT_EQ(part->place,
+                      (std::array<std::uint64_t, 4>{3, 0, buffer.segments[e][0], buffer.segments[e][1]}));
+        }
+    }
+    EXPECT_EQ(fixture.state().loop.reports().events_sent, 1u + 3 + 2);
+}
+
 TEST(AudioCallback, GainScalesEverySample)
 {
     for (float gain : {1.0f, 0.5f, 0.0f})
@@ -312,15 +394,38 @@ TEST(AudioCallback, AFailingVoiceIsReportedAndEndedWhileOthersPlayOn)
     fixture.start(0, 1);
     fixture.start(2, 2);
     std::vector<float> buffer(6, 7.0f);
-    // The failure's error is the one allocation a callback may make.
-    audio_callback(fixture.state(), {buffer.data(), buffer.size(), SampleFormat::f32}, {});
+    {
+        // The error goes into the box the start brought.
+        vessik_testing::ScopedForbidAllocation no_allocation;
+        vessik_testing::ScopedForbidDeallocation no_free;
+        audio_callback(fixture.state(), {buffer.data(), buffer.size(), SampleFormat::f32}, {});
+    }
     EXPECT_EQ(buffer, (std::vector<float>{2, 2, 1, 1, 0, 0}));
     std::vector<RunnerUpdate> records = fixture.take_records();
     EXPECT_EQ(describe(records), (std::vector<std::string>{"swapped 1 counted", "started 1 p0 k1",
                                                            "started 2 p2 k2", "failed 2", "ended 2"}));
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_NE(records[3].get_if<updates::VoiceEvent>()->error, nullptr);
+    const tarnel::run::RunError* error = records[3].get_if<updates::VoiceEvent>()->error.get();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(tarnel::run::text(*error), "input port 0 is declared i32<1>, but the host supplied f32");
     EXPECT_EQ(fixture.runner().playing_voices(), 1u);
+}
+
+TEST(AudioCallback, EachVoiceClaimsStreamLanesAsItsSlotThroughTheHost)
+{
+    CallbackFixture fixture(1);
+    const auto program = testing::streamed_clip_program(64);
+    fixture.swap(program);
+    fixture.send(testing::start_with_state(*program, 0, program_id, 1));
+    fixture.send(testing::start_with_state(*program, 0, program_id, 2));
+    StreamPool& pool = fixture.runner().streams().pool();
+    const long shares = pool.claim_words_share().use_count();
+    fixture.render(64);
+    ASSERT_EQ(fixture.runner().playing_voices(), 2u);
+    // Slot k's clip holds lane k as owner k + 1, and keeps a share of the words for giving it back.
+    EXPECT_EQ(pool.claim_words()[0].load() & 0xffff'ffff, 1u);
+    EXPECT_EQ(pool.claim_words()[1].load() & 0xffff'ffff, 2u);
+    EXPECT_EQ(pool.claim_words_share().use_count(), shares + 2);
 }
 
 TEST(AudioCallback, ValuesThatWaitedForTheRetireRingAreCountedLast)

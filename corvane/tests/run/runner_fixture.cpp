@@ -2,7 +2,13 @@
 
 #include "corvane/tests/run/runner_fixture.h"
 
+#include "corvane/tests/ops/harness.h"
+#include "tarnel/src/ops/operator.h"
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/processor.h"
+#include "tarnel/src/run/state.h"
+#include "tarnel/tests/support/program_builder.h"
+#include "wobrix/src/core/audio.h"
 
 #include <algorithm>
 #include <string>
@@ -30,6 +36,43 @@ std::shared_ptr<const tarnel::program::Program> make_program(std::size_t count,
     return program;
 }
 
+std::shared_ptr<const tarnel::program::Program> streamed_clip_program(std::uint64_t block)
+{
+    using namespace tarnel_test;
+    corvane_test::install_test_engine_kinds();
+    const tarnel::ops::Operator clip(tarnel::ops::AudioOperator{tarnel::ops::StreamLoad{100, 0, 0},
+                                                                base::Uuid{}, 0, 0, 64, 128, 48'000, false});
+    const std::shared_ptr<const void> prefix = std::make_shared<wobrix::core::AudioBuffer>(1, 16);
+    const tarnel::run::EngineContext engine{block, 48'000.0f};
+    auto processor = std::make_shared<const tarnel::run::Processor>(
+        clip.processor(tarnel::run::BuildContext{engine, &prefix}));
+    std::vector<PortType> clip_outputs;
+    for (std::uint64_t o = 0; o < clip.output_count(); ++o)
+        clip_outputs.push_back(clip.output_port(o));
+    const PortType f32 = atom(PrimitiveType::f32, Timing::stream, 1);
+    const PortType i64 = atom(PrimitiveType::i64, Timing::stream, 1);
+    HandProgram hand;
+    hand.add(HandPipeline()
+                 .inputs({f32, i64, i64, f32})
+                 .outputs({f32, atom(PrimitiveType::i32, Timing::uniform, 1), f32})
+                 .stage(process(processor, {input(0)}, registers({0, 1, 2, 3}), clip_outputs, 0))
+                 .stage(ret({reg(0), constant<std::int32_t>({1}), reg(2)}))
+                 .build());
+    return std::make_shared<const tarnel::program::Program>(std::move(hand).build(block));
+}
+
+RunnerCommand start_with_state(const tarnel::program::Program& program, std::uint64_t pipeline,
+                               std::uint64_t program_id, std::uint64_t key)
+{
+    return RunnerCommand(VoiceCommand(voice_commands::Start{
+        tarnel::run::RunState::create(program, program.pipeline(tarnel::program::PipelineIndex{pipeline})),
+        {},
+        pipeline,
+        key,
+        program_id,
+        std::make_unique<tarnel::run::RunError>()}));
+}
+
 RunnerCommand swap_command(std::optional<std::uint64_t> previous, std::uint64_t program_id,
                            std::uint64_t generation, std::vector<KeptVoice> kept, std::size_t pipelines)
 {
@@ -46,8 +89,9 @@ RunnerCommand swap_command(std::optional<std::uint64_t> previous, std::uint64_t 
 RunnerCommand start_command(std::uint64_t pipeline, std::uint64_t program_id, std::uint64_t key,
                             std::vector<ParamOverride> overrides, std::size_t mark)
 {
-    return RunnerCommand(VoiceCommand(
-        voice_commands::Start{marked_state(mark), std::move(overrides), pipeline, key, program_id}));
+    return RunnerCommand(
+        VoiceCommand(voice_commands::Start{marked_state(mark), std::move(overrides), pipeline, key,
+                                           program_id, std::make_unique<tarnel::run::RunError>()}));
 }
 
 namespace
