@@ -17,8 +17,15 @@
 #include <variant>
 #include <vector>
 
+namespace corvane::document::asset_scans
+{
+class AssetScans;
+}
+
 namespace corvane::document
 {
+
+struct Diagnostic;
 
 // Why a clip was not inserted; the document is as it was.
 struct ClipInsertError
@@ -80,6 +87,11 @@ struct Document
     // Places only the tree entry, refusing an id that `clips` holds; `clips` is not touched.
     base::Result<tree::TreePlace, ClipInsertError> place_clip_entry(const ClipId& id,
                                                                     const tree::TreeLocation& location);
+
+    // Every fault that keeps a clip from playing or that the user should see, sorted by where it points
+    // (validation/validate.cpp); with `scans`, also the asset files that failed their scan. Changes nothing
+    // and never fails. Callers include diagnostic.h.
+    std::vector<Diagnostic> validate(const asset_scans::AssetScans* scans) const;
 
     // Out of line: comparing the clips and the tree is costly to compile in every user.
     friend bool operator==(const Document&, const Document&);

@@ -1,0 +1,79 @@
+// The whole-document validation as a recipe: the clip graph and its cycles, the checks in their order, the
+// clips left unable to play by what they play, and the final order of the findings.
+
+#include "corvane/src/document/dependency/clip_graph.h"
+#include "corvane/src/document/document.h"
+#include "corvane/src/document/validation/checks.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace corvane::document
+{
+
+std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans) const
+{
+    using namespace validation;
+    // One graph serves the cycle members, the cycle findings and the reach of the excluded clips.
+    const dependency::ClipGraph graph = dependency::build_clip_graph(*this);
+    const std::vector<std::vector<ClipId>> cycles = dependency::clip_cycle_groups(graph);
+    std::unordered_set<ClipId> on_cycles;
+    for (const std::vector<ClipId>& group : cycles)
+        on_cycles.insert(group.begin(), group.end());
+    Findings findings(std::move(on_cycles));
+
+    check_dangling_instances(*this, findings);
+    check_tree_placements(*this, findings);
+    check_channel_types(*this, findings);
+    check_dangling_sources(*this, findings);
+    check_source_types(*this, findings);
+    check_mapping_shapes(*this, findings);
+    check_stored_value_kinds(*this, findings);
+    check_channel_sources(*this, findings);
+    check_send_cycles(*this, findings);
+    check_channel_inputs(*this, findings);
+    check_missing_assets(*this, findings);
+    check_clip_ranges(*this, findings);
+    if (scans != nullptr)
+        check_asset_files(*this, *scans, findings);
+    for (const std::vector<ClipId>& group : cycles)
+        findings.add(Diagnostic::DependencyCycle{group});
+    report_unavailable(graph, findings);
+    check_public_names(*this, findings);
+    check_public_outputs(*this, findings);
+    check_base_spans(*this, findings);
+    check_stored_value_spans(*this, findings);
+    check_missing_values(*this, findings);
+    return std::move(findings).take_sorted();
+}
+
+} // namespace corvane::document
+
+namespace corvane::document::validation
+{
+
+std::vector<Diagnostic> Findings::take_sorted() &&
+{
+    std::stable_sort(list_.begin(), list_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b)
+                     { return Diagnostic::location_order(a, b) < 0; });
+    return std::move(list_);
+}
+
+void report_unavailable(const dependency::ClipGraph& graph, Findings& findings)
+{
+    std::unordered_map<ClipId, std::vector<ClipId>> causes;
+    for (const ClipId& excluded : findings.excluded())
+        for (const ClipId& player : dependency::clip_dependents_closure(graph, {excluded}))
+            if (player != excluded)
+                causes[player].push_back(excluded);
+    for (auto& [player, because] : causes)
+    {
+        if (findings.is_excluded(player))
+            continue;
+        std::sort(because.begin(), because.end());
+        findings.add(Diagnostic::Unavailable{player, std::move(because)});
+    }
+}
+
+} // namespace corvane::document::validation

@@ -1,0 +1,323 @@
+// The validation's checks of values: what modulation sources deliver and how they map, the kinds and spans of
+// stored values and device parameters, the spans of input bases, core inputs left without a value, and what
+// a public clip should carry.
+
+#include "base/src/stop.h"
+#include "corvane/src/document/clip/validation_walks.h"
+#include "corvane/src/document/document.h"
+#include "corvane/src/document/validation/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <variant>
+
+namespace corvane::document::validation
+{
+
+namespace
+{
+
+using clip::Clip;
+using clip::io::CoreInputSpec;
+
+bool base_overrides(const Clip& clip, const InputPath& target)
+{
+    auto entry = clip.connections.modulations.find(target);
+    return entry != clip.connections.modulations.end() && entry->second.base.has_value();
+}
+
+// Sources by variant, then identifier.
+std::weak_ordering source_order(const Source& a, const Source& b)
+{
+    return a.value() <=> b.value();
+}
+
+std::optional<StoredValueTarget> stored_target_of(const InputPath& path)
+{
+    if (const auto* core = std::get_if<InputPath::CoreInput>(&path.value))
+        return StoredValueTarget{StoredValueTarget::Core{core->input}};
+    if (const auto* input = std::get_if<InputPath::InstanceInput>(&path.value))
+        return StoredValueTarget{StoredValueTarget::Instance{input->instance, input->input}};
+    if (const auto* context = std::get_if<InputPath::InstanceContext>(&path.value))
+        return StoredValueTarget{StoredValueTarget::InstanceContext{context->instance, context->context}};
+    return std::nullopt;
+}
+
+InputPath input_path_of(const StoredValueTarget& target)
+{
+    if (const auto* core = std::get_if<StoredValueTarget::Core>(&target.value))
+        return InputPath{InputPath::CoreInput{core->input}};
+    if (const auto* input = std::get_if<StoredValueTarget::Instance>(&target.value))
+        return InputPath{InputPath::InstanceInput{input->instance, input->input}};
+    const auto& context = std::get<StoredValueTarget::InstanceContext>(target.value);
+    return InputPath{InputPath::InstanceContext{context.instance, context.context}};
+}
+
+// Against the declared bounds; only an Integer against an Integer declaration and a Decimal against a Decimal
+// one are judged here, other pairs being kind mismatches. A value that is not a number lies outside any
+// bound.
+bool stored_value_out_of_span(const CoreInputSpec& spec, const ScalarValue& value)
+{
+    if (const auto* integer = std::get_if<clip::io::IntegerInput>(&spec.value))
+    {
+        const std::int32_t* held = value.as_integer();
+        return held != nullptr &&
+               ((integer->min() && *held < *integer->min()) || (integer->max() && *held > *integer->max()));
+    }
+    if (const auto* number = std::get_if<clip::io::NumberInput>(&spec.value))
+    {
+        const float* held = value.as_decimal();
+        if (held == nullptr)
+            return false;
+        if (std::isnan(*held))
+            return number->min() || number->max();
+        return (number->min() && *held < *number->min()) || (number->max() && *held > *number->max());
+    }
+    return false;
+}
+
+bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, const ScalarValue& value)
+{
+    if (const clip::mixer::device::PickQuantity* pick = descriptor.quantity.as_pick())
+    {
+        const std::int32_t* held = value.as_integer();
+        const auto last = static_cast<std::int64_t>(pick->labels.size()) - 1;
+        return held != nullptr && (*held < 0 || *held > last);
+    }
+    const clip::mixer::device::NumberQuantity& number = *descriptor.quantity.as_number();
+    const float* held = value.as_decimal();
+    return held != nullptr && (std::isnan(*held) || *held < std::min(number.min, number.max) ||
+                               *held > std::max(number.min, number.max));
+}
+
+// Each stored value with its declaration, in the order the kind check visits them: core inputs in declaration
+// order, each instance's input values in its played clip's input order, then each instance's tempo.
+template <class Visit> void for_each_stored_value(const Document& document, const Clip& clip, Visit visit)
+{
+    for (const CoreInputId& input : clip.core.core_input_ids())
+        if (std::optional<clip::ValueWithSpec> value = clip::core_input_value_spec(clip, input))
+            visit(*value);
+    for (const auto& [id, instance] : clip.instances)
+    {
+        const Clip* played = document.clip(instance.clip);
+        if (played == nullptr)
+            continue;
+        for (const ClipInputId& input : played->inputs.order)
+            if (std::optional<clip::ValueWithSpec> value =
+                    clip::instance_input_value_spec(id, instance.input_values, clip, *played, input))
+                visit(*value);
+    }
+    for (const auto& [id, instance] : clip.instances)
+    {
+        auto tempo = instance.context_values.find(clip::context::ContextKind::tempo);
+        if (tempo == instance.context_values.end())
+            continue;
+        if (std::optional<clip::ValueWithSpec> value =
+                clip::instance_context_value_spec(id, clip, tempo->second))
+            visit(*value);
+    }
+}
+
+} // namespace
+
+void check_source_types(const Document& document, Findings& findings)
+{
+    std::vector<clip::ClipSourceTypeMismatch> mismatches;
+    for (const auto& [id, clip] : document.clips)
+    {
+        mismatches.clear();
+        clip::ClipSourceTypeMismatches walk(clip, document.clips);
+        while (std::optional<clip::ClipSourceTypeMismatch> mismatch = walk.next())
+            mismatches.push_back(std::move(*mismatch));
+        std::sort(mismatches.begin(), mismatches.end(),
+                  [](const clip::ClipSourceTypeMismatch& a, const clip::ClipSourceTypeMismatch& b)
+                  {
+                      if (auto order = a.target <=> b.target; order != 0)
+                          return order < 0;
+                      if (auto order = source_order(a.source, b.source); order != 0)
+                          return order < 0;
+                      return a.role < b.role;
+                  });
+        for (clip::ClipSourceTypeMismatch& mismatch : mismatches)
+            findings.add_excluding(id, Diagnostic::SourceTypeMismatch{id, std::move(mismatch.target),
+                                                                      mismatch.source, mismatch.found,
+                                                                      mismatch.expected, mismatch.role});
+    }
+}
+
+void check_mapping_shapes(const Document& document, Findings& findings)
+{
+    std::vector<Diagnostic::MappingShapeMismatch> mismatches;
+    for (const auto& [id, clip] : document.clips)
+    {
+        mismatches.clear();
+        for (const auto& [target, modulation] : clip.connections.modulations)
+        {
+            if (modulation.sources.empty())
+                continue;
+            const std::optional<clip::InputTargetInfo> info =
+                clip::describe_input_target(document.clips, clip, target);
+            if (!info)
+                continue;
+            const bool wants_bool = info->kind == ValueKind::bool_;
+            for (const clip::modulation::ModulationSource& source : modulation.sources)
+            {
+                const bool maps_bool =
+                    std::holds_alternative<clip::modulation::ModulationMapping::Bool>(source.mapping.value);
+                if (maps_bool != wants_bool)
+                    mismatches.push_back(
+                        Diagnostic::MappingShapeMismatch{id, target, source.source, info->kind});
+            }
+        }
+        std::sort(mismatches.begin(), mismatches.end(),
+                  [](const Diagnostic::MappingShapeMismatch& a, const Diagnostic::MappingShapeMismatch& b)
+                  {
+                      if (auto order = a.target <=> b.target; order != 0)
+                          return order < 0;
+                      return source_order(a.source, b.source) < 0;
+                  });
+        for (Diagnostic::MappingShapeMismatch& mismatch : mismatches)
+            findings.add_excluding(id, std::move(mismatch));
+    }
+}
+
+void check_stored_value_kinds(const Document& document, Findings& findings)
+{
+    for (const auto& [id, clip] : document.clips)
+    {
+        clip::StoredValueKindMismatches walk = clip.stored_value_kind_mismatches(document.clips);
+        while (std::optional<clip::StoredValueKindMismatch> mismatch = walk.next())
+            findings.add_excluding(id, Diagnostic::StoredValueKindMismatch{
+                                           id, mismatch->target, mismatch->found, mismatch->expected});
+    }
+}
+
+void check_public_names(const Document& document, Findings& findings)
+{
+    for (const auto& [id, clip] : document.clips)
+        if (clip.is_public && !clip.name)
+            findings.add(Diagnostic::PublicClipUnnamed{id});
+}
+
+void check_public_outputs(const Document& document, Findings& findings)
+{
+    for (const auto& [id, clip] : document.clips)
+    {
+        if (!clip.is_public)
+            continue;
+        const bool puts_out_notes =
+            std::ranges::any_of(clip.mixer.outputs,
+                                [&](const ChannelId& output)
+                                {
+                                    const auto* channel = clip.mixer.channel(output);
+                                    return channel != nullptr && channel->output_type().is_notes();
+                                });
+        if (puts_out_notes)
+            findings.add(Diagnostic::PublicClipOutputsNotes{id});
+    }
+}
+
+void check_base_spans(const Document& document, Findings& findings)
+{
+    for (const auto& [id, clip] : document.clips)
+        for (const auto& [target, modulation] : clip.connections.modulations)
+        {
+            const ClipInputId* base = modulation.base ? modulation.base->as_input() : nullptr;
+            const std::optional<StoredValueTarget> stored = stored_target_of(target);
+            if (base == nullptr || !stored)
+                continue;
+            const clip::inputs::Input* input = clip.input_entry(*base);
+            if (input == nullptr)
+                continue;
+            float lo = 0.0f;
+            float hi = 0.0f;
+            if (const auto* integer =
+                    std::get_if<clip::inputs::InputSettings::Integer>(&input->settings.value))
+            {
+                lo = static_cast<float>(std::min(integer->min, integer->max));
+                hi = static_cast<float>(std::max(integer->min, integer->max));
+            }
+            else if (const auto* decimal =
+                         std::get_if<clip::inputs::InputSettings::Decimal>(&input->settings.value))
+            {
+                lo = std::min(decimal->min, decimal->max);
+                hi = std::max(decimal->min, decimal->max);
+            }
+            else
+                continue;
+            const std::optional<CoreInputSpec> spec = clip::value_target_spec(document.clips, clip, *stored);
+            if (!spec)
+                continue;
+            std::optional<float> min;
+            std::optional<float> max;
+            if (const auto* integer = std::get_if<clip::io::IntegerInput>(&spec->value))
+            {
+                // The target takes whole numbers, so the base's ends arrive rounded (halves away from zero).
+                lo = std::round(lo);
+                hi = std::round(hi);
+                if (integer->min())
+                    min = static_cast<float>(*integer->min());
+                if (integer->max())
+                    max = static_cast<float>(*integer->max());
+            }
+            else if (const auto* number = std::get_if<clip::io::NumberInput>(&spec->value))
+            {
+                min = number->min();
+                max = number->max();
+            }
+            else
+                continue;
+            if ((min && (lo < *min || hi < *min)) || (max && (lo > *max || hi > *max)))
+                findings.add(Diagnostic::InputBaseSpanExceedsTarget{id, *base, target});
+        }
+}
+
+void check_stored_value_spans(const Document& document, Findings& findings)
+{
+    for (const auto& [id, clip] : document.clips)
+    {
+        for_each_stored_value(
+            document, clip,
+            [&](const clip::ValueWithSpec& value)
+            {
+                if (stored_value_out_of_span(value.spec, value.value))
+                    findings.add(Diagnostic::StoredValueOutOfSpan{id, input_path_of(value.target)});
+            });
+        for (const ChannelId& channel_id : clip.mixer.channels)
+        {
+            const clip::mixer::MixerChannel* channel = clip.mixer.channel(channel_id);
+            base::check(channel != nullptr, "no entry found for key");
+            for (const clip::mixer::Step& step : channel->steps)
+            {
+                const clip::mixer::device::Device* device = step.kind.as_device();
+                if (device == nullptr)
+                    continue;
+                for (std::string_view key : clip::mixer::device::Device::param_keys(device->kind()))
+                {
+                    const InputPath target{InputPath::DeviceParam{
+                        DeviceParamPath{channel_id, step.id, DeviceParamId::checked(key)}}};
+                    if (base_overrides(clip, target))
+                        continue;
+                    const DeviceParamId& param = std::get<InputPath::DeviceParam>(target.value).path.param;
+                    const std::optional<clip::mixer::device::ParamDescriptor> descriptor =
+                        device->param_descriptor(param);
+                    const std::optional<ScalarValue> value = device->param_value(param);
+                    if (descriptor && value && param_out_of_span(*descriptor, *value))
+                        findings.add(Diagnostic::StoredValueOutOfSpan{id, target});
+                }
+            }
+        }
+    }
+}
+
+void check_missing_values(const Document& document, Findings& findings)
+{
+    for (const auto& [id, clip] : document.clips)
+        for (const CoreInputId& input : clip.core.core_input_ids())
+            if (!clip.core_input_values.contains(input) &&
+                !base_overrides(clip, InputPath{InputPath::CoreInput{input}}))
+                findings.add(Diagnostic::StoredValueMissing{id, input});
+}
+
+} // namespace corvane::document::validation
