@@ -1,0 +1,168 @@
+// The clip-core pieces' run harness.
+
+#include "corvane/tests/document/clip/core/support/core_run.h"
+
+#include "tarnel/src/compile/module_compiler.h"
+#include "tarnel/src/hir/lower/module.h"
+#include "tarnel/src/mir/opt/pipeline.h"
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace corvane_test
+{
+
+namespace
+{
+
+constexpr std::size_t largest_block = 512;
+
+} // namespace
+
+corvane::document::InstanceId instance_with(std::uint64_t high, std::uint64_t low)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    for (int i = 0; i < 8; ++i)
+    {
+        bytes[7 - i] = static_cast<std::uint8_t>(high >> (8 * i));
+        bytes[15 - i] = static_cast<std::uint8_t>(low >> (8 * i));
+    }
+    return corvane::document::InstanceId{base::Uuid(bytes)};
+}
+
+std::vector<std::vector<std::size_t>> block_patterns(std::size_t frames, std::uint32_t seed)
+{
+    std::vector<std::vector<std::size_t>> patterns;
+    for (std::size_t size : {std::size_t{1}, std::size_t{64}, largest_block})
+        patterns.emplace_back((frames + size - 1) / size, size);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> sizes(1, largest_block);
+    std::vector<std::size_t> mixed;
+    for (std::size_t covered = 0; covered < frames;)
+    {
+        mixed.push_back(sizes(random));
+        covered += mixed.back();
+    }
+    patterns.push_back(std::move(mixed));
+    return patterns;
+}
+
+std::size_t CoreRun::block_of(std::size_t frame) const
+{
+    const auto after = std::upper_bound(block_starts.begin(), block_starts.end(), frame);
+    return static_cast<std::size_t>(after - block_starts.begin()) - 1;
+}
+
+CompiledModule::CompiledModule(std::unique_ptr<tarnel::program::Program> program)
+    : program_(std::move(program))
+{
+}
+CompiledModule::CompiledModule(CompiledModule&&) noexcept = default;
+CompiledModule::~CompiledModule() = default;
+
+std::optional<CompiledModule> CompiledModule::compile(const tarnel::hir::HirModule& module, float sample_rate)
+{
+    auto lowered = tarnel::hir::lower::lower_module(module);
+    if (!lowered.ok())
+    {
+        ADD_FAILURE() << lowered.error();
+        return std::nullopt;
+    }
+    tarnel::mir::opt::optimise_module(*lowered, tarnel::mir::opt::SimplifyOptions{});
+    tarnel::compile::ModuleCompiler compiler;
+    auto program =
+        compiler.compile_module(*lowered, tarnel::compile::EngineSetting{largest_block, sample_rate}, {});
+    if (!program.ok())
+    {
+        ADD_FAILURE() << tarnel::compile::debug_text(program.error());
+        return std::nullopt;
+    }
+    return CompiledModule(std::make_unique<tarnel::program::Program>(std::move(*program)));
+}
+
+CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<OutputKind>& outputs,
+                            const std::vector<std::size_t>& blocks, const CoreRunSetting& setting) const
+{
+    std::size_t frames = 0;
+    for (std::size_t size : blocks)
+        frames += size;
+    const tarnel::program::Program& program = *program_;
+    const auto index = program.function_map.at(entry);
+    tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
+    tarnel_test::MachineRun machine(64, 8);
+
+    tarnel_test::HostStream<float> body(1, frames);
+    for (std::size_t frame = 0; frame < frames; ++frame)
+        body.values[frame] = setting.body_dist - static_cast<float>(frame);
+    tarnel_test::HostStream<std::int64_t> trigger(1, frames, setting.trigger_key);
+    tarnel_test::HostStream<std::int64_t> instance(1, frames, setting.instance_key);
+    tarnel_test::HostStream<float> tempo(1, frames, setting.tempo);
+    std::vector<tarnel_test::HostStream<float>> streams;
+    std::vector<tarnel_test::HostUniform<std::int32_t>> uniforms;
+    streams.reserve(outputs.size());
+    uniforms.reserve(outputs.size());
+    std::vector<tarnel::run::io::DataMut> outs;
+    for (const OutputKind& output : outputs)
+    {
+        if (output.kind == OutputKind::Kind::f32_stream)
+            outs.push_back(streams.emplace_back(output.channels, frames, -1.0f).mut());
+        else
+            outs.push_back(uniforms.emplace_back(std::vector<std::int32_t>{-1}).mut());
+    }
+
+    CoreRun run;
+    run.uniforms.resize(outputs.size());
+    std::size_t start = 0;
+    for (std::size_t block = 0; block < blocks.size(); ++block)
+    {
+        const std::size_t end = start + blocks[block];
+        machine.context.emitted_events.clear();
+        const tarnel::run::RunResult ran =
+            block == 0
+                ? machine.run(program, index, state, {body.ref(), trigger.ref(), instance.ref(), tempo.ref()},
+                              outs, start, end)
+                : machine.run_prepared(program, index, state, start, end);
+        if (!ran.ok())
+        {
+            ADD_FAILURE() << "block " << block << " failed";
+            run.ok = false;
+            return run;
+        }
+        run.block_starts.push_back(start);
+        std::size_t uniform = 0;
+        for (std::size_t k = 0; k < outputs.size(); ++k)
+            if (outputs[k].kind == OutputKind::Kind::i32_uniform)
+                run.uniforms[k].push_back(uniforms[uniform++].values[0]);
+        for (const tarnel::run::EmittedEvent& emitted : machine.context.emitted_events.items())
+        {
+            RunEvent event;
+            event.code = emitted.code;
+            if (emitted.payload)
+            {
+                const tarnel::run::io::DataRef& payload = *emitted.payload;
+                event.payload = payload.element_type().element() == tarnel::data_type::PrimitiveType::i64
+                                    ? payload.scalar<std::int64_t>()
+                                    : payload.scalar<std::int32_t>();
+            }
+            const tarnel::program::Stage& stage = program.pipeline(emitted.pipeline).stages[emitted.stage];
+            if (const auto* emit = stage.as<tarnel::program::Stage::EmitEvent>())
+                event.path.assign(emit->origin.begin(), emit->origin.end());
+            event.call_depth = emitted.call_sites.size();
+            event.block = block;
+            event.block_start = start;
+            event.segment_start = emitted.segment.start - start;
+            run.events.push_back(std::move(event));
+        }
+        start = end;
+    }
+    run.streams.resize(outputs.size());
+    std::size_t stream = 0;
+    for (std::size_t k = 0; k < outputs.size(); ++k)
+        if (outputs[k].kind == OutputKind::Kind::f32_stream)
+            run.streams[k] = streams[stream++].values;
+    return run;
+}
+
+} // namespace corvane_test
