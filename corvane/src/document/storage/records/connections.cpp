@@ -1,4 +1,5 @@
-// The debug text of stored channel sources. Any thread; no state.
+// The codecs of stored channel sources and connections, compiled once, and the debug text of channel
+// sources. Any thread; no state.
 
 #include "corvane/src/document/storage/records/connections.h"
 
@@ -8,6 +9,7 @@
 namespace corvane::document::storage::records
 {
 
+template struct OutOfLineCodec<ChannelSourceV1>;
 template struct OutOfLineCodec<ConnectionsV13>;
 
 void write_debug(DebugWriter& writer, const ChannelSourceV1& source)

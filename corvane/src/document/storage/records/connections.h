@@ -38,6 +38,9 @@ struct ChannelSourceV1 : std::variant<OutputId, InstanceOutputV1>
     using variant::variant;
 
     friend auto operator<=>(const ChannelSourceV1&, const ChannelSourceV1&) = default;
+
+    // From the parsed document of version 1, where an instance output is an object only.
+    static base::Result<ChannelSourceV1> deserialize_from_value(const base::json::Value& value);
 };
 constexpr auto json_union(std::type_identity<ChannelSourceV1>)
 {
@@ -47,6 +50,20 @@ constexpr auto json_union(std::type_identity<ChannelSourceV1>)
 }
 // "CoreOutput(OutputId(\"…\"))", "InstanceOutput { instance: InstanceId(…), output: OutputId(\"…\") }".
 void write_debug(DebugWriter& writer, const ChannelSourceV1& source);
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::ChannelSourceV1>
+    : corvane::document::storage::records::OutOfLineCodec<
+          corvane::document::storage::records::ChannelSourceV1>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::ChannelSourceV1>;
+
+namespace corvane::document::storage::records
+{
 
 // Walking the targets in key order: each is driven by a base or a source, and no source (kind and id; the
 // mapping does not count) drives it twice. A base may also be one of its sources.

@@ -1,4 +1,5 @@
-// The debug text of stored modulation source kinds. Any thread; no state.
+// The codecs of stored modulation records, compiled once, and the debug text of source kinds. Any thread;
+// no state.
 
 #include "corvane/src/document/storage/records/modulation.h"
 
@@ -8,6 +9,9 @@
 namespace corvane::document::storage::records
 {
 
+template struct OutOfLineCodec<ModulationSourceKindV11>;
+template struct OutOfLineCodec<ModulationMappingV1>;
+template struct OutOfLineCodec<ModulationSourceV11>;
 template struct OutOfLineCodec<ModulatorV8>;
 template struct OutOfLineCodec<ModulationV13>;
 

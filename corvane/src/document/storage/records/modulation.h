@@ -33,6 +33,20 @@ constexpr auto json_union(std::type_identity<ModulationSourceKindV11>)
 // "Input(ClipInputId(…))", "Modulator(ModulatorId(…))", "Context(Tempo)".
 void write_debug(DebugWriter& writer, const ModulationSourceKindV11& kind);
 
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::ModulationSourceKindV11>
+    : corvane::document::storage::records::OutOfLineCodec<
+          corvane::document::storage::records::ModulationSourceKindV11>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::ModulationSourceKindV11>;
+
+namespace corvane::document::storage::records
+{
+
 struct NumberMappingV1
 {
     float depth = 0;
@@ -60,6 +74,20 @@ constexpr auto json_union(std::type_identity<ModulationMappingV1>)
                                                                  variant<0>("number"), variant<1>("bool"));
 }
 
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::ModulationMappingV1>
+    : corvane::document::storage::records::OutOfLineCodec<
+          corvane::document::storage::records::ModulationMappingV1>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::ModulationMappingV1>;
+
+namespace corvane::document::storage::records
+{
+
 struct ModulationSourceV11
 {
     ModulationSourceKindV11 source;
@@ -74,6 +102,20 @@ constexpr auto json_record(std::type_identity<ModulationSourceV11>)
                                                    field<&ModulationSourceV11::source>("source"),
                                                    field<&ModulationSourceV11::mapping>("mapping"));
 }
+
+} // namespace corvane::document::storage::records
+
+template <>
+struct base::json::Codec<corvane::document::storage::records::ModulationSourceV11>
+    : corvane::document::storage::records::OutOfLineCodec<
+          corvane::document::storage::records::ModulationSourceV11>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::ModulationSourceV11>;
+
+namespace corvane::document::storage::records
+{
 
 // A target's base source and the sources laid onto it.
 struct ModulationV13

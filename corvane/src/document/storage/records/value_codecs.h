@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,27 +75,27 @@ struct BundlePathText
     static void write(base::json::Writer& writer, const std::string& value) { writer.string(value); }
 };
 
-// A map stored as a list of two-element lists. `key_first`: the key is the first element of each pair (else
-// the second). Every pair is read before any key is compared; a repeated key is refused, never merged.
-template <class K, class V, bool key_first> struct PairListMap
+// A list of pairs stored as a list of two-element lists, in stored order; repeats stay.
+template <class First, class Second> struct PairList
 {
-    template <class Source> static base::Result<void> read(Source& source, std::map<K, V>& out)
+    template <class Source>
+    static base::Result<void> read(Source& source, std::vector<std::pair<First, Second>>& out)
     {
         using base::json::Codec;
         BASE_JSON_TRY(
             base::json::expect_token(source, base::json::Token::array, base::json::text::expect_sequence));
         BASE_JSON_TRY(source.begin_array());
-        std::vector<std::pair<K, V>> entries;
+        out.clear();
         for (;;)
         {
             auto more = source.next_element();
             if (!more)
                 return base::fail(std::move(more).error());
             if (!*more)
-                break;
+                return {};
             BASE_JSON_TRY(base::json::expect_token(source, base::json::Token::array, expect_pair));
             BASE_JSON_TRY(source.begin_array());
-            auto& entry = entries.emplace_back();
+            auto& entry = out.emplace_back();
             for (std::size_t i = 0; i < 2; ++i)
             {
                 auto element = source.next_element();
@@ -102,19 +103,60 @@ template <class K, class V, bool key_first> struct PairListMap
                     return base::fail(std::move(element).error());
                 if (!*element)
                     return base::fail(source.error_at(base::json::invalid_length(i, expect_pair)));
-                if ((i == 0) == key_first)
-                    BASE_JSON_TRY(Codec<K>::read(source, entry.first));
+                if (i == 0)
+                    BASE_JSON_TRY(Codec<First>::read(source, entry.first));
                 else
-                    BASE_JSON_TRY(Codec<V>::read(source, entry.second));
+                    BASE_JSON_TRY(Codec<Second>::read(source, entry.second));
             }
+            // A third element: "trailing characters" in a file, "fewer elements in array" in a parsed tree.
             BASE_JSON_TRY(source.end_record_array(2));
         }
-        out.clear();
-        for (auto& [key, value] : entries)
+    }
+
+    static void write(base::json::Writer& writer, const std::vector<std::pair<First, Second>>& entries)
+    {
+        using base::json::Codec;
+        writer.begin_array();
+        for (const auto& [first, second] : entries)
         {
-            auto placed = out.try_emplace(key, std::move(value));
-            if (!placed.second)
-                return base::fail(source.error_at(listed_more_than_once(debug_text(key))));
+            writer.begin_array();
+            Codec<First>::write(writer, first);
+            Codec<Second>::write(writer, second);
+            writer.end_array();
+        }
+        writer.end_array();
+    }
+};
+
+// A map stored as a list of two-element lists. `key_first`: the key is the first element of each pair (else
+// the second). Every pair is read before any key is compared; a repeated key is refused, never merged.
+template <class K, class V, bool key_first> struct PairListMap
+{
+    using First = std::conditional_t<key_first, K, V>;
+    using Second = std::conditional_t<key_first, V, K>;
+
+    template <class Source> static base::Result<void> read(Source& source, std::map<K, V>& out)
+    {
+        std::vector<std::pair<First, Second>> entries;
+        BASE_JSON_TRY((PairList<First, Second>::read(source, entries)));
+        out.clear();
+        for (auto& entry : entries)
+        {
+            K* key = nullptr;
+            V* value = nullptr;
+            if constexpr (key_first)
+            {
+                key = &entry.first;
+                value = &entry.second;
+            }
+            else
+            {
+                key = &entry.second;
+                value = &entry.first;
+            }
+            // try_emplace leaves the key alone when it is already present.
+            if (!out.try_emplace(std::move(*key), std::move(*value)).second)
+                return base::fail(source.error_at(listed_more_than_once(debug_text(*key))));
         }
         return {};
     }
