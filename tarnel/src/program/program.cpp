@@ -8,6 +8,15 @@
 
 namespace tarnel::program
 {
+std::vector<PipelineIndex> called_pipelines(const Pipeline& pipeline)
+{
+    std::vector<PipelineIndex> callees;
+    for (const Stage& stage : pipeline.stages)
+        if (const Stage::Call* call = stage.as<Stage::Call>())
+            callees.push_back(call->callee);
+    return callees;
+}
+
 std::vector<std::vector<std::size_t>> call_graph(std::span<const std::optional<Pipeline>> pipelines)
 {
     std::vector<std::vector<std::size_t>> callees(pipelines.size());
@@ -15,10 +24,9 @@ std::vector<std::vector<std::size_t>> call_graph(std::span<const std::optional<P
     {
         if (!pipelines[index])
             continue;
-        for (const Stage& stage : pipelines[index]->stages)
-            if (const Stage::Call* call = stage.as<Stage::Call>())
-                if (call->callee.value < pipelines.size() && pipelines[call->callee.value])
-                    callees[index].push_back(call->callee.value);
+        for (PipelineIndex callee : called_pipelines(*pipelines[index]))
+            if (callee.value < pipelines.size() && pipelines[callee.value])
+                callees[index].push_back(callee.value);
     }
     return callees;
 }

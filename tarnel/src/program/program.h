@@ -76,6 +76,9 @@ struct Program
     const Pipeline* find_pipeline(PipelineIndex index) const noexcept;
 };
 
+// The callee of every Call stage of `pipeline`, in stage order, whether or not it names a pipeline.
+std::vector<PipelineIndex> called_pipelines(const Pipeline& pipeline);
+
 // For every slot, the callees of its Call stages in stage order, keeping only those that name a pipeline of
 // the table (empty for a tombstone).
 std::vector<std::vector<std::size_t>> call_graph(std::span<const std::optional<Pipeline>> pipelines);
@@ -90,9 +93,10 @@ void check_parameter_operands(std::span<const std::optional<Pipeline>> pipelines
                               std::size_t parameter_count);
 
 // Whether a voice of `old_index` in `old_program` may keep its state as a voice of `new_index` in
-// `new_program`: equal state layouts for the pair and for every pair of call state slot targets reached from
-// it (position by position, each distinct pair once), a missing or tombstoned pipeline failing its pair, and
-// equal input port types of the two roots. `signature_of` is as for state_layout.
+// `new_program`: equal state layouts for the pair and for every pair of callees reached from it (the
+// pipelines the two sides' Call stages call, paired position by position in stage order as far as the
+// shorter list goes, each distinct pair once, so call cycles end the walk), a missing or tombstoned pipeline
+// failing its pair, and equal input port types of the two roots. `signature_of` is as for state_layout.
 template <class SignatureOf>
 bool can_keep_voice(const Program& old_program, PipelineIndex old_index, const Program& new_program,
                     PipelineIndex new_index, SignatureOf&& signature_of)
@@ -111,11 +115,11 @@ bool can_keep_voice(const Program& old_program, PipelineIndex old_index, const P
             return false;
         if (!(state_layout(*old_pipeline, signature_of) == state_layout(*new_pipeline, signature_of)))
             return false;
-        std::size_t shared = std::min(old_pipeline->call_state_slot_targets.size(),
-                                      new_pipeline->call_state_slot_targets.size());
-        for (std::size_t slot = 0; slot < shared; ++slot)
-            work.emplace_back(old_pipeline->call_state_slot_targets[slot].value,
-                              new_pipeline->call_state_slot_targets[slot].value);
+        std::vector<PipelineIndex> old_callees = called_pipelines(*old_pipeline);
+        std::vector<PipelineIndex> new_callees = called_pipelines(*new_pipeline);
+        std::size_t shared = std::min(old_callees.size(), new_callees.size());
+        for (std::size_t position = 0; position < shared; ++position)
+            work.emplace_back(old_callees[position].value, new_callees[position].value);
     }
     return old_program.pipeline(old_index).input_port_types ==
            new_program.pipeline(new_index).input_port_types;

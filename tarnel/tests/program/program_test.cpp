@@ -323,4 +323,42 @@ TEST(CanKeepVoice, FollowsCalleesAndInputPorts)
     }
 }
 
+TEST(CanKeepVoice, PairsCalleesInStageOrderNotSlotOrder)
+{
+    // The root calls 1 then 2; the old root keeps them on slots 1 and 0, the new one on slots 0 and 1.
+    auto program_with_slots = [](std::uint64_t first_slot, std::uint64_t second_slot)
+    {
+        HandProgram hand;
+        hand.add(std::move(HandPipeline()
+                               .stage(call(1, {}, {}, {}, first_slot))
+                               .stage(call(2, {}, {}, {}, second_slot))
+                               .stage(ret()))
+                     .build());
+        hand.add(stateful(PrimitiveType::f32, 1));
+        hand.add(stateful(PrimitiveType::f64, 1));
+        return std::move(hand).build(64);
+    };
+    Program old_program = program_with_slots(1, 0);
+    Program new_program = program_with_slots(0, 1);
+    EXPECT_TRUE(tarnel::program::can_keep_voice(old_program, PipelineIndex{0}, new_program, PipelineIndex{0},
+                                                signature_of));
+}
+
+TEST(CanKeepVoice, CallCycleEndsTheWalk)
+{
+    // Hand-placed: the builders refuse call cycles, which only a broken program could hold.
+    auto cycle = [](PrimitiveType element)
+    {
+        Program program;
+        program.pipelines.push_back(stateful(PrimitiveType::f32, 1, 1));
+        program.pipelines.push_back(stateful(element, 1, 0));
+        return program;
+    };
+    Program old_program = cycle(PrimitiveType::f32);
+    EXPECT_TRUE(tarnel::program::can_keep_voice(old_program, PipelineIndex{0}, cycle(PrimitiveType::f32),
+                                                PipelineIndex{0}, signature_of));
+    EXPECT_FALSE(tarnel::program::can_keep_voice(old_program, PipelineIndex{0}, cycle(PrimitiveType::f64),
+                                                 PipelineIndex{0}, signature_of));
+}
+
 } // namespace
