@@ -2,38 +2,13 @@
 
 #include "corvane/src/run/commands.h"
 
-#include "base/src/stop.h"
+#include "corvane/src/run/hash_keys.h"
 #include "tarnel/src/run/siphash.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <sys/random.h>
 
 namespace corvane::run
 {
-namespace
-{
-
-// Two random 64-bit keys; stops the program when the random source fails.
-std::array<std::uint64_t, 2> random_keys()
-{
-    std::array<std::uint64_t, 2> keys{};
-    auto* bytes = reinterpret_cast<unsigned char*>(keys.data());
-    std::size_t filled = 0;
-    while (filled < sizeof keys)
-    {
-        ssize_t got = ::getrandom(bytes + filled, sizeof keys - filled, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            base::fatal_stopf("could not retrieve random bytes for hashing keys: %s", std::strerror(errno));
-        filled += static_cast<std::size_t>(got);
-    }
-    return keys;
-}
-
-} // namespace
 
 std::size_t PipelineHash::operator()(std::uint64_t pipeline) const noexcept
 {
@@ -45,7 +20,7 @@ std::size_t PipelineHash::operator()(std::uint64_t pipeline) const noexcept
 
 VoiceTables VoiceTables::with_random_keys()
 {
-    const auto [k0, k1] = random_keys();
+    const auto [k0, k1] = random_hash_keys();
     VoiceTables tables;
     tables.default_params = PipelineMap<std::vector<AtomValue>>(0, PipelineHash{k0, k1});
     tables.body_lengths = PipelineMap<std::uint64_t>(0, PipelineHash{k0 + 1, k1});

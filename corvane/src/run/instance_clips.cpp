@@ -1,0 +1,41 @@
+// The document's map from instances to the clips they play, hashed under random keys. Control side.
+
+#include "corvane/src/run/live_build.h"
+
+#include "corvane/src/document/document.h"
+#include "corvane/src/run/hash_keys.h"
+#include "tarnel/src/run/siphash.h"
+
+#include <span>
+
+namespace corvane::run
+{
+
+std::size_t InstanceIdHash::operator()(const InstanceId& instance) const noexcept
+{
+    const auto& bytes = instance.uuid.bytes();
+    return static_cast<std::size_t>(tarnel::run::siphash<1, 3>(
+        std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), k0, k1));
+}
+
+InstanceClips new_instance_clips()
+{
+    const auto [k0, k1] = random_hash_keys();
+    return InstanceClips(0, InstanceIdHash{k0, k1});
+}
+
+void insert_instance_clips(InstanceClips& map, const document::clip::Clip& clip)
+{
+    for (const auto& [instance, held] : clip.instances)
+        map.insert_or_assign(instance, held.clip);
+}
+
+InstanceClips collect_instance_clips(const document::Document& document)
+{
+    InstanceClips map = new_instance_clips();
+    for (const auto& [id, clip] : document.clips)
+        insert_instance_clips(map, clip);
+    return map;
+}
+
+} // namespace corvane::run
