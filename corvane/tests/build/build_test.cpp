@@ -5,6 +5,7 @@
 #include "corvane/src/build/build.h"
 
 #include "base/src/log.h"
+#include "corvane/src/build/binding_issues.h"
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/optimise.h"
 #include "corvane/src/document/clip/clip.h"
@@ -169,6 +170,51 @@ std::vector<LeaveOutCase> leave_out_cases()
                          f,
                          {{a, issue(DocumentIssue{DocumentIssue::MissingAsset{asset}})}, {b, depends({a})}},
                          {}});
+    }
+    {
+        // A bool input as the base of an LFO's decimal frequency is a source-type issue.
+        const ClipInputId flag = id_with<ClipInputId>(0xf1a9, 1);
+        const ModulatorId wave = id_with<ModulatorId>(0x1f0, 1);
+        const InputPath rate{InputPath::ModulatorParam{wave, ModulatorParamId::checked("frequency")}};
+        auto broken = [&](DocumentFixture& f, const ClipId& clip) -> DocumentFixture&
+        {
+            return f.input(clip, flag, corvane_test::bool_input(true))
+                .modulator(clip, wave, corvane_test::lfo(1.0f, true))
+                .base(clip, rate, Source::input(flag));
+        };
+        const LeaveOutReason rate_mismatch = issue(
+            DocumentIssue{DocumentIssue::SourceTypeMismatch{rate, Source::input(flag), SourceRole::base}});
+        {
+            DocumentFixture f;
+            f.asset(asset, 1000, 48000).clip(a, audio(0, 10, 20, 30));
+            broken(f, a).clip(b, corvane_test::stack_core()).instance(b, instance(1), a);
+            cases.push_back({"a broken binding leaves the clip out with its first issue",
+                             f,
+                             {{a, rate_mismatch}, {b, depends({a})}},
+                             {}});
+        }
+        {
+            DocumentFixture f;
+            f.clip(a, audio(0, 10, 20, 30));
+            broken(f, a);
+            cases.push_back({"a missing asset beats broken bindings",
+                             f,
+                             {{a, issue(DocumentIssue{DocumentIssue::MissingAsset{asset}})}},
+                             {}});
+        }
+        {
+            // The layer's "enabled" input is a bool: an integer stored for it is a stored-value issue, which
+            // comes after the source-type issues whatever the targets' order.
+            const std::string enabled = "enabled:" + instance(1).to_string();
+            DocumentFixture f;
+            f.clip(a, corvane_test::stack_core())
+                .clip(b, corvane_test::stack_core())
+                .instance(a, instance(1), b);
+            f.core_value(a, enabled, ScalarValue::integer(3));
+            broken(f, a);
+            cases.push_back(
+                {"source-type issues come before stored-value issues", f, {{a, rate_mismatch}}, {b}});
+        }
     }
     {
         DocumentFixture f;
@@ -407,6 +453,39 @@ TEST(RunClip, AnEngineOperatorReachesItsTestFake)
         for (std::size_t frame = 0; frame < 16; ++frame)
             EXPECT_EQ(run.blocks[block].tail[frame],
                       2.0f * (setting.body_dist - float(block * 16 + frame)) + 1.0f);
+}
+
+TEST(ClipBindingIssues, ThreeGroupsInOrderWhateverTheMapOrder)
+{
+    const ClipInputId flag = id_with<ClipInputId>(0xf1a9, 1);
+    const ModulatorId wave = id_with<ModulatorId>(0x1f0, 1);
+    const InputPath rate{InputPath::ModulatorParam{wave, ModulatorParamId::checked("frequency")}};
+    const InputPath polarity{InputPath::ModulatorParam{wave, ModulatorParamId::checked("bipolar")}};
+    const CoreInputId enabled = CoreInputId::checked("enabled:" + instance(1).to_string());
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core()).clip(b, corvane_test::stack_core()).instance(a, instance(1), b);
+    f.core_value(a, enabled.to_string(), ScalarValue::integer(3))
+        .input(a, flag, corvane_test::bool_input(true))
+        .modulator(a, wave, corvane_test::lfo(1.0f, true))
+        .base(a, rate, Source::input(flag))
+        .modulation(a, rate, Source::modulator(wave), std::nullopt)
+        .modulation(a, polarity, Source::modulator(wave), 1.0f);
+    // "bipolar" sorts before "frequency".
+    const std::vector<corvane::build::BindingIssue> expected{
+        {polarity, DocumentIssue{DocumentIssue::SourceTypeMismatch{polarity, Source::modulator(wave),
+                                                                   SourceRole::modulation}}},
+        {rate, DocumentIssue{DocumentIssue::SourceTypeMismatch{rate, Source::input(flag), SourceRole::base}}},
+        {polarity, DocumentIssue{DocumentIssue::MappingShapeMismatch{polarity, Source::modulator(wave)}}},
+        {rate, DocumentIssue{DocumentIssue::MappingShapeMismatch{rate, Source::modulator(wave)}}},
+        {InputPath{InputPath::CoreInput{enabled}}, DocumentIssue{DocumentIssue::StoredValueKindMismatch{
+                                                       StoredValueTarget{StoredValueTarget::Core{enabled}}}}},
+    };
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const Document document = f.document(seed);
+        EXPECT_EQ(corvane::build::clip_binding_issues(document.clips.at(a), document), expected);
+    }
 }
 
 TEST(ParamRegistry, KeysKeepTheirIdsAndTheCounterOnlyGrows)

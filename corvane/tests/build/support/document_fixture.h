@@ -1,10 +1,13 @@
 #pragma once
 // A document fixture builder for the build's tests: clips of any core kind with names, instances (listed
-// by stack and sequence cores too), mixer output channels, assets and the tempo, made into a Document.
-// With a shuffle seed the hash maps (clips, instances) are filled in an order drawn from it and sized
-// differently, so that a test can show a result does not depend on hash-map order. Test thread.
+// by stack and sequence cores too) with the values they store, mixer output channels, the clips' own inputs,
+// stored core-input values, modulators, modulation bases and sources, assets and the tempo, made into a
+// Document. With a shuffle seed the hash maps (clips, instances, modulation entries) are filled in an order
+// drawn from it and sized differently, so that a test can show a result does not depend on hash-map order.
+// Test thread.
 //
 // Usage: DocumentFixture f; f.clip(a, stack_core(), "Drum Loop").instance(a, i1, b).output(a, ch, mono);
+//        f.input(a, in, decimal_input(0.5f, 0.0f, 1.0f)).modulation(a, target, Source::input(in), 0.5f);
 //        Document document = f.document(/*shuffle_seed=*/7);
 
 #include "corvane/src/document/clip/core/any_clip_core.h"
@@ -38,6 +41,16 @@ corvane::document::clip::core::AnyClipCore audio_core(corvane::document::AssetId
                                                       std::int64_t head_start, std::int64_t body_start,
                                                       std::int64_t tail_start, std::int64_t tail_end);
 
+// Unnamed clip inputs of each kind; min above max is kept as given.
+corvane::document::clip::inputs::Input bool_input(bool default_value);
+corvane::document::clip::inputs::Input integer_input(std::int32_t default_value, std::int32_t min,
+                                                     std::int32_t max, bool bipolar = false);
+corvane::document::clip::inputs::Input decimal_input(float default_value, float min, float max,
+                                                     bool bipolar = false);
+corvane::document::clip::modulation::Modulator lfo(float frequency, bool bipolar,
+                                                   std::optional<std::string> name = std::nullopt);
+corvane::document::clip::modulation::Modulator random_modulator(std::uint64_t seed, bool bipolar);
+
 class DocumentFixture
 {
 public:
@@ -52,6 +65,28 @@ public:
                             corvane::document::data_type::ChannelType type);
     DocumentFixture& asset(corvane::document::AssetId id, std::uint64_t frames, std::uint32_t sample_rate);
 
+    // The clip's own input, after its others.
+    DocumentFixture& input(corvane::document::ClipId clip, corvane::document::ClipInputId id,
+                           corvane::document::clip::inputs::Input input);
+    // The value the clip stores for one of its core's inputs.
+    DocumentFixture& core_value(corvane::document::ClipId clip, std::string core_input,
+                                corvane::document::ScalarValue value);
+    // A modulator, after the clip's others.
+    DocumentFixture& modulator(corvane::document::ClipId clip, corvane::document::ModulatorId id,
+                               corvane::document::clip::modulation::Modulator modulator);
+    // The source the target follows instead of its stored value.
+    DocumentFixture& base(corvane::document::ClipId clip, corvane::document::InputPath target,
+                          corvane::document::Source source);
+    // A modulation of the target after its others: a number mapping of `depth`, or a bool mapping.
+    DocumentFixture& modulation(corvane::document::ClipId clip, corvane::document::InputPath target,
+                                corvane::document::Source source, std::optional<float> depth);
+    // The value an instance stores for an input of the clip it plays, and the tempo it stores.
+    DocumentFixture& instance_value(corvane::document::ClipId holder, corvane::document::InstanceId instance,
+                                    corvane::document::ClipInputId input,
+                                    corvane::document::ScalarValue value);
+    DocumentFixture& instance_tempo(corvane::document::ClipId holder, corvane::document::InstanceId instance,
+                                    float bpm);
+
     // The document; no seed keeps the order the calls were made in.
     corvane::document::Document document(std::optional<std::uint32_t> shuffle_seed = std::nullopt) const;
 
@@ -60,9 +95,12 @@ private:
     {
         corvane::document::ClipId id;
         corvane::document::clip::Clip clip;
-        std::vector<std::pair<corvane::document::InstanceId, corvane::document::ClipId>> instances;
+        std::vector<std::pair<corvane::document::InstanceId, corvane::document::clip::ClipInstance>>
+            instances;
     };
     ClipEntry& entry(const corvane::document::ClipId& id);
+    corvane::document::clip::ClipInstance& instance_entry(const corvane::document::ClipId& holder,
+                                                          const corvane::document::InstanceId& instance);
 
     float tempo_ = 120.0f;
     std::vector<ClipEntry> clips_;

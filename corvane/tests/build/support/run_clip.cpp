@@ -2,13 +2,20 @@
 
 #include "corvane/tests/build/support/run_clip.h"
 
+#include "corvane/src/build/build.h"
 #include "corvane/src/document/document.h"
 #include "corvane/tests/ops/harness.h"
 #include "tarnel/src/compile/module_compiler.h"
 #include "tarnel/src/hir/lower/module.h"
+#include "tarnel/src/mir/opt/pipeline.h"
 #include "tarnel/tests/run/machine_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <utility>
 
 namespace corvane_test
 {
@@ -30,8 +37,8 @@ std::optional<tarnel::program::Program> compile_module(const tarnel::mir::MirMod
     return std::move(*program);
 }
 
-std::optional<tarnel::program::Program> lower_and_compile(const tarnel::hir::HirModule& module,
-                                                          tarnel::compile::EngineSetting engine)
+std::optional<tarnel::program::Program>
+lower_and_compile(const tarnel::hir::HirModule& module, tarnel::compile::EngineSetting engine, bool optimise)
 {
     auto lowered = tarnel::hir::lower::lower_module(module);
     if (!lowered.ok())
@@ -39,7 +46,45 @@ std::optional<tarnel::program::Program> lower_and_compile(const tarnel::hir::Hir
         ADD_FAILURE() << lowered.error();
         return std::nullopt;
     }
+    if (optimise)
+        tarnel::mir::opt::optimise_module(*lowered, tarnel::mir::opt::SimplifyOptions{});
     return compile_module(*lowered, engine);
+}
+
+std::optional<HirRun> HirRun::build(tarnel::hir::HirFunction function, std::size_t block, float rate)
+{
+    tarnel::hir::HirModule module;
+    module.declare_function(tarnel::hir::FunctionId(1));
+    module.define_function(tarnel::hir::FunctionId(1), std::move(function));
+    std::optional<tarnel::program::Program> program =
+        lower_and_compile(module, tarnel::compile::EngineSetting{block, rate}, true);
+    if (!program)
+        return std::nullopt;
+    return HirRun(std::move(*program), block);
+}
+
+HirRun::HirRun(tarnel::program::Program program, std::size_t block)
+    : program_(std::make_unique<tarnel::program::Program>(std::move(program))),
+      pipeline_(program_->function_map.at(tarnel::hir::FunctionId(1))),
+      state_(std::make_unique<tarnel::run::RunState>(
+          tarnel::run::RunState::create(*program_, program_->pipeline(pipeline_)))),
+      machine_(std::make_unique<tarnel_test::MachineRun>()), block_(block)
+{
+}
+
+HirRun::HirRun(HirRun&&) noexcept = default;
+HirRun& HirRun::operator=(HirRun&&) noexcept = default;
+HirRun::~HirRun() = default;
+
+tarnel::run::RunResult HirRun::run(std::vector<tarnel::run::io::DataRef> inputs,
+                                   std::vector<tarnel::run::io::DataMut> outputs, std::size_t frames)
+{
+    tarnel::run::RunResult result = machine_->run(*program_, pipeline_, *state_, std::move(inputs),
+                                                  std::move(outputs), 0, std::min(frames, block_));
+    for (std::size_t start = block_; result.ok() && start < frames; start += block_)
+        result =
+            machine_->run_prepared(*program_, pipeline_, *state_, start, std::min(frames, start + block_));
+    return result;
 }
 
 ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::FunctionId function,
@@ -49,6 +94,11 @@ ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::Funct
     const auto index = program.function_map.at(function);
     tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
     tarnel_test::MachineRun machine(64);
+    // The live parameters at their defaults.
+    std::vector<tarnel::data_type::Scalar> parameters;
+    for (const tarnel::program::ProgramParameter& parameter : program.parameters)
+        parameters.push_back(parameter.default_value);
+    machine.context.parameters = parameters;
     ClipRun run;
     for (std::size_t block = 0; block < setting.blocks; ++block)
     {
@@ -58,6 +108,30 @@ ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::Funct
         tarnel_test::HostStream<std::int64_t> trigger(1, frames, setting.trigger_key);
         tarnel_test::HostStream<std::int64_t> instance(1, frames, setting.instance_key);
         tarnel_test::HostStream<float> tempo(1, frames, setting.tempo);
+        // std::vector<bool> packs its bits, so flags keep plain arrays.
+        std::vector<std::unique_ptr<bool[]>> flags;
+        std::vector<tarnel_test::HostStream<std::int32_t>> integers;
+        std::vector<tarnel_test::HostStream<float>> decimals;
+        flags.reserve(setting.inputs.size());
+        integers.reserve(setting.inputs.size());
+        decimals.reserve(setting.inputs.size());
+        std::vector<DataRef> ins{body.ref(), trigger.ref(), instance.ref(), tempo.ref()};
+        for (const tarnel::data_type::Scalar& input : setting.inputs)
+        {
+            using tarnel::data_type::PrimitiveType;
+            if (input.element_type() == PrimitiveType::bool_)
+            {
+                bool* flag = flags.emplace_back(std::make_unique<bool[]>(frames)).get();
+                std::fill(flag, flag + frames, input.as_bool());
+                ins.push_back(
+                    DataRef::stream(tarnel::run::io::ElementSlice::of(std::span<const bool>(flag, frames)),
+                                    tarnel::run::io::StreamDataShape::interleaved(1, frames)));
+            }
+            else if (input.element_type() == PrimitiveType::i32)
+                ins.push_back(integers.emplace_back(1, frames, input.as_i32()).ref());
+            else
+                ins.push_back(decimals.emplace_back(1, frames, input.as_f32()).ref());
+        }
         tarnel_test::HostStream<float> tail(1, frames, -1.0f);
         tarnel_test::HostUniform<std::int32_t> stage({-1});
         std::vector<tarnel_test::HostStream<float>> outputs;
@@ -68,8 +142,7 @@ ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::Funct
             outs.push_back(output.mut());
         machine.context.emitted_events.clear();
         tarnel::run::RunResult ran =
-            machine.run(program, index, state, {body.ref(), trigger.ref(), instance.ref(), tempo.ref()},
-                        std::move(outs), 0, frames);
+            machine.run(program, index, state, std::move(ins), std::move(outs), 0, frames);
         if (!ran.ok())
         {
             ADD_FAILURE() << "block " << block << " failed";
@@ -110,7 +183,11 @@ ClipRun run_clip(const corvane::build::Build& build, const corvane::document::Cl
         build.module, tarnel::compile::EngineSetting{setting.block_frames, setting.sample_rate});
     if (!program)
         return {};
-    return run_function(*program, function->second, channels, setting);
+    ClipRunSetting with_inputs = setting;
+    if (with_inputs.inputs.empty())
+        if (auto defaults = build.input_defaults.find(clip); defaults != build.input_defaults.end())
+            with_inputs.inputs = defaults->second;
+    return run_function(*program, function->second, channels, with_inputs);
 }
 
 } // namespace corvane_test

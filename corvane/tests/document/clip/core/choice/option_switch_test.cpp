@@ -2,8 +2,9 @@
 // selector the last branch; and the names a picked option's results are bound under.
 
 #include "corvane/src/document/clip/core/choice/option_switch.h"
-#include "corvane/tests/build/hir_run.h"
+#include "corvane/tests/build/support/run_clip.h"
 #include "tarnel/src/hir/builder.h"
+#include "tarnel/tests/support/host_views.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 
 #include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/clip/mixer/device/device_nodes.h"
-#include "corvane/tests/build/hir_run.h"
+#include "corvane/tests/build/support/run_clip.h"
 #include "tarnel/src/hir/builder.h"
+#include "tarnel/tests/support/host_views.h"
 
 #include <gtest/gtest.h>
 
