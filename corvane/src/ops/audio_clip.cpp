@@ -414,6 +414,26 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
 
 } // namespace
 
+HeadPlacement place_head(std::uint64_t head_start, std::uint64_t body_start, std::uint64_t engine,
+                         std::uint64_t asset) noexcept
+{
+    if (asset == 0)
+        base::fatal_stop(messages::clip_asset_rate);
+    // Checked before subtracting, so the head's length cannot wrap.
+    if (head_start > body_start)
+        base::fatal_stop(messages::clip_head_before_body);
+    u128 head_length = u128{body_start - head_start} * engine / asset;
+    if (head_length > u64_limit)
+        base::fatal_stop(messages::clip_head_fits);
+    HeadPlacement head;
+    head.body = nearest_frame(body_start, engine, asset);
+    if (head.body < head_length)
+        base::fatal_stop(messages::clip_body_after_head);
+    head.head_length = static_cast<std::uint64_t>(head_length);
+    head.head_start = head.body - head.head_length;
+    return head;
+}
+
 AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,
                                   const tarnel::run::BuildContext& context)
 {
@@ -421,18 +441,10 @@ AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,
         base::fatal_stop(messages::clip_binds_one_resource);
     const std::uint64_t engine = whole_hertz(context.engine.sample_rate);
     const std::uint64_t asset = op.asset_rate;
-    if (asset == 0)
-        base::fatal_stop(messages::clip_asset_rate);
-    if (op.head_start > op.body_start)
-        base::fatal_stop(messages::clip_head_before_body);
-    u128 head_length = u128{op.body_start - op.head_start} * engine / asset;
-    if (head_length > u64_limit)
-        base::fatal_stop(messages::clip_head_fits);
+    const HeadPlacement head = place_head(op.head_start, op.body_start, engine, asset);
     AudioClipParams params;
-    params.body = nearest_frame(op.body_start, engine, asset);
-    if (params.body < head_length)
-        base::fatal_stop(messages::clip_body_after_head);
-    params.head_start = params.body - static_cast<std::uint64_t>(head_length);
+    params.body = head.body;
+    params.head_start = head.head_start;
     params.tail_start = nearest_frame(op.tail_start, engine, asset);
     params.end = nearest_frame(op.tail_end, engine, asset);
     if (!(params.head_start <= params.body && params.body <= params.tail_start &&

@@ -55,6 +55,20 @@ struct AudioClipParams
     float asset_rate = 0;
 };
 
+// A clip's head at the engine rate: the body's nearest engine frame, halves rounded up, and the head's length
+// rounded down before it. The contents loader places a streamed prefix with the same function.
+struct HeadPlacement
+{
+    std::uint64_t head_length = 0;
+    std::uint64_t body = 0;
+    std::uint64_t head_start = 0; // body − head length
+};
+
+// Any thread but the audio thread. Asset frames `head_start` and `body_start` at `asset_rate` moved to
+// `engine_rate`, in 128-bit arithmetic; a zero asset rate, a head after its body and a value beyond u64 stop.
+HeadPlacement place_head(std::uint64_t head_start, std::uint64_t body_start, std::uint64_t engine_rate,
+                         std::uint64_t asset_rate) noexcept;
+
 // Compiling thread. The operator's parameters at the engine rate, with the stage's bound resource as its
 // source. Unordered or oversized boundaries and a fractional engine rate stop.
 AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,

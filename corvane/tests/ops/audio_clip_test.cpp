@@ -1,19 +1,11 @@
 // The audio clip: boundaries moved to the engine rate, the start search, the end inside and at a block's
 // edge, the playhead, loaded and missing sources, reset, the signature, and giving back a claim word.
 
-#include "corvane/src/ops/audio_clip.h"
-
-#include "corvane/tests/ops/harness.h"
-#include "tarnel/src/ops/engine.h"
-#include "wobrix/src/core/audio.h"
-#include "wobrix/src/io/format/decoder.h"
-#include "wobrix/src/io/stream/pool/rt.h"
+#include "corvane/tests/ops/audio_clip_support.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,42 +14,8 @@ namespace corvane_test
 namespace
 {
 
-using corvane::ops::AudioClipParams;
-using corvane::ops::AudioClipState;
 using corvane::ops::ClipMode;
 using corvane::ops::ClipSource;
-using tarnel::ops::AudioOperator;
-using wobrix::core::AudioBuffer;
-
-constexpr float far_tail = std::numeric_limits<float>::max();
-
-AudioOperator clip_operator(std::uint64_t head, std::uint64_t body, std::uint64_t tail, std::uint64_t end,
-                            std::uint32_t asset_rate, bool streamed = false, bool stereo = false)
-{
-    tarnel::ops::LoadMode mode = tarnel::ops::InMemoryLoad{};
-    if (streamed)
-        mode = tarnel::ops::StreamLoad{100, head, body};
-    return AudioOperator{mode, base::Uuid{}, head, body, tail, end, asset_rate, stereo};
-}
-
-// An asset whose sample at frame k of channel c is c × 1000 + k + 1, so every copied frame names its source.
-std::shared_ptr<const void> numbered_asset(std::size_t channels, std::size_t frames)
-{
-    auto buffer = std::make_shared<AudioBuffer>(channels, frames);
-    for (std::size_t c = 0; c < channels; ++c)
-        for (std::size_t k = 0; k < frames; ++k)
-            buffer->channel_mut(c)[k] = static_cast<float>(c * 1000 + k + 1);
-    return buffer;
-}
-
-// The processor the compiler makes with `resource` bound to the stage.
-Processor clip_processor(const AudioOperator& op, float rate, const std::shared_ptr<const void>& resource,
-                         std::uint64_t max_block = 64)
-{
-    install_test_engine_kinds();
-    tarnel::run::EngineContext engine{max_block, rate};
-    return tarnel::ops::Operator(op).processor(tarnel::run::BuildContext{engine, &resource});
-}
 
 const AudioClipParams& params_of(const Processor& processor)
 {
@@ -150,62 +108,6 @@ TEST(AudioClipParamsTest, SignatureCoversTheCursorOnlyWhenStreamed)
     EXPECT_NE(signature(true, false, 64), signature(true, false, 128));
     EXPECT_NE(signature(true, false, 64), signature(false, false, 64));
     EXPECT_EQ(signature(true, false, 64).type_id, AudioClipState::state_type);
-}
-
-// The clip's views over a run of `frames` frames: the body distance in, the four outputs out.
-struct ClipViews
-{
-    ClipViews(std::size_t frames, std::uint16_t channels)
-        : body(1, frames), tail(1, frames, -1.0f), audio(channels, frames, -1.0f), position({-1.0f, -1.0f})
-    {
-    }
-    std::vector<DataRef> inputs() const { return {body.ref()}; }
-    std::vector<DataMut> outputs()
-    {
-        DataMut flag = DataMut::uniform(tarnel::run::io::ElementSliceMut::of(std::span<bool>(active.values)));
-        return {tail.mut(), flag, audio.mut(), position.mut()};
-    }
-    float sample(std::size_t frame, std::size_t channel = 0) const
-    {
-        return audio.values[frame * audio.channels + channel];
-    }
-
-    HostStream<float> body;
-    HostStream<float> tail;
-    struct
-    {
-        std::array<bool, 1> values{false};
-    } active;
-    HostStream<float> audio;
-    HostUniform<float> position;
-};
-
-struct ClipRun
-{
-    ClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
-            float rate = 48000)
-        : resource(std::move(asset)), run(clip_processor(op, rate, resource, 4096), rate),
-          views(frames, op.stereo ? 2 : 1)
-    {
-    }
-    void block(std::size_t start, std::size_t end)
-    {
-        std::vector<DataRef> inputs = views.inputs();
-        std::vector<DataMut> outputs = views.outputs();
-        ASSERT_TRUE(run.block(inputs, outputs, start, end));
-    }
-    AudioClipState& state() { return static_cast<AudioClipState&>(*run.state()); }
-
-    std::shared_ptr<const void> resource;
-    ProcessorRun run;
-    ClipViews views;
-};
-
-// Body distance that counts down by one per frame and reaches the head length (here 0) at `start`.
-void count_down(ClipViews& views, std::size_t start)
-{
-    for (std::size_t k = 0; k < views.body.frames; ++k)
-        views.body.values[k] = static_cast<float>(start) - static_cast<float>(k);
 }
 
 TEST(AudioClipRenderTest, StartsMidBlockFromTheHeadStart)
@@ -376,56 +278,6 @@ TEST(AudioClipStateTest, DestructionGivesBackOnlyAnUnchangedClaimWord)
         }
         EXPECT_EQ(words[1].load(), c.want);
         EXPECT_EQ(words.use_count(), 1);
-    }
-}
-
-// A streamed clip over a pool whose worker never answers: the lane serves the prefix, then the clip starves
-// (reported once); with every lane taken it reports exhaustion once and plays the prefix alone. Either way
-// the clip plays the prefix, then silence, and gives back what it claimed when it ends.
-TEST(AudioClipStreamTest, PrefixThenSilenceWithoutAWorkerAnswer)
-{
-    namespace pool = wobrix::io::stream::pool;
-    for (bool lanes_taken : {false, true})
-    {
-        SCOPED_TRACE(lanes_taken ? "every lane taken" : "lane free");
-        auto [made_pool, worker] =
-            pool::StreamPool::make_without_thread(1, wobrix::io::format::platform_decoder());
-        pool::StreamPool streams(std::move(made_pool));
-        if (lanes_taken)
-        {
-            ASSERT_TRUE(pool::claim_lane(streams.claim_words(), 9).has_value());
-        }
-        const std::uint64_t word_before = streams.claim_words()[0].load();
-
-        ClipRun clip(clip_operator(0, 0, 8, 16, 48000, true), numbered_asset(1, 4), 24);
-        corvane::ops::StreamHost& host = clip.run.host().streams;
-        host.lanes = streams.lanes().data();
-        host.lane_count = 1;
-        host.claim_words_share = &streams.claim_words_share();
-        host.owner_id = 3;
-        count_down(clip.views, 0);
-        std::vector<DataRef> inputs = clip.views.inputs();
-        std::vector<DataMut> outputs = clip.views.outputs();
-        ASSERT_TRUE(clip.run.run(inputs, outputs, 12, 3));
-        if (!lanes_taken)
-        {
-            EXPECT_EQ(streams.claim_words()[0].load(), word_before | 4);
-        }
-        for (std::size_t start = 12; start < 24; start += 3)
-            ASSERT_TRUE(clip.run.block(inputs, outputs, start, start + 3));
-
-        for (std::size_t k = 0; k < 24; ++k)
-            ASSERT_EQ(clip.views.sample(k), k < 4 ? static_cast<float>(k + 1) : 0.0f) << "frame " << k;
-        std::vector<std::int32_t> codes;
-        for (const auto& event : clip.run.context().emitted_events.items())
-            codes.push_back(event.code);
-        // Told once, not once per block.
-        EXPECT_EQ(codes, std::vector<std::int32_t>{lanes_taken ? corvane::ops::stream_lane_exhausted_event
-                                                               : corvane::ops::stream_starved_event});
-        EXPECT_FALSE(clip.views.active.values[0]);
-        EXPECT_FALSE(clip.state().claim.has_value());
-        const std::uint64_t want = lanes_taken ? word_before : word_before + (std::uint64_t{1} << 32);
-        EXPECT_EQ(streams.claim_words()[0].load(), want);
     }
 }
 

@@ -477,42 +477,6 @@ void set_tables(FunctionCompiler& compiler, program::PipelineBuilder& stages)
 
 } // namespace
 
-std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b)
-{
-    if (auto by_asset = a.asset <=> b.asset; by_asset != 0)
-        return by_asset;
-    const ops::StreamLoad* left = std::get_if<ops::StreamLoad>(&a.load_mode);
-    const ops::StreamLoad* right = std::get_if<ops::StreamLoad>(&b.load_mode);
-    if (left == nullptr || right == nullptr)
-        return (left != nullptr) <=> (right != nullptr); // in-memory first
-    if (auto order = left->start_frame <=> right->start_frame; order != 0)
-        return order;
-    if (auto order = left->body_frame <=> right->body_frame; order != 0)
-        return order;
-    return left->prefetch_ms <=> right->prefetch_ms;
-}
-
-ResourceKey resource_key(const ops::AudioOperator& op)
-{
-    return {op.load_mode, op.asset};
-}
-
-std::string debug_text(const ResourceKey& key)
-{
-    std::string out = "ResourceKey { load_mode: ";
-    if (const ops::StreamLoad* stream = std::get_if<ops::StreamLoad>(&key.load_mode))
-        out.append("Stream { prefetch_ms: ")
-            .append(std::to_string(stream->prefetch_ms))
-            .append(", start_frame: ")
-            .append(std::to_string(stream->start_frame))
-            .append(", body_frame: ")
-            .append(std::to_string(stream->body_frame))
-            .append(" }");
-    else
-        out.append("InMemory");
-    return out.append(", asset: AssetId(").append(key.asset.to_string()).append(") }");
-}
-
 PipelineIndex CompileContext::pipeline_index_of(FunctionId id) const
 {
     auto found = function_map.find(id);

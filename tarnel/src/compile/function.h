@@ -33,25 +33,9 @@ using ops::PortType;
 using program::Stage;
 using program::StageOperand;
 
-// What an audio operator's loaded content is bound by: its load mode and asset (its first two fields).
-// Ordered by the asset's bytes, then in-memory before streamed, then start frame, body frame and prefetch.
-struct ResourceKey
-{
-    ops::LoadMode load_mode;
-    base::Uuid asset;
-
-    friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
-    friend std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b);
-};
-
-ResourceKey resource_key(const ops::AudioOperator& op);
-
-// "ResourceKey { load_mode: InMemory, asset: AssetId(…) }"; a streamed mode prints its three fields.
-std::string debug_text(const ResourceKey& key);
-
-// The contents loader's map from a key to its loaded content. The compiler tests only membership; the
+// The contents loader's map from an asset use to its loaded content. The compiler tests only membership; the
 // content (null for a failed load) is the loader's type and passes through untouched.
-using BoundResources = std::map<ResourceKey, std::shared_ptr<const void>>;
+using BoundResources = std::map<ops::AssetUse, std::shared_ptr<const void>>;
 
 struct EngineSetting
 {

@@ -149,7 +149,7 @@ Produced compile_apply(FunctionCompiler& compiler, program::PipelineBuilder& sta
     const std::shared_ptr<const void>* resource = nullptr;
     if (const ops::AudioOperator* audio = apply.op.get_if<ops::AudioOperator>())
     {
-        auto entry = compiler.resources.find(resource_key(*audio));
+        auto entry = compiler.resources.find(ops::asset_use(*audio));
         base::check(entry != compiler.resources.end(), messages::no_entry_for_key);
         resource = &entry->second;
     }

@@ -19,7 +19,7 @@ namespace
 
 // The keys the function's audio operators name that `resources` lacks, added to `missing`.
 void collect_unbound(const mir::MirFunction& function, const BoundResources& resources,
-                     std::set<ResourceKey>& missing)
+                     std::set<ops::AssetUse>& missing)
 {
     for (const std::optional<mir::Block>& block : function.blocks)
     {
@@ -28,16 +28,16 @@ void collect_unbound(const mir::MirFunction& function, const BoundResources& res
         for (const mir::Instruction& instruction : block->instructions)
             if (const mir::Apply* apply = instruction.as<mir::Apply>())
                 if (const ops::AudioOperator* audio = apply->op.get_if<ops::AudioOperator>())
-                    if (ResourceKey key = resource_key(*audio); !resources.contains(key))
+                    if (ops::AssetUse key = ops::asset_use(*audio); !resources.contains(key))
                         missing.insert(key);
     }
 }
 
-std::string set_text(const std::set<ResourceKey>& keys)
+std::string set_text(const std::set<ops::AssetUse>& keys)
 {
     std::string out = "{";
     const char* separator = "";
-    for (const ResourceKey& key : keys)
+    for (const ops::AssetUse& key : keys)
         out.append(separator).append(debug_text(key)), separator = ", ";
     return out.append("}");
 }
@@ -72,7 +72,7 @@ std::string debug_text(const ModuleCompileError& error)
 {
     if (const auto* unbound = std::get_if<ModuleCompileError::UnboundResources>(&error.kind))
         return "UnboundResources { keys: " +
-               set_text(std::set<ResourceKey>(unbound->keys.begin(), unbound->keys.end())) + " }";
+               set_text(std::set<ops::AssetUse>(unbound->keys.begin(), unbound->keys.end())) + " }";
     const auto& failed = std::get<ModuleCompileError::Function>(error.kind);
     std::ostringstream id;
     id << failed.id;
@@ -83,12 +83,12 @@ base::Result<program::Program, ModuleCompileError>
 ModuleCompiler::compile_module(const mir::MirModule& module, EngineSetting engine,
                                const BoundResources& resources)
 {
-    std::set<ResourceKey> missing;
+    std::set<ops::AssetUse> missing;
     for (const auto& [id, function] : module.functions)
         collect_unbound(function, resources, missing);
     if (!missing.empty())
-        return base::fail(ModuleCompileError{
-            ModuleCompileError::UnboundResources{std::vector<ResourceKey>(missing.begin(), missing.end())}});
+        return base::fail(ModuleCompileError{ModuleCompileError::UnboundResources{
+            std::vector<ops::AssetUse>(missing.begin(), missing.end())}});
 
     // Index changes are made on a copy and kept only once the whole compile has succeeded.
     Indices next = indices_;
@@ -120,7 +120,7 @@ ModuleCompiler::compile_module(const mir::MirModule& module, EngineSetting engin
     for (const auto& [id, function] : module.functions)
     {
         PipelineIndex index = function_map.at(id);
-        std::set<ResourceKey> unbound;
+        std::set<ops::AssetUse> unbound;
         collect_unbound(function, resources, unbound);
         if (!unbound.empty())
             base::fatal_stopf(messages::unbound_resources, set_text(unbound).c_str());

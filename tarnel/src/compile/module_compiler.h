@@ -24,7 +24,7 @@ struct ModuleCompileError
     // Every key some audio operator names that the bound resources lack, in key order, each once.
     struct UnboundResources
     {
-        std::vector<ResourceKey> keys;
+        std::vector<ops::AssetUse> keys;
         friend bool operator==(const UnboundResources&, const UnboundResources&) = default;
     };
     struct Function

@@ -259,4 +259,40 @@ PortType AudioOperator::output_port(std::uint64_t index) const
     }
 }
 
+std::strong_ordering operator<=>(const AssetUse& a, const AssetUse& b)
+{
+    if (auto by_asset = a.asset <=> b.asset; by_asset != 0)
+        return by_asset;
+    const StreamLoad* left = std::get_if<StreamLoad>(&a.load_mode);
+    const StreamLoad* right = std::get_if<StreamLoad>(&b.load_mode);
+    if (left == nullptr || right == nullptr)
+        return (left != nullptr) <=> (right != nullptr); // in-memory first
+    if (auto order = left->start_frame <=> right->start_frame; order != 0)
+        return order;
+    if (auto order = left->body_frame <=> right->body_frame; order != 0)
+        return order;
+    return left->prefetch_ms <=> right->prefetch_ms;
+}
+
+AssetUse asset_use(const AudioOperator& op)
+{
+    return {op.load_mode, op.asset};
+}
+
+std::string debug_text(const AssetUse& use)
+{
+    std::string out = "AssetUse { load_mode: ";
+    if (const StreamLoad* stream = std::get_if<StreamLoad>(&use.load_mode))
+        out.append("Stream { prefetch_ms: ")
+            .append(std::to_string(stream->prefetch_ms))
+            .append(", start_frame: ")
+            .append(std::to_string(stream->start_frame))
+            .append(", body_frame: ")
+            .append(std::to_string(stream->body_frame))
+            .append(" }");
+    else
+        out.append("InMemory");
+    return out.append(", asset: AssetId(").append(use.asset.to_string()).append(") }");
+}
+
 } // namespace tarnel::ops

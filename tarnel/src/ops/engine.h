@@ -7,8 +7,10 @@
 #include "tarnel/src/ops/operator_kind.h"
 #include "tarnel/src/ops/port_type.h"
 
+#include <compare>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -184,5 +186,21 @@ struct AudioOperator
 
     friend bool operator==(const AudioOperator&, const AudioOperator&) = default;
 };
+
+// One audio operator's use of one asset (the operator's first two fields): the key of its loaded contents.
+// Ordered by the asset's bytes, then in-memory before streamed, then start frame, body frame and prefetch.
+struct AssetUse
+{
+    LoadMode load_mode;
+    base::Uuid asset;
+
+    friend bool operator==(const AssetUse&, const AssetUse&) = default;
+    friend std::strong_ordering operator<=>(const AssetUse& a, const AssetUse& b);
+};
+
+AssetUse asset_use(const AudioOperator& op);
+
+// "AssetUse { load_mode: InMemory, asset: AssetId(…) }"; a streamed mode prints its three fields.
+std::string debug_text(const AssetUse& use);
 
 } // namespace tarnel::ops

@@ -164,16 +164,16 @@ TEST(ModuleCompiler, ReportsEachUnboundResourceOnceInKeyOrderBeforeChangingAnyth
     module.functions.emplace(FunctionId(3), playing({audio(2, stream), audio(7), audio(2, stream)}));
     module.functions.emplace(FunctionId(4), playing({audio(1), audio(2)}));
     compile::BoundResources bound;
-    bound.emplace(compile::resource_key(audio(7)), nullptr);
+    bound.emplace(ops::asset_use(audio(7)), nullptr);
 
     ModuleCompiler compiler;
     auto failed = compiler.compile_module(module, engine, bound);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(compile::debug_text(failed.error()),
               "UnboundResources { keys: {"
-              "ResourceKey { load_mode: InMemory, asset: AssetId(00000000-0000-0000-0000-000000000001) }, "
-              "ResourceKey { load_mode: InMemory, asset: AssetId(00000000-0000-0000-0000-000000000002) }, "
-              "ResourceKey { load_mode: Stream { prefetch_ms: 50, start_frame: 10, body_frame: 20 }, "
+              "AssetUse { load_mode: InMemory, asset: AssetId(00000000-0000-0000-0000-000000000001) }, "
+              "AssetUse { load_mode: InMemory, asset: AssetId(00000000-0000-0000-0000-000000000002) }, "
+              "AssetUse { load_mode: Stream { prefetch_ms: 50, start_frame: 10, body_frame: 20 }, "
               "asset: AssetId(00000000-0000-0000-0000-000000000002) }} }");
 
     auto fresh = compiler.compile_module(module_of({9}), engine, {});
@@ -181,12 +181,10 @@ TEST(ModuleCompiler, ReportsEachUnboundResourceOnceInKeyOrderBeforeChangingAnyth
     EXPECT_EQ(fresh->function_map, indices({{9, 0}}));
 }
 
-TEST(ModuleCompiler, ResourceKeysOrderByAssetThenModeThenStreamFields)
+TEST(ModuleCompiler, AssetUsesOrderByAssetThenModeThenStreamFields)
 {
-    using compile::ResourceKey;
-    auto key = [](std::uint8_t asset, ops::LoadMode mode)
-    { return compile::resource_key(audio(asset, mode)); };
-    const std::vector<ResourceKey> ascending = {
+    auto key = [](std::uint8_t asset, ops::LoadMode mode) { return ops::asset_use(audio(asset, mode)); };
+    const std::vector<ops::AssetUse> ascending = {
         key(1, ops::StreamLoad{90, 90, 90}), key(2, ops::InMemoryLoad{}),
         key(2, ops::StreamLoad{9, 1, 5}),    key(2, ops::StreamLoad{1, 2, 0}),
         key(2, ops::StreamLoad{1, 2, 3}),    key(2, ops::StreamLoad{2, 2, 3}),

@@ -1,0 +1,64 @@
+// The audio clip tests' shared operators, assets and clip runs. Test thread.
+
+#include "corvane/tests/ops/audio_clip_support.h"
+
+namespace corvane_test
+{
+
+AudioOperator clip_operator(std::uint64_t head, std::uint64_t body, std::uint64_t tail, std::uint64_t end,
+                            std::uint32_t asset_rate, bool streamed, bool stereo)
+{
+    tarnel::ops::LoadMode mode = tarnel::ops::InMemoryLoad{};
+    if (streamed)
+        mode = tarnel::ops::StreamLoad{100, head, body};
+    return AudioOperator{mode, base::Uuid{}, head, body, tail, end, asset_rate, stereo};
+}
+
+std::shared_ptr<const void> numbered_asset(std::size_t channels, std::size_t frames)
+{
+    auto buffer = std::make_shared<AudioBuffer>(channels, frames);
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t k = 0; k < frames; ++k)
+            buffer->channel_mut(c)[k] = static_cast<float>(c * 1000 + k + 1);
+    return buffer;
+}
+
+Processor clip_processor(const AudioOperator& op, float rate, const std::shared_ptr<const void>& resource,
+                         std::uint64_t max_block)
+{
+    install_test_engine_kinds();
+    tarnel::run::EngineContext engine{max_block, rate};
+    return tarnel::ops::Operator(op).processor(tarnel::run::BuildContext{engine, &resource});
+}
+
+ClipViews::ClipViews(std::size_t frames, std::uint16_t channels)
+    : body(1, frames), tail(1, frames, -1.0f), audio(channels, frames, -1.0f), position({-1.0f, -1.0f})
+{
+}
+
+std::vector<DataMut> ClipViews::outputs()
+{
+    DataMut flag = DataMut::uniform(tarnel::run::io::ElementSliceMut::of(std::span<bool>(active.values)));
+    return {tail.mut(), flag, audio.mut(), position.mut()};
+}
+
+ClipRun::ClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames, float rate)
+    : resource(std::move(asset)), run(clip_processor(op, rate, resource, 4096), rate),
+      views(frames, op.stereo ? 2 : 1)
+{
+}
+
+void ClipRun::block(std::size_t start, std::size_t end)
+{
+    std::vector<DataRef> inputs = views.inputs();
+    std::vector<DataMut> outputs = views.outputs();
+    ASSERT_TRUE(run.block(inputs, outputs, start, end));
+}
+
+void count_down(ClipViews& views, std::size_t start)
+{
+    for (std::size_t k = 0; k < views.body.frames; ++k)
+        views.body.values[k] = static_cast<float>(start) - static_cast<float>(k);
+}
+
+} // namespace corvane_test
