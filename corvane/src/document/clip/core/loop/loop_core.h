@@ -10,8 +10,16 @@
 #include <optional>
 #include <vector>
 
+namespace tarnel::hir
+{
+class HirBuilder;
+struct Stmt;
+} // namespace tarnel::hir
+
 namespace corvane::document::clip::core::loop
 {
+
+struct LoopBodyInputs;
 
 // Stored as one byte.
 enum class LoopMode : std::uint8_t
@@ -30,6 +38,11 @@ struct LoopCore
     // "condition": Bool, default true. "count" (counting only): an integer from 0, default 2, with a stated
     // depth bound.
     std::optional<io::CoreInputSpec> core_input_spec(const CoreInputId& id) const;
+
+    // One pass of the loop's logic, run while "loop_keep_going" holds. Binds "close_promote_slot_id" at the
+    // function's top level first, so that it holds the previous slot as it stood before the block's passes.
+    static std::vector<tarnel::hir::Stmt> compile_body(tarnel::hir::HirBuilder& builder,
+                                                       const LoopBodyInputs& inputs);
 
     friend bool operator==(const LoopCore&, const LoopCore&) = default;
 };
