@@ -3,9 +3,11 @@
 #include "corvane/src/run/voice_preparation.h"
 
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/error.h"
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -92,6 +94,8 @@ std::optional<VoiceCommand> note_on_command(const LiveBuild& build, const ClipId
     note.pitch = pitch;
     note.velocity = velocity;
     note.program_id = build.program_id;
+    // Boxed here so that a voice it starts can fail without allocating on the audio thread.
+    note.error_box = std::make_unique<tarnel::run::RunError>();
     return VoiceCommand(std::move(note));
 }
 

@@ -242,6 +242,7 @@ TEST(NoteOnCommand, StandInVoiceOrNothing)
     EXPECT_EQ(note->pitch, 70.0f);
     EXPECT_EQ(note->velocity, 0.5f);
     EXPECT_EQ(note->program_id, 5u);
+    EXPECT_NE(note->error_box, nullptr);
 }
 
 } // namespace
