@@ -1,9 +1,11 @@
 // The clip compiler's stops on broken invariants: the clip's inputs read before the patch bound them, a
-// folded clamp with reversed bounds, a bool mapping on a numeric target and a base the clip does not hold.
+// folded clamp with reversed bounds, a bool mapping on a numeric target, a device parameter without a depth
+// unit and a base the clip does not hold.
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/build/clip_compiler.h"
 #include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/document.h"
 #include "corvane/tests/build/support/clip_context.h"
 #include "corvane/tests/build/support/document_fixture.h"
@@ -69,6 +71,18 @@ TEST(ClipCompilerDeathTest, StopsOnBrokenInvariants)
              (void)corvane::build::mapping_depth(harness.context(), core, bool_mapping);
          },
          "internal error: entered unreachable code: a bool mapping on a numeric target reached the build"},
+        {"a depth on a device parameter the device cannot scale",
+         [&]
+         {
+             corvane_test::ClipContextHarness harness(document, a, false);
+             const clip::mixer::device::Device gain(clip::mixer::device::DeviceKind::gain);
+             const clip::modulation::ModulationSource modulation{
+                 Source::context(clip::context::ContextKind::tempo),
+                 {clip::modulation::ModulationMapping::Number{0.5f}}};
+             (void)corvane::build::device_param_depth(harness.context(), gain, DeviceParamId::checked("nope"),
+                                                      core, modulation);
+         },
+         "device param `nope` has no F32 operand to sum a depth onto"},
         {"a base without a kind",
          [&]
          {

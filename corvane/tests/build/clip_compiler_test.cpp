@@ -7,6 +7,7 @@
 #include "corvane/src/build/clip_compiler.h"
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/document.h"
 #include "corvane/tests/build/support/clip_context.h"
 #include "corvane/tests/build/support/document_fixture.h"
@@ -463,6 +464,107 @@ TEST(CompileBinding, RandomSourcesStayInBoundsAndRepeatForEqualKeys)
         EXPECT_GT(std::unique(firsts.begin(), firsts.end()) - firsts.begin(), 16);
         EXPECT_NE(run(1, 5), run(1, 6));
     }
+}
+
+TEST(ClipPosition, BuiltOnceWithTheOwnHeadRoundedUpToF32)
+{
+    struct HeadCase
+    {
+        const char* name;
+        corvane::build::HeadDuration head;
+        // The seconds literal the head becomes; none when no Fixed head is multiplied.
+        std::optional<float> seconds;
+    };
+    // 0.7 lies between two f32s; the nearest is below it, the one taken above.
+    const double seconds = 0.7;
+    const float above = std::nextafter(0.7f, 1.0f);
+    ASSERT_LT(static_cast<double>(0.7f), seconds);
+    const std::vector<HeadCase> cases = {
+        {"zero", {corvane::build::HeadDuration::Zero{}}, std::nullopt},
+        {"0.7 seconds", {corvane::build::HeadDuration::Fixed{seconds}}, above},
+        {"an exact half second", {corvane::build::HeadDuration::Fixed{0.5}}, 0.5f},
+    };
+    const Document document = DocumentFixture().clip(parent, corvane_test::stack_core()).document();
+    for (const HeadCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ClipContextHarness harness(document, parent, true);
+        harness.context().own_head = {test.head, false};
+        corvane::build::compile_patch(harness.context());
+        const tarnel::hir::ExprId position = corvane::build::clip_position(harness.context());
+        const std::size_t expressions = harness.context().builder.exprs().size();
+        EXPECT_EQ(corvane::build::clip_position(harness.context()), position);
+        EXPECT_EQ(harness.context().builder.exprs().size(), expressions);
+        EXPECT_EQ(count_named(harness.context().builder, "position"), 1u);
+        EXPECT_EQ(count_named(harness.context().builder, "own_head_dur_block"), test.seconds ? 1u : 0u);
+        if (test.seconds)
+        {
+            bool found = false;
+            for (const tarnel::hir::Expr& expr : harness.context().builder.exprs())
+                if (const auto* lit = expr.as<tarnel::hir::Literal>();
+                    lit != nullptr && lit->value.element_type() == tarnel::data_type::PrimitiveType::f32)
+                    found = found || lit->value.elements<float>()[0] == *test.seconds;
+            EXPECT_TRUE(found);
+            EXPECT_GE(static_cast<double>(*test.seconds),
+                      std::get<corvane::build::HeadDuration::Fixed>(test.head.value).seconds);
+        }
+        // The position counts from minus the body distance whatever the head.
+        ClipRunSetting setting;
+        setting.block_frames = 16;
+        setting.blocks = 2;
+        setting.body_dist = 3.0f;
+        std::vector<float> expected;
+        for (int k = 0; k < 32; ++k)
+            expected.push_back(float(k) - 3.0f);
+        const tarnel::hir::ExprId narrowed = harness.context().builder.let_named_in_body(
+            tarnel::hir::Ty::scalar(tarnel::data_type::PrimitiveType::f32, tarnel::data_type::Timing::stream),
+            harness.context().builder.push_expr(tarnel::hir::Cast{
+                tarnel::hir::Atom{tarnel::data_type::PrimitiveType::f32, std::nullopt}, position}),
+            "position_f32");
+        EXPECT_EQ(corvane_test::run_value(harness.finish(narrowed, ValueKind::decimal), setting), expected);
+    }
+}
+
+TEST(DeviceParamDepth, DepthsInTheParametersUnitLiteralOrLive)
+{
+    using clip::mixer::device::Device;
+    using clip::mixer::device::DeviceKind;
+    const Device filter(DeviceKind::filter);
+    const Document document = DocumentFixture().clip(parent, corvane_test::stack_core()).document();
+    std::size_t scalable = 0;
+    for (std::string_view key_text : Device::param_keys(DeviceKind::filter))
+    {
+        const DeviceParamId key = DeviceParamId::checked(key_text);
+        const std::optional<float> scaled = filter.scale_depth(key, 0.5f);
+        if (!scaled)
+            continue;
+        ++scalable;
+        SCOPED_TRACE(key_text);
+        const InputPath path{InputPath::DeviceParam{{id_with<ChannelId>(1, 1), id_with<StepId>(2, 2), key}}};
+        const clip::modulation::ModulationSource modulation{
+            Source::modulator(modulator(1)), {clip::modulation::ModulationMapping::Number{0.5f}}};
+        ClipContextHarness fixed(document, parent, true);
+        const std::optional<tarnel::hir::ExprId> literal =
+            corvane::build::device_param_depth(fixed.context(), filter, key, path, modulation);
+        if (*scaled == 1.0f)
+            EXPECT_FALSE(literal);
+        else
+        {
+            ASSERT_TRUE(literal);
+            const auto* lit = fixed.context().builder.exprs()[literal->index()].as<tarnel::hir::Literal>();
+            ASSERT_NE(lit, nullptr);
+            EXPECT_EQ(lit->value.elements<float>()[0], *scaled);
+        }
+        EXPECT_TRUE(fixed.context().live_parameters.empty());
+
+        ClipContextHarness live(document, parent, false);
+        ASSERT_TRUE(corvane::build::device_param_depth(live.context(), filter, key, path, modulation));
+        ASSERT_EQ(live.context().live_parameters.size(), 1u);
+        EXPECT_EQ(live.context().live_parameters[0].second, Scalar::f32(*scaled));
+        EXPECT_EQ(live.context().depth_parameters.at({path, parent, modulation.source}),
+                  live.context().live_parameters[0].first);
+    }
+    EXPECT_GT(scalable, 0u);
 }
 
 TEST(CompileClip, InputsBecomeParametersWithTheirDefaults)
