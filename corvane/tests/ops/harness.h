@@ -20,8 +20,9 @@
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/run/engine_kinds.h"
 #include "tarnel/src/run/processor.h"
-#include "tarnel/tests/run/machine_harness.h"
 #include "tarnel/tests/std/kernel_harness.h"
+#include "tarnel/tests/support/block_sizes.h"
+#include "tarnel/tests/support/host_views.h"
 
 #include <gtest/gtest.h>
 

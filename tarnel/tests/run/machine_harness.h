@@ -5,6 +5,7 @@
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/processor.h"
 #include "tarnel/tests/support/block_sizes.h"
+#include "tarnel/tests/support/host_views.h"
 #include "tarnel/tests/support/program_builder.h"
 
 #include <cstdint>
@@ -17,35 +18,6 @@ namespace tarnel_test
 {
 
 using namespace tarnel::run;
-
-// Interleaved host data of one element type, with its views.
-template <class T> struct HostStream
-{
-    HostStream(std::uint16_t channels, std::size_t frames, T fill = T{})
-        : values(channels * frames, fill), channels(channels), frames(frames)
-    {
-    }
-    io::DataRef ref() const
-    {
-        return io::DataRef::stream(io::ElementSlice::of(std::span<const T>(values)),
-                                   io::StreamDataShape::interleaved(channels, frames));
-    }
-    io::DataMut mut()
-    {
-        return io::DataMut::stream(io::ElementSliceMut::of(std::span<T>(values)),
-                                   io::StreamDataShape::interleaved(channels, frames));
-    }
-    std::vector<T> values;
-    std::uint16_t channels;
-    std::size_t frames;
-};
-
-template <class T> struct HostUniform
-{
-    explicit HostUniform(std::vector<T> initial) : values(std::move(initial)) {}
-    io::DataMut mut() { return io::DataMut::uniform(io::ElementSliceMut::of(std::span<T>(values))); }
-    std::vector<T> values;
-};
 
 inline PortType f32_stream(std::optional<std::uint16_t> width = std::nullopt)
 {
