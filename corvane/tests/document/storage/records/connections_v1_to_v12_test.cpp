@@ -318,9 +318,11 @@ TEST(StoredConnectionsOfOlderVersions, ObjectAndArrayFormsGiveOneRecord)
                         EXPECT_EQ(outcome(read_record<T>("[[]]")), f.count_text);
                         EXPECT_EQ(outcome(read_record<T>(R"({"outputs":[],"bases":[]})")),
                                   "missing field `" + f.first_key + "`");
+                        // "invalid length 1, expected struct ConnectionsV4 with 3 elements" names the record.
+                        std::string name = f.count_text.substr(f.count_text.find("struct "));
+                        name = name.substr(0, name.find(" with"));
                         EXPECT_EQ(outcome(read_record<T>("1")),
-                                  "invalid type: integer `1`, expected struct " +
-                                      std::string(base::json::record_table<T>.name));
+                                  "invalid type: integer `1`, expected " + name);
                     });
     }
     // The parsed document's records keep the last of a repeated key; a file refuses it.
