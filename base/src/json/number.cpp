@@ -147,7 +147,15 @@ template <class F> char* write_writer_float(char* out, F value)
 {
     // Fast path: the shortest text in the form the conversion prefers. When that is positional with at most
     // 13 whole digits (a leading exponent of 12 or less) it is already ours, but for a missing ".0"; the
-    // conversion picks positional for small magnitudes only down to 1e-4, well inside the -6 bound.
+    // conversion picks positional for small magnitudes only down to 1e-4, well inside the -6 bound. From
+    // 2^digits up, where every value is whole and neighbours lie more than 1 apart, the positional form
+    // spells the exact integer (987654336) instead of the shortest digits padded with zeros (987654340).
+    constexpr F exact_whole_limit = static_cast<F>(std::uint64_t{1} << std::numeric_limits<F>::digits);
+    if (std::fabs(value) >= exact_whole_limit)
+    {
+        Scientific s = shortest(value);
+        return s.exponent <= 12 ? write_positional(out, s) : write_exponential(out, s);
+    }
     char* end = std::to_chars(out, out + float_text_capacity, value).ptr;
     bool has_point = false, has_exponent = false;
     int whole_digits = 0;

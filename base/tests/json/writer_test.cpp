@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -178,6 +180,12 @@ const ValueCase value_cases[] = {
     {"F32SmallPositional", [](Writer& w) { w.f32(1.5e-6f); }, "0.0000015"},
     {"F32LargePositional", [](Writer& w) { w.f32(1e12f); }, "1000000000000.0"},
     {"F32LargeExponent", [](Writer& w) { w.f32(1.5e13f); }, "1.5e+13"},
+    {"F32WholeShortestDigits", [](Writer& w) { w.f32(987654336.0f); }, "987654340.0"},
+    {"F32TwoToTheTwentyFour", [](Writer& w) { w.f32(16777216.0f); }, "16777216.0"},
+    {"F32AboveTwoToTheTwentyFour", [](Writer& w) { w.f32(16777218.0f); }, "16777218.0"},
+    {"F32NegativeWholeShortestDigits", [](Writer& w) { w.f32(-987654336.0f); }, "-987654340.0"},
+    {"F32BelowTwoToTheTwentyFour", [](Writer& w) { w.f32(16777215.0f); }, "16777215.0"},
+    {"F64TwoToTheFiftyThree", [](Writer& w) { w.f64(9007199254740992.0); }, "9.007199254740992e+15"},
     {"F64Tenth", [](Writer& w) { w.f64(0.1); }, "0.1"},
     {"F64TenThousandth", [](Writer& w) { w.f64(0.0001); }, "0.0001"},
     {"F64WideWhole", [](Writer& w) { w.f64(123456789012345680000.0); }, "1.2345678901234568e+20"},
@@ -223,6 +231,63 @@ TEST(Writer, StoredFilesRefuseNonFiniteNumbers)
     auto reply = base::json::write_compact(clip);
     ASSERT_TRUE(reply.ok());
     EXPECT_NE(reply->find("\"gain\":null"), std::string::npos);
+}
+
+// Values from 2^digits up, all whole: the shortest digits, padded with zeros up to the point and ending in
+// ".0" inside the positional range, in exponent form above it; each reads back to the same value.
+template <class F, class Bits> void check_whole_values_from_exactness_limit(std::mt19937_64& rng)
+{
+    const F limit = static_cast<F>(std::uint64_t{1} << std::numeric_limits<F>::digits);
+    const Bits low = std::bit_cast<Bits>(limit);
+    const Bits high = std::bit_cast<Bits>(limit * static_cast<F>(1u << 30));
+    std::uniform_int_distribution<Bits> pick(low, high);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const F value = std::bit_cast<F>(i == 0 ? low : pick(rng));
+        char shortest[64];
+        char* end =
+            std::to_chars(shortest, shortest + sizeof shortest - 1, value, std::chars_format::scientific).ptr;
+        *end = '\0';
+        std::string digits;
+        int exponent = 0;
+        for (const char* p = shortest; p < end; ++p)
+            if (*p == 'e')
+            {
+                exponent = std::atoi(p + 1);
+                break;
+            }
+            else if (*p != '.')
+                digits += *p;
+        std::string expected;
+        if (exponent <= 12)
+        {
+            expected = digits.substr(0, std::min<std::size_t>(digits.size(), exponent + 1));
+            expected.append(static_cast<std::size_t>(exponent + 1) - expected.size(), '0');
+            expected += ".0";
+        }
+        else
+            expected = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "e+" +
+                       std::to_string(exponent);
+        Writer writer;
+        if constexpr (std::is_same_v<F, float>)
+            writer.f32(value);
+        else
+            writer.f64(value);
+        auto text = std::move(writer).finish();
+        ASSERT_TRUE(text.ok());
+        SCOPED_TRACE(*text);
+        EXPECT_EQ(*text, expected);
+        auto back = base::json::read_text<F>(*text);
+        ASSERT_TRUE(back.ok());
+        EXPECT_EQ(std::bit_cast<Bits>(*back), std::bit_cast<Bits>(value));
+    }
+}
+
+TEST(Writer, WholeFloatsFromTheExactnessLimitTakeTheShortestDigits)
+{
+    std::mt19937_64 rng(24);
+    check_whole_values_from_exactness_limit<float, std::uint32_t>(rng);
+    check_whole_values_from_exactness_limit<double, std::uint64_t>(rng);
 }
 
 std::string random_text(std::mt19937& rng)

@@ -77,6 +77,19 @@ base::Result<void> read_modulations_v13(Source& source, std::map<InputPathV11, M
     return ModulationsCodecV13::read(source, out);
 }
 
+// The output routing, stored as [channel, source] pairs: read keyed by source (a repeated source refused),
+// written in channel order, two sources into one channel in source order, so that the text follows the
+// channels as a reader sees them.
+struct OutputsCodecV13
+{
+    template <class Source>
+    static base::Result<void> read(Source& source, std::map<ChannelSourceV1, ChannelId>& out)
+    {
+        return PairListMap<ChannelSourceV1, ChannelId, false>::read(source, out);
+    }
+    static void write(base::json::Writer& writer, const std::map<ChannelSourceV1, ChannelId>& outputs);
+};
+
 struct ConnectionsV13
 {
     // Stored as [target, modulation] pairs.
@@ -92,7 +105,7 @@ constexpr auto json_record(std::type_identity<ConnectionsV13>)
     using base::json::field;
     return base::json::record<ConnectionsV13>(
         "ConnectionsV13", field<&ConnectionsV13::modulations, ModulationsCodecV13>("modulations"),
-        field<&ConnectionsV13::outputs, PairListMap<ChannelSourceV1, ChannelId, false>>("outputs"));
+        field<&ConnectionsV13::outputs, OutputsCodecV13>("outputs"));
 }
 
 } // namespace corvane::document::storage::records
