@@ -16,6 +16,8 @@ enum class IoErrorKind
     permission_denied,
     unexpected_eof,
     interrupted,
+    // A request the source refuses before asking the system (a file name that leaves its folder).
+    invalid_input,
     other,
 };
 
@@ -42,8 +44,10 @@ struct DecoderError
     IoErrorKind io_kind = IoErrorKind::other;                  // meaningful for kind io
     SeekErrorReason seek_reason = SeekErrorReason::unseekable; // meaningful for kind seek
     std::string message;
+    // The operating system's error number behind an io error; 0 when the system reported none.
+    int os_error = 0;
 
-    static DecoderError io(IoErrorKind io_kind, std::string message);
+    static DecoderError io(IoErrorKind io_kind, std::string message, int os_error = 0);
     static DecoderError decode(std::string message);
     static DecoderError seek(SeekErrorReason reason);
     static DecoderError unsupported(std::string message);

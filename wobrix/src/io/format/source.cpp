@@ -24,7 +24,7 @@ DecoderError error_from_errno(int code)
         kind = IoErrorKind::permission_denied;
     else if (code == EINTR)
         kind = IoErrorKind::interrupted;
-    return DecoderError::io(kind, std::strerror(code));
+    return DecoderError::io(kind, std::strerror(code), code);
 }
 
 int whence_of(SeekOrigin origin) noexcept

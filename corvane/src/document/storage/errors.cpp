@@ -1,0 +1,119 @@
+// The texts of the load and save errors. Any thread; no state.
+
+#include "corvane/src/document/storage/errors.h"
+
+#include <type_traits>
+
+namespace corvane::document::storage
+{
+
+namespace
+{
+
+template <class... F> struct Overloaded : F...
+{
+    using F::operator()...;
+};
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+std::string clip_text(const ClipId& clip)
+{
+    return "Clip " + clip.to_string();
+}
+
+std::string audio_file_text(const std::string& path)
+{
+    return "Audio file " + path;
+}
+
+} // namespace
+
+std::string io_failure_text(const IoFailure& error)
+{
+    if (error.os_error == 0)
+        return error.message;
+    return error.message + " (os error " + std::to_string(error.os_error) + ")";
+}
+
+std::string DocumentLoadError::message() const
+{
+    using L = DocumentLoadError;
+    return std::visit(
+        Overloaded{
+            [](const L::Open& e) { return "Opening `" + e.file + "` failed: " + io_failure_text(e.error); },
+            [](const L::Deserialize& e)
+            { return "Deserializing `" + e.file + "` failed: " + e.error.message; },
+            [](const L::NewerVersion& e)
+            {
+                return "Document format version " + std::to_string(e.found) +
+                       " is newer than the supported version " + std::to_string(e.supported) +
+                       "; update your Corvane runtime";
+            },
+            [](const L::NoVersion&)
+            { return std::string("Document has no recognized integer `version` field"); },
+            [](const L::BrokenClipTree& e) { return "The clip tree is broken: " + e.error.message(); },
+            [](const L::InstancePlacement& e)
+            {
+                return clip_text(e.clip) + " plays instance " + e.instance.to_string() +
+                       (e.placed_twice ? " in more than one place" : ", which it doesn't hold");
+            },
+            [](const L::ModulatedInputSetting& e)
+            {
+                return clip_text(e.clip) + " has a modulation connection into the `" + e.setting +
+                       "` setting of input " + e.input.to_string() +
+                       "; an input's settings can't be modulated";
+            },
+            [](const L::ModulatorTypedChannel& e)
+            {
+                return clip_text(e.clip) + " has mixer channel " + e.channel.to_string() +
+                       " typed as modulator values; a mixer channel carries audio or notes";
+            },
+            [](const L::InvalidContentHash& e) {
+                return "Asset " + e.asset.uuid.to_string() +
+                       " has an invalid content hash: " + e.error.message();
+            },
+            [](const L::NoSampleRate& e) { return audio_file_text(e.path) + " has no sample rate"; },
+            [](const L::NoKnownLength& e) { return audio_file_text(e.path) + " has no known length"; },
+            [](const L::NoAudio& e) { return audio_file_text(e.path) + " contains no audio"; },
+            [](const L::UnsupportedChannelCount& e)
+            {
+                return audio_file_text(e.path) + " has " + std::to_string(e.channels) +
+                       " channels; only mono and stereo files are supported";
+            },
+            [](const L::InvalidContextValues& e)
+            { return "The project's context values are invalid: " + e.error.message(); },
+            [](const L::ChannelPlacedTwice& e) {
+                return clip_text(e.clip) + " has mixer channel " + e.channel.to_string() +
+                       " in more than one place";
+            },
+            [](const L::ZeroInstanceKey& e)
+            {
+                return clip_text(e.clip) + " holds instance " + e.instance.to_string() +
+                       ", whose last eight bytes are zero";
+            },
+        },
+        value);
+}
+
+std::string DocumentSaveError::message() const
+{
+    using S = DocumentSaveError;
+    return std::visit(
+        Overloaded{
+            [](const S::CreateTempFile&) { return std::string("Creating a temporary file on disk failed"); },
+            [](const S::Serialize&) { return std::string("Serialization to JSON failed"); },
+            [](const S::WriteNewline&) { return std::string("Writing trailing newline failed"); },
+            [](const S::CreateDirs&)
+            { return std::string("Creating all parent directories of the target failed"); },
+            [](const S::MoveTempFile&)
+            { return std::string("Moving the temp file to the target location failed"); },
+            [](const S::RemoveDroppedClip&) { return std::string("Removing a dropped clip file failed"); },
+            [](const S::NotLatestVersion&)
+            { return std::string("Only the latest document format version can be written"); },
+            [](const S::TrashExisting& e) { return "Failed to trash the existing bundle: " + e.reason; },
+            [](const S::CopyAssets& e) { return "Failed to copy assets: " + io_failure_text(e.error); },
+        },
+        value);
+}
+
+} // namespace corvane::document::storage

@@ -1,0 +1,128 @@
+#include "corvane/src/document/storage/errors.h"
+
+#include "corvane/tests/document/storage/stored_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace
+{
+
+using namespace corvane::document;
+using namespace corvane::document::storage;
+using corvane::document::clip::context::ContextKind;
+using corvane_test::stored_id;
+namespace format = wobrix::io::format;
+
+const ClipId clip = stored_id<ClipId>(0xc1, 1);
+const InstanceId instance = stored_id<InstanceId>(0xb1, 2);
+const ChannelId channel = stored_id<ChannelId>(0x31, 3);
+const std::string c = "c1000000-0000-4000-8000-000000000001";
+const std::string i = "b1000000-0000-4000-8000-000000000002";
+const std::string ch = "31000000-0000-4000-8000-000000000003";
+
+const format::DecoderError missing =
+    format::DecoderError::io(format::IoErrorKind::not_found, "No such file or directory", ENOENT);
+const format::DecoderError escapes =
+    format::DecoderError::io(format::IoErrorKind::invalid_input, "path escapes root: ../x.json");
+
+TEST(DocumentLoadError, EveryVariantShowsItsWholeText)
+{
+    using L = DocumentLoadError;
+    using T = tree::ClipTreeCheckError;
+    using V = ContextValuesError;
+    const struct
+    {
+        DocumentLoadError error;
+        std::string text;
+    } cases[] = {
+        {L{L::Open{"document.json", missing}},
+         "Opening `document.json` failed: No such file or directory (os error 2)"},
+        {L{L::Open{"clips/../x.json", escapes}},
+         "Opening `clips/../x.json` failed: path escapes root: ../x.json"},
+        {L{L::Deserialize{"clips.json", base::Error{"expected value at line 3 column 7"}}},
+         "Deserializing `clips.json` failed: expected value at line 3 column 7"},
+        {L{L::Deserialize{"document.json", base::Error{"missing field `name`"}}},
+         "Deserializing `document.json` failed: missing field `name`"},
+        {L{L::NewerVersion{15, 14}},
+         "Document format version 15 is newer than the supported version 14; update your Corvane runtime"},
+        {L{L::NoVersion{}}, "Document has no recognized integer `version` field"},
+        {L{L::BrokenClipTree{T{T::ClipPlacedTwice{clip}}}},
+         "The clip tree is broken: clip " + c + " is placed more than once"},
+        {L{L::BrokenClipTree{T{T::FolderPlacedTwice{stored_id<FolderId>(0xc1, 1)}}}},
+         "The clip tree is broken: folder " + c + " is placed more than once, or inside itself"},
+        {L{L::BrokenClipTree{T{T::MissingRow{stored_id<base::Uuid>(0xc1, 1)}}}},
+         "The clip tree is broken: a folder lists row " + c + ", which doesn't exist"},
+        {L{L::BrokenClipTree{T{T::UnreachableRow{stored_id<base::Uuid>(0xc1, 1)}}}},
+         "The clip tree is broken: row " + c + " isn't inside any folder"},
+        {L{L::InstancePlacement{clip, instance, true}},
+         "Clip " + c + " plays instance " + i + " in more than one place"},
+        {L{L::InstancePlacement{clip, instance, false}},
+         "Clip " + c + " plays instance " + i + ", which it doesn't hold"},
+        {L{L::ModulatedInputSetting{clip, "min", stored_id<ClipInputId>(0xb1, 2)}},
+         "Clip " + c + " has a modulation connection into the `min` setting of input " + i +
+             "; an input's settings can't be modulated"},
+        {L{L::ModulatorTypedChannel{clip, channel}},
+         "Clip " + c + " has mixer channel " + ch +
+             " typed as modulator values; a mixer channel carries audio or notes"},
+        {L{L::InvalidContentHash{stored_id<wobrix::core::AssetId>(0xc1, 1),
+                                 asset::ContentHashParseError{"abc"}}},
+         "Asset " + c + " has an invalid content hash: A content hash is 64 hex digits, not `abc`"},
+        {L{L::NoSampleRate{"assets/a b.wav"}}, "Audio file assets/a b.wav has no sample rate"},
+        {L{L::NoKnownLength{"assets/a.wav"}}, "Audio file assets/a.wav has no known length"},
+        {L{L::NoAudio{"assets/a.wav"}}, "Audio file assets/a.wav contains no audio"},
+        {L{L::UnsupportedChannelCount{"assets/a.wav", 6}},
+         "Audio file assets/a.wav has 6 channels; only mono and stereo files are supported"},
+        {L{L::InvalidContextValues{
+             V{V::WrongKind{ContextKind::tempo, ValueKind::decimal, ValueKind::bool_}}}},
+         "The project's context values are invalid: Tempo takes a Decimal value, not a Bool one"},
+        {L{L::InvalidContextValues{V{V::OutOfRange{ContextKind::tempo, 1000.0f, 20.0f, 999.0f}}}},
+         "The project's context values are invalid: Tempo 1000 is outside 20\u2013999"},
+        {L{L::InvalidContextValues{V{V::Missing{ContextKind::tempo}}}},
+         "The project's context values are invalid: Tempo has no value"},
+        {L{L::InvalidContextValues{V{V::Duplicate{ContextKind::tempo}}}},
+         "The project's context values are invalid: Tempo has more than one value"},
+        {L{L::ChannelPlacedTwice{clip, channel}},
+         "Clip " + c + " has mixer channel " + ch + " in more than one place"},
+        {L{L::ZeroInstanceKey{clip, instance}},
+         "Clip " + c + " holds instance " + i + ", whose last eight bytes are zero"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.error.message(), row.text);
+    }
+}
+
+// The first six leave their cause out of the text; the copy of the assets shows it.
+TEST(DocumentSaveError, EveryVariantShowsItsWholeText)
+{
+    using S = DocumentSaveError;
+    const struct
+    {
+        DocumentSaveError error;
+        std::string text;
+    } cases[] = {
+        {S{S::CreateTempFile{missing}}, "Creating a temporary file on disk failed"},
+        {S{S::Serialize{base::Error{"number is not finite"}}}, "Serialization to JSON failed"},
+        {S{S::WriteNewline{missing}}, "Writing trailing newline failed"},
+        {S{S::CreateDirs{missing}}, "Creating all parent directories of the target failed"},
+        {S{S::MoveTempFile{missing}}, "Moving the temp file to the target location failed"},
+        {S{S::RemoveDroppedClip{missing}}, "Removing a dropped clip file failed"},
+        {S{S::NotLatestVersion{}}, "Only the latest document format version can be written"},
+        {S{S::TrashExisting{"the recycle bin is full"}},
+         "Failed to trash the existing bundle: the recycle bin is full"},
+        {S{S::CopyAssets{missing}}, "Failed to copy assets: No such file or directory (os error 2)"},
+        {S{S::CopyAssets{format::DecoderError::io(format::IoErrorKind::other, "disk gone")}},
+         "Failed to copy assets: disk gone"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.error.message(), row.text);
+    }
+}
+
+} // namespace
