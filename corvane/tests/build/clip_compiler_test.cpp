@@ -525,6 +525,53 @@ TEST(ClipPosition, BuiltOnceWithTheOwnHeadRoundedUpToF32)
     }
 }
 
+TEST(ClipPosition, AHeadFunctionIsCalledWithTheClipsInputs)
+{
+    using tarnel::data_type::PrimitiveType;
+    using tarnel::data_type::Timing;
+    using tarnel::hir::Ty;
+    const Ty f32s = Ty::scalar(PrimitiveType::f32, Timing::stream);
+    const tarnel::hir::FunctionId head_function(2);
+    const Document document =
+        DocumentFixture()
+            .clip(parent, corvane_test::stack_core())
+            .input(parent, source_input(1), corvane_test::decimal_input(0.0f, 0.0f, 1.0f))
+            .input(parent, source_input(2), corvane_test::decimal_input(0.0f, 0.0f, 9.0f))
+            .document();
+    ClipContextHarness harness(document, parent, true);
+    harness.context().own_head = {{corvane::build::HeadDuration::Unbounded{{1}, head_function}}, false};
+    corvane::build::compile_patch(harness.context());
+    const tarnel::hir::ExprId position = corvane::build::clip_position(harness.context());
+    EXPECT_EQ(count_named(harness.context().builder, "own_head_seconds"), 1u);
+    const tarnel::hir::ExprId narrowed = harness.context().builder.let_named_in_body(
+        f32s,
+        harness.context().builder.push_expr(
+            tarnel::hir::Cast{tarnel::hir::Atom{PrimitiveType::f32, std::nullopt}, position}),
+        "position_f32");
+    tarnel::hir::HirModule module = harness.finish(narrowed, ValueKind::decimal);
+
+    // The head function: the negated distance, the keys, the tempo and the second input; its seconds are that
+    // input.
+    tarnel::hir::HirBuilder head("head", {f32s});
+    head.add_param(f32s, "own_neg_distance");
+    head.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "trigger_key");
+    head.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "instance_key");
+    head.add_param(f32s, "tempo");
+    const tarnel::hir::ExprId input = head.add_param(f32s, "second_input");
+    module.declare_function(head_function);
+    module.define_function(head_function, std::move(head).finish({input}));
+
+    ClipRunSetting setting;
+    setting.block_frames = 16;
+    setting.blocks = 2;
+    setting.body_dist = 3.0f;
+    setting.inputs = {Scalar::f32(0.5f), Scalar::f32(0.001f)};
+    std::vector<float> expected;
+    for (int k = 0; k < 32; ++k)
+        expected.push_back(float(k) - 3.0f);
+    EXPECT_EQ(corvane_test::run_value(module, setting), expected);
+}
+
 TEST(DeviceParamDepth, DepthsInTheParametersUnitLiteralOrLive)
 {
     using clip::mixer::device::Device;
