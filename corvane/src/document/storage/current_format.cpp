@@ -6,6 +6,7 @@
 #include "base/src/json/writer.h"
 #include "corvane/src/document/storage/folder_nesting.h"
 #include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/tree/tree_errors.h"
 
 namespace corvane::document::storage
 {
@@ -93,8 +94,8 @@ base::Result<std::string> clip_file_text(const records::ClipV14& clip)
 base::Result<std::string> clip_tree_json_text(const records::ClipTreeV7& tree)
 {
     if (const records::FolderV7* folder = first_folder_too_deep(tree.entries))
-        return base::fail_message("folder " + folder->id.to_string() +
-                                  " is nested deeper than a project can hold");
+        return base::fail_message(
+            tree::ClipTreeCheckError{tree::ClipTreeCheckError::FolderNestedTooDeep{folder->id}}.message());
     return record_text(tree);
 }
 

@@ -50,7 +50,10 @@ std::string ClipTreeCheckError::message() const
         return "folder " + folder->folder.to_string() + " is placed more than once, or inside itself";
     if (const auto* missing = std::get_if<MissingRow>(&value))
         return "a folder lists row " + missing->row.to_string() + ", which doesn't exist";
-    return "row " + std::get<UnreachableRow>(value).row.to_string() + " isn't inside any folder";
+    if (const auto* unreachable = std::get_if<UnreachableRow>(&value))
+        return "row " + unreachable->row.to_string() + " isn't inside any folder";
+    return "folder " + std::get<FolderNestedTooDeep>(value).folder.to_string() +
+           " is nested deeper than a project can hold";
 }
 
 void write_debug(DebugWriter& writer, TreeInsertError error)
@@ -76,10 +79,12 @@ void write_debug(DebugWriter& writer, const ClipTreeCheckError& error)
         writer.record("FolderPlacedTwice").field("folder", folder->folder).finish();
     else if (const auto* missing = std::get_if<ClipTreeCheckError::MissingRow>(&error.value))
         writer.record("MissingRow").field("row", RawText{missing->row.to_string()}).finish();
+    else if (const auto* unreachable = std::get_if<ClipTreeCheckError::UnreachableRow>(&error.value))
+        writer.record("UnreachableRow").field("row", RawText{unreachable->row.to_string()}).finish();
     else
     {
-        const auto& unreachable = std::get<ClipTreeCheckError::UnreachableRow>(error.value);
-        writer.record("UnreachableRow").field("row", RawText{unreachable.row.to_string()}).finish();
+        const auto& deep = std::get<ClipTreeCheckError::FolderNestedTooDeep>(error.value);
+        writer.record("FolderNestedTooDeep").field("folder", deep.folder).finish();
     }
 }
 

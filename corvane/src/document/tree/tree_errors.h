@@ -59,7 +59,14 @@ struct ClipTreeCheckError
         friend bool operator==(const UnreachableRow&, const UnreachableRow&) = default;
     };
 
-    std::variant<ClipPlacedTwice, FolderPlacedTwice, MissingRow, UnreachableRow> value;
+    // A folder of an older flat tree below the deepest level a project can save and open again.
+    struct FolderNestedTooDeep
+    {
+        FolderId folder;
+        friend bool operator==(const FolderNestedTooDeep&, const FolderNestedTooDeep&) = default;
+    };
+
+    std::variant<ClipPlacedTwice, FolderPlacedTwice, MissingRow, UnreachableRow, FolderNestedTooDeep> value;
 
     std::string message() const;
 

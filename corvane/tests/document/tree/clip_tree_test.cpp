@@ -305,6 +305,9 @@ TEST(ClipTree, ErrorTextsAndDebugForms)
          "MissingRow { row: " + id + " }"},
         {Check{Check::UnreachableRow{row}}, "row " + id + " isn't inside any folder",
          "UnreachableRow { row: " + id + " }"},
+        {Check{Check::FolderNestedTooDeep{id_of<FolderId>(1)}},
+         "folder " + id + " is nested deeper than a project can hold",
+         "FolderNestedTooDeep { folder: FolderId(" + id + ") }"},
     };
     for (const Case& c : cases)
     {
