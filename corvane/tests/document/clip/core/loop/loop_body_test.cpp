@@ -4,7 +4,6 @@
 
 #include "corvane/src/document/clip/core/shared_pieces.h"
 #include "corvane/tests/document/clip/core/loop/loop_harness.h"
-#include "corvane/tests/document/clip/core/support/core_run.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +116,7 @@ TEST_P(LoopBody, PlaysIterationsInTheirSlotsUntilTheVeto)
         LoopSetup setup = c.setup;
         if (setup.head_seconds)
             setup.head_seconds = static_cast<double>(child.head) / rate;
-        std::optional<corvane_test::CompiledModule> compiled =
-            corvane_test::CompiledModule::compile(corvane_test::loop_module(setup), rate);
+        std::optional<corvane_test::CompiledModule> compiled = corvane_test::compile_loop(setup, rate);
         ASSERT_TRUE(compiled);
         corvane_test::CoreRunSetting setting;
         setting.sample_rate = rate;

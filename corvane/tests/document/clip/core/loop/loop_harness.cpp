@@ -124,7 +124,7 @@ corvane::document::InstanceId loop_child_instance()
     return instance_with(0x0123456789abcdefull, 0xfedcba9876543210ull);
 }
 
-tarnel::hir::HirModule loop_module(const LoopSetup& setup)
+std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_rate)
 {
     using corvane::build::HeadDuration;
     using corvane::document::data_type::ChannelLayout;
@@ -302,7 +302,7 @@ tarnel::hir::HirModule loop_module(const LoopSetup& setup)
                                                                      builder.push_expr(Var{accumulator}),
                                                                      read_count, passes_v, vetoed_i32}));
     module.define_function(loop_child_function, loop_child(setup.child));
-    return module;
+    return CompiledModule::compile(module, sample_rate);
 }
 
 } // namespace corvane_test

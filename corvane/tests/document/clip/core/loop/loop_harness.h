@@ -4,7 +4,8 @@
 // loop on "loop_keep_going"; its child a stateful fake with a scripted head, body and tail. Test thread.
 
 #include "corvane/src/document/uuid_id.h"
-#include "tarnel/src/hir/module.h"
+#include "corvane/tests/document/clip/core/support/core_run.h"
+#include "tarnel/src/hir/id.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,9 +46,9 @@ inline constexpr std::int32_t pass_cap = 64;
 // The instance the loop plays.
 corvane::document::InstanceId loop_child_instance();
 
-// The module of the loop function and its child. The loop's results: its tail (F32 stream), its stage,
-// output 0 (mono), "loop_last_read_count" (or the count mode's −2147483648 without one), the passes of the
-// block (counted in a state cell) and "loop_vetoed" as an I32.
-tarnel::hir::HirModule loop_module(const LoopSetup& setup);
+// The module of the loop function and its child, compiled for `sample_rate`. The loop's results: its tail
+// (F32 stream), its stage, output 0 (mono), "loop_last_read_count" (or the count mode's −2147483648 without
+// one), the passes of the block (counted in a state cell) and "loop_vetoed" as an I32.
+std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_rate);
 
 } // namespace corvane_test

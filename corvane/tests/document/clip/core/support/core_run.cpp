@@ -2,10 +2,7 @@
 
 #include "corvane/tests/document/clip/core/support/core_run.h"
 
-#include "tarnel/src/compile/module_compiler.h"
-#include "tarnel/src/hir/lower/module.h"
-#include "tarnel/src/mir/opt/pipeline.h"
-#include "tarnel/tests/run/machine_harness.h"
+#include "tarnel/src/run/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +14,53 @@ namespace corvane_test
 namespace
 {
 
-constexpr std::size_t largest_block = 512;
+using tarnel::run::io::DataMut;
+using tarnel::run::io::DataRef;
+
+// Interleaved host data of one element type, with its views.
+template <class T> struct HostStream
+{
+    HostStream(std::uint16_t channels, std::size_t frames, T fill = T{})
+        : values(channels * frames, fill), channels(channels), frames(frames)
+    {
+    }
+    DataRef ref() const
+    {
+        return DataRef::stream(tarnel::run::io::ElementSlice::of(std::span<const T>(values)),
+                               tarnel::run::io::StreamDataShape::interleaved(channels, frames));
+    }
+    DataMut mut()
+    {
+        return DataMut::stream(tarnel::run::io::ElementSliceMut::of(std::span<T>(values)),
+                               tarnel::run::io::StreamDataShape::interleaved(channels, frames));
+    }
+    std::vector<T> values;
+    std::uint16_t channels;
+    std::size_t frames;
+};
+
+// One run's arena, context and frame stack, kept over the blocks of a run.
+struct Machine
+{
+    Machine() : arena(1 << 20), context(arena, 64, 8) {}
+
+    tarnel::run::RunResult run(const tarnel::program::Program& program, tarnel::run::PipelineIndex pipeline,
+                               tarnel::run::RunState& state, const std::vector<DataRef>& inputs,
+                               const std::vector<DataMut>& outputs, std::size_t start, std::size_t end)
+    {
+        arena.reset();
+        frames = tarnel::run::ArenaList<tarnel::run::Frame>();
+        context.largest_event_span.reset();
+        context.buffer_events_dropped = 0;
+        return tarnel::run::Machine::run_pipeline(
+            program, pipeline, {inputs, start, end}, {outputs, start, end}, state, context, frames, {8, 0},
+            tarnel::run::CallFrame{std::nullopt, pipeline, tarnel::run::FrameSegment{start, end}});
+    }
+
+    tarnel::run::Arena arena;
+    tarnel::run::RunContext context;
+    tarnel::run::ArenaList<tarnel::run::Frame> frames;
+};
 
 } // namespace
 
@@ -35,10 +78,10 @@ corvane::document::InstanceId instance_with(std::uint64_t high, std::uint64_t lo
 std::vector<std::vector<std::size_t>> block_patterns(std::size_t frames, std::uint32_t seed)
 {
     std::vector<std::vector<std::size_t>> patterns;
-    for (std::size_t size : {std::size_t{1}, std::size_t{64}, largest_block})
+    for (std::size_t size : {std::size_t{1}, std::size_t{64}, max_block_frames})
         patterns.emplace_back((frames + size - 1) / size, size);
     std::mt19937 random(seed);
-    std::uniform_int_distribution<std::size_t> sizes(1, largest_block);
+    std::uniform_int_distribution<std::size_t> sizes(1, max_block_frames);
     std::vector<std::size_t> mixed;
     for (std::size_t covered = 0; covered < frames;)
     {
@@ -55,33 +98,6 @@ std::size_t CoreRun::block_of(std::size_t frame) const
     return static_cast<std::size_t>(after - block_starts.begin()) - 1;
 }
 
-CompiledModule::CompiledModule(std::unique_ptr<tarnel::program::Program> program)
-    : program_(std::move(program))
-{
-}
-CompiledModule::CompiledModule(CompiledModule&&) noexcept = default;
-CompiledModule::~CompiledModule() = default;
-
-std::optional<CompiledModule> CompiledModule::compile(const tarnel::hir::HirModule& module, float sample_rate)
-{
-    auto lowered = tarnel::hir::lower::lower_module(module);
-    if (!lowered.ok())
-    {
-        ADD_FAILURE() << lowered.error();
-        return std::nullopt;
-    }
-    tarnel::mir::opt::optimise_module(*lowered, tarnel::mir::opt::SimplifyOptions{});
-    tarnel::compile::ModuleCompiler compiler;
-    auto program =
-        compiler.compile_module(*lowered, tarnel::compile::EngineSetting{largest_block, sample_rate}, {});
-    if (!program.ok())
-    {
-        ADD_FAILURE() << tarnel::compile::debug_text(program.error());
-        return std::nullopt;
-    }
-    return CompiledModule(std::make_unique<tarnel::program::Program>(std::move(*program)));
-}
-
 CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<OutputKind>& outputs,
                             const std::vector<std::size_t>& blocks, const CoreRunSetting& setting) const
 {
@@ -91,16 +107,16 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
     const tarnel::program::Program& program = *program_;
     const auto index = program.function_map.at(entry);
     tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
-    tarnel_test::MachineRun machine(64, 8);
+    Machine machine;
 
-    tarnel_test::HostStream<float> body(1, frames);
+    HostStream<float> body(1, frames);
     for (std::size_t frame = 0; frame < frames; ++frame)
         body.values[frame] = setting.body_dist - static_cast<float>(frame);
-    tarnel_test::HostStream<std::int64_t> trigger(1, frames, setting.trigger_key);
-    tarnel_test::HostStream<std::int64_t> instance(1, frames, setting.instance_key);
-    tarnel_test::HostStream<float> tempo(1, frames, setting.tempo);
-    std::vector<tarnel_test::HostStream<float>> streams;
-    std::vector<tarnel_test::HostUniform<std::int32_t>> uniforms;
+    HostStream<std::int64_t> trigger(1, frames, setting.trigger_key);
+    HostStream<std::int64_t> instance(1, frames, setting.instance_key);
+    HostStream<float> tempo(1, frames, setting.tempo);
+    std::vector<HostStream<float>> streams;
+    std::vector<std::vector<std::int32_t>> uniforms;
     streams.reserve(outputs.size());
     uniforms.reserve(outputs.size());
     std::vector<tarnel::run::io::DataMut> outs;
@@ -109,9 +125,11 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
         if (output.kind == OutputKind::Kind::f32_stream)
             outs.push_back(streams.emplace_back(output.channels, frames, -1.0f).mut());
         else
-            outs.push_back(uniforms.emplace_back(std::vector<std::int32_t>{-1}).mut());
+            outs.push_back(DataMut::uniform(
+                tarnel::run::io::ElementSliceMut::of(std::span<std::int32_t>(uniforms.emplace_back(1, -1)))));
     }
 
+    const std::vector<DataRef> inputs{body.ref(), trigger.ref(), instance.ref(), tempo.ref()};
     CoreRun run;
     run.uniforms.resize(outputs.size());
     std::size_t start = 0;
@@ -119,11 +137,7 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
     {
         const std::size_t end = start + blocks[block];
         machine.context.emitted_events.clear();
-        const tarnel::run::RunResult ran =
-            block == 0
-                ? machine.run(program, index, state, {body.ref(), trigger.ref(), instance.ref(), tempo.ref()},
-                              outs, start, end)
-                : machine.run_prepared(program, index, state, start, end);
+        const tarnel::run::RunResult ran = machine.run(program, index, state, inputs, outs, start, end);
         if (!ran.ok())
         {
             ADD_FAILURE() << "block " << block << " failed";
@@ -134,7 +148,7 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
         std::size_t uniform = 0;
         for (std::size_t k = 0; k < outputs.size(); ++k)
             if (outputs[k].kind == OutputKind::Kind::i32_uniform)
-                run.uniforms[k].push_back(uniforms[uniform++].values[0]);
+                run.uniforms[k].push_back(uniforms[uniform++][0]);
         for (const tarnel::run::EmittedEvent& emitted : machine.context.emitted_events.items())
         {
             RunEvent event;

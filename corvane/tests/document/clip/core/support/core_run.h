@@ -4,7 +4,8 @@
 // clip parameters, collecting per-block values and the events with their voice paths. Test thread.
 
 #include "corvane/src/document/uuid_id.h"
-#include "tarnel/src/hir/module.h"
+#include "tarnel/src/hir/id.h"
+#include "tarnel/src/hir/origin.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,10 @@
 #include <random>
 #include <vector>
 
+namespace tarnel::hir
+{
+class HirModule;
+}
 namespace tarnel::program
 {
 struct Program;
@@ -20,6 +25,9 @@ struct Program;
 
 namespace corvane_test
 {
+
+// The largest block the modules are compiled for.
+inline constexpr std::size_t max_block_frames = 512;
 
 // An id whose bytes 0 to 7 are `high` and 8 to 15 `low`, big-endian.
 corvane::document::InstanceId instance_with(std::uint64_t high, std::uint64_t low);
