@@ -216,6 +216,15 @@ TEST_P(LoopBody, PlaysIterationsInTheirSlotsUntilTheVeto)
     }
 }
 
+TEST(LoopBodyNotes, MergesANotesChildsEventsIntoTheOutput)
+{
+    // The merge of the slots' note events into the accumulator passes the type check and compiles.
+    LoopSetup notes = LoopSetup{};
+    notes.child = {0, 300, 100};
+    notes.notes = true;
+    EXPECT_TRUE(corvane_test::compile_loop(notes, 48000.0f));
+}
+
 LoopSetup setup(std::int32_t head, std::int32_t body, std::int32_t tail)
 {
     LoopSetup s;

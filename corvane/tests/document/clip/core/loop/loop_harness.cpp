@@ -34,9 +34,9 @@ ExprId f32_stream_of(HirBuilder& builder, ExprId uniform)
     return builder.push_expr(tarnel::hir::ToStream{uniform});
 }
 
-tarnel::hir::HirFunction loop_child(const LoopChildScript& script)
+tarnel::hir::HirFunction loop_child(const LoopChildScript& script, const Ty& output_ty)
 {
-    HirBuilder builder("loop_child", {f32_stream_ty(), i32_ty(), f32_stream_ty()});
+    HirBuilder builder("loop_child", {f32_stream_ty(), i32_ty(), output_ty});
     const ExprId distance = builder.add_param(f32_stream_ty(), "body_dist");
     builder.add_param(i64_stream_ty(), "trigger_key");
     builder.add_param(i64_stream_ty(), "instance_key");
@@ -114,6 +114,9 @@ tarnel::hir::HirFunction loop_child(const LoopChildScript& script)
     const ExprId output =
         bind(builder, f32_stream_ty(), "output",
              element_wise<tarnel::ops::Mul>(builder, PrimitiveType::f32, Timing::stream, {gain, since}));
+    if (output_ty.is_event())
+        return std::move(builder).finish(
+            {tail, stage, builder.push_expr(tarnel::hir::EmptyEvent{output_ty})});
     return std::move(builder).finish({tail, stage, output});
 }
 
@@ -129,8 +132,9 @@ std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_
     using corvane::build::HeadDuration;
     using corvane::document::data_type::ChannelLayout;
     using corvane::document::data_type::ChannelType;
-    const ChannelTypes slots{ChannelType::audio(ChannelLayout::mono)};
-    HirBuilder builder("loop", {f32_stream_ty(), i32_ty(), f32_stream_ty(), i32_ty(), i32_ty(), i32_ty()});
+    const ChannelTypes slots{setup.notes ? ChannelType::notes() : ChannelType::audio(ChannelLayout::mono)};
+    const Ty slot_ty = corvane::build::channel_value_type(slots[0]);
+    HirBuilder builder("loop", {f32_stream_ty(), i32_ty(), slot_ty, i32_ty(), i32_ty(), i32_ty()});
     const ExprId distance = builder.add_param(f32_stream_ty(), "body_dist");
     const ExprId trigger = builder.add_param(i64_stream_ty(), "trigger_key");
     const ExprId key = builder.add_param(i64_stream_ty(), "instance_key");
@@ -163,9 +167,9 @@ std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_
     builder.push_stmt(store(passes, i32_literal(builder, 0)));
 
     // The accumulator starts every block silent; the loop's other variables at their first values.
-    const ExprId silence = builder.let_in_body(
-        f32_stream_ty(), corvane::build::combine_node(slots[0], builder), "loop_silence_out0");
-    const VarId accumulator = builder.declare_mutable("loop_acc_out0", f32_stream_ty());
+    const ExprId silence =
+        builder.let_in_body(slot_ty, corvane::build::combine_node(slots[0], builder), "loop_silence_out0");
+    const VarId accumulator = builder.declare_mutable("loop_acc_out0", slot_ty);
     builder.push_stmt(tarnel::hir::Assign{accumulator, silence});
     const ExprId no_tail_left = builder.let_in_body(
         f32_stream_ty(), f32_stream_of(builder, f32_literal(builder, 0.0f)), "loop_no_tail_left");
@@ -249,7 +253,7 @@ std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_
                                  distance, i32_literal(builder, 0), full, std::move(on_end));
         const std::vector<ExprId> routed = loop::route_instance_outputs(
             builder, inputs, std::vector<ExprId>(gated.begin() + 2, gated.end()));
-        loop::accumulate_loop_outputs(builder, arm.body.stmts, {accumulator}, routed, {f32_stream_ty()},
+        loop::accumulate_loop_outputs(builder, arm.body.stmts, {accumulator}, routed, {slot_ty},
                                       "prev_acc_s" + std::to_string(slot));
         previous.arms.push_back(std::move(arm));
     }
@@ -301,7 +305,7 @@ std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_
     module.define_function(loop_function, std::move(builder).finish({builder.push_expr(Var{tail}), stage,
                                                                      builder.push_expr(Var{accumulator}),
                                                                      read_count, passes_v, vetoed_i32}));
-    module.define_function(loop_child_function, loop_child(setup.child));
+    module.define_function(loop_child_function, loop_child(setup.child, slot_ty));
     return CompiledModule::compile(module, sample_rate);
 }
 

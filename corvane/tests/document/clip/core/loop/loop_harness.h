@@ -37,6 +37,8 @@ struct LoopSetup
     // `count_raised_below`.
     std::optional<std::int32_t> count;
     std::optional<float> count_raised_below;
+    // The child gives notes (none) instead of mono audio, and the loop merges them.
+    bool notes = false;
 };
 
 inline constexpr std::int32_t count_raise = 5;
