@@ -16,6 +16,7 @@
 #include "corvane/src/ops/pan.h"
 #include "corvane/src/ops/position.h"
 #include "corvane/src/ops/subtractive.h"
+#include "corvane/src/ops/timeline_clock.h"
 #include "corvane/src/ops/tremolo.h"
 #include "tarnel/src/ops/operator_kind.h"
 #include "tarnel/src/run/processor.h"
@@ -70,6 +71,10 @@ tarnel::run::EngineKinds engine_kinds() noexcept
     kinds.process[audio] = process_audio_clip;
     kinds.new_state[audio] = new_audio_clip_state;
     kinds.audio_operator = audio_operator_processor;
+    constexpr std::size_t clock =
+        tarnel::run::Processor::timeline_clock_kind - tarnel::run::EngineKinds::first_kind;
+    kinds.process[clock] = process_timeline_clock;
+    kinds.new_state[clock] = new_timeline_clock_state;
     return kinds;
 }
 

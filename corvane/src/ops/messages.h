@@ -98,5 +98,12 @@ inline constexpr const char* clip_asset_rate = "an audio clip's asset has a posi
 inline constexpr const char* clip_head_before_body = "an audio clip's head starts at or before its body";
 inline constexpr const char* audio_clip_of_another_kind = "AudioOperator runs another kind's processor";
 
+// The timeline clock.
+inline constexpr KindTexts timeline_clock{"TimelineClock must have state",
+                                          "Could not downcast TimelineClock state", nullptr};
+inline constexpr const char* timeline_three_outputs = "three clock outputs";
+// Our own wording: another kind's processor.
+inline constexpr const char* timeline_clock_of_another_kind = "TimelineClock runs another kind's processor";
+
 } // namespace messages
 } // namespace corvane::ops

@@ -1,6 +1,6 @@
 // The build driver on small documents: which clips it leaves out and why, that the result does not depend
 // on hash-map order, function ids and names, colliding ids, the optimise switch and the sweep limit; and
-// the run harness over the stand-in clip functions and a program reaching a fake engine processor.
+// the run harness over the stand-in clip functions and a program reaching an engine processor.
 
 #include "corvane/src/build/build.h"
 
@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -413,7 +414,7 @@ TEST(RunClip, AStandInClipIsSilentOverTheBlockSizes)
     }
 }
 
-TEST(RunClip, AnEngineOperatorReachesItsTestFake)
+TEST(RunClip, AnEngineOperatorReachesItsProcessor)
 {
     using tarnel::data_type::PrimitiveType;
     using tarnel::data_type::Timing;
@@ -443,16 +444,22 @@ TEST(RunClip, AnEngineOperatorReachesItsTestFake)
     corvane_test::ClipRunSetting setting;
     setting.block_frames = 16;
     setting.blocks = 2;
+    // The head is the tempo's 120 frames here: the body distance reaches it on frame 11 (119.5), on time.
+    setting.body_dist = 130.5f;
     std::optional<tarnel::program::Program> program =
         corvane_test::lower_and_compile(module, {setting.block_frames, setting.sample_rate});
     ASSERT_TRUE(program);
     const corvane_test::ClipRun run =
         corvane_test::run_function(*program, tarnel::hir::FunctionId(3), {}, setting);
     ASSERT_EQ(run.blocks.size(), 2u);
+    // 4 beats at 120 bpm and 48 kHz are 96000 frames past the clock's first beat.
     for (std::size_t block = 0; block < 2; ++block)
         for (std::size_t frame = 0; frame < 16; ++frame)
+        {
+            const float j = float(block * 16 + frame);
             EXPECT_EQ(run.blocks[block].tail[frame],
-                      2.0f * (setting.body_dist - float(block * 16 + frame)) + 1.0f);
+                      j < 11 ? std::numeric_limits<float>::max() : 96000.0f + 119.5f - (j - 11.0f));
+        }
 }
 
 TEST(ClipBindingIssues, ThreeGroupsInOrderWhateverTheMapOrder)
