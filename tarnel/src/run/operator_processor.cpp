@@ -7,8 +7,12 @@
 #include "base/src/stop.h"
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/run/engine_kinds.h"
+#include "tarnel/src/run/siphash.h"
 
+#include <bit>
+#include <cstddef>
 #include <type_traits>
+#include <vector>
 
 namespace tarnel::ops
 {
@@ -38,6 +42,29 @@ Processor audio_processor(const AudioOperator& op, const run::BuildContext& cont
     if (kinds == nullptr || kinds->audio_operator == nullptr)
         stop_clip_not_built(AudioOperator::kind);
     return kinds->audio_operator(op, context);
+}
+
+// SipHash-1-3 under zero keys over the head start and then every note's five fields in field order, all
+// little-endian: a state that last saw another list notices the edit.
+std::uint64_t notes_hash(const NotesOperator& op)
+{
+    std::vector<std::byte> bytes;
+    auto put = [&bytes](std::uint64_t value, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            bytes.push_back(static_cast<std::byte>(value >> (8 * i)));
+    };
+    put(std::bit_cast<std::uint64_t>(op.head_start), 8);
+    if (op.notes != nullptr)
+        for (const ClipNote& note : *op.notes)
+        {
+            put(std::bit_cast<std::uint64_t>(note.start), 8);
+            put(std::bit_cast<std::uint64_t>(note.end), 8);
+            put(std::bit_cast<std::uint32_t>(note.pitch), 4);
+            put(std::bit_cast<std::uint32_t>(note.velocity), 4);
+            put(note.id, 8);
+        }
+    return run::siphash<1, 3>(bytes, 0, 0);
 }
 
 template <class Payload> Processor convert(const Payload& op, const run::BuildContext& context)
@@ -77,7 +104,7 @@ template <class Payload> Processor convert(const Payload& op, const run::BuildCo
     else if constexpr (std::is_same_v<Payload, AudioOperator>)
         return audio_processor(op, context);
     else if constexpr (std::is_same_v<Payload, NotesOperator>)
-        stop_clip_not_built(Payload::kind);
+        return Processor(p::Notes{op, notes_hash(op), engine.sample_rate});
     else
         return Processor(Processor::Payload(std::in_place_index<kind>));
 }

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace
 {
@@ -45,6 +48,30 @@ TEST(OperatorProcessor, EngineValuesAreAppliedOnce)
     Processor add = convert(ops::Operator(ops::Add{}), 48000.0f);
     EXPECT_EQ(add.kind(), 11u);
     EXPECT_EQ(add.name(), "Add");
+}
+
+TEST(OperatorProcessor, NotesCarryTheRateAndTheirNotesHash)
+{
+    auto notes_operator = [](std::vector<ops::ClipNote> notes)
+    {
+        return ops::Operator(ops::NotesOperator{
+            std::make_shared<const std::vector<ops::ClipNote>>(std::move(notes)), 1.0, 2.0, 3.0, 4.0});
+    };
+    const ops::ClipNote note{2.0, 3.0, 60.0f, 0.5f, 7};
+    Processor notes = convert(notes_operator({note}), 44100.0f);
+    ASSERT_EQ(notes.kind(), Processor::notes_kind);
+    const auto& payload = *notes.get_if<processors::Notes>();
+    EXPECT_EQ(payload.sample_rate, 44100.0f);
+    // The head start 1.0, then start 2.0, end 3.0, pitch 60.0f, velocity 0.5f and id 7, each little-endian.
+    const unsigned char spelled[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf0, 0x3f, 0x00, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x08, 0x40, 0x00, 0x00, 0x70, 0x42, 0x00, 0x00,
+                                     0x00, 0x3f, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(payload.notes_hash,
+              (tarnel::run::siphash<1, 3>(std::as_bytes(std::span<const unsigned char>(spelled)), 0, 0)));
+    EXPECT_NE(payload.notes_hash, convert(notes_operator({{2.0, 3.0, 60.0f, 0.5f, 8}}), 44100.0f)
+                                      .get_if<processors::Notes>()
+                                      ->notes_hash);
 }
 
 TEST(OperatorProcessor, ActivityDetectorHoldsAtLeastOneFrame)
