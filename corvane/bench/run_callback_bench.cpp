@@ -92,7 +92,8 @@ void BM_callback(benchmark::State& state)
                            RetireSink(std::move(retire)), channels, nullptr);
 
     SwapProgram swap;
-    swap.program = RunnerProgram{pass_through_program(64), {}};
+    // Programs compile for the device's buffer size, so each voice runs in one chunk.
+    swap.program = RunnerProgram{pass_through_program(frames), {}};
     swap.voice_tables = VoiceTables::with_random_keys();
     swap.voice_tables.body_lengths.emplace(0, std::uint64_t{1} << 40);
     swap.program_id = program_id;

@@ -32,6 +32,7 @@ using tarnel::run::io::ElementSliceMut;
 using tarnel::run::io::StreamDataShape;
 
 constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
+constexpr std::uint64_t exact_float_limit = std::uint64_t{1} << 24;
 
 template <class T> DataRef filled_stream(Arena& arena, std::size_t frames, T value) noexcept
 {
@@ -126,6 +127,8 @@ struct VoiceRun
     std::size_t frames;
     std::span<float> tail;
     std::span<float> planar;
+    DataRef instance_key; // 0 in every frame
+    DataRef tempo;        // the voice tables' tempo in every frame
 
     void run(std::size_t slot_index) noexcept;
     void fail(std::size_t slot_index, tarnel::run::RunError&& error,
@@ -153,8 +156,15 @@ void VoiceRun::run(std::size_t slot_index) noexcept
         case 0:
         {
             std::span<float> distance = arena.allocate<float>(frames);
-            for (std::size_t f = 0; f < frames; ++f)
-                distance[f] = static_cast<float>(voice.body_remaining > f ? voice.body_remaining - f : 0);
+            const std::uint64_t remaining = voice.body_remaining;
+            // Up to 2^24 every distance is an exact 32-bit integer and float: a conversion that vectorises.
+            if (remaining <= exact_float_limit && frames <= exact_float_limit)
+                for (std::size_t f = 0; f < frames; ++f)
+                    distance[f] = static_cast<float>(
+                        std::max(static_cast<std::int32_t>(remaining) - static_cast<std::int32_t>(f), 0));
+            else
+                for (std::size_t f = 0; f < frames; ++f)
+                    distance[f] = static_cast<float>(remaining > f ? remaining - f : 0);
             inputs[i] = DataRef::stream(ElementSlice::of(std::span<const float>(distance)),
                                         StreamDataShape::interleaved(1, frames));
             break;
@@ -162,11 +172,11 @@ void VoiceRun::run(std::size_t slot_index) noexcept
         case 1:
             inputs[i] = filled_stream(arena, frames, static_cast<std::int64_t>(voice.trigger_key));
             break;
-        case 2:
-            inputs[i] = filled_stream(arena, frames, std::int64_t{0});
+        case 2: // the same for every voice: the views are only read
+            inputs[i] = instance_key;
             break;
         case 3:
-            inputs[i] = filled_stream(arena, frames, runner.voice_tables().tempo);
+            inputs[i] = tempo;
             break;
         default:
         {
@@ -364,7 +374,12 @@ void audio_callback(CallbackState& state, const DeviceBuffer& buffer, const Call
             std::fill(tail.begin(), tail.end(), FLT_MAX);
             if (voices)
             {
-                VoiceRun run{state, frames, tail, planar};
+                VoiceRun run{state,
+                             frames,
+                             tail,
+                             planar,
+                             filled_stream(arena, frames, std::int64_t{0}),
+                             filled_stream(arena, frames, runner.voice_tables().tempo)};
                 for (std::size_t slot = 0; slot < runner.slots().size(); ++slot)
                     if (runner.slots()[slot].voice)
                         run.run(slot);

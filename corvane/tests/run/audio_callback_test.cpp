@@ -187,25 +187,29 @@ std::vector<std::size_t> frame_counts()
 
 TEST(AudioCallback, BodyDistanceCountsDownOverChunksOfTheBlock)
 {
-    for (std::uint32_t rate : {44'100u, 48'000u})
-        for (std::size_t frames : frame_counts())
-        {
-            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames");
-            CallbackFixture fixture(1, rate);
-            const std::uint64_t body = 100;
-            fixture.swap(body_program(64), body);
-            fixture.start(0);
-            // The first buffer reads body_dist body, body - 1, ..., 0, 0, ... in consecutive chunks of 64.
-            std::vector<float> out = fixture.render(frames);
-            for (std::size_t f = 0; f < frames; ++f)
-                ASSERT_EQ(out[f], static_cast<float>(f < body ? body - f : 0)) << "frame " << f;
-            const std::uint64_t left = frames < body ? body - frames : 0;
-            ASSERT_NE(fixture.runner().slots()[0].voice, std::nullopt);
-            EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining, left);
-            out = fixture.render(frames);
-            EXPECT_EQ(out[0], static_cast<float>(left));
-            EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining, frames < left ? left - frames : 0);
-        }
+    // Past 2^24 frames the distances are no longer exact floats: each is its own integer rounded once.
+    for (std::uint64_t body : {std::uint64_t{100}, (std::uint64_t{1} << 24) + 3})
+        for (std::uint32_t rate : {44'100u, 48'000u})
+            for (std::size_t frames : frame_counts())
+            {
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames, body " +
+                             std::to_string(body));
+                CallbackFixture fixture(1, rate);
+                fixture.swap(body_program(64), body);
+                fixture.start(0);
+                // The first buffer reads body_dist body, body - 1, ..., 0, 0, ... in consecutive chunks
+                // of 64.
+                std::vector<float> out = fixture.render(frames);
+                for (std::size_t f = 0; f < frames; ++f)
+                    ASSERT_EQ(out[f], static_cast<float>(f < body ? body - f : 0)) << "frame " << f;
+                const std::uint64_t left = frames < body ? body - frames : 0;
+                ASSERT_NE(fixture.runner().slots()[0].voice, std::nullopt);
+                EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining, left);
+                out = fixture.render(frames);
+                EXPECT_EQ(out[0], static_cast<float>(left));
+                EXPECT_EQ(fixture.runner().slots()[0].voice->body_remaining,
+                          frames < left ? left - frames : 0);
+            }
 }
 
 TEST(AudioCallback, AVoiceWhoseActiveFlagStaysZeroStartsAndEnds)
