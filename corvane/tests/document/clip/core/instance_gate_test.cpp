@@ -2,12 +2,8 @@
 // pending values before the head starts, the child's values from that block on, the started and lifecycle
 // cells, the lifecycle reports and the head function's calls.
 
-#include "corvane/src/build/core_compile.h"
-#include "corvane/src/document/asset/asset_registry.h"
-#include "corvane/src/document/clip/core/core_nodes.h"
 #include "corvane/src/document/clip/core/shared_pieces.h"
-#include "corvane/tests/document/clip/core/support/core_run.h"
-#include "corvane/tests/document/clip/core/support/fake_child.h"
+#include "corvane/tests/document/clip/core/support/gate_module.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +16,15 @@ namespace
 {
 
 using namespace corvane::document::clip::core;
-using namespace corvane::document::clip::core::nodes;
 using corvane::build::HeadDuration;
 using corvane::document::InstanceId;
+using corvane_test::gate_head_function;
+using corvane_test::gate_parent_function;
 using corvane_test::OutputKind;
-using tarnel::hir::FunctionId;
 
-constexpr FunctionId parent_function(1);
-constexpr FunctionId child_function(2);
-constexpr FunctionId head_function(3);
+constexpr float f32_max = std::numeric_limits<float>::max();
 constexpr std::int64_t parent_key = 0x7123456789abcdefll;
-// The child's input, which the head function takes as its length in seconds.
-constexpr float head_seconds = 0.0123f;
+constexpr float head_seconds = corvane_test::gate_head_seconds;
 
 enum class Head
 {
@@ -63,65 +56,11 @@ HeadDuration head_of(const GateCase& c)
     case Head::fixed:
         return HeadDuration{HeadDuration::Fixed{c.fixed_seconds}};
     case Head::bounded:
-        return HeadDuration{HeadDuration::Bounded{c.bound, {0}, head_function}};
+        return HeadDuration{HeadDuration::Bounded{c.bound, {0}, gate_head_function}};
     case Head::unbounded:
-        return HeadDuration{HeadDuration::Unbounded{{0}, head_function}};
+        return HeadDuration{HeadDuration::Unbounded{{0}, gate_head_function}};
     }
     return {};
-}
-
-// The parent's results: gate tail, gate stage, gate output, the started cell as I32, the lifecycle cell.
-tarnel::hir::HirModule gate_module(const GateCase& c)
-{
-    HirBuilder builder("parent", {f32_stream_ty(), i32_ty(), f32_stream_ty(), i32_ty(), i32_ty()});
-    const ExprId distance = builder.add_param(f32_stream_ty(), "body_dist");
-    const ExprId trigger = builder.add_param(i64_stream_ty(), "trigger_key");
-    const ExprId key = builder.add_param(i64_stream_ty(), "instance_key");
-    const ExprId tempo = builder.add_param(f32_stream_ty(), "tempo");
-    const MemoryId lifecycle = builder.add_index_memory(0, "c0_lifecycle");
-
-    const std::unordered_map<corvane::document::CoreInputId, ExprId> core_inputs;
-    const corvane::document::asset::AssetRegistry assets;
-    corvane::build::InstanceCall entry{head_of(c), false, {0}, {0}, child_function, child_instance};
-    corvane::build::CoreCompileContext context{
-        HeadDuration{},
-        {f32_literal(builder, head_seconds)},
-        {corvane::document::data_type::ChannelType::audio(corvane::document::data_type::ChannelLayout::mono)},
-        {},
-        {{child_instance, tempo}},
-        core_inputs,
-        {{child_instance, entry}},
-        assets,
-        {},
-        distance,
-        trigger,
-        key,
-        tempo};
-    const std::vector<ExprId> gated =
-        gate_instance(builder, builder.body_stmts(), context, entry, distance, lifecycle, "c0");
-
-    const auto& memories = builder.memories();
-    const auto started = std::find_if(memories.begin(), memories.end(),
-                                      [](const tarnel::hir::Memory& m) { return m.name == "c0_started"; });
-    EXPECT_NE(started, memories.end());
-    const ExprId started_v = bind_load(builder, builder.body_stmts(),
-                                       MemoryId(static_cast<std::uint32_t>(started - memories.begin())),
-                                       bool_ty(), "started_probe");
-    const ExprId started_i32 = builder.let_in_body(
-        i32_ty(),
-        builder.push_expr(tarnel::hir::Cast{tarnel::hir::Atom{PrimitiveType::i32, std::nullopt}, started_v}),
-        "started_i32");
-    const ExprId lifecycle_v =
-        bind_load(builder, builder.body_stmts(), lifecycle, i32_ty(), "lifecycle_probe");
-
-    tarnel::hir::HirModule module;
-    for (FunctionId id : {parent_function, child_function, head_function})
-        module.declare_function(id);
-    module.define_function(
-        parent_function, std::move(builder).finish({gated[0], gated[1], gated[2], started_i32, lifecycle_v}));
-    module.define_function(child_function, corvane_test::fake_child(c.script));
-    module.define_function(head_function, corvane_test::fake_head_function());
-    return module;
 }
 
 // What the test expects the head length in frames to be, computed as the run does in f32.
@@ -146,11 +85,10 @@ TEST_P(InstanceGate, WaitsForTheHeadStartThenRunsAndReports)
 {
     const GateCase& c = GetParam();
     const std::size_t frames = 2560;
-    const tarnel::hir::HirModule module = gate_module(c);
     for (float rate : {48000.0f, 44100.0f})
     {
         std::optional<corvane_test::CompiledModule> compiled =
-            corvane_test::CompiledModule::compile(module, rate);
+            corvane_test::compile_gate(head_of(c), c.script, child_instance, rate);
         ASSERT_TRUE(compiled);
         corvane_test::CoreRunSetting setting;
         setting.sample_rate = rate;
@@ -166,7 +104,7 @@ TEST_P(InstanceGate, WaitsForTheHeadStartThenRunsAndReports)
         for (const std::vector<std::size_t>& blocks : corvane_test::block_patterns(frames))
         {
             SCOPED_TRACE(testing::Message() << "rate " << rate << ", first block " << blocks[0]);
-            const corvane_test::CoreRun run = compiled->run(parent_function,
+            const corvane_test::CoreRun run = compiled->run(gate_parent_function,
                                                             {{OutputKind::Kind::f32_stream, 1},
                                                              {OutputKind::Kind::i32_uniform, 1},
                                                              {OutputKind::Kind::f32_stream, 1},

@@ -3,6 +3,7 @@
 #include "corvane/tests/document/clip/core/support/fake_child.h"
 
 #include "corvane/src/document/clip/core/core_nodes.h"
+#include "tarnel/src/hir/module.h"
 
 namespace corvane_test
 {

@@ -2,10 +2,13 @@
 // Fake child clip functions for the core pieces' tests: their tail, stage and output are scripted from the
 // body distance, and they report the instance key they were given. Test thread.
 
-#include "tarnel/src/hir/module.h"
-
 #include <cstdint>
 #include <optional>
+
+namespace tarnel::hir
+{
+struct HirFunction;
+}
 
 namespace corvane_test
 {
