@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/clip/core/core_nodes.h"
 
+#include "base/src/stop.h"
+
 #include <string>
 #include <utility>
 
@@ -81,6 +83,11 @@ ExprId negate_stream(HirBuilder& builder, ExprId value)
     const tarnel::ops::AtomType port{PrimitiveType::f32, std::nullopt, Timing::stream};
     return builder.push_expr(
         tarnel::hir::Apply{{value}, tarnel::ops::Operator(tarnel::ops::Negate{port}), {}});
+}
+
+void stop_index(std::size_t length, std::size_t index)
+{
+    base::fatal_stopf("index out of bounds: the len is %zu but the index is %zu", length, index);
 }
 
 Stmt if_then(HirBuilder& builder, ExprId condition, std::vector<Stmt> then_stmts)

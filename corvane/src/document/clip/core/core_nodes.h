@@ -53,6 +53,15 @@ ExprId element_wise(HirBuilder& builder, PrimitiveType element, Timing timing, s
 ExprId not_of(HirBuilder& builder, ExprId value);
 ExprId negate_stream(HirBuilder& builder, ExprId value);
 
+// The element at `index`; an index past the end is a broken build and stops with the index error.
+[[noreturn]] void stop_index(std::size_t length, std::size_t index);
+template <class T> const T& element_at(const std::vector<T>& values, std::size_t index)
+{
+    if (index >= values.size())
+        stop_index(values.size(), index);
+    return values[index];
+}
+
 // Statement forms.
 Stmt if_then(HirBuilder& builder, ExprId condition, std::vector<Stmt> then_stmts);
 Stmt store(tarnel::hir::MemoryId memory, ExprId value);

@@ -24,7 +24,7 @@ std::size_t routed_slot(const build::InstanceCall& entry, std::size_t k, std::si
 {
     const std::size_t slot = entry.output_positions[k];
     if (slot >= slot_count)
-        base::fatal_stopf("index out of bounds: the len is %zu but the index is %zu", slot_count, slot);
+        stop_index(slot_count, slot);
     return slot;
 }
 
@@ -48,7 +48,7 @@ ExprId head_length(HirBuilder& builder, std::vector<Stmt>& list, ExprId distance
         builder.let_named(list, f32_stream_ty(), p + "_neg_distance", negate_stream(builder, distance));
     std::vector<ExprId> args{negated, trigger_key, instance_key, tempo};
     for (std::uint64_t input : *entry.head.function_inputs())
-        args.push_back(available.at(entry.argument_positions.at(input)));
+        args.push_back(element_at(available, element_at(entry.argument_positions, input)));
     tarnel::hir::Call call;
     call.args = std::move(args);
     call.callee = *entry.head.function();
@@ -180,7 +180,7 @@ CalledInstance call_instance(HirBuilder& builder, const build::InstanceCall& ent
     tarnel::hir::Call call;
     call.args = {distance, trigger_key, key, tempo};
     for (std::size_t position : entry.argument_positions)
-        call.args.push_back(available.at(position));
+        call.args.push_back(element_at(available, position));
     call.segment = segment == nullptr ? std::nullopt : std::optional<tarnel::hir::CallSegment>(*segment);
     call.origin = called.voice_path;
     call.callee = entry.function;

@@ -84,6 +84,15 @@ TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)
                  {child});
          },
          "index out of bounds: the len is 1 but the index is 3"},
+        {"an input past the instance's values",
+         [&]
+         {
+             gate(
+                 corvane::build::InstanceCall{
+                     HeadDuration{}, false, {4}, {0}, tarnel::hir::FunctionId(2), child},
+                 {child});
+         },
+         "index out of bounds: the len is 0 but the index is 4"},
         {"a stage maximum over nothing",
          []
          {

@@ -30,7 +30,7 @@ std::size_t routed_slot(const build::InstanceCall& child, std::size_t k, std::si
 {
     const std::size_t slot = child.output_positions[k];
     if (slot >= slot_count)
-        base::fatal_stopf("index out of bounds: the len is %zu but the index is %zu", slot_count, slot);
+        stop_index(slot_count, slot);
     return slot;
 }
 
@@ -118,7 +118,7 @@ std::vector<ExprId> loop_slot_call(HirBuilder& builder, std::vector<Stmt>& list,
     tarnel::hir::Call call;
     call.args = {distance, inputs.trigger_key, key, inputs.tempo};
     for (std::size_t position_in_arguments : child.argument_positions)
-        call.args.push_back(inputs.available.at(position_in_arguments));
+        call.args.push_back(element_at(inputs.available, position_in_arguments));
     tarnel::hir::CallSegment segment;
     segment.offset = position;
     segment.length = length;
