@@ -8,8 +8,11 @@
 #include "corvane/src/document/validation/checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <variant>
 
 namespace corvane::document::validation
@@ -91,6 +94,30 @@ bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, c
                                *held > std::max(number.min, number.max));
 }
 
+// The descriptors of each device kind's parameters in the kind's listing order, built once per kind met.
+// A descriptor is a compiled-in constant of its kind, the same for every device of it.
+class KindDescriptors
+{
+public:
+    using Descriptors = std::vector<std::optional<clip::mixer::device::ParamDescriptor>>;
+
+    const Descriptors& of(clip::mixer::device::DeviceKind kind)
+    {
+        std::optional<Descriptors>& held = kinds_[static_cast<std::size_t>(kind)];
+        if (!held)
+        {
+            const clip::mixer::device::Device device(kind);
+            held.emplace();
+            for (std::string_view key : clip::mixer::device::Device::param_keys(kind))
+                held->push_back(device.param_descriptor(DeviceParamId::checked(key)));
+        }
+        return *held;
+    }
+
+private:
+    std::array<std::optional<Descriptors>, clip::mixer::device::all_device_kinds.size()> kinds_;
+};
+
 // Each stored value with its declaration, in the order the kind check visits them: core inputs in declaration
 // order, each instance's input values in its played clip's input order, then each instance's tempo.
 template <class Visit> void for_each_stored_value(const Document& document, const Clip& clip, Visit visit)
@@ -154,7 +181,16 @@ void check_mapping_shapes(const Document& document, Findings& findings)
         mismatches.clear();
         for (const auto& [target, modulation] : clip.connections.modulations)
         {
-            if (modulation.sources.empty())
+            // A device parameter takes a pick's Integer or a number's Decimal, never a Bool: only a Bool
+            // mapping can misfit it, and the target need not be looked up otherwise.
+            const bool device_target = std::holds_alternative<InputPath::DeviceParam>(target.value);
+            const bool any_bool = std::ranges::any_of(
+                modulation.sources,
+                [](const clip::modulation::ModulationSource& source) {
+                    return std::holds_alternative<clip::modulation::ModulationMapping::Bool>(
+                        source.mapping.value);
+                });
+            if (modulation.sources.empty() || (device_target && !any_bool))
                 continue;
             const std::optional<clip::InputTargetInfo> info =
                 clip::describe_input_target(document.clips, clip, target);
@@ -275,6 +311,7 @@ void check_base_spans(const Document& document, Findings& findings)
 
 void check_stored_value_spans(const Document& document, Findings& findings)
 {
+    KindDescriptors kind_descriptors;
     for (const auto& [id, clip] : document.clips)
     {
         for_each_stored_value(
@@ -293,17 +330,19 @@ void check_stored_value_spans(const Document& document, Findings& findings)
                 const clip::mixer::device::Device* device = step.kind.as_device();
                 if (device == nullptr)
                     continue;
-                for (std::string_view key : clip::mixer::device::Device::param_keys(device->kind()))
+                const std::span<const std::string_view> keys =
+                    clip::mixer::device::Device::param_keys(device->kind());
+                const KindDescriptors::Descriptors& descriptors = kind_descriptors.of(device->kind());
+                for (std::size_t i = 0; i < keys.size(); ++i)
                 {
-                    const InputPath target{InputPath::DeviceParam{
-                        DeviceParamPath{channel_id, step.id, DeviceParamId::checked(key)}}};
-                    if (base_overrides(clip, target))
-                        continue;
-                    const DeviceParamId& param = std::get<InputPath::DeviceParam>(target.value).path.param;
-                    const std::optional<clip::mixer::device::ParamDescriptor> descriptor =
-                        device->param_descriptor(param);
+                    const DeviceParamId param = DeviceParamId::checked(keys[i]);
                     const std::optional<ScalarValue> value = device->param_value(param);
-                    if (descriptor && value && param_out_of_span(*descriptor, *value))
+                    if (!descriptors[i] || !value || !param_out_of_span(*descriptors[i], *value))
+                        continue;
+                    // Looked at last: a value in its span needs no look-up of the modulations.
+                    const InputPath target{
+                        InputPath::DeviceParam{DeviceParamPath{channel_id, step.id, param}}};
+                    if (!base_overrides(clip, target))
                         findings.add(Diagnostic::StoredValueOutOfSpan{id, target});
                 }
             }
