@@ -7,6 +7,7 @@
 namespace corvane::document::storage::records
 {
 
+template struct OutOfLineCodec<ChannelV14>;
 template struct OutOfLineCodec<MixerV14>;
 
 } // namespace corvane::document::storage::records

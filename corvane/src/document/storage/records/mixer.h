@@ -90,6 +90,20 @@ constexpr auto json_record(std::type_identity<ChannelV14>)
         field<&ChannelV14::input_type>("input_type"), field<&ChannelV14::steps>("steps"));
 }
 
+} // namespace corvane::document::storage::records
+
+// Out of line: a clip file and the clipboard's channel lists write it.
+template <>
+struct base::json::Codec<corvane::document::storage::records::ChannelV14>
+    : corvane::document::storage::records::OutOfLineCodec<corvane::document::storage::records::ChannelV14>
+{
+};
+extern template struct corvane::document::storage::records::OutOfLineCodec<
+    corvane::document::storage::records::ChannelV14>;
+
+namespace corvane::document::storage::records
+{
+
 struct MixerV14
 {
     std::vector<ChannelV14> channels;
