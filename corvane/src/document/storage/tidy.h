@@ -15,6 +15,10 @@ namespace corvane::document::tree
 {
 class ClipTree;
 }
+namespace corvane::document::clip::core
+{
+class AnyClipCore;
+}
 
 namespace corvane::document::storage
 {
@@ -22,7 +26,8 @@ namespace corvane::document::storage
 namespace records
 {
 struct ClipTreeEntryV7;
-}
+struct AnyClipCoreV12;
+} // namespace records
 
 inline constexpr std::string_view tidy_log_target = "corvane::document::storage";
 inline constexpr std::string_view tidied_read_name = "Tidied whitespace around a read name";
@@ -41,5 +46,9 @@ void build_clip_tree_from_stored(tree::ClipTree& tree, std::vector<records::Clip
 // One stored entry per live entry of `parent`'s list, in live order, folder names copied as they stand.
 std::vector<records::ClipTreeEntryV7> folder_to_stored_entries(const tree::ClipTree& tree,
                                                                std::optional<FolderId> parent);
+
+// The live core of a stored one, field for field: notes into the live map, a timeline built lane by lane in
+// stored order (names tidied under "lane name") with each lane's items placed in ascending instance order.
+clip::core::AnyClipCore core_from_stored(records::AnyClipCoreV12 stored);
 
 } // namespace corvane::document::storage

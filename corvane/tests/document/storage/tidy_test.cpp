@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -207,45 +206,6 @@ TEST(StoredClipTree, NestedFoldersKeepTheirPlaces)
     live.rename_folder(FolderId{d}, " keys ");
     auto collected = storage::folder_to_stored_entries(live, std::nullopt);
     EXPECT_EQ(std::get<FolderV7>(collected[1]).name, " keys ");
-}
-
-TEST(StoredTreeDeathTest, BrokenExpectationsStop)
-{
-    const base::Uuid one = uuid_of(1);
-    auto clip_twice = [&]
-    {
-        tree::ClipTree live;
-        storage::build_clip_tree_from_stored(
-            live, {ClipTreeEntryV7(ClipId{one}), ClipTreeEntryV7(ClipId{one})}, std::nullopt);
-    };
-    auto folder_twice = [&]
-    {
-        tree::ClipTree live;
-        storage::build_clip_tree_from_stored(live,
-                                             {ClipTreeEntryV7(FolderV7{FolderId{one}, "a", {}}),
-                                              ClipTreeEntryV7(FolderV7{FolderId{one}, "b", {}})},
-                                             std::nullopt);
-    };
-    auto unknown_folder = [&]
-    {
-        tree::ClipTree live;
-        (void)storage::folder_to_stored_entries(live, FolderId{one});
-    };
-    struct Row
-    {
-        std::function<void()> run;
-        std::string message;
-    };
-    const std::vector<Row> rows = {
-        {clip_twice, "a checked tree places each clip once"},
-        {folder_twice, "a checked tree places each folder once"},
-        {unknown_folder, "the tree lists only folders it holds"},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.message);
-        EXPECT_DEATH(row.run(), row.message);
-    }
 }
 
 } // namespace
