@@ -8,6 +8,8 @@
 #include "corvane/src/document/validation/checks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <variant>
 
 namespace corvane::document::validation
@@ -43,6 +45,58 @@ std::vector<ChannelId> channels_sending_nowhere(const Mixer& mixer)
             }
         }
     return senders;
+}
+
+// Whether some channel reaches itself through sends, bypassed or not. Most mixers have no cycle, and this
+// walk over a few channels costs far less than the processing order, which names the channel to report.
+bool has_send_cycle(const Mixer& mixer)
+{
+    const std::vector<ChannelId>& ids = mixer.channels;
+    const std::size_t count = ids.size();
+    std::vector<std::vector<std::size_t>> targets(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (const clip::mixer::Step& step : record_of(mixer, ids[i]).steps)
+            if (const ChannelId* target = step.kind.as_send())
+            {
+                // A channel the mixer lacks sends nowhere, so no cycle passes through it.
+                const auto found = std::find(ids.begin(), ids.end(), *target);
+                if (found != ids.end())
+                    targets[i].push_back(static_cast<std::size_t>(found - ids.begin()));
+            }
+    enum class Mark : std::uint8_t
+    {
+        unseen,
+        on_path,
+        done,
+    };
+    std::vector<Mark> marks(count, Mark::unseen);
+    std::vector<std::pair<std::size_t, std::size_t>> path; // channel, next target to follow
+    for (std::size_t root = 0; root < count; ++root)
+    {
+        if (marks[root] != Mark::unseen)
+            continue;
+        marks[root] = Mark::on_path;
+        path.emplace_back(root, 0);
+        while (!path.empty())
+        {
+            auto& [channel, next] = path.back();
+            if (next == targets[channel].size())
+            {
+                marks[channel] = Mark::done;
+                path.pop_back();
+                continue;
+            }
+            const std::size_t target = targets[channel][next++];
+            if (marks[target] == Mark::on_path)
+                return true;
+            if (marks[target] == Mark::unseen)
+            {
+                marks[target] = Mark::on_path;
+                path.emplace_back(target, 0);
+            }
+        }
+    }
+    return false;
 }
 
 const clip::core::audio::AudioCore* audio_core_of(const clip::Clip& clip)
@@ -152,6 +206,8 @@ void check_send_cycles(const Document& document, Findings& findings)
 {
     for (const auto& [id, clip] : document.clips)
     {
+        if (!has_send_cycle(clip.mixer))
+            continue;
         auto order = clip.mixer.processing_order();
         if (!order)
             findings.add_excluding(id, Diagnostic::MixerSendCycle{id, order.error().channel});

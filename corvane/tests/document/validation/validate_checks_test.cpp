@@ -263,6 +263,22 @@ std::vector<CheckCase> check_cases()
          },
          [](Document& d) { parent_sending(d, mono_type, mono_type); },
          {D::MixerSendCycle{parent, channel_a}}},
+        // The processing order's cycle check names the second channel it counts.
+        {"MixerSendCycleOfTwoChannels",
+         [](Document& d)
+         {
+             parent_sending(d, mono_type, mono_type)
+                 .mixer.channel(channel_b)
+                 ->steps.push_back(send_step(step_2, channel_a));
+         },
+         // A third channel sending back to the first closes no cycle.
+         [](Document& d)
+         {
+             parent_sending(d, mono_type, mono_type)
+                 .mixer.push_channel(id_of<ChannelId>(0x33),
+                                     channel_of(mono_type, {send_step(step_2, channel_a)}));
+         },
+         {D::MixerSendCycle{parent, channel_b}}},
         // Mono goes into stereo; stereo does not go into mono.
         {"ChannelInputTypeMismatch",
          [](Document& d) { parent_sending(d, stereo_type, mono_type); },
