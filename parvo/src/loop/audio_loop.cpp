@@ -31,13 +31,9 @@ corvane::run::StreamInstant instant_of(std::chrono::nanoseconds time) noexcept
     return {seconds, static_cast<std::uint32_t>(rest)};
 }
 
-// Releases a stream taken out of the state slot: the stream first, so that its audio thread has ended before
-// the control ring's sending end goes.
+// Releases a stream taken out of the state slot (the stream goes before the control ring's sending end).
 void release(std::optional<RunningStream>& taken)
 {
-    if (!taken)
-        return;
-    taken->stream.reset();
     taken.reset();
 }
 
@@ -191,8 +187,8 @@ AudioLoop::start(RunBookkeeping& runtime, const std::optional<std::string>& devi
                 {
                     std::lock_guard state_lock(shared_->state_lock);
                     replaced = std::move(shared_->state);
-                    shared_->state.emplace(RunningStream{std::move(*built), reported, chosen,
-                                                         std::move(control_producer), serial});
+                    shared_->state.emplace(RunningStream{std::move(control_producer), chosen, reported,
+                                                         serial, std::move(*built)});
                 }
                 if (replaced)
                 {

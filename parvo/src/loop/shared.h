@@ -92,14 +92,15 @@ private:
 using ControlProducer = wobrix::core::RingProducer<corvane::run::RunnerCommand>;
 using ErrorCounter = std::shared_ptr<std::atomic<std::uint64_t>>;
 
-// The stream that plays now.
+// The stream that plays now. The stream is the last member, so that it goes first: its audio thread has
+// ended before the control ring's sending end goes.
 struct RunningStream
 {
-    std::unique_ptr<host::Stream> stream; // released first: its audio thread is gone before the ring end
-    std::optional<std::uint32_t> buffer_frames; // as the platform reported them when it built the stream
-    host::OutputConfig config;
     ControlProducer control;
+    host::OutputConfig config;
+    std::optional<std::uint32_t> buffer_frames; // as the platform reported them when it built the stream
     std::uint64_t serial = 0;
+    std::unique_ptr<host::Stream> stream;
 };
 
 struct ReportConsumer

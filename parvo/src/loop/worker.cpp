@@ -65,10 +65,7 @@ public:
         {
             std::lock_guard start(shared_->start_lock);
             std::optional<RunningStream> taken = shared_->take_slot(*stop_request);
-            stopped = taken.has_value();
-            // The stream goes first (its audio thread ends), then its control ring end.
-            if (taken)
-                taken->stream.reset();
+            stopped = taken.has_value(); // released here: the stream goes before its control ring end
         }
         call_update_callbacks();
         call_error_callbacks(stopped, stop_request);

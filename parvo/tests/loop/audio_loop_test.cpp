@@ -163,6 +163,12 @@ TEST(AudioLoop, RunNumbersGrowOverStartsAndAFailedStartConsumesOne)
     fixture.host_.script().devices[0].build_failure.reset();
     EXPECT_EQ(fixture.start().value(), 3u);
     EXPECT_EQ(fixture.loop_->sample_rate(), 48000u);
+    // The failed start took stream serial 2: a take of it leaves the running stream (serial 3) alone.
+    EXPECT_FALSE(fixture.loop_->take_slot(2u));
+    EXPECT_TRUE(fixture.loop_->is_running());
+    EXPECT_TRUE(fixture.loop_->take_slot(3u));
+    EXPECT_FALSE(fixture.loop_->is_running());
+    EXPECT_TRUE(fixture.host_.streams()[2]->is_released());
     EXPECT_EQ(fixture.runtime_.take(),
               (std::vector<std::string>{"stopped", "open 0", "frames 480 block 480", "stopped", "open 1",
                                         "frames 480 block 480", "stopped", "open 2", "failed", "stopped",
@@ -303,17 +309,25 @@ TEST(AudioLoop, ADeviceLossStopsOnlyTheStreamThatReportedIt)
     EXPECT_EQ(fixture.seen_->report_runs, (std::vector<std::uint64_t>{0, 1}));
 }
 
-TEST(AudioLoop, AStoppedStreamsLastReportsStillReachTheCallbacks)
+TEST(AudioLoop, AStoppedStreamsLastReportsAndRetiredValuesReachTheWorker)
 {
     LoopFixture fixture;
     ASSERT_TRUE(fixture.start());
+    // The first swap's tables hold a source; the second swap retires them.
+    auto source = std::make_shared<const wobrix::core::AudioBuffer>(1, 4);
     for (std::uint64_t generation = 1; generation <= 3; ++generation)
     {
-        ASSERT_EQ(fixture.loop_->send_command(LoopFixture::swap(generation)), SendResult::sent);
+        RunnerCommand swap = LoopFixture::swap(generation);
+        if (generation == 1)
+            std::get<corvane::run::SwapProgram>(swap.variant()).voice_tables.stream_sources.push_back(source);
+        ASSERT_EQ(fixture.loop_->send_command(std::move(swap)), SendResult::sent);
         ASSERT_TRUE(fixture.host_.streams()[0]->pump(64));
     }
     fixture.loop_->stop(fixture.runtime_);
     ASSERT_TRUE(fixture.seen_->wait([](Seen& seen) { return seen.report_runs.size() == 3; }));
+    for (int i = 0; i < 200'000 && source.use_count() != 1; ++i)
+        std::this_thread::yield();
+    EXPECT_EQ(source.use_count(), 1);
 }
 
 TEST(AudioLoop, StartStopSendsAndLossesFromThreeThreadsEndWithoutDeadlock)

@@ -61,8 +61,8 @@ TEST(AudioLoopWorker, ADeviceLossStopsItsStreamAndThePassAfterDrainsItsRings)
         {std::move(error_consumer), std::make_shared<std::atomic<std::uint64_t>>(2), 7, 3});
     shared->report_consumers.push_back({std::move(update_consumer), 7});
     shared->state.emplace(
-        RunningStream{std::make_unique<RingStream>(std::move(error_producer), std::move(update_producer)),
-                      std::nullopt, host::OutputConfig{}, std::move(control_producer), 3});
+        RunningStream{std::move(control_producer), host::OutputConfig{}, std::nullopt, 3,
+                      std::make_unique<RingStream>(std::move(error_producer), std::move(update_producer))});
     std::vector<std::string> batches; // written on the worker, read after it ended
     shared->error_callbacks.add(
         [&](const StreamErrorBatch& batch)
