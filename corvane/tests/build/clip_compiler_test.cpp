@@ -641,6 +641,57 @@ TEST(CompileClip, InputsBecomeParametersWithTheirDefaults)
     EXPECT_EQ(run.blocks.size(), 4u);
 }
 
+TEST(CompileClip, EveryCoreKindWithModulatedCoreInputsBuildsAndRuns)
+{
+    using namespace clip::core;
+    const ClipId leaf = id_with<ClipId>(0xd, 1);
+    const ModulatorId wave = modulator(1);
+    const ModulatorId noise = modulator(2);
+    struct KindCase
+    {
+        const char* name;
+        AnyClipCore core;
+        std::vector<std::string> inputs;
+    };
+    const InstanceId option_a = id_with<InstanceId>(0x0b, 1);
+    const InstanceId option_b = id_with<InstanceId>(0x0b, 2);
+    std::vector<KindCase> cases;
+    cases.push_back(
+        {"choice by selection", AnyClipCore(choice::ChoiceCore{{option_a, option_b}, {}}), {"selection"}});
+    cases.push_back({"choice at random",
+                     AnyClipCore(choice::ChoiceCore{{option_a, option_b}, {choice::ChoiceMode::Random{7}}}),
+                     {"weight:" + option_a.to_string(), "weight:" + option_b.to_string()}});
+    cases.push_back(
+        {"loop by count", AnyClipCore(loop::LoopCore{option_a, loop::LoopMode::count}), {"count"}});
+    cases.push_back({"notes", AnyClipCore(*notes::NotesCore::create({0})), {"bpm"}});
+    cases.push_back({"timeline", AnyClipCore(*timeline::Timeline::create({0})), {"bpm"}});
+    for (const KindCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        DocumentFixture f;
+        f.clip(leaf, corvane_test::stack_core()).clip(parent, test.core);
+        if (test.name != std::string("notes") && test.name != std::string("timeline"))
+            f.instance(parent, option_a, leaf).instance(parent, option_b, leaf);
+        f.modulator(parent, wave, corvane_test::lfo(3.0f, true))
+            .modulator(parent, noise, corvane_test::random_modulator(11, false));
+        for (const std::string& input : test.inputs)
+        {
+            const InputPath path{InputPath::CoreInput{CoreInputId::checked(input)}};
+            f.modulation(parent, path, Source::modulator(wave), 2.0f)
+                .modulation(parent, path, Source::modulator(noise), 0.5f);
+        }
+        corvane::build::BuildState state;
+        auto build = corvane::build::compile_document(f.document(), state);
+        ASSERT_TRUE(build.ok()) << build.error().message();
+        EXPECT_TRUE(build->left_out.empty());
+        EXPECT_EQ(build->depth_params.size(), 2 * test.inputs.size());
+        EXPECT_EQ(build->modulator_params.size(), 1u);
+        ClipRunSetting setting;
+        setting.blocks = 2;
+        EXPECT_EQ(corvane_test::run_clip(*build, parent, setting).blocks.size(), 2u);
+    }
+}
+
 TEST(CompileClip, AModulationWhoseSourceIsGoneLeavesTheClipOut)
 {
     const Source gone_input = Source::input(source_input(9));
