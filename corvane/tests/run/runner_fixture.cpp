@@ -2,7 +2,6 @@
 
 #include "corvane/tests/run/runner_fixture.h"
 
-#include "corvane/tests/ops/harness.h"
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/program/program.h"
 #include "tarnel/src/run/processor.h"
@@ -12,6 +11,13 @@
 
 #include <algorithm>
 #include <string>
+
+namespace corvane_test
+{
+// The ops harness's installer of the test binary's one engine-kind table; declared here, since its header
+// pulls the kernel harnesses in.
+void install_test_engine_kinds();
+} // namespace corvane_test
 
 namespace corvane::run::testing
 {
