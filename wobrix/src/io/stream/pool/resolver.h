@@ -36,6 +36,12 @@ struct ResolvedAsset
     std::uint32_t sample_rate = 0;
     bool stereo = false; // otherwise mono
     std::uint64_t length_frames = 0;
+    // The rest of the recorded audio description, copied whole for whoever resolves the asset; the worker
+    // reads only the fields above.
+    std::optional<std::string> container = std::nullopt;
+    std::optional<std::string> codec = std::nullopt;
+    std::optional<std::string> sample_format = std::nullopt; // its name: "s16", "f32", ...
+    std::optional<std::uint32_t> bits_per_sample = std::nullopt;
 };
 
 // Source sample rate → the conversion from it to the engine rate.
