@@ -1,0 +1,220 @@
+// Per-frame cost of an audio clip's playback against memcpy of the same frames: a loaded clip copying from
+// its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono clip taking
+// frames from its lane into its cursor and copying them out. The streamed clip's worker passes run untimed,
+// often enough that the lane never runs dry. Single-threaded.
+
+#include "corvane/src/ops/audio_clip.h"
+#include "corvane/src/ops/kinds.h"
+#include "corvane/src/ops/run_host.h"
+#include "tarnel/src/ops/engine.h"
+#include "tarnel/src/ops/operator.h"
+#include "tarnel/src/run/context.h"
+#include "tarnel/src/run/processor.h"
+#include "wobrix/src/io/stream/pool/rt.h"
+#include "wobrix/tests/io/stream/pool/pool_fakes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+namespace io = tarnel::run::io;
+namespace pool = wobrix::io::stream::pool;
+namespace fakes = wobrix::io::stream::pool::testing;
+using tarnel::run::Processor;
+using tarnel::run::ProcessorState;
+
+constexpr std::size_t asset_frames = std::size_t{1} << 18;
+
+std::vector<float> asset_samples(std::size_t count)
+{
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<float>(i % 1000) / 1000.0f;
+    return samples;
+}
+
+std::shared_ptr<const wobrix::core::AudioBuffer> asset_buffer(std::size_t channels, std::size_t frames)
+{
+    auto buffer = std::make_shared<wobrix::core::AudioBuffer>(channels, frames);
+    std::vector<float> samples = asset_samples(channels * frames);
+    std::copy(samples.begin(), samples.end(), buffer->samples_mut().begin());
+    return buffer;
+}
+
+tarnel::ops::AudioOperator clip_operator(bool streamed, bool stereo)
+{
+    tarnel::ops::LoadMode mode = tarnel::ops::InMemoryLoad{};
+    if (streamed)
+        mode = tarnel::ops::StreamLoad{100, 0, 0};
+    return {mode, base::Uuid{}, 0, 0, asset_frames, asset_frames, 48000, stereo};
+}
+
+// One audio clip stage as a voice runs it: started at once (body distance 0, no head), blocks of `frames`.
+struct ClipStage
+{
+    ClipStage(const tarnel::ops::AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
+              std::size_t channels)
+        : resource(std::move(asset)), processor(convert(op, resource)),
+          state(ProcessorState::new_state(processor)), arena(4096), context(arena, 1, 4), tail(frames),
+          audio(frames * channels), frames(frames)
+    {
+        host.sample_period = 1.0f / 48000.0f;
+        context.host = &host;
+        context.call_stack.push(
+            tarnel::run::CallFrame{std::nullopt, tarnel::run::PipelineIndex{0}, {0, frames}});
+        inputs.push_back(io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(body))));
+        outputs = {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(tail)),
+                                       io::StreamDataShape::interleaved(1, frames)),
+                   io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(active))),
+                   io::DataMut::stream(
+                       io::ElementSliceMut::of(std::span<float>(audio)),
+                       io::StreamDataShape::interleaved(static_cast<std::uint16_t>(channels), frames)),
+                   io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(position)))};
+    }
+
+    static Processor convert(const tarnel::ops::AudioOperator& op,
+                             const std::shared_ptr<const void>& resource)
+    {
+        corvane::ops::install_engine_kinds();
+        tarnel::run::EngineContext engine{4096, 48000.0f};
+        return tarnel::ops::Operator(op).processor(tarnel::run::BuildContext{engine, &resource});
+    }
+
+    corvane::ops::AudioClipState& clip() { return static_cast<corvane::ops::AudioClipState&>(*state); }
+
+    // One block; back to the head first when the next would run past the asset.
+    void block()
+    {
+        if (clip().playhead + frames > asset_frames)
+            clip().reset();
+        tarnel::run::ProcessorCtx ctx{inputs, 0, frames, outputs, 0, frames};
+        benchmark::DoNotOptimize(processor.process(ctx, state.get(), context));
+        context.emitted_events.clear();
+        benchmark::DoNotOptimize(audio.data());
+        benchmark::ClobberMemory();
+    }
+
+    std::shared_ptr<const void> resource;
+    Processor processor;
+    std::unique_ptr<ProcessorState> state;
+    corvane::ops::RunHost host;
+    tarnel::run::Arena arena;
+    tarnel::run::RunContext context;
+    std::array<float, 1> body{0.0f};
+    std::vector<float> tail;
+    bool active[1] = {false};
+    std::vector<float> audio;
+    std::array<float, 2> position{};
+    std::vector<io::DataRef> inputs;
+    std::vector<io::DataMut> outputs;
+    std::size_t frames;
+};
+
+void copy_baseline(benchmark::State& state, std::size_t channels)
+{
+    const std::size_t frames = static_cast<std::size_t>(state.range(0));
+    const std::vector<float> asset = asset_samples(asset_frames * channels);
+    std::vector<float> out(frames * channels);
+    std::size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + frames > asset_frames)
+            at = 0;
+        std::memcpy(out.data(), asset.data() + at * channels, frames * channels * sizeof(float));
+        at += frames;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_audio_clip_loaded_mono_baseline(benchmark::State& state)
+{
+    copy_baseline(state, 1);
+}
+
+void BM_audio_clip_loaded_mono(benchmark::State& state)
+{
+    const std::size_t frames = static_cast<std::size_t>(state.range(0));
+    ClipStage stage(clip_operator(false, false), asset_buffer(1, asset_frames), frames, 1);
+    for (auto _ : state)
+        stage.block();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_audio_clip_loaded_stereo_baseline(benchmark::State& state)
+{
+    copy_baseline(state, 2);
+}
+
+void BM_audio_clip_loaded_stereo(benchmark::State& state)
+{
+    const std::size_t frames = static_cast<std::size_t>(state.range(0));
+    ClipStage stage(clip_operator(false, true), asset_buffer(2, asset_frames), frames, 2);
+    for (auto _ : state)
+        stage.block();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_audio_clip_streamed_baseline(benchmark::State& state)
+{
+    copy_baseline(state, 1);
+}
+
+void BM_audio_clip_streamed(benchmark::State& state)
+{
+    const std::size_t frames = static_cast<std::size_t>(state.range(0));
+    fakes::CarriedAudioBackend backend;
+    auto [made_pool, worker] = pool::StreamPool::make_without_thread(1, backend);
+    pool::StreamPool streams(std::move(made_pool));
+    auto files = std::make_shared<fakes::FakeFileSystem>();
+    files->add("assets/a.wav", fakes::make_audio(1, asset_frames, 48000, 3));
+    pool::StreamResolver resolver = fakes::make_resolver(
+        files,
+        {{wobrix::core::AssetId{}, pool::ResolvedAsset{"assets/a.wav", "wav", 48000, false, asset_frames}}},
+        {48000}, 48000);
+    if (!streams.try_install_resolver_rt(resolver))
+    {
+        state.SkipWithError("the resolver could not be installed");
+        return;
+    }
+    ClipStage stage(clip_operator(true, false), asset_buffer(1, 4096), frames, 1);
+    corvane::ops::StreamHost& host = stage.host.streams;
+    host.lanes = streams.lanes().data();
+    host.lane_count = 1;
+    host.claim_words_share = &streams.claim_words_share();
+    // The ring holds 24,576 mono frames: the worker tops it up whenever half of it may have been played.
+    const std::size_t blocks_per_pass = std::max<std::size_t>(1, pool::sample_ring_capacity / 2 / frames);
+    std::size_t since_pass = blocks_per_pass;
+    for (auto _ : state)
+    {
+        if (since_pass >= blocks_per_pass || stage.clip().playhead + frames > asset_frames)
+        {
+            state.PauseTiming();
+            if (stage.clip().playhead + frames > asset_frames)
+                stage.block(); // back to the head: the new request needs the worker
+            for (int i = 0; i < 4; ++i)
+                worker.run_pass();
+            since_pass = 0;
+            state.ResumeTiming();
+        }
+        stage.block();
+        ++since_pass;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_audio_clip_loaded_mono_baseline)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_loaded_mono)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_loaded_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_loaded_stereo)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_streamed_baseline)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_streamed)->Arg(64)->Arg(512)->Arg(4096);
+
+} // namespace
