@@ -13,6 +13,7 @@
 #include "corvane/src/ops/filter.h"
 #include "corvane/src/ops/flanger.h"
 #include "corvane/src/ops/note_activity_meter.h"
+#include "corvane/src/ops/notes_clip.h"
 #include "corvane/src/ops/pan.h"
 #include "corvane/src/ops/position.h"
 #include "corvane/src/ops/subtractive.h"
@@ -75,6 +76,9 @@ tarnel::run::EngineKinds engine_kinds() noexcept
         tarnel::run::Processor::timeline_clock_kind - tarnel::run::EngineKinds::first_kind;
     kinds.process[clock] = process_timeline_clock;
     kinds.new_state[clock] = new_timeline_clock_state;
+    constexpr std::size_t notes = tarnel::run::Processor::notes_kind - tarnel::run::EngineKinds::first_kind;
+    kinds.process[notes] = process_notes_clip;
+    kinds.new_state[notes] = new_notes_clip_state;
     return kinds;
 }
 

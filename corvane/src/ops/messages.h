@@ -105,5 +105,12 @@ inline constexpr const char* timeline_three_outputs = "three clock outputs";
 // Our own wording: another kind's processor.
 inline constexpr const char* timeline_clock_of_another_kind = "TimelineClock runs another kind's processor";
 
+// The notes clip: its clip core's texts are the audio clip's but for the kind's name.
+inline constexpr KindTexts notes_clip{"Notes processor must have state",
+                                      "Could not downcast state for ClipCoreProcessor::run()", nullptr};
+inline constexpr const char* notes_output_structured = "notes core output is a structured event";
+// Our own wording: another kind's processor.
+inline constexpr const char* notes_clip_of_another_kind = "NotesOperator runs another kind's processor";
+
 } // namespace messages
 } // namespace corvane::ops
