@@ -5,6 +5,7 @@
 #include "corvane/src/ops/audio_clip.h"
 
 #include "base/src/stop.h"
+#include "corvane/src/ops/clip_core.h"
 #include "corvane/src/ops/frame.h"
 #include "corvane/src/ops/messages.h"
 #include "corvane/src/ops/playhead.h"
@@ -54,28 +55,6 @@ std::uint64_t nearest_frame(std::uint64_t frame, std::uint64_t engine, std::uint
     if (moved > u64_limit)
         base::fatal_stop(messages::clip_frame_fits);
     return static_cast<std::uint64_t>(moved);
-}
-
-// The body distance over one block: one value (uniform) or one per frame.
-struct BodyDistance
-{
-    io::ChannelRef<float> values;
-    bool uniform = false;
-};
-
-BodyDistance read_body_distance(const tarnel::run::ProcessorCtx& ctx) noexcept
-{
-    io::DataRef cut = cut_input(ctx, 0);
-    if (const io::ElementSlice* uniform = cut.uniform_values())
-    {
-        if (uniform->size() != 1)
-            base::fatal_stop(messages::clip_body_distance);
-        io::detail::check_element_type(PrimitiveType::f32, uniform->element_type());
-        return {io::ChannelRef<float>(uniform->typed<float>().data(), 1, 0), true};
-    }
-    if (cut.stream_data() == nullptr)
-        base::fatal_stop(messages::clip_body_distance);
-    return {cut.channel<float>(0), false};
 }
 
 // The first frame of the block at which the clip has started, or n when it has not.
@@ -578,21 +557,8 @@ tarnel::run::RunResult process_audio_clip(const tarnel::run::Processor& processo
 {
     AudioClipState& clip = state_as<AudioClipState>(state, messages::audio_clip);
     const AudioClipParams& params = audio_params_of(processor);
-    if (ctx.inputs.empty()) [[unlikely]]
-        io::detail::stop_index(0, 0);
-    BodyDistance body = read_body_distance(ctx);
-    if (ctx.outputs.size() < 4) [[unlikely]]
-        io::detail::stop_index(3, ctx.outputs.size());
-    io::DataMut tail_view = ctx.outputs[0].slice_frames(ctx.output_start, ctx.output_end);
-    io::detail::check_element_type(PrimitiveType::f32, tail_view.element_type().element());
-    std::span<float> tail = tail_view.flat_mut<float>();
-    bool& active = ctx.outputs[1].slice_frames(ctx.output_start, ctx.output_end).into_scalar<bool>();
-    const std::size_t in_frames = ctx.input_end - ctx.input_start;
-    const std::size_t out_frames = ctx.output_end - ctx.output_start;
-    if (in_frames != out_frames) [[unlikely]]
-        tarnel::run::stop_with(tarnel::run::IoViewError{tarnel::run::IoViewError::Kind::frame_count_mismatch,
-                                                        in_frames, out_frames});
-    active = render(params, clip, ctx, body, tail, {}, ctx.outputs.subspan(2, 2), context);
+    ClipCorePorts ports = split_clip_core(ctx, 1);
+    *ports.active = render(params, clip, ctx, ports.body, ports.tail, {}, ctx.outputs.subspan(2, 2), context);
     return {};
 }
 
