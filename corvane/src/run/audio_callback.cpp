@@ -100,8 +100,9 @@ void mix_output(const DataMut& output, std::span<float> planar, std::size_t chan
     {
         if (k != 1 && c >= k)
             break; // extra output channels are dropped; remaining buffer channels get nothing
-        const float* in = values + (k == 1 ? 0 : c) * stream.shape.channel_stride;
-        float* out = planar.data() + c * frames;
+        // A voice's outputs live in the arena, never in the device buffer: the two never overlap.
+        const float* __restrict in = values + (k == 1 ? 0 : c) * stream.shape.channel_stride;
+        float* __restrict out = planar.data() + c * frames;
         const std::size_t stride = stream.shape.frame_stride;
         if (stride == 1)
             for (std::size_t f = 0; f < frames; ++f)
