@@ -57,40 +57,6 @@ struct DigestDeleter
     void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
 };
 
-// The whole file through SHA-256 against the recorded hash, then back to its start.
-std::optional<AssetLoadError> check_content(format::ByteSource& source,
-                                            const document::asset::ContentHash& recorded)
-{
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
-    base::check(context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1,
-                "corvane::run: SHA-256 digest unavailable");
-    std::array<std::byte, hash_block> block;
-    for (;;)
-    {
-        auto got = source.read(block);
-        if (!got.ok())
-        {
-            if (got.error().kind == format::DecoderErrorKind::io &&
-                got.error().io_kind == format::IoErrorKind::interrupted)
-                continue;
-            return AssetLoadError{AssetLoadError::Unreadable{io_error(got.error())}};
-        }
-        if (*got == 0)
-            break;
-        base::check(EVP_DigestUpdate(context.get(), block.data(), *got) == 1,
-                    "corvane::run: SHA-256 digest unavailable");
-    }
-    std::array<std::uint8_t, 32> digest{};
-    unsigned int length = 0;
-    base::check(EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1 && length == digest.size(),
-                "corvane::run: SHA-256 digest unavailable");
-    if (digest != recorded.bytes())
-        return AssetLoadError{AssetLoadError::Changed{}};
-    if (auto rewound = source.seek(format::SeekOrigin::start, 0); !rewound.ok())
-        return AssetLoadError{AssetLoadError::Unreadable{io_error(rewound.error())}};
-    return std::nullopt;
-}
-
 // The header against the recorded rate, channel count and length, in that order.
 std::optional<AssetLoadError> check_shape(const format::StreamSpec& spec, std::uint32_t rate,
                                           std::size_t channels, std::uint64_t length)
@@ -222,6 +188,39 @@ LoadOutcome load_prefix(format::FormatReader reader, std::shared_ptr<const RateC
 }
 
 } // namespace
+
+std::optional<AssetLoadError> check_content(format::ByteSource& source,
+                                            const document::asset::ContentHash& recorded)
+{
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
+    base::check(context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1,
+                "corvane::run: SHA-256 digest unavailable");
+    std::array<std::byte, hash_block> block;
+    for (;;)
+    {
+        auto got = source.read(block);
+        if (!got.ok())
+        {
+            if (got.error().kind == format::DecoderErrorKind::io &&
+                got.error().io_kind == format::IoErrorKind::interrupted)
+                continue;
+            return AssetLoadError{AssetLoadError::Unreadable{io_error(got.error())}};
+        }
+        if (*got == 0)
+            break;
+        base::check(EVP_DigestUpdate(context.get(), block.data(), *got) == 1,
+                    "corvane::run: SHA-256 digest unavailable");
+    }
+    std::array<std::uint8_t, 32> digest{};
+    unsigned int length = 0;
+    base::check(EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1 && length == digest.size(),
+                "corvane::run: SHA-256 digest unavailable");
+    if (digest != recorded.bytes())
+        return AssetLoadError{AssetLoadError::Changed{}};
+    if (auto rewound = source.seek(format::SeekOrigin::start, 0); !rewound.ok())
+        return AssetLoadError{AssetLoadError::Unreadable{io_error(rewound.error())}};
+    return std::nullopt;
+}
 
 base::Result<std::string, IoError> asset_file_path(std::string_view bundle_path)
 {

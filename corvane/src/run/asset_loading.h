@@ -10,11 +10,13 @@
 #include "tarnel/src/ops/engine.h"
 #include "wobrix/src/core/audio.h"
 #include "wobrix/src/io/format/decoder.h"
+#include "wobrix/src/io/format/source.h"
 #include "wobrix/src/io/stream/pool/resolver.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +53,11 @@ std::vector<LoadResult> load_worker(LoadWork& work);
 
 // Load thread. One use: the whole asset at the run rate (in memory) or its prefix from the head (streamed).
 LoadOutcome load_asset(const tarnel::ops::AssetUse& use, const LoadWork& work);
+
+// The whole of `source` through SHA-256 in 8192-byte reads (an interrupted read retried) against `recorded`,
+// then back to its start: Unreadable, Changed, or none when the content is as recorded.
+std::optional<AssetLoadError> check_content(wobrix::io::format::ByteSource& source,
+                                            const document::asset::ContentHash& recorded);
 
 // "assets/" + the bundle path, the path the file system opens. A path that is absolute or has a ".." segment
 // would leave the project folder: an I/O error of kind invalid input, before anything is opened.
