@@ -10,9 +10,11 @@
 #include "corvane/src/build/clip_compiler.h"
 #include "corvane/src/build/combine.h"
 #include "corvane/src/build/function_ids.h"
+#include "corvane/src/build/head_duration.h"
 #include "corvane/src/build/optimise.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/context/context.h"
+#include "corvane/src/document/clip/core/core_heads.h"
 #include "corvane/src/document/dependency/clip_graph.h"
 #include "corvane/src/document/dependency/left_out_causes.h"
 #include "corvane/src/document/document.h"
@@ -84,10 +86,22 @@ struct ClipHead
     std::optional<tarnel::hir::HirFunction> pending_function;
 };
 
-// Stand-in until the core head durations are built: every clip plays something and has no head.
-base::Result<ClipHead, DocumentIssue> clip_head(const document::clip::Clip&, const ClipId&)
+// Whether the clip plays nothing and its head, asked of its core; a clip that plays nothing keeps no head
+// function.
+base::Result<ClipHead, DocumentIssue> clip_head(const document::clip::Clip& clip, const ClipId& id,
+                                                const document::Document& document, const HeadTable& heads)
 {
-    return ClipHead{HeadEntry{HeadDuration{HeadDuration::Zero{}}, false}, std::nullopt};
+    HeadDurationState state(clip, id, document, heads, document.assets);
+    const bool silent = document::clip::core::plays_nothing(clip.core, state);
+    document::clip::core::HeadDurationResult head = document::clip::core::head_duration(clip.core, state);
+    if (!head.ok())
+        return base::fail(DocumentIssue{DocumentIssue::DanglingSource{std::move(head).error()}});
+    if (silent)
+        return ClipHead{HeadEntry{HeadDuration{HeadDuration::Zero{}}, true}, std::nullopt};
+    ClipHead result{HeadEntry{std::move(*head), false}, std::nullopt};
+    if (state.pending_function)
+        result.pending_function = std::move(*state.pending_function);
+    return result;
 }
 
 // The result types of a clip's function: the tail distance, the stage, then each mixer output's channel.
@@ -212,7 +226,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             left_out.emplace(id, issue(std::move(bindings.front().second)));
             continue;
         }
-        base::Result<ClipHead, DocumentIssue> head = clip_head(clip, id);
+        base::Result<ClipHead, DocumentIssue> head = clip_head(clip, id, document, state.head_table);
         if (!head.ok())
         {
             left_out.emplace(id, issue(std::move(head).error()));

@@ -253,8 +253,8 @@ TEST(CompileDocument, LeavesOutClipsThatCannotBeBuiltWithTheirReasons)
         {
             EXPECT_NE(build.hir.function(corvane::build::clip_function_id(id)), nullptr);
             EXPECT_TRUE(build.module.functions.contains(corvane::build::clip_function_id(id)));
-            EXPECT_EQ(build.heads.at(id), corvane::build::HeadDuration{});
-            EXPECT_TRUE(state.head_table.contains(id));
+            ASSERT_TRUE(state.head_table.contains(id));
+            EXPECT_EQ(build.heads.at(id), state.head_table.at(id).head);
         }
         EXPECT_EQ(build.module.functions.size(), test.compiled.size());
         EXPECT_EQ(build.tempo, 120.0f);
