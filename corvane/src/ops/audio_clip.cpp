@@ -78,19 +78,6 @@ void zero_frames(const io::ChannelMut<float>& out, std::size_t from, std::size_t
         out[k] = 0.0f;
 }
 
-// Frames [at, at + m) of `out`: the front of `source`, silence where it runs out.
-void copy_frames(const io::ChannelMut<float>& out, std::size_t at, std::size_t m,
-                 std::span<const float> source) noexcept
-{
-    std::size_t copied = std::min(source.size(), m);
-    if (copied > 0 && out.stride() == 1)
-        std::memcpy(out.data() + at, source.data(), copied * sizeof(float));
-    else
-        for (std::size_t k = 0; k < copied; ++k)
-            out[at + k] = source[k];
-    zero_frames(out, at + copied, at + m);
-}
-
 // Channel `c` of a planar block from `offset` on, empty when the offset lies past its `frames`.
 std::span<const float> from_offset(std::span<const float> channel, std::uint64_t offset,
                                    std::uint64_t frames) noexcept
@@ -98,6 +85,137 @@ std::span<const float> from_offset(std::span<const float> channel, std::uint64_t
     if (offset >= frames)
         return {};
     return channel.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(frames - offset));
+}
+
+// Where a block's played frames come from: planar frames of `buffer` from `offset` up to `frames`; no
+// buffer (or a channel it lacks) plays silence.
+struct PlayedFrames
+{
+    const wobrix::core::AudioBuffer* buffer = nullptr;
+    std::uint64_t offset = 0;
+    std::uint64_t frames = 0;
+
+    std::span<const float> channel(std::size_t c) const noexcept
+    {
+        if (buffer == nullptr || c >= buffer->channels())
+            return {};
+        return from_offset(buffer->channel(c), offset, frames);
+    }
+};
+
+// Frames [at, at + m) of `out`: the front of `source`, silence where it runs out.
+void copy_frames(const io::ChannelMut<float>& out, std::size_t at, std::size_t m,
+                 std::span<const float> source) noexcept
+{
+    const std::size_t copied = std::min(source.size(), m);
+    const std::size_t stride = out.stride();
+    if (stride == 1)
+        std::copy_n(source.data(), copied, out.data() + at);
+    else
+    {
+        float* to = out.data() + at * stride;
+        for (std::size_t k = 0; k < copied; ++k)
+            to[k * stride] = source[k];
+    }
+    zero_frames(out, at + copied, at + m);
+}
+
+// Lanes of four; GCC's default optimisation leaves loops of unknown length scalar.
+typedef float Floats __attribute__((vector_size(16)));
+typedef std::int32_t Ints __attribute__((vector_size(16)));
+typedef std::uint32_t Words __attribute__((vector_size(16)));
+
+// `frames` frames of two planar channels written interleaved at `to`, four frames at a time.
+void interleave_pair(const float* left, const float* right, std::size_t frames, float* to) noexcept
+{
+    std::size_t k = 0;
+    for (; k + 4 <= frames; k += 4)
+    {
+        Floats l;
+        Floats r;
+        std::memcpy(&l, left + k, sizeof l);
+        std::memcpy(&r, right + k, sizeof r);
+        Floats low = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+        Floats high = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        std::memcpy(to + 2 * k, &low, sizeof low);
+        std::memcpy(to + 2 * k + 4, &high, sizeof high);
+    }
+    for (; k < frames; ++k)
+    {
+        to[2 * k] = left[k];
+        to[2 * k + 1] = right[k];
+    }
+}
+
+// One channel of a block: silence before the start and after the played span, `source` in between.
+void write_channel(const io::ChannelMut<float>& out, std::size_t i, std::size_t m, std::size_t n,
+                   std::span<const float> source) noexcept
+{
+    zero_frames(out, 0, i);
+    copy_frames(out, i, m, source);
+    zero_frames(out, i + m, n);
+}
+
+// The block's audio: silence before frame `i` and from `i + m` on, the played frames between. Two
+// interleaved channels that both play whole are written in one pass, anything else channel by channel.
+void write_audio(const io::DataMut& audio, std::size_t channels, std::size_t i, std::size_t m, std::size_t n,
+                 const PlayedFrames& played) noexcept
+{
+    if (channels == 2)
+    {
+        const io::ChannelMut<float> left = audio.channel_mut<float>(0);
+        const io::ChannelMut<float> right = audio.channel_mut<float>(1);
+        const std::span<const float> l = played.channel(0);
+        const std::span<const float> r = played.channel(1);
+        if (left.stride() == 2 && right.stride() == 2 && right.data() == left.data() + 1 && l.size() >= m &&
+            r.size() >= m)
+        {
+            float* to = left.data();
+            std::fill(to, to + 2 * i, 0.0f);
+            interleave_pair(l.data(), r.data(), m, to + 2 * i);
+            std::fill(to + 2 * (i + m), to + 2 * n, 0.0f);
+            return;
+        }
+        write_channel(left, i, m, n, l);
+        write_channel(right, i, m, n, r);
+        return;
+    }
+    for (std::size_t c = 0; c < channels; ++c)
+        write_channel(audio.channel_mut<float>(c), i, m, n, played.channel(c));
+}
+
+// The tail distance of consecutive frames from playhead `p0` on: tail start − playhead, one less each frame
+// (two's complement, negative past the tail start). A run within i32 converts in vector lanes; converting
+// the same integer from i32 or i64 gives the same f32.
+void write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64_t p0) noexcept
+{
+    if (tail.empty())
+        return;
+    const auto first = static_cast<std::int64_t>(tail_start - p0);
+    const auto steps = static_cast<std::int64_t>(tail.size() - 1);
+    constexpr std::int64_t i32_min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
+    if (first <= i32_max && steps <= i32_max && first - i32_min >= steps)
+    {
+        const auto top = static_cast<std::int32_t>(first);
+        // Counted in unsigned lanes, which wrap by definition after the last group.
+        const auto start = static_cast<std::uint32_t>(top);
+        Words values = {start, start - 1, start - 2, start - 3};
+        std::size_t k = 0;
+        for (; k + 8 <= tail.size(); k += 8)
+        {
+            Floats low = __builtin_convertvector(reinterpret_cast<Ints>(values), Floats);
+            Floats high = __builtin_convertvector(reinterpret_cast<Ints>(values - 4), Floats);
+            std::memcpy(tail.data() + k, &low, sizeof low);
+            std::memcpy(tail.data() + k + 4, &high, sizeof high);
+            values -= 8;
+        }
+        for (; k < tail.size(); ++k)
+            tail[k] = static_cast<float>(top - static_cast<std::int32_t>(k));
+        return;
+    }
+    for (std::size_t k = 0; k < tail.size(); ++k)
+        tail[k] = static_cast<float>(static_cast<std::int64_t>(tail_start - p0 - k));
 }
 
 std::span<std::atomic<std::uint64_t>> words_of(const ClaimWords& words, std::size_t count) noexcept
@@ -212,28 +330,18 @@ void pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0,
     }
 }
 
-struct AudioOut
+// The prefix buffer's frames from playhead `p0` on; its frame 0 is the head start.
+PlayedFrames prefix_frames(const AudioClipParams& params, std::uint64_t p0) noexcept
 {
-    const io::DataMut& view;
-    std::size_t channels;
-};
-
-// Frames [at, at + m) of every output channel from the prefix buffer, whose frame 0 is the head start.
-void play_prefix(const AudioClipParams& params, const AudioOut& out, std::size_t at, std::size_t m,
-                 std::uint64_t p0) noexcept
-{
-    const wobrix::core::AudioBuffer& prefix = *params.buffer;
-    for (std::size_t c = 0; c < out.channels; ++c)
-    {
-        std::span<const float> source;
-        if (c < prefix.channels() && p0 >= params.head_start)
-            source = from_offset(prefix.channel(c), p0 - params.head_start, prefix.frames());
-        copy_frames(out.view.channel_mut<float>(c), at, m, source);
-    }
+    if (p0 < params.head_start)
+        return {};
+    return {params.buffer.get(), p0 - params.head_start, params.buffer->frames()};
 }
 
-void play_stream(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
-                 const AudioOut& out, std::size_t at, std::size_t m, std::uint64_t p0) noexcept
+// The stream procedure for frames [p0, p0 + m): claims and requests, pulls the lane into the cursor and
+// reports starvation and failure; the frames the block plays.
+PlayedFrames play_stream(const AudioClipParams& params, AudioClipState& state,
+                         tarnel::run::RunContext& context, std::size_t m, std::uint64_t p0) noexcept
 {
     const StreamHost& host = run_host(context).streams;
     std::uint64_t p1 = p0 + m;
@@ -257,10 +365,7 @@ void play_stream(const AudioClipParams& params, AudioClipState& state, tarnel::r
         send_request(params, host, *state.claim, state.pending_position, state.request_state == 1))
         state.request_state = 2;
     if (!state.claim || state.request_state != 2)
-    {
-        play_prefix(params, out, at, m, p0);
-        return;
-    }
+        return prefix_frames(params, p0);
     if (!state.cursor)
         base::fatal_stop(messages::clip_cursor_preallocated);
     StreamCursor& cursor = *state.cursor;
@@ -286,13 +391,9 @@ void play_stream(const AudioClipParams& params, AudioClipState& state, tarnel::r
         context.emit_event(stream_starved_event);
         state.starved_reported = true;
     }
-    for (std::size_t c = 0; c < out.channels; ++c)
-    {
-        std::span<const float> source;
-        if (c < cursor.frames.channels() && p0 >= cursor.position)
-            source = from_offset(cursor.frames.channel(c), p0 - cursor.position, cursor.buffered);
-        copy_frames(out.view.channel_mut<float>(c), at, m, source);
-    }
+    if (p0 < cursor.position)
+        return {};
+    return {&cursor.frames, p0 - cursor.position, cursor.buffered};
 }
 
 // The clip's audio output cut to the block: an event view has no fill, a uniform one is not audio.
@@ -328,7 +429,7 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
         return state.saved_active;
     }
     io::DataMut audio = audio_output_of(ctx, core_outputs[0]);
-    AudioOut out{audio, audio.channels()};
+    const std::size_t channels = audio.channels();
     // The tail distance is one f32 per frame; a shorter slice takes what fits.
     tail = tail.first(std::min(n, tail.size()));
 
@@ -336,45 +437,26 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
     if (i == n)
     {
         std::fill(tail.begin(), tail.end(), far_tail);
-        for (std::size_t c = 0; c < out.channels; ++c)
-            zero_frames(audio.channel_mut<float>(c), 0, n);
+        write_audio(audio, channels, n, 0, n, {});
         write_playhead(position, 0, 0);
         return true;
     }
-    std::fill(tail.begin(), tail.begin() + std::min(i, tail.size()), far_tail);
     std::uint64_t p0 = state.playhead;
     std::uint64_t remaining = params.end > p0 ? params.end - p0 : 0;
     std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(n - i, remaining));
     state.playhead = p0 + m;
-    for (std::size_t k = 0; k < m && i + k < tail.size(); ++k)
-        tail[i + k] = static_cast<float>(static_cast<std::int64_t>(params.tail_start - p0 - k));
-    if (i + m < tail.size())
-        std::fill(tail.begin() + i + m, tail.end(), 0.0f);
-    for (std::size_t c = 0; c < out.channels; ++c)
-    {
-        io::ChannelMut<float> channel = audio.channel_mut<float>(c);
-        zero_frames(channel, 0, i);
-        zero_frames(channel, i + m, n);
-    }
-    if (m > 0)
-    {
-        if (params.source == ClipSource::loaded)
-        {
-            const wobrix::core::AudioBuffer& buffer = *params.buffer;
-            for (std::size_t c = 0; c < out.channels; ++c)
-            {
-                std::span<const float> source;
-                if (c < buffer.channels())
-                    source = from_offset(buffer.channel(c), p0, buffer.frames());
-                copy_frames(audio.channel_mut<float>(c), i, m, source);
-            }
-        }
-        else if (params.source == ClipSource::streamed)
-            play_stream(params, state, context, out, i, m, p0);
-        else
-            for (std::size_t c = 0; c < out.channels; ++c)
-                zero_frames(audio.channel_mut<float>(c), i, i + m);
-    }
+    const std::size_t tail_head = std::min(i, tail.size());
+    const std::size_t tail_run = std::min(i + m, tail.size());
+    std::fill(tail.begin(), tail.begin() + tail_head, far_tail);
+    write_tail_run(tail.subspan(tail_head, tail_run - tail_head), params.tail_start, p0);
+    std::fill(tail.begin() + tail_run, tail.end(), 0.0f);
+
+    PlayedFrames played;
+    if (m > 0 && params.source == ClipSource::loaded)
+        played = {params.buffer.get(), p0, params.buffer->frames()};
+    else if (m > 0 && params.source == ClipSource::streamed)
+        played = play_stream(params, state, context, m, p0);
+    write_audio(audio, channels, i, m, n, played);
 
     bool reaches_end = m > 0 && i + m == n;
     std::uint64_t last = state.playhead - (reaches_end ? 1 : 0);
