@@ -134,12 +134,12 @@ struct AssetFileFinding
 
 } // namespace
 
-void check_dangling_instances(const Document& document, Findings& findings)
+void check_dangling_instances(const Document& document, const ClipId& id, const clip::Clip& clip,
+                              Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-        for (const auto& [instance_id, instance] : clip.instances)
-            if (!document.clips.contains(instance.clip))
-                findings.add_excluding(id, Diagnostic::DanglingInstanceRef{id, instance_id, instance.clip});
+    for (const auto& [instance_id, instance] : clip.instances)
+        if (!document.clips.contains(instance.clip))
+            findings.add_excluding(id, Diagnostic::DanglingInstanceRef{id, instance_id, instance.clip});
 }
 
 void check_tree_placements(const Document& document, Findings& findings)
@@ -150,127 +150,109 @@ void check_tree_placements(const Document& document, Findings& findings)
             findings.add(Diagnostic::DanglingTreePlacement{*clip});
 }
 
-void check_channel_types(const Document& document, Findings& findings)
+void check_channel_types(const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-        for (const ChannelId& channel : clip.mixer.channels)
-            if (std::optional<clip::mixer::ChannelTypeError> error =
-                    record_of(clip.mixer, channel).type_error())
-                findings.add_excluding(id, Diagnostic::ChannelTypeError{id, channel, *error});
+    for (const ChannelId& channel : clip.mixer.channels)
+        if (std::optional<clip::mixer::ChannelTypeError> error = record_of(clip.mixer, channel).type_error())
+            findings.add_excluding(id, Diagnostic::ChannelTypeError{id, channel, *error});
 }
 
-void check_dangling_sources(const Document& document, Findings& findings)
+void check_dangling_sources(const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
+    // Few sources dangle, so a list serves to report each once.
+    std::vector<Source> reported;
+    auto look_at = [&](const Source& source)
     {
-        // Few sources dangle, so a list serves to report each once.
-        std::vector<Source> reported;
-        auto look_at = [&](const Source& source)
-        {
-            const ClipInputId* input = source.as_input();
-            const ModulatorId* modulator = source.as_modulator();
-            const bool dangling = (input != nullptr && clip.input_entry(*input) == nullptr) ||
-                                  (modulator != nullptr && clip.modulators.modulator(*modulator) == nullptr);
-            if (!dangling || std::find(reported.begin(), reported.end(), source) != reported.end())
-                return;
-            reported.push_back(source);
-            findings.add_excluding(id, Diagnostic::DanglingSource{id, source});
-        };
-        for (const auto& [target, modulation] : clip.connections.modulations)
-        {
-            if (modulation.base)
-                look_at(*modulation.base);
-            for (const clip::modulation::ModulationSource& source : modulation.sources)
-                look_at(source.source);
-        }
+        const ClipInputId* input = source.as_input();
+        const ModulatorId* modulator = source.as_modulator();
+        const bool dangling = (input != nullptr && clip.input_entry(*input) == nullptr) ||
+                              (modulator != nullptr && clip.modulators.modulator(*modulator) == nullptr);
+        if (!dangling || std::find(reported.begin(), reported.end(), source) != reported.end())
+            return;
+        reported.push_back(source);
+        findings.add_excluding(id, Diagnostic::DanglingSource{id, source});
+    };
+    for (const auto& [target, modulation] : clip.connections.modulations)
+    {
+        if (modulation.base)
+            look_at(*modulation.base);
+        for (const clip::modulation::ModulationSource& source : modulation.sources)
+            look_at(source.source);
     }
 }
 
-void check_channel_sources(const Document& document, Findings& findings)
+void check_channel_sources(const Document& document, const ClipId& id, const clip::Clip& clip,
+                           Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
+    // A missing played clip or asset is reported on its own.
+    for (const auto& [source, channel] : clip.connections.outputs)
     {
-        // A missing played clip or asset is reported on its own.
-        for (const auto& [source, channel] : clip.connections.outputs)
-        {
-            auto type = clip.source_data_type(document.clips, document.assets, source);
-            if (!type && type.error() == clip::mixer::SourceTypeError::no_such_source)
-                findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, channel});
-        }
-        for (const ChannelId& sender : channels_sending_nowhere(clip.mixer))
-            findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, sender});
+        auto type = clip.source_data_type(document.clips, document.assets, source);
+        if (!type && type.error() == clip::mixer::SourceTypeError::no_such_source)
+            findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, channel});
     }
+    for (const ChannelId& sender : channels_sending_nowhere(clip.mixer))
+        findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, sender});
 }
 
-void check_send_cycles(const Document& document, Findings& findings)
+void check_send_cycles(const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-    {
-        if (!has_send_cycle(clip.mixer))
-            continue;
-        auto order = clip.mixer.processing_order();
-        if (!order)
-            findings.add_excluding(id, Diagnostic::MixerSendCycle{id, order.error().channel});
-    }
+    if (!has_send_cycle(clip.mixer))
+        return;
+    auto order = clip.mixer.processing_order();
+    if (!order)
+        findings.add_excluding(id, Diagnostic::MixerSendCycle{id, order.error().channel});
 }
 
-void check_channel_inputs(const Document& document, Findings& findings)
+void check_channel_inputs(const Document& document, const ClipId& id, const clip::Clip& clip,
+                          Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-    {
-        // Reported as dangling channel sources; the analysis would stop on the missing channel.
-        if (!channels_sending_nowhere(clip.mixer).empty())
-            continue;
-        for (const clip::mixer::ChannelInputTypeMismatch& mismatch :
-             clip.analyse_mixer(document.clips, document.assets))
-            findings.add_excluding(id, Diagnostic::ChannelInputTypeMismatch{
-                                           id, mismatch.found, mismatch.expected, mismatch.channel});
-    }
+    // Reported as dangling channel sources; the analysis would stop on the missing channel.
+    if (!channels_sending_nowhere(clip.mixer).empty())
+        return;
+    for (const clip::mixer::ChannelInputTypeMismatch& mismatch :
+         clip.analyse_mixer(document.clips, document.assets))
+        findings.add_excluding(id, Diagnostic::ChannelInputTypeMismatch{id, mismatch.found, mismatch.expected,
+                                                                        mismatch.channel});
 }
 
-void check_missing_assets(const Document& document, Findings& findings)
+void check_missing_assets(const Document& document, const ClipId& id, const clip::Clip& clip,
+                          Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-        if (const clip::core::audio::AudioCore* audio = audio_core_of(clip))
-            if (document.assets.get(audio->asset_id) == nullptr)
-                findings.add_excluding(id, Diagnostic::MissingAsset{id, audio->asset_id});
+    if (const clip::core::audio::AudioCore* audio = audio_core_of(clip))
+        if (document.assets.get(audio->asset_id) == nullptr)
+            findings.add_excluding(id, Diagnostic::MissingAsset{id, audio->asset_id});
 }
 
-void check_clip_ranges(const Document& document, Findings& findings)
+void check_clip_ranges(const Document& document, const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-    {
-        const clip::core::audio::AudioCore* audio = audio_core_of(clip);
-        if (audio == nullptr)
-            continue;
-        const asset::AssetEntry* entry = document.assets.get(audio->asset_id);
-        if (entry == nullptr)
-            continue;
-        const std::uint64_t frames = std::get<asset::AudioAssetMeta>(entry->kind).duration_frames;
-        // Read as unsigned, a negative end lies past any asset's end.
-        const std::int64_t end = audio->range.tail_end;
-        if (static_cast<std::uint64_t>(end) > frames)
-            findings.add_excluding(id, Diagnostic::ClipRangePastAssetEnd{id, audio->asset_id, end, frames});
-    }
+    const clip::core::audio::AudioCore* audio = audio_core_of(clip);
+    if (audio == nullptr)
+        return;
+    const asset::AssetEntry* entry = document.assets.get(audio->asset_id);
+    if (entry == nullptr)
+        return;
+    const std::uint64_t frames = std::get<asset::AudioAssetMeta>(entry->kind).duration_frames;
+    // Read as unsigned, a negative end lies past any asset's end.
+    const std::int64_t end = audio->range.tail_end;
+    if (static_cast<std::uint64_t>(end) > frames)
+        findings.add_excluding(id, Diagnostic::ClipRangePastAssetEnd{id, audio->asset_id, end, frames});
 }
 
-void check_asset_files(const Document& document, const asset_scans::AssetScans& scans, Findings& findings)
+void check_asset_files(const Document& document, const ClipId& id, const clip::Clip& clip,
+                       const asset_scans::AssetScans& scans, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-    {
-        const clip::core::audio::AudioCore* audio = audio_core_of(clip);
-        if (audio == nullptr)
-            continue;
-        const asset::AssetEntry* entry = document.assets.get(audio->asset_id);
-        if (entry == nullptr)
-            continue;
-        // Scans can trail an import by a moment: an asset not scanned yet has nothing to report.
-        const asset_scans::AssetScan* scan = scans.scan(audio->asset_id);
-        if (scan == nullptr || scan->is_healthy())
-            continue;
-        findings.add(
-            std::visit(AssetFileFinding{id, audio->asset_id, entry->path.text()}, scan->failure->value));
-    }
+    const clip::core::audio::AudioCore* audio = audio_core_of(clip);
+    if (audio == nullptr)
+        return;
+    const asset::AssetEntry* entry = document.assets.get(audio->asset_id);
+    if (entry == nullptr)
+        return;
+    // Scans can trail an import by a moment: an asset not scanned yet has nothing to report.
+    const asset_scans::AssetScan* scan = scans.scan(audio->asset_id);
+    if (scan == nullptr || scan->is_healthy())
+        return;
+    findings.add(std::visit(AssetFileFinding{id, audio->asset_id, entry->path.text()}, scan->failure->value));
 }
 
 } // namespace corvane::document::validation

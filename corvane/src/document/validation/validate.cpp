@@ -22,28 +22,39 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         on_cycles.insert(group.begin(), group.end());
     Findings findings(std::move(on_cycles));
 
-    check_dangling_instances(*this, findings);
+    // Each clip goes through the checks in their order while its records are at hand. Findings that point
+    // at one place concern one clip, so the sorted result is that of running each check over every clip in
+    // turn.
     check_tree_placements(*this, findings);
-    check_channel_types(*this, findings);
-    check_dangling_sources(*this, findings);
-    check_source_types(*this, findings);
-    check_mapping_shapes(*this, findings);
-    check_stored_value_kinds(*this, findings);
-    check_channel_sources(*this, findings);
-    check_send_cycles(*this, findings);
-    check_channel_inputs(*this, findings);
-    check_missing_assets(*this, findings);
-    check_clip_ranges(*this, findings);
-    if (scans != nullptr)
-        check_asset_files(*this, *scans, findings);
+    for (const auto& [id, clip] : clips)
+    {
+        check_dangling_instances(*this, id, clip, findings);
+        check_channel_types(id, clip, findings);
+        check_dangling_sources(id, clip, findings);
+        check_source_types(*this, id, clip, findings);
+        check_mapping_shapes(*this, id, clip, findings);
+        check_stored_value_kinds(*this, id, clip, findings);
+        check_channel_sources(*this, id, clip, findings);
+        check_send_cycles(id, clip, findings);
+        check_channel_inputs(*this, id, clip, findings);
+        check_missing_assets(*this, id, clip, findings);
+        check_clip_ranges(*this, id, clip, findings);
+        if (scans != nullptr)
+            check_asset_files(*this, id, clip, *scans, findings);
+    }
     for (const std::vector<ClipId>& group : cycles)
         findings.add(Diagnostic::DependencyCycle{group});
     report_unavailable(graph, findings);
-    check_public_names(*this, findings);
-    check_public_outputs(*this, findings);
-    check_base_spans(*this, findings);
-    check_stored_value_spans(*this, findings);
-    check_missing_values(*this, findings);
+    // The warnings follow the clips' unavailability, which points at the clip as some of them do.
+    KindDescriptors kind_descriptors;
+    for (const auto& [id, clip] : clips)
+    {
+        check_public_names(id, clip, findings);
+        check_public_outputs(id, clip, findings);
+        check_base_spans(*this, id, clip, findings);
+        check_stored_value_spans(*this, id, clip, kind_descriptors, findings);
+        check_missing_values(id, clip, findings);
+    }
     return std::move(findings).take_sorted();
 }
 

@@ -94,30 +94,6 @@ bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, c
                                *held > std::max(number.min, number.max));
 }
 
-// The descriptors of each device kind's parameters in the kind's listing order, built once per kind met.
-// A descriptor is a compiled-in constant of its kind, the same for every device of it.
-class KindDescriptors
-{
-public:
-    using Descriptors = std::vector<std::optional<clip::mixer::device::ParamDescriptor>>;
-
-    const Descriptors& of(clip::mixer::device::DeviceKind kind)
-    {
-        std::optional<Descriptors>& held = kinds_[static_cast<std::size_t>(kind)];
-        if (!held)
-        {
-            const clip::mixer::device::Device device(kind);
-            held.emplace();
-            for (std::string_view key : clip::mixer::device::Device::param_keys(kind))
-                held->push_back(device.param_descriptor(DeviceParamId::checked(key)));
-        }
-        return *held;
-    }
-
-private:
-    std::array<std::optional<Descriptors>, clip::mixer::device::all_device_kinds.size()> kinds_;
-};
-
 // Each stored value with its declaration, in the order the kind check visits them: core inputs in declaration
 // order, each instance's input values in its played clip's input order, then each instance's tempo.
 template <class Visit> void for_each_stored_value(const Document& document, const Clip& clip, Visit visit)
@@ -148,10 +124,23 @@ template <class Visit> void for_each_stored_value(const Document& document, cons
 
 } // namespace
 
-void check_source_types(const Document& document, Findings& findings)
+const KindDescriptors::Descriptors& KindDescriptors::of(clip::mixer::device::DeviceKind kind)
+{
+    std::optional<Descriptors>& held = kinds_[static_cast<std::size_t>(kind)];
+    if (!held)
+    {
+        const clip::mixer::device::Device device(kind);
+        held.emplace();
+        for (std::string_view key : clip::mixer::device::Device::param_keys(kind))
+            held->push_back(device.param_descriptor(DeviceParamId::checked(key)));
+    }
+    return *held;
+}
+
+void check_source_types(const Document& document, const ClipId& id, const clip::Clip& clip,
+                        Findings& findings)
 {
     std::vector<clip::ClipSourceTypeMismatch> mismatches;
-    for (const auto& [id, clip] : document.clips)
     {
         mismatches.clear();
         clip::ClipSourceTypeMismatches walk(clip, document.clips);
@@ -173,10 +162,10 @@ void check_source_types(const Document& document, Findings& findings)
     }
 }
 
-void check_mapping_shapes(const Document& document, Findings& findings)
+void check_mapping_shapes(const Document& document, const ClipId& id, const clip::Clip& clip,
+                          Findings& findings)
 {
     std::vector<Diagnostic::MappingShapeMismatch> mismatches;
-    for (const auto& [id, clip] : document.clips)
     {
         mismatches.clear();
         for (const auto& [target, modulation] : clip.connections.modulations)
@@ -218,145 +207,132 @@ void check_mapping_shapes(const Document& document, Findings& findings)
     }
 }
 
-void check_stored_value_kinds(const Document& document, Findings& findings)
+void check_stored_value_kinds(const Document& document, const ClipId& id, const clip::Clip& clip,
+                              Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-    {
-        clip::StoredValueKindMismatches walk = clip.stored_value_kind_mismatches(document.clips);
-        while (std::optional<clip::StoredValueKindMismatch> mismatch = walk.next())
-            findings.add_excluding(id, Diagnostic::StoredValueKindMismatch{
-                                           id, mismatch->target, mismatch->found, mismatch->expected});
-    }
+    clip::StoredValueKindMismatches walk = clip.stored_value_kind_mismatches(document.clips);
+    while (std::optional<clip::StoredValueKindMismatch> mismatch = walk.next())
+        findings.add_excluding(id, Diagnostic::StoredValueKindMismatch{id, mismatch->target, mismatch->found,
+                                                                       mismatch->expected});
 }
 
-void check_public_names(const Document& document, Findings& findings)
+void check_public_names(const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-        if (clip.is_public && !clip.name)
-            findings.add(Diagnostic::PublicClipUnnamed{id});
+    if (clip.is_public && !clip.name)
+        findings.add(Diagnostic::PublicClipUnnamed{id});
 }
 
-void check_public_outputs(const Document& document, Findings& findings)
+void check_public_outputs(const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
+    if (!clip.is_public)
+        return;
+    const bool puts_out_notes =
+        std::ranges::any_of(clip.mixer.outputs,
+                            [&](const ChannelId& output)
+                            {
+                                const auto* channel = clip.mixer.channel(output);
+                                return channel != nullptr && channel->output_type().is_notes();
+                            });
+    if (puts_out_notes)
+        findings.add(Diagnostic::PublicClipOutputsNotes{id});
+}
+
+void check_base_spans(const Document& document, const ClipId& id, const clip::Clip& clip, Findings& findings)
+{
+    for (const auto& [target, modulation] : clip.connections.modulations)
     {
-        if (!clip.is_public)
+        const ClipInputId* base = modulation.base ? modulation.base->as_input() : nullptr;
+        const std::optional<StoredValueTarget> stored = stored_target_of(target);
+        if (base == nullptr || !stored)
             continue;
-        const bool puts_out_notes =
-            std::ranges::any_of(clip.mixer.outputs,
-                                [&](const ChannelId& output)
-                                {
-                                    const auto* channel = clip.mixer.channel(output);
-                                    return channel != nullptr && channel->output_type().is_notes();
-                                });
-        if (puts_out_notes)
-            findings.add(Diagnostic::PublicClipOutputsNotes{id});
+        const clip::inputs::Input* input = clip.input_entry(*base);
+        if (input == nullptr)
+            continue;
+        float lo = 0.0f;
+        float hi = 0.0f;
+        if (const auto* integer = std::get_if<clip::inputs::InputSettings::Integer>(&input->settings.value))
+        {
+            lo = static_cast<float>(std::min(integer->min, integer->max));
+            hi = static_cast<float>(std::max(integer->min, integer->max));
+        }
+        else if (const auto* decimal =
+                     std::get_if<clip::inputs::InputSettings::Decimal>(&input->settings.value))
+        {
+            lo = std::min(decimal->min, decimal->max);
+            hi = std::max(decimal->min, decimal->max);
+        }
+        else
+            continue;
+        const std::optional<CoreInputSpec> spec = clip::value_target_spec(document.clips, clip, *stored);
+        if (!spec)
+            continue;
+        std::optional<float> min;
+        std::optional<float> max;
+        if (const auto* integer = std::get_if<clip::io::IntegerInput>(&spec->value))
+        {
+            // The target takes whole numbers, so the base's ends arrive rounded (halves away from zero).
+            lo = std::round(lo);
+            hi = std::round(hi);
+            if (integer->min())
+                min = static_cast<float>(*integer->min());
+            if (integer->max())
+                max = static_cast<float>(*integer->max());
+        }
+        else if (const auto* number = std::get_if<clip::io::NumberInput>(&spec->value))
+        {
+            min = number->min();
+            max = number->max();
+        }
+        else
+            continue;
+        if ((min && (lo < *min || hi < *min)) || (max && (lo > *max || hi > *max)))
+            findings.add(Diagnostic::InputBaseSpanExceedsTarget{id, *base, target});
     }
 }
 
-void check_base_spans(const Document& document, Findings& findings)
+void check_stored_value_spans(const Document& document, const ClipId& id, const clip::Clip& clip,
+                              KindDescriptors& kind_descriptors, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-        for (const auto& [target, modulation] : clip.connections.modulations)
+    for_each_stored_value(
+        document, clip,
+        [&](const clip::ValueWithSpec& value)
         {
-            const ClipInputId* base = modulation.base ? modulation.base->as_input() : nullptr;
-            const std::optional<StoredValueTarget> stored = stored_target_of(target);
-            if (base == nullptr || !stored)
-                continue;
-            const clip::inputs::Input* input = clip.input_entry(*base);
-            if (input == nullptr)
-                continue;
-            float lo = 0.0f;
-            float hi = 0.0f;
-            if (const auto* integer =
-                    std::get_if<clip::inputs::InputSettings::Integer>(&input->settings.value))
-            {
-                lo = static_cast<float>(std::min(integer->min, integer->max));
-                hi = static_cast<float>(std::max(integer->min, integer->max));
-            }
-            else if (const auto* decimal =
-                         std::get_if<clip::inputs::InputSettings::Decimal>(&input->settings.value))
-            {
-                lo = std::min(decimal->min, decimal->max);
-                hi = std::max(decimal->min, decimal->max);
-            }
-            else
-                continue;
-            const std::optional<CoreInputSpec> spec = clip::value_target_spec(document.clips, clip, *stored);
-            if (!spec)
-                continue;
-            std::optional<float> min;
-            std::optional<float> max;
-            if (const auto* integer = std::get_if<clip::io::IntegerInput>(&spec->value))
-            {
-                // The target takes whole numbers, so the base's ends arrive rounded (halves away from zero).
-                lo = std::round(lo);
-                hi = std::round(hi);
-                if (integer->min())
-                    min = static_cast<float>(*integer->min());
-                if (integer->max())
-                    max = static_cast<float>(*integer->max());
-            }
-            else if (const auto* number = std::get_if<clip::io::NumberInput>(&spec->value))
-            {
-                min = number->min();
-                max = number->max();
-            }
-            else
-                continue;
-            if ((min && (lo < *min || hi < *min)) || (max && (lo > *max || hi > *max)))
-                findings.add(Diagnostic::InputBaseSpanExceedsTarget{id, *base, target});
-        }
-}
-
-void check_stored_value_spans(const Document& document, Findings& findings)
-{
-    KindDescriptors kind_descriptors;
-    for (const auto& [id, clip] : document.clips)
+            if (stored_value_out_of_span(value.spec, value.value))
+                findings.add(Diagnostic::StoredValueOutOfSpan{id, input_path_of(value.target)});
+        });
+    for (const ChannelId& channel_id : clip.mixer.channels)
     {
-        for_each_stored_value(
-            document, clip,
-            [&](const clip::ValueWithSpec& value)
-            {
-                if (stored_value_out_of_span(value.spec, value.value))
-                    findings.add(Diagnostic::StoredValueOutOfSpan{id, input_path_of(value.target)});
-            });
-        for (const ChannelId& channel_id : clip.mixer.channels)
+        const clip::mixer::MixerChannel* channel = clip.mixer.channel(channel_id);
+        base::check(channel != nullptr, "no entry found for key");
+        for (const clip::mixer::Step& step : channel->steps)
         {
-            const clip::mixer::MixerChannel* channel = clip.mixer.channel(channel_id);
-            base::check(channel != nullptr, "no entry found for key");
-            for (const clip::mixer::Step& step : channel->steps)
+            const clip::mixer::device::Device* device = step.kind.as_device();
+            if (device == nullptr)
+                continue;
+            const std::span<const std::string_view> keys =
+                clip::mixer::device::Device::param_keys(device->kind());
+            const KindDescriptors::Descriptors& descriptors = kind_descriptors.of(device->kind());
+            for (std::size_t i = 0; i < keys.size(); ++i)
             {
-                const clip::mixer::device::Device* device = step.kind.as_device();
-                if (device == nullptr)
+                const DeviceParamId param = DeviceParamId::checked(keys[i]);
+                const std::optional<ScalarValue> value = device->param_value(param);
+                if (!descriptors[i] || !value || !param_out_of_span(*descriptors[i], *value))
                     continue;
-                const std::span<const std::string_view> keys =
-                    clip::mixer::device::Device::param_keys(device->kind());
-                const KindDescriptors::Descriptors& descriptors = kind_descriptors.of(device->kind());
-                for (std::size_t i = 0; i < keys.size(); ++i)
-                {
-                    const DeviceParamId param = DeviceParamId::checked(keys[i]);
-                    const std::optional<ScalarValue> value = device->param_value(param);
-                    if (!descriptors[i] || !value || !param_out_of_span(*descriptors[i], *value))
-                        continue;
-                    // Looked at last: a value in its span needs no look-up of the modulations.
-                    const InputPath target{
-                        InputPath::DeviceParam{DeviceParamPath{channel_id, step.id, param}}};
-                    if (!base_overrides(clip, target))
-                        findings.add(Diagnostic::StoredValueOutOfSpan{id, target});
-                }
+                // Looked at last: a value in its span needs no look-up of the modulations.
+                const InputPath target{InputPath::DeviceParam{DeviceParamPath{channel_id, step.id, param}}};
+                if (!base_overrides(clip, target))
+                    findings.add(Diagnostic::StoredValueOutOfSpan{id, target});
             }
         }
     }
 }
 
-void check_missing_values(const Document& document, Findings& findings)
+void check_missing_values(const ClipId& id, const clip::Clip& clip, Findings& findings)
 {
-    for (const auto& [id, clip] : document.clips)
-        for (const CoreInputId& input : clip.core.core_input_ids())
-            if (!clip.core_input_values.contains(input) &&
-                !base_overrides(clip, InputPath{InputPath::CoreInput{input}}))
-                findings.add(Diagnostic::StoredValueMissing{id, input});
+    for (const CoreInputId& input : clip.core.core_input_ids())
+        if (!clip.core_input_values.contains(input) &&
+            !base_overrides(clip, InputPath{InputPath::CoreInput{input}}))
+            findings.add(Diagnostic::StoredValueMissing{id, input});
 }
 
 } // namespace corvane::document::validation
