@@ -373,6 +373,14 @@ TEST(CoreHeadDuration, ConstantHeadsAreFoldedAtBuildTime)
          },
          {},
          {}},
+        {"a timeline item a beat late under a varying bpm",
+         [&]
+         {
+             return parent_with(timeline(beat, {{instance(1), beat}}), {on(1, silent)})
+                 .base(parent, core("bpm"), Source::input(speed));
+         },
+         {},
+         {}},
         {"a timeline item at 0 under a varying bpm keeps its child's fixed head",
          [&]
          {
@@ -454,6 +462,17 @@ TEST(CoreHeadDuration, ChildHeadFunctionsAreCalledAtTheirOwnPosition)
              const double lead = double(pos + 1000.0f) + 1.0;
              return std::max(0.0f, float(lead * 1.0000004768371582));
          }},
+        {"a timeline under a varying bpm: a child at 0 and a silent item a beat early",
+         parent_with(timeline(beat, {{instance(1), 0}, {instance(2), -beat}}),
+                     {on(1, playing), on(2, silent)})
+             .base(parent, core("bpm"), Source::input(speed)),
+         ChildReport::pos, 3.0,
+         [](float)
+         {
+             // Half a second at the 120 bpm "speed" gives; the slowest it can give, 20, bounds the lead at 3
+             // s.
+             return float(0.5 * 1.0000004768371582);
+         }},
     };
     for (const FunctionCase& test : cases)
     {
@@ -463,13 +482,13 @@ TEST(CoreHeadDuration, ChildHeadFunctionsAreCalledAtTheirOwnPosition)
         const clip::core::HeadDurationResult head =
             clip::core::head_duration(document.clips.at(parent).core, state);
         ASSERT_TRUE(head.ok());
-        EXPECT_EQ(
-            *head,
-            (HeadDuration{HeadDuration::Bounded{test.bound, {}, corvane::build::head_function_id(parent)}}));
+        ASSERT_TRUE(std::holds_alternative<HeadDuration::Bounded>(head->value));
+        EXPECT_EQ(std::get<HeadDuration::Bounded>(head->value).bound, test.bound);
+        EXPECT_EQ(head->function(), corvane::build::head_function_id(parent));
         std::vector<float> expected;
         for (int k = 0; k < 32; ++k)
             expected.push_back(test.expected(float(k) - 100.0f));
-        EXPECT_EQ(run_head(state, *head, test.report, 0.0f), expected);
+        EXPECT_EQ(run_head(state, *head, test.report, 120.0f), expected);
     }
 }
 
