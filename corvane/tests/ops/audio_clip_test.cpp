@@ -209,6 +209,7 @@ TEST(AudioClipRenderTest, SourcesAcrossBlockSizes)
         {"loaded stereo", numbered_asset(2, 64), true},
         {"loaded mono", numbered_asset(1, 64), false},
         {"buffer shorter than the end", numbered_asset(1, 25), false},
+        {"stereo buffer shorter than the end", numbered_asset(2, 25), true},
         {"no content", nullptr, false},
     };
     for (const Case& c : cases)
@@ -234,6 +235,29 @@ TEST(AudioClipRenderTest, SourcesAcrossBlockSizes)
             EXPECT_EQ(clip.state().playhead, 40u);
             EXPECT_FALSE(clip.views.active.values[0]);
             EXPECT_EQ(clip.views.position.values, (std::vector<float>{40.0f, 0.0f}));
+        }
+}
+
+TEST(AudioClipRenderTest, TailDistanceEveryFrameAcrossBlockSizes)
+{
+    // Distances near and beyond the i32 range, and one that turns negative inside the block.
+    const std::uint64_t i32_max = 2147483647;
+    const std::uint64_t tail_starts[] = {20, i32_max - 1, i32_max + 30, std::uint64_t{1} << 40};
+    for (std::uint64_t tail_start : tail_starts)
+        for (std::size_t block : block_sizes())
+        {
+            SCOPED_TRACE("tail " + std::to_string(tail_start) + ", block " + std::to_string(block));
+            const std::size_t frames = 64;
+            ClipRun clip(clip_operator(0, 0, tail_start, tail_start + 100, 48000), nullptr, frames);
+            count_down(clip.views, 0);
+            std::vector<DataRef> inputs = clip.views.inputs();
+            std::vector<DataMut> outputs = clip.views.outputs();
+            ASSERT_TRUE(clip.run.run(inputs, outputs, frames, block));
+            for (std::size_t k = 0; k < frames; ++k)
+                ASSERT_EQ(
+                    clip.views.tail.values[k],
+                    static_cast<float>(static_cast<std::int64_t>(tail_start) - static_cast<std::int64_t>(k)))
+                    << "frame " << k;
         }
 }
 
