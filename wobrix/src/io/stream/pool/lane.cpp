@@ -82,11 +82,23 @@ std::size_t StreamLane::take_from_ring(core::AudioSlice destination, std::size_t
     base::check(samples_.read_chunk(e * channels, chunk), "ring read past the written values");
     // Ring channels the destination lacks are skipped.
     const std::size_t shown = std::min(channels, destination.channels());
+    // The chunk's two runs are read one after the other, not by a per-sample test of which run holds it; a
+    // frame may straddle them.
+    const std::size_t split = chunk.first.size();
     for (std::size_t ch = 0; ch < shown; ++ch)
     {
-        const std::span<float> out = destination.channel(ch).subspan(at, e);
-        for (std::size_t f = 0; f < e; ++f)
-            out[f] = chunk[f * channels + ch];
+        float* out = destination.channel(ch).subspan(at, e).data();
+        const std::size_t in_first = split > ch ? std::min(e, (split - ch + channels - 1) / channels) : 0;
+        if (channels == 1)
+        {
+            std::copy_n(chunk.first.data(), in_first, out);
+            std::copy_n(chunk.second.data(), e - in_first, out + in_first);
+            continue;
+        }
+        for (std::size_t f = 0; f < in_first; ++f)
+            out[f] = chunk.first[f * channels + ch];
+        for (std::size_t f = in_first; f < e; ++f)
+            out[f] = chunk.second[f * channels + ch - split];
     }
     samples_.commit_read(e * channels); // release: pairs with the worker's acquire in free_slots
     consumed_ += e * channels;
