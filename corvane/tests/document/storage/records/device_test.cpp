@@ -2,6 +2,7 @@
 
 #include "base/src/json/io.h"
 #include "corvane/src/document/storage/records/mixer.h"
+#include "corvane/tests/document/storage/records/device_refusals.h"
 
 #include <gtest/gtest.h>
 
@@ -152,73 +153,12 @@ TEST(StoredDevice, KeepsEveryNumberAsRead)
     EXPECT_EQ(std::get<DeviceV14>(filter->kind), DeviceV14(FilterDevice{FilterModeV5::notch, -1e30f, 1.0f}));
 }
 
-struct RefusalCase
-{
-    const char* device;
-    // Without the place; none where the record takes the device.
-    const char* v14;
-    const char* v9;
-    // Where the error stands, counted in the device's own text.
-    int column;
-};
-
-const RefusalCase refusal_cases[] = {
-    {R"({"Gain":{"db":0}})",
-     "unknown variant `Gain`, expected one of `gain`, `compressor`, `filter`, `delay`, `chorus`, `flanger`, "
-     "`pan`, `tremolo`, `distortion`, `bitcrusher`, `to_stereo`, `subtractive`",
-     "unknown variant `Gain`, expected one of `gain`, `compressor`, `filter`, `delay`, `chorus`, `flanger`, "
-     "`pan`, `tremolo`, `distortion`, `to_stereo`, `subtractive`",
-     7},
-    {R"({"bitcrusher":[8,8000,100]})", nullptr,
-     "unknown variant `bitcrusher`, expected one of `gain`, `compressor`, `filter`, `delay`, `chorus`, "
-     "`flanger`, `pan`, `tremolo`, `distortion`, `to_stereo`, `subtractive`",
-     13},
-    {R"("gain")", "invalid type: unit variant, expected struct variant",
-     "invalid type: unit variant, expected struct variant", 6},
-    {R"("distortion")", "invalid type: unit variant, expected struct variant",
-     "invalid type: unit variant, expected struct variant", 12},
-    {R"({"to_stereo":{}})", "invalid type: map, expected unit", "invalid type: map, expected unit", 13},
-    {R"({"to_stereo":1})", "invalid type: integer `1`, expected unit",
-     "invalid type: integer `1`, expected unit", 14},
-    {R"({"gain":{"db":0},"pan":{"pan":0}})", "expected value", "expected value", 17},
-    {R"({})", "expected value", "expected value", 2},
-    {R"(7)", "expected value", "expected value", 1},
-    {R"({"gain":[]})", "invalid length 0, expected struct variant DeviceV14::Gain with 1 element",
-     "invalid length 0, expected struct variant DeviceV9::Gain with 1 element", 10},
-    {R"({"gain":[-6,1]})", "trailing characters", "trailing characters", 13},
-    {R"({"gain":[-6,]})", "trailing comma", "trailing comma", 13},
-    {R"({"chorus":[1,2,3]})", "invalid length 3, expected struct variant DeviceV14::Chorus with 4 elements",
-     "invalid length 3, expected struct variant DeviceV9::Chorus with 4 elements", 17},
-    {R"({"subtractive":[]})",
-     "invalid length 0, expected struct variant DeviceV14::Subtractive with 15 elements",
-     "invalid length 0, expected struct variant DeviceV9::Subtractive with 15 elements", 17},
-    {R"({"gain":5})", "invalid type: integer `5`, expected struct variant DeviceV14::Gain",
-     "invalid type: integer `5`, expected struct variant DeviceV9::Gain", 9},
-    {R"({"compressor":{}})", "missing field `threshold_db`", "missing field `threshold_db`", 16},
-    {R"({"compressor":{"makeup_db":1}})", "missing field `threshold_db`", "missing field `threshold_db`", 29},
-    {R"({"chorus":{"delay_ms":1,"depth_percent":2,"rate_hz":3,"mix_percent":4}})", "missing field `depth_ms`",
-     "missing field `depth_ms`", 70},
-    {R"({"gain":{"db":1,"db":2}})", "duplicate field `db`", "duplicate field `db`", 20},
-    {R"({"gain":{"db":"-6"}})", "invalid type: string \"-6\", expected f32",
-     "invalid type: string \"-6\", expected f32", 18},
-    {R"({"gain":{"db":null}})", "invalid type: null, expected f32", "invalid type: null, expected f32", 18},
-    {R"({"filter":{"mode":"lowpass","cutoff_hz":1,"resonance":1}})",
-     "unknown variant `lowpass`, expected one of `low_pass`, `high_pass`, `band_pass`, `notch`",
-     "unknown variant `lowpass`, expected one of `low_pass`, `high_pass`, `band_pass`, `notch`", 27},
-    {R"({"distortion":["fold",1,2,3,4]})",
-     "unknown variant `fold`, expected one of `soft`, `gentle`, `hard`, `asymmetric`, `sine_fold`, "
-     "`triangle_fold`",
-     "unknown variant `fold`, expected one of `soft`, `gentle`, `hard`, `asymmetric`, `sine_fold`, "
-     "`triangle_fold`",
-     21},
-};
-
 // The step's own text before its device.
 constexpr int device_offset = 62;
 
 TEST(StoredDevice, RefusesWithWholeTextAndPlace)
 {
-    for (const RefusalCase& c : refusal_cases)
+    for (const corvane_test::DeviceRefusal& c : corvane_test::device_refusals)
     {
         SCOPED_TRACE(c.device);
         std::string place = " at line 1 column " + std::to_string(device_offset + c.column);

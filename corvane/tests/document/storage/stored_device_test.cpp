@@ -1,0 +1,83 @@
+// Live devices to stored records and back: every kind field for field, and stored values outside the ranges
+// (infinities included) brought inside them.
+
+#include "corvane/src/document/storage/stored_device.h"
+
+#include "base/src/json/io.h"
+#include "corvane/tests/document/storage/clipboard/device_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace
+{
+
+using namespace corvane::document;
+using namespace corvane::document::storage;
+using clip::mixer::device::Device;
+
+TEST(StoredDevice, EveryKindStoresItsFieldsAndReadsBackEqual)
+{
+    for (const corvane_test::DeviceSample& sample : corvane_test::device_samples())
+    {
+        SCOPED_TRACE(sample.stored_text);
+        records::DeviceV14 stored = device_to_stored(sample.device);
+        auto text = base::json::write_compact(stored);
+        ASSERT_TRUE(text.ok());
+        EXPECT_EQ(*text, sample.stored_text);
+        EXPECT_EQ(device_from_stored_clamped(stored), sample.device);
+        // A new device's defaults lie in range and come back unchanged too.
+        Device fresh(sample.device.kind());
+        EXPECT_EQ(device_from_stored_clamped(device_to_stored(fresh)), fresh);
+    }
+}
+
+TEST(StoredDevice, ValuesOutsideTheirRangesAreClampedOnRead)
+{
+    for (const corvane_test::DeviceSample& sample : corvane_test::device_samples())
+        for (const char* number : {"1e6", "-1e6", "1e39", "-1e39"})
+        {
+            SCOPED_TRACE(sample.stored_text + " with " + number);
+            const bool high = number[0] != '-';
+            // Every number of the record replaced; the choices stay.
+            static const std::regex numbers(R"(-?[0-9][0-9.]*(e-?[0-9]+)?)");
+            std::string text = std::regex_replace(sample.stored_text, numbers, number);
+            auto stored = base::json::read_text<records::DeviceV14>(text);
+            ASSERT_TRUE(stored.ok()) << stored.error().message;
+            Device device = device_from_stored_clamped(*stored);
+            EXPECT_EQ(device.kind(), sample.device.kind());
+            for (std::string_view key : Device::param_keys(device.kind()))
+            {
+                auto id = DeviceParamId::checked(key);
+                auto descriptor = device.param_descriptor(id);
+                ASSERT_TRUE(descriptor.has_value());
+                auto value = device.param_value(id);
+                ASSERT_TRUE(value.has_value());
+                if (const auto* number_quantity = descriptor->quantity.as_number())
+                    EXPECT_EQ(value, ScalarValue::decimal(high ? number_quantity->max : number_quantity->min))
+                        << key;
+                else
+                    EXPECT_EQ(value, sample.device.param_value(id)) << key;
+            }
+        }
+}
+
+TEST(StoredDevice, CopiedDevicesKeepOrderTextsAndBypass)
+{
+    const auto& samples = corvane_test::device_samples();
+    std::vector<clip::mixer::CopiedDevice> copied = {
+        {"Tone", std::nullopt, samples[2].device, true},
+        {std::nullopt, " spaced ", samples[10].device, false},
+    };
+    auto stored = clipboard_devices_to_stored(copied);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0],
+              (records::StoredDevice{"Tone", device_to_stored(samples[2].device), true, std::nullopt}));
+    EXPECT_EQ(stored[1], (records::StoredDevice{std::nullopt, records::ToStereoDevice{}, false,
+                                                std::string(" spaced ")}));
+    EXPECT_TRUE(clipboard_devices_to_stored({}).empty());
+}
+
+} // namespace
