@@ -1,0 +1,561 @@
+#include "audio_runtime/src/runtime/report_handler.h"
+
+#include "report_handler_support.h"
+
+#include "base/testing/stop_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <limits>
+
+namespace audio_runtime::runtime
+{
+namespace
+{
+
+using namespace testing;
+using corvane::build::ProbeRecord;
+using corvane::run::EventPartKind;
+
+ReadingValues floats_of(std::vector<float> floats)
+{
+    ReadingValues values;
+    values.floats = std::move(floats);
+    return values;
+}
+
+ReadingValues integer_of(std::int32_t integer, bool flag)
+{
+    ReadingValues values;
+    values.integer = integer;
+    values.flag = flag;
+    return values;
+}
+
+std::vector<std::uint32_t> float_words(std::initializer_list<float> values)
+{
+    std::vector<std::uint32_t> words;
+    for (float value : values)
+        words.push_back(std::bit_cast<std::uint32_t>(value));
+    return words;
+}
+
+TEST(ReportHandler, CreditsEveryBatchOfTheSlotsRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint64_t batch_run;
+        bool registry_open;
+        std::uint64_t events;
+        std::uint64_t lifecycle;
+    };
+    const Case cases[] = {
+        {"the open run", HandlerFixture::run, true, 8, 1},
+        {"a run the registry already closed", HandlerFixture::run, false, 8, 1},
+        {"another run", 3, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandlerFixture fixture;
+        fixture.shared->registry.running = c.registry_open ? 1 : 0;
+        std::vector<RunnerUpdate> records;
+        records.emplace_back(timing(1));
+        for (int i = 0; i < 3; ++i)
+            records.emplace_back(first_part(6));
+        records.emplace_back(updates::EventsDropped{2});
+        records.emplace_back(updates::RetireOverflow{1});
+        records.emplace_back(updates::KeptNoVoice{0});
+        records.emplace_back(updates::ProgramSwapped{0, true});
+        records.emplace_back(updates::ProgramSwapped{0, false});
+        records.emplace_back(started(1, 0));
+        records.emplace_back(ended(1));
+        records.emplace_back(failed(2));
+        fixture.shared->resolvers.send(0, make_resolver());
+        fixture.shared->resolvers.send(0, make_resolver());
+        fixture.handle(std::move(records), c.batch_run);
+        EXPECT_EQ(fixture.link.events_consumed->load(), c.events);
+        EXPECT_EQ(fixture.link.lifecycle_consumed->load(), c.lifecycle);
+    }
+}
+
+TEST(ReportHandler, ABatchOfAStoppedRunOnlyLogs)
+{
+    HandlerFixture fixture;
+    fixture.install(make_resolver());
+    fixture.handle(records(started(1, 0), failed(1), RunnerUpdate(updates::EventsDropped{5}),
+                           RunnerUpdate(updates::RetireOverflow{2}), ended(1), RunnerUpdate(first_part(0))),
+                   3);
+    EXPECT_TRUE(fixture.delivered.empty());
+    EXPECT_TRUE(fixture.shared->registry.voices.empty());
+    EXPECT_EQ(fixture.sink.messages(),
+              (std::vector<std::string>{
+                  "voice 1 of a stopped run failed: Running pipeline [] failed: Missing input 2",
+                  "audio loop event room was full: 5 events and reports dropped",
+                  "audio loop retire queue was full: 2 values waited on the audio thread"}));
+    for (const LogLine& line : fixture.sink.lines)
+        EXPECT_EQ(line.level, base::log::Level::warn);
+}
+
+TEST(ReportHandler, RecordsOfTheOpenRunLogTheirCounts)
+{
+    HandlerFixture fixture;
+    fixture.handle(records(RunnerUpdate(updates::EventsDropped{5}), RunnerUpdate(updates::KeptNoVoice{4})));
+    ASSERT_EQ(fixture.sink.lines.size(), 2u);
+    EXPECT_EQ(fixture.sink.lines[0].message, "audio loop event room was full: 5 events and reports dropped");
+    EXPECT_EQ(fixture.sink.lines[1].level, base::log::Level::error);
+    EXPECT_EQ(fixture.sink.lines[1].message,
+              "the build of generation 4 replaced a program the audio loop didn't hold, so it kept no voice");
+}
+
+TEST(ReportHandler, InstallsTheSwappedGenerationsResolverDroppingStaleOnes)
+{
+    HandlerFixture fixture;
+    std::vector<std::shared_ptr<corvane::run::BuildResolver>> sent;
+    for (std::uint64_t generation : {3, 4, 5})
+    {
+        sent.push_back(make_resolver());
+        fixture.shared->resolvers.send(generation, sent.back());
+    }
+    fixture.handle(records(RunnerUpdate(updates::ProgramSwapped{5, true})));
+    EXPECT_EQ(fixture.handler.resolver(), sent[2]);
+    EXPECT_FALSE(fixture.shared->resolvers.try_receive());
+    EXPECT_EQ(sent[0].use_count(), 1);
+}
+
+TEST(ReportHandler, VoicesEnterAndLeaveTheRegistryAndFailuresNameTheirClip)
+{
+    for (bool subscribed : {true, false})
+    {
+        SCOPED_TRACE(subscribed ? "with a subscriber" : "without subscribers");
+        HandlerFixture fixture;
+        if (!subscribed)
+            fixture.shared->subscribers.callbacks.clear();
+        fixture.handle(records(started(1, 0))); // no resolver yet: not registered
+        fixture.install(make_resolver());
+        fixture.handle(records(started(2, 0, true), started(3, 1), started(4, 0)));
+        EXPECT_EQ(fixture.shared->registry.voices,
+                  (std::map<VoiceId, ClipId>{{2, voice_clip}, {4, voice_clip}}));
+        fixture.handle(records(failed(2), failed(9), ended(2)));
+        EXPECT_EQ(fixture.shared->registry.voices, (std::map<VoiceId, ClipId>{{4, voice_clip}}));
+        if (!subscribed)
+        {
+            EXPECT_TRUE(fixture.delivered.empty());
+            continue;
+        }
+        const std::string error = "Running pipeline [] failed: Missing input 2";
+        EXPECT_EQ(fixture.updates(),
+                  (std::vector<RuntimeUpdate>{VoiceStarted{2, voice_clip, 1}, VoiceStarted{4, voice_clip, 0},
+                                              VoiceFailed{error, 2, voice_clip},
+                                              VoiceFailed{error, 9, std::nullopt}, VoiceEnded{2}}));
+        for (const auto& [batch_run, list] : fixture.delivered)
+            EXPECT_EQ(batch_run, HandlerFixture::run);
+    }
+}
+
+TEST(ReportHandler, TheClockAnchorMovesOnlyForBatchesOnTimeOrEarly)
+{
+    HandlerFixture fixture;
+    const WallInstant start = fixture.now;
+    fixture.handle(records(timing(10), timing(20)));
+    ASSERT_TRUE(fixture.handler.anchor());
+    EXPECT_EQ(*fixture.handler.anchor(), (ClockAnchor{{20, 0}, HandlerFixture::run, start}));
+
+    struct Step
+    {
+        const char* name;
+        std::int64_t stream_seconds;
+        std::chrono::nanoseconds wall_after_anchor;
+        bool moves;
+    };
+    // One second of stream time predicts the wall clock 1.001 s on.
+    const Step steps[] = {
+        {"early", 21, std::chrono::milliseconds(900), true},
+        {"within the allowance", 22, std::chrono::microseconds(1'001'000), true},
+        {"late", 23, std::chrono::microseconds(1'001'001), false},
+        {"a stream instant before the anchor", 21, std::chrono::nanoseconds(0), true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const ClockAnchor before = *fixture.handler.anchor();
+        fixture.now = before.wall + step.wall_after_anchor;
+        fixture.handle(records(timing(step.stream_seconds)));
+        if (step.moves)
+            EXPECT_EQ(*fixture.handler.anchor(),
+                      (ClockAnchor{{step.stream_seconds, 0}, HandlerFixture::run, fixture.now}));
+        else
+            EXPECT_EQ(*fixture.handler.anchor(), before);
+    }
+
+    // A new run starts over, however late its first batch is by the old anchor.
+    fixture.shared->registry.run_number = 8;
+    fixture.now += std::chrono::hours(1);
+    fixture.handle(records(timing(22)), 8);
+    EXPECT_EQ(*fixture.handler.anchor(), (ClockAnchor{{22, 0}, 8, fixture.now}));
+}
+
+TEST(ReportHandler, EventsReadAsTheirIdAndProbeSay)
+{
+    const std::vector<ProbeRecord> probes = {
+        {0, voice_clip, 0, {}, {}, {}},
+        {3, voice_clip, 0, {}, {}, {}},
+        {9, voice_clip, 0, {}, {}, {}},
+    };
+    struct Case
+    {
+        const char* name;
+        std::uint32_t event_id;
+        std::optional<std::vector<std::uint32_t>> words;
+        std::uint8_t element_type;
+        std::optional<std::uint8_t> reading_kind;
+    };
+    const auto two = float_words({1.5f, 2.5f});
+    const Case cases[] = {
+        {"built-in 0", 0, std::nullopt, 0, 19},
+        {"built-in 4", 4, std::nullopt, 0, 24},
+        {"built-in 5", 5, std::nullopt, 0, 21},
+        {"6 is ignored", 6, two, 2, std::nullopt},
+        {"1023 is ignored", 1023, two, 2, std::nullopt},
+        {"1024 reads probe 0", 1024, two, 2, 4},
+        {"1025 reads probe 1", 1025, std::vector<std::uint32_t>{7}, 1, 7},
+        {"a probe past the list", 1027, two, 2, std::nullopt},
+        {"a probe event without payload", 1024, std::nullopt, 0, std::nullopt},
+        {"2^24 - 1 is past the list", (1u << 24) - 1, two, 2, std::nullopt},
+        {"2^24 reads probe 0", 1u << 24, two, 2, 4},
+        {"2^24 + 2 reads probe 2", (1u << 24) + 2, std::vector<std::uint32_t>{}, 1, 0},
+        {"a payload of the wrong form", 1024, float_words({1, 2, 3}), 2, std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandlerFixture fixture;
+        fixture.install(make_resolver(probes));
+        fixture.handle(
+            records(timing(5, 0, 5), RunnerUpdate(first_part(c.event_id, c.words, c.element_type))));
+        const std::vector<Reading> readings = fixture.readings();
+        if (!c.reading_kind)
+        {
+            EXPECT_TRUE(readings.empty());
+            continue;
+        }
+        ASSERT_EQ(readings.size(), 1u);
+        const Reading& reading = readings[0];
+        EXPECT_EQ(reading.kind, *c.reading_kind);
+        EXPECT_EQ(reading.frames, 20u);
+        EXPECT_EQ(reading.voice, 1u);
+        ASSERT_EQ(reading.scope.size(), 1u);
+        EXPECT_EQ(reading.scope[0].kind, 1u);
+        // The call stage's instance plays the called clip; a probe belongs to its record's clip.
+        EXPECT_EQ(reading.clip, c.event_id < 6 ? called_clip : voice_clip);
+        EXPECT_EQ(reading.probe.has_value(), c.event_id >= 1024);
+        // Frame 29 of a block heard at 5 s, 48 kHz, with the anchor at stream 5 s.
+        EXPECT_EQ(reading.time - fixture.now, std::chrono::nanoseconds(29'000'000'000 / 48000));
+    }
+}
+
+TEST(ReportHandler, ProbeKindsCarryTheirValues)
+{
+    struct Case
+    {
+        std::uint8_t probe_kind;
+        std::optional<std::vector<std::uint32_t>> words; // none: a structured event
+        std::uint8_t element_type;
+        std::optional<std::uint8_t> reading_kind;
+        ReadingValues values;
+    };
+    const auto two = float_words({1.5f, 2.5f});
+    const std::vector<std::uint32_t> minus_one = {0xFFFFFFFFu};
+    const std::vector<std::uint32_t> int_min = {0x80000000u};
+    const std::vector<std::uint32_t> nine = {9};
+    const std::vector<std::uint32_t> none;
+    const Case cases[] = {
+        {0, two, 2, 4, floats_of({1.5f, 2.5f})},
+        {1, two, 2, 5, floats_of({1.5f, 2.5f})},
+        {2, two, 2, 6, floats_of({1.5f, 2.5f})},
+        {2, float_words({1.5f}), 2, std::nullopt, {}},
+        {3, minus_one, 1, 7, integer_of(-1, false)},
+        {3, none, 1, std::nullopt, {}},
+        {4, std::vector<std::uint32_t>{5, 0}, 0, 8, integer_of(0, true)},
+        {4, nine, 1, std::nullopt, {}},
+        {5, nine, 1, 9, integer_of(3, true)},
+        {5, minus_one, 1, 9, integer_of(-1, false)},
+        {6, nine, 1, 10, integer_of(9, true)},
+        {7, minus_one, 1, 11, integer_of(-1, false)},
+        {8, int_min, 1, 12, integer_of(std::numeric_limits<std::int32_t>::min(), false)},
+        {8, nine, 1, 12, integer_of(9, true)},
+        {9, float_words({1, 2, 3}), 2, 0, floats_of({1, 2, 3})},
+        {10, none, 0, 1, {}},
+        {11, nine, 1, std::nullopt, {}},
+        {12, none, 1, 3, {}},
+        {13, two, 2, 13, floats_of({1.5f, 2.5f})},
+        {14, two, 2, 14, floats_of({1.5f, 2.5f})},
+        {15, two, 2, 15, floats_of({1.5f})},
+        {15, none, 2, std::nullopt, {}},
+        {16, std::nullopt, 0, 16, {}},
+        {17, std::nullopt, 0, 17, {}},
+        {18, std::nullopt, 0, 18, {}},
+        {18, two, 2, std::nullopt, {}},
+        {19, two, 2, std::nullopt, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "probe kind " << int(c.probe_kind));
+        HandlerFixture fixture;
+        const ClipId clip = c.probe_kind == 5 ? choice_clip : voice_clip;
+        fixture.install(make_resolver({{c.probe_kind, clip, 11, {}, {}, "meter"}}));
+        std::vector<RunnerUpdate> records;
+        records.emplace_back(timing(1));
+        if (c.words)
+            records.emplace_back(first_part(1024, c.words, c.element_type));
+        else
+        {
+            updates::EventPart part = first_part(1u << 24);
+            part.kind = EventPartKind::first_with_structure;
+            records.emplace_back(part);
+            updates::EventPart lanes = part;
+            lanes.kind = EventPartKind::structured;
+            lanes.use_lanes();
+            lanes.lanes[3] = {1, 100};
+            records.emplace_back(lanes);
+        }
+        fixture.handle(std::move(records));
+        const std::vector<Reading> readings = fixture.readings();
+        if (!c.reading_kind)
+        {
+            EXPECT_TRUE(readings.empty());
+            continue;
+        }
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(readings[0].kind, *c.reading_kind);
+        ReadingValues want = c.values;
+        if (!c.words)
+        {
+            want.lanes.emplace();
+            (*want.lanes)[3] = {1, 100};
+        }
+        EXPECT_EQ(readings[0].values, want);
+        EXPECT_EQ(readings[0].clip, clip);
+        EXPECT_EQ(readings[0].probe, (ProbeRecord{c.probe_kind, clip, 11, {}, {}, "meter"}));
+    }
+}
+
+TEST(ReportHandler, CallChainsThatDoNotFitAreDroppedWithOneWarning)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<updates::CallSiteWords> chain;
+        std::array<std::uint64_t, 2> emitter;
+        bool fits;
+        std::size_t scope;
+    };
+    const Case cases[] = {
+        {"a call into the emitting pipeline", {{0, 0}}, {1, 0}, true, 1},
+        {"an event stage of the voice", {}, {0, 1}, true, 1},
+        {"an operator stage", {}, {0, 2}, true, 0},
+        {"a copy stage emits nothing", {}, {0, 3}, false, 0},
+        {"a stage past the pipeline", {}, {0, 4}, false, 0},
+        {"a call into another pipeline", {{0, 0}}, {0, 1}, false, 0},
+        {"a frame that is no call", {{0, 1}}, {1, 0}, false, 0},
+        {"a tombstone", {{2, 0}}, {1, 0}, false, 0},
+        {"a pipeline past the program", {}, {9, 0}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandlerFixture fixture;
+        fixture.install(make_resolver({{9, voice_clip, 0, {}, {}, {}}}));
+        updates::EventPart part = first_part(1024, std::vector<std::uint32_t>{});
+        part.chain_length = c.chain.size();
+        for (std::size_t i = 0; i < c.chain.size(); ++i)
+            part.frames.call_frames[i] = c.chain[i];
+        part.place[0] = c.emitter[0];
+        part.place[1] = c.emitter[1];
+        fixture.handle(records(timing(1), RunnerUpdate(part)));
+        const std::vector<Reading> readings = fixture.readings();
+        if (c.fits)
+        {
+            ASSERT_EQ(readings.size(), 1u);
+            EXPECT_EQ(readings[0].scope.size(), c.scope);
+            EXPECT_TRUE(fixture.sink.lines.empty());
+            continue;
+        }
+        EXPECT_TRUE(readings.empty());
+        ASSERT_EQ(fixture.sink.lines.size(), 1u);
+        EXPECT_EQ(fixture.sink.lines[0].level, base::log::Level::warn);
+        EXPECT_EQ(fixture.sink.lines[0].message,
+                  "dropped an event whose call chain doesn't fit the program it resolves against");
+        EXPECT_EQ(fixture.sink.lines[0].fields,
+                  (std::vector<std::pair<std::string, std::string>>{{"kind", "1024"}}));
+    }
+}
+
+TEST(ReportHandler, ABuiltInEventWithoutScopeTakesItsVoicesClip)
+{
+    HandlerFixture fixture;
+    fixture.install(make_resolver());
+    updates::EventPart part = first_part(3);
+    part.chain_length = 0;
+    part.place = {0, 2, 0, 0};
+    fixture.handle(records(timing(1), started(1, 0), RunnerUpdate(part)));
+    part.voice_serial = 5; // unknown to the registry: dropped
+    fixture.handle(records(RunnerUpdate(part)));
+    const std::vector<Reading> readings = fixture.readings();
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].clip, voice_clip);
+    EXPECT_EQ(readings[0].kind, 24);
+    EXPECT_EQ(readings[0].frames, 0u);
+}
+
+TEST(ReportHandler, EventsAreDroppedWithoutSubscriberOrAResolverOfTheRun)
+{
+    HandlerFixture fixture;
+    fixture.handle(records(timing(1), RunnerUpdate(first_part(0)))); // no resolver
+    fixture.install(make_resolver());
+    fixture.shared->subscribers.callbacks.clear();
+    fixture.handle(records(RunnerUpdate(first_part(0))));
+    EXPECT_TRUE(fixture.delivered.empty());
+}
+
+struct StopCase
+{
+    const char* name;
+    std::vector<parvo::host::PlatformError> errors;
+    parvo::output::AudioStreamError want;
+    std::vector<std::string> lines;
+};
+
+TEST(StreamErrors, AStopBatchEndsTheRunsVoicesOnce)
+{
+    using parvo::host::PlatformError;
+    using parvo::host::PlatformErrorKind;
+    using parvo::output::AudioStreamError;
+    const StopCase cases[] = {
+        {"device gone",
+         {PlatformError(PlatformErrorKind::device_changed, "rerouted"),
+          PlatformError(PlatformErrorKind::device_not_available, "unplugged"),
+          PlatformError(PlatformErrorKind::stream_invalidated, "reset")},
+         {AudioStreamError::DeviceGone{}},
+         {"audio stream errors dropped: 2", "audio stream: rerouted", "audio stream error: unplugged",
+          "audio stream error: reset", "audio loop stopped: The audio output device is no longer available"}},
+        {"configuration changed",
+         {PlatformError(PlatformErrorKind::stream_invalidated, "reset")},
+         {AudioStreamError::DeviceConfigChanged{}},
+         {"audio stream errors dropped: 2", "audio stream error: reset",
+          "audio loop stopped: The audio output device's configuration changed"}},
+        {"other",
+         {PlatformError(PlatformErrorKind::other, "first"), PlatformError(PlatformErrorKind::other, "last")},
+         {AudioStreamError::Other{"last"}},
+         {"audio stream errors dropped: 2", "audio stream error: first", "audio stream error: last",
+          "audio loop stopped: last"}},
+    };
+    for (const StopCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandlerFixture fixture;
+        fixture.install(make_resolver());
+        fixture.handle(records(started(3, 0), started(1, 0)));
+        fixture.delivered.clear();
+        const parvo::loop::StreamErrorBatch batch{c.errors, HandlerFixture::run, 2, 1};
+        fixture.handler.handle_stream_errors(batch);
+        EXPECT_EQ(fixture.sink.messages(), c.lines);
+        EXPECT_EQ(fixture.updates(),
+                  (std::vector<RuntimeUpdate>{VoiceEnded{1}, VoiceEnded{3}, LoopStopped{c.want}}));
+        EXPECT_EQ(fixture.shared->registry.running, 0u);
+        EXPECT_TRUE(fixture.shared->registry.voices.empty());
+
+        fixture.delivered.clear();
+        fixture.handler.handle_stream_errors(batch);
+        EXPECT_TRUE(fixture.delivered.empty());
+    }
+}
+
+TEST(StreamErrors, ABatchThatDidNotStopTheLoopOnlyLogs)
+{
+    HandlerFixture fixture;
+    fixture.install(make_resolver());
+    fixture.handle(records(started(3, 0)));
+    fixture.delivered.clear();
+    const parvo::host::PlatformError errors[] = {
+        parvo::host::PlatformError(parvo::host::PlatformErrorKind::device_not_available, "gone")};
+    fixture.handler.handle_stream_errors({errors, HandlerFixture::run, 0, 0});
+    EXPECT_EQ(fixture.sink.messages(), std::vector<std::string>{"audio stream error: gone"});
+    EXPECT_TRUE(fixture.delivered.empty());
+    EXPECT_EQ(fixture.shared->registry.voices.size(), 1u);
+}
+
+TEST(ReportHandlerDeathTest, BrokenGuaranteesStop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        std::function<void(HandlerFixture&)> act;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"a swap without a resolver",
+         [](HandlerFixture& f) {
+             f.handle(records(RunnerUpdate(updates::ProgramSwapped{0, true})));
+         },
+         "`set_build` sends a build's resolver before its program"},
+        {"a newer resolver first",
+         [](HandlerFixture& f)
+         {
+             f.install(make_resolver(), 6);
+             f.shared->resolvers.send(8, make_resolver());
+             f.handle(records(RunnerUpdate(updates::ProgramSwapped{7, true})));
+         },
+         "program swaps arrive in build order"},
+        {"an event before any block timing",
+         [](HandlerFixture& f)
+         {
+             f.install(make_resolver());
+             f.handle(records(RunnerUpdate(first_part(0))));
+         },
+         "a block's timing precedes its events"},
+        {"a stop batch without errors",
+         [](HandlerFixture& f) {
+             f.handler.handle_stream_errors({{}, HandlerFixture::run, 0, 1});
+         },
+         "a batch that stopped the loop carries the error that stopped it"},
+        {"a choice probe of a clip without symbols",
+         [](HandlerFixture& f)
+         {
+             f.install(make_resolver({{5, called_clip, 0, {}, {}, {}}}));
+             f.handle(records(timing(1), RunnerUpdate(first_part(1024, std::vector<std::uint32_t>{1}, 1))));
+         },
+         "a probed clip has its core symbols in the build"},
+        {"a choice probe of another core",
+         [](HandlerFixture& f)
+         {
+             f.install(make_resolver({{5, voice_clip, 0, {}, {}, {}}}));
+             f.handle(records(timing(1), RunnerUpdate(first_part(1024, std::vector<std::uint32_t>{1}, 1))));
+         },
+         "AnyClipCoreSymbols is not of the correct type"},
+        {"an event time past the clock",
+         [](HandlerFixture& f)
+         {
+             f.install(make_resolver());
+             f.handle(records(timing(1), timing(1, 0, std::uint64_t{1} << 40), RunnerUpdate(first_part(0))));
+         },
+         "overflow when adding duration to instant"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                HandlerFixture fixture;
+                c.act(fixture);
+            },
+            vessik_testing::stop_pattern(c.pattern));
+    }
+}
+
+} // namespace
+} // namespace audio_runtime::runtime
