@@ -1,10 +1,10 @@
-// The clip compiler: the patch, the instances' bindings, the core inputs and the tempos handed on; the
-// core and mixer steps are still stand-ins.
+// The clip compiler: the mixer's checks, the patch, the instances' bindings, the core inputs and the tempos
+// handed on, the core, the mixer and the results.
 
 #include "corvane/src/build/clip_compiler.h"
 
 #include "base/src/stop.h"
-#include "corvane/src/build/combine.h"
+#include "corvane/src/build/mixer_compile.h"
 #include "corvane/src/build/modulators.h"
 #include "corvane/src/build/naming.h"
 #include "corvane/src/build/node_ops.h"
@@ -451,6 +451,20 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
 {
     HirBuilder& builder = context.builder;
     const document::clip::Clip& clip = context.clip;
+    const document::clip::mixer::Mixer& mixer = clip.mixer;
+    for (const document::ChannelId& id : mixer.channels)
+    {
+        const document::clip::mixer::MixerChannel* channel = mixer.channel(id);
+        base::check(channel != nullptr, no_entry);
+        if (channel->type_error())
+            return base::fail(document::DocumentIssue{document::DocumentIssue::ChannelType{id}});
+    }
+    if (const std::vector<document::clip::mixer::ChannelInputTypeMismatch> mismatches =
+            clip.analyse_mixer(context.document.clips, context.assets);
+        !mismatches.empty())
+        return base::fail(document::DocumentIssue{
+            document::DocumentIssue::ChannelInputTypeMismatch{mismatches.front().channel}});
+
     compile_patch(context);
     if (auto bound = bind_instances(context); !bound.ok())
         return base::fail(std::move(bound).error());
@@ -486,16 +500,37 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
         instance_tempos.emplace(id, *value);
     }
 
-    // Stand-in for the core and mixer steps: the tail has begun and the clip is silent.
-    std::vector<ExprId> results;
-    results.push_back(literal(builder, 0.0f));
-    results.push_back(literal(builder, std::int32_t{0}));
-    const document::clip::mixer::Mixer& mixer = clip.mixer;
-    for (const document::ChannelId& output : mixer.outputs)
-        results.push_back(combine_node(mixer.channel(output)->output_type(), builder));
+    std::vector<ExprId> call_arguments;
+    call_arguments.reserve(context.instance_bindings.size());
+    for (const InstanceInputBinding& binding : context.instance_bindings)
+        call_arguments.push_back(binding.value);
+    std::vector<document::data_type::ChannelType> output_types;
+    output_types.reserve(context.instance_outputs.size());
+    for (const InstanceOutput& output : context.instance_outputs)
+        output_types.push_back(output.type);
+    const CompiledCore core = clip.core.compile(
+        builder,
+        CoreCompileContext{context.own_head.head, std::move(call_arguments), std::move(output_types),
+                           collect_own_head_inputs(context), std::move(instance_tempos), core_inputs,
+                           context.instances, context.assets, context.clip_id, context.body_dist,
+                           context.trigger_key, context.instance_key, context.tempo},
+        context.shared);
+    if (core.instance_outputs.size() != context.instance_outputs.size())
+        base::fatal_stopf("assertion failed: a core gives one value per instance output of its clip "
+                          "(left: %zu, right: %zu)",
+                          core.instance_outputs.size(), context.instance_outputs.size());
+
+    base::Result<MixerResult, document::DocumentIssue> mixed = compile_mixer(context, core);
+    if (!mixed.ok())
+        return base::fail(std::move(mixed).error());
+
+    // The clip's stage is its core's until the tail gates are built.
+    std::vector<ExprId> results{core.tail, core.stage};
+    results.insert(results.end(), mixed->outputs.begin(), mixed->outputs.end());
 
     CompiledClip compiled;
-    compiled.record.core = CoreSummary{static_cast<std::uint8_t>(clip.core.kind()), 0};
+    compiled.record.core = core.summary;
+    compiled.record.device_params = std::move(mixed->device_params);
     compiled.record.depth_parameters = std::move(context.depth_parameters);
     compiled.record.rate_parameters = std::move(context.rate_parameters);
     compiled.function = std::move(builder).finish(std::move(results));

@@ -2,8 +2,8 @@
 // The clip compiler: one clip of the document into the body of its function, with what the build keeps of
 // it. The clip's inputs become parameters of the function; its sources (inputs, the tempo, modulators)
 // become normalised values that modulations read and clamped values that bases read; each target's stored
-// value, base and modulations become one value. The core and mixer steps are still stand-ins: a tail
-// distance of 0.0, stage 0 and the neutral value of each mixer output. Build thread.
+// value, base and modulations become one value. The core then compiles itself and the mixer routes and sums
+// what reaches each channel; the clip's stage is the core's. Build thread.
 
 #include "base/src/result.h"
 #include "corvane/src/build/compiled_clip.h"

@@ -79,10 +79,12 @@ DocumentFixture& DocumentFixture::output(ClipId holder, ChannelId channel, data_
     return *this;
 }
 
-DocumentFixture& DocumentFixture::asset(AssetId id, std::uint64_t frames, std::uint32_t sample_rate)
+DocumentFixture& DocumentFixture::asset(AssetId id, std::uint64_t frames, std::uint32_t sample_rate,
+                                        data_type::ChannelLayout layout)
 {
     asset::AudioAssetMeta meta;
     meta.sample_rate = sample_rate;
+    meta.channel_layout = layout;
     meta.duration_frames = frames;
     assets_.emplace_back(id, asset::AssetEntry{*asset::BundlePath::from_text("assets/take.wav"), "take.wav",
                                                asset::Timestamp{}, asset::ContentHash{}, 0, meta});

@@ -63,7 +63,9 @@ public:
     // A channel of the holder's mixer, marked as its next output.
     DocumentFixture& output(corvane::document::ClipId holder, corvane::document::ChannelId channel,
                             corvane::document::data_type::ChannelType type);
-    DocumentFixture& asset(corvane::document::AssetId id, std::uint64_t frames, std::uint32_t sample_rate);
+    DocumentFixture& asset(corvane::document::AssetId id, std::uint64_t frames, std::uint32_t sample_rate,
+                           corvane::document::data_type::ChannelLayout layout =
+                               corvane::document::data_type::ChannelLayout::mono);
 
     // The clip's own input, after its others.
     DocumentFixture& input(corvane::document::ClipId clip, corvane::document::ClipInputId id,

@@ -9,6 +9,7 @@
 #include "tarnel/src/hir/lower/module.h"
 #include "tarnel/src/mir/opt/pipeline.h"
 #include "tarnel/tests/run/machine_harness.h"
+#include "wobrix/src/core/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,40 @@ namespace corvane_test
 using tarnel::run::io::DataMut;
 using tarnel::run::io::DataRef;
 
+namespace
+{
+
+// Every audio operator's asset use bound to one numbered stereo buffer (sample k of channel c is
+// c × 1000 + k + 1), long enough for the tests' clips.
+tarnel::compile::BoundResources numbered_resources(const tarnel::mir::MirModule& module)
+{
+    static const std::shared_ptr<const void> buffer = []
+    {
+        auto numbered = std::make_shared<wobrix::core::AudioBuffer>(2, std::size_t{1} << 15);
+        for (std::size_t c = 0; c < numbered->channels(); ++c)
+            for (std::size_t k = 0; k < numbered->frames(); ++k)
+                numbered->channel_mut(c)[k] = static_cast<float>(c * 1000 + k + 1);
+        return std::shared_ptr<const void>(std::move(numbered));
+    }();
+    tarnel::compile::BoundResources resources;
+    for (const auto& [id, function] : module.functions)
+        for (const std::optional<tarnel::mir::Block>& block : function.blocks)
+            if (block)
+                for (const tarnel::mir::Instruction& instruction : block->instructions)
+                    if (const auto* apply = instruction.as<tarnel::mir::Apply>())
+                        if (const auto* audio = apply->op.get_if<tarnel::ops::AudioOperator>())
+                            resources.emplace(tarnel::ops::asset_use(*audio), buffer);
+    return resources;
+}
+
+} // namespace
+
 std::optional<tarnel::program::Program> compile_module(const tarnel::mir::MirModule& module,
                                                        tarnel::compile::EngineSetting engine)
 {
     install_test_engine_kinds();
     tarnel::compile::ModuleCompiler compiler;
-    auto program = compiler.compile_module(module, engine, {});
+    auto program = compiler.compile_module(module, engine, numbered_resources(module));
     if (!program.ok())
     {
         ADD_FAILURE() << tarnel::compile::debug_text(program.error());

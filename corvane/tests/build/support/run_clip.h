@@ -43,8 +43,9 @@ struct MachineRun;
 namespace corvane_test
 {
 
-// The module's program for blocks of at most `engine.max_block` frames; a failure is reported and gives
-// none.
+// The module's program for blocks of at most `engine.max_block` frames, every audio operator playing a
+// numbered stereo buffer of 32,768 frames (sample k of channel c is c × 1000 + k + 1); a failure is reported
+// and gives none.
 std::optional<tarnel::program::Program> compile_module(const tarnel::mir::MirModule& module,
                                                        tarnel::compile::EngineSetting engine);
 // Lowered (a failure is reported and gives none), optimised with the default passes when asked, and compiled.

@@ -1,0 +1,35 @@
+#pragma once
+// The mixer of a clip compiled into its function: the core's and the child instances' outputs routed into
+// channels, what reaches each channel combined, each channel's steps run in processing order (sends deliver
+// the value as it stands at the send), and the output channels' values. Device steps are not compiled yet:
+// one keeps its value, turning it into the type the device gives out where that differs (mono upmixed to
+// stereo; notes into mono silence). Build thread.
+
+#include "base/src/result.h"
+#include "corvane/src/build/core_compile.h"
+#include "corvane/src/document/document_issue.h"
+#include "corvane/src/document/input_path.h"
+#include "tarnel/src/hir/id.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace corvane::build
+{
+
+struct ClipCompileContext;
+
+struct MixerResult
+{
+    // One value per output channel, in the mixer's output order.
+    std::vector<ExprId> outputs;
+    // The live device parameters the mixer declares.
+    std::unordered_map<document::DeviceParamPath, tarnel::hir::ParamId> device_params;
+};
+
+// The mixer compiled after `core`; a connection from a source the clip lacks, a send cycle or an input a
+// channel cannot take gives the clip's issue.
+base::Result<MixerResult, document::DocumentIssue> compile_mixer(ClipCompileContext& context,
+                                                                 const CompiledCore& core);
+
+} // namespace corvane::build

@@ -1,0 +1,83 @@
+// The audio core compiled: the engine's audio operator on the clip's body distance.
+
+#include "base/src/stop.h"
+#include "corvane/src/build/core_compile.h"
+#include "corvane/src/build/naming.h"
+#include "corvane/src/build/shared_compile_state.h"
+#include "corvane/src/document/asset/asset_registry.h"
+#include "corvane/src/document/clip/core/audio/audio_core.h"
+#include "corvane/src/document/clip/core/core_nodes.h"
+#include "corvane/src/document/clip/core/shared_pieces.h"
+#include "tarnel/src/ops/engine.h"
+
+#include <utility>
+#include <vector>
+
+namespace corvane::document::clip::core::audio
+{
+
+namespace
+{
+
+using namespace nodes;
+
+// The range was checked against the asset before the clip compiled: no negative frame reaches here.
+std::uint64_t frame(std::int64_t value) noexcept
+{
+    return static_cast<std::uint64_t>(value);
+}
+
+} // namespace
+
+build::CompiledCore AudioCore::compile(HirBuilder& builder, build::CoreCompileContext context,
+                                       build::SharedCompileState& shared) const
+{
+    const asset::AssetEntry* entry = context.assets.get(asset_id);
+    const auto* meta = entry == nullptr ? nullptr : std::get_if<asset::AudioAssetMeta>(&entry->kind);
+    base::check(meta != nullptr, "the build omits a clip whose asset isn't in the registry");
+    const tarnel::hir::StateKey key = build::state_key_of(context.clip_id);
+
+    tarnel::ops::LoadMode mode = tarnel::ops::InMemoryLoad{};
+    if (const auto* stream = std::get_if<LoadMode::Stream>(&load.value))
+        mode = tarnel::ops::StreamLoad{stream->prefetch_ms, frame(range.head_start), frame(range.body_start)};
+    const bool stereo = meta->channel_layout == data_type::ChannelLayout::stereo;
+    const tarnel::ops::AudioOperator op{mode,
+                                        asset_id.uuid,
+                                        frame(range.head_start),
+                                        frame(range.body_start),
+                                        frame(range.tail_start),
+                                        frame(range.tail_end),
+                                        meta->sample_rate,
+                                        stereo};
+    const ExprId applied =
+        builder.push_expr(tarnel::hir::Apply{{context.body_dist}, tarnel::ops::Operator(op), key});
+    const Ty audio = Ty::atom_type(
+        tarnel::hir::Atom{PrimitiveType::f32, stereo ? std::optional<std::uint16_t>(2) : std::nullopt},
+        Timing::stream);
+    const Ty playhead = Ty::atom_type(tarnel::hir::Atom{PrimitiveType::f32, 2}, Timing::uniform);
+    const std::vector<ExprId> outputs = builder.let_many(
+        builder.body_stmts(),
+        {{f32_stream_ty(), "tail_dist"}, {bool_ty(), "active"}, {audio, "output"}, {playhead, "position"}},
+        applied);
+    base::check(outputs.size() == 4, "the audio operator's four outputs are bound");
+
+    if (shared.probes)
+    {
+        const std::size_t position = shared.probes->size();
+        build::ProbeRecord record;
+        record.kind = 0;
+        record.clip = context.clip_id;
+        shared.probes->push_back(std::move(record));
+        const ExprId id = i32_literal(builder, build::probe_event_id(0, position));
+        builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, outputs[3], tarnel::hir::Origin{}}));
+    }
+
+    build::CompiledCore core;
+    core.summary = build::CoreSummary{0, 0};
+    core.core_outputs.emplace(OutputId::checked("output"), outputs[2]);
+    core.tail = outputs[0];
+    core.stage = flag_stage_node(builder, outputs[1], "leaf_stage");
+    return core;
+}
+
+} // namespace corvane::document::clip::core::audio
