@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace base::json
 {
@@ -77,44 +78,100 @@ void write_member(Writer& writer, const typename MemberPointer<decltype(member)>
 }
 } // namespace detail
 
-template <auto member, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
-constexpr Field<typename detail::MemberPointer<decltype(member)>::Record> field(std::string_view key)
+// What a table's declaration holds of a field: its key and flags, with its member, codec and default in its
+// type. Readers and writers are made from it only where a record is read or written, so a header that
+// declares tables instantiates no codec.
+struct FieldHead
 {
-    using Pointer = detail::MemberPointer<decltype(member)>;
-    return {key,
-            detail::is_optional<typename Pointer::Type>,
-            &detail::read_member<member, C, Reader>,
-            &detail::read_member<member, C, ValueSource>,
-            &detail::write_member<member, C>,
-            nullptr,
-            false};
+    std::string_view key;
+    bool optional;
+    bool omissible;
+};
+
+struct NoDefault
+{
+};
+template <auto member, auto absent> struct DefaultTo
+{
+};
+
+template <auto member, class C, class Default> struct FieldDeclaration
+{
+    using Record = typename detail::MemberPointer<decltype(member)>::Record;
+    FieldHead head;
+};
+
+template <class R, class... F> struct RecordDeclaration
+{
+    std::string_view name;
+    std::array<FieldHead, sizeof...(F)> heads;
+};
+
+template <auto member, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
+constexpr FieldDeclaration<member, C, NoDefault> field(std::string_view key)
+{
+    return {{key, detail::is_optional<typename detail::MemberPointer<decltype(member)>::Type>, false}};
 }
 
 // A field that reads `absent` when its key is not given; a value that is given is read as the codec reads it,
 // so null is still refused where the type refuses it.
 template <auto member, auto absent, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
-constexpr Field<typename detail::MemberPointer<decltype(member)>::Record>
-defaulted_field(std::string_view key)
+constexpr FieldDeclaration<member, C, DefaultTo<member, absent>> defaulted_field(std::string_view key)
 {
-    auto result = field<member, C>(key);
-    result.optional = true;
-    result.fill_absent = &detail::fill_member<member, absent>;
-    return result;
+    return {{key, true, false}};
 }
 
 // A field that the array form may leave off its end, with those after it; it then reads as if absent.
-template <class R> constexpr Field<R> omissible(Field<R> field)
+template <auto member, class C, class Default>
+constexpr FieldDeclaration<member, C, Default> omissible(FieldDeclaration<member, C, Default> field)
 {
-    field.omissible = true;
+    field.head.omissible = true;
     return field;
 }
 
-template <class R, class... F>
-constexpr RecordTable<R, sizeof...(F)> record(std::string_view name, F... fields)
+template <class R, class... F> constexpr RecordDeclaration<R, F...> record(std::string_view name, F... fields)
 {
     static_assert(sizeof...(F) <= 64, "a record has at most 64 fields");
-    return {name, {fields...}};
+    static_assert((std::is_same_v<typename F::Record, R> && ...), "a record's fields are members of it");
+    return {name, {fields.head...}};
 }
+
+namespace detail
+{
+template <class R> constexpr void (*fill_of(NoDefault))(R&)
+{
+    return nullptr;
+}
+template <class R, auto member, auto absent> constexpr void (*fill_of(DefaultTo<member, absent>))(R&)
+{
+    return &fill_member<member, absent>;
+}
+
+template <class R, auto member, class C, class Default>
+constexpr Field<R> make_field(const FieldDeclaration<member, C, Default>*, FieldHead head)
+{
+    return {head.key,
+            head.optional,
+            &read_member<member, C, Reader>,
+            &read_member<member, C, ValueSource>,
+            &write_member<member, C>,
+            fill_of<R>(Default{}),
+            head.omissible};
+}
+
+template <class R, class... F, std::size_t... I>
+constexpr RecordTable<R, sizeof...(F)> make_record_table(const RecordDeclaration<R, F...>& declaration,
+                                                         std::index_sequence<I...>)
+{
+    return {declaration.name, {make_field<R>(static_cast<const F*>(nullptr), declaration.heads[I])...}};
+}
+
+template <class R, class... F>
+constexpr RecordTable<R, sizeof...(F)> make_record_table(const RecordDeclaration<R, F...>& declaration)
+{
+    return make_record_table(declaration, std::index_sequence_for<F...>{});
+}
+} // namespace detail
 
 template <class T>
 concept HasRecordTable = requires
@@ -122,7 +179,8 @@ concept HasRecordTable = requires
     json_record(std::type_identity<T>{});
 };
 
-template <HasRecordTable T> inline constexpr auto record_table = json_record(std::type_identity<T>{});
+template <HasRecordTable T>
+inline constexpr auto record_table = detail::make_record_table(json_record(std::type_identity<T>{}));
 
 // What a record is called in its errors: "struct X", or "struct variant T::V" for a union's variant. Built
 // only when an error needs it.

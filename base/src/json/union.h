@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace base::json
@@ -145,9 +146,21 @@ template <std::size_t I> constexpr VariantIndex<I> newtype_variant(std::string_v
     return {name, true};
 }
 
+// What a union's declaration holds: names and flags, with the variants' indices in its type. The readers and
+// writers are made from it only where the union is read or written, so a header that declares tables
+// instantiates no codec.
+template <class U, std::size_t... I> struct UnionDeclaration
+{
+    std::string_view name;
+    Tagging tagging;
+    std::string_view tag_key;
+    bool tag_by_name_only;
+    std::array<VariantIndex<0>, sizeof...(I)> variants;
+};
+
 namespace detail
 {
-template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex<I> v)
+template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex<0> v)
 {
     if (v.newtype_record)
         return {v.name,
@@ -164,27 +177,49 @@ template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex
             &write_variant_members<U, I>};
 }
 
+template <class U, std::size_t... I, std::size_t... P>
+constexpr UnionTable<U, sizeof...(I)> make_union_table(const UnionDeclaration<U, I...>& d,
+                                                       std::index_sequence<P...>)
+{
+    return {d.name,
+            d.tagging,
+            d.tag_key,
+            d.tag_by_name_only,
+            {make_variant<U, I>(d.variants[P])...},
+            {d.variants[P].name...}};
+}
+
 template <class U, std::size_t... I>
-constexpr UnionTable<U, sizeof...(I)> make_union(std::string_view name, Tagging tagging,
-                                                 std::string_view tag_key, bool tag_by_name_only,
-                                                 VariantIndex<I>... variants)
+constexpr UnionTable<U, sizeof...(I)> make_union_table(const UnionDeclaration<U, I...>& d)
+{
+    return make_union_table(d, std::make_index_sequence<sizeof...(I)>{});
+}
+
+template <class U, std::size_t... I>
+constexpr UnionDeclaration<U, I...> declare_union(std::string_view name, Tagging tagging,
+                                                  std::string_view tag_key, bool tag_by_name_only,
+                                                  VariantIndex<I>... variants)
 {
     static_assert(sizeof...(I) == std::variant_size_v<StdVariant<U>>, "every alternative needs its variant");
-    return {name, tagging, tag_key, tag_by_name_only, {make_variant<U>(variants)...}, {variants.name...}};
+    return {name,
+            tagging,
+            tag_key,
+            tag_by_name_only,
+            {VariantIndex<0>{variants.name, variants.newtype_record}...}};
 }
 } // namespace detail
 
 template <class U, std::size_t... I>
 constexpr auto external_union(std::string_view name, VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::external, {}, false, variants...);
+    return detail::declare_union<U>(name, Tagging::external, {}, false, variants...);
 }
 
 // Requests: the tag is a name or, except at the top of a request, a variant index.
 template <class U, std::size_t... I>
 constexpr auto internal_union(std::string_view name, std::string_view tag_key, VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::internal, tag_key, false, variants...);
+    return detail::declare_union<U>(name, Tagging::internal, tag_key, false, variants...);
 }
 
 // Stored files: the tag is a name only.
@@ -192,13 +227,13 @@ template <class U, std::size_t... I>
 constexpr auto named_internal_union(std::string_view name, std::string_view tag_key,
                                     VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::internal, tag_key, true, variants...);
+    return detail::declare_union<U>(name, Tagging::internal, tag_key, true, variants...);
 }
 
 template <class U, std::size_t... I>
 constexpr auto adjacent_union(std::string_view name, VariantIndex<I>... variants)
 {
-    return detail::make_union<U>(name, Tagging::adjacent, "type", false, variants...);
+    return detail::declare_union<U>(name, Tagging::adjacent, "type", false, variants...);
 }
 
 // Names of an enum class whose enumerators are 0, 1, 2 ... in declaration order.
@@ -218,7 +253,8 @@ concept HasEnumTable = requires
     json_enum(std::type_identity<T>{});
 };
 
-template <HasUnionTable T> inline constexpr auto union_table = json_union(std::type_identity<T>{});
+template <HasUnionTable T>
+inline constexpr auto union_table = detail::make_union_table(json_union(std::type_identity<T>{}));
 template <HasEnumTable T> inline constexpr auto enum_table = json_enum(std::type_identity<T>{});
 
 // Steps shared by the union and enumeration readers.
