@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -34,10 +35,104 @@ using tarnel::run::io::StreamDataShape;
 constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
 constexpr std::uint64_t exact_float_limit = std::uint64_t{1} << 24;
 
+// Sixteen-byte lanes: GCC's default optimisation leaves loops of unknown length scalar, and these run for
+// every voice and every buffer.
+template <class T> struct LaneVector
+{
+    typedef T type __attribute__((vector_size(16)));
+};
+template <class T> using Lanes = typename LaneVector<T>::type;
+template <class T> constexpr std::size_t lanes_of = 16 / sizeof(T);
+
+template <class T> void fill_lanes(std::span<T> values, T value) noexcept
+{
+    if constexpr (sizeof(T) == 4 || sizeof(T) == 8)
+    {
+        Lanes<T> lanes = {};
+        lanes += value;
+        std::size_t f = 0;
+        for (; f + lanes_of<T> <= values.size(); f += lanes_of<T>)
+            std::memcpy(values.data() + f, &lanes, sizeof lanes);
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(f), values.end(), value);
+    }
+    else
+        std::fill(values.begin(), values.end(), value);
+}
+
+// out[f] += in[f] for `frames` frames; the two never overlap.
+void add_lanes(float* __restrict out, const float* __restrict in, std::size_t frames) noexcept
+{
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4)
+    {
+        Lanes<float> a;
+        Lanes<float> b;
+        std::memcpy(&a, out + f, sizeof a);
+        std::memcpy(&b, in + f, sizeof b);
+        a += b;
+        std::memcpy(out + f, &a, sizeof a);
+    }
+    for (; f < frames; ++f)
+        out[f] += in[f];
+}
+
+void scale_lanes(std::span<float> samples, float gain) noexcept
+{
+    std::size_t f = 0;
+    for (; f + 4 <= samples.size(); f += 4)
+    {
+        Lanes<float> a;
+        std::memcpy(&a, samples.data() + f, sizeof a);
+        a *= gain;
+        std::memcpy(samples.data() + f, &a, sizeof a);
+    }
+    for (; f < samples.size(); ++f)
+        samples[f] *= gain;
+}
+
+// Two planar channels of `frames` frames written interleaved at `to`, four frames at a time.
+void interleave_pair(const float* left, const float* right, std::size_t frames, float* to) noexcept
+{
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4)
+    {
+        Lanes<float> l;
+        Lanes<float> r;
+        std::memcpy(&l, left + f, sizeof l);
+        std::memcpy(&r, right + f, sizeof r);
+        Lanes<float> low = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+        Lanes<float> high = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        std::memcpy(to + 2 * f, &low, sizeof low);
+        std::memcpy(to + 2 * f + 4, &high, sizeof high);
+    }
+    for (; f < frames; ++f)
+    {
+        to[2 * f] = left[f];
+        to[2 * f + 1] = right[f];
+    }
+}
+
+// remaining − f, floored at 0, for every frame; both below 2^24, so exact in i32 and f32.
+void count_down_lanes(std::span<float> distance, std::int32_t remaining) noexcept
+{
+    const Lanes<std::int32_t> steps = {0, 1, 2, 3};
+    const Lanes<std::int32_t> zero = {};
+    std::size_t f = 0;
+    for (; f + 4 <= distance.size(); f += 4)
+    {
+        Lanes<std::int32_t> values = remaining - static_cast<std::int32_t>(f) - steps;
+        values = values > zero ? values : zero;
+        Lanes<float> floats = __builtin_convertvector(values, Lanes<float>);
+        std::memcpy(distance.data() + f, &floats, sizeof floats);
+    }
+    for (; f < distance.size(); ++f)
+        distance[f] = static_cast<float>(std::max(remaining - static_cast<std::int32_t>(f), 0));
+}
+
 template <class T> DataRef filled_stream(Arena& arena, std::size_t frames, T value) noexcept
 {
     std::span<T> values = arena.allocate<T>(frames);
-    std::fill(values.begin(), values.end(), value);
+    fill_lanes(values, value);
     return DataRef::stream(ElementSlice::of(std::span<const T>(values)),
                            StreamDataShape::interleaved(1, frames));
 }
@@ -105,8 +200,7 @@ void mix_output(const DataMut& output, std::span<float> planar, std::size_t chan
         float* __restrict out = planar.data() + c * frames;
         const std::size_t stride = stream.shape.frame_stride;
         if (stride == 1)
-            for (std::size_t f = 0; f < frames; ++f)
-                out[f] += in[f];
+            add_lanes(out, in, frames);
         else
             for (std::size_t f = 0; f < frames; ++f)
                 out[f] += in[f * stride];
@@ -160,9 +254,7 @@ void VoiceRun::run(std::size_t slot_index) noexcept
             const std::uint64_t remaining = voice.body_remaining;
             // Up to 2^24 every distance is an exact 32-bit integer and float: a conversion that vectorises.
             if (remaining <= exact_float_limit && frames <= exact_float_limit)
-                for (std::size_t f = 0; f < frames; ++f)
-                    distance[f] = static_cast<float>(
-                        std::max(static_cast<std::int32_t>(remaining) - static_cast<std::int32_t>(f), 0));
+                count_down_lanes(distance, static_cast<std::int32_t>(remaining));
             else
                 for (std::size_t f = 0; f < frames; ++f)
                     distance[f] = static_cast<float>(remaining > f ? remaining - f : 0);
@@ -390,11 +482,7 @@ void audio_callback(CallbackState& state, const DeviceBuffer& buffer, const Call
                 std::span<float> mix = arena.allocate<float>(frames);
                 runner.stand_in().render(mix, StandInControls{});
                 for (std::size_t c = 0; c < channels; ++c)
-                {
-                    float* out = planar.data() + c * frames;
-                    for (std::size_t f = 0; f < frames; ++f)
-                        out[f] += mix[f];
-                }
+                    add_lanes(planar.data() + c * frames, mix.data(), frames);
             }
         }
 
@@ -405,15 +493,17 @@ void audio_callback(CallbackState& state, const DeviceBuffer& buffer, const Call
         // 14.
         const float gain = runner.output_gain();
         if (gain != 1.0f)
-            for (float& sample : samples)
-                sample *= gain;
+            scale_lanes(samples, gain);
         if (frames >= 1 && channels > 1)
         {
             base::check(buffer.sample_count % channels == 0, messages::interleave);
             std::span<float> copy = arena.allocate<float>(buffer.sample_count);
-            for (std::size_t c = 0; c < channels; ++c)
-                for (std::size_t f = 0; f < frames; ++f)
-                    copy[f * channels + c] = samples[c * frames + f];
+            if (channels == 2)
+                interleave_pair(samples.data(), samples.data() + frames, frames, copy.data());
+            else
+                for (std::size_t c = 0; c < channels; ++c)
+                    for (std::size_t f = 0; f < frames; ++f)
+                        copy[f * channels + c] = samples[c * frames + f];
             std::copy(copy.begin(), copy.end(), samples.begin());
         }
     }
