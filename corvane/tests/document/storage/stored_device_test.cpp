@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace
@@ -34,6 +33,24 @@ TEST(StoredDevice, EveryKindStoresItsFieldsAndReadsBackEqual)
     }
 }
 
+// Every number of a compact text replaced by `number`; the names of choices stay.
+std::string with_every_number(std::string_view text, std::string_view number)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();)
+    {
+        if (text[i] == '-' || (text[i] >= '0' && text[i] <= '9'))
+        {
+            out += number;
+            while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']')
+                ++i;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 TEST(StoredDevice, ValuesOutsideTheirRangesAreClampedOnRead)
 {
     for (const corvane_test::DeviceSample& sample : corvane_test::device_samples())
@@ -41,9 +58,7 @@ TEST(StoredDevice, ValuesOutsideTheirRangesAreClampedOnRead)
         {
             SCOPED_TRACE(sample.stored_text + " with " + number);
             const bool high = number[0] != '-';
-            // Every number of the record replaced; the choices stay.
-            static const std::regex numbers(R"(-?[0-9][0-9.]*(e-?[0-9]+)?)");
-            std::string text = std::regex_replace(sample.stored_text, numbers, number);
+            std::string text = with_every_number(sample.stored_text, number);
             auto stored = base::json::read_text<records::DeviceV14>(text);
             ASSERT_TRUE(stored.ok()) << stored.error().message;
             Device device = device_from_stored_clamped(*stored);

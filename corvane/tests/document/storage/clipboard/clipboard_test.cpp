@@ -271,13 +271,15 @@ std::pair<std::string, int> split_place(const std::string& message)
 TEST(Clipboard, DevicesReadAsInAClipFile)
 {
     const std::string prefix = R"({"corvane":{"format":14,"content":{"devices":[{"device":)";
+    // A channel of a clip file's mixer, holding one step whose device is the row's.
     constexpr std::string_view step_prefix =
-        R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","kind":{"device":)";
+        R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","name":null,"input_type":"notes","steps":[)"
+        R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c9","kind":{"device":)";
     for (const corvane_test::DeviceRefusal& row : corvane_test::device_refusals)
     {
         SCOPED_TRACE(row.device);
-        auto in_file = base::json::read_text<storage::records::StepV14>(
-            std::string(step_prefix) + row.device + R"(},"bypassed":false})");
+        auto in_file = base::json::read_text<storage::records::ChannelV14>(
+            std::string(step_prefix) + row.device + R"(},"bypassed":false}]})");
         auto pasted = read_devices(prefix + row.device + R"(,"bypassed":false}]}}})");
         ASSERT_EQ(in_file.ok(), pasted.ok());
         if (in_file.ok())
