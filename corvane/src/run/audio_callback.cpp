@@ -129,6 +129,41 @@ void count_down_lanes(std::span<float> distance, std::int32_t remaining) noexcep
         distance[f] = static_cast<float>(std::max(remaining - static_cast<std::int32_t>(f), 0));
 }
 
+// remaining − f, floored at 0, for a count beyond 2^24. Rounding to f32 never decreases, so when the first
+// and last values round alike every value between does; below 2^53 the difference is exact in f64 and
+// rounds once to f32.
+void count_down_far(std::span<float> distance, std::uint64_t remaining) noexcept
+{
+    constexpr std::uint64_t exact_double_limit = std::uint64_t{1} << 53;
+    const std::size_t frames = distance.size();
+    if (frames > 0 && remaining >= frames)
+    {
+        const auto first = static_cast<float>(remaining);
+        if (first == static_cast<float>(remaining - (frames - 1)))
+        {
+            fill_lanes(distance, first);
+            return;
+        }
+        if (remaining < exact_double_limit)
+        {
+            typedef float Pair __attribute__((vector_size(8)));
+            Lanes<double> values = {static_cast<double>(remaining), static_cast<double>(remaining - 1)};
+            std::size_t f = 0;
+            for (; f + 2 <= frames; f += 2)
+            {
+                Pair pair = __builtin_convertvector(values, Pair);
+                std::memcpy(distance.data() + f, &pair, sizeof pair);
+                values -= 2.0;
+            }
+            for (; f < frames; ++f)
+                distance[f] = static_cast<float>(remaining - f);
+            return;
+        }
+    }
+    for (std::size_t f = 0; f < frames; ++f)
+        distance[f] = static_cast<float>(remaining > f ? remaining - f : 0);
+}
+
 template <class T> DataRef filled_stream(Arena& arena, std::size_t frames, T value) noexcept
 {
     std::span<T> values = arena.allocate<T>(frames);
@@ -256,8 +291,7 @@ void VoiceRun::run(std::size_t slot_index) noexcept
             if (remaining <= exact_float_limit && frames <= exact_float_limit)
                 count_down_lanes(distance, static_cast<std::int32_t>(remaining));
             else
-                for (std::size_t f = 0; f < frames; ++f)
-                    distance[f] = static_cast<float>(remaining > f ? remaining - f : 0);
+                count_down_far(distance, remaining);
             inputs[i] = DataRef::stream(ElementSlice::of(std::span<const float>(distance)),
                                         StreamDataShape::interleaved(1, frames));
             break;

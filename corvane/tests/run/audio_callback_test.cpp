@@ -187,8 +187,11 @@ std::vector<std::size_t> frame_counts()
 
 TEST(AudioCallback, BodyDistanceCountsDownOverChunksOfTheBlock)
 {
-    // Past 2^24 frames the distances are no longer exact floats: each is its own integer rounded once.
-    for (std::uint64_t body : {std::uint64_t{100}, (std::uint64_t{1} << 24) + 3})
+    // Past 2^24 frames the distances are no longer exact floats: each is its own integer rounded once. The
+    // larger bodies put a rounding midpoint inside the first buffers, below and above 2^53.
+    const std::uint64_t one = 1;
+    for (std::uint64_t body :
+         {one * 100, (one << 24) + 3, (one << 40) + (one << 15) + 100, (one << 60) + (one << 36) + 100})
         for (std::uint32_t rate : {44'100u, 48'000u})
             for (std::size_t frames : frame_counts())
             {
