@@ -402,6 +402,7 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
         }
 
     std::vector<RuntimeUpdate> list;
+    list.reserve(batch.reports.size()); // each record gives at most one update
     for (RunnerUpdate& record : batch.reports)
     {
         if (const auto* part = record.get_if<updates::EventPart>())
