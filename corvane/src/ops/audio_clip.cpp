@@ -123,7 +123,9 @@ void copy_frames(const io::ChannelMut<float>& out, std::size_t at, std::size_t m
 // Lanes of four; GCC's default optimisation leaves loops of unknown length scalar.
 typedef float Floats __attribute__((vector_size(16)));
 typedef std::int32_t Ints __attribute__((vector_size(16)));
-typedef std::uint32_t Words __attribute__((vector_size(16)));
+typedef float WideFloats __attribute__((vector_size(32)));
+typedef std::int32_t WideInts __attribute__((vector_size(32)));
+typedef std::uint32_t WideWords __attribute__((vector_size(32)));
 
 // `frames` frames of two planar channels written interleaved at `to`, four frames at a time.
 void interleave_pair(const float* left, const float* right, std::size_t frames, float* to) noexcept
@@ -187,7 +189,10 @@ void write_audio(const io::DataMut& audio, std::size_t channels, std::size_t i, 
 // The tail distance of consecutive frames from playhead `p0` on: tail start − playhead, one less each frame
 // (two's complement, negative past the tail start). A run within i32 converts in vector lanes; converting
 // the same integer from i32 or i64 gives the same f32.
-void write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64_t p0) noexcept
+// The run is as large as the audio it goes with and bound by its stores: where the processor has them, it
+// is written 32 bytes at a time (chosen once, when the program loads).
+[[gnu::target_clones("avx2", "default")]] void write_tail_run(std::span<float> tail, std::uint64_t tail_start,
+                                                              std::uint64_t p0) noexcept
 {
     if (tail.empty())
         return;
@@ -200,14 +205,13 @@ void write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64
         const auto top = static_cast<std::int32_t>(first);
         // Counted in unsigned lanes, which wrap by definition after the last group.
         const auto start = static_cast<std::uint32_t>(top);
-        Words values = {start, start - 1, start - 2, start - 3};
+        WideWords values = {start,     start - 1, start - 2, start - 3,
+                            start - 4, start - 5, start - 6, start - 7};
         std::size_t k = 0;
         for (; k + 8 <= tail.size(); k += 8)
         {
-            Floats low = __builtin_convertvector(reinterpret_cast<Ints>(values), Floats);
-            Floats high = __builtin_convertvector(reinterpret_cast<Ints>(values - 4), Floats);
-            std::memcpy(tail.data() + k, &low, sizeof low);
-            std::memcpy(tail.data() + k + 4, &high, sizeof high);
+            WideFloats floats = __builtin_convertvector(reinterpret_cast<WideInts>(values), WideFloats);
+            std::memcpy(tail.data() + k, &floats, sizeof floats);
             values -= 8;
         }
         for (; k < tail.size(); ++k)
