@@ -183,11 +183,15 @@ void play_frame(NotesClipState& state, const processors::Notes& params, const Bo
     while (state.next_note < notes.size() && notes[state.next_note].start <= b)
     {
         const ClipNote& note = notes[state.next_note];
+        ++state.next_note;
+        // The list is reserved off the audio thread for the notes the state was made for; an edit that
+        // sounds more at once skips the note rather than growing it here (a note-on whose note-off could not
+        // be kept would hang).
+        if (state.sounding.size() == state.sounding.capacity()) [[unlikely]]
+            continue;
         const std::uint64_t key = mix_key(instance_key) ^ note.id;
         out.emit(j, note_on, key, note.pitch, note.velocity);
-        // Within the reserve this allocates nothing; only an edit that sounds more notes at once grows it.
         state.sounding.push_back({note, key});
-        ++state.next_note;
     }
     auto kept = std::remove_if(state.sounding.begin(), state.sounding.end(),
                                [&](const SoundingNote& sounding)

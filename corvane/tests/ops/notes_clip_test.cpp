@@ -179,6 +179,28 @@ TEST(NotesClip, EditedNotesEndAtFrameZeroAndIdenticalOnesSoundOn)
     EXPECT_EQ(rig.state().next_note, 2u);
 }
 
+// A kept state swapped onto a longer list cannot grow its sounding list on the audio thread: the notes past
+// its reserve are skipped whole, so every note-on still has its note-off.
+TEST(NotesClip, AnEditSoundingMoreNotesThanTheReserveSkipsTheRest)
+{
+    install_test_engine_kinds();
+    NotesRig rig({{0.0, 4.0, 60.0f, 1.0f, 1}}, {0, 0, 8, 8}, 48000.0f, 128, 1024);
+    rig.block(0, 64);
+    const std::size_t reserve = rig.state().sounding.capacity();
+    ASSERT_EQ(rig.state().sounding.size(), 1u);
+
+    std::vector<ClipNote> more{{0.0, 4.0, 60.0f, 1.0f, 1}};
+    for (std::uint64_t id = 2; id <= reserve + 10; ++id)
+        more.push_back({0.004, 4.0, 40.0f + static_cast<float>(id % 40), 1.0f, id});
+    const tarnel::run::Processor replaced = notes_processor(more, {0, 0, 8, 8}, 48000.0f);
+    rig.block(64, 128, &replaced);
+    EXPECT_EQ(rig.state().sounding.size(), reserve);
+    EXPECT_EQ(rig.state().sounding.capacity(), reserve);
+    EXPECT_EQ(rig.state().next_note, more.size());
+    // One note-on at the start, then the ones the reserve holds.
+    EXPECT_EQ(rig.events().size(), reserve);
+}
+
 TEST(NotesClip, ResetForgetsSoundingNotesWithoutNoteOffs)
 {
     install_test_engine_kinds();
