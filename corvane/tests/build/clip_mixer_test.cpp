@@ -8,6 +8,7 @@
 #include "corvane/src/document/document.h"
 #include "corvane/tests/build/support/document_fixture.h"
 #include "corvane/tests/build/support/run_clip.h"
+#include "tarnel/src/ops/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,40 @@ TEST(AudioClip, EachPositionProbeReportsUnderItsRecordsPosition)
         EXPECT_EQ(run.events[0].code, 1024 + static_cast<std::int32_t>(position));
     }
     EXPECT_NE(build.probes[0].clip, build.probes[1].clip);
+}
+
+// The audio operator applied in the clip's function, with the key of its state.
+std::pair<tarnel::ops::AudioOperator, tarnel::hir::StateKey> audio_operator(const Build& build,
+                                                                            const ClipId& id)
+{
+    for (const tarnel::hir::Expr& expr : build.hir.function(build.clip_functions.at(id))->exprs)
+        if (const auto* apply = expr.as<tarnel::hir::Apply>())
+            if (const auto* op = apply->op.get_if<tarnel::ops::AudioOperator>())
+                return {*op, apply->state_key};
+    ADD_FAILURE() << "no audio operator";
+    return {};
+}
+
+TEST(AudioClip, OperatorTakesTheRangeLoadModeAndTheClipsStateKey)
+{
+    const ClipId zero_low = id_with<ClipId>(0xd, 0);
+    DocumentFixture f;
+    audio_clip(f, a, ChannelLayout::stereo)
+        .clip(zero_low, corvane_test::audio_core(asset, head_start, body_start, tail_start, tail_end));
+    Document document = f.document();
+    std::get<clip::core::audio::AudioCore>(document.clips.at(a).core.value()).load.value =
+        clip::core::audio::LoadMode::Stream{250};
+    const Build build = build_of(document);
+    ASSERT_TRUE(build.left_out.empty());
+
+    const auto [streamed, streamed_key] = audio_operator(build, a);
+    EXPECT_EQ(streamed,
+              (tarnel::ops::AudioOperator{tarnel::ops::StreamLoad{250, head_start, body_start}, asset.uuid,
+                                          head_start, body_start, tail_start, tail_end, 48000, true}));
+    EXPECT_EQ(streamed_key, tarnel::hir::StateKey(0xa));
+    const auto [in_memory, zero_key] = audio_operator(build, zero_low);
+    EXPECT_EQ(in_memory.load_mode, tarnel::ops::LoadMode(tarnel::ops::InMemoryLoad{}));
+    EXPECT_EQ(zero_key, tarnel::hir::StateKey(0x2545F4914F6CDD1D));
 }
 
 TEST(Mixer, UpmixesSumsSendsAndLeavesUnfedChannelsSilent)
