@@ -12,6 +12,8 @@
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/head_duration.h"
 #include "corvane/src/build/optimise.h"
+#include "corvane/src/build/timing/root_context.h"
+#include "corvane/src/build/timing/timing_walk.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/context/context.h"
 #include "corvane/src/document/clip/core/core_heads.h"
@@ -138,6 +140,33 @@ void log_failing_functions(const tarnel::hir::HirModule& module,
                           {"function_id", id.value},
                           {"clip", clip == clips.end() ? std::string("none") : clip->second.to_string()}});
     }
+}
+
+// Every clip in id order timed as a root, but those left out for a cycle or a dangling instance: the walk
+// never recurses around a cycle or into a missing clip.
+timing::ClipTimings time_clips(const document::Document& document, const LeftOutMap& left_out)
+{
+    timing::TimingContext walk(document, left_out);
+    std::vector<ClipId> ids;
+    ids.reserve(document.clips.size());
+    for (const auto& [id, clip] : document.clips)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    timing::ClipTimings timings;
+    for (const ClipId& id : ids)
+    {
+        if (auto reason = left_out.find(id); reason != left_out.end())
+            if (const auto* own = std::get_if<LeaveOutReason::Issue>(&reason->second.value);
+                own != nullptr &&
+                (std::holds_alternative<DocumentIssue::DependencyCycle>(own->issue.value) ||
+                 std::holds_alternative<DocumentIssue::DanglingInstanceRef>(own->issue.value)))
+                continue;
+        const document::clip::Clip& clip = document.clips.at(id);
+        const timing::InputContext context = timing::root_input_context(id, clip, document_tempo(document));
+        timings.roots.emplace(id, timing::compute_timings(walk, id, clip, context).timing);
+    }
+    timings.records = std::move(walk.records);
+    return timings;
 }
 
 } // namespace
@@ -330,6 +359,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     build.depth_params = std::move(shared.depth_params);
     build.modulator_params = std::move(shared.modulator_params);
     build.tempo = shared.tempo;
+    build.timings = time_clips(document, left_out);
     build.hir = std::move(table);
     build.module = std::move(module);
     build.left_out = std::move(left_out);

@@ -12,6 +12,7 @@
 #include "corvane/src/build/leave_out_reason.h"
 #include "corvane/src/build/param_registry.h"
 #include "corvane/src/build/shared_compile_state.h"
+#include "corvane/src/build/timing/clip_timings.h"
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/mir/function.h"
 
@@ -70,6 +71,8 @@ struct Build
     std::unordered_map<ModulatorParamKey, ParamId> modulator_params;
     // The document's tempo as held.
     float tempo = 0.0f;
+    // Every clip but those left out for a cycle or a dangling instance, timed as a root.
+    timing::ClipTimings timings;
     // The module as lowered, and as optimised.
     tarnel::hir::HirModule hir;
     tarnel::mir::MirModule module;

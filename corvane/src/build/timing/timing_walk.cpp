@@ -1,0 +1,351 @@
+// The timing walk: signatures, the memo and its rekeying, records, and the contexts instances give.
+
+#include "corvane/src/build/timing/timing_walk.h"
+
+#include "base/src/stop.h"
+#include "corvane/src/build/input_binding.h"
+#include "corvane/src/build/timing/extents.h"
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/document.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <optional>
+
+namespace corvane::build::timing
+{
+
+namespace
+{
+
+using document::DocumentIssue;
+using document::InputPath;
+using document::clip::context::ContextKind;
+
+std::uint64_t bits(double x)
+{
+    return std::bit_cast<std::uint64_t>(x);
+}
+
+struct Signature
+{
+    TimingSignature signature;
+    // The distinct non-constant keys, in order of first appearance.
+    std::vector<ValueKey> keys;
+};
+
+void add_entry(Signature& signature, const ResolvedValue& value)
+{
+    if (const auto* flag = std::get_if<ResolvedValue::Flag>(&value.value))
+    {
+        signature.signature.entries.push_back({SignatureEntry::Flag{flag->reach}});
+        return;
+    }
+    const ValueRange& range = std::get<ResolvedValue::Number>(value.value).range;
+    if (const auto* constant = std::get_if<ValueKey::Constant>(&range.key.value))
+    {
+        signature.signature.entries.push_back(
+            {SignatureEntry::Constant{bits(constant->value), bits(range.min), bits(range.max)}});
+        return;
+    }
+    auto at = std::find(signature.keys.begin(), signature.keys.end(), range.key);
+    const auto index = static_cast<std::uint64_t>(at - signature.keys.begin());
+    if (at == signature.keys.end())
+        signature.keys.push_back(range.key);
+    signature.signature.entries.push_back({SignatureEntry::Shared{index, bits(range.min), bits(range.max)}});
+}
+
+// The value the context holds for each of the clip's inputs, in input order.
+std::vector<const ResolvedValue*> input_values(const document::clip::Clip& clip, const InputContext& context)
+{
+    std::vector<const ResolvedValue*> values;
+    values.reserve(clip.inputs.order.size());
+    for (const document::ClipInputId& input : clip.inputs.order)
+    {
+        auto found = context.inputs.find(input);
+        base::check(clip.inputs.records.contains(input) && found != context.inputs.end(),
+                    "no entry found for key");
+        values.push_back(&found->second);
+    }
+    return values;
+}
+
+void rekey_range(TimeRange& range, PairList& pairs, std::uint32_t& serial)
+{
+    if (auto* beats = std::get_if<Domain::Beats>(&range.domain.value))
+        beats->tempo.key = rekey(beats->tempo.key, pairs, serial);
+}
+
+void rekey_extent(ExtentOrUnknown& extent, PairList& pairs, std::uint32_t& serial)
+{
+    auto* known = std::get_if<Extent>(&extent);
+    if (known == nullptr)
+        return;
+    rekey_range(known->head, pairs, serial);
+    rekey_range(known->tail_start, pairs, serial);
+    rekey_range(known->tail_end, pairs, serial);
+}
+
+void rekey_instance(InstanceTiming& timing, PairList& pairs, std::uint32_t& serial)
+{
+    rekey_extent(timing.extent, pairs, serial);
+    for (TempoPair& pair : timing.tempi)
+        pair.caller = rekey(pair.caller, pairs, serial);
+}
+
+bool is_kind(const document::clip::Clip& clip, std::size_t kind)
+{
+    return clip.core.value().index() == kind;
+}
+
+bool left_out_for_a_seed(const LeftOutMap& left_out, const document::ClipId& clip)
+{
+    auto found = left_out.find(clip);
+    if (found == left_out.end())
+        return false;
+    const auto* issue = std::get_if<LeaveOutReason::Issue>(&found->second.value);
+    return issue != nullptr &&
+           (std::holds_alternative<DocumentIssue::DependencyCycle>(issue->issue.value) ||
+            std::holds_alternative<DocumentIssue::DanglingInstanceRef>(issue->issue.value));
+}
+
+// Whether the binding reads the tempo handed to it.
+bool reads_context(const ValueBinding& binding)
+{
+    if (binding.base && binding.base->as_context() != nullptr)
+        return true;
+    return std::any_of(binding.modulations.begin(), binding.modulations.end(),
+                       [](const auto& modulation) { return modulation.source.as_context() != nullptr; });
+}
+
+} // namespace
+
+std::size_t TimingSignatureHash::operator()(const TimingSignature& signature) const noexcept
+{
+    std::size_t hash = std::hash<document::ClipId>{}(signature.clip);
+    auto mix = [&](std::uint64_t x) { hash = (hash ^ x) * 0x100000001B3ull + (hash >> 29); };
+    for (const SignatureEntry& entry : signature.entries)
+    {
+        mix(entry.value.index());
+        if (const auto* flag = std::get_if<SignatureEntry::Flag>(&entry.value))
+            mix(static_cast<std::uint64_t>(flag->reach));
+        else if (const auto* constant = std::get_if<SignatureEntry::Constant>(&entry.value))
+        {
+            mix(constant->value);
+            mix(constant->min);
+            mix(constant->max);
+        }
+        else
+        {
+            const auto& shared = std::get<SignatureEntry::Shared>(entry.value);
+            mix(shared.index);
+            mix(shared.min);
+            mix(shared.max);
+        }
+    }
+    return hash;
+}
+
+ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial)
+{
+    for (const auto& [from, to] : pairs)
+        if (from == key)
+            return to;
+    ValueKey result = key;
+    if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
+        varying->serial = serial++;
+    pairs.emplace_back(key, result);
+    return result;
+}
+
+InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
+                               const document::clip::Clip& clip, const InputContext& context)
+{
+    bool needs_tempo = false;
+    if (auto known = walk.needs.memo.find(clip_id); known != walk.needs.memo.end())
+        needs_tempo = !known->second.empty();
+    else
+        needs_tempo = !clip_context_needs(walk.needs, clip_id).kinds.empty();
+
+    const std::vector<const ResolvedValue*> inputs = input_values(clip, context);
+    Signature signature{TimingSignature{clip_id, {}}, {}};
+    for (const ResolvedValue* value : inputs)
+        add_entry(signature, *value);
+    if (needs_tempo)
+        add_entry(signature, context.tempo);
+
+    if (auto hit = walk.memo.find(signature.signature); hit != walk.memo.end())
+    {
+        PairList pairs;
+        const std::size_t common = std::min(hit->second.keys.size(), signature.keys.size());
+        for (std::size_t i = 0; i < common; ++i)
+            pairs.emplace_back(hit->second.keys[i], signature.keys[i]);
+        InstanceTiming timing = hit->second.timing;
+        rekey_instance(timing, pairs, walk.serial);
+        return timing;
+    }
+
+    // Only a clip the build left out may meet an issue; for any other the issues stay empty.
+    const bool left_out = walk.left_out.contains(clip_id);
+    BindingIssuesIndex issues;
+    if (left_out)
+        issues = binding_issues_index(clip, walk.document);
+
+    ClipTiming::Clock clock;
+    constexpr std::size_t notes_kind = 5;
+    constexpr std::size_t timeline_kind = 6;
+    if (is_kind(clip, notes_kind) || is_kind(clip, timeline_kind))
+    {
+        ResolvedOrIssue bpm = resolve_core_input(
+            clip_id, clip, context, document::CoreInputId::checked("bpm"), issues.by_target, walk.serial);
+        if (bpm.ok())
+        {
+            const auto* number = std::get_if<ResolvedValue::Number>(&bpm->value);
+            if (number == nullptr)
+                base::fatal_stop("internal error: entered unreachable code: a tempo is a decimal input");
+            auto clamp = [](double x) { return std::min(std::max(x, 20.0), 999.0); };
+            clock = Tempo{number->range.key, clamp(number->range.min), clamp(number->range.max)};
+        }
+        else
+        {
+            base::check(left_out, "the build leaves out a clip with an unresolved binding");
+            clock = UnknownExtent{std::move(bpm).error(), clip_id};
+        }
+    }
+
+    ResolvedOrIssue handed = context.tempo;
+    if (is_kind(clip, timeline_kind))
+    {
+        base::check(!std::holds_alternative<std::monostate>(clock),
+                    "a clip that provides Tempo keeps a clock");
+        if (const auto* own = std::get_if<Tempo>(&clock))
+            handed = ResolvedValue{ResolvedValue::Number{ValueRange{own->key, own->min_bpm, own->max_bpm}}};
+        else
+            handed = base::fail(std::get<UnknownExtent>(clock).reason);
+    }
+
+    const std::vector<document::InstanceId> named = clip.core.named_instances();
+    InstanceTimings children;
+    for (const document::InstanceId& instance : named)
+    {
+        if (!left_out)
+        {
+            base::Result<InstanceTiming, DocumentIssue> timing =
+                time_instance(walk, clip_id, clip, context, handed, instance);
+            base::check(timing.ok(), "the build leaves out a clip with a binding it can't resolve");
+            children.insert_or_assign(instance, std::move(*timing));
+            continue;
+        }
+        auto held = clip.instances.find(instance);
+        base::check(held != clip.instances.end(), "no entry found for key");
+        if (left_out_for_a_seed(walk.left_out, held->second.clip))
+        {
+            const auto& reason = std::get<LeaveOutReason::Issue>(walk.left_out.at(held->second.clip).value);
+            children.insert_or_assign(instance, reason.issue);
+            continue;
+        }
+        if (auto issue = issues.by_instance.find(instance); issue != issues.by_instance.end())
+        {
+            children.insert_or_assign(instance, issue->second);
+            continue;
+        }
+        base::Result<InstanceTiming, DocumentIssue> timing =
+            time_instance(walk, clip_id, clip, context, handed, instance);
+        if (timing.ok())
+            children.insert_or_assign(instance, std::move(*timing));
+        else
+            children.insert_or_assign(instance, std::move(timing).error());
+    }
+
+    ExtentOrUnknown own = clip_own_extent(walk, clip_id, clip, context, children, clock, issues.by_target);
+    base::check(left_out || std::holds_alternative<Extent>(own),
+                "the build leaves out a clip with an unregistered asset or an unresolved binding");
+
+    // The context's own keys stand for themselves; keys met only inside the clip get copies of their own.
+    PairList pairs;
+    auto keep = [&](const ResolvedValue& value)
+    {
+        const auto* number = std::get_if<ResolvedValue::Number>(&value.value);
+        if (number == nullptr || std::holds_alternative<ValueKey::Constant>(number->range.key.value))
+            return;
+        const ValueKey& key = number->range.key;
+        if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == key; }))
+            pairs.emplace_back(key, key);
+    };
+    for (const ResolvedValue* value : inputs)
+        keep(*value);
+    if (needs_tempo)
+        keep(context.tempo);
+
+    ClipTiming record;
+    record.own = own;
+    rekey_extent(record.own, pairs, walk.serial);
+    record.clock = clock;
+    if (auto* tempo = std::get_if<Tempo>(&record.clock))
+        tempo->key = rekey(tempo->key, pairs, walk.serial);
+    for (const document::InstanceId& instance : named)
+    {
+        auto child = children.find(instance);
+        base::check(child != children.end(), "a clip's instances are each timed or unknown");
+        ClipTiming::Instance entry = std::move(child->second);
+        children.erase(child);
+        if (auto* timing = std::get_if<InstanceTiming>(&entry))
+            rekey_instance(*timing, pairs, walk.serial);
+        record.instances.insert_or_assign(instance, std::move(entry));
+    }
+    base::check(walk.records.size() <= std::numeric_limits<std::uint32_t>::max(),
+                "a document's timings fit a u32");
+    const auto index = static_cast<std::uint32_t>(walk.records.size());
+    walk.records.push_back(std::move(record));
+
+    InstanceTiming result{{}, std::move(own), index};
+    result.tempi.reserve(pairs.size());
+    for (auto& [from, to] : pairs)
+        result.tempi.push_back(TempoPair{std::move(to), std::move(from)});
+    walk.memo.insert_or_assign(std::move(signature.signature),
+                               TimingMemoEntry{std::move(signature.keys), result});
+    return result;
+}
+
+base::Result<InstanceTiming, DocumentIssue>
+time_instance(TimingContext& walk, const document::ClipId& clip_id, const document::clip::Clip& clip,
+              const InputContext& context, const ResolvedOrIssue& handed,
+              const document::InstanceId& instance)
+{
+    auto held = clip.instances.find(instance);
+    base::check(held != clip.instances.end(), "no entry found for key");
+    const document::clip::ClipInstance& played = held->second;
+    const document::clip::Clip* child = walk.document.clip(played.clip);
+    base::check(child != nullptr, "a clip's children are in the document");
+
+    InputValues child_inputs;
+    for (const document::ClipInputId& input : child->inputs.order)
+    {
+        const document::clip::inputs::Input* record = child->input_entry(input);
+        base::check(record != nullptr, "no entry found for key");
+        const ValueBinding binding = bind_instance_input(clip, instance, played, input, record->io_spec());
+        ResolvedOrIssue value =
+            resolve_binding_range(clip_id, clip, context.inputs, context.tempo, binding,
+                                  InputPath{InputPath::InstanceInput{instance, input}}, walk.serial);
+        if (!value.ok())
+            return base::fail(std::move(value).error());
+        child_inputs.insert_or_assign(input, std::move(*value));
+    }
+
+    const ValueBinding tempo_binding = bind_instance_tempo(clip, instance, played);
+    // A tempo that stopped at an issue stops every binding that reads it; one that does not read it never
+    // looks at the placeholder.
+    if (!handed.ok() && reads_context(tempo_binding))
+        return base::fail(handed.error());
+    const ResolvedValue placeholder{ResolvedValue::Flag{Reach::sometimes}};
+    ResolvedOrIssue tempo = resolve_binding_range(
+        clip_id, clip, context.inputs, handed.ok() ? *handed : placeholder, tempo_binding,
+        InputPath{InputPath::InstanceContext{instance, ContextKind::tempo}}, walk.serial);
+    if (!tempo.ok())
+        return base::fail(std::move(tempo).error());
+    return compute_timings(walk, played.clip, *child,
+                           InputContext{std::move(child_inputs), std::move(*tempo)});
+}
+
+} // namespace corvane::build::timing

@@ -1,0 +1,117 @@
+#pragma once
+// The timing walk: a clip timed in a context, each instance its core names timed in the context the instance
+// gives it, and the result shared between uses that look the same to timing (equal signatures), each use
+// keeping its own keys. One context per build; build thread.
+
+#include "corvane/src/build/leave_out_reason.h"
+#include "corvane/src/build/timing/binding_ranges.h"
+#include "corvane/src/build/timing/clip_timings.h"
+#include "corvane/src/build/timing/context_needs.h"
+#include "corvane/src/document/uuid_id.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace corvane::document
+{
+struct Document;
+}
+namespace corvane::document::clip
+{
+class Clip;
+}
+
+namespace corvane::build::timing
+{
+
+// One input of a timed clip, or its handed tempo, as far as the result can depend on it; numbers by the
+// bit patterns of their bounds.
+struct SignatureEntry
+{
+    struct Flag
+    {
+        Reach reach = Reach::sometimes;
+        friend bool operator==(const Flag&, const Flag&) = default;
+    };
+    struct Constant
+    {
+        std::uint64_t value = 0;
+        std::uint64_t min = 0;
+        std::uint64_t max = 0;
+        friend bool operator==(const Constant&, const Constant&) = default;
+    };
+    // Any other key, by its position among the signature's distinct keys.
+    struct Shared
+    {
+        std::uint64_t index = 0;
+        std::uint64_t min = 0;
+        std::uint64_t max = 0;
+        friend bool operator==(const Shared&, const Shared&) = default;
+    };
+
+    std::variant<Flag, Constant, Shared> value;
+
+    friend bool operator==(const SignatureEntry&, const SignatureEntry&) = default;
+};
+
+struct TimingSignature
+{
+    document::ClipId clip;
+    std::vector<SignatureEntry> entries;
+
+    friend bool operator==(const TimingSignature&, const TimingSignature&) = default;
+};
+
+struct TimingSignatureHash
+{
+    std::size_t operator()(const TimingSignature& signature) const noexcept;
+};
+
+// A timing met before: the keys its signature was built from and the timing in those keys.
+struct TimingMemoEntry
+{
+    std::vector<ValueKey> keys;
+    InstanceTiming timing;
+};
+
+// (from, to): how a key of one use becomes a key of another.
+using PairList = std::vector<std::pair<ValueKey, ValueKey>>;
+
+// The first pair's `to` for k; otherwise k itself, or a copy with the next serial for a Varying key, and the
+// pair is appended.
+ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial);
+
+struct TimingContext
+{
+    TimingContext(const document::Document& document, const LeftOutMap& left_out)
+        : needs(document), document(document), left_out(left_out)
+    {
+    }
+
+    // Only appended; a record's position is its timing index.
+    std::vector<ClipTiming> records;
+    ContextNeedsMemo needs;
+    const document::Document& document;
+    const LeftOutMap& left_out;
+    std::unordered_map<TimingSignature, TimingMemoEntry, TimingSignatureHash> memo;
+    // Every new Varying key draws from it.
+    std::uint32_t serial = 0;
+};
+
+// The clip's timing in `context`: its extent in the context's keys, its record and how the record's keys
+// stand for the context's.
+InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
+                               const document::clip::Clip& clip, const InputContext& context);
+
+// The child of one instance of the clip, timed in the context the instance gives it: its inputs bound in the
+// clip's context, its tempo bound over `handed`, the tempo the clip hands down.
+base::Result<InstanceTiming, document::DocumentIssue>
+time_instance(TimingContext& walk, const document::ClipId& clip_id, const document::clip::Clip& clip,
+              const InputContext& context, const ResolvedOrIssue& handed,
+              const document::InstanceId& instance);
+
+} // namespace corvane::build::timing
