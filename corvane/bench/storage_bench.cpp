@@ -1,6 +1,7 @@
-// Opening and saving a project of 1,000 clips in a folder on tmpfs (/dev/shm when present): reading every
-// file into the toolkit's value tree against the folder reader, and writing the same texts from value trees
-// through the same temporary-file, sync and rename steps against the folder writer. Bytes per second on all.
+// Opening and saving a project of 1,000 clips in a folder on tmpfs (/dev/shm when present, or the folder that
+// CORVANE_STORAGE_BENCH_DIR names): reading every file into the toolkit's value tree against the folder
+// reader, and writing the same texts from value trees through the same temporary-file, sync and rename steps
+// against the folder writer. Bytes per second on all.
 
 #include "base/src/json/value.h"
 #include "base/src/json/writer.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,7 +138,11 @@ struct Project
             document.clips[id_of<ClipId>(0x10, n)] = clip(n);
             document.clip_tree.entries.emplace_back(id_of<ClipId>(0x10, n));
         }
-        root = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        // CORVANE_STORAGE_BENCH_DIR puts the folder on a disk of one's choice, where syncing dominates.
+        if (const char* chosen = std::getenv("CORVANE_STORAGE_BENCH_DIR"))
+            root = chosen;
+        else
+            root = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         root /= "corvane_storage_bench_" + std::to_string(::getpid());
         folder = root / "project";
         if (!write_bundle(folder, document, Generator{"corvane-vessik", "bench"}))
