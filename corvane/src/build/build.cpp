@@ -76,7 +76,11 @@ std::optional<DocumentIssue> audio_asset_issue(const document::clip::Clip& clip,
     const document::clip::core::audio::ClipRange& range = core->range;
     const bool ordered = 0 <= range.head_start && range.head_start <= range.body_start &&
                          range.body_start <= range.tail_start && range.tail_start <= range.tail_end;
-    if (!ordered || static_cast<std::uint64_t>(range.tail_end) > meta->duration_frames)
+    // The operator moves frames to the engine's rate, a 32-bit count of hertz, and stops when one does not
+    // fit in 64 bits; a range that ends within 2^31 seconds of the asset moves at any engine rate.
+    const bool movable = ordered && (static_cast<unsigned __int128>(range.tail_end) << 32) <
+                                        (static_cast<unsigned __int128>(meta->sample_rate) << 63);
+    if (!movable || static_cast<std::uint64_t>(range.tail_end) > meta->duration_frames)
         return DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{core->asset_id}};
     return std::nullopt;
 }

@@ -149,9 +149,11 @@ LoadOutcome load_prefix(format::FormatReader reader, std::shared_ptr<const RateC
     if (conversion->source_rate() != header_rate)
         base::fatal_stopf("%s: %s", messages::kernel_rate,
                           pool::RateMismatch{header_rate, conversion->source_rate()}.text().c_str());
+    // The recorded length comes from the project's registry, which a header without a frame count cannot
+    // check: a length the engine's rate cannot hold is the file's fault, not a broken invariant.
     std::optional<std::uint64_t> converted = converted_length(*conversion, length);
     if (!converted)
-        base::fatal_stop(messages::converted_length_fits);
+        return undecodable(messages::length_too_long);
     if (*converted <= prefix.head_start)
         prefix.frames = 0;
     else

@@ -13,7 +13,7 @@ inline constexpr const char* conversions_set = "loading sets the conversions";
 inline constexpr const char* conversion_for_rate = "the conversions cover every asset's rate in the registry";
 inline constexpr const char* asset_in_registry = "the asset is in the registry";
 inline constexpr const char* converted_fits = "a converted asset fits in memory";
-inline constexpr const char* converted_length_fits = "a length converted to another rate fits in u64";
+inline constexpr const char* length_too_long = "the asset is too long to convert to the engine's rate";
 inline constexpr const char* kernel_rate = "the kernel converts from the declared rate, which the header has";
 inline constexpr const char* layouts_match = "the layouts match";
 

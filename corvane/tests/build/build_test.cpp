@@ -146,6 +146,22 @@ std::vector<LeaveOutCase> leave_out_cases()
                          {a}});
     }
     {
+        // A stored registry may claim any length; a range the engine's rate could not hold is left out before
+        // the operator would stop on it.
+        const std::int64_t limit = std::int64_t{22050} << 31;
+        DocumentFixture f;
+        f.asset(asset, std::uint64_t{1} << 63, 22050)
+            .clip(a, audio(0, 10, 20, limit - 1))
+            .clip(b, audio(0, 10, 20, limit))
+            .clip(c, audio(0, std::int64_t{1} << 62, std::int64_t{1} << 62,
+                           std::numeric_limits<std::int64_t>::max()));
+        cases.push_back({"a range whose end no engine rate could hold is left out",
+                         f,
+                         {{b, issue(DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{asset}})},
+                          {c, issue(DocumentIssue{DocumentIssue::ClipRangePastAssetEnd{asset}})}},
+                         {a}});
+    }
+    {
         DocumentFixture f;
         f.asset(asset, 1000, 0)
             .clip(a, audio(0, 10, 20, 30))

@@ -223,6 +223,20 @@ TEST(ContentsLoad, AStreamedFileShorterThanRecordedFailsItsSeekOrPrefix)
     }
 }
 
+// The registry's length is all a header without a frame count leaves to go by; one the run rate cannot hold
+// fails the use instead of stopping the load.
+TEST(ContentsLoad, ARecordedLengthTheRunRateCannotHoldFailsItsStream)
+{
+    Project project;
+    project.add(1, test_signal(1, 2000, 7), 22050, false, std::uint64_t{1} << 63);
+    Contents contents(1);
+    LoadedContents loaded = project.load(contents, {asset_operator(1, StreamLoad{10, 0, 0})});
+    ASSERT_EQ(loaded.failures.size(), 1u);
+    const auto* undecodable = std::get_if<AssetLoadError::Undecodable>(&loaded.failures[0].second.value);
+    ASSERT_NE(undecodable, nullptr) << failure_text(loaded);
+    EXPECT_EQ(undecodable->error.message, "the asset is too long to convert to the engine's rate");
+}
+
 TEST(ContentsLoad, OpenFailuresAndNoFileSystem)
 {
     Project project;
