@@ -250,10 +250,13 @@ void host_release_slot(AudioClipState& state, const StreamHost& host) noexcept
     release_claim_word(claim);
 }
 
+// At namespace scope, so the audio thread never takes a function-local static's guard or registers its
+// destructor.
+const std::shared_ptr<const wobrix::core::AudioBuffer> no_prefix;
+
 bool send_request(const AudioClipParams& params, const StreamHost& host, const StreamClaim& claim,
                   std::uint64_t position, bool with_prefix) noexcept
 {
-    static const std::shared_ptr<const wobrix::core::AudioBuffer> no_prefix;
     // request() answers true when the ring was full and nothing was sent.
     return !host.lanes[claim.lane].request(params.asset, position, with_prefix ? params.buffer : no_prefix);
 }
