@@ -4,8 +4,10 @@
 
 #include "corvane/src/build/build.h"
 
+#include "corvane/src/build/param_registry.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/document.h"
+#include "corvane/tests/build/support/clip_context.h"
 #include "corvane/tests/build/support/document_fixture.h"
 #include "corvane/tests/build/support/run_clip.h"
 #include "tarnel/src/ops/engine.h"
@@ -326,6 +328,30 @@ TEST(CompileClip, EachIssueLeavesTheClipAndItsHoldersOut)
         EXPECT_FALSE(build.clip_functions.contains(a));
         EXPECT_TRUE(build.clip_functions.contains(c));
     }
+}
+
+TEST(CompileClip, ADanglingInstanceEndsTheCompileBeforeLaterInstancesAreBound)
+{
+    // The later instance's input is modulated at a live depth, which would take a registry id.
+    const InstanceId dangling = id_with<InstanceId>(0x1157, 1);
+    const InstanceId later = id_with<InstanceId>(0x1157, 2);
+    const ClipInputId input = id_with<ClipInputId>(0x17, 1);
+    const ModulatorId random = id_with<ModulatorId>(0x30, 1);
+    DocumentFixture f;
+    f.clip(b, corvane_test::stack_core())
+        .input(b, input, corvane_test::decimal_input(0.5f, 0.0f, 1.0f))
+        .clip(a, corvane_test::stack_core())
+        .instance(a, later, b)
+        .instance(a, dangling, id_with<ClipId>(0xee, 0xee))
+        .modulator(a, random, corvane_test::random_modulator(7, false))
+        .modulation(a, InputPath{InputPath::InstanceInput{later, input}}, Source::modulator(random), 0.5f);
+    const Document document = f.document();
+    corvane::build::ParamRegistry registry;
+    corvane_test::ClipContextHarness harness(document, a, false, &registry);
+    auto compiled = corvane::build::compile_clip(std::move(harness.context()));
+    ASSERT_FALSE(compiled.ok());
+    EXPECT_EQ(compiled.error(), DocumentIssue{DocumentIssue::DanglingInstanceRef{dangling}});
+    EXPECT_EQ(registry.counter(), 0u);
 }
 
 } // namespace
