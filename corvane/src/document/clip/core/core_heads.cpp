@@ -342,17 +342,17 @@ bool loop_plays_nothing(const loop::LoopCore& core, HeadDurationContext& context
     return false;
 }
 
-bool timeline_plays_nothing(const timeline::Timeline& core, HeadDurationContext& context)
+} // namespace
+
+bool timeline::Timeline::all_items_pass(HeadDurationContext& context) const
 {
-    if (core.body_length().ticks != 0)
+    if (body_length_.ticks != 0)
         return false;
-    for (const timeline::PlacedItem& item : core.placed_order())
+    for (const PlacedItem& item : placed_order_)
         if (item.position.ticks != 0 || !context.child_plays_nothing(item.instance))
             return false;
     return true;
 }
-
-} // namespace
 
 NotesBounds notes_bounds(const notes::NotesCore& core)
 {
@@ -387,7 +387,7 @@ bool plays_nothing(const AnyClipCore& core, HeadDurationContext& context)
         return loop_plays_nothing(*loop, context);
     if (const auto* notes = std::get_if<notes::NotesCore>(&value))
         return notes->notes().empty() && notes->body_length().ticks == 0;
-    return timeline_plays_nothing(std::get<timeline::Timeline>(value), context);
+    return std::get<timeline::Timeline>(value).all_items_pass(context);
 }
 
 HeadDurationResult head_duration(const AnyClipCore& core, HeadDurationContext& context)

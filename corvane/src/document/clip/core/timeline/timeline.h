@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+namespace corvane::build
+{
+class HeadDurationContext;
+}
+
 namespace corvane::document::clip::core::timeline
 {
 
@@ -103,6 +108,11 @@ public:
     const std::unordered_map<InstanceId, LaneId>& placements() const noexcept { return placements_; }
     const std::set<PlacedItem>& placed_order() const noexcept { return placed_order_; }
     Beats body_length() const noexcept { return body_length_; }
+
+    // The build's question whether the timeline plays nothing: no body, and every item, by start, starts at
+    // beat 0 and plays nothing itself; the first item that fails ends the walk, so later children are not
+    // asked. Defined with the other core kinds' head-pass answers (core_heads.cpp).
+    bool all_items_pass(build::HeadDurationContext& context) const;
 
     friend bool operator==(const Timeline&, const Timeline&) = default;
 
