@@ -4,7 +4,6 @@
 
 #include "base/testing/alloc_counter.h"
 #include "corvane/src/ops/kinds.h"
-#include "corvane/tests/build/support/fake_engine_kinds.h"
 
 #include <algorithm>
 #include <mutex>
@@ -13,8 +12,8 @@ namespace corvane_test
 {
 tarnel::run::EngineKinds test_engine_kinds()
 {
-    // One table for the whole test binary: the build tests' programs reach the fakes through it too.
-    return engine_kinds_with_fakes();
+    // One table for the whole test binary: the build tests' programs run on it too.
+    return corvane::ops::engine_kinds();
 }
 
 void install_test_engine_kinds()

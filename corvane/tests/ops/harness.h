@@ -53,7 +53,7 @@ using vessik_testing::stop_pattern;
 
 inline constexpr std::array<float, 2> rates{44100.0f, 48000.0f};
 
-// The table the tests install: Corvane's engine kinds, the ones not built yet filled by test fakes.
+// The table the tests install: Corvane's engine kinds.
 tarnel::run::EngineKinds test_engine_kinds();
 // Installs test_engine_kinds(), once per process.
 void install_test_engine_kinds();

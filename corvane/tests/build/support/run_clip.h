@@ -3,7 +3,7 @@
 //
 // The lower layer serves any HIR module: lower_and_compile lowers it (optionally optimising) and compiles it
 // with Tarnel's module compiler for one engine setting, after installing the test engine-kind table
-// (Corvane's with test fakes). HirRun runs one HIR function by itself over consecutive blocks, with the
+// (Corvane's). HirRun runs one HIR function by itself over consecutive blocks, with the
 // views a test gives, so that emitted nodes are checked by the values they compute:
 //   std::optional<HirRun> run = HirRun::build(std::move(function), 8);
 //   run->run({uniform_i32(in)}, {out.mut()}, 8);
