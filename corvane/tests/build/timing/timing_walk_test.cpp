@@ -169,6 +169,22 @@ TEST(TimingWalk, OneKeyAndTwoKeysOfEqualRangesDiffer)
     EXPECT_NE(use(timed, first).timing, use(timed, second).timing);
 }
 
+TEST(TimingWalk, ConstantsCompareByTheirBits)
+{
+    corvane_test::DocumentFixture f;
+    f.clip(played, corvane_test::stack_core())
+        .input(played, p, corvane_test::decimal_input(0.5f, 0.0f, 1.0f));
+    f.clip(holder, corvane_test::stack_core())
+        .instance(holder, first, played)
+        .instance(holder, second, played)
+        .instance_value(holder, first, p, ScalarValue::decimal(0.0f))
+        .instance_value(holder, second, p, ScalarValue::decimal(-0.0f));
+    const Timed timed = time_root(f.document(), holder);
+    EXPECT_EQ(timed.records.size(), 3u);
+    EXPECT_EQ(use(timed, first).timing, 0u);
+    EXPECT_EQ(use(timed, second).timing, 1u);
+}
+
 TEST(TimingWalk, RecordsGrowOnlyWithDistinctClipsAndSignatures)
 {
     // Each clip plays the next through two instances: 2^depth paths, one record per clip.
