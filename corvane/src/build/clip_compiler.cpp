@@ -69,52 +69,10 @@ private:
     TempoContext* tempo_;
 };
 
-template <class T> std::optional<T> range_as(const ValueRange& range)
-{
-    if (const auto* held = std::get_if<T>(&range))
-        return *held;
-    return std::nullopt;
-}
-
-// The integer range's bounds as f32, for a decimal value on an integer target.
-std::optional<DecimalRange> as_decimal(const std::optional<IntegerRange>& range)
-{
-    if (!range)
-        return std::nullopt;
-    DecimalRange out;
-    if (range->min)
-        out.min = static_cast<float>(*range->min);
-    if (range->max)
-        out.max = static_cast<float>(*range->max);
-    return out;
-}
-
-// Below a present minimum gives the minimum, otherwise above a present maximum the maximum.
-template <class T, class Range> T clamp_stored(T value, const std::optional<Range>& range)
-{
-    if (!range)
-        return value;
-    if (range->min && value < *range->min)
-        return *range->min;
-    if (range->max && value > *range->max)
-        return *range->max;
-    return value;
-}
-
 void check_base_kind(const ValueBinding& binding)
 {
     base::check(binding.base_kind.has_value(),
                 "a base the source expressions resolved is a source the clip holds");
-}
-
-tarnel::hir::Ty input_parameter_type(const document::clip::inputs::InputSettings& settings)
-{
-    using Settings = document::clip::inputs::InputSettings;
-    if (std::holds_alternative<Settings::Bool>(settings.value))
-        return stream_ty(PrimitiveType::bool_);
-    if (std::holds_alternative<Settings::Integer>(settings.value))
-        return stream_ty(PrimitiveType::i32);
-    return stream_ty(PrimitiveType::f32);
 }
 
 Scalar input_default(const document::clip::inputs::InputSettings& settings)

@@ -41,46 +41,6 @@ template <class Map, class Key> const typename Map::mapped_type& at(const Map& m
     return found->second;
 }
 
-template <class T> std::optional<T> range_as(const ValueRange& range)
-{
-    if (const auto* held = std::get_if<T>(&range))
-        return *held;
-    return std::nullopt;
-}
-
-std::optional<DecimalRange> as_decimal(const std::optional<IntegerRange>& range)
-{
-    if (!range)
-        return std::nullopt;
-    DecimalRange out;
-    if (range->min)
-        out.min = static_cast<float>(*range->min);
-    if (range->max)
-        out.max = static_cast<float>(*range->max);
-    return out;
-}
-
-template <class T, class Range> T clamp_stored(T value, const std::optional<Range>& range)
-{
-    if (!range)
-        return value;
-    if (range->min && value < *range->min)
-        return *range->min;
-    if (range->max && value > *range->max)
-        return *range->max;
-    return value;
-}
-
-tarnel::hir::Ty input_parameter_type(const document::clip::inputs::InputSettings& settings)
-{
-    using Settings = document::clip::inputs::InputSettings;
-    if (std::holds_alternative<Settings::Bool>(settings.value))
-        return stream_ty(PrimitiveType::bool_);
-    if (std::holds_alternative<Settings::Integer>(settings.value))
-        return stream_ty(PrimitiveType::i32);
-    return f32s;
-}
-
 } // namespace
 
 struct HeadFunction::Impl

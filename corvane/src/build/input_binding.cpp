@@ -76,6 +76,28 @@ template <class Map, class Key> std::optional<ScalarValue> stored_in(const Map& 
 
 } // namespace
 
+std::optional<DecimalRange> as_decimal(const std::optional<IntegerRange>& range)
+{
+    if (!range)
+        return std::nullopt;
+    DecimalRange out;
+    if (range->min)
+        out.min = static_cast<float>(*range->min);
+    if (range->max)
+        out.max = static_cast<float>(*range->max);
+    return out;
+}
+
+tarnel::hir::Ty input_parameter_type(const document::clip::inputs::InputSettings& settings)
+{
+    using Settings = document::clip::inputs::InputSettings;
+    if (std::holds_alternative<Settings::Bool>(settings.value))
+        return nodes::stream_ty(nodes::PrimitiveType::bool_);
+    if (std::holds_alternative<Settings::Integer>(settings.value))
+        return nodes::stream_ty(nodes::PrimitiveType::i32);
+    return nodes::stream_ty(nodes::PrimitiveType::f32);
+}
+
 ExprId bind_clamped(HirBuilder& builder, ExprId value, float min, float max)
 {
     if (std::optional<float> x = single_literal<float>(builder, value))

@@ -24,7 +24,8 @@
 namespace tarnel::hir
 {
 class HirBuilder;
-}
+struct Ty;
+} // namespace tarnel::hir
 namespace corvane::document::clip
 {
 class Clip;
@@ -60,6 +61,32 @@ struct DecimalRange
 };
 // No range (a bool target), an integer or a decimal range.
 using ValueRange = std::variant<std::monostate, IntegerRange, DecimalRange>;
+
+// The range a binding holds, when it is of that kind.
+template <class T> std::optional<T> range_as(const ValueRange& range)
+{
+    if (const auto* held = std::get_if<T>(&range))
+        return *held;
+    return std::nullopt;
+}
+
+// The integer range's bounds as f32, for a decimal value on an integer target.
+std::optional<DecimalRange> as_decimal(const std::optional<IntegerRange>& range);
+
+// Below a present minimum gives the minimum, otherwise above a present maximum the maximum.
+template <class T, class Range> T clamp_stored(T value, const std::optional<Range>& range)
+{
+    if (!range)
+        return value;
+    if (range->min && value < *range->min)
+        return *range->min;
+    if (range->max && value > *range->max)
+        return *range->max;
+    return value;
+}
+
+// The stream type a clip input of these settings is passed as.
+tarnel::hir::Ty input_parameter_type(const document::clip::inputs::InputSettings& settings);
 
 // What is known of one target before it is emitted.
 struct ValueBinding
