@@ -86,6 +86,55 @@ std::optional<InputTargetInfo> describe_device_param(const Clip& clip, const Dev
         InputTargetInfo::Range{std::min(number.min, number.max), std::max(number.min, number.max)}, current};
 }
 
+// The kind alone of what `describe_input_target` describes, None exactly where it gives None; the source-kind
+// walk asks this for every source, so it builds no labels or ranges.
+std::optional<ValueKind> target_kind(const ClipMap& clips, const Clip& clip, const InputPath& target)
+{
+    if (const auto* param = std::get_if<InputPath::DeviceParam>(&target.value))
+    {
+        const mixer::MixerChannel* channel = clip.mixer.channel(param->path.channel);
+        if (channel == nullptr)
+            return std::nullopt;
+        auto step = std::find_if(channel->steps.begin(), channel->steps.end(),
+                                 [&](const mixer::Step& held) { return held.id == param->path.step; });
+        if (step == channel->steps.end() || step->kind.as_device() == nullptr)
+            return std::nullopt;
+        const mixer::device::Device& device = *step->kind.as_device();
+        std::optional<mixer::device::ParamDescriptor> descriptor = device.param_descriptor(param->path.param);
+        if (!descriptor || !device.param_value(param->path.param))
+            return std::nullopt;
+        return descriptor->quantity.as_pick() != nullptr ? ValueKind::integer : ValueKind::decimal;
+    }
+    if (const auto* param = std::get_if<InputPath::ModulatorParam>(&target.value))
+    {
+        const modulation::Modulator* modulator = clip.modulators.modulator(param->modulator);
+        if (modulator == nullptr)
+            return std::nullopt;
+        std::optional<ScalarValue> current = modulator->param_value(param->param);
+        if (!current)
+            return std::nullopt;
+        return current->kind();
+    }
+    if (const auto* context = std::get_if<InputPath::InstanceContext>(&target.value))
+    {
+        if (!clip.instances.contains(context->instance))
+            return std::nullopt;
+        return declared_kind(tempo_context_spec());
+    }
+    std::optional<io::CoreInputSpec> spec;
+    if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
+        spec = value_target_spec(clips, clip, StoredValueTarget{StoredValueTarget::Core{core->input}});
+    else
+    {
+        const auto& input = std::get<InputPath::InstanceInput>(target.value);
+        spec = value_target_spec(clips, clip,
+                                 StoredValueTarget{StoredValueTarget::Instance{input.instance, input.input}});
+    }
+    if (!spec)
+        return std::nullopt;
+    return declared_kind(*spec);
+}
+
 } // namespace
 
 ValueKind declared_kind(const io::CoreInputSpec& spec) noexcept
@@ -313,13 +362,13 @@ std::optional<ClipSourceTypeMismatch> ClipSourceTypeMismatches::next()
         const std::optional<ValueKind> found = source->value_kind(*clip_);
         if (!found)
             continue;
-        const std::optional<InputTargetInfo> info = describe_input_target(*clips_, *clip_, target);
-        if (!info)
+        const std::optional<ValueKind> expected = target_kind(*clips_, *clip_, target);
+        if (!expected)
             continue;
         const bool conflict =
-            *found != info->kind && (*found == ValueKind::bool_ || info->kind == ValueKind::bool_);
+            *found != *expected && (*found == ValueKind::bool_ || *expected == ValueKind::bool_);
         if (conflict)
-            return ClipSourceTypeMismatch{role_, *source, *found, info->kind, target};
+            return ClipSourceTypeMismatch{role_, *source, *found, *expected, target};
     }
 }
 

@@ -351,10 +351,26 @@ TEST_F(ValidationWalks, DescribesEveryKindOfTarget)
          InputTargetInfo{"Z", ValueKind::decimal, Range{0.0f, 1.0f}, std::nullopt}},
         {"instance input of a missing clip", InputPath{InputPath::InstanceInput{lost, x}}, std::nullopt},
     };
+    const auto modulations = parent().connections.modulations;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe_input_target(clips, parent(), c.target), c.expected);
+
+        // The source-kind walk reads the target's kind on a path of its own: a bool base and a decimal
+        // modulator on the target must conflict exactly as the described kind says.
+        parent().connections.modulations.clear();
+        set_base(c.target, Source::input(flag));
+        parent().connections.modulations[c.target].sources.push_back(modulated_by(Source::modulator(lfo)));
+        std::vector<ClipSourceTypeMismatch> conflicts;
+        if (c.expected && c.expected->kind != ValueKind::bool_)
+            conflicts.push_back(
+                {SourceRole::base, Source::input(flag), ValueKind::bool_, c.expected->kind, c.target});
+        else if (c.expected)
+            conflicts.push_back({SourceRole::modulation, Source::modulator(lfo), ValueKind::decimal,
+                                 ValueKind::bool_, c.target});
+        EXPECT_EQ(all_of(ClipSourceTypeMismatches(parent(), clips)), conflicts);
+        parent().connections.modulations = modulations;
     }
 }
 

@@ -7,8 +7,6 @@
 #include "corvane/src/document/clip/mixer/mixer.h"
 
 #include <cstddef>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace corvane::document::clip::mixer
@@ -32,21 +30,21 @@ const MixerChannel& record_of(const Mixer& mixer, const ChannelId& id)
 // sending into it) as node indices in the order the edges were added.
 struct SendGraph
 {
+    // A mixer holds a few channels and validation builds this graph per clip, so nodes are found by a walk
+    // over the list rather than through a hash index.
     std::vector<ChannelId> nodes;
-    std::unordered_map<ChannelId, std::size_t> index;
     std::vector<std::vector<std::size_t>> successors;
     std::vector<std::vector<std::size_t>> predecessors;
 
     std::size_t node(const ChannelId& id)
     {
-        auto [found, inserted] = index.try_emplace(id, nodes.size());
-        if (inserted)
-        {
-            nodes.push_back(id);
-            successors.emplace_back();
-            predecessors.emplace_back();
-        }
-        return found->second;
+        for (std::size_t at = 0; at < nodes.size(); ++at)
+            if (nodes[at] == id)
+                return at;
+        nodes.push_back(id);
+        successors.emplace_back();
+        predecessors.emplace_back();
+        return nodes.size() - 1;
     }
 
     void add_edge(std::size_t from, std::size_t to)
@@ -69,7 +67,7 @@ SendGraph send_graph(const Mixer& mixer)
         graph.node(id);
     for (const ChannelId& id : mixer.channels)
     {
-        const std::size_t from = graph.index.at(id);
+        const std::size_t from = graph.node(id);
         for (const Step& step : record_of(mixer, id).steps)
             if (const ChannelId* target = step.kind.as_send())
             {
@@ -165,41 +163,46 @@ base::Result<std::vector<ChannelId>, SendCycle> Mixer::processing_order() const
 
     // Depth first over the successors; a node is finished when it is met on the stack a second time, so the
     // reversed finish list puts every channel before those it sends to.
-    std::unordered_set<std::size_t> discovered;
-    std::unordered_set<std::size_t> finished;
+    // Node indices are dense, so flags in a vector serve as the visited sets.
+    std::vector<bool> discovered(count, false);
+    std::vector<bool> finished(count, false);
     std::vector<std::size_t> stack;
     std::vector<std::size_t> finish;
     finish.reserve(count);
     for (std::size_t start = 0; start < count; ++start)
     {
-        if (discovered.contains(start))
+        if (discovered[start])
             continue;
         stack.push_back(start);
         while (!stack.empty())
         {
             const std::size_t n = stack.back();
-            if (discovered.insert(n).second)
+            if (!discovered[n])
             {
+                discovered[n] = true;
                 for (std::size_t s : graph.successors[n])
                 {
                     if (s == n)
                         return base::fail(SendCycle{graph.nodes[n]});
-                    if (!discovered.contains(s))
+                    if (!discovered[s])
                         stack.push_back(s);
                 }
             }
             else
             {
                 stack.pop_back();
-                if (finished.insert(n).second)
+                if (!finished[n])
+                {
+                    finished[n] = true;
                     finish.push_back(n);
+                }
             }
         }
     }
 
     // In an acyclic graph every predecessor of a node was counted by an earlier walk; a walk that counts a
     // second node has found a cycle.
-    discovered.clear();
+    discovered.assign(count, false);
     for (auto it = finish.rbegin(); it != finish.rend(); ++it)
     {
         stack.assign(1, *it);
@@ -208,12 +211,13 @@ base::Result<std::vector<ChannelId>, SendCycle> Mixer::processing_order() const
         {
             const std::size_t n = stack.back();
             stack.pop_back();
-            if (!discovered.insert(n).second)
+            if (discovered[n])
                 continue;
+            discovered[n] = true;
             if (++counted == 2)
                 return base::fail(SendCycle{graph.nodes[n]});
             for (std::size_t p : graph.predecessors[n])
-                if (!discovered.contains(p))
+                if (!discovered[p])
                     stack.push_back(p);
         }
     }
