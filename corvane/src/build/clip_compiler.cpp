@@ -431,7 +431,7 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
     for (const document::CoreInputId& id : clip.core.core_input_ids())
     {
         std::optional<document::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-        base::check(spec.has_value(), "a declared core input has a spec");
+        base::check(spec.has_value(), "a core input the core declares has its declaration");
         BindingResult value =
             compile_binding(context, document::InputPath{document::InputPath::CoreInput{id}},
                             bind_core_input(clip, id, *spec), nullptr);

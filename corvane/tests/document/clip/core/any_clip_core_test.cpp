@@ -127,7 +127,7 @@ TEST(AnyClipCore, NamedInstancesAndDeclaredInputs)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.core.named_instances(), c.named);
         EXPECT_EQ(texts(c.core.core_input_ids()), c.ids);
-        // Every declared id has a spec, found by its exact text.
+        // Every declared id has its CoreInputSpec, found by its exact text.
         for (const CoreInputId& id : c.core.core_input_ids())
             EXPECT_TRUE(c.core.core_input_spec(id).has_value()) << id.view();
         EXPECT_EQ(c.core.core_input_spec(CoreInputId::checked(c.undeclared)), std::nullopt);
