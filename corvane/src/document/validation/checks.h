@@ -3,9 +3,11 @@
 // steps give them, and the clips with a fault of their own that keeps them from playing. One state per call
 // of `Document::validate`, on the thread that owns the document.
 
+#include "corvane/src/document/clip/mixer/analysis.h"
 #include "corvane/src/document/clip/mixer/device/device_kind.h"
 #include "corvane/src/document/clip/mixer/device/param_descriptor.h"
 #include "corvane/src/document/diagnostic.h"
+#include "corvane/src/document/text_id.h"
 #include "corvane/src/document/uuid_id.h"
 
 #include <array>
@@ -22,6 +24,12 @@ struct Document;
 namespace corvane::document::clip
 {
 class Clip;
+struct ClipInstance;
+} // namespace corvane::document::clip
+
+namespace corvane::document::clip::mixer
+{
+struct MixerChannel;
 }
 
 namespace corvane::document::asset_scans
@@ -50,16 +58,19 @@ public:
         excluded_.insert(clip);
         list_.push_back(std::move(finding));
     }
+    // The warnings come after every other finding, in the order they are given: they are judged with the
+    // errors while a clip's records are at hand, and listed as if judged after the clips' unavailability.
+    void warn(Diagnostic finding) { warnings_.push_back(std::move(finding)); }
 
     bool is_excluded(const ClipId& clip) const { return excluded_.contains(clip); }
     const std::unordered_set<ClipId>& excluded() const noexcept { return excluded_; }
-    std::span<const Diagnostic> list() const noexcept { return list_; }
 
-    // Grouped by where each finding points; findings at one place keep the order they were added in.
+    // Grouped by where each finding points; findings at one place keep the order they were given in.
     std::vector<Diagnostic> take_sorted() &&;
 
 private:
     std::vector<Diagnostic> list_;
+    std::vector<Diagnostic> warnings_;
     std::unordered_set<ClipId> excluded_;
 };
 
@@ -76,45 +87,102 @@ private:
     std::array<std::optional<Descriptors>, clip::mixer::device::all_device_kinds.size()> kinds_;
 };
 
+// The records of one clip that several checks read, each looked up once: the checks walk these instead of
+// going through the clip's hash maps again. Loaded clip after clip into the same buffers.
+class ClipRecords
+{
+public:
+    struct Instance
+    {
+        const InstanceId* id;
+        const clip::ClipInstance* instance;
+        // None when the document lacks the clip it plays.
+        const clip::Clip* played;
+    };
+    struct Route
+    {
+        const clip::mixer::ChannelSource* source;
+        const ChannelId* channel;
+        // The routed source's type, or why it has none.
+        std::optional<data_type::ChannelType> type;
+        clip::mixer::SourceTypeError error;
+    };
+
+    // A channel the mixer lists without a record stops the program.
+    void load(const Document& document, const ClipId& id, const clip::Clip& clip);
+
+    const Document& document() const noexcept { return *document_; }
+    const ClipId& id() const noexcept { return *id_; }
+    const clip::Clip& clip() const noexcept { return *clip_; }
+
+    // The mixer's channel records in list order, with the first broken step of each.
+    std::span<const clip::mixer::MixerChannel* const> channels() const noexcept { return channels_; }
+    std::span<const std::optional<clip::mixer::ChannelTypeError>> type_errors() const noexcept
+    {
+        return type_errors_;
+    }
+    bool any_type_error() const noexcept { return any_type_error_; }
+    // The record of a channel; none when the mixer lacks it.
+    const clip::mixer::MixerChannel* channel(const ChannelId& id) const noexcept;
+    // The channels with a send, bypassed or not, into a channel the mixer lacks.
+    std::span<const ChannelId> senders_nowhere() const noexcept { return senders_nowhere_; }
+    // The routed sources in the routing map's order.
+    std::span<const Route> routes() const noexcept { return routes_; }
+    // In the instance map's order.
+    std::span<const Instance> instances() const noexcept { return instances_; }
+    // In the core's declaration order.
+    std::span<const CoreInputId> core_inputs() const noexcept { return core_inputs_; }
+
+    // Stored values out of their span, found by the kind check's walk and reported with the warnings.
+    std::vector<StoredValueTarget>& stored_out_of_span() noexcept { return stored_out_of_span_; }
+    std::span<const StoredValueTarget> stored_out_of_span() const noexcept { return stored_out_of_span_; }
+
+private:
+    const Document* document_ = nullptr;
+    const ClipId* id_ = nullptr;
+    const clip::Clip* clip_ = nullptr;
+    std::vector<const clip::mixer::MixerChannel*> channels_;
+    std::vector<std::optional<clip::mixer::ChannelTypeError>> type_errors_;
+    bool any_type_error_ = false;
+    std::vector<ChannelId> senders_nowhere_;
+    std::vector<Route> routes_;
+    std::vector<Instance> instances_;
+    std::vector<CoreInputId> core_inputs_;
+    std::vector<StoredValueTarget> stored_out_of_span_;
+};
+
 // The checks of one clip; those that exclude say so.
 
 // Excludes: instances of clips the document lacks.
-void check_dangling_instances(const Document& document, const ClipId& id, const clip::Clip& clip,
-                              Findings& findings);
+void check_dangling_instances(const ClipRecords& records, Findings& findings);
 // Excludes: the first broken step of each channel.
-void check_channel_types(const ClipId& id, const clip::Clip& clip, Findings& findings);
+void check_channel_types(const ClipRecords& records, Findings& findings);
 // Excludes: inputs and modulators the modulations name but the clip lacks, once per clip.
-void check_dangling_sources(const ClipId& id, const clip::Clip& clip, Findings& findings);
+void check_dangling_sources(const ClipRecords& records, Findings& findings);
 // Excludes: modulation sources and mappings of the wrong kind, and stored values of the wrong kind.
-void check_source_types(const Document& document, const ClipId& id, const clip::Clip& clip,
-                        Findings& findings);
-void check_mapping_shapes(const Document& document, const ClipId& id, const clip::Clip& clip,
-                          Findings& findings);
-void check_stored_value_kinds(const Document& document, const ClipId& id, const clip::Clip& clip,
-                              Findings& findings);
+void check_source_types(const ClipRecords& records, Findings& findings);
+void check_mapping_shapes(const ClipRecords& records, Findings& findings);
+// Also keeps the stored values out of their span for `check_stored_value_spans`, which walks the same values.
+void check_stored_value_kinds(ClipRecords& records, Findings& findings);
 // Excludes: channel routes whose source is not there, and channels sending into a channel the mixer lacks.
-void check_channel_sources(const Document& document, const ClipId& id, const clip::Clip& clip,
-                           Findings& findings);
+void check_channel_sources(const ClipRecords& records, Findings& findings);
 // Excludes: a channel on a cycle of sends.
-void check_send_cycles(const ClipId& id, const clip::Clip& clip, Findings& findings);
+void check_send_cycles(const ClipRecords& records, Findings& findings);
 // Excludes: inputs a channel cannot take.
-void check_channel_inputs(const Document& document, const ClipId& id, const clip::Clip& clip,
-                          Findings& findings);
+void check_channel_inputs(const ClipRecords& records, Findings& findings);
 // Excludes: an audio core on an asset the registry lacks, or a range past its asset's end.
-void check_missing_assets(const Document& document, const ClipId& id, const clip::Clip& clip,
-                          Findings& findings);
-void check_clip_ranges(const Document& document, const ClipId& id, const clip::Clip& clip,
-                       Findings& findings);
+void check_missing_assets(const ClipRecords& records, Findings& findings);
+void check_clip_ranges(const ClipRecords& records, Findings& findings);
 // An audio core on an asset whose file failed its scan; an asset without an outcome yet gives nothing.
-void check_asset_files(const Document& document, const ClipId& id, const clip::Clip& clip,
-                       const asset_scans::AssetScans& scans, Findings& findings);
+void check_asset_files(const ClipRecords& records, const asset_scans::AssetScans& scans, Findings& findings);
 // Warnings.
-void check_public_names(const ClipId& id, const clip::Clip& clip, Findings& findings);
-void check_public_outputs(const ClipId& id, const clip::Clip& clip, Findings& findings);
-void check_base_spans(const Document& document, const ClipId& id, const clip::Clip& clip, Findings& findings);
-void check_stored_value_spans(const Document& document, const ClipId& id, const clip::Clip& clip,
-                              KindDescriptors& kind_descriptors, Findings& findings);
-void check_missing_values(const ClipId& id, const clip::Clip& clip, Findings& findings);
+void check_public_names(const ClipRecords& records, Findings& findings);
+void check_public_outputs(const ClipRecords& records, Findings& findings);
+void check_base_spans(const ClipRecords& records, Findings& findings);
+// After `check_stored_value_kinds` on the same records.
+void check_stored_value_spans(const ClipRecords& records, KindDescriptors& kind_descriptors,
+                              Findings& findings);
+void check_missing_values(const ClipRecords& records, Findings& findings);
 
 // Tree entries naming clips the document lacks.
 void check_tree_placements(const Document& document, Findings& findings);

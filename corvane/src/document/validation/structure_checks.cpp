@@ -28,34 +28,15 @@ const MixerChannel& record_of(const Mixer& mixer, const ChannelId& id)
     return *channel;
 }
 
-// The channels with a send, bypassed or not, into a channel the mixer lacks. Removing a channel leaves the
-// sends into it, and the mixer's analyses look up every send target, so the clip cannot be analysed or
-// built until the sends go.
-std::vector<ChannelId> channels_sending_nowhere(const Mixer& mixer)
-{
-    std::vector<ChannelId> senders;
-    for (const ChannelId& id : mixer.channels)
-        for (const clip::mixer::Step& step : record_of(mixer, id).steps)
-        {
-            const ChannelId* target = step.kind.as_send();
-            if (target != nullptr && mixer.channel(*target) == nullptr)
-            {
-                senders.push_back(id);
-                break;
-            }
-        }
-    return senders;
-}
-
 // Whether some channel reaches itself through sends, bypassed or not. Most mixers have no cycle, and this
 // walk over a few channels costs far less than the processing order, which names the channel to report.
-bool has_send_cycle(const Mixer& mixer)
+bool has_send_cycle(const ClipRecords& records)
 {
-    const std::vector<ChannelId>& ids = mixer.channels;
+    const std::vector<ChannelId>& ids = records.clip().mixer.channels;
     const std::size_t count = ids.size();
     std::vector<std::vector<std::size_t>> targets(count);
     for (std::size_t i = 0; i < count; ++i)
-        for (const clip::mixer::Step& step : record_of(mixer, ids[i]).steps)
+        for (const clip::mixer::Step& step : records.channels()[i]->steps)
             if (const ChannelId* target = step.kind.as_send())
             {
                 // A channel the mixer lacks sends nowhere, so no cycle passes through it.
@@ -132,14 +113,98 @@ struct AssetFileFinding
     }
 };
 
+// Whether a channel gets an input it cannot take, by the rules of `Clip::analyse_mixer` for a mixer whose
+// chains are whole and whose sends all reach a channel: the inputs are checked without the processing order,
+// which only orders the mismatches.
+bool has_input_mismatch(const ClipRecords& records)
+{
+    for (const ClipRecords::Route& route : records.routes())
+    {
+        if (!route.type)
+            continue;
+        const MixerChannel* channel = records.channel(*route.channel);
+        if (channel != nullptr && !clip::mixer::accepts_input(channel->input_type, *route.type))
+            return true;
+    }
+    for (const MixerChannel* channel : records.channels())
+    {
+        data_type::ChannelType type = channel->input_type;
+        for (const clip::mixer::Step& step : channel->steps)
+        {
+            if (step.bypassed)
+                continue;
+            if (const ChannelId* target = step.kind.as_send())
+            {
+                if (!clip::mixer::accepts_input(records.channel(*target)->input_type, type))
+                    return true;
+            }
+            else
+                type = clip::mixer::device_output_type(step.kind.as_device()->kind(), type).value_or(type);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-void check_dangling_instances(const Document& document, const ClipId& id, const clip::Clip& clip,
-                              Findings& findings)
+void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip)
 {
+    document_ = &document;
+    id_ = &id;
+    clip_ = &clip;
+    const Mixer& mixer = clip.mixer;
+    channels_.clear();
+    type_errors_.clear();
+    any_type_error_ = false;
+    for (const ChannelId& channel : mixer.channels)
+    {
+        channels_.push_back(&record_of(mixer, channel));
+        type_errors_.push_back(channels_.back()->type_error());
+        any_type_error_ = any_type_error_ || type_errors_.back().has_value();
+    }
+    // Removing a channel leaves the sends into it, and the mixer's analyses look up every send target, so
+    // the clip cannot be analysed or built until the sends go.
+    senders_nowhere_.clear();
+    for (std::size_t i = 0; i < channels_.size(); ++i)
+        for (const clip::mixer::Step& step : channels_[i]->steps)
+        {
+            const ChannelId* target = step.kind.as_send();
+            if (target != nullptr && channel(*target) == nullptr)
+            {
+                senders_nowhere_.push_back(mixer.channels[i]);
+                break;
+            }
+        }
+    routes_.clear();
+    for (const auto& [source, channel] : clip.connections.outputs)
+    {
+        auto type = clip.source_data_type(document.clips, document.assets, source);
+        routes_.push_back(Route{&source, &channel, type ? std::optional(*type) : std::nullopt,
+                                type ? clip::mixer::SourceTypeError::no_such_source : type.error()});
+    }
+    instances_.clear();
     for (const auto& [instance_id, instance] : clip.instances)
-        if (!document.clips.contains(instance.clip))
-            findings.add_excluding(id, Diagnostic::DanglingInstanceRef{id, instance_id, instance.clip});
+        instances_.push_back(Instance{&instance_id, &instance, document.clip(instance.clip)});
+    core_inputs_ = clip.core.core_input_ids();
+    stored_out_of_span_.clear();
+}
+
+const MixerChannel* ClipRecords::channel(const ChannelId& id) const noexcept
+{
+    const std::vector<ChannelId>& ids = clip_->mixer.channels;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return channels_[i];
+    // Only a record the list does not name, which the mixer's edits never leave.
+    return clip_->mixer.channel(id);
+}
+
+void check_dangling_instances(const ClipRecords& records, Findings& findings)
+{
+    for (const ClipRecords::Instance& instance : records.instances())
+        if (instance.played == nullptr)
+            findings.add_excluding(records.id(), Diagnostic::DanglingInstanceRef{records.id(), *instance.id,
+                                                                                 instance.instance->clip});
 }
 
 void check_tree_placements(const Document& document, Findings& findings)
@@ -150,15 +215,18 @@ void check_tree_placements(const Document& document, Findings& findings)
             findings.add(Diagnostic::DanglingTreePlacement{*clip});
 }
 
-void check_channel_types(const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_channel_types(const ClipRecords& records, Findings& findings)
 {
-    for (const ChannelId& channel : clip.mixer.channels)
-        if (std::optional<clip::mixer::ChannelTypeError> error = record_of(clip.mixer, channel).type_error())
-            findings.add_excluding(id, Diagnostic::ChannelTypeError{id, channel, *error});
+    const std::vector<ChannelId>& ids = records.clip().mixer.channels;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (const std::optional<clip::mixer::ChannelTypeError>& error = records.type_errors()[i])
+            findings.add_excluding(records.id(), Diagnostic::ChannelTypeError{records.id(), ids[i], *error});
 }
 
-void check_dangling_sources(const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_dangling_sources(const ClipRecords& records, Findings& findings)
 {
+    const ClipId& id = records.id();
+    const clip::Clip& clip = records.clip();
     // Few sources dangle, so a list serves to report each once.
     std::vector<Source> reported;
     auto look_at = [&](const Source& source)
@@ -181,78 +249,77 @@ void check_dangling_sources(const ClipId& id, const clip::Clip& clip, Findings& 
     }
 }
 
-void check_channel_sources(const Document& document, const ClipId& id, const clip::Clip& clip,
-                           Findings& findings)
+void check_channel_sources(const ClipRecords& records, Findings& findings)
 {
+    const ClipId& id = records.id();
     // A missing played clip or asset is reported on its own.
-    for (const auto& [source, channel] : clip.connections.outputs)
-    {
-        auto type = clip.source_data_type(document.clips, document.assets, source);
-        if (!type && type.error() == clip::mixer::SourceTypeError::no_such_source)
-            findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, channel});
-    }
-    for (const ChannelId& sender : channels_sending_nowhere(clip.mixer))
+    for (const ClipRecords::Route& route : records.routes())
+        if (!route.type && route.error == clip::mixer::SourceTypeError::no_such_source)
+            findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, *route.channel});
+    for (const ChannelId& sender : records.senders_nowhere())
         findings.add_excluding(id, Diagnostic::DanglingChannelSource{id, sender});
 }
 
-void check_send_cycles(const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_send_cycles(const ClipRecords& records, Findings& findings)
 {
-    if (!has_send_cycle(clip.mixer))
+    if (!has_send_cycle(records))
         return;
-    auto order = clip.mixer.processing_order();
+    auto order = records.clip().mixer.processing_order();
     if (!order)
-        findings.add_excluding(id, Diagnostic::MixerSendCycle{id, order.error().channel});
+        findings.add_excluding(records.id(), Diagnostic::MixerSendCycle{records.id(), order.error().channel});
 }
 
-void check_channel_inputs(const Document& document, const ClipId& id, const clip::Clip& clip,
-                          Findings& findings)
+void check_channel_inputs(const ClipRecords& records, Findings& findings)
 {
-    // Reported as dangling channel sources; the analysis would stop on the missing channel.
-    if (!channels_sending_nowhere(clip.mixer).empty())
+    // Sends into a missing channel are reported as dangling channel sources, and the analysis would stop on
+    // them; a broken chain gives the analysis nothing to report.
+    if (!records.senders_nowhere().empty() || records.any_type_error() || !has_input_mismatch(records))
         return;
+    const Document& document = records.document();
+    const ClipId& id = records.id();
     for (const clip::mixer::ChannelInputTypeMismatch& mismatch :
-         clip.analyse_mixer(document.clips, document.assets))
+         records.clip().analyse_mixer(document.clips, document.assets))
         findings.add_excluding(id, Diagnostic::ChannelInputTypeMismatch{id, mismatch.found, mismatch.expected,
                                                                         mismatch.channel});
 }
 
-void check_missing_assets(const Document& document, const ClipId& id, const clip::Clip& clip,
-                          Findings& findings)
+void check_missing_assets(const ClipRecords& records, Findings& findings)
 {
-    if (const clip::core::audio::AudioCore* audio = audio_core_of(clip))
-        if (document.assets.get(audio->asset_id) == nullptr)
-            findings.add_excluding(id, Diagnostic::MissingAsset{id, audio->asset_id});
+    if (const clip::core::audio::AudioCore* audio = audio_core_of(records.clip()))
+        if (records.document().assets.get(audio->asset_id) == nullptr)
+            findings.add_excluding(records.id(), Diagnostic::MissingAsset{records.id(), audio->asset_id});
 }
 
-void check_clip_ranges(const Document& document, const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_clip_ranges(const ClipRecords& records, Findings& findings)
 {
-    const clip::core::audio::AudioCore* audio = audio_core_of(clip);
+    const clip::core::audio::AudioCore* audio = audio_core_of(records.clip());
     if (audio == nullptr)
         return;
-    const asset::AssetEntry* entry = document.assets.get(audio->asset_id);
+    const asset::AssetEntry* entry = records.document().assets.get(audio->asset_id);
     if (entry == nullptr)
         return;
     const std::uint64_t frames = std::get<asset::AudioAssetMeta>(entry->kind).duration_frames;
     // Read as unsigned, a negative end lies past any asset's end.
     const std::int64_t end = audio->range.tail_end;
     if (static_cast<std::uint64_t>(end) > frames)
-        findings.add_excluding(id, Diagnostic::ClipRangePastAssetEnd{id, audio->asset_id, end, frames});
+        findings.add_excluding(records.id(),
+                               Diagnostic::ClipRangePastAssetEnd{records.id(), audio->asset_id, end, frames});
 }
 
-void check_asset_files(const Document& document, const ClipId& id, const clip::Clip& clip,
-                       const asset_scans::AssetScans& scans, Findings& findings)
+void check_asset_files(const ClipRecords& records, const asset_scans::AssetScans& scans, Findings& findings)
 {
-    const clip::core::audio::AudioCore* audio = audio_core_of(clip);
+    const clip::core::audio::AudioCore* audio = audio_core_of(records.clip());
     if (audio == nullptr)
         return;
-    const asset::AssetEntry* entry = document.assets.get(audio->asset_id);
+    const asset::AssetEntry* entry = records.document().assets.get(audio->asset_id);
     if (entry == nullptr)
         return;
     // Scans can trail an import by a moment: an asset not scanned yet has nothing to report.
     const asset_scans::AssetScan* scan = scans.scan(audio->asset_id);
     if (scan == nullptr || scan->is_healthy())
         return;
-    findings.add(std::visit(AssetFileFinding{id, audio->asset_id, entry->path.text()}, scan->failure->value));
+    findings.add(std::visit(AssetFileFinding{records.id(), audio->asset_id, entry->path.text()},
+                            scan->failure->value));
 }
 
 } // namespace corvane::document::validation

@@ -6,6 +6,7 @@
 #include "corvane/src/document/validation/checks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace corvane::document
@@ -22,39 +23,38 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         on_cycles.insert(group.begin(), group.end());
     Findings findings(std::move(on_cycles));
 
-    // Each clip goes through the checks in their order while its records are at hand. Findings that point
+    // Each clip goes through every check in their order while its records are at hand; findings that point
     // at one place concern one clip, so the sorted result is that of running each check over every clip in
-    // turn.
+    // turn. The warnings are listed after the clips' unavailability, as if judged after it.
     check_tree_placements(*this, findings);
+    ClipRecords records;
+    KindDescriptors kind_descriptors;
     for (const auto& [id, clip] : clips)
     {
-        check_dangling_instances(*this, id, clip, findings);
-        check_channel_types(id, clip, findings);
-        check_dangling_sources(id, clip, findings);
-        check_source_types(*this, id, clip, findings);
-        check_mapping_shapes(*this, id, clip, findings);
-        check_stored_value_kinds(*this, id, clip, findings);
-        check_channel_sources(*this, id, clip, findings);
-        check_send_cycles(id, clip, findings);
-        check_channel_inputs(*this, id, clip, findings);
-        check_missing_assets(*this, id, clip, findings);
-        check_clip_ranges(*this, id, clip, findings);
+        records.load(*this, id, clip);
+        check_dangling_instances(records, findings);
+        check_channel_types(records, findings);
+        check_dangling_sources(records, findings);
+        check_source_types(records, findings);
+        check_mapping_shapes(records, findings);
+        check_stored_value_kinds(records, findings);
+        check_channel_sources(records, findings);
+        check_send_cycles(records, findings);
+        check_channel_inputs(records, findings);
+        check_missing_assets(records, findings);
+        check_clip_ranges(records, findings);
         if (scans != nullptr)
-            check_asset_files(*this, id, clip, *scans, findings);
+            check_asset_files(records, *scans, findings);
+
+        check_public_names(records, findings);
+        check_public_outputs(records, findings);
+        check_base_spans(records, findings);
+        check_stored_value_spans(records, kind_descriptors, findings);
+        check_missing_values(records, findings);
     }
     for (const std::vector<ClipId>& group : cycles)
         findings.add(Diagnostic::DependencyCycle{group});
     report_unavailable(graph, findings);
-    // The warnings follow the clips' unavailability, which points at the clip as some of them do.
-    KindDescriptors kind_descriptors;
-    for (const auto& [id, clip] : clips)
-    {
-        check_public_names(id, clip, findings);
-        check_public_outputs(id, clip, findings);
-        check_base_spans(*this, id, clip, findings);
-        check_stored_value_spans(*this, id, clip, kind_descriptors, findings);
-        check_missing_values(id, clip, findings);
-    }
     return std::move(findings).take_sorted();
 }
 
@@ -65,6 +65,8 @@ namespace corvane::document::validation
 
 std::vector<Diagnostic> Findings::take_sorted() &&
 {
+    list_.insert(list_.end(), std::make_move_iterator(warnings_.begin()),
+                 std::make_move_iterator(warnings_.end()));
     std::stable_sort(list_.begin(), list_.end(),
                      [](const Diagnostic& a, const Diagnostic& b)
                      { return Diagnostic::location_order(a, b) < 0; });

@@ -2,7 +2,6 @@
 // stored values and device parameters, the spans of input bases, core inputs left without a value, and what
 // a public clip should carry.
 
-#include "base/src/stop.h"
 #include "corvane/src/document/clip/validation_walks.h"
 #include "corvane/src/document/document.h"
 #include "corvane/src/document/validation/checks.h"
@@ -94,32 +93,19 @@ bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, c
                                *held > std::max(number.min, number.max));
 }
 
-// Each stored value with its declaration, in the order the kind check visits them: core inputs in declaration
-// order, each instance's input values in its played clip's input order, then each instance's tempo.
-template <class Visit> void for_each_stored_value(const Document& document, const Clip& clip, Visit visit)
+// Judges one stored value for both checks that read it: a kind mismatch now, an excess over its span kept
+// for the warnings.
+void judge_stored_value(ClipRecords& records, const std::optional<clip::ValueWithSpec>& value,
+                        Findings& findings)
 {
-    for (const CoreInputId& input : clip.core.core_input_ids())
-        if (std::optional<clip::ValueWithSpec> value = clip::core_input_value_spec(clip, input))
-            visit(*value);
-    for (const auto& [id, instance] : clip.instances)
-    {
-        const Clip* played = document.clip(instance.clip);
-        if (played == nullptr)
-            continue;
-        for (const ClipInputId& input : played->inputs.order)
-            if (std::optional<clip::ValueWithSpec> value =
-                    clip::instance_input_value_spec(id, instance.input_values, clip, *played, input))
-                visit(*value);
-    }
-    for (const auto& [id, instance] : clip.instances)
-    {
-        auto tempo = instance.context_values.find(clip::context::ContextKind::tempo);
-        if (tempo == instance.context_values.end())
-            continue;
-        if (std::optional<clip::ValueWithSpec> value =
-                clip::instance_context_value_spec(id, clip, tempo->second))
-            visit(*value);
-    }
+    if (!value)
+        return;
+    const ValueKind expected = clip::declared_kind(value->spec);
+    if (value->value.kind() != expected)
+        findings.add_excluding(records.id(), Diagnostic::StoredValueKindMismatch{
+                                                 records.id(), value->target, value->value.kind(), expected});
+    if (stored_value_out_of_span(value->spec, value->value))
+        records.stored_out_of_span().push_back(value->target);
 }
 
 } // namespace
@@ -137,9 +123,11 @@ const KindDescriptors::Descriptors& KindDescriptors::of(clip::mixer::device::Dev
     return *held;
 }
 
-void check_source_types(const Document& document, const ClipId& id, const clip::Clip& clip,
-                        Findings& findings)
+void check_source_types(const ClipRecords& records, Findings& findings)
 {
+    const Document& document = records.document();
+    const ClipId& id = records.id();
+    const clip::Clip& clip = records.clip();
     std::vector<clip::ClipSourceTypeMismatch> mismatches;
     {
         mismatches.clear();
@@ -162,9 +150,11 @@ void check_source_types(const Document& document, const ClipId& id, const clip::
     }
 }
 
-void check_mapping_shapes(const Document& document, const ClipId& id, const clip::Clip& clip,
-                          Findings& findings)
+void check_mapping_shapes(const ClipRecords& records, Findings& findings)
 {
+    const Document& document = records.document();
+    const ClipId& id = records.id();
+    const clip::Clip& clip = records.clip();
     std::vector<Diagnostic::MappingShapeMismatch> mismatches;
     {
         mismatches.clear();
@@ -207,38 +197,59 @@ void check_mapping_shapes(const Document& document, const ClipId& id, const clip
     }
 }
 
-void check_stored_value_kinds(const Document& document, const ClipId& id, const clip::Clip& clip,
-                              Findings& findings)
+void check_stored_value_kinds(ClipRecords& records, Findings& findings)
 {
-    clip::StoredValueKindMismatches walk = clip.stored_value_kind_mismatches(document.clips);
-    while (std::optional<clip::StoredValueKindMismatch> mismatch = walk.next())
-        findings.add_excluding(id, Diagnostic::StoredValueKindMismatch{id, mismatch->target, mismatch->found,
-                                                                       mismatch->expected});
+    // The values in the order of `Clip::stored_value_kind_mismatches`: core inputs in declaration order, each
+    // instance's input values in its played clip's input order, then each instance's tempo.
+    const clip::Clip& clip = records.clip();
+    for (const CoreInputId& input : records.core_inputs())
+        judge_stored_value(records, clip::core_input_value_spec(clip, input), findings);
+    for (const ClipRecords::Instance& instance : records.instances())
+    {
+        if (instance.played == nullptr)
+            continue;
+        for (const ClipInputId& input : instance.played->inputs.order)
+            judge_stored_value(records,
+                               clip::instance_input_value_spec(*instance.id, instance.instance->input_values,
+                                                               clip, *instance.played, input),
+                               findings);
+    }
+    for (const ClipRecords::Instance& instance : records.instances())
+    {
+        const auto& contexts = instance.instance->context_values;
+        auto tempo = contexts.find(clip::context::ContextKind::tempo);
+        if (tempo != contexts.end())
+            judge_stored_value(records, clip::instance_context_value_spec(*instance.id, clip, tempo->second),
+                               findings);
+    }
 }
 
-void check_public_names(const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_public_names(const ClipRecords& records, Findings& findings)
 {
-    if (clip.is_public && !clip.name)
-        findings.add(Diagnostic::PublicClipUnnamed{id});
+    if (records.clip().is_public && !records.clip().name)
+        findings.warn(Diagnostic::PublicClipUnnamed{records.id()});
 }
 
-void check_public_outputs(const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_public_outputs(const ClipRecords& records, Findings& findings)
 {
-    if (!clip.is_public)
+    if (!records.clip().is_public)
         return;
     const bool puts_out_notes =
-        std::ranges::any_of(clip.mixer.outputs,
+        std::ranges::any_of(records.clip().mixer.outputs,
                             [&](const ChannelId& output)
                             {
-                                const auto* channel = clip.mixer.channel(output);
+                                const auto* channel = records.channel(output);
                                 return channel != nullptr && channel->output_type().is_notes();
                             });
     if (puts_out_notes)
-        findings.add(Diagnostic::PublicClipOutputsNotes{id});
+        findings.warn(Diagnostic::PublicClipOutputsNotes{records.id()});
 }
 
-void check_base_spans(const Document& document, const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_base_spans(const ClipRecords& records, Findings& findings)
 {
+    const Document& document = records.document();
+    const ClipId& id = records.id();
+    const clip::Clip& clip = records.clip();
     for (const auto& [target, modulation] : clip.connections.modulations)
     {
         const ClipInputId* base = modulation.base ? modulation.base->as_input() : nullptr;
@@ -286,25 +297,22 @@ void check_base_spans(const Document& document, const ClipId& id, const clip::Cl
         else
             continue;
         if ((min && (lo < *min || hi < *min)) || (max && (lo > *max || hi > *max)))
-            findings.add(Diagnostic::InputBaseSpanExceedsTarget{id, *base, target});
+            findings.warn(Diagnostic::InputBaseSpanExceedsTarget{id, *base, target});
     }
 }
 
-void check_stored_value_spans(const Document& document, const ClipId& id, const clip::Clip& clip,
-                              KindDescriptors& kind_descriptors, Findings& findings)
+void check_stored_value_spans(const ClipRecords& records, KindDescriptors& kind_descriptors,
+                              Findings& findings)
 {
-    for_each_stored_value(
-        document, clip,
-        [&](const clip::ValueWithSpec& value)
-        {
-            if (stored_value_out_of_span(value.spec, value.value))
-                findings.add(Diagnostic::StoredValueOutOfSpan{id, input_path_of(value.target)});
-        });
-    for (const ChannelId& channel_id : clip.mixer.channels)
+    const ClipId& id = records.id();
+    const clip::Clip& clip = records.clip();
+    for (const StoredValueTarget& target : records.stored_out_of_span())
+        findings.warn(Diagnostic::StoredValueOutOfSpan{id, input_path_of(target)});
+    const std::vector<ChannelId>& channel_ids = clip.mixer.channels;
+    for (std::size_t at = 0; at < channel_ids.size(); ++at)
     {
-        const clip::mixer::MixerChannel* channel = clip.mixer.channel(channel_id);
-        base::check(channel != nullptr, "no entry found for key");
-        for (const clip::mixer::Step& step : channel->steps)
+        const ChannelId& channel_id = channel_ids[at];
+        for (const clip::mixer::Step& step : records.channels()[at]->steps)
         {
             const clip::mixer::device::Device* device = step.kind.as_device();
             if (device == nullptr)
@@ -321,18 +329,19 @@ void check_stored_value_spans(const Document& document, const ClipId& id, const 
                 // Looked at last: a value in its span needs no look-up of the modulations.
                 const InputPath target{InputPath::DeviceParam{DeviceParamPath{channel_id, step.id, param}}};
                 if (!base_overrides(clip, target))
-                    findings.add(Diagnostic::StoredValueOutOfSpan{id, target});
+                    findings.warn(Diagnostic::StoredValueOutOfSpan{id, target});
             }
         }
     }
 }
 
-void check_missing_values(const ClipId& id, const clip::Clip& clip, Findings& findings)
+void check_missing_values(const ClipRecords& records, Findings& findings)
 {
-    for (const CoreInputId& input : clip.core.core_input_ids())
+    const clip::Clip& clip = records.clip();
+    for (const CoreInputId& input : records.core_inputs())
         if (!clip.core_input_values.contains(input) &&
             !base_overrides(clip, InputPath{InputPath::CoreInput{input}}))
-            findings.add(Diagnostic::StoredValueMissing{id, input});
+            findings.warn(Diagnostic::StoredValueMissing{records.id(), input});
 }
 
 } // namespace corvane::document::validation
