@@ -1,5 +1,6 @@
-// The run machine against plain loops doing the same arithmetic: a chain of 32 Add stages over a stereo F32
-// block, and 16 segment calls per block into a 4-stage callee.
+// The run machine against plain loops doing the same arithmetic: a chain of 32 Add stages and one of 16 mixed
+// operators over a stereo F32 block, 16 segment calls per block into a 4-stage callee, and a build-shaped
+// program of 100 small functions of uniform stages called from a root.
 
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/processor.h"
@@ -19,15 +20,23 @@ using namespace tarnel_test;
 constexpr int chain_length = 32;
 constexpr int segment_calls = 16;
 constexpr int callee_stages = 4;
+constexpr int chain_operators = 16;
+constexpr int build_functions = 100;
+constexpr int function_stages = 40;
 
 PortType stereo()
 {
     return atom(PrimitiveType::f32, Timing::stream, std::uint16_t{2});
 }
 
+template <std::size_t Kind> std::shared_ptr<const Processor> kernel()
+{
+    return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<Kind>));
+}
+
 std::shared_ptr<const Processor> add()
 {
-    return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<11>));
+    return kernel<11>();
 }
 
 std::vector<float> ramp(std::size_t count, float scale)
@@ -190,9 +199,211 @@ void BM_SegmentCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
 }
 
+// The mixed chain: four operators in turn, each reading the running value: + b, × 0.5, − a, × 0.5 (the
+// halvings keep the values bounded).
+Program operator_chain_program()
+{
+    HandPipeline root;
+    root.inputs({stereo(), stereo()}).outputs({stereo()});
+    root.stage(copy(input(0), 0));
+    for (std::uint64_t k = 0; k < chain_operators; ++k)
+    {
+        StageOperand running = reg(k);
+        switch (k % 4)
+        {
+        case 0:
+            root.stage(process(kernel<11>(), {running, input(1)}, registers({k + 1}), {stereo()}));
+            break;
+        case 2:
+            root.stage(process(kernel<28>(), {running, input(0)}, registers({k + 1}), {stereo()}));
+            break;
+        default:
+            root.stage(
+                process(kernel<22>(), {running, constant<float>({0.5f})}, registers({k + 1}), {stereo()}));
+            break;
+        }
+    }
+    root.stage(ret({reg(chain_operators)}));
+    HandProgram p;
+    p.add(root.build());
+    return std::move(p).build(4096);
+}
+
+// One pass of the plain loop, in groups of eight so that g++ at -O2 vectorises it as it does the kernels.
+template <class F> void pass(float* __restrict o, const float* __restrict x, std::size_t n, F f)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            o[i + k] = f(o[i + k], x[i + k]);
+    for (; i < n; ++i)
+        o[i] = f(o[i], x[i]);
+}
+
+void BM_MixedChain_baseline(benchmark::State& state)
+{
+    std::size_t frames = static_cast<std::size_t>(state.range(0));
+    std::vector<float> a = ramp(frames * 2, 0.5f), b = ramp(frames * 2, 0.25f), out(frames * 2);
+    float* o = out.data();
+    const float* x = a.data();
+    const float* y = b.data();
+    const std::size_t n = out.size();
+    for (auto _ : state)
+    {
+        pass(o, x, n, [](float, float v) { return v; });
+        for (int k = 0; k < chain_operators; ++k)
+        {
+            if (k % 4 == 0)
+                pass(o, y, n, [](float r, float v) { return r + v; });
+            else if (k % 4 == 2)
+                pass(o, x, n, [](float r, float v) { return r - v; });
+            else
+                pass(o, x, n, [](float r, float) { return r * 0.5f; });
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+}
+
+void BM_MixedChain(benchmark::State& state)
+{
+    std::size_t frames = static_cast<std::size_t>(state.range(0));
+    Bench bench(operator_chain_program(), frames);
+    for (auto _ : state)
+    {
+        if (!bench.run())
+            state.SkipWithError("run failed");
+        benchmark::DoNotOptimize(bench.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+}
+
+PortType uniform_f32()
+{
+    return atom(PrimitiveType::f32, Timing::uniform);
+}
+
+// The scalar arithmetic of function `f`'s stage `k`: one of four operators with a constant that depends on
+// both, so that no two functions are alike.
+float stage_constant(int f, int k)
+{
+    return 0.25f + static_cast<float>((f * 7 + k * 3) % 11) * 0.125f;
+}
+
+float apply_stage(int k, float running, float c)
+{
+    switch (k % 4)
+    {
+    case 0:
+        return running + c;
+    case 1:
+        return running * c;
+    case 2:
+        return running - c;
+    default:
+        return running * 0.5f;
+    }
+}
+
+// A document's shape: a root calls 100 functions in turn over the whole block, each a chain of 40 uniform
+// stages on the running scalar, which it returns for the next.
+Program build_shaped_program()
+{
+    HandProgram p;
+    HandPipeline root;
+    root.inputs({uniform_f32()}).outputs({uniform_f32()}).stage(copy(input(0), 0));
+    for (int f = 0; f < build_functions; ++f)
+        root.stage(call(static_cast<std::size_t>(f + 1), {reg(static_cast<std::uint64_t>(f))},
+                        registers({static_cast<std::uint64_t>(f + 1)}), {uniform_f32()},
+                        static_cast<std::uint64_t>(f)));
+    root.stage(ret({reg(build_functions)}));
+    p.add(root.build());
+    for (int f = 0; f < build_functions; ++f)
+    {
+        HandPipeline function;
+        function.inputs({uniform_f32()}).outputs({uniform_f32()}).stage(copy(input(0), 0));
+        for (int k = 0; k < function_stages; ++k)
+        {
+            static constexpr std::size_t kinds[] = {11, 22, 28, 22};
+            auto processor = std::make_shared<const Processor>(
+                kinds[k % 4] == 11   ? Processor::Payload(std::in_place_index<11>)
+                : kinds[k % 4] == 22 ? Processor::Payload(std::in_place_index<22>)
+                                     : Processor::Payload(std::in_place_index<28>));
+            float c = k % 4 == 3 ? 0.5f : stage_constant(f, k);
+            auto running = static_cast<std::uint64_t>(k);
+            function.stage(process(processor, {reg(running), constant<float>({c})}, registers({running + 1}),
+                                   {uniform_f32()}));
+        }
+        function.stage(ret({reg(function_stages)}));
+        p.add(function.build());
+    }
+    return std::move(p).build(4096);
+}
+
+void BM_BuildShaped_baseline(benchmark::State& state)
+{
+    std::vector<float> constants;
+    for (int f = 0; f < build_functions; ++f)
+        for (int k = 0; k < function_stages; ++k)
+            constants.push_back(k % 4 == 3 ? 0.5f : stage_constant(f, k));
+    float input = 1.0f;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(input);
+        float running = input;
+        const float* c = constants.data();
+        for (int f = 0; f < build_functions; ++f)
+            for (int k = 0; k < function_stages; ++k)
+                running = apply_stage(k, running, *c++);
+        benchmark::DoNotOptimize(running);
+    }
+    state.SetItemsProcessed(state.iterations() * build_functions * function_stages);
+}
+
+// Items are uniform stages, so the time per item is the run machine's cost per stage.
+void BM_BuildShaped(benchmark::State& state)
+{
+    std::size_t frames = static_cast<std::size_t>(state.range(0));
+    Program program = build_shaped_program();
+    RunState run_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    Arena arena(1 << 22);
+    RunContext context(arena, 8, 8);
+    float input = 1.0f, output = 0.0f;
+    std::vector<io::DataRef> inputs = {
+        io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(&input, 1)))};
+    std::vector<io::DataMut> outputs = {
+        io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(&output, 1)))};
+    float expected = input;
+    for (int f = 0; f < build_functions; ++f)
+        for (int k = 0; k < function_stages; ++k)
+            expected = apply_stage(k, expected, k % 4 == 3 ? 0.5f : stage_constant(f, k));
+    bool checked = false;
+    for (auto _ : state)
+    {
+        arena.reset();
+        ArenaList<Frame> frame_stack;
+        RunResult result = Machine::run_pipeline(
+            program, PipelineIndex{0}, {inputs, 0, frames}, {outputs, 0, frames}, run_state, context,
+            frame_stack, {8, 0}, CallFrame{std::nullopt, PipelineIndex{0}, {0, frames}});
+        if (!result.ok())
+            state.SkipWithError("run failed");
+        else if (!checked && output != expected)
+            state.SkipWithError("the run and the plain loop disagree");
+        checked = true;
+        benchmark::DoNotOptimize(output);
+    }
+    state.SetItemsProcessed(state.iterations() * build_functions * function_stages);
+}
+
 BENCHMARK(BM_AddChain_baseline)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_AddChain)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_SegmentCalls_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_SegmentCalls)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_MixedChain_baseline)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+BENCHMARK(BM_MixedChain)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+BENCHMARK(BM_BuildShaped_baseline);
+BENCHMARK(BM_BuildShaped)->Arg(128);
 
 } // namespace

@@ -267,16 +267,19 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     while (pc < stage_count)
     {
         const Stage::Kind& kind = pipeline.stages[pc].kind;
-        RunResult result;
         std::size_t next = pc + 1;
         switch (kind.index())
         {
         case 0:
-            result = run_copy(std::get<Stage::Copy>(kind), pc, frame, context, pipeline);
+            if (RunResult ran = run_copy(std::get<Stage::Copy>(kind), pc, frame, context, pipeline); !ran)
+                [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 1:
-            result = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context, pipeline,
-                                       capacity);
+            if (RunResult ran = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context,
+                                                  pipeline, capacity);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 2:
         {
@@ -312,45 +315,68 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             return std::optional<CallRequest>();
         }
         case 7:
-            result = run_to_stream_stage(std::get<Stage::ToStream>(kind), pc, frame, context, pipeline);
+            if (RunResult ran =
+                    run_to_stream_stage(std::get<Stage::ToStream>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 8:
-            result = run_reduce_first_stage(std::get<Stage::ReduceFirst>(kind), pc, frame, context, pipeline);
+            if (RunResult ran =
+                    run_reduce_first_stage(std::get<Stage::ReduceFirst>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 9:
-            result = run_reduce_last_stage(std::get<Stage::ReduceLast>(kind), pc, frame, context, pipeline);
+            if (RunResult ran =
+                    run_reduce_last_stage(std::get<Stage::ReduceLast>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 10:
-            result = run_reduce_at_stage(std::get<Stage::ReduceAt>(kind), pc, frame, context, pipeline);
+            if (RunResult ran =
+                    run_reduce_at_stage(std::get<Stage::ReduceAt>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 11:
-            result = run_find_first_stage(std::get<Stage::FindFirst>(kind), pc, frame, context, pipeline);
+            if (RunResult ran =
+                    run_find_first_stage(std::get<Stage::FindFirst>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 12:
-            result = run_cast_stage(std::get<Stage::Cast>(kind), pc, frame, context, pipeline);
+            if (RunResult ran = run_cast_stage(std::get<Stage::Cast>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 13:
-            result = run_emit_event_stage(std::get<Stage::EmitEvent>(kind), pc, frame, context, pipeline);
+            if (RunResult ran =
+                    run_emit_event_stage(std::get<Stage::EmitEvent>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 14:
             run_load_stage(std::get<Stage::Load>(kind), pc, frame, state, context.arena);
             break;
         case 15:
-            result = run_store_stage(std::get<Stage::Store>(kind), frame, state, context, pipeline);
+            if (RunResult ran =
+                    run_store_stage(std::get<Stage::Store>(kind), frame, state, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         case 16:
             run_reset_state_stage(std::get<Stage::ResetState>(kind), state, program, pipeline);
             break;
         case 17:
-            result = run_splat_stage(std::get<Stage::Splat>(kind), pc, frame, context, pipeline);
+            if (RunResult ran = run_splat_stage(std::get<Stage::Splat>(kind), pc, frame, context, pipeline);
+                !ran) [[unlikely]]
+                return base::fail(std::move(ran).error());
             break;
         default:
             base::fatal_stopf("the run machine has no handler for %.*s stages",
                               static_cast<int>(pipeline.stages[pc].kind_name().size()),
                               pipeline.stages[pc].kind_name().data());
         }
-        if (!result)
-            return base::fail(std::move(result).error());
         pc = next;
     }
     base::fatal_stop(mm::no_return);

@@ -153,6 +153,11 @@ base::Result<io::DataRef, RunError> read_operand(const program::StageOperand& op
                                                  RunContext& context,
                                                  const program::Pipeline& pipeline) noexcept;
 
+// Audio thread. Pushes the view of a Constant, Register or present PipelineInput operand onto the frame's
+// input views, as read_operand reads it but without building a result; false (nothing pushed) for every other
+// operand, which read_operand reads.
+bool push_plain_operand(const program::StageOperand& operand, Frame& frame) noexcept;
+
 // Audio thread. A Call's offset or length; `kind` is "offset" or "length".
 base::Result<std::size_t, RunError> read_segment_operand(const program::StageOperand& operand,
                                                          std::string_view kind, const Frame& frame,

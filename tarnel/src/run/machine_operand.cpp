@@ -182,7 +182,48 @@ void fill_with_scalar(const io::DataMut& destination, const io::ElementSlice& so
                                      });
 }
 
+// Input `index` of the frame, which exists, over the frame's range.
+io::DataRef input_view(const Frame& frame, std::size_t index) noexcept
+{
+    const io::DataRef& view = frame.inputs.views[index];
+    // A stream that already spans exactly the frame's range needs no cut.
+    if (const io::UntypedStreamRef* stream = view.stream_data();
+        stream != nullptr && frame.inputs.start == 0 && stream->shape.frames == frame.inputs.end)
+        return view;
+    return view.slice_frames(frame.inputs.start, frame.inputs.end);
+}
+
+io::DataRef constant_view(const data_type::ElementVec& values) noexcept
+{
+    check_not_unit(values.element_type());
+    return io::DataRef::uniform(
+        io::ElementSlice(values.element_type(), values.bytes().data(), values.size()));
+}
+
 } // namespace
+
+bool push_plain_operand(const StageOperand& operand, Frame& frame) noexcept
+{
+    switch (operand.kind.index())
+    {
+    case 0:
+        frame.input_views.push_within(constant_view(std::get<StageOperand::Constant>(operand.kind).values));
+        return true;
+    case 4:
+    {
+        std::uint64_t index = std::get<StageOperand::PipelineInput>(operand.kind).index;
+        if (index >= frame.inputs.views.size())
+            return false;
+        frame.input_views.push_within(input_view(frame, static_cast<std::size_t>(index)));
+        return true;
+    }
+    case 5:
+        frame.input_views.push_within(register_value(frame, std::get<StageOperand::Register>(operand.kind)));
+        return true;
+    default:
+        return false;
+    }
+}
 
 base::Result<io::DataRef, RunError> read_operand(const StageOperand& operand, const Frame& frame,
                                                  RunContext& context,
@@ -191,12 +232,7 @@ base::Result<io::DataRef, RunError> read_operand(const StageOperand& operand, co
     switch (operand.kind.index())
     {
     case 0:
-    {
-        const data_type::ElementVec& values = std::get<StageOperand::Constant>(operand.kind).values;
-        check_not_unit(values.element_type());
-        return io::DataRef::uniform(
-            io::ElementSlice(values.element_type(), values.bytes().data(), values.size()));
-    }
+        return constant_view(std::get<StageOperand::Constant>(operand.kind).values);
     case 1:
     {
         std::uint64_t index = std::get<StageOperand::StreamConstant>(operand.kind).index;
@@ -217,12 +253,7 @@ base::Result<io::DataRef, RunError> read_operand(const StageOperand& operand, co
         std::uint64_t index = std::get<StageOperand::PipelineInput>(operand.kind).index;
         if (index >= frame.inputs.views.size())
             return base::fail(RunError(errors::MissingInput{static_cast<std::size_t>(index)}));
-        const io::DataRef& view = frame.inputs.views[index];
-        // A stream that already spans exactly the frame's range needs no cut.
-        if (const io::UntypedStreamRef* stream = view.stream_data();
-            stream != nullptr && frame.inputs.start == 0 && stream->shape.frames == frame.inputs.end)
-            return view;
-        return view.slice_frames(frame.inputs.start, frame.inputs.end);
+        return input_view(frame, static_cast<std::size_t>(index));
     }
     case 5:
         return register_value(frame, std::get<StageOperand::Register>(operand.kind));
@@ -283,6 +314,27 @@ void compose_from(const io::DataMut& destination, const io::DataRef& source) noe
 io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
                                 std::size_t events) noexcept
 {
+    // Dense atom ports, the common case, go straight to the arena: zeroed elements in the allocator's
+    // layout (one per channel, or interleaved frames). Unit elements and overflowing sizes take the general
+    // path with its stops.
+    if (const ops::AtomType* atom = port.as_atom();
+        atom != nullptr && atom->timing != data_type::Timing::event)
+    {
+        std::uint16_t width = atom->width.value_or(1);
+        std::size_t size = data_type::element_size(atom->element);
+        std::size_t count = width;
+        bool stream = atom->timing == data_type::Timing::stream;
+        if (stream && frames == 0)
+            count = 0;
+        if (size != 0 && (!stream || !__builtin_mul_overflow(frames, std::size_t{width}, &count)))
+        {
+            io::ElementSliceMut values(
+                atom->element, arena.allocate_zeroed_bytes(Arena::byte_size(count, size), size), count);
+            if (!stream)
+                return io::DataMut::uniform(values);
+            return io::DataMut::stream(values, io::StreamDataShape::interleaved(width, frames));
+        }
+    }
     if (const std::vector<ops::FieldType>* fields = port.as_structured())
         for (const ops::FieldType& field : *fields)
             if (field.width && *field.width == 0)
@@ -293,6 +345,21 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
 void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::size_t stage,
                  RunContext& context) noexcept
 {
+    // Dense data has no events to count and seals as its plain read view.
+    if (const io::ElementSliceMut* uniform = buffer.uniform_values())
+    {
+        check_index(reg, frame.registers.size());
+        frame.registers[reg] = io::DataRef::uniform(uniform->as_const());
+        frame.writers[reg] = stage;
+        return;
+    }
+    if (const io::UntypedStreamMut* stream = buffer.stream_data())
+    {
+        check_index(reg, frame.registers.size());
+        frame.registers[reg] = io::DataRef::stream(stream->values.as_const(), stream->shape);
+        frame.writers[reg] = stage;
+        return;
+    }
     std::optional<std::size_t> count, dropped, capacity;
     if (const io::EventDataMut* atom = buffer.events())
         count = atom->count(), dropped = atom->dropped(), capacity = atom->capacity();

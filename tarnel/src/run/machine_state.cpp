@@ -56,6 +56,8 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
     frame.input_views.clear();
     for (const program::StageOperand& operand : stage.inputs)
     {
+        if (push_plain_operand(operand, frame))
+            continue;
         auto view = read_operand(operand, frame, context, pipeline);
         if (!view)
             return base::fail(std::move(view).error());

@@ -24,25 +24,9 @@ void stop_only_supports(const char* kind, const char* types, PrimitiveType got) 
     base::fatal_stopf(messages::only_supports, kind, types, static_cast<int>(name.size()), name.data());
 }
 
-const run::io::DataRef& input_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept
-{
-    if (index >= ctx.inputs.size())
-        run::io::detail::stop_index(index, ctx.inputs.size());
-    return ctx.inputs[index];
-}
-
-const run::io::DataMut& output_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept
-{
-    if (index >= ctx.outputs.size())
-        run::io::detail::stop_index(index, ctx.outputs.size());
-    return ctx.outputs[index];
-}
-
-PrimitiveType output_element_type(const run::ProcessorCtx& ctx) noexcept
+PrimitiveType event_output_element_type(const run::ProcessorCtx& ctx) noexcept
 {
     const run::io::DataMut& output = output_at(ctx, 0);
-    // Cutting dense data keeps its element type, and the loop cuts output 0 again (with the same range
-    // stops) before writing, so only event buffers, whose read view has stops of its own, are cut here.
     if (output.timing() != data_type::Timing::event)
         return output.element_type().element();
     return element_of(output.slice_frames_as_ref(ctx.output_start, ctx.output_end));
@@ -60,14 +44,14 @@ std::optional<PrimitiveType> stored_input_element_type(const run::ProcessorCtx& 
     return element_of(ctx.inputs[0]);
 }
 
-void check_dense_operand(const run::io::DataRef& cut, PrimitiveType type) noexcept
+void check_dense_operand_slow(const run::io::DataRef& cut, PrimitiveType type) noexcept
 {
     run::io::detail::check_element_type(type, element_of(cut));
     if (cut.timing() == data_type::Timing::event)
         base::fatal_stop(run::io::messages::piecewise_of_event);
 }
 
-run::io::ElementSliceMut flat_values(const run::io::DataMut& cut, PrimitiveType type) noexcept
+run::io::ElementSliceMut flat_values_slow(const run::io::DataMut& cut, PrimitiveType type) noexcept
 {
     run::io::detail::check_element_type(type, cut.element_type().element());
     if (cut.timing() == data_type::Timing::event)

@@ -74,22 +74,63 @@ template <TypeSet S, class F> void dispatch(PrimitiveType type, const char* kind
 }
 
 // Audio thread. Port `index`, or an index-out-of-bounds stop.
-const run::io::DataRef& input_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept;
-const run::io::DataMut& output_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept;
+inline const run::io::DataRef& input_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept
+{
+    if (index >= ctx.inputs.size()) [[unlikely]]
+        run::io::detail::stop_index(index, ctx.inputs.size());
+    return ctx.inputs[index];
+}
+inline const run::io::DataMut& output_at(const run::ProcessorCtx& ctx, std::size_t index) noexcept
+{
+    if (index >= ctx.outputs.size()) [[unlikely]]
+        run::io::detail::stop_index(index, ctx.outputs.size());
+    return ctx.outputs[index];
+}
 
 // Audio thread. Element types by the frame's rules: output 0's (maps, folds, Clamp; an event buffer is cut
 // to the output range as a read view first, dense data keeps its type when cut); input 0 cut to the input
 // range (Not); input 0 as stored, nothing without inputs (comparisons and logic).
-PrimitiveType output_element_type(const run::ProcessorCtx& ctx) noexcept;
+PrimitiveType event_output_element_type(const run::ProcessorCtx& ctx) noexcept;
+inline PrimitiveType output_element_type(const run::ProcessorCtx& ctx) noexcept
+{
+    const run::io::DataMut& output = output_at(ctx, 0);
+    // Cutting dense data keeps its element type, and the loop cuts output 0 again (with the same range
+    // stops) before writing, so only event buffers, whose read view has stops of its own, are cut first.
+    if (const run::io::ElementSliceMut* uniform = output.uniform_values())
+        return uniform->element_type();
+    if (const run::io::UntypedStreamMut* stream = output.stream_data())
+        return stream->values.element_type();
+    return event_output_element_type(ctx);
+}
 PrimitiveType cut_input_element_type(const run::ProcessorCtx& ctx) noexcept;
 std::optional<PrimitiveType> stored_input_element_type(const run::ProcessorCtx& ctx) noexcept;
 
 // Audio thread. Stops unless a cut input is uniform or stream data of `type`: another type first ("expected
 // {}, got {}"), then event timing.
-void check_dense_operand(const run::io::DataRef& cut, PrimitiveType type) noexcept;
+void check_dense_operand_slow(const run::io::DataRef& cut, PrimitiveType type) noexcept;
+inline void check_dense_operand(const run::io::DataRef& cut, PrimitiveType type) noexcept
+{
+    if (const run::io::ElementSlice* uniform = cut.uniform_values();
+        uniform && uniform->element_type() == type)
+        return;
+    if (const run::io::UntypedStreamRef* stream = cut.stream_data();
+        stream && stream->values.element_type() == type)
+        return;
+    check_dense_operand_slow(cut, type);
+}
 // Audio thread. The flat values of a cut output of element type `type`: an event buffer of that type stops
 // with the flat-view text, anything of another type with "expected {}, got {}".
-run::io::ElementSliceMut flat_values(const run::io::DataMut& cut, PrimitiveType type) noexcept;
+run::io::ElementSliceMut flat_values_slow(const run::io::DataMut& cut, PrimitiveType type) noexcept;
+inline run::io::ElementSliceMut flat_values(const run::io::DataMut& cut, PrimitiveType type) noexcept
+{
+    if (const run::io::ElementSliceMut* uniform = cut.uniform_values();
+        uniform && uniform->element_type() == type)
+        return *uniform;
+    if (const run::io::UntypedStreamMut* stream = cut.stream_data();
+        stream && stream->values.element_type() == type)
+        return stream->values;
+    return flat_values_slow(cut, type);
+}
 // Audio thread. Stops with the fold's length mismatch.
 [[noreturn]] void stop_fold_length(std::size_t operand, std::size_t output) noexcept;
 
@@ -121,6 +162,9 @@ template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexce
 template <class T>
 Piecewise<T> read_piecewise(const run::io::DataRef& view, std::size_t start, std::size_t end) noexcept
 {
+    // Cutting leaves uniform data as it is.
+    if (view.uniform_values() != nullptr)
+        return as_piecewise<T>(view);
     return as_piecewise<T>(view.slice_frames(start, end));
 }
 
@@ -133,7 +177,11 @@ template <class T> Piecewise<T> read_input(const run::ProcessorCtx& ctx, std::si
 // Audio thread. Output 0 cut to the output range, as flat values of T.
 template <class T> std::span<T> flat_output(const run::ProcessorCtx& ctx) noexcept
 {
-    run::io::DataMut cut = output_at(ctx, 0).slice_frames(ctx.output_start, ctx.output_end);
+    const run::io::DataMut& output = output_at(ctx, 0);
+    // Cutting leaves uniform data as it is.
+    if (output.uniform_values() != nullptr)
+        return flat_values(output, data_type::primitive_type_of<T>).template typed<T>();
+    run::io::DataMut cut = output.slice_frames(ctx.output_start, ctx.output_end);
     return flat_values(cut, data_type::primitive_type_of<T>).template typed<T>();
 }
 

@@ -29,6 +29,22 @@ struct StreamCut
     StreamDataShape shape;
 };
 
+// StreamDataShape::span as a flag and a count, inlined into the cuts that run on every operand read.
+[[gnu::always_inline]] inline bool span_of(const StreamDataShape& shape, std::size_t& total) noexcept
+{
+    if (shape.frames == 0 || shape.channels == 0)
+    {
+        total = 0;
+        return true;
+    }
+    std::size_t across = 0;
+    std::size_t along = 0;
+    return !(__builtin_mul_overflow(shape.channel_stride, std::size_t{shape.channels} - 1, &across) ||
+             __builtin_mul_overflow(shape.frame_stride, shape.frames - 1, &along) ||
+             __builtin_add_overflow(across, along, &total) ||
+             __builtin_add_overflow(total, std::size_t{1}, &total));
+}
+
 StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_t end) noexcept
 {
     if (start > shape.frames || end > shape.frames)
@@ -40,7 +56,10 @@ StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_
     if (start == end || shape.channels == 0)
         return {0, 0, cut};
     std::size_t position = 0;
-    std::size_t count = cut.checked_span();
+    std::size_t count = 0;
+    if (!span_of(cut, count))
+        count = cut.checked_span(); // stops
+
     if (__builtin_mul_overflow(start, shape.frame_stride, &position))
         detail::stop_range(SIZE_MAX, SIZE_MAX, 0);
     return {position, count, cut};
@@ -54,8 +73,8 @@ bool is_whole_extent(const StreamDataShape& shape, std::size_t backing, std::siz
 {
     if (start != 0 || end != shape.frames)
         return false;
-    std::optional<std::size_t> span = shape.span();
-    return span && *span == backing;
+    std::size_t span = 0;
+    return span_of(shape, span) && span == backing;
 }
 
 // Sets n elements from `out`. A value whose bytes are all equal (zero above all) is one memset; any other is
@@ -98,15 +117,8 @@ bool is_broadcast(const StreamDataShape& to, std::size_t source_backing, const S
 
 std::optional<std::size_t> StreamDataShape::span() const noexcept
 {
-    if (frames == 0 || channels == 0)
-        return 0;
-    std::size_t across = 0;
-    std::size_t along = 0;
     std::size_t total = 0;
-    if (__builtin_mul_overflow(channel_stride, std::size_t{channels} - 1, &across) ||
-        __builtin_mul_overflow(frame_stride, frames - 1, &along) ||
-        __builtin_add_overflow(across, along, &total) ||
-        __builtin_add_overflow(total, std::size_t{1}, &total))
+    if (!span_of(*this, total))
         return std::nullopt;
     return total;
 }

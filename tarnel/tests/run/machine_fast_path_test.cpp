@@ -1,0 +1,151 @@
+// The run machine's direct paths against its general ones: operands pushed without a result read as
+// read_operand reads them, and dense output buffers come out as the general allocator lays them out.
+
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace tarnel_test
+{
+namespace
+{
+
+// The same elements seen the same way: timing, element type, backing and shape.
+void expect_same_view(const io::DataRef& got, const io::DataRef& want)
+{
+    ASSERT_EQ(got.timing(), want.timing());
+    if (const io::ElementSlice* uniform = want.uniform_values())
+    {
+        EXPECT_EQ(got.uniform_values()->element_type(), uniform->element_type());
+        EXPECT_EQ(got.uniform_values()->data(), uniform->data());
+        EXPECT_EQ(got.uniform_values()->size(), uniform->size());
+        return;
+    }
+    const io::UntypedStreamRef& stream = *want.stream_data();
+    EXPECT_EQ(got.stream_data()->values.element_type(), stream.values.element_type());
+    EXPECT_EQ(got.stream_data()->values.data(), stream.values.data());
+    EXPECT_EQ(got.stream_data()->values.size(), stream.values.size());
+    EXPECT_EQ(got.stream_data()->shape, stream.shape);
+}
+
+TEST(MachineFastPath, PlainOperandsReadAsTheGeneralReader)
+{
+    // Register 0 holds a stereo stream of 6 frames; input 0 is the same size, input 1 a uniform pair.
+    std::vector<float> samples(12), pair = {1.5f, -2.0f};
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i);
+    io::DataRef stream = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(samples)),
+                                             io::StreamDataShape::interleaved(2, 6));
+    io::DataRef uniform = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(pair)));
+    std::vector<io::DataRef> inputs = {stream, uniform};
+
+    HandPipeline hand;
+    hand.inputs({f32_stream(2), atom(PrimitiveType::f32, Timing::uniform, 2)}).outputs({f32_stream(2)});
+    hand.stage(copy(input(0), 0));
+    hand.stage(process(add_processor(), {input(0), input(1), reg(0)}, registers({1}), {f32_stream(2)}));
+    hand.stage(ret({reg(1)}));
+    HandProgram built;
+    built.add(hand.build());
+    Program program = std::move(built).build(64);
+    const Pipeline& pipeline = program.pipeline(PipelineIndex{0});
+
+    struct Case
+    {
+        std::string name;
+        StageOperand operand;
+        std::size_t start, end; // the frame's range over the inputs
+        bool plain;             // read by the direct path
+    };
+    const Case cases[] = {
+        {"constant", constant<float>({0.25f, 4.0f}), 0, 6, true},
+        {"register", reg(0), 0, 6, true},
+        {"whole stream input", input(0), 0, 6, true},
+        {"stream input cut to the frame", input(0), 2, 5, true},
+        {"uniform input", input(1), 1, 4, true},
+        {"missing input", input(2), 0, 6, false},
+        {"segment length", segment_length(), 0, 6, false},
+        {"splat constant", StageOperand::SplatConstant{Scalar::f32(1.0f), 2}, 0, 6, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena arena(1 << 12);
+        RunContext context(arena, 4, 4);
+        Frame frame =
+            Machine::new_frame(PipelineIndex{0}, pipeline, {inputs, c.start, c.end}, arena, std::nullopt);
+        frame.registers[0] = stream;
+        frame.writers[0] = 0;
+
+        frame.input_views.clear();
+        ASSERT_EQ(push_plain_operand(c.operand, frame), c.plain);
+        if (!c.plain)
+        {
+            EXPECT_TRUE(frame.input_views.empty());
+            continue;
+        }
+        ASSERT_EQ(frame.input_views.size(), 1u);
+        auto general = read_operand(c.operand, frame, context, pipeline);
+        ASSERT_TRUE(general.ok());
+        expect_same_view(frame.input_views[0], *general);
+    }
+}
+
+TEST(MachineFastPath, DenseOutputBuffersMatchTheGeneralAllocator)
+{
+    struct Case
+    {
+        std::string name;
+        PortType port;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"uniform f32", atom(PrimitiveType::f32, Timing::uniform), 16},
+        {"uniform i64 of three channels", atom(PrimitiveType::i64, Timing::uniform, 3), 16},
+        {"uniform bool", atom(PrimitiveType::bool_, Timing::uniform), 16},
+        {"stereo f32 stream", f32_stream(2), 37},
+        {"mono i32 stream", atom(PrimitiveType::i32, Timing::stream), 5},
+        {"stream without frames", f32_stream(2), 0},
+        {"uniform unit", atom(PrimitiveType::unit, Timing::uniform), 4},
+        {"f32 events", atom(PrimitiveType::f32, Timing::event), 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena arena(1 << 12);
+        // Dirty the arena first, so that a buffer left unzeroed shows.
+        std::memset(arena.allocate_bytes(1 << 11, 64), 0xAB, 1 << 11);
+        arena.reset();
+        io::DataMut fast = alloc_output_buffer(arena, c.port, c.frames, 4);
+        io::DataMut general = alloc_event_payload(arena, c.port, c.frames, 4);
+        ASSERT_EQ(fast.timing(), general.timing());
+        EXPECT_EQ(fast.element_type(), general.element_type());
+        if (const io::ElementSliceMut* values = general.uniform_values())
+        {
+            ASSERT_EQ(fast.uniform_values()->size(), values->size());
+            std::size_t bytes = values->size() * tarnel::data_type::element_size(values->element_type());
+            std::vector<unsigned char> zero(bytes, 0);
+            if (bytes != 0)
+            {
+                EXPECT_EQ(std::memcmp(fast.uniform_values()->data(), zero.data(), bytes), 0);
+            }
+        }
+        else if (const io::UntypedStreamMut* stream = general.stream_data())
+        {
+            ASSERT_EQ(fast.stream_data()->values.size(), stream->values.size());
+            EXPECT_EQ(fast.stream_data()->shape, stream->shape);
+            std::size_t bytes =
+                stream->values.size() * tarnel::data_type::element_size(stream->values.element_type());
+            std::vector<unsigned char> zero(bytes, 0);
+            if (bytes != 0)
+            {
+                EXPECT_EQ(std::memcmp(fast.stream_data()->values.data(), zero.data(), bytes), 0);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnel_test
