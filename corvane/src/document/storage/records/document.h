@@ -5,7 +5,12 @@
 #include "base/src/json/union.h"
 #include "base/src/uuid.h"
 #include "corvane/src/document/storage/records/assets.h"
+#include "corvane/src/document/storage/records/assets_v1.h"
 #include "corvane/src/document/storage/records/clip.h"
+#include "corvane/src/document/storage/records/clip_v2_to_v6.h"
+#include "corvane/src/document/storage/records/clip_v8_to_v13.h"
+#include "corvane/src/document/storage/records/document_meta.h"
+#include "corvane/src/document/storage/records/flat_tree.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
 #include "corvane/src/document/storage/records/tree.h"
 #include "corvane/src/document/storage/records/values.h"
@@ -54,7 +59,116 @@ extern template struct corvane::document::storage::records::OutOfLineCodec<
 namespace corvane::document::storage::records
 {
 
-// The members of a version-14 project; each is read from a file of its own.
+// The members of a project of each version; each is read from a file of its own. Versions 2 to 6 keep the
+// flat tree as read.
+struct StoredDocumentV2
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV2> clips;
+    ClipTreeV2 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV2&, const StoredDocumentV2&) = default;
+};
+struct StoredDocumentV3
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV3> clips;
+    ClipTreeV2 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV3&, const StoredDocumentV3&) = default;
+};
+struct StoredDocumentV4
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV4> clips;
+    ClipTreeV2 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV4&, const StoredDocumentV4&) = default;
+};
+struct StoredDocumentV5
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV5> clips;
+    ClipTreeV2 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV5&, const StoredDocumentV5&) = default;
+};
+struct StoredDocumentV6
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV6> clips;
+    ClipTreeV2 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV6&, const StoredDocumentV6&) = default;
+};
+struct StoredDocumentV7
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV6> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV7&, const StoredDocumentV7&) = default;
+};
+struct StoredDocumentV8
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV8> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV1> assets;
+
+    friend bool operator==(const StoredDocumentV8&, const StoredDocumentV8&) = default;
+};
+struct StoredDocumentV9
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV9> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV9> assets;
+
+    friend bool operator==(const StoredDocumentV9&, const StoredDocumentV9&) = default;
+};
+struct StoredDocumentV10
+{
+    DocumentMetaV2 meta;
+    std::map<ClipId, ClipV10> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV9> assets;
+
+    friend bool operator==(const StoredDocumentV10&, const StoredDocumentV10&) = default;
+};
+struct StoredDocumentV11
+{
+    DocumentMetaV11 meta;
+    std::map<ClipId, ClipV11> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV9> assets;
+
+    friend bool operator==(const StoredDocumentV11&, const StoredDocumentV11&) = default;
+};
+struct StoredDocumentV12
+{
+    DocumentMetaV11 meta;
+    std::map<ClipId, ClipV12> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV9> assets;
+
+    friend bool operator==(const StoredDocumentV12&, const StoredDocumentV12&) = default;
+};
+struct StoredDocumentV13
+{
+    DocumentMetaV13 meta;
+    std::map<ClipId, ClipV13> clips;
+    ClipTreeV7 clip_tree;
+    std::map<AssetId, AssetEntryV9> assets;
+
+    friend bool operator==(const StoredDocumentV13&, const StoredDocumentV13&) = default;
+};
 struct StoredDocumentV14
 {
     DocumentMetaV13 meta;
@@ -65,10 +179,33 @@ struct StoredDocumentV14
     friend bool operator==(const StoredDocumentV14&, const StoredDocumentV14&) = default;
 };
 
-// One alternative per stored format version, in version order.
-struct StoredDocument : std::variant<StoredDocumentV14>
+// One alternative per stored format version, in version order. Its constructors, copies and comparison are
+// compiled once in stored_document.cpp rather than wherever a document is handed on.
+struct StoredDocument
+    : std::variant<StoredDocumentV2, StoredDocumentV3, StoredDocumentV4, StoredDocumentV5, StoredDocumentV6,
+                   StoredDocumentV7, StoredDocumentV8, StoredDocumentV9, StoredDocumentV10, StoredDocumentV11,
+                   StoredDocumentV12, StoredDocumentV13, StoredDocumentV14>
 {
-    using variant::variant;
+    StoredDocument(StoredDocumentV2 document);
+    StoredDocument(StoredDocumentV3 document);
+    StoredDocument(StoredDocumentV4 document);
+    StoredDocument(StoredDocumentV5 document);
+    StoredDocument(StoredDocumentV6 document);
+    StoredDocument(StoredDocumentV7 document);
+    StoredDocument(StoredDocumentV8 document);
+    StoredDocument(StoredDocumentV9 document);
+    StoredDocument(StoredDocumentV10 document);
+    StoredDocument(StoredDocumentV11 document);
+    StoredDocument(StoredDocumentV12 document);
+    StoredDocument(StoredDocumentV13 document);
+    StoredDocument(StoredDocumentV14 document);
+    StoredDocument(const StoredDocument&);
+    StoredDocument(StoredDocument&&) noexcept;
+    StoredDocument& operator=(const StoredDocument&);
+    StoredDocument& operator=(StoredDocument&&) noexcept;
+    ~StoredDocument();
+
+    friend bool operator==(const StoredDocument&, const StoredDocument&);
 };
 
 } // namespace corvane::document::storage::records

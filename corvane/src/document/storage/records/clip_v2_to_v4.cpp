@@ -1,0 +1,14 @@
+// The readers of the clip records of versions 2 to 4, compiled once. Any thread; no state.
+
+#include "corvane/src/document/storage/records/clip_v2_to_v6.h"
+
+#include "corvane/src/document/storage/records/text_only_codec.h"
+
+namespace corvane::document::storage::records
+{
+
+template struct TextOnlyCodec<ClipV2>;
+template struct TextOnlyCodec<ClipV3>;
+template struct TextOnlyCodec<ClipV4>;
+
+} // namespace corvane::document::storage::records
