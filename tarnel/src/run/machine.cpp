@@ -1,5 +1,5 @@
 // The run loop, frames, the call stack and the control-flow, Copy and Call stages. Audio thread only; every
-// allocation comes from the run's arena except the boxed errors of a failed run.
+// allocation comes from the run's arena except the boxed errors of a failed run without a failure reserve.
 
 #include "tarnel/src/run/machine.h"
 
@@ -58,9 +58,19 @@ FrameOutputs callee_outputs(const Frame& caller, const CallLink& link) noexcept
     return {buffers, link.start, link.end};
 }
 
-RunError wrap_failure(RunError error, const RunContext& context)
+// In the reserve's storage when it has room, so that the audio thread allocates nothing; on the heap
+// otherwise.
+RunError wrap_failure(RunError error, const RunContext& context, FailureReserve* reserve)
 {
     std::span<const CallFrame> stack = context.call_stack.items();
+    std::vector<CallFrame> frames;
+    std::unique_ptr<RunError> box;
+    if (reserve != nullptr && reserve->take(stack.size(), frames, box))
+    {
+        frames.assign(stack.begin(), stack.end());
+        *box = std::move(error);
+        return RunError(errors::PipelineFailed{std::move(frames), std::move(box)});
+    }
     return RunError::pipeline_failed(std::vector<CallFrame>(stack.begin(), stack.end()), std::move(error));
 }
 
@@ -205,6 +215,37 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
 }
 
 } // namespace
+
+FailureReserve::FailureReserve(std::size_t max_frames) : max_frames_(max_frames)
+{
+    refill();
+}
+
+void FailureReserve::refill()
+{
+    stacks_.reserve(max_frames_);
+    boxes_.reserve(max_frames_);
+    while (stacks_.size() < max_frames_)
+    {
+        stacks_.emplace_back();
+        stacks_.back().reserve(max_frames_);
+    }
+    while (boxes_.size() < max_frames_)
+        boxes_.push_back(std::make_unique<RunError>());
+}
+
+bool FailureReserve::take(std::size_t frames, std::vector<CallFrame>& stack,
+                          std::unique_ptr<RunError>& box) noexcept
+{
+    if (frames > max_frames_ || stacks_.empty() || boxes_.empty())
+        return false;
+    // Moving out and popping the emptied slot frees nothing.
+    stack = std::move(stacks_.back());
+    stacks_.pop_back();
+    box = std::move(boxes_.back());
+    boxes_.pop_back();
+    return true;
+}
 
 Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const FrameInputs& inputs,
                          Arena& arena, std::optional<CallLink> call_link) noexcept
@@ -385,7 +426,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
 RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, const FrameInputs& inputs,
                                 const FrameOutputs& outputs, RunState& root_state, RunContext& context,
                                 ArenaList<Frame>& frames, EventCapacity capacity,
-                                const CallFrame& root_call_frame) noexcept
+                                const CallFrame& root_call_frame, FailureReserve* failure_reserve) noexcept
 {
     context.call_stack.push(root_call_frame);
     frames.push(new_frame(pipeline, program.pipeline(pipeline), inputs, context.arena, std::nullopt),
@@ -405,7 +446,7 @@ RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, 
             RunError error = std::move(ran).error();
             while (!frames.empty())
             {
-                error = wrap_failure(std::move(error), context);
+                error = wrap_failure(std::move(error), context, failure_reserve);
                 pop_frame(frames, root_state, context.call_stack);
             }
             return base::fail(std::move(error));

@@ -13,10 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace tarnel::run
 {
@@ -123,16 +125,38 @@ struct EventCapacity
     std::size_t per_frame = 0;
 };
 
+// Room for the PipelineFailed layers of one failed run, made off the audio thread: per live frame a
+// call-stack copy of `max_frames` entries and a box for the wrapped error. A failure takes from it instead of
+// the heap; once taken, refill() (off the audio thread) makes it whole again. An empty reserve leaves a
+// failure to the heap, as a run without one does.
+class FailureReserve
+{
+public:
+    explicit FailureReserve(std::size_t max_frames);
+
+    // Control thread.
+    void refill();
+    // Audio thread. A stack with room for `frames` entries and an error box, or false when none is left.
+    bool take(std::size_t frames, std::vector<CallFrame>& stack, std::unique_ptr<RunError>& box) noexcept;
+
+private:
+    std::size_t max_frames_;
+    std::vector<std::vector<CallFrame>> stacks_;
+    std::vector<std::unique_ptr<RunError>> boxes_;
+};
+
 class Machine
 {
 public:
     // Audio thread. Runs `pipeline` over inputs.start..inputs.end and writes its results into `outputs` over
     // the same range. `frames` is empty on entry and on return; so is the context's call stack, and every
-    // nested state is back in its slot. A failure is a PipelineFailed per live frame, outermost first.
+    // nested state is back in its slot. A failure is a PipelineFailed per live frame, outermost first, built
+    // in `failure_reserve` when one is lent and has room.
     static RunResult run_pipeline(const program::Program& program, PipelineIndex pipeline,
                                   const FrameInputs& inputs, const FrameOutputs& outputs,
                                   RunState& root_state, RunContext& context, ArenaList<Frame>& frames,
-                                  EventCapacity capacity, const CallFrame& root_call_frame) noexcept;
+                                  EventCapacity capacity, const CallFrame& root_call_frame,
+                                  FailureReserve* failure_reserve = nullptr) noexcept;
 
     // Audio thread. Runs the frame until it returns (no request), suspends on a Call (the request) or fails.
     static base::Result<std::optional<CallRequest>, RunError>
