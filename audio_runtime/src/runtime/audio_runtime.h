@@ -4,6 +4,7 @@
 // the back end's state thread; its callbacks run on the loop's worker.
 
 #include "audio_runtime/src/runtime/report_handler.h"
+#include "audio_runtime/src/runtime/set_build.h"
 #include "corvane/src/run/contents.h"
 #include "parvo/src/loop/audio_loop.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnel::compile
@@ -45,6 +47,29 @@ public:
         return loop_->start(*this, device_id, rate, buffer_frames, config);
     }
     void stop() { loop_->stop(*this); }
+
+    // Loads the build's audio, compiles its module for the running stream and sends the program, the
+    // stream resolver and the engine's parameter values to the audio thread as one batch. State thread;
+    // blocks while the audio loads and the module compiles. Returns the asset uses that failed to load.
+    base::Result<LoadFailures, SetBuildError>
+    set_build(const corvane::build::Build& build,
+              std::unordered_map<std::uint64_t, corvane::run::AtomValue> parameter_values,
+              const corvane::document::Document& document,
+              std::shared_ptr<const corvane::run::AssetFileSystem> file_system);
+    // set_build in two halves: everything up to the sending of the batch, then the sending.
+    base::Result<PreparedBuild, SetBuildError>
+    prepare_build(const corvane::build::Build& build,
+                  std::unordered_map<std::uint64_t, corvane::run::AtomValue> parameter_values,
+                  const corvane::document::Document& document,
+                  std::shared_ptr<const corvane::run::AssetFileSystem> file_system);
+    base::Result<LoadFailures, SetBuildError> send_build(PreparedBuild prepared);
+
+    // Ends a preview note on the stand-in and on the clip's pipeline; true when every send was accepted,
+    // false without a current build.
+    bool preview_note_off(const ClipId& clip, std::uint32_t note_id);
+    // The type of voice param `index` of the clip the voice plays: none for a voice the registry does not
+    // hold or without a current build.
+    corvane::run::VoiceParamType lookup_voice(VoiceId voice, std::uint64_t index);
 
     // One batch of SetParam commands in list order; sent without touching the ring when the list is empty.
     parvo::loop::SendResult send_parameter_writes(std::vector<ParameterWrite> writes);

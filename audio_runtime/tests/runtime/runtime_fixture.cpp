@@ -1,0 +1,104 @@
+// The hand-pumped runtime of the build-taking tests. Test thread; the collection is filled by the worker.
+
+#include "audio_runtime/tests/runtime/runtime_fixture.h"
+
+#include "corvane/src/ops/kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace audio_runtime::testing
+{
+namespace
+{
+
+namespace host = parvo::host;
+
+host::FakeDeviceScript speakers(std::uint32_t buffer_frames, std::uint32_t rate)
+{
+    host::FakeDeviceScript device;
+    device.id = "speakers";
+    device.default_config = host::DefaultOutputConfig{2, rate, host::BufferRange{64, 4096}};
+    device.ranges = std::vector<host::OutputConfigRange>{
+        {2, std::min(rate, 44100u), std::max(rate, 48000u), std::nullopt, host::SampleFormat::f32}};
+    device.reported_buffer_size = buffer_frames;
+    return device;
+}
+
+corvane::run::RunnerConfig small_runner()
+{
+    corvane::run::RunnerConfig config;
+    config.arena_bytes = 1 << 20;
+    config.voice_slots = 4;
+    config.stream_lanes = 2;
+    return config;
+}
+
+} // namespace
+
+RuntimeFixture::RuntimeFixture(std::uint32_t buffer_frames, std::uint32_t rate)
+    : host_(host::FakeHostScript{{speakers(buffer_frames, rate)}, 0, std::nullopt})
+{
+    corvane::ops::install_engine_kinds();
+    runtime_ = runtime::AudioRuntime::create(host_, 2);
+    runtime_->subscribe(
+        [this](std::uint64_t, const std::vector<RuntimeUpdate>& list)
+        {
+            std::lock_guard lock(mutex_);
+            delivered_.insert(delivered_.end(), list.begin(), list.end());
+            changed_.notify_all();
+        });
+}
+
+RuntimeFixture::~RuntimeFixture()
+{
+    // The runtime's end joins the worker, which may be delivering to this fixture.
+    runtime_.reset();
+}
+
+bool RuntimeFixture::start()
+{
+    auto started = runtime_->start(std::nullopt, parvo::output::SampleRateRequest{}, 0, small_runner());
+    EXPECT_TRUE(started.ok());
+    return started.ok();
+}
+
+std::vector<float> RuntimeFixture::pump(std::uint32_t frames)
+{
+    const std::vector<std::shared_ptr<host::FakeStreamControl>> streams = host_.streams();
+    EXPECT_FALSE(streams.empty());
+    if (streams.empty())
+        return {};
+    EXPECT_TRUE(streams.back()->pump(frames));
+    const std::vector<float> buffer = streams.back()->last_buffer();
+    const std::size_t channels = streams.back()->config().channels;
+    std::vector<float> left;
+    for (std::size_t i = 0; i < buffer.size(); i += channels)
+        left.push_back(buffer[i]);
+    return left;
+}
+
+bool RuntimeFixture::wait_for(const std::function<bool(const std::vector<RuntimeUpdate>&)>& done)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return done(delivered_); });
+}
+
+std::vector<RuntimeUpdate> RuntimeFixture::updates()
+{
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+std::size_t RuntimeFixture::fill_ring()
+{
+    std::size_t taken = 0;
+    while (runtime_->audio_loop().send(corvane::run::VoiceCommand(corvane::run::voice_commands::StopAll{})) ==
+           parvo::loop::SendResult::sent)
+        ++taken;
+    return taken;
+}
+
+} // namespace audio_runtime::testing
