@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace corvane::document
@@ -26,6 +27,16 @@ namespace corvane::document::clip
 class Clip;
 struct ClipInstance;
 } // namespace corvane::document::clip
+
+namespace corvane::document::clip::inputs
+{
+struct Input;
+}
+
+namespace corvane::document::clip::modulation
+{
+struct Modulator;
+}
 
 namespace corvane::document::clip::mixer
 {
@@ -108,6 +119,14 @@ public:
         clip::mixer::SourceTypeError error;
     };
 
+    // The type of a played clip's output, kept from one routed source to the next.
+    struct OutputAnswer
+    {
+        const clip::Clip* played = nullptr;
+        OutputId output;
+        std::optional<data_type::ChannelType> type;
+    };
+
     // A channel the mixer lists without a record stops the program.
     void load(const Document& document, const ClipId& id, const clip::Clip& clip);
 
@@ -130,12 +149,17 @@ public:
     std::span<const Route> routes() const noexcept { return routes_; }
     // In the instance map's order.
     std::span<const Instance> instances() const noexcept { return instances_; }
+    // Each none when the clip lacks it.
+    const Instance* instance(const InstanceId& id) const noexcept;
+    const clip::inputs::Input* input(const ClipInputId& id) const noexcept;
+    const clip::modulation::Modulator* modulator(const ModulatorId& id) const noexcept;
     // In the core's declaration order.
     std::span<const CoreInputId> core_inputs() const noexcept { return core_inputs_; }
 
     // Stored values out of their span, found by the kind check's walk and reported with the warnings.
     std::vector<StoredValueTarget>& stored_out_of_span() noexcept { return stored_out_of_span_; }
     std::span<const StoredValueTarget> stored_out_of_span() const noexcept { return stored_out_of_span_; }
+    OutputAnswer& last_output() noexcept { return last_output_; }
 
 private:
     const Document* document_ = nullptr;
@@ -147,8 +171,13 @@ private:
     std::vector<ChannelId> senders_nowhere_;
     std::vector<Route> routes_;
     std::vector<Instance> instances_;
+    // The clip's own inputs and modulators, in their maps' order: a clip holds a few, so a walk over a list
+    // finds one sooner than a hash look-up.
+    std::vector<std::pair<const ClipInputId*, const clip::inputs::Input*>> inputs_;
+    std::vector<std::pair<const ModulatorId*, const clip::modulation::Modulator*>> modulators_;
     std::vector<CoreInputId> core_inputs_;
     std::vector<StoredValueTarget> stored_out_of_span_;
+    OutputAnswer last_output_;
 };
 
 // The checks of one clip; those that exclude say so.
@@ -157,11 +186,10 @@ private:
 void check_dangling_instances(const ClipRecords& records, Findings& findings);
 // Excludes: the first broken step of each channel.
 void check_channel_types(const ClipRecords& records, Findings& findings);
-// Excludes: inputs and modulators the modulations name but the clip lacks, once per clip.
-void check_dangling_sources(const ClipRecords& records, Findings& findings);
-// Excludes: modulation sources and mappings of the wrong kind, and stored values of the wrong kind.
-void check_source_types(const ClipRecords& records, Findings& findings);
-void check_mapping_shapes(const ClipRecords& records, Findings& findings);
+// Excludes, in this order: inputs and modulators the modulations name but the clip lacks (once per clip),
+// modulation sources of the wrong kind, and mappings of the wrong shape; one walk over the modulations.
+void check_modulations(const ClipRecords& records, Findings& findings);
+// Excludes: stored values of the wrong kind.
 // Also keeps the stored values out of their span for `check_stored_value_spans`, which walks the same values.
 void check_stored_value_kinds(ClipRecords& records, Findings& findings);
 // Excludes: channel routes whose source is not there, and channels sending into a channel the mixer lacks.

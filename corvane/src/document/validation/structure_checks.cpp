@@ -1,6 +1,7 @@
 // The validation's checks of what a clip refers to: the clips its instances play and the tree places, its
 // channels' chains, sends and routes, its modulation sources, and its asset with the file behind it.
 
+#include "base/src/json/uuid_text.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/asset_scans/asset_scans.h"
 #include "corvane/src/document/document.h"
@@ -8,7 +9,9 @@
 #include "corvane/src/document/validation/checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <variant>
 
@@ -20,6 +23,17 @@ namespace
 
 using clip::mixer::Mixer;
 using clip::mixer::MixerChannel;
+
+// Ids compared as two words: the records' lists are walked in place of hash look-ups, and the library's
+// comparison of 16 bytes goes through a call.
+template <class Tag> bool same_id(const UuidId<Tag>& a, const UuidId<Tag>& b) noexcept
+{
+    std::array<std::uint64_t, 2> x{};
+    std::array<std::uint64_t, 2> y{};
+    std::memcpy(x.data(), a.uuid.bytes().data(), sizeof x);
+    std::memcpy(y.data(), b.uuid.bytes().data(), sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
 
 const MixerChannel& record_of(const Mixer& mixer, const ChannelId& id)
 {
@@ -145,6 +159,55 @@ bool has_input_mismatch(const ClipRecords& records)
     return false;
 }
 
+// The type of a channel output of `played` named by its id's text, by the rules of `Clip::output_type`.
+std::optional<data_type::ChannelType> output_type_of(const clip::Clip& played, const OutputId& output)
+{
+    base::Result<base::Uuid> uuid = base::json::parse_uuid(output.view());
+    if (!uuid)
+        return std::nullopt;
+    const ChannelId channel_id{*uuid};
+    const std::vector<ChannelId>& outputs = played.mixer.outputs;
+    if (std::ranges::none_of(outputs, [&](const ChannelId& output) { return same_id(output, channel_id); }))
+        return std::nullopt;
+    const MixerChannel* channel = played.mixer.channel(channel_id);
+    if (channel == nullptr)
+        return std::nullopt;
+    return channel->output_type();
+}
+
+// A routed source with its type by the rules of `Clip::source_data_type`, an instance's output found through
+// the instances already looked up.
+ClipRecords::Route route_of(ClipRecords& records, const clip::mixer::ChannelSource& source,
+                            const ChannelId& channel)
+{
+    using clip::mixer::SourceTypeError;
+    ClipRecords::Route route{&source, &channel, std::nullopt, SourceTypeError::no_such_source};
+    if (const auto* routed = std::get_if<clip::mixer::ChannelSource::InstanceOutput>(&source.value))
+    {
+        const ClipRecords::Instance* instance = records.instance(routed->instance);
+        if (instance == nullptr)
+            return route;
+        if (instance->played == nullptr)
+        {
+            route.error = SourceTypeError::missing_clip;
+            return route;
+        }
+        // The layers of a stack play one clip and route its output alike, so the last answer often serves.
+        ClipRecords::OutputAnswer& last = records.last_output();
+        if (last.played != instance->played || last.output != routed->output)
+            last = {instance->played, routed->output, output_type_of(*instance->played, routed->output)};
+        route.type = last.type;
+        return route;
+    }
+    const Document& document = records.document();
+    auto type = records.clip().source_data_type(document.clips, document.assets, source);
+    if (type)
+        route.type = *type;
+    else
+        route.error = type.error();
+    return route;
+}
+
 } // namespace
 
 void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip)
@@ -156,10 +219,28 @@ void ClipRecords::load(const Document& document, const ClipId& id, const clip::C
     channels_.clear();
     type_errors_.clear();
     any_type_error_ = false;
-    for (const ChannelId& channel : mixer.channels)
+    // A mixer holds a few channels: its records are matched to the list by a walk rather than looked up.
+    constexpr std::size_t walked = 16;
+    const bool walk = mixer.channels.size() <= walked && mixer.channel_records.size() <= walked;
+    std::array<std::pair<const ChannelId*, const MixerChannel*>, walked> held{};
+    std::size_t held_count = 0;
+    if (walk)
+        for (const auto& [channel_id, channel] : mixer.channel_records)
+            held[held_count++] = {&channel_id, &channel};
+    for (const ChannelId& channel_id : mixer.channels)
     {
-        channels_.push_back(&record_of(mixer, channel));
-        type_errors_.push_back(channels_.back()->type_error());
+        const MixerChannel* channel = nullptr;
+        if (walk)
+        {
+            for (std::size_t i = 0; i < held_count && channel == nullptr; ++i)
+                if (same_id(*held[i].first, channel_id))
+                    channel = held[i].second;
+            base::check(channel != nullptr, "no entry found for key");
+        }
+        else
+            channel = &record_of(mixer, channel_id);
+        channels_.push_back(channel);
+        type_errors_.push_back(channel->type_error());
         any_type_error_ = any_type_error_ || type_errors_.back().has_value();
     }
     // Removing a channel leaves the sends into it, and the mixer's analyses look up every send target, so
@@ -175,16 +256,18 @@ void ClipRecords::load(const Document& document, const ClipId& id, const clip::C
                 break;
             }
         }
-    routes_.clear();
-    for (const auto& [source, channel] : clip.connections.outputs)
-    {
-        auto type = clip.source_data_type(document.clips, document.assets, source);
-        routes_.push_back(Route{&source, &channel, type ? std::optional(*type) : std::nullopt,
-                                type ? clip::mixer::SourceTypeError::no_such_source : type.error()});
-    }
     instances_.clear();
     for (const auto& [instance_id, instance] : clip.instances)
         instances_.push_back(Instance{&instance_id, &instance, document.clip(instance.clip)});
+    inputs_.clear();
+    for (const auto& [input_id, input] : clip.inputs.records)
+        inputs_.emplace_back(&input_id, &input);
+    modulators_.clear();
+    for (const auto& [modulator_id, modulator] : clip.modulators.modulators)
+        modulators_.emplace_back(&modulator_id, &modulator);
+    routes_.clear();
+    for (const auto& [source, channel] : clip.connections.outputs)
+        routes_.push_back(route_of(*this, source, channel));
     core_inputs_ = clip.core.core_input_ids();
     stored_out_of_span_.clear();
 }
@@ -193,10 +276,34 @@ const MixerChannel* ClipRecords::channel(const ChannelId& id) const noexcept
 {
     const std::vector<ChannelId>& ids = clip_->mixer.channels;
     for (std::size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == id)
+        if (same_id(ids[i], id))
             return channels_[i];
     // Only a record the list does not name, which the mixer's edits never leave.
     return clip_->mixer.channel(id);
+}
+
+const ClipRecords::Instance* ClipRecords::instance(const InstanceId& id) const noexcept
+{
+    for (const Instance& instance : instances_)
+        if (same_id(*instance.id, id))
+            return &instance;
+    return nullptr;
+}
+
+const clip::inputs::Input* ClipRecords::input(const ClipInputId& id) const noexcept
+{
+    for (const auto& [held, input] : inputs_)
+        if (same_id(*held, id))
+            return input;
+    return nullptr;
+}
+
+const clip::modulation::Modulator* ClipRecords::modulator(const ModulatorId& id) const noexcept
+{
+    for (const auto& [held, modulator] : modulators_)
+        if (same_id(*held, id))
+            return modulator;
+    return nullptr;
 }
 
 void check_dangling_instances(const ClipRecords& records, Findings& findings)
@@ -221,32 +328,6 @@ void check_channel_types(const ClipRecords& records, Findings& findings)
     for (std::size_t i = 0; i < ids.size(); ++i)
         if (const std::optional<clip::mixer::ChannelTypeError>& error = records.type_errors()[i])
             findings.add_excluding(records.id(), Diagnostic::ChannelTypeError{records.id(), ids[i], *error});
-}
-
-void check_dangling_sources(const ClipRecords& records, Findings& findings)
-{
-    const ClipId& id = records.id();
-    const clip::Clip& clip = records.clip();
-    // Few sources dangle, so a list serves to report each once.
-    std::vector<Source> reported;
-    auto look_at = [&](const Source& source)
-    {
-        const ClipInputId* input = source.as_input();
-        const ModulatorId* modulator = source.as_modulator();
-        const bool dangling = (input != nullptr && clip.input_entry(*input) == nullptr) ||
-                              (modulator != nullptr && clip.modulators.modulator(*modulator) == nullptr);
-        if (!dangling || std::find(reported.begin(), reported.end(), source) != reported.end())
-            return;
-        reported.push_back(source);
-        findings.add_excluding(id, Diagnostic::DanglingSource{id, source});
-    };
-    for (const auto& [target, modulation] : clip.connections.modulations)
-    {
-        if (modulation.base)
-            look_at(*modulation.base);
-        for (const clip::modulation::ModulationSource& source : modulation.sources)
-            look_at(source.source);
-    }
 }
 
 void check_channel_sources(const ClipRecords& records, Findings& findings)

@@ -34,9 +34,7 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         records.load(*this, id, clip);
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
-        check_dangling_sources(records, findings);
-        check_source_types(records, findings);
-        check_mapping_shapes(records, findings);
+        check_modulations(records, findings);
         check_stored_value_kinds(records, findings);
         check_channel_sources(records, findings);
         check_send_cycles(records, findings);

@@ -108,6 +108,77 @@ void judge_stored_value(ClipRecords& records, const std::optional<clip::ValueWit
         records.stored_out_of_span().push_back(value->target);
 }
 
+// The kind a modulation source delivers, by the rules of `Source::value_kind`; none for an input or a
+// modulator the clip lacks.
+std::optional<ValueKind> source_kind(const ClipRecords& records, const Source& source)
+{
+    if (const ClipInputId* input = source.as_input())
+    {
+        const clip::inputs::Input* record = records.input(*input);
+        if (record == nullptr)
+            return std::nullopt;
+        return static_cast<ValueKind>(record->settings.value.index());
+    }
+    if (const ModulatorId* modulator = source.as_modulator())
+        if (records.modulator(*modulator) == nullptr)
+            return std::nullopt;
+    return ValueKind::decimal;
+}
+
+// The kind of a modulation target, none exactly where `clip::describe_input_target` gives none, through the
+// records already looked up.
+std::optional<ValueKind> target_kind(const ClipRecords& records, const InputPath& target)
+{
+    if (const auto* param = std::get_if<InputPath::DeviceParam>(&target.value))
+    {
+        const clip::mixer::MixerChannel* channel = records.channel(param->path.channel);
+        if (channel == nullptr)
+            return std::nullopt;
+        auto step = std::find_if(channel->steps.begin(), channel->steps.end(),
+                                 [&](const clip::mixer::Step& held) { return held.id == param->path.step; });
+        if (step == channel->steps.end() || step->kind.as_device() == nullptr)
+            return std::nullopt;
+        const clip::mixer::device::Device& device = *step->kind.as_device();
+        std::optional<clip::mixer::device::ParamDescriptor> descriptor =
+            device.param_descriptor(param->path.param);
+        if (!descriptor || !device.param_value(param->path.param))
+            return std::nullopt;
+        return descriptor->quantity.as_pick() != nullptr ? ValueKind::integer : ValueKind::decimal;
+    }
+    if (const auto* param = std::get_if<InputPath::ModulatorParam>(&target.value))
+    {
+        const clip::modulation::Modulator* modulator = records.modulator(param->modulator);
+        if (modulator == nullptr)
+            return std::nullopt;
+        const std::optional<ScalarValue> current = modulator->param_value(param->param);
+        if (!current)
+            return std::nullopt;
+        return current->kind();
+    }
+    if (const auto* context = std::get_if<InputPath::InstanceContext>(&target.value))
+    {
+        if (records.instance(context->instance) == nullptr)
+            return std::nullopt;
+        return clip::declared_kind(clip::tempo_context_spec());
+    }
+    if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
+    {
+        const std::optional<CoreInputSpec> spec = records.clip().core.core_input_spec(core->input);
+        if (!spec)
+            return std::nullopt;
+        return clip::declared_kind(*spec);
+    }
+    const auto& input = std::get<InputPath::InstanceInput>(target.value);
+    const ClipRecords::Instance* instance = records.instance(input.instance);
+    if (instance == nullptr || instance->played == nullptr)
+        return std::nullopt;
+    const clip::inputs::Input* record = instance->played->input_entry(input.input);
+    if (record == nullptr)
+        return std::nullopt;
+    // The kind of the input's declaration (`Input::io_spec`) is the kind of its settings.
+    return static_cast<ValueKind>(record->settings.value.index());
+}
+
 } // namespace
 
 const KindDescriptors::Descriptors& KindDescriptors::of(clip::mixer::device::DeviceKind kind)
@@ -123,78 +194,72 @@ const KindDescriptors::Descriptors& KindDescriptors::of(clip::mixer::device::Dev
     return *held;
 }
 
-void check_source_types(const ClipRecords& records, Findings& findings)
+void check_modulations(const ClipRecords& records, Findings& findings)
 {
-    const Document& document = records.document();
     const ClipId& id = records.id();
-    const clip::Clip& clip = records.clip();
-    std::vector<clip::ClipSourceTypeMismatch> mismatches;
+    std::vector<Source> dangling;
+    std::vector<clip::ClipSourceTypeMismatch> kind_mismatches;
+    std::vector<Diagnostic::MappingShapeMismatch> shape_mismatches;
+    auto look_at = [&](const InputPath& target, std::optional<ValueKind>& expected, SourceRole role,
+                       const Source& source)
     {
-        mismatches.clear();
-        clip::ClipSourceTypeMismatches walk(clip, document.clips);
-        while (std::optional<clip::ClipSourceTypeMismatch> mismatch = walk.next())
-            mismatches.push_back(std::move(*mismatch));
-        std::sort(mismatches.begin(), mismatches.end(),
-                  [](const clip::ClipSourceTypeMismatch& a, const clip::ClipSourceTypeMismatch& b)
-                  {
-                      if (auto order = a.target <=> b.target; order != 0)
-                          return order < 0;
-                      if (auto order = source_order(a.source, b.source); order != 0)
-                          return order < 0;
-                      return a.role < b.role;
-                  });
-        for (clip::ClipSourceTypeMismatch& mismatch : mismatches)
-            findings.add_excluding(id, Diagnostic::SourceTypeMismatch{id, std::move(mismatch.target),
-                                                                      mismatch.source, mismatch.found,
-                                                                      mismatch.expected, mismatch.role});
-    }
-}
-
-void check_mapping_shapes(const ClipRecords& records, Findings& findings)
-{
-    const Document& document = records.document();
-    const ClipId& id = records.id();
-    const clip::Clip& clip = records.clip();
-    std::vector<Diagnostic::MappingShapeMismatch> mismatches;
-    {
-        mismatches.clear();
-        for (const auto& [target, modulation] : clip.connections.modulations)
+        const std::optional<ValueKind> found = source_kind(records, source);
+        if (!found)
         {
-            // A device parameter takes a pick's Integer or a number's Decimal, never a Bool: only a Bool
-            // mapping can misfit it, and the target need not be looked up otherwise.
-            const bool device_target = std::holds_alternative<InputPath::DeviceParam>(target.value);
-            const bool any_bool = std::ranges::any_of(
-                modulation.sources,
-                [](const clip::modulation::ModulationSource& source) {
-                    return std::holds_alternative<clip::modulation::ModulationMapping::Bool>(
-                        source.mapping.value);
-                });
-            if (modulation.sources.empty() || (device_target && !any_bool))
-                continue;
-            const std::optional<clip::InputTargetInfo> info =
-                clip::describe_input_target(document.clips, clip, target);
-            if (!info)
-                continue;
-            const bool wants_bool = info->kind == ValueKind::bool_;
-            for (const clip::modulation::ModulationSource& source : modulation.sources)
-            {
-                const bool maps_bool =
-                    std::holds_alternative<clip::modulation::ModulationMapping::Bool>(source.mapping.value);
-                if (maps_bool != wants_bool)
-                    mismatches.push_back(
-                        Diagnostic::MappingShapeMismatch{id, target, source.source, info->kind});
-            }
+            // Few sources dangle, so a list serves to report each once.
+            if (std::find(dangling.begin(), dangling.end(), source) == dangling.end())
+                dangling.push_back(source);
+            return;
         }
-        std::sort(mismatches.begin(), mismatches.end(),
-                  [](const Diagnostic::MappingShapeMismatch& a, const Diagnostic::MappingShapeMismatch& b)
-                  {
-                      if (auto order = a.target <=> b.target; order != 0)
-                          return order < 0;
-                      return source_order(a.source, b.source) < 0;
-                  });
-        for (Diagnostic::MappingShapeMismatch& mismatch : mismatches)
-            findings.add_excluding(id, std::move(mismatch));
+        if (!expected)
+            return;
+        if (*found != *expected && (*found == ValueKind::bool_ || *expected == ValueKind::bool_))
+            kind_mismatches.push_back(clip::ClipSourceTypeMismatch{role, source, *found, *expected, target});
+    };
+    for (const auto& [target, modulation] : records.clip().connections.modulations)
+    {
+        // Both kind checks compare with the target's kind, none when the target does not resolve.
+        std::optional<ValueKind> expected = target_kind(records, target);
+        if (modulation.base)
+            look_at(target, expected, SourceRole::base, *modulation.base);
+        for (const clip::modulation::ModulationSource& source : modulation.sources)
+        {
+            look_at(target, expected, SourceRole::modulation, source.source);
+            if (!expected)
+                continue;
+            const bool maps_bool =
+                std::holds_alternative<clip::modulation::ModulationMapping::Bool>(source.mapping.value);
+            if (maps_bool != (*expected == ValueKind::bool_))
+                shape_mismatches.push_back(
+                    Diagnostic::MappingShapeMismatch{id, target, source.source, *expected});
+        }
     }
+
+    for (const Source& source : dangling)
+        findings.add_excluding(id, Diagnostic::DanglingSource{id, source});
+    // Each target holds a source once, so these orders leave no ties.
+    std::sort(kind_mismatches.begin(), kind_mismatches.end(),
+              [](const clip::ClipSourceTypeMismatch& a, const clip::ClipSourceTypeMismatch& b)
+              {
+                  if (auto order = a.target <=> b.target; order != 0)
+                      return order < 0;
+                  if (auto order = source_order(a.source, b.source); order != 0)
+                      return order < 0;
+                  return a.role < b.role;
+              });
+    for (clip::ClipSourceTypeMismatch& mismatch : kind_mismatches)
+        findings.add_excluding(id, Diagnostic::SourceTypeMismatch{id, std::move(mismatch.target),
+                                                                  mismatch.source, mismatch.found,
+                                                                  mismatch.expected, mismatch.role});
+    std::sort(shape_mismatches.begin(), shape_mismatches.end(),
+              [](const Diagnostic::MappingShapeMismatch& a, const Diagnostic::MappingShapeMismatch& b)
+              {
+                  if (auto order = a.target <=> b.target; order != 0)
+                      return order < 0;
+                  return source_order(a.source, b.source) < 0;
+              });
+    for (Diagnostic::MappingShapeMismatch& mismatch : shape_mismatches)
+        findings.add_excluding(id, std::move(mismatch));
 }
 
 void check_stored_value_kinds(ClipRecords& records, Findings& findings)
@@ -256,7 +321,7 @@ void check_base_spans(const ClipRecords& records, Findings& findings)
         const std::optional<StoredValueTarget> stored = stored_target_of(target);
         if (base == nullptr || !stored)
             continue;
-        const clip::inputs::Input* input = clip.input_entry(*base);
+        const clip::inputs::Input* input = records.input(*base);
         if (input == nullptr)
             continue;
         float lo = 0.0f;
