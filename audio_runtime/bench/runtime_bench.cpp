@@ -209,10 +209,13 @@ void BM_report_path(benchmark::State& state)
     // busy while the callbacks run (five would pass the 512 events the loop lets wait for credit).
     const auto burst = static_cast<std::size_t>(state.range(0));
     std::uint64_t expected = events_per_block;
+    std::chrono::steady_clock::duration callbacks{};
     for (auto _ : state)
     {
+        const auto pumped = std::chrono::steady_clock::now();
         for (std::size_t b = 0; b < burst; ++b)
             stream->pump(block_frames);
+        callbacks += std::chrono::steady_clock::now() - pumped;
         expected += burst * events_per_block;
         if (!wait_for(expected))
         {
@@ -223,6 +226,9 @@ void BM_report_path(benchmark::State& state)
     runtime->stop();
     if (readings.load(std::memory_order_acquire) != expected)
         state.SkipWithError("more readings than probe values");
+    // The audio thread's share: the callbacks that run the program and push the parts.
+    state.counters["callback_us"] = std::chrono::duration<double, std::micro>(callbacks).count() /
+                                    static_cast<double>(state.iterations() * burst);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * burst * events_per_block));
 }
 
