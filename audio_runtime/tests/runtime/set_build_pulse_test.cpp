@@ -1,0 +1,244 @@
+// A build taken by a runtime on the real ALSA host: the PulseAudio server that the test command starts for
+// the tests (scripts/sound_server), reached through ALSA's "pulse" device, with its null sink's monitor
+// recorded by parec while a clip plays and an edit swaps the program under it.
+
+#include "audio_runtime/src/runtime/triggers.h"
+#include "audio_runtime/tests/runtime/set_build_support.h"
+
+#include "corvane/src/build/build.h"
+#include "corvane/src/document/document.h"
+#include "corvane/src/ops/kinds.h"
+#include "parvo/src/host/alsa_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace audio_runtime::testing
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t rate = 48000;
+constexpr double pitch = 440.0;
+
+// Waits until `done` holds; the bound only keeps a broken build from hanging the test run.
+template <class Done> bool wait_for(Done done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Only ALSA's "pulse" device, also as the default.
+class PulseHost final : public parvo::host::Host
+{
+public:
+    parvo::host::HostResult<std::vector<std::unique_ptr<parvo::host::Device>>> output_devices() override
+    {
+        std::vector<std::unique_ptr<parvo::host::Device>> devices;
+        devices.push_back(parvo::host::AlsaHost::device("pulse"));
+        return devices;
+    }
+    std::unique_ptr<parvo::host::Device> default_output_device() override
+    {
+        return parvo::host::AlsaHost::device("pulse");
+    }
+};
+
+// Runs parec on the sink's monitor, writing raw stereo f32 at `rate` into `path`; stopped by its pid.
+class Recorder
+{
+public:
+    Recorder(const std::string& sink, const std::string& path)
+    {
+        std::string device = "--device=" + sink + ".monitor";
+        std::string rate_arg = "--rate=" + std::to_string(rate);
+        const char* argv[] = {"parec",        device.c_str(), "--format=float32le", rate_arg.c_str(),
+                              "--channels=2", "--raw",        "--latency-msec=10",  nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int code = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (code != 0)
+            pid_ = -1;
+    }
+    ~Recorder() { stop(); }
+
+    bool started() const { return pid_ > 0; }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::uintmax_t file_size(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<std::uintmax_t>(file.tellg()) : 0;
+}
+
+// The left channel of the recording.
+std::vector<float> read_left(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    std::vector<float> left;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
+        left.push_back(samples[i]);
+    return left;
+}
+
+// The longest stretch [begin, end) of the recording without a gap, a millisecond in which every sample is
+// quiet; a sine at our level is quiet only for a few samples around each zero crossing.
+std::pair<std::size_t, std::size_t> longest_sounding(const std::vector<float>& samples)
+{
+    constexpr std::size_t gap = rate / 1000;
+    std::pair<std::size_t, std::size_t> best{0, 0};
+    std::optional<std::size_t> begin;
+    std::size_t last_loud = 0;
+    auto close = [&]
+    {
+        if (begin && last_loud + 1 - *begin > best.second - best.first)
+            best = {*begin, last_loud + 1};
+        begin.reset();
+    };
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        if (std::fabs(samples[i]) > 0.1f)
+        {
+            if (!begin)
+                begin = i;
+            last_loud = i;
+        }
+        else if (begin && i - last_loud >= gap)
+            close();
+    }
+    close();
+    return best;
+}
+
+TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
+{
+    if (const char* failure = std::getenv("VESSIK_PULSE_FAILURE"))
+        GTEST_SKIP() << "the test script's sound server could not start: " << failure;
+    const char* sink = std::getenv("VESSIK_PULSE_SINK");
+    if (sink == nullptr)
+        GTEST_SKIP() << "no PulseAudio server of the test script's own (VESSIK_PULSE_SINK is unset): run the "
+                        "tests through scripts/sound_server, as scripts/test does";
+    const std::string path =
+        ::testing::TempDir() + "audio_runtime_pulse_" + std::to_string(getpid()) + ".f32";
+    Recorder recorder(sink, path);
+    ASSERT_TRUE(recorder.started()) << "parec could not be started";
+    ASSERT_TRUE(wait_for([&] { return file_size(path) > 0; })) << "parec recorded nothing";
+
+    corvane::ops::install_engine_kinds();
+    PulseHost host;
+    std::unique_ptr<runtime::AudioRuntime> runtime = runtime::AudioRuntime::create(host, 2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<runtime::RuntimeUpdate> delivered;
+    runtime->subscribe(
+        [&](std::uint64_t, const std::vector<runtime::RuntimeUpdate>& list)
+        {
+            std::lock_guard lock(mutex);
+            delivered.insert(delivered.end(), list.begin(), list.end());
+            changed.notify_all();
+        });
+    const auto delivered_has = [&](const runtime::RuntimeUpdate& wanted)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(
+            lock, 30s,
+            [&] { return std::find(delivered.begin(), delivered.end(), wanted) != delivered.end(); });
+    };
+
+    corvane::run::RunnerConfig config;
+    config.arena_bytes = 1 << 20;
+    config.voice_slots = 4;
+    config.stream_lanes = 2;
+    // Buffers of 4096 frames: a sound server that runs late under a loaded machine still finds frames queued.
+    auto started = runtime->start(
+        std::nullopt, parvo::output::SampleRateRequest{parvo::output::SampleRateRequest::Preferred{rate}},
+        4096, config);
+    ASSERT_TRUE(started.ok()) << started.error().text();
+
+    // Two seconds of sine; the edit ends the clip after one and a half.
+    auto files = std::make_shared<MemoryFiles>();
+    auto document = empty_document();
+    add_asset(*document, *files, 1, sine(pitch, rate, 2 * rate), rate);
+    const ClipId clip = named_clip("clip");
+    ClipSpec spec{clip, play_asset(1, 2 * rate, rate)};
+    ASSERT_TRUE(runtime->set_build(*make_build({spec}), {}, *document, files).ok());
+    ASSERT_EQ(runtime::start_trigger(*runtime, clip, 1, {}), runtime::StartResult::sent);
+    ASSERT_TRUE(delivered_has(runtime::VoiceStarted{1, clip, 0}));
+
+    // Half a second into the recording, the edit.
+    const std::uintmax_t half_second = rate / 2 * 2 * sizeof(float);
+    const std::uintmax_t at_start = file_size(path);
+    ASSERT_TRUE(wait_for([&] { return file_size(path) >= at_start + half_second; }));
+    spec.audio->tail_start = spec.audio->tail_end = rate * 3 / 2;
+    ASSERT_TRUE(runtime->set_build(*make_build({spec}), {}, *document, files).ok());
+    ASSERT_TRUE(delivered_has(runtime::VoiceEnded{1}));
+    const std::uintmax_t at_end = file_size(path);
+    ASSERT_TRUE(wait_for([&] { return file_size(path) >= at_end + half_second; }));
+    runtime->stop();
+    recorder.stop();
+
+    std::vector<float> left = read_left(path);
+    std::remove(path.c_str());
+    auto [begin, end] = longest_sounding(left);
+    const double seconds = static_cast<double>(end - begin) / rate;
+    // The edit came half a second in: the sound went on through the swap, without a gap, to the end the
+    // edit gave the clip (one and a half seconds of its two, less the quiet samples at the ends).
+    EXPECT_NEAR(seconds, 1.5, 0.01) << "the longest stretch of sine without a gap is " << seconds << " s";
+
+    std::size_t rising = 0;
+    const std::size_t trim = rate / 100;
+    for (std::size_t i = begin + trim + 1; i + trim < end; ++i)
+        if (left[i - 1] < 0.0f && left[i] >= 0.0f)
+            ++rising;
+    const double measured = static_cast<double>(end - begin - 2 * trim) / rate;
+    EXPECT_NEAR(static_cast<double>(rising) / measured, pitch, 2.0 / measured);
+}
+
+} // namespace
+} // namespace audio_runtime::testing
