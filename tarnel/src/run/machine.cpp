@@ -138,16 +138,21 @@ RunResult run_return(const Stage::Return& stage, const Frame& frame, const Frame
 {
     for (std::size_t i = 0; i < stage.values.size(); ++i)
     {
-        auto value = read_operand(stage.values[i], frame, context, pipeline);
-        if (!value)
-            return base::fail(std::move(value).error());
+        io::DataRef value;
+        if (!assign_plain_operand(stage.values[i], frame, value))
+        {
+            auto read = read_operand(stage.values[i], frame, context, pipeline);
+            if (!read)
+                return base::fail(std::move(read).error());
+            value = *read;
+        }
         if (i >= outputs.views.size())
             base::fatal_stopf(mm::output_not_provided, i);
         const io::DataMut& output = outputs.views[i];
         if (const io::UntypedStreamMut* stream = output.stream_data();
             stream != nullptr && (outputs.end > stream->shape.frames || outputs.start > outputs.end))
             base::fatal_stopf(mm::output_not_provided, i);
-        compose_from(output.slice_frames(outputs.start, outputs.end), *value);
+        compose_from(output.slice_frames(outputs.start, outputs.end), value);
     }
     return {};
 }
@@ -159,6 +164,9 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(stage.args.size());
     for (std::size_t i = 0; i < stage.args.size(); ++i)
     {
+        std::construct_at(&arguments[i]);
+        if (assign_plain_operand(stage.args[i], frame, arguments[i]))
+            continue;
         auto argument = read_operand(stage.args[i], frame, context, pipeline);
         if (!argument)
             return base::fail(std::move(argument).error());
@@ -178,16 +186,17 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     frame.output_buffers.clear();
     for (std::size_t i = 0; i < outputs; ++i)
     {
-        io::DataMut buffer =
-            alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events);
         std::size_t reg = stage.outputs[i].index();
         check_index(reg, frame.registers.size());
         // Frames outside the segment keep the register's earlier value, but never this Call's own result
         // from an earlier turn of a loop.
         const std::optional<std::size_t>& writer = frame.writers[reg];
         if (frame.registers[reg] && (!writer || *writer != index))
-            compose_from(buffer, *frame.registers[reg]);
-        frame.output_buffers.push_within(buffer);
+            frame.output_buffers.push_within(alloc_prefilled_buffer(
+                context.arena, stage.output_types[i], frame.frame_count, events, *frame.registers[reg]));
+        else
+            frame.output_buffers.push_within(
+                alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events));
     }
     frame.resume_point = index;
     frame.suspended = true;

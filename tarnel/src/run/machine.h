@@ -181,6 +181,9 @@ base::Result<io::DataRef, RunError> read_operand(const program::StageOperand& op
 // input views, as read_operand reads it but without building a result; false (nothing pushed) for every other
 // operand, which read_operand reads.
 bool push_plain_operand(const program::StageOperand& operand, Frame& frame) noexcept;
+// Audio thread. As push_plain_operand, into `view`.
+bool assign_plain_operand(const program::StageOperand& operand, const Frame& frame,
+                          io::DataRef& view) noexcept;
 
 // Audio thread. A Call's offset or length; `kind` is "offset" or "length".
 base::Result<std::size_t, RunError> read_segment_operand(const program::StageOperand& operand,
@@ -233,5 +236,8 @@ void store_memory(const io::DataRef& value, data_type::ElementVec& memory) noexc
 // Audio thread. An output buffer for `port` in a frame of `frames` frames holding up to `events` events.
 io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
                                 std::size_t events) noexcept;
+// Audio thread. As alloc_output_buffer, then written from `source` as compose_from writes it.
+io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
+                                   std::size_t events, const io::DataRef& source) noexcept;
 
 } // namespace tarnel::run

@@ -202,27 +202,46 @@ io::DataRef constant_view(const data_type::ElementVec& values) noexcept
 
 } // namespace
 
-bool push_plain_operand(const StageOperand& operand, Frame& frame) noexcept
+namespace
+{
+
+// The operand forms read without a result, each view handed to `sink`.
+template <class Sink>
+[[gnu::always_inline]] inline bool plain_operand(const StageOperand& operand, const Frame& frame,
+                                                 Sink sink) noexcept
 {
     switch (operand.kind.index())
     {
     case 0:
-        frame.input_views.push_within(constant_view(std::get<StageOperand::Constant>(operand.kind).values));
+        sink(constant_view(std::get<StageOperand::Constant>(operand.kind).values));
         return true;
     case 4:
     {
         std::uint64_t index = std::get<StageOperand::PipelineInput>(operand.kind).index;
         if (index >= frame.inputs.views.size())
             return false;
-        frame.input_views.push_within(input_view(frame, static_cast<std::size_t>(index)));
+        sink(input_view(frame, static_cast<std::size_t>(index)));
         return true;
     }
     case 5:
-        frame.input_views.push_within(register_value(frame, std::get<StageOperand::Register>(operand.kind)));
+        sink(register_value(frame, std::get<StageOperand::Register>(operand.kind)));
         return true;
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool push_plain_operand(const StageOperand& operand, Frame& frame) noexcept
+{
+    return plain_operand(operand, frame,
+                         [&frame](const io::DataRef& view) { frame.input_views.push_within(view); });
+}
+
+bool assign_plain_operand(const StageOperand& operand, const Frame& frame, io::DataRef& view) noexcept
+{
+    return plain_operand(operand, frame, [&view](const io::DataRef& read) { view = read; });
 }
 
 base::Result<io::DataRef, RunError> read_operand(const StageOperand& operand, const Frame& frame,
@@ -277,10 +296,15 @@ base::Result<std::size_t, RunError> read_segment_operand(const StageOperand& ope
         operand.as<StageOperand::PipelineInput>() == nullptr &&
         operand.as<StageOperand::Register>() == nullptr && operand.as<StageOperand::Parameter>() == nullptr)
         return not_scalar();
-    auto view = read_operand(operand, frame, context, pipeline);
-    if (!view)
-        return base::fail(std::move(view).error());
-    const io::ElementSlice* uniform = view->uniform_values();
+    io::DataRef view;
+    if (!assign_plain_operand(operand, frame, view))
+    {
+        auto read = read_operand(operand, frame, context, pipeline);
+        if (!read)
+            return base::fail(std::move(read).error());
+        view = *read;
+    }
+    const io::ElementSlice* uniform = view.uniform_values();
     if (uniform == nullptr || uniform->size() != 1)
         return not_scalar();
     Scalar value = *uniform->single_value();
@@ -340,6 +364,35 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
             if (field.width && *field.width == 0)
                 base::fatal_stop(mm::zero_lanes);
     return alloc_event_payload(arena, port, frames, events);
+}
+
+io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
+                                   std::size_t events, const io::DataRef& source) noexcept
+{
+    // A stream of the buffer's own layout and type is copied whole, so the buffer needs no zeroing first.
+    const ops::AtomType* atom = port.as_atom();
+    const io::UntypedStreamRef* stream = source.stream_data();
+    if (atom != nullptr && atom->timing == data_type::Timing::stream && stream != nullptr &&
+        stream->values.element_type() == atom->element)
+    {
+        std::uint16_t width = atom->width.value_or(1);
+        std::size_t size = data_type::element_size(atom->element);
+        std::size_t count = 0;
+        if (size != 0 && !__builtin_mul_overflow(frames, std::size_t{width}, &count) &&
+            stream->shape == io::StreamDataShape::interleaved(width, frames) &&
+            stream->values.size() == count)
+        {
+            std::size_t bytes = Arena::byte_size(count, size);
+            void* data = arena.allocate_bytes(bytes, size);
+            if (bytes != 0)
+                std::memcpy(data, stream->values.data(), bytes);
+            return io::DataMut::stream(io::ElementSliceMut(atom->element, data, count),
+                                       io::StreamDataShape::interleaved(width, frames));
+        }
+    }
+    io::DataMut buffer = alloc_output_buffer(arena, port, frames, events);
+    compose_from(buffer, source);
+    return buffer;
 }
 
 void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::size_t stage,

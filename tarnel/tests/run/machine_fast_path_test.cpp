@@ -1,10 +1,13 @@
 // The run machine's direct paths against its general ones: operands pushed without a result read as
-// read_operand reads them, and dense output buffers come out as the general allocator lays them out.
+// read_operand reads them, dense output buffers come out as the general allocator lays them out, and a Call's
+// pre-filled buffer holds what compose_from writes into a fresh one.
 
 #include "tarnel/tests/run/machine_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -143,6 +146,57 @@ TEST(MachineFastPath, DenseOutputBuffersMatchTheGeneralAllocator)
             {
                 EXPECT_EQ(std::memcmp(fast.stream_data()->values.data(), zero.data(), bytes), 0);
             }
+        }
+    }
+}
+
+TEST(MachineFastPath, PrefilledBuffersHoldWhatComposeWrites)
+{
+    std::vector<float> stereo(2 * 6), longer(2 * 9), one = {4.5f}, none;
+    for (std::size_t i = 0; i < longer.size(); ++i)
+        longer[i] = static_cast<float>(i) * 0.5f - 2.0f;
+    std::copy(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(stereo.size()), stereo.begin());
+    auto stream_of = [](const std::vector<float>& values, io::StreamDataShape shape)
+    { return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(values)), shape); };
+
+    struct Case
+    {
+        std::string name;
+        PortType port;
+        std::size_t frames;
+        io::DataRef source;
+    };
+    const Case cases[] = {
+        {"stream of the buffer's layout", f32_stream(2), 6,
+         stream_of(stereo, io::StreamDataShape::interleaved(2, 6))},
+        {"longer stream", f32_stream(2), 6, stream_of(longer, io::StreamDataShape::interleaved(2, 9))},
+        {"broadcast element", f32_stream(2), 6, stream_of(one, {0, 6, 0, 2})},
+        {"one frame, one channel", f32_stream(), 1, stream_of(one, io::StreamDataShape::interleaved(1, 1))},
+        {"stream without frames", f32_stream(2), 0, stream_of(none, io::StreamDataShape::interleaved(2, 0))},
+        {"uniform scalar into a stream", f32_stream(), 6,
+         io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(one)))},
+        {"uniform scalar into a uniform", atom(PrimitiveType::f32, Timing::uniform), 6,
+         io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(one)))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena arena(1 << 12);
+        std::memset(arena.allocate_bytes(1 << 11, 64), 0xAB, 1 << 11);
+        arena.reset();
+        io::DataMut fast = alloc_prefilled_buffer(arena, c.port, c.frames, 4, c.source);
+        io::DataMut general = alloc_output_buffer(arena, c.port, c.frames, 4);
+        compose_from(general, c.source);
+        ASSERT_EQ(fast.timing(), general.timing());
+        std::span<const float> got = fast.flat_mut<float>();
+        std::span<const float> want = general.flat_mut<float>();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+                << "element " << i;
+        if (const io::UntypedStreamMut* stream = general.stream_data())
+        {
+            EXPECT_EQ(fast.stream_data()->shape, stream->shape);
         }
     }
 }
