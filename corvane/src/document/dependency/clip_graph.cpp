@@ -40,6 +40,16 @@ std::size_t KeyedClipHash::operator()(const ClipId& id) const noexcept
 
 ClipGraph::ClipGraph() : index_(0, KeyedClipHash::fresh()) {}
 
+void ClipGraph::reserve(std::size_t nodes, std::size_t edges)
+{
+    nodes_.reserve(nodes);
+    adjacency_.reserve(nodes);
+    outgoing_.reserve(nodes);
+    index_.reserve(nodes);
+    edges_.reserve(edges);
+    edge_keys_.reserve(edges);
+}
+
 void ClipGraph::add_node(const ClipId& id)
 {
     if (index_.contains(id))
@@ -89,12 +99,14 @@ ClipGraph build_clip_graph(const Document& document)
     };
     std::vector<Record> records;
     records.reserve(document.clips.size());
+    std::size_t instance_count = 0;
     for (const auto& [id, clip] : document.clips)
     {
         Record record{id, {}};
         record.children.reserve(clip.instances.size());
         for (const auto& [instance_id, instance] : clip.instances)
             record.children.push_back(instance.clip);
+        instance_count += record.children.size();
         records.push_back(std::move(record));
     }
     // Ids are distinct, so the order does not depend on the sort.
@@ -102,6 +114,7 @@ ClipGraph build_clip_graph(const Document& document)
               [](const Record& a, const Record& b) { return a.clip < b.clip; });
 
     ClipGraph graph;
+    graph.reserve(records.size(), instance_count);
     for (const Record& record : records)
         graph.add_node(record.clip);
     for (const Record& record : records)

@@ -62,6 +62,9 @@ class ClipGraph
 public:
     ClipGraph();
 
+    // Room for that many nodes and edges, so that building a large graph does not grow its tables step by
+    // step; changes nothing else.
+    void reserve(std::size_t nodes, std::size_t edges);
     // Adding a node already present changes nothing.
     void add_node(const ClipId& id);
     // Both ends must be nodes, or the program stops. A new edge appends (to, Outgoing) to from's entries and,
