@@ -180,6 +180,11 @@ private:
     OutputAnswer last_output_;
 };
 
+// Asks the memory for a clip's entry in the document's map, and for the first records its maps and lists
+// point at, ahead of their use; changes nothing.
+void warm_clip_object(const void* entry) noexcept;
+void warm_clip_parts(const clip::Clip& clip) noexcept;
+
 // The checks of one clip; those that exclude say so.
 
 // Excludes: instances of clips the document lacks.

@@ -210,6 +210,31 @@ ClipRecords::Route route_of(ClipRecords& records, const clip::mixer::ChannelSour
 
 } // namespace
 
+void warm_clip_object(const void* entry) noexcept
+{
+    const char* bytes = static_cast<const char*>(entry);
+    constexpr std::size_t size = sizeof(std::pair<const ClipId, clip::Clip>);
+    for (std::size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+void warm_clip_parts(const clip::Clip& clip) noexcept
+{
+    auto first = [](const auto& map)
+    {
+        if (!map.empty())
+            __builtin_prefetch(&*map.begin());
+    };
+    first(clip.mixer.channel_records);
+    first(clip.connections.modulations);
+    first(clip.connections.outputs);
+    first(clip.instances);
+    first(clip.inputs.records);
+    first(clip.modulators.modulators);
+    first(clip.core_input_values);
+    __builtin_prefetch(clip.mixer.channels.data());
+}
+
 void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip)
 {
     document_ = &document;

@@ -29,8 +29,18 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     check_tree_placements(*this, findings);
     ClipRecords records;
     KindDescriptors kind_descriptors;
-    for (const auto& [id, clip] : clips)
+    // The clips' records lie scattered over the heap: the ones ahead are asked for early so that their loads
+    // overlap the checks of this clip instead of each stalling in turn.
+    auto ahead = clips.begin();
+    for (int i = 0; i < 2 && ahead != clips.end(); ++i)
+        warm_clip_object(&*ahead++);
+    for (auto at = clips.begin(); at != clips.end(); ++at)
     {
+        const auto& [id, clip] = *at;
+        if (ahead != clips.end())
+            warm_clip_object(&*ahead++);
+        if (auto next = std::next(at); next != clips.end())
+            warm_clip_parts(next->second);
         records.load(*this, id, clip);
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
