@@ -106,6 +106,20 @@ Clip& parent_sending(Document& document, data_type::ChannelType from, data_type:
     return held;
 }
 
+// The parent playing the child, with the child's output channel of `output` routed into a mono channel.
+Clip& parent_routing(Document& document, data_type::ChannelType output)
+{
+    Clip& played = add(document, child, stack_clip());
+    played.mixer.push_channel(channel_b, channel_of(output));
+    played.mixer.mark_output(channel_b);
+    Clip& held = add(document, parent, stack_clip({{plays, child}}));
+    held.mixer.push_channel(channel_a, channel_of(mono_type));
+    held.connections.outputs.emplace(clip::mixer::ChannelSource{clip::mixer::ChannelSource::InstanceOutput{
+                                         plays, OutputId::checked(channel_b.uuid.to_string())}},
+                                     channel_a);
+    return held;
+}
+
 float gain_max()
 {
     return clip::mixer::device::gain_descriptor().quantity.as_number()->max;
@@ -284,6 +298,11 @@ std::vector<CheckCase> check_cases()
          [](Document& d) { parent_sending(d, stereo_type, mono_type); },
          [](Document& d) { parent_sending(d, mono_type, stereo_type); },
          {D::ChannelInputTypeMismatch{parent, stereo_type, mono_type, channel_b}}},
+        // A played clip's stereo output routed into a mono channel; its mono output fits.
+        {"ChannelInputTypeMismatchOfARoute",
+         [](Document& d) { parent_routing(d, stereo_type); },
+         [](Document& d) { parent_routing(d, mono_type); },
+         {D::ChannelInputTypeMismatch{parent, stereo_type, mono_type, channel_a}}},
         {"MissingAsset",
          [](Document& d) { add(d, parent, audio_clip(asset, 100)); },
          [](Document& d)
