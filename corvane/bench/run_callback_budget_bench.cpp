@@ -2,21 +2,16 @@
 // subtractive synthesiser with 16 voices, then a filter, a compressor and a delay) through the audio
 // callback of a stereo device at 48 kHz, against the same DSP as plain loops on raw arrays (Poly renders the
 // voices; the filter, compressor and delay run their primitives frame by frame; the mono sum goes to both
-// channels, gained and interleaved). Each callback is timed on its own, so the counters give the mean and
-// the 99.9th percentile in µs, the share of the buffer period, and the allocations per buffer.
+// channels of a planar buffer, then interleaved). Each callback is timed on its own, so the counters give the
+// mean and the 99.9th percentile in µs, the share of the buffer period, and the allocations per buffer.
 // Single-threaded; the stream pool's worker idles.
 
 #include "base/testing/alloc_counter.h"
+#include "corvane/bench/callback_budget_chain.h"
 #include "corvane/src/ops/compressor.h"
 #include "corvane/src/ops/delay.h"
 #include "corvane/src/ops/filter.h"
-#include "corvane/src/ops/kinds.h"
 #include "corvane/src/run/audio_callback.h"
-#include "tarnel/src/compile/module_compiler.h"
-#include "tarnel/src/hir/builder.h"
-#include "tarnel/src/hir/lower/module.h"
-#include "tarnel/src/mir/opt/pipeline.h"
-#include "tarnel/src/program/program.h"
 #include "wobrix/src/core/delay.h"
 #include "wobrix/src/core/filter/second_order/state_variable.h"
 #include "wobrix/src/synth/instrument/poly.h"
@@ -35,12 +30,8 @@
 namespace
 {
 
-namespace hir = tarnel::hir;
-namespace ops = tarnel::ops;
 using namespace corvane::run;
-using tarnel::data_type::ElementVec;
-using tarnel::data_type::PrimitiveType;
-using tarnel::data_type::Timing;
+using namespace corvane_bench;
 using wobrix::core::Control;
 using wobrix::synth::instrument::EnvelopeParams;
 using wobrix::synth::instrument::Poly;
@@ -48,121 +39,10 @@ using wobrix::synth::instrument::SynthVoice;
 using wobrix::synth::instrument::VoiceControls;
 using wobrix::synth::instrument::Waveform;
 
-constexpr float rate = 48000.0f;
-constexpr std::size_t notes = 16;
+constexpr float rate = budget_rate;
 constexpr std::size_t channels = 2;
-constexpr std::uint64_t program_id = 1;
 // Enough callbacks that the 99.9th percentile stands on a few dozen of them.
 constexpr std::int64_t callbacks = 40'000;
-
-// The synthesiser's 15 parameters in input order: amplitude envelope (attack s, decay s, sustain, release
-// s), gain, waveform (saw), pulse width, filter mode (low-pass), cutoff Hz, Q, filter envelope amount
-// (semitones), filter envelope.
-constexpr std::array<float, 15> synth_params{0.005f,  0.2f,    0.7f,  0.3f,  0.5f, 1.0f, 0.5f, 0.0f,
-                                             2000.0f, 0.7071f, 12.0f, 0.01f, 0.3f, 0.5f, 0.4f};
-// Filter: cutoff Hz, Q, mode (low-pass).
-constexpr std::array<float, 3> filter_params{1200.0f, 1.0f, 0.0f};
-// Compressor: threshold dB, compression, attack ms, release ms, knee dB, make-up dB.
-constexpr std::array<float, 6> compressor_params{-24.0f, 0.75f, 5.0f, 120.0f, 6.0f, 3.0f};
-// Delay: time ms, feedback, mix.
-constexpr std::array<float, 3> delay_params{250.0f, 0.4f, 0.3f};
-
-float pitch(std::size_t note)
-{
-    return 48.0f + static_cast<float>(note);
-}
-constexpr float velocity = 0.5f;
-
-// Literal arguments in port order.
-template <std::size_t N>
-std::vector<hir::ExprId> literals(hir::HirBuilder& b, const std::array<float, N>& values)
-{
-    std::vector<hir::ExprId> ids;
-    for (float value : values)
-        ids.push_back(b.push_expr(hir::Literal{ElementVec::from_elements<float>({value})}));
-    return ids;
-}
-
-hir::Ty f32_stream()
-{
-    return hir::Ty::scalar(PrimitiveType::f32, Timing::stream);
-}
-
-// The clip's function: its four host parameters in, its tail, stage and mono audio out.
-hir::HirFunction clip_function()
-{
-    auto clip_notes = std::make_shared<std::vector<ops::ClipNote>>();
-    for (std::size_t n = 0; n < notes; ++n)
-        clip_notes->push_back({0.0, 1.0e6, pitch(n), velocity, n + 1});
-    const ops::NotesOperator notes_op{std::move(clip_notes), 0.0, 0.0, 1.0e6, 1.0e6};
-
-    hir::HirBuilder b("clip",
-                      {f32_stream(), hir::Ty::scalar(PrimitiveType::i32, Timing::uniform), f32_stream()});
-    const hir::ExprId body = b.add_param(f32_stream(), "body_dist");
-    b.add_param(hir::Ty::scalar(PrimitiveType::i64, Timing::stream), "trigger_key");
-    const hir::ExprId instance =
-        b.add_param(hir::Ty::scalar(PrimitiveType::i64, Timing::stream), "instance_key");
-    const hir::ExprId tempo = b.add_param(f32_stream(), "tempo");
-
-    const hir::Ty note_events = hir::Ty::structured_event(
-        {hir::Atom{PrimitiveType::i32, std::nullopt}, hir::Atom{PrimitiveType::i64, std::nullopt},
-         hir::Atom{PrimitiveType::f32, std::nullopt}, hir::Atom{PrimitiveType::f32, std::nullopt}});
-    const std::vector<hir::ExprId> core = b.let_many(
-        b.body_stmts(),
-        {{f32_stream(), "tail_dist"},
-         {hir::Ty::scalar(PrimitiveType::bool_, Timing::uniform), "active"},
-         {note_events, "notes"},
-         {hir::Ty::atom_type(hir::Atom{PrimitiveType::f32, 2}, Timing::uniform), "position"}},
-        b.push_expr(hir::Apply{{body, tempo, instance}, ops::Operator(notes_op), hir::StateKey(1)}));
-
-    auto device = [&](ops::Operator op, hir::ExprId input, std::vector<hir::ExprId> params, std::uint64_t key)
-    {
-        params.insert(params.begin(), input);
-        return b.push_expr(hir::Apply{std::move(params), std::move(op), hir::StateKey(key)});
-    };
-    const hir::ExprId synth = b.let_in_body(
-        f32_stream(),
-        device(ops::Operator(ops::SubtractiveOperator{16}), core[2], literals(b, synth_params), 2),
-        "subtractive");
-    const hir::ExprId filtered = b.let_in_body(
-        f32_stream(), device(ops::Operator(ops::Filter{false}), synth, literals(b, filter_params), 3),
-        "filter");
-    const std::vector<hir::ExprId> compressed = b.let_many(
-        b.body_stmts(), {{f32_stream(), "compressor"}, {f32_stream(), "gain_reduction_db"}},
-        device(ops::Operator(ops::Compressor{false}), filtered, literals(b, compressor_params), 4));
-    const hir::ExprId delayed = b.let_in_body(
-        f32_stream(), device(ops::Operator(ops::Delay{false}), compressed[0], literals(b, delay_params), 5),
-        "delay");
-    const hir::ExprId stage =
-        b.let_in_body(hir::Ty::scalar(PrimitiveType::i32, Timing::uniform),
-                      b.push_expr(hir::Cast{hir::Atom{PrimitiveType::i32, std::nullopt}, core[1]}), "stage");
-    return std::move(b).finish({core[0], stage, delayed});
-}
-
-// The clip's program, lowered, optimised and compiled for blocks of the device buffer's size; a failure
-// gives none.
-std::shared_ptr<const tarnel::program::Program> clip_program(std::size_t frames, std::string& error)
-{
-    corvane::ops::install_engine_kinds();
-    hir::HirModule module;
-    module.declare_function(hir::FunctionId(1));
-    module.define_function(hir::FunctionId(1), clip_function());
-    auto lowered = hir::lower::lower_module(module);
-    if (!lowered.ok())
-    {
-        error = "the clip did not lower";
-        return nullptr;
-    }
-    tarnel::mir::opt::optimise_module(*lowered, tarnel::mir::opt::SimplifyOptions{});
-    tarnel::compile::ModuleCompiler compiler;
-    auto program = compiler.compile_module(*lowered, tarnel::compile::EngineSetting{frames, rate}, {});
-    if (!program.ok())
-    {
-        error = tarnel::compile::debug_text(program.error());
-        return nullptr;
-    }
-    return std::make_shared<const tarnel::program::Program>(std::move(*program));
-}
 
 // The thread's CPU time (what the callback costs, whatever else the machine runs) and the wall time of each
 // callback, in µs.
@@ -246,8 +126,8 @@ struct PlainChain
     {
         for (std::size_t v = 0; v < poly.voice_count(); ++v)
             poly.voice(v).set_waveform(Waveform::saw);
-        for (std::size_t n = 0; n < notes; ++n)
-            poly.note_on(n + 1, {pitch(n), velocity, envelope(0), envelope(11)});
+        for (std::size_t n = 0; n < budget_notes; ++n)
+            poly.note_on(n + 1, {budget_pitch(n), budget_velocity, envelope(0), envelope(11)});
     }
 
     void render()
@@ -324,13 +204,12 @@ void BM_callback_budget(benchmark::State& state)
 {
     const auto frames = static_cast<std::size_t>(state.range(0));
     std::string error;
-    std::shared_ptr<const tarnel::program::Program> program = clip_program(frames, error);
-    if (!program)
+    std::optional<BudgetVoice> voice = budget_voice(frames, error);
+    if (!voice)
     {
         state.SkipWithError(error.c_str());
         return;
     }
-    const tarnel::program::PipelineIndex pipeline = program->function_map.at(hir::FunctionId(1));
 
     RunnerConfig config;
     config.voice_slots = 1;
@@ -340,20 +219,8 @@ void BM_callback_budget(benchmark::State& state)
     auto [retire, retired] = wobrix::core::make_spsc_ring<RetiredValue>(1024);
     CallbackState callback(std::move(loop), std::move(control), std::move(link),
                            RetireSink(std::move(retire)), channels, nullptr);
-
-    SwapProgram swap;
-    swap.program = RunnerProgram{program, {}};
-    swap.voice_tables = VoiceTables::with_random_keys();
-    swap.voice_tables.tempo = 120.0f;
-    swap.program_id = program_id;
-    (void)control_producer.push(RunnerCommand(std::move(swap)));
-    (void)control_producer.push(RunnerCommand(VoiceCommand(
-        voice_commands::Start{tarnel::run::RunState::create(*program, program->pipeline(pipeline)),
-                              {},
-                              pipeline.value,
-                              1,
-                              program_id,
-                              std::make_unique<tarnel::run::RunError>()})));
+    (void)control_producer.push(RunnerCommand(std::move(voice->swap)));
+    (void)control_producer.push(RunnerCommand(VoiceCommand(std::move(voice->start))));
     std::vector<float> device(frames * channels);
     const DeviceBuffer buffer{device.data(), device.size(), SampleFormat::f32};
     audio_callback(callback, buffer, {}); // applies the commands; the notes start
