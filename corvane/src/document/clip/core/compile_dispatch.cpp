@@ -40,6 +40,10 @@ build::CompiledCore AnyClipCore::compile(tarnel::hir::HirBuilder& builder, build
 {
     if (const auto* audio = std::get_if<audio::AudioCore>(&value_))
         return audio->compile(builder, std::move(context), shared);
+    if (const auto* stack = std::get_if<stack::StackCore>(&value_))
+        return stack->compile(builder, std::move(context), shared);
+    if (const auto* sequence = std::get_if<sequence::SequenceCore>(&value_))
+        return sequence->compile(builder, std::move(context), shared);
     return silent_core(*this, builder, context);
 }
 

@@ -17,6 +17,12 @@ CompiledModule::CompiledModule(std::unique_ptr<tarnel::program::Program> program
 {
 }
 CompiledModule::CompiledModule(CompiledModule&&) noexcept = default;
+
+CompiledModule CompiledModule::adopt(tarnel::program::Program program)
+{
+    return CompiledModule(std::make_unique<tarnel::program::Program>(std::move(program)));
+}
+
 CompiledModule::~CompiledModule() = default;
 
 std::optional<CompiledModule> CompiledModule::compile(const tarnel::hir::HirModule& module, float sample_rate)

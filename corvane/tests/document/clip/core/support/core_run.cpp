@@ -136,6 +136,13 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
     for (std::size_t block = 0; block < blocks.size(); ++block)
     {
         const std::size_t end = start + blocks[block];
+        if (setting.reset_block == block)
+        {
+            const auto& keys = program.pipeline(index).processor_state_slot_keys;
+            for (std::size_t slot = 0; slot < keys.size(); ++slot)
+                if (keys[slot].value == setting.reset_key && state.processor_states[slot])
+                    state.processor_states[slot]->reset();
+        }
         machine.context.emitted_events.clear();
         const tarnel::run::RunResult ran = machine.run(program, index, state, inputs, outs, start, end);
         if (!ran.ok())
@@ -156,9 +163,13 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
             if (emitted.payload)
             {
                 const tarnel::run::io::DataRef& payload = *emitted.payload;
-                event.payload = payload.element_type().element() == tarnel::data_type::PrimitiveType::i64
-                                    ? payload.scalar<std::int64_t>()
-                                    : payload.scalar<std::int32_t>();
+                const tarnel::data_type::PrimitiveType element = payload.element_type().element();
+                if (element == tarnel::data_type::PrimitiveType::i64)
+                    event.payload = payload.scalar<std::int64_t>();
+                else if (element == tarnel::data_type::PrimitiveType::bool_)
+                    event.payload = payload.scalar<bool>() ? 1 : 0;
+                else
+                    event.payload = payload.scalar<std::int32_t>();
             }
             const tarnel::program::Stage& stage = program.pipeline(emitted.pipeline).stages[emitted.stage];
             if (const auto* emit = stage.as<tarnel::program::Stage::EmitEvent>())

@@ -44,6 +44,10 @@ struct CoreRunSetting
     std::int64_t trigger_key = 1;
     std::int64_t instance_key = 1;
     float tempo = 120.0f;
+    // Before this block, every operator state of the entry function kept under `reset_key` is reset, as a
+    // reset addressed to that key does.
+    std::optional<std::size_t> reset_block;
+    std::uint64_t reset_key = 0;
 };
 
 // What the parent gives: F32 streams of some channels, or uniform I32s.
@@ -61,12 +65,14 @@ struct OutputKind
 struct RunEvent
 {
     std::int32_t code = 0;
-    std::optional<std::int64_t> payload; // an I64 or I32 payload, widened
+    std::optional<std::int64_t> payload; // an I64, I32 or Bool payload, widened
     std::vector<tarnel::hir::OriginItem> path;
     std::size_t call_depth = 0;
     std::size_t block = 0;
     std::size_t block_start = 0;   // the run's frame at which the block began
     std::size_t segment_start = 0; // the frame, within the block, where the emitting call's segment began
+
+    friend bool operator==(const RunEvent&, const RunEvent&) = default;
 };
 
 struct CoreRun
@@ -89,6 +95,8 @@ class CompiledModule
 public:
     // A failing lowering or compilation is reported as a test failure and gives nothing.
     static std::optional<CompiledModule> compile(const tarnel::hir::HirModule& module, float sample_rate);
+    // A program compiled elsewhere (one binding the audio operators' assets, say).
+    static CompiledModule adopt(tarnel::program::Program program);
     CompiledModule(CompiledModule&&) noexcept;
     ~CompiledModule();
 

@@ -1,0 +1,135 @@
+// The stack core compiled: every layer gated and called side by side, its enabled input latched when the
+// layer is first read.
+
+#include "base/src/stop.h"
+#include "corvane/src/build/combine.h"
+#include "corvane/src/build/core_compile.h"
+#include "corvane/src/build/naming.h"
+#include "corvane/src/build/shared_compile_state.h"
+#include "corvane/src/document/clip/core/core_nodes.h"
+#include "corvane/src/document/clip/core/shared_pieces.h"
+#include "corvane/src/document/clip/core/stack/stack_core.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::document::clip::core::stack
+{
+
+namespace
+{
+
+using namespace nodes;
+using tarnel::hir::HirBlock;
+
+// The layer's enabled input as it was when the layer was first read; a reset of the clip's key takes it
+// anew.
+ExprId latched_enabled(HirBuilder& builder, ExprId input, tarnel::hir::StateKey key, const std::string& l)
+{
+    const ExprId initial = bool_literal(builder, true);
+    const ExprId latched = builder.push_expr(tarnel::hir::Apply{
+        {input, initial},
+        tarnel::ops::Operator(tarnel::ops::Latch{std::nullopt, Timing::stream, PrimitiveType::bool_}),
+        key});
+    return builder.let_named_in_body(bool_ty(), latched, l + "_enabled");
+}
+
+} // namespace
+
+build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileContext context,
+                                       build::SharedCompileState& shared) const
+{
+    const ChannelTypes& slots = context.instance_output_types;
+    std::vector<Ty> slot_types;
+    slot_types.reserve(slots.size());
+    for (const data_type::ChannelType type : slots)
+        slot_types.push_back(build::channel_value_type(type));
+    std::vector<std::optional<ExprId>> outputs(slots.size());
+    std::vector<ExprId> tails;
+    std::vector<ExprId> stages;
+    const tarnel::hir::StateKey key = build::state_key_of(context.clip_id);
+
+    for (std::size_t index = 0; index < layers.size(); ++index)
+    {
+        const std::string l = "l" + std::to_string(index);
+        const auto record = context.instances.find(layers[index]);
+        base::check(record != context.instances.end(), "no entry found for key");
+        const auto input = context.core_inputs.find(layer_input_id(layers[index]));
+        base::check(input != context.core_inputs.end(), "no entry found for key");
+        const ExprId enabled = latched_enabled(builder, input->second, key, l);
+        const MemoryId lifecycle = builder.add_index_memory(0, l + "_lifecycle");
+        const ExprId finished = lifecycle_finished_node(builder, lifecycle, l);
+        const ExprId not_finished =
+            builder.let_named_in_body(bool_ty(), not_of(builder, finished), l + "_not_finished");
+        const ExprId live = builder.let_named_in_body(
+            bool_ty(),
+            element_wise<tarnel::ops::All>(builder, PrimitiveType::bool_, Timing::uniform,
+                                           {enabled, not_finished}),
+            l + "_live");
+
+        std::vector<Stmt> gate;
+        std::vector<ExprId> gated =
+            gate_instance(builder, gate, context, record->second, context.body_dist, lifecycle, l);
+        std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
+        std::vector<std::pair<Ty, std::optional<std::string>>> names;
+        names.emplace_back(f32_stream_ty(), l + "_tail");
+        names.emplace_back(i32_ty(), l + "_stage");
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            names.emplace_back(slot_types[k], l + "_out" + std::to_string(k));
+        const std::vector<ExprId> values =
+            builder.let_many(builder.body_stmts(), std::move(names),
+                             builder.push_expr(tarnel::hir::If{HirBlock{std::move(gate), std::move(gated)},
+                                                               HirBlock{{}, std::move(idle)}, live}));
+
+        if (shared.probes)
+        {
+            const std::size_t position = shared.probes->size();
+            build::ProbeRecord probe;
+            probe.kind = 4;
+            probe.clip = context.clip_id;
+            probe.index = index;
+            shared.probes->push_back(std::move(probe));
+            const ExprId id = i32_literal(builder, build::probe_event_id(4, position));
+            const ExprId playing = builder.let_named_in_body(
+                bool_ty(),
+                element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32, Timing::uniform,
+                                                 {values[1], i32_literal(builder, 2)}),
+                l + "_playing");
+            builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, playing, tarnel::hir::Origin{}}));
+        }
+        tails.push_back(values[0]);
+        stages.push_back(values[1]);
+        for (std::size_t slot : record->second.output_positions)
+            outputs[slot] = element_at(values, 2 + slot);
+    }
+
+    build::CompiledCore core;
+    core.summary = build::CoreSummary{1, 0};
+    for (const std::optional<ExprId>& output : outputs)
+    {
+        base::check(output.has_value(), "All instance outputs should be filled");
+        core.instance_outputs.push_back(*output);
+    }
+    if (layers.empty())
+    {
+        core.tail = f32_literal(builder, 0.0f);
+        core.stage = i32_literal(builder, 0);
+    }
+    else if (layers.size() == 1)
+    {
+        core.tail = tails.front();
+        core.stage = stages.front();
+    }
+    else
+    {
+        core.tail = builder.let_named_in_body(
+            f32_stream_ty(),
+            element_wise<tarnel::ops::Max>(builder, PrimitiveType::f32, Timing::stream, tails), "agg_tail");
+        core.stage = max_stage_node(builder, stages, "agg_stage");
+    }
+    return core;
+}
+
+} // namespace corvane::document::clip::core::stack
