@@ -1,5 +1,5 @@
 // The clip compiler: the mixer's checks, the patch, the instances' bindings, the core inputs and the tempos
-// handed on, the core, the mixer and the results.
+// handed on, the core, the mixer, the clip's stage and the results.
 
 #include "corvane/src/build/clip_compiler.h"
 
@@ -9,6 +9,7 @@
 #include "corvane/src/build/naming.h"
 #include "corvane/src/build/node_ops.h"
 #include "corvane/src/build/param_registry.h"
+#include "corvane/src/build/tail_gates.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/document.h"
@@ -416,6 +417,11 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
         base::check(channel != nullptr, no_entry);
         if (channel->type_error())
             return base::fail(document::DocumentIssue{document::DocumentIssue::ChannelType{id}});
+        // A send left behind by a removed channel, bypassed or not, is the sending channel's dangling source.
+        for (const document::clip::mixer::Step& step : channel->steps)
+            if (const document::ChannelId* target = step.kind.as_send(); target && !mixer.channel(*target))
+                return base::fail(
+                    document::DocumentIssue{document::DocumentIssue::DanglingChannelSource{id}});
     }
     if (const std::vector<document::clip::mixer::ChannelInputTypeMismatch> mismatches =
             clip.analyse_mixer(context.document.clips, context.assets);
@@ -482,8 +488,9 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
     if (!mixed.ok())
         return base::fail(std::move(mixed).error());
 
-    // The clip's stage is its core's until the tail gates are built.
-    std::vector<ExprId> results{core.tail, core.stage};
+    const ExprId stage = compile_tail_gates(context, core.stage, mixed->outputs);
+    compile_playing_states(builder, stage);
+    std::vector<ExprId> results{core.tail, stage};
     results.insert(results.end(), mixed->outputs.begin(), mixed->outputs.end());
 
     CompiledClip compiled;

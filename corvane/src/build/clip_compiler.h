@@ -3,7 +3,8 @@
 // it. The clip's inputs become parameters of the function; its sources (inputs, the tempo, modulators)
 // become normalised values that modulations read and clamped values that bases read; each target's stored
 // value, base and modulations become one value. The core then compiles itself and the mixer routes and sums
-// what reaches each channel; the clip's stage is the core's. Build thread.
+// what reaches each channel, running each channel's devices; tail gates keep the clip's stage up while a
+// device still sounds, and the clip reports once when it stops playing. Build thread.
 
 #include "base/src/result.h"
 #include "corvane/src/build/compiled_clip.h"
@@ -11,6 +12,7 @@
 #include "corvane/src/build/input_binding.h"
 #include "corvane/src/build/instance_call.h"
 #include "corvane/src/build/param_keys.h"
+#include "corvane/src/document/clip/mixer/device/compiled_device.h"
 #include "corvane/src/document/data_type/channel_type.h"
 #include "corvane/src/document/document_issue.h"
 #include "tarnel/src/hir/builder.h"
@@ -140,6 +142,17 @@ std::optional<ExprId> device_param_depth(ClipCompileContext& context,
                                          const document::DeviceParamId& key,
                                          const document::InputPath& target,
                                          const document::clip::modulation::ModulationSource& modulation);
+
+// The values `device` (the device of `step` in `channel`) reads, one per parameter key of its kind in order,
+// appended to `params` as each is made: the parameter's own value (a literal with fixed parameters, else a
+// live parameter recorded in `device_params`), or its target declared from a base, with each modulation
+// summed on and the sum clamped to the parameter's program range. A source without a value ends the walk
+// with DanglingSource; the parameters before it stay appended.
+base::Result<void, document::DocumentIssue>
+compile_modulation_mappings(ClipCompileContext& context, const document::clip::mixer::device::Device& device,
+                            const document::ChannelId& channel, const document::StepId& step,
+                            std::vector<document::clip::mixer::device::ParamNode>& params,
+                            std::unordered_map<document::DeviceParamPath, ParamId>& device_params);
 
 // A source's value kind in `clip`; none for a source the clip does not hold. The clip must outlive it.
 std::function<std::optional<document::ValueKind>(const document::Source&)>

@@ -1,4 +1,4 @@
-// The mixer compile: routing, combining and sends.
+// The mixer compile: routing, combining, sends, devices and the level probes.
 
 #include "corvane/src/build/mixer_compile.h"
 
@@ -6,6 +6,7 @@
 #include "corvane/src/build/clip_compiler.h"
 #include "corvane/src/build/combine.h"
 #include "corvane/src/build/naming.h"
+#include "corvane/src/build/probes.h"
 #include "corvane/src/document/clip/clip.h"
 
 #include <algorithm>
@@ -20,7 +21,11 @@ namespace
 
 using document::ChannelId;
 using document::DocumentIssue;
+using document::StepId;
 using document::clip::mixer::ChannelSource;
+using document::clip::mixer::Step;
+using document::clip::mixer::device::Device;
+using document::clip::mixer::device::DeviceKind;
 using document::data_type::ChannelLayout;
 using document::data_type::ChannelType;
 using tarnel::data_type::PrimitiveType;
@@ -128,19 +133,52 @@ ExprId combine(HirBuilder& builder, const std::vector<Pending>& inputs, ChannelT
     return builder.let_named_in_body(channel_value_type(type), mixed, name + "_mix");
 }
 
-// Until devices compile, a device step keeps the value in the type the device gives out.
-std::pair<ExprId, ChannelType> device_step(HirBuilder& builder, const document::clip::mixer::Step& step,
-                                           ExprId value, ChannelType type)
+bool reads_position(DeviceKind kind) noexcept
 {
-    const std::optional<ChannelType> next =
-        document::clip::mixer::device_output_type(step.kind.as_device()->kind(), type);
-    base::check(next.has_value(), "chain types are validated before compilation");
-    if (*next == type)
-        return {value, type};
-    if (type == mono && *next == stereo)
-        return {upmix(builder, value), stereo};
-    return {combine_node(*next, builder), *next};
+    return kind == DeviceKind::chorus || kind == DeviceKind::flanger || kind == DeviceKind::tremolo;
 }
+
+// The clip's position, built once when an active device reads it.
+std::optional<ExprId> device_position(ClipCompileContext& context)
+{
+    const document::clip::mixer::Mixer& mixer = context.clip.mixer;
+    for (const ChannelId& id : mixer.channels)
+    {
+        const document::clip::mixer::MixerChannel* channel = mixer.channel(id);
+        base::check(channel != nullptr, "no entry found for key");
+        for (const Step& step : channel->steps)
+            if (const Device* device = step.kind.as_device();
+                device != nullptr && !step.bypassed && reads_position(device->kind()))
+                return clip_position(context);
+    }
+    return std::nullopt;
+}
+
+ProbeRecord probe(std::uint8_t kind, const ClipCompileContext& context, const ChannelId& channel,
+                  std::optional<StepId> step = std::nullopt)
+{
+    return ProbeRecord{kind, context.clip_id, 0, channel, step, {}};
+}
+
+// The level probes of an audio value, or the note activity probe of a notes value.
+void channel_probes(std::vector<ProbeRecord>& probes, HirBuilder& builder, ExprId value, ChannelType type,
+                    ProbeRecord rms, std::string rms_name, ProbeRecord peak, std::string peak_name,
+                    ProbeRecord notes)
+{
+    if (type.is_notes())
+        compile_note_activity_probe(probes, builder, std::move(notes), value);
+    else
+        compile_level_probes(probes, builder, std::move(rms), std::move(rms_name), std::move(peak),
+                             std::move(peak_name), value, type);
+}
+
+struct ChannelOutput
+{
+    ChannelId id;
+    ExprId value;
+    ChannelType type;
+    std::string name;
+};
 
 } // namespace
 
@@ -164,11 +202,17 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
         pending[channel].push_back(*routed);
     }
 
+    const std::optional<ExprId> position = device_position(context);
+
     base::Result<std::vector<ChannelId>, document::clip::mixer::SendCycle> order = mixer.processing_order();
     if (!order)
         return base::fail(DocumentIssue{DocumentIssue::MixerSendCycle{order.error().channel}});
 
-    std::unordered_map<ChannelId, ExprId> channel_outputs;
+    std::optional<std::vector<ProbeRecord>>& probes = context.shared.probes;
+    MixerResult result;
+    // In processing order; the output meters follow it.
+    std::vector<ChannelOutput> channel_outputs;
+    channel_outputs.reserve(order->size());
     for (const ChannelId& id : *order)
     {
         const document::clip::mixer::MixerChannel* channel = mixer.channel(id);
@@ -191,28 +235,71 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
             }
             return base::fail(DocumentIssue{DocumentIssue::ChannelInputTypeMismatch{id}});
         }
-        const std::string name = name_or_prefixed_id(channel->name, "channel_", id.uuid);
+        std::string name = name_or_prefixed_id(channel->name, "channel_", id.uuid);
         ExprId value = combine(builder, inputs, type, name);
+        if (probes)
+            channel_probes(*probes, builder, value, type, probe(9, context, id), "channel_input_rms",
+                           probe(10, context, id), "channel_input_peak", probe(16, context, id));
         ChannelType current = type;
-        for (const document::clip::mixer::Step& step : channel->steps)
+        for (const Step& step : channel->steps)
         {
-            if (step.bypassed)
-                continue;
             if (const ChannelId* target = step.kind.as_send())
+            {
+                // A send into a removed channel, bypassed or not, names its sender. The sender comes first in
+                // the processing order, so the missing target is never reached.
+                if (mixer.channel(*target) == nullptr)
+                    return base::fail(DocumentIssue{DocumentIssue::DanglingChannelSource{id}});
+                if (step.bypassed)
+                    continue;
                 pending[*target].push_back(Pending{value, current});
-            else
-                std::tie(value, current) = device_step(builder, step, value, current);
+                continue;
+            }
+            const Device& device = *step.kind.as_device();
+            if (!step.bypassed)
+            {
+                std::vector<document::clip::mixer::device::ParamNode> params;
+                if (auto walked = compile_modulation_mappings(context, device, id, step.id, params,
+                                                              result.device_params);
+                    !walked.ok())
+                    return base::fail(std::move(walked).error());
+                const bool positioned = reads_position(device.kind());
+                const document::clip::mixer::device::CompiledDevice compiled =
+                    device.compile(builder, value, current, params, positioned ? position : std::nullopt,
+                                   state_key_of(step.id));
+                if (probes)
+                    for (const document::clip::mixer::device::ExtraOutput& meter : compiled.extra_outputs)
+                    {
+                        ProbeRecord record = probe(15, context, id, step.id);
+                        record.meter = std::string(meter.name);
+                        compile_device_meter(*probes, builder, std::move(record), meter.node);
+                    }
+                const std::optional<ChannelType> next =
+                    document::clip::mixer::device_output_type(device.kind(), current);
+                base::check(next.has_value(), "chain types are validated before compilation");
+                value = compiled.output;
+                current = *next;
+            }
+            if (probes)
+                channel_probes(*probes, builder, value, current, probe(13, context, id, step.id),
+                               "device_rms", probe(14, context, id, step.id), "device_peak",
+                               probe(18, context, id, step.id));
         }
-        channel_outputs.insert_or_assign(id, value);
+        channel_outputs.push_back(ChannelOutput{id, value, current, std::move(name)});
     }
 
-    MixerResult result;
+    if (probes)
+        for (const ChannelOutput& output : channel_outputs)
+            channel_probes(*probes, builder, output.value, output.type, probe(11, context, output.id),
+                           output.name + "_rms", probe(12, context, output.id), output.name + "_peak",
+                           probe(17, context, output.id));
+
     result.outputs.reserve(mixer.outputs.size());
     for (const ChannelId& output : mixer.outputs)
     {
-        auto found = channel_outputs.find(output);
+        auto found = std::find_if(channel_outputs.begin(), channel_outputs.end(),
+                                  [&](const ChannelOutput& processed) { return processed.id == output; });
         base::check(found != channel_outputs.end(), "every output channel is processed");
-        result.outputs.push_back(found->second);
+        result.outputs.push_back(found->value);
     }
     return result;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The mixer of a clip compiled into its function: the core's and the child instances' outputs routed into
 // channels, what reaches each channel combined, each channel's steps run in processing order (sends deliver
-// the value as it stands at the send), and the output channels' values. Device steps are not compiled yet:
-// one keeps its value, turning it into the type the device gives out where that differs (mono upmixed to
-// stereo; notes into mono silence). Build thread.
+// the value as it stands at the send; devices run on their parameters' values), and the output channels'
+// values. When the build collects probes, every channel's input and output, every device step and every
+// device meter is reported. Build thread.
 
 #include "base/src/result.h"
 #include "corvane/src/build/core_compile.h"
@@ -27,8 +27,9 @@ struct MixerResult
     std::unordered_map<document::DeviceParamPath, tarnel::hir::ParamId> device_params;
 };
 
-// The mixer compiled after `core`; a connection from a source the clip lacks, a send cycle or an input a
-// channel cannot take gives the clip's issue.
+// The mixer compiled after `core`; a connection from a source the clip lacks, a send into a channel the
+// mixer lacks, a send cycle, an input a channel cannot take or a device parameter's source without a value
+// gives the clip's issue.
 base::Result<MixerResult, document::DocumentIssue> compile_mixer(ClipCompileContext& context,
                                                                  const CompiledCore& core);
 

@@ -426,7 +426,18 @@ TEST(RunClip, AStandInClipIsSilentOverTheBlockSizes)
             EXPECT_EQ(result.outputs[0], std::vector<float>(block, 0.0f));
             EXPECT_EQ(result.outputs[1], std::vector<float>(2 * block, 0.0f));
         }
-        EXPECT_TRUE(run.events.empty());
+        // Besides its channels' levels, the clip reports once that it does not play, in its first block.
+        std::vector<std::size_t> stops;
+        for (const corvane_test::ClipEvent& event : run.events)
+        {
+            if (event.code == 5)
+                stops.push_back(event.block);
+            else
+            {
+                EXPECT_GE(event.code, 1024);
+            }
+        }
+        EXPECT_EQ(stops, std::vector<std::size_t>{0});
     }
 }
 

@@ -135,9 +135,13 @@ TEST(AudioClip, PlaysItsRangeWithTailStageAndPositionProbe)
                                                                    tarnel::data_type::Timing::uniform));
             ASSERT_NE(function.outputs[2].atom(), nullptr);
             EXPECT_EQ(function.outputs[2].atom()->channel_count(), channels);
-            ASSERT_EQ(build.probes.size(), 1u);
-            EXPECT_EQ(build.probes[0].kind, 0);
-            EXPECT_EQ(build.probes[0].clip, a);
+            // The core's position, then the output channel's input and output levels.
+            ASSERT_EQ(build.probes.size(), 5u);
+            for (std::size_t position = 0; position < 5; ++position)
+            {
+                EXPECT_EQ(build.probes[position].kind, std::vector<int>({0, 9, 10, 11, 12})[position]);
+                EXPECT_EQ(build.probes[position].clip, a);
+            }
 
             const corvane_test::ClipRunSetting setting = setting_of(block, 320 / block + 1);
             const corvane_test::ClipRun run = corvane_test::run_clip(build, a, setting);
@@ -161,19 +165,24 @@ TEST(AudioClip, PlaysItsRangeWithTailStageAndPositionProbe)
                             << "frame " << k * block + i << " channel " << ch;
                 }
             }
-            ASSERT_EQ(run.events.size(), run.blocks.size());
-            for (std::size_t k = 0; k < run.events.size(); ++k)
+            std::vector<corvane_test::ClipEvent> positions;
+            for (const corvane_test::ClipEvent& event : run.events)
+                if (event.code == 1024)
+                    positions.push_back(event);
+            ASSERT_EQ(positions.size(), run.blocks.size());
+            for (std::size_t k = 0; k < positions.size(); ++k)
             {
-                EXPECT_EQ(run.events[k].code, 1024);
-                EXPECT_TRUE(run.events[k].has_payload);
-                EXPECT_EQ(run.events[k].call_depth, 0u);
-                EXPECT_EQ(run.events[k].block, k);
+                EXPECT_TRUE(positions[k].has_payload);
+                EXPECT_EQ(positions[k].call_depth, 0u);
+                EXPECT_EQ(positions[k].block, k);
             }
 
             const Build quiet = build_of(document, false);
             EXPECT_TRUE(quiet.probes.empty());
             const corvane_test::ClipRun silent_probes = corvane_test::run_clip(quiet, a, setting);
-            EXPECT_TRUE(silent_probes.events.empty());
+            // Only the stop is reported.
+            for (const corvane_test::ClipEvent& event : silent_probes.events)
+                EXPECT_EQ(event.code, 5);
             ASSERT_EQ(silent_probes.blocks.size(), run.blocks.size());
             for (std::size_t k = 0; k < run.blocks.size(); ++k)
                 EXPECT_EQ(silent_probes.blocks[k].outputs, run.blocks[k].outputs);
@@ -188,15 +197,20 @@ TEST(AudioClip, EachPositionProbeReportsUnderItsRecordsPosition)
     Document document = f.document();
     route(document, a, core_output(), first);
     const Build build = build_of(document);
-    ASSERT_EQ(build.probes.size(), 2u);
-    for (std::size_t position = 0; position < 2; ++position)
+    std::vector<ClipId> clips;
+    for (std::size_t position = 0; position < build.probes.size(); ++position)
     {
-        const corvane_test::ClipRun run =
-            corvane_test::run_clip(build, build.probes[position].clip, setting_of(64, 2));
-        ASSERT_EQ(run.events.size(), 2u);
-        EXPECT_EQ(run.events[0].code, 1024 + static_cast<std::int32_t>(position));
+        if (build.probes[position].kind != 0)
+            continue;
+        clips.push_back(build.probes[position].clip);
+        const corvane_test::ClipRun run = corvane_test::run_clip(build, clips.back(), setting_of(64, 2));
+        std::size_t reported = 0;
+        for (const corvane_test::ClipEvent& event : run.events)
+            reported += event.code == 1024 + static_cast<std::int32_t>(position) ? 1 : 0;
+        EXPECT_EQ(reported, 2u);
     }
-    EXPECT_NE(build.probes[0].clip, build.probes[1].clip);
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_NE(clips[0], clips[1]);
 }
 
 // The audio operator applied in the clip's function, with the key of its state.

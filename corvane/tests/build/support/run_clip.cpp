@@ -116,6 +116,15 @@ tarnel::run::RunResult HirRun::run(std::vector<tarnel::run::io::DataRef> inputs,
     return result;
 }
 
+std::vector<std::int32_t> HirRun::take_event_codes()
+{
+    std::vector<std::int32_t> codes;
+    for (const tarnel::run::EmittedEvent& event : machine_->context.emitted_events.items())
+        codes.push_back(event.code);
+    machine_->context.emitted_events.clear();
+    return codes;
+}
+
 ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::FunctionId function,
                      const std::vector<std::uint16_t>& output_channels, const ClipRunSetting& setting)
 {

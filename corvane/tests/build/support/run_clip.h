@@ -77,6 +77,8 @@ public:
     // failing block ends the run.
     tarnel::run::RunResult run(std::vector<tarnel::run::io::DataRef> inputs,
                                std::vector<tarnel::run::io::DataMut> outputs, std::size_t frames);
+    // The codes of the events emitted since the last call, in emission order.
+    std::vector<std::int32_t> take_event_codes();
 
 private:
     HirRun(tarnel::program::Program program, std::size_t block);

@@ -1,0 +1,379 @@
+// The values a device's parameters feed its operator: each parameter's own value as a literal or a live
+// parameter, or a base bridged into the parameter's target, with modulations summed on and clamped to the
+// program range (checked by running), and the walk's end at a source without a value.
+
+#include "corvane/src/build/clip_compiler.h"
+#include "corvane/src/build/node_ops.h"
+#include "corvane/src/build/param_registry.h"
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/mixer/device/device.h"
+#include "corvane/src/document/document.h"
+#include "corvane/tests/build/support/clip_context.h"
+#include "corvane/tests/build/support/document_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace corvane::document;
+using clip::mixer::device::Device;
+using clip::mixer::device::DeviceKind;
+using clip::mixer::device::ParamNode;
+using corvane::build::ParamRegistry;
+using corvane_test::ClipContextHarness;
+using corvane_test::DocumentFixture;
+using corvane_test::id_with;
+using tarnel::data_type::Scalar;
+using tarnel::hir::ExprId;
+using tarnel::hir::HirBuilder;
+
+const ClipId a = id_with<ClipId>(0xa, 0xa);
+const ChannelId channel = id_with<ChannelId>(0xc4, 1);
+const StepId step = id_with<StepId>(0x57, 1);
+const ClipInputId in1 = id_with<ClipInputId>(0x17, 1);
+const ClipInputId in2 = id_with<ClipInputId>(0x17, 2);
+const ClipInputId in3 = id_with<ClipInputId>(0x17, 3);
+
+InputPath target_of(std::string_view key, const StepId& at = step)
+{
+    return InputPath{InputPath::DeviceParam{DeviceParamPath{channel, at, DeviceParamId::checked(key)}}};
+}
+
+struct Walk
+{
+    std::vector<ParamNode> params;
+    std::unordered_map<DeviceParamPath, corvane::build::ParamId> device_params;
+    base::Result<void, DocumentIssue> outcome;
+};
+
+Walk walk(ClipContextHarness& harness, const Device& device, const StepId& at = step, bool patch = true)
+{
+    if (patch)
+        corvane::build::compile_patch(harness.context());
+    Walk out{{}, {}, {}};
+    out.outcome = corvane::build::compile_modulation_mappings(harness.context(), device, channel, at,
+                                                              out.params, out.device_params);
+    return out;
+}
+
+std::size_t count_named(const HirBuilder& builder, std::string_view name)
+{
+    std::size_t count = 0;
+    for (const tarnel::hir::Variable& variable : builder.variables())
+        count += variable.name == name ? 1 : 0;
+    return count;
+}
+
+// The parameter a value reads when it is a "slot_" binding of one.
+std::optional<corvane::build::ParamId> read_param(HirBuilder& builder, ExprId value)
+{
+    const auto* var = builder.exprs()[value.index()].as<tarnel::hir::Var>();
+    if (var == nullptr)
+        return std::nullopt;
+    for (const tarnel::hir::Stmt& stmt : builder.body_stmts())
+        if (const auto* let = stmt.as<tarnel::hir::Let>();
+            let != nullptr && let->vars.size() == 1 && let->vars[0] == var->var)
+        {
+            const auto* stream = builder.exprs()[let->value.index()].as<tarnel::hir::ToStream>();
+            if (stream == nullptr)
+                return std::nullopt;
+            const auto* param = builder.exprs()[stream->value.index()].as<tarnel::hir::Param>();
+            return param ? std::optional(param->param) : std::nullopt;
+        }
+    return std::nullopt;
+}
+
+// The operator application a let-bound value was bound from.
+const tarnel::hir::Apply* bound_apply(HirBuilder& builder, ExprId value)
+{
+    const auto* var = builder.exprs()[value.index()].as<tarnel::hir::Var>();
+    if (var == nullptr)
+        return nullptr;
+    for (const tarnel::hir::Stmt& stmt : builder.body_stmts())
+        if (const auto* let = stmt.as<tarnel::hir::Let>();
+            let != nullptr && let->vars.size() == 1 && let->vars[0] == var->var)
+            return builder.exprs()[let->value.index()].as<tarnel::hir::Apply>();
+    return nullptr;
+}
+
+TEST(ModulationMappings, UnmodulatedParametersAreTheirOwnValueUnclamped)
+{
+    const Document document = DocumentFixture().clip(a, corvane_test::stack_core()).document();
+    for (const DeviceKind kind : clip::mixer::device::all_device_kinds)
+        for (const bool fixed : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << name(kind) << (fixed ? ", fixed" : ", live"));
+            const Device device(kind);
+            ClipContextHarness harness(document, a, fixed);
+            const Walk got = walk(harness, device);
+            ASSERT_TRUE(got.outcome.ok());
+            HirBuilder& builder = harness.context().builder;
+            const auto keys = Device::param_keys(kind);
+            ASSERT_EQ(got.params.size(), keys.size());
+            EXPECT_EQ(count_named(builder, "clamped"), 0u);
+            EXPECT_EQ(got.device_params.size(), fixed ? 0u : keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i)
+            {
+                SCOPED_TRACE(keys[i]);
+                const DeviceParamId key = DeviceParamId::checked(keys[i]);
+                EXPECT_EQ(got.params[i].key, key);
+                const float value = device.current_operator_value(key)->as_f32();
+                if (fixed)
+                {
+                    EXPECT_EQ(corvane::build::nodes::single_literal<float>(builder, got.params[i].node),
+                              value);
+                    continue;
+                }
+                const auto param = read_param(builder, got.params[i].node);
+                ASSERT_TRUE(param.has_value());
+                EXPECT_EQ(got.device_params.at(DeviceParamPath{channel, step, key}), *param);
+                const auto& live = harness.context().live_parameters;
+                EXPECT_EQ(std::count(live.begin(), live.end(), std::pair{*param, Scalar::f32(value)}), 1);
+            }
+        }
+}
+
+TEST(ModulationMappings, LiveParametersKeepTheIndexTheirClipAndTargetFirstGot)
+{
+    const ClipId b = id_with<ClipId>(0xb, 0xb);
+    const StepId other = id_with<StepId>(0x57, 2);
+    const Document document =
+        DocumentFixture().clip(a, corvane_test::stack_core()).clip(b, corvane_test::stack_core()).document();
+    ParamRegistry registry;
+    const Device gain(DeviceKind::gain);
+    auto index_of = [&](const ClipId& clip, const StepId& at)
+    {
+        ClipContextHarness harness(document, clip, false, &registry);
+        const Walk got = walk(harness, gain, at);
+        EXPECT_EQ(got.params.size(), 1u);
+        return read_param(harness.context().builder, got.params.at(0).node).value().value;
+    };
+    EXPECT_EQ(index_of(a, step), 0u);
+    EXPECT_EQ(index_of(a, other), 1u);
+    EXPECT_EQ(index_of(a, step), 0u);
+    EXPECT_EQ(index_of(b, step), 2u);
+    EXPECT_EQ(index_of(a, other), 1u);
+}
+
+struct RunCase
+{
+    const char* name;
+    Device device;
+    const char* key;
+    bool fixed;
+    // Inputs, a base and modulations of clip a's parameter `key`.
+    std::function<void(DocumentFixture&, const InputPath&)> patch;
+    // Input values in order and the value the parameter then takes.
+    std::vector<std::pair<std::vector<Scalar>, float>> runs;
+    // Values that exist with their count, in the walk's nodes.
+    std::vector<std::pair<std::string, std::size_t>> named;
+};
+
+Device with(DeviceKind kind, const char* key, float value)
+{
+    Device device(kind);
+    device.set_param_value(DeviceParamId::checked(key), ScalarValue::decimal(value));
+    return device;
+}
+
+TEST(ModulationMappings, BasesAndModulationsAreWidenedSummedAndClamped)
+{
+    const float log_350 = std::log2(350.0f);
+    const float log_2000 = std::log2(2000.0f);
+    const std::vector<RunCase> cases = {
+        {"a base from an integer input, bridged through the gain's target",
+         Device(DeviceKind::gain),
+         "gain",
+         true,
+         [](DocumentFixture& f, const InputPath& target)
+         { f.input(a, in1, corvane_test::integer_input(0, -100, 100)).base(a, target, Source::input(in1)); },
+         {{{Scalar::i32(6)}, 6.0f}, {{Scalar::i32(40)}, 12.0f}, {{Scalar::i32(-70)}, -60.0f}},
+         {{"integer_widened", 1}, {"gain_gain_operand_clamped", 1}, {"clamped", 1}}},
+        {"a base with two sources, the sum clamped to the delay's mix",
+         Device(DeviceKind::delay),
+         "mix",
+         false,
+         [](DocumentFixture& f, const InputPath& target)
+         {
+             f.input(a, in1, corvane_test::decimal_input(50.0f, 0.0f, 100.0f))
+                 .input(a, in2, corvane_test::decimal_input(0.0f, 0.0f, 1.0f))
+                 .input(a, in3, corvane_test::decimal_input(0.0f, 0.0f, 1.0f))
+                 .base(a, target, Source::input(in1))
+                 .modulation(a, target, Source::input(in2), 40.0f)
+                 .modulation(a, target, Source::input(in3), 30.0f);
+         },
+         {{{Scalar::f32(50.0f), Scalar::f32(0.5f), Scalar::f32(0.5f)}, 0.85f},
+          {{Scalar::f32(90.0f), Scalar::f32(1.0f), Scalar::f32(1.0f)}, 1.0f},
+          {{Scalar::f32(10.0f), Scalar::f32(0.0f), Scalar::f32(0.0f)}, 0.1f}},
+         {{"delay_mix_operand", 1}, {"mod_scaled", 2}, {"mod_sum", 1}, {"clamped", 1}}},
+        {"a stepped parameter held to its option indices",
+         Device(DeviceKind::filter),
+         "mode",
+         true,
+         [](DocumentFixture& f, const InputPath& target)
+         {
+             f.input(a, in1, corvane_test::decimal_input(0.0f, 0.0f, 1.0f))
+                 .modulation(a, target, Source::input(in1), 10.0f);
+         },
+         {{{Scalar::f32(0.2f)}, 2.0f}, {{Scalar::f32(1.0f)}, 3.0f}},
+         // The zero index is left out of the sum.
+         {{"mod_scaled", 1}, {"mod_sum", 0}, {"clamped", 1}}},
+        {"a logarithmic range held to the logarithms of its ends",
+         Device(DeviceKind::delay),
+         "delay",
+         true,
+         [](DocumentFixture& f, const InputPath& target)
+         {
+             f.input(a, in1, corvane_test::decimal_input(0.0f, -1.0f, 1.0f, true))
+                 .modulation(a, target, Source::input(in1), 100.0f);
+         },
+         {{{Scalar::f32(0.0f)}, log_350}, {{Scalar::f32(1.0f)}, log_2000}, {{Scalar::f32(-1.0f)}, 0.0f}},
+         {{"mod_scaled", 1}, {"mod_sum", 1}, {"clamped", 1}}},
+        {"a fixed zero with a depth scaling to 1 is the source itself",
+         Device(DeviceKind::pan),
+         "pan",
+         true,
+         [](DocumentFixture& f, const InputPath& target)
+         {
+             f.input(a, in1, corvane_test::decimal_input(0.0f, -1.0f, 1.0f, true))
+                 .modulation(a, target, Source::input(in1), 100.0f);
+         },
+         {{{Scalar::f32(0.25f)}, 0.25f}, {{Scalar::f32(-1.0f)}, -1.0f}},
+         {{"mod_scaled", 0}, {"mod_sum", 0}, {"clamped", 1}}},
+        {"the same live: the parameter plus the source at a live depth",
+         Device(DeviceKind::pan),
+         "pan",
+         false,
+         [](DocumentFixture& f, const InputPath& target)
+         {
+             f.input(a, in1, corvane_test::decimal_input(0.0f, -1.0f, 1.0f, true))
+                 .modulation(a, target, Source::input(in1), 100.0f);
+         },
+         {{{Scalar::f32(0.25f)}, 0.25f}, {{Scalar::f32(-1.0f)}, -1.0f}},
+         {{"mod_scaled", 1}, {"mod_sum", 1}, {"clamped", 1}}},
+        {"a live value away from zero is summed and clamped",
+         with(DeviceKind::pan, "pan", 80.0f),
+         "pan",
+         false,
+         [](DocumentFixture& f, const InputPath& target)
+         {
+             f.input(a, in1, corvane_test::decimal_input(0.0f, -1.0f, 1.0f, true))
+                 .modulation(a, target, Source::input(in1), 50.0f);
+         },
+         {{{Scalar::f32(-1.0f)}, 0.3f}, {{Scalar::f32(1.0f)}, 1.0f}},
+         {{"mod_scaled", 1}, {"mod_sum", 1}, {"clamped", 1}}},
+    };
+    for (const RunCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        DocumentFixture f;
+        f.clip(a, corvane_test::stack_core());
+        test.patch(f, target_of(test.key));
+        const Document document = f.document();
+        ClipContextHarness harness(document, a, test.fixed);
+        corvane::build::compile_patch(harness.context());
+        const std::size_t before = harness.context().builder.variables().size();
+        const Walk got = walk(harness, test.device, step, false);
+        ASSERT_TRUE(got.outcome.ok());
+        HirBuilder& builder = harness.context().builder;
+        for (const auto& [name, count] : test.named)
+        {
+            std::size_t made = 0;
+            for (std::size_t v = before; v < builder.variables().size(); ++v)
+                made += builder.variables()[v].name == name ? 1 : 0;
+            EXPECT_EQ(made, count) << name;
+        }
+        const auto keys = Device::param_keys(test.device.kind());
+        const auto at = std::find(keys.begin(), keys.end(), std::string_view(test.key)) - keys.begin();
+        ASSERT_EQ(got.params.size(), keys.size());
+        const ExprId value = got.params[static_cast<std::size_t>(at)].node;
+        tarnel::hir::HirModule module = harness.finish(value, ValueKind::decimal);
+        for (const auto& [inputs, expected] : test.runs)
+        {
+            corvane_test::ClipRunSetting setting;
+            setting.blocks = 1;
+            setting.block_frames = 4;
+            setting.inputs = inputs;
+            const std::vector<float> values = corvane_test::run_value(module, setting);
+            ASSERT_EQ(values.size(), 4u);
+            EXPECT_NEAR(values[0], expected, 1e-5f) << "first input " << debug_text(inputs[0]);
+        }
+    }
+}
+
+TEST(ModulationMappings, ASumLeadsWithTheBaseTargetThenTheSourcesInOrder)
+{
+    const InputPath target = target_of("mix");
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core())
+        .input(a, in1, corvane_test::decimal_input(50.0f, 0.0f, 100.0f))
+        .input(a, in2, corvane_test::decimal_input(0.0f, 0.0f, 1.0f))
+        .input(a, in3, corvane_test::decimal_input(0.0f, 0.0f, 1.0f))
+        .base(a, target, Source::input(in1))
+        .modulation(a, target, Source::input(in3), 30.0f)
+        .modulation(a, target, Source::input(in2), 40.0f);
+    const Document document = f.document();
+    ClipContextHarness harness(document, a, true);
+    const Walk got = walk(harness, Device(DeviceKind::delay));
+    ASSERT_TRUE(got.outcome.ok());
+    HirBuilder& builder = harness.context().builder;
+    const tarnel::hir::Apply* clamp = bound_apply(builder, got.params.back().node);
+    ASSERT_NE(clamp, nullptr);
+    const tarnel::hir::Apply* sum = bound_apply(builder, clamp->args.at(0));
+    ASSERT_NE(sum, nullptr);
+    ASSERT_EQ(sum->args.size(), 3u);
+    const tarnel::hir::Variable& first =
+        builder.variables()[builder.exprs()[sum->args[0].index()].as<tarnel::hir::Var>()->var.index()];
+    EXPECT_EQ(first.name, "delay_mix_operand");
+    for (std::size_t term = 1; term < 3; ++term)
+    {
+        const tarnel::hir::Apply* scaled = bound_apply(builder, sum->args[term]);
+        ASSERT_NE(scaled, nullptr);
+        EXPECT_EQ(scaled->args.at(0),
+                  harness.context().modulation_values.at(Source::input(term == 1 ? in3 : in2)));
+    }
+}
+
+TEST(ModulationMappings, ASourceWithoutAValueEndsTheWalkAfterTheParametersBefore)
+{
+    const Source missing = Source::input(id_with<ClipInputId>(0x17, 0xdead));
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        bool base;
+        std::size_t yielded;
+    };
+    for (const Case& test : {Case{"a listed source", "feedback", false, 1}, Case{"a base", "mix", true, 2},
+                             Case{"a base of the first key", "delay", true, 0}})
+    {
+        SCOPED_TRACE(test.name);
+        DocumentFixture f;
+        f.clip(a, corvane_test::stack_core());
+        Document document = f.document();
+        auto& entry = document.clips.at(a).connections.modulations[target_of(test.key)];
+        if (test.base)
+            entry.base = missing;
+        else
+            entry.sources.push_back({missing, {clip::modulation::ModulationMapping::Number{1.0f}}});
+        ParamRegistry registry;
+        ClipContextHarness harness(document, a, false, &registry);
+        const Walk got = walk(harness, Device(DeviceKind::delay));
+        ASSERT_FALSE(got.outcome.ok());
+        EXPECT_EQ(got.outcome.error(), DocumentIssue{DocumentIssue::DanglingSource{missing}});
+        ASSERT_EQ(got.params.size(), test.yielded);
+        const auto keys = Device::param_keys(DeviceKind::delay);
+        for (std::size_t i = 0; i < test.yielded; ++i)
+            EXPECT_EQ(got.params[i].key.view(), keys[i]);
+        // A listed source is looked up after its parameter's own value is declared.
+        EXPECT_EQ(got.device_params.size(), test.base ? test.yielded : test.yielded + 1);
+    }
+}
+
+} // namespace
