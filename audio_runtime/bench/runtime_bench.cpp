@@ -5,14 +5,9 @@
 // readings delivered; nothing may be dropped. Against a plain loop copying the same payload words once. The
 // handler's share alone (hand-made parts pushed and drained on one thread) is measured beside them.
 
+#include "audio_runtime/bench/probe_program.h"
 #include "audio_runtime/src/runtime/audio_runtime.h"
-#include "corvane/src/build/shared_compile_state.h"
-#include "corvane/src/ops/kinds.h"
 #include "parvo/src/host/fake_host.h"
-#include "tarnel/src/compile/module_compiler.h"
-#include "tarnel/src/hir/builder.h"
-#include "tarnel/src/hir/lower/module.h"
-#include "tarnel/src/program/program.h"
 #include "wobrix/src/core/spsc_ring.h"
 
 #include <benchmark/benchmark.h>
@@ -27,84 +22,12 @@ namespace
 {
 
 using namespace audio_runtime::runtime;
+using namespace audio_runtime_bench;
 using corvane::run::RunnerUpdate;
-using tarnel::data_type::PrimitiveType;
-using tarnel::data_type::Timing;
-namespace hir = tarnel::hir;
 namespace updates = corvane::run::updates;
 
-constexpr std::size_t events_per_block = 100;
-constexpr std::uint32_t block_frames = 128;
-constexpr std::uint32_t rate = 48000;
+constexpr std::uint32_t rate = block_rate;
 constexpr std::uint64_t generation = 1;
-
-const corvane::document::ClipId probed_clip{
-    base::Uuid({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})};
-
-// The payload words of probe value i: (i / 4, 1) as floats.
-std::array<float, 2> probe_value(std::size_t i)
-{
-    return {0.25f * static_cast<float>(i), 1.0f};
-}
-
-// A clip function that emits each probe value once per block under its probe's event id, its voice active
-// throughout.
-hir::HirFunction probing_clip()
-{
-    const hir::Ty f32_stream = hir::Ty::scalar(PrimitiveType::f32, Timing::stream);
-    hir::HirBuilder b("clip", {f32_stream, hir::Ty::scalar(PrimitiveType::i32, Timing::uniform)});
-    const hir::ExprId body = b.add_param(f32_stream, "body_dist");
-    b.add_param(hir::Ty::scalar(PrimitiveType::i64, Timing::stream), "trigger_key");
-    b.add_param(hir::Ty::scalar(PrimitiveType::i64, Timing::stream), "instance_key");
-    b.add_param(f32_stream, "tempo");
-    for (std::size_t i = 0; i < events_per_block; ++i)
-    {
-        const std::array<float, 2> value = probe_value(i);
-        const hir::ExprId id =
-            b.push_expr(hir::Literal{tarnel::data_type::ElementVec::from_elements<std::int32_t>(
-                {corvane::build::probe_event_id(0, i)})});
-        const hir::ExprId payload = b.push_expr(
-            hir::Literal{tarnel::data_type::ElementVec::from_elements<float>({value[0], value[1]})});
-        b.push_stmt(hir::Stmt(hir::EmitEvent{id, payload, hir::Origin{}}));
-    }
-    const hir::ExprId stage =
-        b.push_expr(hir::Literal{tarnel::data_type::ElementVec::from_elements<std::int32_t>({2})});
-    return std::move(b).finish({body, stage});
-}
-
-std::shared_ptr<const tarnel::program::Program> probing_program(std::string& error)
-{
-    corvane::ops::install_engine_kinds();
-    hir::HirModule module;
-    module.declare_function(hir::FunctionId(1));
-    module.define_function(hir::FunctionId(1), probing_clip());
-    auto lowered = hir::lower::lower_module(module);
-    if (!lowered.ok())
-    {
-        error = "the clip did not lower";
-        return nullptr;
-    }
-    tarnel::compile::ModuleCompiler compiler;
-    auto program = compiler.compile_module(*lowered, tarnel::compile::EngineSetting{block_frames, rate}, {});
-    if (!program.ok())
-    {
-        error = tarnel::compile::debug_text(program.error());
-        return nullptr;
-    }
-    return std::make_shared<const tarnel::program::Program>(std::move(*program));
-}
-
-// The build's side of the probes: one playhead probe (kind 0) of the clip per event.
-std::shared_ptr<corvane::run::BuildResolver>
-probe_resolver(std::shared_ptr<const tarnel::program::Program> program)
-{
-    auto resolver = std::make_shared<corvane::run::BuildResolver>();
-    resolver->program = std::move(program);
-    for (std::size_t i = 0; i < events_per_block; ++i)
-        resolver->probes.push_back({0, probed_clip, 0, {}, {}, {}});
-    resolver->instance_clips = corvane::run::new_instance_clips();
-    return resolver;
-}
 
 void BM_report_path_baseline(benchmark::State& state)
 {
@@ -140,13 +63,12 @@ parvo::host::FakeDeviceScript device()
 void BM_report_path(benchmark::State& state)
 {
     std::string error;
-    std::shared_ptr<const tarnel::program::Program> program = probing_program(error);
-    if (!program)
+    std::optional<ProbingVoice> voice = probing_voice(generation, error);
+    if (!voice)
     {
         state.SkipWithError(error.c_str());
         return;
     }
-    const tarnel::program::PipelineIndex pipeline = program->function_map.at(hir::FunctionId(1));
 
     // Both outlive the runtime, whose worker calls the subscriber until it ends.
     parvo::host::FakeHost host(parvo::host::FakeHostScript{{device()}, 0, std::nullopt});
@@ -172,20 +94,9 @@ void BM_report_path(benchmark::State& state)
     const std::shared_ptr<parvo::host::FakeStreamControl> stream = host.streams().back();
 
     // As a build is set: its resolver first, then its program, then a voice of its clip.
-    runtime->resolver_sender().send(generation, probe_resolver(program));
-    corvane::run::SwapProgram swap;
-    swap.program = corvane::run::RunnerProgram{program, {}};
-    swap.voice_tables = corvane::run::VoiceTables::with_random_keys();
-    swap.program_id = generation;
-    swap.generation = generation;
-    (void)runtime->audio_loop().send_command(corvane::run::RunnerCommand(std::move(swap)));
-    (void)runtime->audio_loop().send(corvane::run::VoiceCommand(corvane::run::voice_commands::Start{
-        tarnel::run::RunState::create(*program, program->pipeline(pipeline)),
-        {},
-        pipeline.value,
-        1,
-        generation,
-        std::make_unique<tarnel::run::RunError>()}));
+    runtime->resolver_sender().send(generation, std::move(voice->resolver));
+    (void)runtime->audio_loop().send_command(corvane::run::RunnerCommand(std::move(voice->swap)));
+    (void)runtime->audio_loop().send(corvane::run::VoiceCommand(std::move(voice->start)));
 
     // Waits for `count` readings in all; false after a second without them.
     const auto wait_for = [&](std::uint64_t count)
@@ -238,7 +149,7 @@ updates::EventPart probe_part(std::size_t probe, std::uint64_t frame)
     part.kind = corvane::run::EventPartKind::first_with_atoms;
     part.element_type = 2;
     part.voice_serial = 1;
-    part.event_id = static_cast<std::uint32_t>(corvane::build::probe_event_id(0, probe));
+    part.event_id = probe_event(probe);
     part.payload_word_count = 2;
     part.place = {0, 0, frame, frame + 1};
     const std::array<float, 2> value = probe_value(probe);
@@ -260,12 +171,7 @@ void BM_report_handler(benchmark::State& state)
     shared->subscribers.callbacks.emplace(0, [&](std::uint64_t, const std::vector<RuntimeUpdate>& list)
                                           { readings += list.size(); });
     ReportHandler handler(shared);
-    auto program = std::make_shared<tarnel::program::Program>();
-    tarnel::program::Pipeline stages;
-    stages.stages.emplace_back(tarnel::program::Stage::EmitEvent{
-        tarnel::program::StageOperand{tarnel::program::StageOperand::StreamConstant{0}}, std::nullopt, {}});
-    program->pipelines.emplace_back(std::move(stages));
-    shared->resolvers.send(0, probe_resolver(std::move(program)));
+    shared->resolvers.send(0, hand_resolver());
     auto [producer, consumer] = wobrix::core::make_spsc_ring<RunnerUpdate>(608);
     std::vector<RunnerUpdate> drained;
     drained.reserve(608);
