@@ -23,6 +23,8 @@
 namespace tarnel::run
 {
 
+class Processor;
+
 // A list in the run's arena: a fixed capacity (the scratch lists) or, for the stacks, doubling in the arena
 // when full. Elements are plain values; the arena never runs destructors.
 template <class T> class ArenaList
@@ -233,9 +235,14 @@ io::DataRef load_memory(const data_type::ElementVec& memory, Arena& arena) noexc
 // Audio thread. Copies a uniform value of the memory's element type and length into it.
 void store_memory(const io::DataRef& value, data_type::ElementVec& memory) noexcept;
 
-// Audio thread. An output buffer for `port` in a frame of `frames` frames holding up to `events` events.
+// Audio thread. An output buffer for `port` in a frame of `frames` frames holding up to `events` events. A
+// dense buffer is left unzeroed when `zeroed` is false, for a writer that sets every element.
 io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
-                                std::size_t events) noexcept;
+                                std::size_t events, bool zeroed = true) noexcept;
+
+// Audio thread. Whether the processor sets every element of a dense output 0 over the stage's range whenever
+// it succeeds (the folds), so that its buffer needs no zeroing. Defined with the kernels.
+bool writes_whole_dense_output(const Processor& processor) noexcept;
 // Audio thread. As alloc_output_buffer, then written from `source` as compose_from writes it.
 io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
                                    std::size_t events, const io::DataRef& source) noexcept;

@@ -57,7 +57,8 @@ io::DataRef segment_length_view(const Frame& frame) noexcept
     return io::DataRef::uniform(io::ElementSlice(PrimitiveType::i32, frame.frame_count_cell, 1));
 }
 
-const io::DataRef& register_value(const Frame& frame, const StageOperand::Register& reg) noexcept
+[[gnu::always_inline]] inline const io::DataRef& register_value(const Frame& frame,
+                                                                const StageOperand::Register& reg) noexcept
 {
     std::size_t index = reg.index.index();
     check_index(index, frame.registers.size());
@@ -336,7 +337,7 @@ void compose_from(const io::DataMut& destination, const io::DataRef& source) noe
 }
 
 io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
-                                std::size_t events) noexcept
+                                std::size_t events, bool zeroed) noexcept
 {
     // Dense atom ports, the common case, go straight to the arena: zeroed elements in the allocator's
     // layout (one per channel, or interleaved frames). Unit elements and overflowing sizes take the general
@@ -352,8 +353,10 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
             count = 0;
         if (size != 0 && (!stream || !__builtin_mul_overflow(frames, std::size_t{width}, &count)))
         {
+            std::size_t bytes = Arena::byte_size(count, size);
             io::ElementSliceMut values(
-                atom->element, arena.allocate_zeroed_bytes(Arena::byte_size(count, size), size), count);
+                atom->element,
+                zeroed ? arena.allocate_zeroed_bytes(bytes, size) : arena.allocate_bytes(bytes, size), count);
             if (!stream)
                 return io::DataMut::uniform(values);
             return io::DataMut::stream(values, io::StreamDataShape::interleaved(width, frames));

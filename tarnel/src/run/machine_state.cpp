@@ -47,6 +47,28 @@ void check_coverage(const Frame& frame) noexcept
             stop_with(IoViewError::port_too_short(port, frames, frame.frame_count));
 }
 
+// The processor's own result is the stage's, returned in place: one result per stage on the hot path.
+RunResult process_and_seal(const program::Stage::Process& stage, std::size_t index, Frame& frame,
+                           ProcessorState* processor_state, RunContext& context) noexcept
+{
+    ProcessorCtx ctx{frame.input_views.items(),    0, frame.frame_count,
+                     frame.output_buffers.items(), 0, frame.frame_count};
+    RunResult processed = stage.processor->process(ctx, processor_state, context);
+    if (processed)
+    {
+        // Register i receives buffer i: both are walked from the end.
+        for (std::size_t i = stage.outputs.size(); i-- > 0;)
+        {
+            if (frame.output_buffers.empty())
+                break;
+            io::DataMut buffer = frame.output_buffers.back();
+            frame.output_buffers.pop();
+            seal_output(frame, stage.outputs[i].index(), buffer, index, context);
+        }
+    }
+    return processed;
+}
+
 } // namespace
 
 RunResult run_process_stage(const program::Stage::Process& stage, std::size_t index, Frame& frame,
@@ -68,8 +90,13 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
         __builtin_add_overflow(events, capacity.base, &events))
         base::fatal_stop(mm::event_capacity_overflow);
     frame.output_buffers.clear();
+    bool whole = writes_whole_dense_output(*stage.processor);
     for (const ops::PortType& type : stage.output_types)
-        frame.output_buffers.push_within(alloc_output_buffer(context.arena, type, frame.frame_count, events));
+    {
+        bool zeroed = !whole || !frame.output_buffers.empty();
+        frame.output_buffers.push_within(
+            alloc_output_buffer(context.arena, type, frame.frame_count, events, zeroed));
+    }
     ProcessorState* processor_state = nullptr;
     if (stage.stateful)
     {
@@ -79,21 +106,7 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
     }
     context.current_stage = index;
     check_coverage(frame);
-    ProcessorCtx ctx{frame.input_views.items(),    0, frame.frame_count,
-                     frame.output_buffers.items(), 0, frame.frame_count};
-    RunResult processed = stage.processor->process(ctx, processor_state, context);
-    if (!processed)
-        return processed;
-    // Register i receives buffer i: both are walked from the end.
-    for (std::size_t i = stage.outputs.size(); i-- > 0;)
-    {
-        if (frame.output_buffers.empty())
-            break;
-        io::DataMut buffer = frame.output_buffers.back();
-        frame.output_buffers.pop();
-        seal_output(frame, stage.outputs[i].index(), buffer, index, context);
-    }
-    return {};
+    return process_and_seal(stage, index, frame, processor_state, context);
 }
 
 io::DataRef load_memory(const data_type::ElementVec& memory, Arena& arena) noexcept

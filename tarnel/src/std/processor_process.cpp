@@ -3,6 +3,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/run/engine_kinds.h"
+#include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/processor.h"
 #include "tarnel/src/std/kernels.h"
 #include "tarnel/src/std/processors.h"
@@ -11,6 +12,21 @@ namespace tarnel::run
 {
 
 namespace p = processors;
+
+bool writes_whole_dense_output(const Processor& processor) noexcept
+{
+    // The folds Add, Mul, Min and Max: every path of their loop sets the whole output or stops.
+    switch (processor.kind())
+    {
+    case 11:
+    case 22:
+    case 37:
+    case 38:
+        return true;
+    default:
+        return false;
+    }
+}
 
 RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state, RunContext& context) const noexcept
 {
