@@ -92,32 +92,32 @@ const std::uint32_t* ClipGraph::index_of(const ClipId& id) const noexcept
 
 ClipGraph build_clip_graph(const Document& document)
 {
-    struct Record
-    {
-        ClipId clip;
-        std::vector<ClipId> children;
-    };
-    std::vector<Record> records;
+    std::vector<ClipChildren> records;
     records.reserve(document.clips.size());
-    std::size_t instance_count = 0;
     for (const auto& [id, clip] : document.clips)
     {
-        Record record{id, {}};
+        ClipChildren record{id, {}};
         record.children.reserve(clip.instances.size());
         for (const auto& [instance_id, instance] : clip.instances)
             record.children.push_back(instance.clip);
-        instance_count += record.children.size();
         records.push_back(std::move(record));
     }
+    return clip_graph_of(std::move(records));
+}
+
+ClipGraph clip_graph_of(std::vector<ClipChildren> records)
+{
+    std::size_t instance_count = 0;
+    for (const ClipChildren& record : records)
+        instance_count += record.children.size();
     // Ids are distinct, so the order does not depend on the sort.
     std::sort(records.begin(), records.end(),
-              [](const Record& a, const Record& b) { return a.clip < b.clip; });
-
+              [](const ClipChildren& a, const ClipChildren& b) { return a.clip < b.clip; });
     ClipGraph graph;
     graph.reserve(records.size(), instance_count);
-    for (const Record& record : records)
+    for (const ClipChildren& record : records)
         graph.add_node(record.clip);
-    for (const Record& record : records)
+    for (const ClipChildren& record : records)
         for (const ClipId& child : record.children)
         {
             if (graph.contains(child))

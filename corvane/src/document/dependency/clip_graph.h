@@ -98,6 +98,16 @@ private:
 // instance of; an instance of a clip the document lacks puts its holder into `missing` instead.
 ClipGraph build_clip_graph(const Document& document);
 
+// A clip and the clips its instances play, in its instance map's order.
+struct ClipChildren
+{
+    ClipId clip;
+    std::vector<ClipId> children;
+};
+// The graph `build_clip_graph` makes of a document whose clips and instances these are, for a caller that
+// walks the clips anyway: each clip once, in any order.
+ClipGraph clip_graph_of(std::vector<ClipChildren> clips);
+
 // The strongly connected components with at least two clips, and single clips holding an instance of
 // themselves, in the order the search completes them; each group's clips in ascending order.
 std::vector<std::vector<ClipId>> clip_cycle_groups(const ClipGraph& graph);
