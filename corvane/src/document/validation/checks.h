@@ -59,10 +59,9 @@ namespace corvane::document::validation
 class Findings
 {
 public:
-    // Clips on a cycle start out excluded.
-    explicit Findings(std::unordered_set<ClipId> excluded) : excluded_(std::move(excluded)) {}
-
     void add(Diagnostic finding) { list_.push_back(std::move(finding)); }
+    // A clip unable to play without a finding of its own here, such as a member of a cycle.
+    void exclude(const ClipId& clip) { excluded_.insert(clip); }
     // A fault that keeps `clip` from playing.
     void add_excluding(const ClipId& clip, Diagnostic finding)
     {

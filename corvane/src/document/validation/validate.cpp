@@ -15,13 +15,10 @@ namespace corvane::document
 std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans) const
 {
     using namespace validation;
-    // One graph serves the cycle members, the cycle findings and the reach of the excluded clips.
-    const dependency::ClipGraph graph = dependency::build_clip_graph(*this);
-    const std::vector<std::vector<ClipId>> cycles = dependency::clip_cycle_groups(graph);
-    std::unordered_set<ClipId> on_cycles;
-    for (const std::vector<ClipId>& group : cycles)
-        on_cycles.insert(group.begin(), group.end());
-    Findings findings(std::move(on_cycles));
+    Findings findings;
+    // What each clip plays, gathered by the walk below for the clip graph.
+    std::vector<dependency::ClipChildren> played;
+    played.reserve(clips.size());
 
     // Each clip goes through every check in their order while its records are at hand; findings that point
     // at one place concern one clip, so the sorted result is that of running each check over every clip in
@@ -42,6 +39,10 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         if (auto next = std::next(at); next != clips.end())
             warm_clip_parts(next->second);
         records.load(*this, id, clip);
+        dependency::ClipChildren& children = played.emplace_back(dependency::ClipChildren{id, {}});
+        children.children.reserve(records.instances().size());
+        for (const ClipRecords::Instance& instance : records.instances())
+            children.children.push_back(instance.instance->clip);
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
         check_modulations(records, findings);
@@ -60,8 +61,15 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         check_stored_value_spans(records, kind_descriptors, findings);
         check_missing_values(records, findings);
     }
-    for (const std::vector<ClipId>& group : cycles)
-        findings.add(Diagnostic::DependencyCycle{group});
+    // One graph serves the cycle members, the cycle findings and the reach of the excluded clips. The checks
+    // above read no exclusion, so the cycle members join the excluded clips only now.
+    const dependency::ClipGraph graph = dependency::clip_graph_of(std::move(played));
+    for (std::vector<ClipId>& group : dependency::clip_cycle_groups(graph))
+    {
+        for (const ClipId& member : group)
+            findings.exclude(member);
+        findings.add(Diagnostic::DependencyCycle{std::move(group)});
+    }
     report_unavailable(graph, findings);
     return std::move(findings).take_sorted();
 }
