@@ -80,16 +80,34 @@ std::vector<float> RuntimeFixture::pump(std::uint32_t frames)
     return left;
 }
 
-bool RuntimeFixture::wait_for(const std::function<bool(const std::vector<RuntimeUpdate>&)>& done)
+bool RuntimeFixture::wait_for_update(const RuntimeUpdate& wanted)
 {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return done(delivered_); });
+    return changed_.wait_for(
+        lock, std::chrono::seconds(30),
+        [&] { return std::find(delivered_.begin(), delivered_.end(), wanted) != delivered_.end(); });
 }
 
-std::vector<RuntimeUpdate> RuntimeFixture::updates()
+bool RuntimeFixture::wait_for_updates(std::size_t count)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return delivered_.size() >= count; });
+}
+
+std::vector<std::string> RuntimeFixture::update_texts()
 {
     std::lock_guard lock(mutex_);
-    return delivered_;
+    std::vector<std::string> texts;
+    for (const RuntimeUpdate& update : delivered_)
+    {
+        if (const auto* started = std::get_if<runtime::VoiceStarted>(&update))
+            texts.push_back("started " + std::to_string(started->voice) + " " + started->clip.to_string());
+        else if (const auto* ended = std::get_if<runtime::VoiceEnded>(&update))
+            texts.push_back("ended " + std::to_string(ended->voice));
+        else
+            texts.push_back("kind " + std::to_string(update.index()));
+    }
+    return texts;
 }
 
 std::size_t RuntimeFixture::fill_ring()

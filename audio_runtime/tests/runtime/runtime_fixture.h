@@ -8,9 +8,9 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace audio_runtime::testing
@@ -29,11 +29,13 @@ public:
     bool start();
     // Pumps `frames` frames through the running stream; the samples of channel 0.
     std::vector<float> pump(std::uint32_t frames);
-    // Waits until the delivered updates satisfy `done` (a broken build is bounded by a generous limit);
-    // false when they never do.
-    bool wait_for(const std::function<bool(const std::vector<RuntimeUpdate>&)>& done);
-    // Every update delivered so far, in order.
-    std::vector<RuntimeUpdate> updates();
+    // Wait until `wanted` was delivered, or until `count` updates were (a broken build is bounded by a
+    // generous limit); false when it never comes.
+    bool wait_for_update(const RuntimeUpdate& wanted);
+    bool wait_for_updates(std::size_t count);
+    // Every update delivered so far, in order, as "started <voice> <clip>", "ended <voice>" or the kind's
+    // index: compared as texts, so that the test files do not compile the updates' printers.
+    std::vector<std::string> update_texts();
     // Fills the control ring with StopAll commands until it refuses one; the number it took.
     std::size_t fill_ring();
 

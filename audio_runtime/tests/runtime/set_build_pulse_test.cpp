@@ -5,8 +5,6 @@
 #include "audio_runtime/src/runtime/triggers.h"
 #include "audio_runtime/tests/runtime/set_build_support.h"
 
-#include "corvane/src/build/build.h"
-#include "corvane/src/document/document.h"
 #include "corvane/src/ops/kinds.h"
 #include "parvo/src/host/alsa_host.h"
 
@@ -202,12 +200,10 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
     ASSERT_TRUE(started.ok()) << started.error().text();
 
     // Two seconds of sine; the edit ends the clip after one and a half.
-    auto files = std::make_shared<MemoryFiles>();
-    auto document = empty_document();
-    add_asset(*document, *files, 1, sine(pitch, rate, 2 * rate), rate);
+    const TestProject project(rate, 2 * rate);
     const ClipId clip = named_clip("clip");
-    ClipSpec spec{clip, play_asset(1, 2 * rate, rate)};
-    ASSERT_TRUE(runtime->set_build(*make_build({spec}), {}, *document, files).ok());
+    ClipSpec spec = project.clip(clip);
+    ASSERT_TRUE(runtime->set_build(make_build({spec}).get(), {}, project.document(), project.files).ok());
     ASSERT_EQ(runtime::start_trigger(*runtime, clip, 1, {}), runtime::StartResult::sent);
     ASSERT_TRUE(delivered_has(runtime::VoiceStarted{1, clip, 0}));
 
@@ -216,7 +212,7 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
     const std::uintmax_t at_start = file_size(path);
     ASSERT_TRUE(wait_for([&] { return file_size(path) >= at_start + half_second; }));
     spec.audio->tail_start = spec.audio->tail_end = rate * 3 / 2;
-    ASSERT_TRUE(runtime->set_build(*make_build({spec}), {}, *document, files).ok());
+    ASSERT_TRUE(runtime->set_build(make_build({spec}).get(), {}, project.document(), project.files).ok());
     ASSERT_TRUE(delivered_has(runtime::VoiceEnded{1}));
     const std::uintmax_t at_end = file_size(path);
     ASSERT_TRUE(wait_for([&] { return file_size(path) >= at_end + half_second; }));

@@ -4,8 +4,10 @@
 
 #include "corvane/src/build/build.h"
 #include "corvane/src/document/document.h"
+#include "tarnel/src/compile/module_compiler.h"
 #include "tarnel/src/hir/builder.h"
 #include "tarnel/src/hir/lower/module.h"
+#include "tarnel/src/program/program.h"
 
 #include <gtest/gtest.h>
 
@@ -237,11 +239,8 @@ MemoryFiles::open(const std::string& path) const
     return std::unique_ptr<format::ByteSource>(std::make_unique<BytesSource>(found->second));
 }
 
-std::unique_ptr<corvane::document::Document> empty_document()
+namespace
 {
-    return std::make_unique<corvane::document::Document>(
-        corvane::document::Document::new_with_fresh_id(48000));
-}
 
 void add_asset(corvane::document::Document& document, MemoryFiles& files, std::uint8_t n,
                const std::vector<float>& samples, std::uint32_t rate)
@@ -266,14 +265,47 @@ void add_asset(corvane::document::Document& document, MemoryFiles& files, std::u
     files.add("assets/" + name, std::move(bytes));
 }
 
+} // namespace
+
+TestProject::TestProject(std::uint32_t rate, std::size_t frames)
+    : files(std::make_shared<MemoryFiles>()), samples(sine(440.0, rate, frames)), rate(rate),
+      document_(std::make_unique<corvane::document::Document>(
+          corvane::document::Document::new_with_fresh_id(48000)))
+{
+    if (frames != 0)
+        add_asset(*document_, *files, 1, samples, rate);
+}
+
+TestProject::TestProject(TestProject&&) noexcept = default;
+TestProject::~TestProject() = default;
+
+ClipSpec TestProject::clip(const ClipId& id) const
+{
+    return ClipSpec{id, play_asset(1, samples.size(), rate)};
+}
+
+TestBuild::TestBuild(std::unique_ptr<corvane::build::Build> build) : build_(std::move(build)) {}
+TestBuild::TestBuild(TestBuild&&) noexcept = default;
+TestBuild::~TestBuild() = default;
+
+std::string compile_error_text(const tarnel::compile::ModuleCompileError& error)
+{
+    return tarnel::compile::debug_text(error);
+}
+
+std::size_t pipeline_count(const tarnel::program::Program& program)
+{
+    return program.pipelines.size();
+}
+
 tarnel::ops::AudioOperator play_asset(std::uint8_t n, std::uint64_t frames, std::uint32_t rate,
                                       tarnel::ops::LoadMode mode)
 {
     return tarnel::ops::AudioOperator{mode, asset_id(n).uuid, 0, 0, frames, frames, rate, false};
 }
 
-std::unique_ptr<corvane::build::Build>
-make_build(const std::vector<ClipSpec>& clips, const std::map<std::uint64_t, float>& parameters, bool broken)
+TestBuild make_build(const std::vector<ClipSpec>& clips, const std::map<std::uint64_t, float>& parameters,
+                     bool broken)
 {
     auto build = std::make_unique<corvane::build::Build>();
     for (const auto& [id, value] : parameters)
@@ -292,12 +324,12 @@ make_build(const std::vector<ClipSpec>& clips, const std::map<std::uint64_t, flo
     if (!lowered.ok())
     {
         ADD_FAILURE() << lowered.error();
-        return build;
+        return TestBuild(std::move(build));
     }
     build->module = std::move(*lowered);
     if (broken)
         build->module.functions.emplace(tarnel::mir::FunctionId(1), broken_function());
-    return build;
+    return TestBuild(std::move(build));
 }
 
 } // namespace audio_runtime::testing

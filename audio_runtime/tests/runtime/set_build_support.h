@@ -27,6 +27,14 @@ namespace corvane::document
 {
 struct Document;
 }
+namespace tarnel::compile
+{
+struct ModuleCompileError;
+}
+namespace tarnel::program
+{
+struct Program;
+}
 
 namespace audio_runtime::testing
 {
@@ -52,14 +60,6 @@ private:
     mutable std::atomic<int> opens_{0};
 };
 
-// A document with no clips and a fresh id.
-std::unique_ptr<corvane::document::Document> empty_document();
-
-// Writes `samples` as a mono 32-bit float WAV file "assets/<n>.wav" into `files` and records it in the
-// document's registry as asset `n`.
-void add_asset(corvane::document::Document& document, MemoryFiles& files, std::uint8_t n,
-               const std::vector<float>& samples, std::uint32_t rate);
-
 // An audio clip operator playing asset `n` (mono) from frame 0 to `frames`, body and tail at 0 and `frames`.
 tarnel::ops::AudioOperator play_asset(std::uint8_t n, std::uint64_t frames, std::uint32_t rate,
                                       tarnel::ops::LoadMode mode = tarnel::ops::InMemoryLoad{});
@@ -78,10 +78,49 @@ struct ClipSpec
     bool stand_in = false;
 };
 
+// A build record made by hand; it owns the record, so that a test needs not see the record's type.
+class TestBuild
+{
+public:
+    explicit TestBuild(std::unique_ptr<corvane::build::Build> build);
+    TestBuild(TestBuild&&) noexcept;
+    ~TestBuild();
+
+    const corvane::build::Build& get() const { return *build_; }
+
+private:
+    std::unique_ptr<corvane::build::Build> build_;
+};
+
 // The build of the clips, with the program parameters' defaults (F32); `broken` adds a function the module
 // compiler refuses.
-std::unique_ptr<corvane::build::Build> make_build(const std::vector<ClipSpec>& clips,
-                                                  const std::map<std::uint64_t, float>& parameters = {},
-                                                  bool broken = false);
+TestBuild make_build(const std::vector<ClipSpec>& clips,
+                     const std::map<std::uint64_t, float>& parameters = {}, bool broken = false);
+
+// A project folder and its document; with `frames`, one asset: a 440 Hz sine of `frames` frames at `rate`,
+// written as a mono 32-bit float WAV file "assets/1.wav" and recorded in the registry as asset 1.
+class TestProject
+{
+public:
+    explicit TestProject(std::uint32_t rate = 48000, std::size_t frames = 48000);
+    TestProject(TestProject&&) noexcept;
+    ~TestProject();
+
+    // A clip playing the whole asset.
+    ClipSpec clip(const ClipId& id) const;
+    const corvane::document::Document& document() const { return *document_; }
+
+    std::shared_ptr<MemoryFiles> files;
+    std::vector<float> samples;
+    std::uint32_t rate;
+
+private:
+    std::unique_ptr<corvane::document::Document> document_;
+};
+
+// The module compiler's error in its debug form.
+std::string compile_error_text(const tarnel::compile::ModuleCompileError& error);
+// The pipeline slots of a program.
+std::size_t pipeline_count(const tarnel::program::Program& program);
 
 } // namespace audio_runtime::testing
