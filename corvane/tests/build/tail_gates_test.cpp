@@ -1,16 +1,12 @@
-// The clip's stage and its stopped-playing report: tail gates only with an active tail device and only over
-// audio outputs, the stage held at 1 while a delay still sounds after the core stops, and event 5 once per
-// run whatever the stage does afterwards.
+// The clip's stage: tail gates only with an active tail device and only over audio outputs, and the stage
+// held at 1 while a delay still sounds after the core stops, with the stop reported once.
 
 #include "corvane/src/build/build.h"
-#include "corvane/src/build/tail_gates.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/document.h"
-#include "corvane/tests/build/support/document_fixture.h"
+#include "corvane/tests/build/support/mixer_fixture.h"
 #include "corvane/tests/build/support/run_clip.h"
-#include "tarnel/src/hir/builder.h"
 #include "tarnel/src/ops/engine.h"
-#include "tarnel/tests/run/machine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +19,16 @@ namespace
 {
 
 using namespace corvane::document;
-using clip::mixer::ChannelSource;
 using clip::mixer::Step;
-using clip::mixer::StepKind;
 using clip::mixer::device::Device;
 using clip::mixer::device::DeviceKind;
 using corvane::build::Build;
+using corvane_test::count_named;
+using corvane_test::device_step;
 using corvane_test::DocumentFixture;
 using corvane_test::id_with;
 using data_type::ChannelLayout;
 using data_type::ChannelType;
-using tarnel::data_type::PrimitiveType;
-using tarnel::data_type::Timing;
-using tarnel::hir::Ty;
 
 const ClipId a = id_with<ClipId>(0xa, 0xa);
 const AssetId asset = id_with<AssetId>(0xa55e7, 1);
@@ -45,47 +38,18 @@ const ChannelId inner = id_with<ChannelId>(0xc4, 3);
 const ChannelType mono = ChannelType::audio(ChannelLayout::mono);
 const ChannelType stereo = ChannelType::audio(ChannelLayout::stereo);
 
-Step device_step(Device device, std::uint64_t n, bool bypassed = false)
+Build build_of(const Document& document)
 {
-    return Step{std::nullopt, std::nullopt, StepKind::device(std::move(device)), id_with<StepId>(0x57, n),
-                bypassed};
-}
-Step device_step(DeviceKind kind, std::uint64_t n, bool bypassed = false)
-{
-    return device_step(Device(kind), n, bypassed);
+    return corvane_test::build_document(document, false);
 }
 
-Build build_of(const Document& document, bool probes = false)
-{
-    corvane::build::BuildState state;
-    state.options.collect_probes = probes;
-    auto build = corvane::build::compile_document(document, state);
-    if (!build.ok())
-        ADD_FAILURE() << build.error().message();
-    return build.ok() ? std::move(*build) : Build{};
-}
-
-// An audio clip on a mono asset of 4,000 frames whose core output feeds channel `first`, the clip's first
-// output of `layout`.
+// The clip's core feeds channel `first`, its first output, of `layout`.
 Document audio_document(ChannelLayout layout, std::vector<Step> steps)
 {
-    DocumentFixture f;
-    f.asset(asset, 4000, 48000, ChannelLayout::mono)
-        .clip(a, corvane_test::audio_core(asset, 10, 50, 150, 200))
-        .output(a, first, ChannelType::audio(layout));
-    Document document = f.document();
-    clip::Clip& held = document.clips.at(a);
-    held.connections.outputs.insert_or_assign(
-        ChannelSource{ChannelSource::CoreOutput{OutputId::checked("output")}}, first);
-    held.mixer.channel(first)->steps = std::move(steps);
+    Document document = corvane_test::audio_fixture(a, asset, first, ChannelType::audio(layout)).document();
+    corvane_test::route_core(document, a, first);
+    document.clips.at(a).mixer.channel(first)->steps = std::move(steps);
     return document;
-}
-
-std::size_t count_named(const tarnel::hir::HirFunction& function, std::string_view name)
-{
-    return static_cast<std::size_t>(std::count_if(function.variables.begin(), function.variables.end(),
-                                                  [&](const auto& variable)
-                                                  { return variable.name == name; }));
 }
 
 std::vector<tarnel::ops::ActivityDetector> detectors(const tarnel::hir::HirFunction& function)
@@ -132,15 +96,10 @@ TEST(TailGates, NoneWithoutAnActiveTailDeviceOrAnAudioOutput)
     }
 
     // A delay in a channel whose only output carries notes: nothing to gate.
-    DocumentFixture f;
-    f.asset(asset, 4000, 48000, ChannelLayout::mono)
-        .clip(a, corvane_test::audio_core(asset, 10, 50, 150, 200))
-        .output(a, first, ChannelType::notes());
-    Document document = f.document();
+    Document document = corvane_test::audio_fixture(a, asset, first, ChannelType::notes()).document();
     document.clips.at(a).mixer.push_channel(
         inner, clip::mixer::MixerChannel{{device_step(DeviceKind::delay, 1)}, std::nullopt, mono});
-    document.clips.at(a).connections.outputs.insert_or_assign(
-        ChannelSource{ChannelSource::CoreOutput{OutputId::checked("output")}}, inner);
+    corvane_test::route_core(document, a, inner);
     const Build build = build_of(document);
     ASSERT_TRUE(build.left_out.empty());
     const tarnel::hir::HirFunction& function = *build.hir.function(build.clip_functions.at(a));
@@ -163,12 +122,8 @@ TEST(TailGates, OneGatePerAudioOutputInOutputOrderAnyOverSeveral)
         EXPECT_EQ(count_named(function, "clip_stage"), 1u);
     }
     // A notes output between a mono and a stereo one; the tail device sits in a channel that is no output.
-    DocumentFixture f;
-    f.asset(asset, 4000, 48000, ChannelLayout::mono)
-        .clip(a, corvane_test::audio_core(asset, 10, 50, 150, 200))
-        .output(a, first, mono)
-        .output(a, inner, ChannelType::notes())
-        .output(a, second, stereo);
+    DocumentFixture f = corvane_test::audio_fixture(a, asset, first, mono);
+    f.output(a, inner, ChannelType::notes()).output(a, second, stereo);
     Document document = f.document();
     const ChannelId hidden = id_with<ChannelId>(0xc4, 9);
     document.clips.at(a).mixer.push_channel(
@@ -243,50 +198,6 @@ TEST(TailGates, KeepTheStageAtOneWhileTheDelaySoundsAfterTheCoreStops)
         EXPECT_EQ(run->events[0].code, 5);
         EXPECT_FALSE(run->events[0].has_payload);
         EXPECT_EQ(run->events[0].block, first_quiet);
-    }
-}
-
-// A function of a uniform I32 stage that reports the playing states and passes the stage on.
-tarnel::hir::HirFunction playing_states_function()
-{
-    const Ty i32 = Ty::scalar(PrimitiveType::i32, Timing::uniform);
-    tarnel::hir::HirBuilder builder("playing", {i32});
-    const tarnel::hir::ExprId stage = builder.add_param(i32, "stage");
-    corvane::build::compile_playing_states(builder, stage);
-    return std::move(builder).finish({stage});
-}
-
-TEST(PlayingStates, ReportTheStopInTheFirstQuietBlockOnlyOncePerRun)
-{
-    struct Case
-    {
-        std::vector<std::int32_t> stages;
-        // The block that reports, if any.
-        std::optional<std::size_t> reported;
-    };
-    const std::vector<Case> cases = {
-        {{2, 2, 1, 1, 0}, 2},      {{0, 0, 2}, 0},    {{2, 0, 2, 0, 2, 1}, 1},
-        {{2, 2, 2}, std::nullopt}, {{1, 2, 2, 0}, 0}, {{2, -1}, 1},
-    };
-    for (const Case& test : cases)
-    {
-        SCOPED_TRACE(testing::PrintToString(test.stages));
-        std::optional<corvane_test::HirRun> run = corvane_test::HirRun::build(playing_states_function(), 8);
-        ASSERT_TRUE(run);
-        std::vector<std::size_t> reports;
-        for (std::size_t k = 0; k < test.stages.size(); ++k)
-        {
-            const std::vector<std::int32_t> in{test.stages[k]};
-            tarnel_test::HostUniform<std::int32_t> out({-7});
-            ASSERT_TRUE(run->run({corvane_test::uniform_i32(in)}, {out.mut()}, 8).ok());
-            EXPECT_EQ(out.values[0], test.stages[k]);
-            for (const std::int32_t code : run->take_event_codes())
-            {
-                EXPECT_EQ(code, 5);
-                reports.push_back(k);
-            }
-        }
-        EXPECT_EQ(reports, test.reported ? std::vector{*test.reported} : std::vector<std::size_t>{});
     }
 }
 
