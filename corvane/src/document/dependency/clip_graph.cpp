@@ -92,15 +92,25 @@ const std::uint32_t* ClipGraph::index_of(const ClipId& id) const noexcept
 
 ClipGraph build_clip_graph(const Document& document)
 {
-    std::vector<ClipChildren> records;
-    records.reserve(document.clips.size());
+    // The played clips of all clips in one list, each clip's run of it found by its start.
+    std::vector<ClipId> played;
+    std::vector<std::size_t> starts;
+    starts.reserve(document.clips.size() + 1);
     for (const auto& [id, clip] : document.clips)
     {
-        ClipChildren record{id, {}};
-        record.children.reserve(clip.instances.size());
+        starts.push_back(played.size());
         for (const auto& [instance_id, instance] : clip.instances)
-            record.children.push_back(instance.clip);
-        records.push_back(std::move(record));
+            played.push_back(instance.clip);
+    }
+    starts.push_back(played.size());
+    std::vector<ClipChildren> records;
+    records.reserve(document.clips.size());
+    std::size_t at = 0;
+    for (const auto& [id, clip] : document.clips)
+    {
+        records.push_back(
+            ClipChildren{id, std::span(played).subspan(starts[at], starts[at + 1] - starts[at])});
+        ++at;
     }
     return clip_graph_of(std::move(records));
 }

@@ -98,11 +98,11 @@ private:
 // instance of; an instance of a clip the document lacks puts its holder into `missing` instead.
 ClipGraph build_clip_graph(const Document& document);
 
-// A clip and the clips its instances play, in its instance map's order.
+// A clip and the clips its instances play, in its instance map's order; the list is borrowed.
 struct ClipChildren
 {
     ClipId clip;
-    std::vector<ClipId> children;
+    std::span<const ClipId> children;
 };
 // The graph `build_clip_graph` makes of a document whose clips and instances these are, for a caller that
 // walks the clips anyway: each clip once, in any order.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <unordered_map>
+#include <utility>
 
 namespace corvane::document
 {
@@ -16,9 +18,11 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
 {
     using namespace validation;
     Findings findings;
-    // What each clip plays, gathered by the walk below for the clip graph.
-    std::vector<dependency::ClipChildren> played;
-    played.reserve(clips.size());
+    // What each clip plays, gathered by the walk below for the clip graph: the clips in one list, each clip's
+    // run of it found by its start.
+    std::vector<ClipId> played;
+    std::vector<std::pair<const ClipId*, std::size_t>> starts;
+    starts.reserve(clips.size());
 
     // Each clip goes through every check in their order while its records are at hand; findings that point
     // at one place concern one clip, so the sorted result is that of running each check over every clip in
@@ -39,10 +43,9 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         if (auto next = std::next(at); next != clips.end())
             warm_clip_parts(next->second);
         records.load(*this, id, clip);
-        dependency::ClipChildren& children = played.emplace_back(dependency::ClipChildren{id, {}});
-        children.children.reserve(records.instances().size());
+        starts.emplace_back(&id, played.size());
         for (const ClipRecords::Instance& instance : records.instances())
-            children.children.push_back(instance.instance->clip);
+            played.push_back(instance.instance->clip);
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
         check_modulations(records, findings);
@@ -63,7 +66,15 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     }
     // One graph serves the cycle members, the cycle findings and the reach of the excluded clips. The checks
     // above read no exclusion, so the cycle members join the excluded clips only now.
-    const dependency::ClipGraph graph = dependency::clip_graph_of(std::move(played));
+    std::vector<dependency::ClipChildren> children;
+    children.reserve(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i)
+    {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1].second : played.size();
+        children.push_back(dependency::ClipChildren{
+            *starts[i].first, std::span(played).subspan(starts[i].second, end - starts[i].second)});
+    }
+    const dependency::ClipGraph graph = dependency::clip_graph_of(std::move(children));
     for (std::vector<ClipId>& group : dependency::clip_cycle_groups(graph))
     {
         for (const ClipId& member : group)
