@@ -1,9 +1,11 @@
 // The clip compiler's stops on broken invariants: the clip's inputs read before the patch bound them, a
 // folded clamp with reversed bounds, a bool mapping on a numeric target, a device parameter without a depth
-// unit and a base the clip does not hold.
+// unit, a base the clip does not hold (for an input and for a device parameter) and a device that cannot
+// take its chain's type.
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/build/clip_compiler.h"
+#include "corvane/src/build/mixer_compile.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/document.h"
@@ -95,6 +97,44 @@ TEST(ClipCompilerDeathTest, StopsOnBrokenInvariants)
              (void)corvane::build::compile_binding(harness.context(), core, binding, nullptr);
          },
          "a base the source expressions resolved is a source the clip holds"},
+        {"a device parameter's base without a kind",
+         [&]
+         {
+             // A base value for an input the clip does not have.
+             const Source foreign = Source::input(id_with<ClipInputId>(0x17, 0xf0));
+             Document based = document;
+             const DeviceParamPath path{id_with<ChannelId>(0xc4, 1), id_with<StepId>(0x57, 1),
+                                        DeviceParamId::checked("gain")};
+             based.clips.at(a).connections.modulations[InputPath{InputPath::DeviceParam{path}}].base =
+                 foreign;
+             corvane_test::ClipContextHarness harness(based, a, true);
+             corvane::build::compile_patch(harness.context());
+             harness.context().base_values.emplace(foreign, harness.context().tempo);
+             std::vector<clip::mixer::device::ParamNode> params;
+             std::unordered_map<DeviceParamPath, corvane::build::ParamId> live;
+             (void)corvane::build::compile_modulation_mappings(
+                 harness.context(), clip::mixer::device::Device(clip::mixer::device::DeviceKind::gain),
+                 path.channel, path.step, params, live);
+         },
+         "a base the source expressions resolved is a source the clip holds"},
+        {"a device that cannot take the chain's type",
+         [&]
+         {
+             Document chained = document;
+             chained.clips.at(a).mixer.push_channel(
+                 id_with<ChannelId>(0xc4, 1),
+                 clip::mixer::MixerChannel{
+                     {clip::mixer::Step{std::nullopt, std::nullopt,
+                                        clip::mixer::StepKind::device(clip::mixer::device::Device(
+                                            clip::mixer::device::DeviceKind::to_stereo)),
+                                        id_with<StepId>(0x57, 1), false}},
+                     std::nullopt,
+                     data_type::ChannelType::audio(data_type::ChannelLayout::stereo)});
+             corvane_test::ClipContextHarness harness(chained, a, true);
+             corvane::build::compile_patch(harness.context());
+             (void)corvane::build::compile_mixer(harness.context(), corvane::build::CompiledCore{});
+         },
+         "chain types are validated before compilation"},
     };
     for (const StopCase& test : cases)
     {
