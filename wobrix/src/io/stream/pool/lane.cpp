@@ -59,7 +59,36 @@ void StreamLane::stop() noexcept
     cursor_ = 0;
 }
 
+namespace
+{
+
+// Plain spans seen as a read's destination, cut to the shortest.
+struct SpanDestination
+{
+    std::span<const std::span<float>> spans;
+    std::size_t length;
+
+    explicit SpanDestination(std::span<const std::span<float>> channels) noexcept
+        : spans(channels), length(channels.empty() ? 0 : channels[0].size())
+    {
+        for (const std::span<float>& channel : channels)
+            length = std::min(length, channel.size());
+    }
+
+    std::size_t frames() const noexcept { return length; }
+    std::size_t channels() const noexcept { return spans.size(); }
+    std::span<float> channel(std::size_t c) const noexcept { return spans[c].first(length); }
+};
+
+} // namespace
+
 std::size_t StreamLane::advance(core::AudioSlice destination, std::size_t frames) noexcept
+{
+    return advance_head(destination, frames);
+}
+
+template <class Destination>
+std::size_t StreamLane::advance_head(const Destination& destination, std::size_t frames) noexcept
 {
     if (!head_)
         return 0;
@@ -72,7 +101,8 @@ std::size_t StreamLane::advance(core::AudioSlice destination, std::size_t frames
     return k;
 }
 
-std::size_t StreamLane::take_from_ring(core::AudioSlice destination, std::size_t at, std::size_t frames,
+template <class Destination>
+std::size_t StreamLane::take_from_ring(const Destination& destination, std::size_t at, std::size_t frames,
                                        std::size_t channels) noexcept
 {
     const std::size_t e = std::min(samples_.available() / channels, frames);
@@ -112,6 +142,16 @@ void StreamLane::drop_samples(std::size_t samples) noexcept
 
 ReadResult StreamLane::read_into(core::AudioSlice destination) noexcept
 {
+    return read_frames(destination);
+}
+
+ReadResult StreamLane::read_into_spans(std::span<const std::span<float>> channels) noexcept
+{
+    return read_frames(SpanDestination(channels));
+}
+
+template <class Destination> ReadResult StreamLane::read_frames(const Destination& destination) noexcept
+{
     if (!active_)
         return {};
     const std::size_t n = destination.frames();
@@ -122,7 +162,7 @@ ReadResult StreamLane::read_into(core::AudioSlice destination) noexcept
     if (status_sequence(status) != sequence_)
     {
         // The worker has not answered the latest request yet: only the head block can play.
-        result.frames = advance(destination, n);
+        result.frames = advance_head(destination, n);
         if (samples_.is_abandoned())
         {
             drop_samples(samples_.available());
@@ -138,7 +178,7 @@ ReadResult StreamLane::read_into(core::AudioSlice destination) noexcept
         drop_samples(
             static_cast<std::size_t>(std::min<std::uint64_t>(start - consumed_, samples_.available())));
 
-    std::size_t m = advance(destination, n);
+    std::size_t m = advance_head(destination, n);
     const std::size_t c = status_channels(status);
     if (c > 0 && m < n)
         m += take_from_ring(destination, m, n - m, c);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace wobrix::io::stream::pool
 {
@@ -48,6 +49,11 @@ public:
     // Audio thread. Frames written to the destination's start, start + 1, ... and how the lane stands.
     ReadResult read_into(core::AudioSlice destination) noexcept;
 
+    // Audio thread. As read_into, into plain spans, one a channel: frame k of channel c goes to
+    // channels[c][k], for k below the shortest span's length. A caller's own output is filled without a
+    // buffer in between; spans beyond the channels the lane has are left as they are.
+    ReadResult read_into_spans(std::span<const std::span<float>> channels) noexcept;
+
     // Audio thread. Serves up to `frames` frames from the head block to the destination's start; returns how
     // many. The destination must hold them.
     std::size_t advance(core::AudioSlice destination, std::size_t frames) noexcept;
@@ -64,9 +70,14 @@ public:
 
 private:
     bool head_frames_remain() const noexcept { return head_ && cursor_ < head_->frames(); }
+    // `Destination` has frames(), channels() and channel(c) → std::span<float>, as core::AudioSlice does.
+    template <class Destination> ReadResult read_frames(const Destination& destination) noexcept;
+    template <class Destination>
+    std::size_t advance_head(const Destination& destination, std::size_t frames) noexcept;
     // Copies up to `frames` whole frames of `channels` interleaved channels from the ring to the destination
     // from frame `at`; returns how many.
-    std::size_t take_from_ring(core::AudioSlice destination, std::size_t at, std::size_t frames,
+    template <class Destination>
+    std::size_t take_from_ring(const Destination& destination, std::size_t at, std::size_t frames,
                                std::size_t channels) noexcept;
     void drop_samples(std::size_t samples) noexcept;
 

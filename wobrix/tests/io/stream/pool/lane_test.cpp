@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace wobrix::io::stream::pool::testing
 {
 namespace
@@ -112,6 +116,70 @@ TEST(StreamLane, ReadsIn128FrameBlocksBitEqualToADirectStream)
         // An ended lane keeps saying so.
         core::AudioBuffer block(row.channels, 128);
         EXPECT_EQ(pool.manual.lane().read_into(block.whole()), (ReadResult{0, false, true, false}));
+    }
+}
+
+// Plain spans get what a slice gets, read by read: the same frames and answers across a head block, the
+// ring's wraps and the end. The shortest span sets a read's length; a span past the stream's channels is
+// left as it is.
+TEST(StreamLane, ReadsIntoSpansAsIntoASlice)
+{
+    constexpr std::size_t block_frames = 100;
+    for (const MatchCase& row : match_cases)
+    {
+        SCOPED_TRACE(row.name);
+        TwoAssets by_slice(make_audio(row.channels, row.frames, row.source_rate, 7),
+                           make_audio(row.channels, 10, row.source_rate, 8), row.engine_rate);
+        TwoAssets by_spans(make_audio(row.channels, row.frames, row.source_rate, 7),
+                           make_audio(row.channels, 10, row.source_rate, 8), row.engine_rate);
+        const Planar expected = by_slice.reference(*by_slice.audio_a, row.start);
+        StreamLane::HeadBlock head;
+        if (row.head_frames > 0)
+            head = to_buffer(frames_of(expected, 0, row.head_frames));
+        ASSERT_FALSE(by_slice.request(asset_a, row.start, head));
+        ASSERT_FALSE(by_spans.request(asset_a, row.start, head));
+
+        core::AudioBuffer slice_block(row.channels, block_frames);
+        // One span more than the stream has; every span after the first is longer than the read.
+        std::vector<std::vector<float>> span_block;
+        for (std::size_t c = 0; c <= row.channels; ++c)
+            span_block.emplace_back(block_frames + 3 * c, 9.0f);
+        std::vector<std::span<float>> spans(span_block.begin(), span_block.end());
+
+        ReadResult from_slice;
+        std::uint64_t frames = 0;
+        for (int reads = 0; reads < 20'000 && !from_slice.ended && !from_slice.failed; ++reads)
+        {
+            ReadResult from_spans;
+            {
+                vessik_testing::ScopedForbidAllocation no_allocation;
+                from_slice = by_slice.manual.lane().read_into(slice_block.whole());
+                from_spans = by_spans.manual.lane().read_into_spans(spans);
+            }
+            ASSERT_EQ(from_spans, from_slice) << "at frame " << frames;
+            for (std::size_t c = 0; c < row.channels; ++c)
+            {
+                const auto read = static_cast<std::ptrdiff_t>(from_slice.frames);
+                ASSERT_TRUE(std::equal(span_block[c].begin(), span_block[c].begin() + read,
+                                       slice_block.channel(c).begin()))
+                    << "channel " << c << " at frame " << frames;
+                if (c > 0)
+                {
+                    ASSERT_EQ(span_block[c][block_frames], 9.0f) << "the shortest span bounds the read";
+                }
+            }
+            frames += from_slice.frames;
+            if (from_slice.frames < block_frames)
+            {
+                by_slice.manual.pass();
+                by_spans.manual.pass();
+            }
+        }
+        EXPECT_TRUE(from_slice.ended) << "the stream played to its end";
+        EXPECT_EQ(frames, frame_count(expected));
+        EXPECT_EQ(std::count(span_block[row.channels].begin(), span_block[row.channels].end(), 9.0f),
+                  static_cast<std::ptrdiff_t>(block_frames + 3 * row.channels))
+            << "the span past the stream's channels is untouched";
     }
 }
 
