@@ -309,8 +309,30 @@ std::uint64_t read_lane(StreamCursor& cursor, pool::StreamLane& lane, std::uint6
     return read.frames;
 }
 
-// Brings frames [p0, p1) into the cursor as far as the lane has them.
-void pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0, std::uint64_t p1) noexcept
+// Reads up to `direct`'s length of frames from the lane straight into it; the frames read. The cursor, empty
+// at the block's first frame, moves past them as if it had held and dropped them.
+std::uint64_t read_lane_direct(StreamCursor& cursor, pool::StreamLane& lane, std::span<float> direct) noexcept
+{
+    std::size_t got = 0;
+    while (got < direct.size() && !cursor.ended && !cursor.failed)
+    {
+        const std::span<float> rest = direct.subspan(got);
+        pool::ReadResult read = lane.read_into_spans(std::span<const std::span<float>>(&rest, 1));
+        cursor.ended = cursor.ended || read.ended;
+        cursor.failed = cursor.failed || read.failed;
+        got += static_cast<std::size_t>(read.frames);
+        if (read.frames == 0)
+            break;
+    }
+    cursor.position += got;
+    return got;
+}
+
+// Brings frames [p0, p1) into the cursor as far as the lane has them. With a `direct` span of the block's
+// p1 − p0 frames, a cursor empty at p0 is skipped: the frames go straight there and their count is
+// returned; otherwise none.
+std::optional<std::uint64_t> pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0,
+                                         std::uint64_t p1, std::span<float> direct) noexcept
 {
     if (cursor.position < p0)
         cursor.discard(std::min(p0 - cursor.position, cursor.buffered));
@@ -323,6 +345,8 @@ void pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0,
         if (frames == 0)
             break;
     }
+    if (!direct.empty() && cursor.position == p0 && cursor.buffered == 0)
+        return read_lane_direct(cursor, lane, direct);
     while (cursor.position <= p1 - 1 && cursor.buffered < p1 - cursor.position && !cursor.ended &&
            !cursor.failed)
     {
@@ -335,6 +359,7 @@ void pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0,
         if (frames == 0)
             break;
     }
+    return std::nullopt;
 }
 
 // The prefix buffer's frames from playhead `p0` on; its frame 0 is the head start.
@@ -345,10 +370,17 @@ PlayedFrames prefix_frames(const AudioClipParams& params, std::uint64_t p0) noex
     return {params.buffer.get(), p0 - params.head_start, params.buffer->frames()};
 }
 
-// The stream procedure for frames [p0, p0 + m): claims and requests, pulls the lane into the cursor and
-// reports starvation and failure; the frames the block plays.
-PlayedFrames play_stream(const AudioClipParams& params, AudioClipState& state,
-                         tarnel::run::RunContext& context, std::size_t m, std::uint64_t p0) noexcept
+// What the stream gives a block: frames to copy, or (`direct`) the count already read into the output.
+struct StreamPlay
+{
+    PlayedFrames played;
+    std::optional<std::uint64_t> direct;
+};
+
+// The stream procedure for frames [p0, p0 + m): claims and requests, pulls the lane into the cursor (or into
+// `direct`, the output's m frames of a mono clip, when it can) and reports starvation and failure.
+StreamPlay play_stream(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
+                       std::size_t m, std::uint64_t p0, std::span<float> direct) noexcept
 {
     const StreamHost& host = run_host(context).streams;
     std::uint64_t p1 = p0 + m;
@@ -372,17 +404,19 @@ PlayedFrames play_stream(const AudioClipParams& params, AudioClipState& state,
         send_request(params, host, *state.claim, state.pending_position, state.request_state == 1))
         state.request_state = 2;
     if (!state.claim || state.request_state != 2)
-        return prefix_frames(params, p0);
+        return {prefix_frames(params, p0), std::nullopt};
     if (!state.cursor)
         base::fatal_stop(messages::clip_cursor_preallocated);
     StreamCursor& cursor = *state.cursor;
+    std::optional<std::uint64_t> direct_frames;
     if (claim_valid(*state.claim, host))
     {
-        pull_stream(cursor, host.lanes[state.claim->lane], p0, p1);
-        if (cursor.buffered > 0)
+        direct_frames = pull_stream(cursor, host.lanes[state.claim->lane], p0, p1, direct);
+        if ((direct_frames ? *direct_frames : cursor.buffered) > 0)
             state.primed = true;
     }
-    bool covered = cursor.position == p0 && cursor.position + cursor.buffered >= p1;
+    bool covered = direct_frames ? *direct_frames == m
+                                 : cursor.position == p0 && cursor.position + cursor.buffered >= p1;
     if (covered)
         state.starved_reported = false;
     else if (cursor.failed)
@@ -398,9 +432,11 @@ PlayedFrames play_stream(const AudioClipParams& params, AudioClipState& state,
         context.emit_event(stream_starved_event);
         state.starved_reported = true;
     }
+    if (direct_frames)
+        return {{}, direct_frames};
     if (p0 < cursor.position)
         return {};
-    return {&cursor.frames, p0 - cursor.position, cursor.buffered};
+    return {{&cursor.frames, p0 - cursor.position, cursor.buffered}, std::nullopt};
 }
 
 // The clip's audio output cut to the block: an event view has no fill, a uniform one is not audio.
@@ -419,6 +455,36 @@ void check_count(std::size_t expected, std::size_t found, const char* message) n
 {
     if (expected != found) [[unlikely]]
         base::fatal_stopf("%s (left: %zu, right: %zu)", message, found, expected);
+}
+
+// The block's end: the lane given back once the clip is past its end, the saved values and playhead.
+bool finish_block(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
+                  std::size_t i, std::size_t m, std::size_t n, const io::DataMut& position) noexcept
+{
+    bool reaches_end = m > 0 && i + m == n;
+    std::uint64_t last = state.playhead - (reaches_end ? 1 : 0);
+    bool active = last < params.end;
+    if (!active && state.claim)
+    {
+        state.request_state = 2;
+        host_release_slot(state, run_host(context).streams);
+    }
+    state.saved_position = static_cast<float>(static_cast<double>(static_cast<float>(last)) * params.ratio);
+    state.saved_rate = reaches_end ? params.asset_rate : 0.0f;
+    state.saved_active = active;
+    write_playhead(position, state.saved_position, state.saved_rate);
+    return active;
+}
+
+// The block's audio around a direct read of `got` frames into channel 0 at frame `i`: silence before it
+// and after, and in every further channel.
+void write_direct(const io::DataMut& audio, const io::ChannelMut<float>& first, std::size_t channels,
+                  std::size_t i, std::size_t got, std::size_t n) noexcept
+{
+    zero_frames(first, 0, i);
+    zero_frames(first, i + got, n);
+    for (std::size_t c = 1; c < channels; ++c)
+        zero_frames(audio.channel_mut<float>(c), 0, n);
 }
 
 // One block of the clip; the active flag it reports.
@@ -462,22 +528,22 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
     if (m > 0 && params.source == ClipSource::loaded)
         played = {params.buffer.get(), p0, params.buffer->frames()};
     else if (m > 0 && params.source == ClipSource::streamed)
-        played = play_stream(params, state, context, m, p0);
-    write_audio(audio, channels, i, m, n, played);
-
-    bool reaches_end = m > 0 && i + m == n;
-    std::uint64_t last = state.playhead - (reaches_end ? 1 : 0);
-    bool active = last < params.end;
-    if (!active && state.claim)
     {
-        state.request_state = 2;
-        host_release_slot(state, run_host(context).streams);
+        // A mono clip into a plain channel reads its lane straight into the output.
+        std::span<float> direct;
+        io::ChannelMut<float> out0 = channels >= 1 ? audio.channel_mut<float>(0) : io::ChannelMut<float>{};
+        if (params.channels == 1 && channels >= 1 && out0.stride() == 1)
+            direct = {out0.data() + i, m};
+        StreamPlay stream = play_stream(params, state, context, m, p0, direct);
+        played = stream.played;
+        if (stream.direct)
+        {
+            write_direct(audio, out0, channels, i, static_cast<std::size_t>(*stream.direct), n);
+            return finish_block(params, state, context, i, m, n, position);
+        }
     }
-    state.saved_position = static_cast<float>(static_cast<double>(static_cast<float>(last)) * params.ratio);
-    state.saved_rate = reaches_end ? params.asset_rate : 0.0f;
-    state.saved_active = active;
-    write_playhead(position, state.saved_position, state.saved_rate);
-    return active;
+    write_audio(audio, channels, i, m, n, played);
+    return finish_block(params, state, context, i, m, n, position);
 }
 
 } // namespace
