@@ -2,13 +2,11 @@
 // audio thread together with its stream resolver and the engine's parameter values. State thread.
 
 #include "audio_runtime/src/runtime/audio_runtime.h"
+#include "audio_runtime/src/runtime/build_batch.h"
 
 #include "corvane/src/build/build.h"
 #include "corvane/src/document/document.h"
-#include "corvane/src/run/kept_voices.h"
-#include "corvane/src/run/voice_preparation.h"
 #include "tarnel/src/compile/module_compiler.h"
-#include "tarnel/src/program/program.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,25 +27,6 @@ corvane::run::StreamSources stream_sources(const corvane::run::LoadedContents& l
     std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     return sources;
-}
-
-// The audio thread's own program: what running and swapping read, none of the compiler's side tables, so
-// that nothing it holds is shared with the runtime's or the update callback's copy but immutable
-// processors.
-corvane::run::RunnerProgram runner_program(const tarnel::program::Program& program)
-{
-    auto copy = std::make_shared<tarnel::program::Program>();
-    copy->pipelines = program.pipelines;
-    copy->parameters = program.parameters;
-    copy->parameter_indices = program.parameter_indices;
-    copy->call_depths = program.call_depths;
-    copy->max_block_size = program.max_block_size;
-    corvane::run::RunnerProgram runner;
-    runner.parameter_values.reserve(program.parameters.size());
-    for (const tarnel::program::ProgramParameter& parameter : program.parameters)
-        runner.parameter_values.push_back(parameter.default_value);
-    runner.program = std::move(copy);
-    return runner;
 }
 
 } // namespace
@@ -97,31 +76,11 @@ AudioRuntime::prepare_build(const corvane::build::Build& build,
         std::make_shared<const corvane::run::BuildResolver>(corvane::run::BuildResolver::from_build(
             build, *live, corvane::run::collect_instance_clips(document)));
 
-    PreparedBuild prepared;
-    corvane::run::Batch& batch = prepared.batch;
-    batch.commands.reserve(2 + parameter_values.size());
-    if (loaded.resolver)
-        batch.commands.emplace_back(corvane::run::VoiceCommand(
-            corvane::run::voice_commands::SetStreams{std::move(*loaded.resolver)}));
-    prepared.failures = std::move(loaded.failures);
-    loaded = {};
-
-    corvane::run::SwapProgram swap;
-    swap.kept = corvane::run::KeptVoices::compute(current_build_.get(), *live);
-    swap.voice_tables = corvane::run::runtime_voice_state(*live, *rate);
-    swap.generation = next_generation_++;
-    shared_->resolvers.send(swap.generation, std::move(resolver));
-    if (current_build_)
-        swap.previous = current_build_->program_id;
-    swap.program = runner_program(*program);
-    swap.program_id = program_id;
-    batch.commands.emplace_back(std::move(swap));
-    for (auto& [id, value] : parameter_values)
-        batch.commands.emplace_back(
-            corvane::run::VoiceCommand(corvane::run::voice_commands::SetParam{value, id}));
-    parameter_values.clear();
-    prepared.live = std::move(live);
-    return prepared;
+    // Resolver first: it is in the channel before the swap can reach the audio thread.
+    const std::uint64_t generation = next_generation_++;
+    shared_->resolvers.send(generation, std::move(resolver));
+    return assemble_build(std::move(live), current_build_.get(), std::move(loaded.resolver),
+                          std::move(loaded.failures), std::move(parameter_values), *rate, generation);
 }
 
 base::Result<LoadFailures, SetBuildError> AudioRuntime::send_build(PreparedBuild prepared)
