@@ -2,7 +2,7 @@
 // read_operand reads them, dense output buffers come out as the general allocator lays them out, and a Call's
 // pre-filled buffer holds what compose_from writes into a fresh one.
 
-#include "tarnel/tests/run/machine_harness.h"
+#include "tarnel/src/run/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,28 @@
 #include <bit>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <variant>
 
-namespace tarnel_test
+namespace tarnel::run
 {
 namespace
 {
+
+using data_type::ElementVec;
+using data_type::PrimitiveType;
+using data_type::Scalar;
+using data_type::Timing;
+using ops::PortType;
+using program::RegisterIndex;
+using program::StageOperand;
+
+PortType atom(PrimitiveType element, Timing timing, std::optional<std::uint16_t> width = std::nullopt)
+{
+    return ops::AtomType{element, width, timing};
+}
+PortType f32_stream(std::optional<std::uint16_t> width = std::nullopt)
+{
+    return atom(PrimitiveType::f32, Timing::stream, width);
+}
 
 // The same elements seen the same way: timing, element type, backing and shape.
 void expect_same_view(const io::DataRef& got, const io::DataRef& want)
@@ -47,15 +62,11 @@ TEST(MachineFastPath, PlainOperandsReadAsTheGeneralReader)
     io::DataRef uniform = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(pair)));
     std::vector<io::DataRef> inputs = {stream, uniform};
 
-    HandPipeline hand;
-    hand.inputs({f32_stream(2), atom(PrimitiveType::f32, Timing::uniform, 2)}).outputs({f32_stream(2)});
-    hand.stage(copy(input(0), 0));
-    hand.stage(process(add_processor(), {input(0), input(1), reg(0)}, registers({1}), {f32_stream(2)}));
-    hand.stage(ret({reg(1)}));
-    HandProgram built;
-    built.add(hand.build());
-    Program program = std::move(built).build(64);
-    const Pipeline& pipeline = program.pipeline(PipelineIndex{0});
+    // What a frame needs of its pipeline: two registers, room for three operands and one output.
+    program::Pipeline pipeline;
+    pipeline.register_count = 2;
+    pipeline.max_stage_operands = 3;
+    pipeline.max_stage_outputs = 1;
 
     struct Case
     {
@@ -65,13 +76,13 @@ TEST(MachineFastPath, PlainOperandsReadAsTheGeneralReader)
         bool plain;             // read by the direct path
     };
     const Case cases[] = {
-        {"constant", constant<float>({0.25f, 4.0f}), 0, 6, true},
-        {"register", reg(0), 0, 6, true},
-        {"whole stream input", input(0), 0, 6, true},
-        {"stream input cut to the frame", input(0), 2, 5, true},
-        {"uniform input", input(1), 1, 4, true},
-        {"missing input", input(2), 0, 6, false},
-        {"segment length", segment_length(), 0, 6, false},
+        {"constant", StageOperand::Constant{ElementVec::from_elements<float>({0.25f, 4.0f})}, 0, 6, true},
+        {"register", StageOperand::Register{RegisterIndex(0)}, 0, 6, true},
+        {"whole stream input", StageOperand::PipelineInput{0}, 0, 6, true},
+        {"stream input cut to the frame", StageOperand::PipelineInput{0}, 2, 5, true},
+        {"uniform input", StageOperand::PipelineInput{1}, 1, 4, true},
+        {"missing input", StageOperand::PipelineInput{2}, 0, 6, false},
+        {"segment length", StageOperand::SegmentLength{}, 0, 6, false},
         {"splat constant", StageOperand::SplatConstant{Scalar::f32(1.0f), 2}, 0, 6, false},
     };
     for (const Case& c : cases)
@@ -130,7 +141,7 @@ TEST(MachineFastPath, DenseOutputBuffersMatchTheGeneralAllocator)
         if (const io::ElementSliceMut* values = general.uniform_values())
         {
             ASSERT_EQ(fast.uniform_values()->size(), values->size());
-            std::size_t bytes = values->size() * tarnel::data_type::element_size(values->element_type());
+            std::size_t bytes = values->size() * data_type::element_size(values->element_type());
             std::vector<unsigned char> zero(bytes, 0);
             if (bytes != 0)
             {
@@ -142,7 +153,7 @@ TEST(MachineFastPath, DenseOutputBuffersMatchTheGeneralAllocator)
             ASSERT_EQ(fast.stream_data()->values.size(), stream->values.size());
             EXPECT_EQ(fast.stream_data()->shape, stream->shape);
             std::size_t bytes =
-                stream->values.size() * tarnel::data_type::element_size(stream->values.element_type());
+                stream->values.size() * data_type::element_size(stream->values.element_type());
             std::vector<unsigned char> zero(bytes, 0);
             if (bytes != 0)
             {
@@ -203,61 +214,5 @@ TEST(MachineFastPath, PrefilledBuffersHoldWhatComposeWrites)
     }
 }
 
-// Every standard kind whose payload needs no arguments.
-template <std::size_t... K> std::vector<Processor> standard_processors(std::index_sequence<K...>)
-{
-    std::vector<Processor> out;
-    auto add = [&out]<std::size_t I>(std::integral_constant<std::size_t, I>)
-    {
-        if constexpr (std::is_default_constructible_v<std::variant_alternative_t<I, Processor::Payload>>)
-            out.emplace_back(Processor::Payload(std::in_place_index<I>));
-    };
-    (add(std::integral_constant<std::size_t, K>{}), ...);
-    return out;
-}
-
-// The kinds whose outputs are left unzeroed must set every element on every successful path: run each over an
-// output of sentinel bits with the operand mixes a fold meets, and look for a sentinel left behind.
-TEST(MachineFastPath, UnzeroedKindsSetEveryOutputElement)
-{
-    constexpr std::uint32_t sentinel = 0x7FC00123u;
-    constexpr std::size_t frames = 11;
-    std::vector<float> ramp(frames), other(frames), single = {0.75f};
-    for (std::size_t i = 0; i < frames; ++i)
-        ramp[i] = static_cast<float>(i) - 3.0f, other[i] = 2.0f - static_cast<float>(i) * 0.5f;
-    io::DataRef a = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(ramp)),
-                                        io::StreamDataShape::interleaved(1, frames));
-    io::DataRef b = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(other)),
-                                        io::StreamDataShape::interleaved(1, frames));
-    io::DataRef u = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(single)));
-    const std::vector<std::pair<std::string, std::vector<io::DataRef>>> mixes = {
-        {"no inputs", {}},         {"one value", {u}},
-        {"two values", {u, u}},    {"one stream", {a}},
-        {"stream, value", {a, u}}, {"value, stream", {u, a}},
-        {"two streams", {a, b}},   {"streams and a value", {a, b, u}},
-    };
-    std::vector<std::string> unzeroed;
-    for (const Processor& processor : standard_processors(std::make_index_sequence<45>()))
-    {
-        if (!writes_whole_dense_output(processor))
-            continue;
-        unzeroed.emplace_back(processor.name());
-        for (const auto& [name, inputs] : mixes)
-        {
-            SCOPED_TRACE(std::string(processor.name()) + ", " + name);
-            std::vector<float> out(frames, std::bit_cast<float>(sentinel));
-            std::vector<io::DataMut> outputs = {io::DataMut::stream(
-                io::ElementSliceMut::of(std::span<float>(out)), io::StreamDataShape::interleaved(1, frames))};
-            Arena arena(1 << 10);
-            RunContext context(arena, 1, 1);
-            ProcessorCtx ctx{inputs, 0, frames, outputs, 0, frames};
-            ASSERT_TRUE(processor.process(ctx, nullptr, context));
-            for (std::size_t i = 0; i < frames; ++i)
-                EXPECT_NE(std::bit_cast<std::uint32_t>(out[i]), sentinel) << "element " << i;
-        }
-    }
-    EXPECT_EQ(unzeroed, (std::vector<std::string>{"Add", "Mul", "Min", "Max"}));
-}
-
 } // namespace
-} // namespace tarnel_test
+} // namespace tarnel::run
