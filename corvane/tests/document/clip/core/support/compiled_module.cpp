@@ -3,6 +3,8 @@
 
 #include "corvane/tests/document/clip/core/support/core_run.h"
 
+#include "corvane/tests/build/support/run_clip.h"
+
 #include "tarnel/src/compile/module_compiler.h"
 #include "tarnel/src/hir/lower/module.h"
 #include "tarnel/src/mir/opt/pipeline.h"
@@ -18,9 +20,14 @@ CompiledModule::CompiledModule(std::unique_ptr<tarnel::program::Program> program
 }
 CompiledModule::CompiledModule(CompiledModule&&) noexcept = default;
 
-CompiledModule CompiledModule::adopt(tarnel::program::Program program)
+std::optional<CompiledModule> CompiledModule::compile_numbered(const tarnel::hir::HirModule& module,
+                                                               float sample_rate)
 {
-    return CompiledModule(std::make_unique<tarnel::program::Program>(std::move(program)));
+    std::optional<tarnel::program::Program> program =
+        lower_and_compile(module, tarnel::compile::EngineSetting{max_block_frames, sample_rate}, true);
+    if (!program)
+        return std::nullopt;
+    return CompiledModule(std::make_unique<tarnel::program::Program>(std::move(*program)));
 }
 
 CompiledModule::~CompiledModule() = default;

@@ -7,7 +7,6 @@
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
 #include "corvane/src/document/clip/core/core_nodes.h"
-#include "corvane/tests/build/support/run_clip.h"
 #include "tarnel/src/hir/module.h"
 
 #include <gtest/gtest.h>
@@ -243,10 +242,8 @@ ContainerModule compile_container(const corvane::document::clip::core::AnyClipCo
         module.define_function(child_function(i),
                                child.range ? audio_function(*child.range, i) : fake_child(child.script));
     }
-    std::optional<tarnel::program::Program> program =
-        lower_and_compile(module, tarnel::compile::EngineSetting{max_block_frames, container_rate}, true);
-    if (program)
-        result.module.emplace(CompiledModule::adopt(std::move(*program)));
+    if (std::optional<CompiledModule> compiled = CompiledModule::compile_numbered(module, container_rate))
+        result.module.emplace(std::move(*compiled));
     return result;
 }
 

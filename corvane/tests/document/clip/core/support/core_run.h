@@ -95,8 +95,10 @@ class CompiledModule
 public:
     // A failing lowering or compilation is reported as a test failure and gives nothing.
     static std::optional<CompiledModule> compile(const tarnel::hir::HirModule& module, float sample_rate);
-    // A program compiled elsewhere (one binding the audio operators' assets, say).
-    static CompiledModule adopt(tarnel::program::Program program);
+    // Lowered, optimised and compiled with every audio operator reading the build tests' numbered stereo
+    // buffer (sample k of channel c is c × 1000 + k + 1); a failure is reported and gives nothing.
+    static std::optional<CompiledModule> compile_numbered(const tarnel::hir::HirModule& module,
+                                                          float sample_rate);
     CompiledModule(CompiledModule&&) noexcept;
     ~CompiledModule();
 
