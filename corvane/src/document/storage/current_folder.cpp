@@ -61,8 +61,12 @@ base::Result<records::StoredDocument, DocumentLoadError> read_bundle_v14(const B
     auto files = read_current_files(reader, true);
     if (!files)
         return base::fail(std::move(files).error());
-    return records::StoredDocument(records::StoredDocumentV14{
-        std::move(meta), std::move(files->clips), std::move(files->tree), std::move(files->assets)});
+    records::StoredDocumentV14 document;
+    document.meta = std::move(meta);
+    document.clips = std::move(files->clips);
+    document.clip_tree = std::move(files->tree);
+    document.assets = std::move(files->assets);
+    return records::StoredDocument(std::move(document));
 }
 
 } // namespace corvane::document::storage

@@ -25,8 +25,12 @@ read_folder_as(const BundleFileReader& reader, Meta meta,
     auto files = read_folder_files(reader, readers);
     if (!files)
         return base::fail(std::move(files).error());
-    return records::StoredDocument(
-        Document{std::move(meta), std::move(files->clips), std::move(files->tree), std::move(files->assets)});
+    Document document;
+    document.meta = std::move(meta);
+    document.clips = std::move(files->clips);
+    document.clip_tree = std::move(files->tree);
+    document.assets = std::move(files->assets);
+    return records::StoredDocument(std::move(document));
 }
 
 } // namespace corvane::document::storage::detail

@@ -28,4 +28,22 @@ inline const std::string older_folder_id = "f1000000-0000-4000-8000-000000000001
 inline const std::string older_row_a = "e1000000-0000-4000-8000-000000000001";
 inline const std::string older_row_b = "e2000000-0000-4000-8000-000000000001";
 
+// What each fixture's values hold, written apart from the fixture files, as the texts the records' own
+// readers take.
+struct OlderClipTexts
+{
+    std::string core;
+    std::string core_input_values;
+    std::string instances;
+    std::string patch;
+    std::string inputs;
+    std::string modulators;
+    std::string mixer;
+    std::string connections;
+};
+OlderClipTexts older_texts_a(int version);
+OlderClipTexts older_texts_b(int version);
+std::string older_assets_text(int version);
+std::string older_tree_text(int version);
+
 } // namespace corvane_test

@@ -1,7 +1,7 @@
 #pragma once
 // The clip records of versions 2 to 7, one file each: name and looks, core, core input values, instances,
-// patch, mixer and connections, in the shapes of their version. Only ever read, from text. Plain values, any
-// thread.
+// patch, mixer and connections, in the shapes of their version. Only ever read, from text; their copies and
+// comparisons are compiled with their readers. Plain values, any thread.
 
 #include "corvane/src/document/storage/records/connections_v1_to_v12.h"
 #include "corvane/src/document/storage/records/core_v1_to_v10.h"
@@ -31,7 +31,14 @@ struct ClipV2
     MixerV2 mixer;
     ConnectionsV2 connections;
 
-    friend bool operator==(const ClipV2&, const ClipV2&) = default;
+    ClipV2();
+    ClipV2(const ClipV2&);
+    ClipV2(ClipV2&&) noexcept;
+    ClipV2& operator=(const ClipV2&);
+    ClipV2& operator=(ClipV2&&) noexcept;
+    ~ClipV2();
+
+    friend bool operator==(const ClipV2&, const ClipV2&);
 };
 constexpr auto json_record(std::type_identity<ClipV2>)
 {
@@ -59,7 +66,14 @@ struct ClipV3
     MixerV2 mixer;
     ConnectionsV2 connections;
 
-    friend bool operator==(const ClipV3&, const ClipV3&) = default;
+    ClipV3();
+    ClipV3(const ClipV3&);
+    ClipV3(ClipV3&&) noexcept;
+    ClipV3& operator=(const ClipV3&);
+    ClipV3& operator=(ClipV3&&) noexcept;
+    ~ClipV3();
+
+    friend bool operator==(const ClipV3&, const ClipV3&);
 };
 constexpr auto json_record(std::type_identity<ClipV3>)
 {
@@ -87,7 +101,14 @@ struct ClipV4
     MixerV2 mixer;
     ConnectionsV4 connections;
 
-    friend bool operator==(const ClipV4&, const ClipV4&) = default;
+    ClipV4();
+    ClipV4(const ClipV4&);
+    ClipV4(ClipV4&&) noexcept;
+    ClipV4& operator=(const ClipV4&);
+    ClipV4& operator=(ClipV4&&) noexcept;
+    ~ClipV4();
+
+    friend bool operator==(const ClipV4&, const ClipV4&);
 };
 constexpr auto json_record(std::type_identity<ClipV4>)
 {
@@ -115,7 +136,14 @@ struct ClipV5
     MixerV5 mixer;
     ConnectionsV5 connections;
 
-    friend bool operator==(const ClipV5&, const ClipV5&) = default;
+    ClipV5();
+    ClipV5(const ClipV5&);
+    ClipV5(ClipV5&&) noexcept;
+    ClipV5& operator=(const ClipV5&);
+    ClipV5& operator=(ClipV5&&) noexcept;
+    ~ClipV5();
+
+    friend bool operator==(const ClipV5&, const ClipV5&);
 };
 constexpr auto json_record(std::type_identity<ClipV5>)
 {
@@ -143,7 +171,14 @@ struct ClipV6
     MixerV6 mixer;
     ConnectionsV5 connections;
 
-    friend bool operator==(const ClipV6&, const ClipV6&) = default;
+    ClipV6();
+    ClipV6(const ClipV6&);
+    ClipV6(ClipV6&&) noexcept;
+    ClipV6& operator=(const ClipV6&);
+    ClipV6& operator=(ClipV6&&) noexcept;
+    ~ClipV6();
+
+    friend bool operator==(const ClipV6&, const ClipV6&);
 };
 constexpr auto json_record(std::type_identity<ClipV6>)
 {

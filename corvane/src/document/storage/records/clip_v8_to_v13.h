@@ -1,7 +1,7 @@
 #pragma once
 // The clip records of versions 8 to 13, one file each: name and looks, core, core input values, instances,
-// inputs, modulators, mixer and connections, in the shapes of their version. Only ever read, from text.
-// Plain values, any thread.
+// inputs, modulators, mixer and connections, in the shapes of their version. Only ever read, from text; their
+// copies and comparisons are compiled with their readers. Plain values, any thread.
 
 #include "corvane/src/document/storage/records/connections.h"
 #include "corvane/src/document/storage/records/connections_v1_to_v12.h"
@@ -36,7 +36,14 @@ struct ClipV8
     MixerV8 mixer;
     ConnectionsV8 connections;
 
-    friend bool operator==(const ClipV8&, const ClipV8&) = default;
+    ClipV8();
+    ClipV8(const ClipV8&);
+    ClipV8(ClipV8&&) noexcept;
+    ClipV8& operator=(const ClipV8&);
+    ClipV8& operator=(ClipV8&&) noexcept;
+    ~ClipV8();
+
+    friend bool operator==(const ClipV8&, const ClipV8&);
 };
 constexpr auto json_record(std::type_identity<ClipV8>)
 {
@@ -66,7 +73,14 @@ struct ClipV9
     MixerV9 mixer;
     ConnectionsV8 connections;
 
-    friend bool operator==(const ClipV9&, const ClipV9&) = default;
+    ClipV9();
+    ClipV9(const ClipV9&);
+    ClipV9(ClipV9&&) noexcept;
+    ClipV9& operator=(const ClipV9&);
+    ClipV9& operator=(ClipV9&&) noexcept;
+    ~ClipV9();
+
+    friend bool operator==(const ClipV9&, const ClipV9&);
 };
 constexpr auto json_record(std::type_identity<ClipV9>)
 {
@@ -96,7 +110,14 @@ struct ClipV10
     MixerV9 mixer;
     ConnectionsV8 connections;
 
-    friend bool operator==(const ClipV10&, const ClipV10&) = default;
+    ClipV10();
+    ClipV10(const ClipV10&);
+    ClipV10(ClipV10&&) noexcept;
+    ClipV10& operator=(const ClipV10&);
+    ClipV10& operator=(ClipV10&&) noexcept;
+    ~ClipV10();
+
+    friend bool operator==(const ClipV10&, const ClipV10&);
 };
 constexpr auto json_record(std::type_identity<ClipV10>)
 {
@@ -126,7 +147,14 @@ struct ClipV11
     MixerV9 mixer;
     ConnectionsV11 connections;
 
-    friend bool operator==(const ClipV11&, const ClipV11&) = default;
+    ClipV11();
+    ClipV11(const ClipV11&);
+    ClipV11(ClipV11&&) noexcept;
+    ClipV11& operator=(const ClipV11&);
+    ClipV11& operator=(ClipV11&&) noexcept;
+    ~ClipV11();
+
+    friend bool operator==(const ClipV11&, const ClipV11&);
 };
 constexpr auto json_record(std::type_identity<ClipV11>)
 {
@@ -155,7 +183,14 @@ struct ClipV12
     MixerV9 mixer;
     ConnectionsV11 connections;
 
-    friend bool operator==(const ClipV12&, const ClipV12&) = default;
+    ClipV12();
+    ClipV12(const ClipV12&);
+    ClipV12(ClipV12&&) noexcept;
+    ClipV12& operator=(const ClipV12&);
+    ClipV12& operator=(ClipV12&&) noexcept;
+    ~ClipV12();
+
+    friend bool operator==(const ClipV12&, const ClipV12&);
 };
 constexpr auto json_record(std::type_identity<ClipV12>)
 {
@@ -184,7 +219,14 @@ struct ClipV13
     MixerV9 mixer;
     ConnectionsV13 connections;
 
-    friend bool operator==(const ClipV13&, const ClipV13&) = default;
+    ClipV13();
+    ClipV13(const ClipV13&);
+    ClipV13(ClipV13&&) noexcept;
+    ClipV13& operator=(const ClipV13&);
+    ClipV13& operator=(ClipV13&&) noexcept;
+    ~ClipV13();
+
+    friend bool operator==(const ClipV13&, const ClipV13&);
 };
 constexpr auto json_record(std::type_identity<ClipV13>)
 {

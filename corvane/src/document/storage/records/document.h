@@ -60,7 +60,8 @@ namespace corvane::document::storage::records
 {
 
 // The members of a project of each version; each is read from a file of its own. Versions 2 to 6 keep the
-// flat tree as read.
+// flat tree as read. Their copies and comparisons are compiled once, in stored_document_v2_to_v7.cpp,
+// stored_document_v8_to_v13.cpp and stored_document_v14.cpp.
 struct StoredDocumentV2
 {
     DocumentMetaV2 meta;
@@ -68,7 +69,14 @@ struct StoredDocumentV2
     ClipTreeV2 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV2&, const StoredDocumentV2&) = default;
+    StoredDocumentV2();
+    StoredDocumentV2(const StoredDocumentV2&);
+    StoredDocumentV2(StoredDocumentV2&&) noexcept;
+    StoredDocumentV2& operator=(const StoredDocumentV2&);
+    StoredDocumentV2& operator=(StoredDocumentV2&&) noexcept;
+    ~StoredDocumentV2();
+
+    friend bool operator==(const StoredDocumentV2&, const StoredDocumentV2&);
 };
 struct StoredDocumentV3
 {
@@ -77,7 +85,14 @@ struct StoredDocumentV3
     ClipTreeV2 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV3&, const StoredDocumentV3&) = default;
+    StoredDocumentV3();
+    StoredDocumentV3(const StoredDocumentV3&);
+    StoredDocumentV3(StoredDocumentV3&&) noexcept;
+    StoredDocumentV3& operator=(const StoredDocumentV3&);
+    StoredDocumentV3& operator=(StoredDocumentV3&&) noexcept;
+    ~StoredDocumentV3();
+
+    friend bool operator==(const StoredDocumentV3&, const StoredDocumentV3&);
 };
 struct StoredDocumentV4
 {
@@ -86,7 +101,14 @@ struct StoredDocumentV4
     ClipTreeV2 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV4&, const StoredDocumentV4&) = default;
+    StoredDocumentV4();
+    StoredDocumentV4(const StoredDocumentV4&);
+    StoredDocumentV4(StoredDocumentV4&&) noexcept;
+    StoredDocumentV4& operator=(const StoredDocumentV4&);
+    StoredDocumentV4& operator=(StoredDocumentV4&&) noexcept;
+    ~StoredDocumentV4();
+
+    friend bool operator==(const StoredDocumentV4&, const StoredDocumentV4&);
 };
 struct StoredDocumentV5
 {
@@ -95,7 +117,14 @@ struct StoredDocumentV5
     ClipTreeV2 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV5&, const StoredDocumentV5&) = default;
+    StoredDocumentV5();
+    StoredDocumentV5(const StoredDocumentV5&);
+    StoredDocumentV5(StoredDocumentV5&&) noexcept;
+    StoredDocumentV5& operator=(const StoredDocumentV5&);
+    StoredDocumentV5& operator=(StoredDocumentV5&&) noexcept;
+    ~StoredDocumentV5();
+
+    friend bool operator==(const StoredDocumentV5&, const StoredDocumentV5&);
 };
 struct StoredDocumentV6
 {
@@ -104,7 +133,14 @@ struct StoredDocumentV6
     ClipTreeV2 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV6&, const StoredDocumentV6&) = default;
+    StoredDocumentV6();
+    StoredDocumentV6(const StoredDocumentV6&);
+    StoredDocumentV6(StoredDocumentV6&&) noexcept;
+    StoredDocumentV6& operator=(const StoredDocumentV6&);
+    StoredDocumentV6& operator=(StoredDocumentV6&&) noexcept;
+    ~StoredDocumentV6();
+
+    friend bool operator==(const StoredDocumentV6&, const StoredDocumentV6&);
 };
 struct StoredDocumentV7
 {
@@ -113,7 +149,14 @@ struct StoredDocumentV7
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV7&, const StoredDocumentV7&) = default;
+    StoredDocumentV7();
+    StoredDocumentV7(const StoredDocumentV7&);
+    StoredDocumentV7(StoredDocumentV7&&) noexcept;
+    StoredDocumentV7& operator=(const StoredDocumentV7&);
+    StoredDocumentV7& operator=(StoredDocumentV7&&) noexcept;
+    ~StoredDocumentV7();
+
+    friend bool operator==(const StoredDocumentV7&, const StoredDocumentV7&);
 };
 struct StoredDocumentV8
 {
@@ -122,7 +165,14 @@ struct StoredDocumentV8
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV1> assets;
 
-    friend bool operator==(const StoredDocumentV8&, const StoredDocumentV8&) = default;
+    StoredDocumentV8();
+    StoredDocumentV8(const StoredDocumentV8&);
+    StoredDocumentV8(StoredDocumentV8&&) noexcept;
+    StoredDocumentV8& operator=(const StoredDocumentV8&);
+    StoredDocumentV8& operator=(StoredDocumentV8&&) noexcept;
+    ~StoredDocumentV8();
+
+    friend bool operator==(const StoredDocumentV8&, const StoredDocumentV8&);
 };
 struct StoredDocumentV9
 {
@@ -131,7 +181,14 @@ struct StoredDocumentV9
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV9> assets;
 
-    friend bool operator==(const StoredDocumentV9&, const StoredDocumentV9&) = default;
+    StoredDocumentV9();
+    StoredDocumentV9(const StoredDocumentV9&);
+    StoredDocumentV9(StoredDocumentV9&&) noexcept;
+    StoredDocumentV9& operator=(const StoredDocumentV9&);
+    StoredDocumentV9& operator=(StoredDocumentV9&&) noexcept;
+    ~StoredDocumentV9();
+
+    friend bool operator==(const StoredDocumentV9&, const StoredDocumentV9&);
 };
 struct StoredDocumentV10
 {
@@ -140,7 +197,14 @@ struct StoredDocumentV10
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV9> assets;
 
-    friend bool operator==(const StoredDocumentV10&, const StoredDocumentV10&) = default;
+    StoredDocumentV10();
+    StoredDocumentV10(const StoredDocumentV10&);
+    StoredDocumentV10(StoredDocumentV10&&) noexcept;
+    StoredDocumentV10& operator=(const StoredDocumentV10&);
+    StoredDocumentV10& operator=(StoredDocumentV10&&) noexcept;
+    ~StoredDocumentV10();
+
+    friend bool operator==(const StoredDocumentV10&, const StoredDocumentV10&);
 };
 struct StoredDocumentV11
 {
@@ -149,7 +213,14 @@ struct StoredDocumentV11
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV9> assets;
 
-    friend bool operator==(const StoredDocumentV11&, const StoredDocumentV11&) = default;
+    StoredDocumentV11();
+    StoredDocumentV11(const StoredDocumentV11&);
+    StoredDocumentV11(StoredDocumentV11&&) noexcept;
+    StoredDocumentV11& operator=(const StoredDocumentV11&);
+    StoredDocumentV11& operator=(StoredDocumentV11&&) noexcept;
+    ~StoredDocumentV11();
+
+    friend bool operator==(const StoredDocumentV11&, const StoredDocumentV11&);
 };
 struct StoredDocumentV12
 {
@@ -158,7 +229,14 @@ struct StoredDocumentV12
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV9> assets;
 
-    friend bool operator==(const StoredDocumentV12&, const StoredDocumentV12&) = default;
+    StoredDocumentV12();
+    StoredDocumentV12(const StoredDocumentV12&);
+    StoredDocumentV12(StoredDocumentV12&&) noexcept;
+    StoredDocumentV12& operator=(const StoredDocumentV12&);
+    StoredDocumentV12& operator=(StoredDocumentV12&&) noexcept;
+    ~StoredDocumentV12();
+
+    friend bool operator==(const StoredDocumentV12&, const StoredDocumentV12&);
 };
 struct StoredDocumentV13
 {
@@ -167,7 +245,14 @@ struct StoredDocumentV13
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV9> assets;
 
-    friend bool operator==(const StoredDocumentV13&, const StoredDocumentV13&) = default;
+    StoredDocumentV13();
+    StoredDocumentV13(const StoredDocumentV13&);
+    StoredDocumentV13(StoredDocumentV13&&) noexcept;
+    StoredDocumentV13& operator=(const StoredDocumentV13&);
+    StoredDocumentV13& operator=(StoredDocumentV13&&) noexcept;
+    ~StoredDocumentV13();
+
+    friend bool operator==(const StoredDocumentV13&, const StoredDocumentV13&);
 };
 struct StoredDocumentV14
 {
@@ -176,7 +261,14 @@ struct StoredDocumentV14
     ClipTreeV7 clip_tree;
     std::map<AssetId, AssetEntryV9> assets;
 
-    friend bool operator==(const StoredDocumentV14&, const StoredDocumentV14&) = default;
+    StoredDocumentV14();
+    StoredDocumentV14(const StoredDocumentV14&);
+    StoredDocumentV14(StoredDocumentV14&&) noexcept;
+    StoredDocumentV14& operator=(const StoredDocumentV14&);
+    StoredDocumentV14& operator=(StoredDocumentV14&&) noexcept;
+    ~StoredDocumentV14();
+
+    friend bool operator==(const StoredDocumentV14&, const StoredDocumentV14&);
 };
 
 // One alternative per stored format version, in version order. Its constructors, copies and comparison are
