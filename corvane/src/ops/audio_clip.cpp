@@ -123,9 +123,9 @@ void copy_frames(const io::ChannelMut<float>& out, std::size_t at, std::size_t m
 // Lanes of four; GCC's default optimisation leaves loops of unknown length scalar.
 typedef float Floats __attribute__((vector_size(16)));
 typedef std::int32_t Ints __attribute__((vector_size(16)));
-typedef float WideFloats __attribute__((vector_size(32)));
-typedef std::int32_t WideInts __attribute__((vector_size(32)));
-typedef std::uint32_t WideWords __attribute__((vector_size(32)));
+typedef float WideFloats __attribute__((vector_size(64)));
+typedef std::int32_t WideInts __attribute__((vector_size(64)));
+typedef std::uint32_t WideWords __attribute__((vector_size(64)));
 
 // `frames` frames of two planar channels written interleaved at `to`, four frames at a time.
 void interleave_pair(const float* left, const float* right, std::size_t frames, float* to) noexcept
@@ -190,9 +190,9 @@ void write_audio(const io::DataMut& audio, std::size_t channels, std::size_t i, 
 // (two's complement, negative past the tail start). A run within i32 converts in vector lanes; converting
 // the same integer from i32 or i64 gives the same f32.
 // The run is as large as the audio it goes with and bound by its stores: where the processor has them, it
-// is written 32 bytes at a time (chosen once, when the program loads).
-[[gnu::target_clones("avx2", "default")]] void write_tail_run(std::span<float> tail, std::uint64_t tail_start,
-                                                              std::uint64_t p0) noexcept
+// is written 64 or 32 bytes at a time (chosen once, when the program loads).
+[[gnu::target_clones("avx512f", "avx2", "default")]] void
+write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64_t p0) noexcept
 {
     if (tail.empty())
         return;
@@ -205,14 +205,14 @@ void write_audio(const io::DataMut& audio, std::size_t channels, std::size_t i, 
         const auto top = static_cast<std::int32_t>(first);
         // Counted in unsigned lanes, which wrap by definition after the last group.
         const auto start = static_cast<std::uint32_t>(top);
-        WideWords values = {start,     start - 1, start - 2, start - 3,
-                            start - 4, start - 5, start - 6, start - 7};
+        constexpr WideWords lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        WideWords values = start - lanes;
         std::size_t k = 0;
-        for (; k + 8 <= tail.size(); k += 8)
+        for (; k + 16 <= tail.size(); k += 16)
         {
             WideFloats floats = __builtin_convertvector(reinterpret_cast<WideInts>(values), WideFloats);
             std::memcpy(tail.data() + k, &floats, sizeof floats);
-            values -= 8;
+            values -= 16;
         }
         for (; k < tail.size(); ++k)
             tail[k] = static_cast<float>(top - static_cast<std::int32_t>(k));
