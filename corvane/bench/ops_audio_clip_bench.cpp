@@ -1,7 +1,7 @@
 // Per-frame cost of an audio clip's playback against memcpy of the same frames: a loaded clip copying from
 // its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono clip taking
-// frames from its lane into its cursor and copying them out. The streamed clip's worker passes run untimed,
-// often enough that the lane never runs dry. Single-threaded.
+// frames from its lane into its output. The streamed clip's worker passes run untimed, often enough that the
+// lane never runs dry. Single-threaded.
 
 #include "corvane/src/ops/audio_clip.h"
 #include "corvane/src/ops/kinds.h"
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -190,22 +191,29 @@ void BM_audio_clip_streamed(benchmark::State& state)
     host.lane_count = 1;
     host.claim_words_share = &streams.claim_words_share();
     // The ring holds 24,576 mono frames: the worker tops it up whenever half of it may have been played.
+    // The blocks between two worker passes are timed as one run on the wall clock: pausing the timer for each
+    // pass costs more than a block (it reads the process's CPU time through the kernel), so this one is timed
+    // by hand; each run's time is booked on its last block.
     const std::size_t blocks_per_pass = std::max<std::size_t>(1, pool::sample_ring_capacity / 2 / frames);
     std::size_t since_pass = blocks_per_pass;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point run_start;
     for (auto _ : state)
     {
         if (since_pass >= blocks_per_pass || stage.clip().playhead + frames > asset_frames)
         {
-            state.PauseTiming();
             if (stage.clip().playhead + frames > asset_frames)
                 stage.block(); // back to the head: the new request needs the worker
             for (int i = 0; i < 4; ++i)
                 worker.run_pass();
             since_pass = 0;
-            state.ResumeTiming();
+            run_start = Clock::now();
         }
         stage.block();
         ++since_pass;
+        const bool run_ends = since_pass >= blocks_per_pass || stage.clip().playhead + frames > asset_frames;
+        state.SetIterationTime(run_ends ? std::chrono::duration<double>(Clock::now() - run_start).count()
+                                        : 0.0);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -215,6 +223,6 @@ BENCHMARK(BM_audio_clip_loaded_mono)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_loaded_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_loaded_stereo)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_streamed_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_streamed)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_streamed)->Arg(64)->Arg(512)->Arg(4096)->UseManualTime();
 
 } // namespace
