@@ -53,6 +53,11 @@ base::Result<DocumentJson, DocumentLoadError> read_document_json(const BundleFil
     return DocumentJson{found, std::move(*value)};
 }
 
+base::Result<records::DocumentV1, DocumentLoadError> read_document_v1(const base::json::Value& document_json)
+{
+    return read_header<records::DocumentV1>(document_json);
+}
+
 base::Result<records::DocumentMetaV2, DocumentLoadError>
 read_document_meta_v2(const base::json::Value& document_json)
 {

@@ -14,6 +14,7 @@ namespace corvane::document::storage
 
 namespace records
 {
+struct DocumentV1;
 struct DocumentMetaV2;
 struct DocumentMetaV11;
 struct DocumentMetaV13;
@@ -34,6 +35,10 @@ struct DocumentJson
 // below 2^32 (NoVersion otherwise), and not newer than the current version (NewerVersion), whatever else
 // the file holds.
 base::Result<DocumentJson, DocumentLoadError> read_document_json(const BundleFileReader& reader);
+
+// The whole version-1 document from the "document" member of the parsed "document.json", an absent member
+// read as null; any refusal, however deep, is Deserialize for "document.json".
+base::Result<records::DocumentV1, DocumentLoadError> read_document_v1(const base::json::Value& document_json);
 
 // The header from the "document" member of the parsed "document.json", an absent member read as null;
 // refusals are Deserialize for "document.json".

@@ -10,6 +10,7 @@
 #include "corvane/src/document/storage/records/clip_v2_to_v6.h"
 #include "corvane/src/document/storage/records/clip_v8_to_v13.h"
 #include "corvane/src/document/storage/records/document_meta.h"
+#include "corvane/src/document/storage/records/document_v1.h"
 #include "corvane/src/document/storage/records/flat_tree.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
 #include "corvane/src/document/storage/records/tree.h"
@@ -271,13 +272,15 @@ struct StoredDocumentV14
     friend bool operator==(const StoredDocumentV14&, const StoredDocumentV14&);
 };
 
-// One alternative per stored format version, in version order. Its constructors, copies and comparison are
-// compiled once in stored_document.cpp rather than wherever a document is handed on.
+// One alternative per stored format version, in version order; version 1 holds its whole document. Its
+// constructors, copies and comparison are compiled once in stored_document.cpp rather than wherever a
+// document is handed on.
 struct StoredDocument
-    : std::variant<StoredDocumentV2, StoredDocumentV3, StoredDocumentV4, StoredDocumentV5, StoredDocumentV6,
-                   StoredDocumentV7, StoredDocumentV8, StoredDocumentV9, StoredDocumentV10, StoredDocumentV11,
-                   StoredDocumentV12, StoredDocumentV13, StoredDocumentV14>
+    : std::variant<DocumentV1, StoredDocumentV2, StoredDocumentV3, StoredDocumentV4, StoredDocumentV5,
+                   StoredDocumentV6, StoredDocumentV7, StoredDocumentV8, StoredDocumentV9, StoredDocumentV10,
+                   StoredDocumentV11, StoredDocumentV12, StoredDocumentV13, StoredDocumentV14>
 {
+    StoredDocument(DocumentV1 document);
     StoredDocument(StoredDocumentV2 document);
     StoredDocument(StoredDocumentV3 document);
     StoredDocument(StoredDocumentV4 document);

@@ -8,6 +8,10 @@
 namespace corvane::document::storage::records
 {
 
+StoredDocument::StoredDocument(DocumentV1 document)
+    : variant(std::in_place_type<DocumentV1>, std::move(document))
+{
+}
 StoredDocument::StoredDocument(StoredDocumentV2 document)
     : variant(std::in_place_type<StoredDocumentV2>, std::move(document))
 {
