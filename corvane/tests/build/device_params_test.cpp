@@ -10,6 +10,7 @@
 #include "corvane/src/document/document.h"
 #include "corvane/tests/build/support/clip_context.h"
 #include "corvane/tests/build/support/document_fixture.h"
+#include "corvane/tests/build/support/param_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -32,33 +33,7 @@ using tarnel::data_type::Scalar;
 using tarnel::hir::ExprId;
 using tarnel::hir::HirBuilder;
 
-const ClipId a = id_with<ClipId>(0xa, 0xa);
-const ChannelId channel = id_with<ChannelId>(0xc4, 1);
-const StepId step = id_with<StepId>(0x57, 1);
-const ClipInputId in1 = id_with<ClipInputId>(0x17, 1);
-const ClipInputId in2 = id_with<ClipInputId>(0x17, 2);
-const ClipInputId in3 = id_with<ClipInputId>(0x17, 3);
-
-InputPath target_of(std::string_view key, const StepId& at = step)
-{
-    return InputPath{InputPath::DeviceParam{DeviceParamPath{channel, at, DeviceParamId::checked(key)}}};
-}
-
-struct Walk
-{
-    std::vector<ParamNode> params;
-    std::unordered_map<DeviceParamPath, corvane::build::ParamId> device_params;
-    base::Result<void, DocumentIssue> outcome;
-};
-
-Walk walk(ClipContextHarness& harness, const Device& device, const StepId& at = step)
-{
-    corvane::build::compile_patch(harness.context());
-    Walk out{{}, {}, {}};
-    out.outcome = corvane::build::compile_modulation_mappings(harness.context(), device, channel, at,
-                                                              out.params, out.device_params);
-    return out;
-}
+using namespace corvane_test::param_walk;
 
 std::size_t count_named(const HirBuilder& builder, std::string_view name)
 {

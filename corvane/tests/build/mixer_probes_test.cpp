@@ -6,6 +6,7 @@
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/document.h"
 #include "corvane/tests/build/support/mixer_fixture.h"
+#include "corvane/tests/build/support/mixer_names.h"
 #include "corvane/tests/build/support/run_clip.h"
 
 #include <gtest/gtest.h>
@@ -17,47 +18,7 @@
 namespace
 {
 
-using namespace corvane::document;
-using clip::mixer::ChannelSource;
-using clip::mixer::MixerChannel;
-using clip::mixer::Step;
-using clip::mixer::StepKind;
-using clip::mixer::device::Device;
-using clip::mixer::device::DeviceKind;
-using corvane::build::Build;
-using corvane::build::LeaveOutReason;
-using corvane::build::ProbeRecord;
-using corvane_test::device_step;
-using corvane_test::DocumentFixture;
-using corvane_test::id_with;
-using corvane_test::send_step;
-using corvane_test::step_id;
-using data_type::ChannelLayout;
-using data_type::ChannelType;
-
-const ClipId a = id_with<ClipId>(0xa, 0xa);
-const AssetId asset = id_with<AssetId>(0xa55e7, 1);
-const ChannelId lead = id_with<ChannelId>(0xc4, 1);
-const ChannelId bus = id_with<ChannelId>(0xc4, 2);
-const ChannelId synth = id_with<ChannelId>(0xc4, 3);
-const ChannelId idle = id_with<ChannelId>(0xc4, 4);
-const ChannelType mono = ChannelType::audio(ChannelLayout::mono);
-const ChannelType stereo = ChannelType::audio(ChannelLayout::stereo);
-
-Build build_of(const Document& document, bool probes = true, bool fixed = false)
-{
-    return corvane_test::build_document(document, probes, fixed);
-}
-
-// An audio clip whose core output feeds channel `lead`, its one output.
-DocumentFixture audio_fixture(ChannelType lead_type = mono)
-{
-    return corvane_test::audio_fixture(a, asset, lead, lead_type);
-}
-void route_core(Document& document)
-{
-    corvane_test::route_core(document, a, lead);
-}
+using namespace corvane_test::mixer_names;
 
 // The clip's mixer:
 //   synth (notes, unnamed): a subtractive device, then a send into lead;
