@@ -5,6 +5,7 @@
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/run/asset_loading.h"
 #include "corvane/src/run/rate_conversion.h"
+#include "corvane/tests/run/wav_bytes.h"
 #include "wobrix/src/io/format/reader.h"
 
 #include <benchmark/benchmark.h>
@@ -19,35 +20,7 @@ namespace
 
 namespace format = wobrix::io::format;
 
-class BytesSource final : public format::ByteSource
-{
-public:
-    explicit BytesSource(const std::vector<std::byte>& bytes) : bytes_(bytes) {}
-    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte> into) override
-    {
-        const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - position_);
-        std::memcpy(into.data(), bytes_.data() + position_, n);
-        position_ += n;
-        return n;
-    }
-    base::Result<std::uint64_t, format::DecoderError> seek(format::SeekOrigin origin,
-                                                           std::int64_t offset) override
-    {
-        std::int64_t from = origin == format::SeekOrigin::start ? 0
-                            : origin == format::SeekOrigin::current
-                                ? static_cast<std::int64_t>(position_)
-                                : static_cast<std::int64_t>(bytes_.size());
-        position_ = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(0, from + offset)),
-                                          bytes_.size());
-        return std::uint64_t{position_};
-    }
-    bool is_seekable() const override { return true; }
-    std::optional<std::uint64_t> byte_len() const override { return bytes_.size(); }
-
-private:
-    const std::vector<std::byte>& bytes_;
-    std::size_t position_ = 0;
-};
+using corvane_test::BytesSource;
 
 class BytesFileSystem final : public wobrix::io::stream::pool::AssetFileSystem
 {
@@ -115,35 +88,15 @@ const std::vector<std::byte>& wav_bytes()
 {
     static const std::vector<std::byte> bytes = []
     {
-        std::vector<std::byte> out;
-        auto put = [&](const void* data, std::size_t size)
-        {
-            const auto* p = static_cast<const std::byte*>(data);
-            out.insert(out.end(), p, p + size);
-        };
-        auto put32 = [&](std::uint32_t v) { put(&v, 4); };
-        auto put16 = [&](std::uint16_t v) { put(&v, 2); };
-        const std::uint32_t data = static_cast<std::uint32_t>(file_frames * 8);
-        put("RIFF", 4);
-        put32(36 + data);
-        put("WAVEfmt ", 8);
-        put32(16);
-        put16(3);
-        put16(2);
-        put32(file_rate);
-        put32(file_rate * 8);
-        put16(8);
-        put16(32);
-        put("data", 4);
-        put32(data);
+        // One generator's samples taken in turn by the two channels.
+        corvane_test::Planar audio(2, std::vector<float>(file_frames));
         std::uint32_t state = 1;
         for (std::size_t i = 0; i < file_frames * 2; ++i)
         {
             state = state * 1664525u + 1013904223u;
-            float sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-            put(&sample, 4);
+            audio[i % 2][i / 2] = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
         }
-        return out;
+        return corvane_test::wav_file(audio, file_rate);
     }();
     return bytes;
 }

@@ -4,6 +4,7 @@
 #include "audio_runtime/tests/runtime/set_build_support.h"
 
 #include "corvane/src/document/document.h"
+#include "corvane/tests/run/wav_bytes.h"
 
 #include <openssl/evp.h>
 
@@ -21,73 +22,7 @@ namespace
 
 namespace format = wobrix::io::format;
 
-class BytesSource final : public format::ByteSource
-{
-public:
-    explicit BytesSource(const std::vector<std::byte>& bytes) : bytes_(bytes) {}
-
-    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte> into) override
-    {
-        const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - position_);
-        std::memcpy(into.data(), bytes_.data() + position_, n);
-        position_ += n;
-        return n;
-    }
-    base::Result<std::uint64_t, format::DecoderError> seek(format::SeekOrigin origin,
-                                                           std::int64_t offset) override
-    {
-        const std::int64_t from = origin == format::SeekOrigin::start ? 0
-                                  : origin == format::SeekOrigin::current
-                                      ? static_cast<std::int64_t>(position_)
-                                      : static_cast<std::int64_t>(bytes_.size());
-        if (from + offset < 0)
-            return base::fail(format::DecoderError::seek(format::SeekErrorReason::out_of_range));
-        position_ = std::min<std::size_t>(static_cast<std::size_t>(from + offset), bytes_.size());
-        return std::uint64_t{position_};
-    }
-    bool is_seekable() const override { return true; }
-    std::optional<std::uint64_t> byte_len() const override { return bytes_.size(); }
-
-private:
-    const std::vector<std::byte>& bytes_;
-    std::size_t position_ = 0;
-};
-
-void put(std::vector<std::byte>& out, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const std::byte*>(data);
-    out.insert(out.end(), bytes, bytes + size);
-}
-
-void put32(std::vector<std::byte>& out, std::uint32_t value)
-{
-    put(out, &value, 4); // the host is little-endian, as WAV is
-}
-
-void put16(std::vector<std::byte>& out, std::uint16_t value)
-{
-    put(out, &value, 2);
-}
-
-std::vector<std::byte> wav_file(const std::vector<float>& samples, std::uint32_t rate)
-{
-    const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 4);
-    std::vector<std::byte> out;
-    put(out, "RIFF", 4);
-    put32(out, 36 + data_bytes);
-    put(out, "WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 3); // IEEE float
-    put16(out, 1);
-    put32(out, rate);
-    put32(out, rate * 4);
-    put16(out, 4);
-    put16(out, 32);
-    put(out, "data", 4);
-    put32(out, data_bytes);
-    put(out, samples.data(), data_bytes);
-    return out;
-}
+using corvane_test::BytesSource;
 
 corvane::document::AssetId asset_id(std::uint8_t n)
 {
@@ -124,7 +59,7 @@ void add_asset(corvane::document::Document& document, MemoryFiles& files, std::u
                const std::vector<float>& samples, std::uint32_t rate)
 {
     const std::string name = std::to_string(n) + ".wav";
-    std::vector<std::byte> bytes = wav_file(samples, rate);
+    std::vector<std::byte> bytes = corvane_test::wav_file({samples}, rate);
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);

@@ -9,60 +9,7 @@
 
 namespace corvane_test
 {
-namespace
-{
-
 namespace format = wobrix::io::format;
-
-class BytesSource final : public format::ByteSource
-{
-public:
-    explicit BytesSource(const std::vector<std::byte>& bytes) : bytes_(bytes) {}
-
-    base::Result<std::size_t, format::DecoderError> read(std::span<std::byte> into) override
-    {
-        const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - position_);
-        std::memcpy(into.data(), bytes_.data() + position_, n);
-        position_ += n;
-        return n;
-    }
-    base::Result<std::uint64_t, format::DecoderError> seek(format::SeekOrigin origin,
-                                                           std::int64_t offset) override
-    {
-        std::int64_t base = origin == format::SeekOrigin::start ? 0
-                            : origin == format::SeekOrigin::current
-                                ? static_cast<std::int64_t>(position_)
-                                : static_cast<std::int64_t>(bytes_.size());
-        if (base + offset < 0)
-            return base::fail(format::DecoderError::seek(format::SeekErrorReason::out_of_range));
-        position_ = std::min<std::size_t>(static_cast<std::size_t>(base + offset), bytes_.size());
-        return std::uint64_t{position_};
-    }
-    bool is_seekable() const override { return true; }
-    std::optional<std::uint64_t> byte_len() const override { return bytes_.size(); }
-
-private:
-    const std::vector<std::byte>& bytes_;
-    std::size_t position_ = 0;
-};
-
-void put(std::vector<std::byte>& out, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const std::byte*>(data);
-    out.insert(out.end(), bytes, bytes + size);
-}
-
-void put32(std::vector<std::byte>& out, std::uint32_t value)
-{
-    put(out, &value, 4); // the host is little-endian, as WAV is
-}
-
-void put16(std::vector<std::byte>& out, std::uint16_t value)
-{
-    put(out, &value, 2);
-}
-
-} // namespace
 
 Planar test_signal(std::size_t channels, std::size_t frames, std::uint32_t seed)
 {
@@ -75,30 +22,6 @@ Planar test_signal(std::size_t channels, std::size_t frames, std::uint32_t seed)
             sample = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
         }
     return audio;
-}
-
-std::vector<std::byte> wav_file(const Planar& audio, std::uint32_t rate, bool stated_length)
-{
-    const std::uint16_t channels = static_cast<std::uint16_t>(audio.size());
-    const std::size_t frames = audio.empty() ? 0 : audio[0].size();
-    const std::uint32_t data_bytes = static_cast<std::uint32_t>(frames * channels * 4);
-    std::vector<std::byte> out;
-    put(out, "RIFF", 4);
-    put32(out, stated_length ? 36 + data_bytes : 0xffffffffu);
-    put(out, "WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 3); // IEEE float
-    put16(out, channels);
-    put32(out, rate);
-    put32(out, rate * channels * 4);
-    put16(out, static_cast<std::uint16_t>(channels * 4));
-    put16(out, 32);
-    put(out, "data", 4);
-    put32(out, stated_length ? data_bytes : 0xffffffffu);
-    for (std::size_t f = 0; f < frames; ++f)
-        for (const auto& channel : audio)
-            put(out, &channel[f], 4);
-    return out;
 }
 
 base::Result<std::unique_ptr<format::ByteSource>, format::DecoderError>

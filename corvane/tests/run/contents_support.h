@@ -5,6 +5,7 @@
 
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/run/contents.h"
+#include "corvane/tests/run/wav_bytes.h"
 #include "tarnel/src/mir/function.h"
 
 #include <atomic>
@@ -18,13 +19,8 @@
 namespace corvane_test
 {
 
-using Planar = std::vector<std::vector<float>>;
-
 // `frames` frames of `channels` channels of a deterministic signal in [-0.5, 0.5).
 Planar test_signal(std::size_t channels, std::size_t frames, std::uint32_t seed);
-
-// A 32-bit float WAV file of `audio` at `rate`; without `stated_length` its data chunk declares no size.
-std::vector<std::byte> wav_file(const Planar& audio, std::uint32_t rate, bool stated_length = true);
 
 class MemoryFileSystem final : public wobrix::io::stream::pool::AssetFileSystem
 {
