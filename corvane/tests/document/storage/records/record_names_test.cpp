@@ -231,7 +231,7 @@ TEST(StoredRecordNames, ReadersPrintTheListedTexts)
          "invalid length 0, expected struct ClipTreeV7 with 1 element at line 1 column 2"},
         {R"({"subtractive":[]})", error_of(std::type_identity<DeviceV14>{}),
          "invalid length 0, expected struct variant DeviceV14::Subtractive with 15 elements at line 1 column "
-         "18"},
+         "17"},
     };
     for (const Case& c : cases)
     {
