@@ -7,6 +7,7 @@
 
 #include "corvane/src/ops/kinds.h"
 #include "parvo/src/host/alsa_host.h"
+#include "parvo/tests/host/pulse_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,13 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace audio_runtime::testing
 {
@@ -38,22 +32,13 @@ namespace
 {
 
 using namespace std::chrono_literals;
+using parvo_test::file_size;
+using parvo_test::longest_sounding;
+using parvo_test::Recorder;
+using parvo_test::wait_for;
 
 constexpr std::uint32_t rate = 48000;
 constexpr double pitch = 440.0;
-
-// Waits until `done` holds; the bound only keeps a broken build from hanging the test run.
-template <class Done> bool wait_for(Done done)
-{
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Only ALSA's "pulse" device, also as the default.
 class PulseHost final : public parvo::host::Host
@@ -71,100 +56,25 @@ public:
     }
 };
 
-// Runs parec on the sink's monitor, writing raw stereo f32 at `rate` into `path`; stopped by its pid.
-class Recorder
-{
-public:
-    Recorder(const std::string& sink, const std::string& path)
-    {
-        std::string device = "--device=" + sink + ".monitor";
-        std::string rate_arg = "--rate=" + std::to_string(rate);
-        const char* argv[] = {"parec",        device.c_str(), "--format=float32le", rate_arg.c_str(),
-                              "--channels=2", "--raw",        "--latency-msec=10",  nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int code = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (code != 0)
-            pid_ = -1;
-    }
-    ~Recorder() { stop(); }
-
-    bool started() const { return pid_ > 0; }
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGINT);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::uintmax_t file_size(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return file ? static_cast<std::uintmax_t>(file.tellg()) : 0;
-}
-
 // The left channel of the recording.
 std::vector<float> read_left(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    const std::vector<float> samples = parvo_test::read_floats(path);
     std::vector<float> left;
     for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
         left.push_back(samples[i]);
     return left;
 }
 
-// The longest stretch [begin, end) of the recording without a gap, a millisecond in which every sample is
-// quiet; a sine at our level is quiet only for a few samples around each zero crossing.
-std::pair<std::size_t, std::size_t> longest_sounding(const std::vector<float>& samples)
-{
-    constexpr std::size_t gap = rate / 1000;
-    std::pair<std::size_t, std::size_t> best{0, 0};
-    std::optional<std::size_t> begin;
-    std::size_t last_loud = 0;
-    auto close = [&]
-    {
-        if (begin && last_loud + 1 - *begin > best.second - best.first)
-            best = {*begin, last_loud + 1};
-        begin.reset();
-    };
-    for (std::size_t i = 0; i < samples.size(); ++i)
-    {
-        if (std::fabs(samples[i]) > 0.1f)
-        {
-            if (!begin)
-                begin = i;
-            last_loud = i;
-        }
-        else if (begin && i - last_loud >= gap)
-            close();
-    }
-    close();
-    return best;
-}
-
 TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
 {
-    if (const char* failure = std::getenv("VESSIK_PULSE_FAILURE"))
-        GTEST_SKIP() << "the test script's sound server could not start: " << failure;
-    const char* sink = std::getenv("VESSIK_PULSE_SINK");
+    std::string why_not;
+    const char* sink = parvo_test::pulse_sink(why_not);
     if (sink == nullptr)
-        GTEST_SKIP() << "no PulseAudio server of the test script's own (VESSIK_PULSE_SINK is unset): run the "
-                        "tests through scripts/sound_server, as scripts/test does";
+        GTEST_SKIP() << why_not;
     const std::string path =
         ::testing::TempDir() + "audio_runtime_pulse_" + std::to_string(getpid()) + ".f32";
-    Recorder recorder(sink, path);
+    Recorder recorder(sink, path, rate);
     ASSERT_TRUE(recorder.started()) << "parec could not be started";
     ASSERT_TRUE(wait_for([&] { return file_size(path) > 0; })) << "parec recorded nothing";
 
@@ -221,7 +131,7 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
 
     std::vector<float> left = read_left(path);
     std::remove(path.c_str());
-    auto [begin, end] = longest_sounding(left);
+    auto [begin, end] = longest_sounding(left, rate);
     const double seconds = static_cast<double>(end - begin) / rate;
     // The edit came half a second in: the sound went on through the swap, without a gap, to the end the
     // edit gave the clip (one and a half seconds of its two, less the quiet samples at the ends).

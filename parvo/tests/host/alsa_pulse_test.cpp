@@ -2,6 +2,7 @@
 // (scripts/sound_server), reached through ALSA's "pulse" device, with its output recorded back by parec.
 
 #include "parvo/src/host/alsa_host.h"
+#include "parvo/tests/host/pulse_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -21,32 +21,18 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 
 using namespace parvo::host;
 using namespace std::chrono_literals;
-
-// Waits until `done` holds; the bound only keeps a broken build from hanging the test run.
-template <class Done> bool wait_for(Done done)
-{
-    auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using parvo_test::file_size;
+using parvo_test::longest_sounding;
+using parvo_test::read_floats;
+using parvo_test::Recorder;
+using parvo_test::wait_for;
 
 // A real, paced device
 
@@ -55,90 +41,11 @@ constexpr double pitch = 440.0;
 constexpr double amplitude = 0.5;
 constexpr std::uint64_t sine_frames = 2 * rate; // two seconds
 
-// Runs parec on the sink's monitor, writing raw stereo f32 at `rate` into `path`; stopped by its pid.
-class Recorder
-{
-public:
-    Recorder(const std::string& sink, const std::string& path)
-    {
-        std::string device = "--device=" + sink + ".monitor";
-        std::string rate_arg = "--rate=" + std::to_string(rate);
-        const char* argv[] = {"parec",        device.c_str(), "--format=float32le", rate_arg.c_str(),
-                              "--channels=2", "--raw",        "--latency-msec=10",  nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int code = posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (code != 0)
-            pid_ = -1;
-    }
-    ~Recorder() { stop(); }
-
-    bool started() const { return pid_ > 0; }
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGINT);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::uintmax_t file_size(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return file ? static_cast<std::uintmax_t>(file.tellg()) : 0;
-}
-
-std::vector<float> read_floats(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
 struct Sine
 {
     std::atomic<std::uint64_t> frames{0};
     std::atomic<std::uint64_t> errors{0};
 };
-
-// The longest stretch [begin, end) of the recording without a gap, a millisecond in which every sample is
-// quiet; a sine at our level is quiet only for a few samples around each zero crossing.
-std::pair<std::size_t, std::size_t> longest_sounding(const std::vector<float>& samples)
-{
-    constexpr std::size_t gap = rate / 1000;
-    std::pair<std::size_t, std::size_t> best{0, 0};
-    std::optional<std::size_t> begin;
-    std::size_t last_loud = 0;
-    auto close = [&]
-    {
-        if (begin && last_loud + 1 - *begin > best.second - best.first)
-            best = {*begin, last_loud + 1};
-        begin.reset();
-    };
-    for (std::size_t i = 0; i < samples.size(); ++i)
-    {
-        if (std::fabs(samples[i]) > 0.1f)
-        {
-            if (!begin)
-                begin = i;
-            last_loud = i;
-        }
-        else if (begin && i - last_loud >= gap)
-            close();
-    }
-    close();
-    return best;
-}
 
 // A recorder on the sink's monitor, connected before each test plays.
 class AlsaPulse : public testing::Test
@@ -146,15 +53,12 @@ class AlsaPulse : public testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* failure = std::getenv("VESSIK_PULSE_FAILURE"))
-            GTEST_SKIP() << "the test script's sound server could not start: " << failure;
-        const char* sink = std::getenv("VESSIK_PULSE_SINK");
+        std::string why_not;
+        const char* sink = parvo_test::pulse_sink(why_not);
         if (sink == nullptr)
-            GTEST_SKIP()
-                << "no PulseAudio server of the test script's own (VESSIK_PULSE_SINK is unset): run the "
-                   "tests through scripts/sound_server, as scripts/test does";
+            GTEST_SKIP() << why_not;
         path_ = testing::TempDir() + "parvo_pulse_" + std::to_string(getpid()) + ".f32";
-        recorder_ = std::make_unique<Recorder>(sink, path_);
+        recorder_ = std::make_unique<Recorder>(sink, path_, rate);
         ASSERT_TRUE(recorder_->started()) << "parec could not be started";
         // The monitor delivers silence from the moment the recorder is connected. Waiting for it also lets
         // the idle sink, which renders in blocks of up to two seconds, take up the recorder's short latency.
@@ -222,7 +126,7 @@ TEST_F(AlsaPulse, PlaysSineAtPitchAndLevelInRealTime)
     std::vector<float> left;
     for (std::size_t i = 0; i + 1 < recorded.size(); i += 2)
         left.push_back(recorded[i]);
-    auto [begin, end] = longest_sounding(left);
+    auto [begin, end] = longest_sounding(left, rate);
     // Leave out ten milliseconds at both ends, where the tone starts and stops.
     std::size_t trim = rate / 100;
     ASSERT_GE(end - begin, rate + 2 * trim) << "the longest stretch of sine without a gap is "
