@@ -132,6 +132,10 @@ ClipRun run_function(const tarnel::program::Program& program, tarnel::hir::Funct
     const auto index = program.function_map.at(function);
     tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
     tarnel_test::MachineRun machine(64);
+    // The runner's host, which the native clip processors (notes, timeline clock, streamed audio) read.
+    corvane::ops::RunHost host;
+    host.sample_period = 1.0f / setting.sample_rate;
+    machine.context.host = &host;
     // The live parameters at their defaults.
     std::vector<tarnel::data_type::Scalar> parameters;
     for (const tarnel::program::ProgramParameter& parameter : program.parameters)

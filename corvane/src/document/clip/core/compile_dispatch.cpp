@@ -25,9 +25,6 @@ build::CompiledCore silent_core(const AnyClipCore& core, HirBuilder& builder,
     compiled.summary = build::CoreSummary{static_cast<std::uint8_t>(core.kind()), 0};
     for (const data_type::ChannelType type : context.instance_output_types)
         compiled.instance_outputs.push_back(build::combine_node(type, builder));
-    if (std::holds_alternative<notes::NotesCore>(core.value()))
-        compiled.core_outputs.emplace(OutputId::checked("output"),
-                                      build::combine_node(data_type::ChannelType::notes(), builder));
     compiled.tail = nodes::f32_literal(builder, 0.0f);
     compiled.stage = nodes::i32_literal(builder, 0);
     return compiled;
@@ -44,6 +41,10 @@ build::CompiledCore AnyClipCore::compile(tarnel::hir::HirBuilder& builder, build
         return stack->compile(builder, std::move(context), shared);
     if (const auto* sequence = std::get_if<sequence::SequenceCore>(&value_))
         return sequence->compile(builder, std::move(context), shared);
+    if (const auto* notes = std::get_if<notes::NotesCore>(&value_))
+        return notes->compile(builder, std::move(context), shared);
+    if (const auto* timeline = std::get_if<timeline::Timeline>(&value_))
+        return timeline->compile(builder, std::move(context), shared);
     return silent_core(*this, builder, context);
 }
 

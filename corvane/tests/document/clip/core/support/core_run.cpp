@@ -2,6 +2,7 @@
 
 #include "corvane/tests/document/clip/core/support/core_run.h"
 
+#include "corvane/src/ops/run_host.h"
 #include "tarnel/src/run/machine.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,15 @@ template <class T> struct HostStream
     std::size_t frames;
 };
 
-// One run's arena, context and frame stack, kept over the blocks of a run.
+// One run's arena, context, frame stack and runner's host (which the native clip processors read), kept
+// over the blocks of a run.
 struct Machine
 {
-    Machine() : arena(1 << 20), context(arena, 64, 8) {}
+    explicit Machine(float sample_rate) : arena(1 << 20), context(arena, 64, 8)
+    {
+        host.sample_period = 1.0f / sample_rate;
+        context.host = &host;
+    }
 
     tarnel::run::RunResult run(const tarnel::program::Program& program, tarnel::run::PipelineIndex pipeline,
                                tarnel::run::RunState& state, const std::vector<DataRef>& inputs,
@@ -57,6 +63,7 @@ struct Machine
             tarnel::run::CallFrame{std::nullopt, pipeline, tarnel::run::FrameSegment{start, end}});
     }
 
+    corvane::ops::RunHost host;
     tarnel::run::Arena arena;
     tarnel::run::RunContext context;
     tarnel::run::ArenaList<tarnel::run::Frame> frames;
@@ -107,7 +114,7 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
     const tarnel::program::Program& program = *program_;
     const auto index = program.function_map.at(entry);
     tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
-    Machine machine;
+    Machine machine(setting.sample_rate);
 
     HostStream<float> body(1, frames);
     for (std::size_t frame = 0; frame < frames; ++frame)
@@ -168,8 +175,9 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
                     event.payload = payload.scalar<std::int64_t>();
                 else if (element == tarnel::data_type::PrimitiveType::bool_)
                     event.payload = payload.scalar<bool>() ? 1 : 0;
-                else
+                else if (element == tarnel::data_type::PrimitiveType::i32)
                     event.payload = payload.scalar<std::int32_t>();
+                // A playhead's pair of F32s is left out: the tests check its id and where it was emitted.
             }
             const tarnel::program::Stage& stage = program.pipeline(emitted.pipeline).stages[emitted.stage];
             if (const auto* emit = stage.as<tarnel::program::Stage::EmitEvent>())

@@ -1,0 +1,159 @@
+// The timeline core compiled: its own head, the engine's timeline clock, and one gated call per item.
+
+#include "base/src/stop.h"
+#include "corvane/src/build/combine.h"
+#include "corvane/src/build/core_compile.h"
+#include "corvane/src/build/shared_compile_state.h"
+#include "corvane/src/document/clip/core/core_nodes.h"
+#include "corvane/src/document/clip/core/shared_pieces.h"
+#include "corvane/src/document/clip/core/timeline/timeline.h"
+#include "tarnel/src/ops/engine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane::document::clip::core::timeline
+{
+
+namespace
+{
+
+using namespace nodes;
+using tarnel::hir::HirBlock;
+
+// "own_head_dur": the timeline's head in samples (F32 stream), its head function evaluated at -body_dist.
+ExprId own_head_node(HirBuilder& builder, const build::CoreCompileContext& context)
+{
+    const build::HeadDuration& head = context.own_head;
+    if (std::holds_alternative<build::HeadDuration::Zero>(head.value))
+        return builder.let_named_in_body(f32_stream_ty(), f32_literal(builder, 0.0f), "own_head_dur");
+    if (const auto* fixed = std::get_if<build::HeadDuration::Fixed>(&head.value))
+    {
+        const ExprId block = builder.let_named_in_body(
+            f32_ty(),
+            element_wise<tarnel::ops::Mul>(
+                builder, PrimitiveType::f32, Timing::uniform,
+                {f32_literal(builder, seconds_to_f32(fixed->seconds)), sample_rate(builder)}),
+            "own_head_dur_block");
+        return builder.let_named_in_body(f32_stream_ty(), builder.push_expr(tarnel::hir::ToStream{block}),
+                                         "own_head_dur");
+    }
+    const ExprId negated = builder.let_named_in_body(
+        f32_stream_ty(), negate_stream(builder, context.body_dist), "own_neg_distance");
+    std::vector<ExprId> args{negated, context.trigger_key, context.instance_key, context.tempo};
+    for (const std::uint64_t input : *head.function_inputs())
+        args.push_back(element_at(context.own_head_inputs, static_cast<std::size_t>(input)));
+    tarnel::hir::Call call;
+    call.args = std::move(args);
+    call.callee = *head.function();
+    const ExprId seconds =
+        builder.let_named_in_body(f32_stream_ty(), builder.push_expr(std::move(call)), "own_head_seconds");
+    return builder.let_named_in_body(f32_stream_ty(),
+                                     element_wise<tarnel::ops::Mul>(builder, PrimitiveType::f32,
+                                                                    Timing::stream,
+                                                                    {seconds, sample_rate(builder)}),
+                                     "own_head_dur");
+}
+
+// The clip id's bytes 8 to 15, big-endian: the clip function's id, which keys the clock's state.
+std::uint64_t clip_low_half(const ClipId& clip) noexcept
+{
+    std::uint64_t low = 0;
+    for (std::size_t i = 8; i < 16; ++i)
+        low = low << 8 | clip.uuid.bytes()[i];
+    return low;
+}
+
+} // namespace
+
+build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileContext context,
+                                      build::SharedCompileState& shared) const
+{
+    const auto bpm = context.core_inputs.find(CoreInputId::checked("bpm"));
+    base::check(bpm != context.core_inputs.end(), "no entry found for key");
+    const ExprId own_head = own_head_node(builder, context);
+
+    auto data = std::make_shared<tarnel::ops::TimelineData>();
+    data->item_body_beats.reserve(placed_order_.size());
+    for (const PlacedItem& item : placed_order_)
+        data->item_body_beats.push_back(item.position.to_beats());
+    const std::uint64_t key = clip_low_half(context.clip_id);
+    base::check(key != 0, "clip_id low 64 bits are non-zero");
+    const std::size_t items = placed_order_.size();
+    const ExprId clock = builder.push_expr(tarnel::hir::Apply{
+        {context.body_dist, own_head, bpm->second},
+        tarnel::ops::Operator(tarnel::ops::TimelineClock{std::move(data), items, body_length_.to_beats()}),
+        tarnel::hir::StateKey(key)});
+    std::vector<std::pair<Ty, std::optional<std::string>>> clock_names{
+        {f32_stream_ty(), "clock_tail"},
+        {bool_ty(), "before_body_end"},
+        {Ty::atom_type(tarnel::hir::Atom{PrimitiveType::f32, 2}, Timing::uniform), "beat_position"}};
+    for (std::size_t j = 0; j < items; ++j)
+        clock_names.emplace_back(f32_stream_ty(), "p" + std::to_string(j) + "_body_dist");
+    const std::vector<ExprId> clock_values =
+        builder.let_many(builder.body_stmts(), std::move(clock_names), clock);
+    base::check(clock_values.size() == 3 + items, "the timeline clock's outputs are bound");
+
+    if (shared.probes)
+    {
+        const std::size_t position = shared.probes->size();
+        build::ProbeRecord record;
+        record.kind = 2;
+        record.clip = context.clip_id;
+        shared.probes->push_back(std::move(record));
+        const ExprId id = i32_literal(builder, build::probe_event_id(2, position));
+        builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, clock_values[2], tarnel::hir::Origin{}}));
+    }
+
+    std::vector<ExprId> stages{flag_stage_node(builder, clock_values[1], "clock_stage")};
+    const ChannelTypes& slots = context.instance_output_types;
+    std::vector<Ty> slot_types;
+    slot_types.reserve(slots.size());
+    for (const data_type::ChannelType type : slots)
+        slot_types.push_back(build::channel_value_type(type));
+    std::vector<std::optional<ExprId>> outputs(slots.size());
+
+    std::size_t j = 0;
+    for (const PlacedItem& item : placed_order_)
+    {
+        const std::string p = "p" + std::to_string(j);
+        const auto record = context.instances.find(item.instance);
+        base::check(record != context.instances.end(), "no entry found for key");
+        const MemoryId lifecycle = builder.add_index_memory(0, p + "_lifecycle");
+        const ExprId finished = lifecycle_finished_node(builder, lifecycle, p);
+        std::vector<Stmt> gate;
+        std::vector<ExprId> gated =
+            gate_instance(builder, gate, context, record->second, clock_values[3 + j], lifecycle, p);
+        std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
+        std::vector<std::pair<Ty, std::optional<std::string>>> names;
+        names.emplace_back(f32_stream_ty(), p + "_tail");
+        names.emplace_back(i32_ty(), p + "_stage");
+        for (std::size_t k = 0; k < slots.size(); ++k)
+            names.emplace_back(slot_types[k], p + "_out" + std::to_string(k));
+        const std::vector<ExprId> values = builder.let_many(
+            builder.body_stmts(), std::move(names),
+            builder.push_expr(tarnel::hir::If{HirBlock{{}, std::move(idle)},
+                                              HirBlock{std::move(gate), std::move(gated)}, finished}));
+        stages.push_back(values[1]);
+        // Items come in position order, so a later item replaces an earlier one on a shared output.
+        for (const std::size_t slot : record->second.output_positions)
+            outputs[slot] = element_at(values, 2 + slot);
+        ++j;
+    }
+
+    build::CompiledCore core;
+    core.summary = build::CoreSummary{6, 0};
+    for (const std::optional<ExprId>& output : outputs)
+    {
+        base::check(output.has_value(), "every instance output is routed from an item");
+        core.instance_outputs.push_back(*output);
+    }
+    core.tail = clock_values[0];
+    core.stage = max_stage_node(builder, stages, "agg_stage");
+    return core;
+}
+
+} // namespace corvane::document::clip::core::timeline
