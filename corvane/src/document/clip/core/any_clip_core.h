@@ -32,6 +32,10 @@ namespace tarnel::hir
 {
 class HirBuilder;
 }
+namespace corvane::document::storage::records
+{
+struct AnyClipCoreV12;
+}
 
 namespace corvane::document::clip::core
 {
@@ -87,6 +91,10 @@ public:
     // compiler is not built yet give silence: tail 0.0, stage 0 and the neutral value of every output.
     build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
                                 build::SharedCompileState& shared) const;
+    // The form the document is saved in (any_clip_core_stored.cpp): every field copied, notes and each
+    // lane's items keyed by ascending identifier and lanes in lane order, so that saved files do not depend
+    // on hash order.
+    storage::records::AnyClipCoreV12 to_stored() const;
 
     friend bool operator==(const AnyClipCore& a, const AnyClipCore& b);
 
