@@ -125,19 +125,6 @@ tarnel::mir::MirFunction broken_function()
 }
 } // namespace
 
-ClipId named_clip(std::string_view name)
-{
-    // The first eight bytes spell the name; the last eight, which name the clip's function, hash it.
-    std::array<std::uint8_t, 16> bytes{};
-    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 8), bytes.begin());
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : name)
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ull;
-    for (std::size_t i = 0; i < 8; ++i)
-        bytes[15 - i] = static_cast<std::uint8_t>(hash >> (8 * i));
-    return ClipId{base::Uuid(bytes)};
-}
-
 TestBuild::TestBuild(std::unique_ptr<corvane::build::Build> build) : build_(std::move(build)) {}
 TestBuild::TestBuild(TestBuild&&) noexcept = default;
 TestBuild::~TestBuild() = default;

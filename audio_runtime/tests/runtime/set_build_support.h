@@ -6,6 +6,7 @@
 // threads; its counter is atomic).
 
 #include "corvane/src/document/uuid_id.h"
+#include "corvane/tests/run/named_clip.h"
 #include "tarnel/src/ops/engine.h"
 #include "wobrix/src/io/stream/pool/resolver.h"
 
@@ -42,7 +43,7 @@ namespace audio_runtime::testing
 using corvane::document::ClipId;
 
 // A clip id that spells `name`.
-ClipId named_clip(std::string_view name);
+using corvane::run::testing::named_clip;
 
 // `frames` frames of a sine of `pitch` hertz at `rate`, amplitude 0.5.
 std::vector<float> sine(double pitch, std::uint32_t rate, std::size_t frames);

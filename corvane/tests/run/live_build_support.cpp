@@ -108,20 +108,6 @@ tarnel::hir::HirFunction clip_function(const TestClip& clip, const std::map<Clip
 
 } // namespace
 
-ClipId named_clip(std::string_view name)
-{
-    // The first eight bytes spell the name; the last eight, which name the clip's function, hash it
-    // (FNV-1a), so that names of one length differ there too.
-    std::array<std::uint8_t, 16> bytes{};
-    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 8), bytes.begin());
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : name)
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ull;
-    for (std::size_t i = 0; i < 8; ++i)
-        bytes[15 - i] = static_cast<std::uint8_t>(hash >> (8 * i));
-    return ClipId{base::Uuid(bytes)};
-}
-
 TestCompiler::TestCompiler() : compiler_(std::make_unique<tarnel::compile::ModuleCompiler>()) {}
 TestCompiler::TestCompiler(TestCompiler&&) noexcept = default;
 TestCompiler::~TestCompiler() = default;

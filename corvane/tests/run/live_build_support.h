@@ -4,6 +4,7 @@
 // of line, so that the test files need not parse the HIR, compiler or program headers. Test thread.
 
 #include "corvane/src/run/live_build.h"
+#include "corvane/tests/run/named_clip.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,6 @@ class ModuleCompiler;
 
 namespace corvane::run::testing
 {
-
-// A clip id that spells `name`, so that a test names its clips.
-ClipId named_clip(std::string_view name);
 
 // A uniform voice param; a width makes it a vector.
 struct TestParam
