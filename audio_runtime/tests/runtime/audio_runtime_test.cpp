@@ -1,6 +1,7 @@
 #include "audio_runtime/src/runtime/audio_runtime.h"
 
 #include "parvo/src/host/fake_host.h"
+#include "parvo/tests/loop/fake_speakers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,10 @@ using namespace std::chrono_literals;
 using parvo::loop::SendResult;
 namespace host = parvo::host;
 
-host::FakeDeviceScript speakers()
-{
-    host::FakeDeviceScript device;
-    device.id = "speakers";
-    device.default_config = host::DefaultOutputConfig{2, 48000, host::BufferRange{64, 2048}};
-    device.ranges =
-        std::vector<host::OutputConfigRange>{{2, 44100, 48000, std::nullopt, host::SampleFormat::f32}};
-    device.reported_buffer_size = 480;
-    return device;
-}
-
-corvane::run::RunnerConfig small_runner()
-{
-    corvane::run::RunnerConfig config;
-    config.arena_bytes = 1 << 20;
-    config.voice_slots = 4;
-    config.stream_lanes = 2;
-    return config;
-}
-
 class RuntimeFixture
 {
 public:
-    RuntimeFixture() : host_(host::FakeHostScript{{speakers()}, 0, std::nullopt})
+    RuntimeFixture() : host_(host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt})
     {
         runtime_ = AudioRuntime::create(host_, 2);
         runtime_->subscribe(
@@ -56,7 +37,7 @@ public:
     base::Result<std::uint64_t, parvo::output::AudioLoopError> start(std::uint32_t buffer_frames = 0)
     {
         return runtime_->start(std::nullopt, parvo::output::SampleRateRequest{}, buffer_frames,
-                               small_runner());
+                               parvo_test::small_runner());
     }
 
     host::FakeHost host_;

@@ -3,6 +3,7 @@
 #include "audio_runtime/tests/runtime/runtime_fixture.h"
 
 #include "corvane/src/ops/kinds.h"
+#include "parvo/tests/loop/fake_speakers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,13 @@ namespace
 
 namespace host = parvo::host;
 
-host::FakeDeviceScript speakers(std::uint32_t buffer_frames, std::uint32_t rate)
-{
-    host::FakeDeviceScript device;
-    device.id = "speakers";
-    device.default_config = host::DefaultOutputConfig{2, rate, host::BufferRange{64, 4096}};
-    device.ranges = std::vector<host::OutputConfigRange>{
-        {2, std::min(rate, 44100u), std::max(rate, 48000u), std::nullopt, host::SampleFormat::f32}};
-    device.reported_buffer_size = buffer_frames;
-    return device;
-}
-
-corvane::run::RunnerConfig small_runner()
-{
-    corvane::run::RunnerConfig config;
-    config.arena_bytes = 1 << 20;
-    config.voice_slots = 4;
-    config.stream_lanes = 2;
-    return config;
-}
-
 } // namespace
 
 RuntimeFixture::RuntimeFixture(std::uint32_t buffer_frames, std::uint32_t rate)
-    : host_(host::FakeHostScript{{speakers(buffer_frames, rate)}, 0, std::nullopt})
+    : host_(host::FakeHostScript{
+          {parvo_test::speakers({.buffer_frames = buffer_frames, .rate = rate, .largest_buffer = 4096})},
+          0,
+          std::nullopt})
 {
     corvane::ops::install_engine_kinds();
     runtime_ = runtime::AudioRuntime::create(host_, 2);
@@ -60,7 +44,8 @@ RuntimeFixture::~RuntimeFixture()
 
 bool RuntimeFixture::start()
 {
-    auto started = runtime_->start(std::nullopt, parvo::output::SampleRateRequest{}, 0, small_runner());
+    auto started =
+        runtime_->start(std::nullopt, parvo::output::SampleRateRequest{}, 0, parvo_test::small_runner());
     EXPECT_TRUE(started.ok());
     return started.ok();
 }

@@ -6,6 +6,7 @@
 
 #include "base/src/log.h"
 #include "parvo/src/host/fake_host.h"
+#include "parvo/tests/loop/fake_speakers.h"
 #include "wobrix/src/core/audio.h"
 
 #include <gtest/gtest.h>
@@ -66,27 +67,6 @@ private:
     corvane::run::RunnerServiceLink link_;
 };
 
-host::FakeDeviceScript speakers(bool paced = false)
-{
-    host::FakeDeviceScript device;
-    device.id = "speakers";
-    device.default_config = host::DefaultOutputConfig{2, 48000, host::BufferRange{64, 2048}};
-    device.ranges =
-        std::vector<host::OutputConfigRange>{{2, 44100, 48000, std::nullopt, host::SampleFormat::f32}};
-    device.reported_buffer_size = 480;
-    device.paced = paced;
-    return device;
-}
-
-corvane::run::RunnerConfig small_runner()
-{
-    corvane::run::RunnerConfig config;
-    config.arena_bytes = 1 << 20;
-    config.voice_slots = 4;
-    config.stream_lanes = 2;
-    return config;
-}
-
 // What the worker handed the callbacks, readable from the test thread.
 struct Seen
 {
@@ -105,7 +85,8 @@ struct Seen
 class LoopFixture
 {
 public:
-    explicit LoopFixture(bool paced = false) : host_(host::FakeHostScript{{speakers(paced)}, 0, std::nullopt})
+    explicit LoopFixture(bool paced = false)
+        : host_(host::FakeHostScript{{parvo_test::speakers({.paced = paced})}, 0, std::nullopt})
     {
         loop_ = AudioLoop::create(host_);
         seen_ = std::make_shared<Seen>();
@@ -131,7 +112,7 @@ public:
     base::Result<std::uint64_t, output::AudioLoopError> start(std::uint32_t buffer_frames = 0)
     {
         return loop_->start(runtime_, std::nullopt, output::SampleRateRequest{}, buffer_frames,
-                            small_runner());
+                            parvo_test::small_runner());
     }
     // A swap to no program: the one command whose application always sends a report.
     static RunnerCommand swap(std::uint64_t generation)
