@@ -41,6 +41,8 @@ build::CompiledCore AnyClipCore::compile(tarnel::hir::HirBuilder& builder, build
         return stack->compile(builder, std::move(context), shared);
     if (const auto* sequence = std::get_if<sequence::SequenceCore>(&value_))
         return sequence->compile(builder, std::move(context), shared);
+    if (const auto* choice = std::get_if<choice::ChoiceCore>(&value_))
+        return choice->compile(builder, std::move(context), shared);
     if (const auto* notes = std::get_if<notes::NotesCore>(&value_))
         return notes->compile(builder, std::move(context), shared);
     if (const auto* timeline = std::get_if<timeline::Timeline>(&value_))

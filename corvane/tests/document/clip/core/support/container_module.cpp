@@ -139,6 +139,10 @@ struct Parent
                     corvane::document::clip::core::stack::StackCore::layer_input_id(stack->layers[layer]),
                     enabled);
             }
+        if (const auto* choice =
+                std::get_if<corvane::document::clip::core::choice::ChoiceCore>(&core.value());
+            choice != nullptr && !drop_inputs)
+            bind_choice_inputs(*choice, setting);
         std::unordered_map<corvane::document::InstanceId, ExprId> tempos;
         std::unordered_map<corvane::document::InstanceId, InstanceCall> instances;
         for (std::size_t i = 0; i < setting.children.size(); ++i)
@@ -169,6 +173,51 @@ struct Parent
                                   trigger,
                                   key,
                                   tempo};
+    }
+
+    void bind_choice_inputs(const corvane::document::clip::core::choice::ChoiceCore& choice,
+                            const ContainerSetting& setting)
+    {
+        using corvane::document::clip::core::choice::ChoiceCore;
+        if (!choice.mode.is_random())
+        {
+            // before + (after - before) × [distance ≤ above], an I32 stream as the integer binding gives.
+            const ExprId fallen =
+                builder.let_in_body(bool_stream_ty(),
+                                    element_wise<tarnel::ops::LessOrEqual>(
+                                        builder, PrimitiveType::f32, Timing::stream,
+                                        {distance, f32_literal(builder, setting.selection_above)}),
+                                    "selection_fallen");
+            const Ty i32s = Ty::scalar(PrimitiveType::i32, Timing::stream);
+            const ExprId step =
+                builder.let_in_body(i32s,
+                                    builder.push_expr(tarnel::hir::Cast{
+                                        tarnel::hir::Atom{PrimitiveType::i32, std::nullopt}, fallen}),
+                                    "selection_step");
+            const ExprId moved = builder.let_in_body(
+                i32s,
+                element_wise<tarnel::ops::Mul>(
+                    builder, PrimitiveType::i32, Timing::stream,
+                    {step, i32_literal(builder, setting.selection_after - setting.selection_before)}),
+                "selection_moved");
+            core_inputs.insert_or_assign(
+                CoreInputId::checked("selection"),
+                builder.let_in_body(
+                    i32s,
+                    element_wise<tarnel::ops::Add>(builder, PrimitiveType::i32, Timing::stream,
+                                                   {moved, i32_literal(builder, setting.selection_before)}),
+                    "selection_input"));
+            return;
+        }
+        for (std::size_t k = 0; k < choice.options.size(); ++k)
+        {
+            const float weight = k < setting.weights.size() ? setting.weights[k] : 1.0f;
+            core_inputs.insert_or_assign(
+                ChoiceCore::weight_input_id(choice.options[k]),
+                builder.let_in_body(f32_stream_ty(),
+                                    builder.push_expr(tarnel::hir::ToStream{f32_literal(builder, weight)}),
+                                    "weight_input"));
+        }
     }
 
     HirBuilder builder;
@@ -223,6 +272,7 @@ ContainerModule compile_container(const corvane::document::clip::core::AnyClipCo
             type == ChannelType::audio(ChannelLayout::stereo) ? std::uint16_t{2} : std::uint16_t{1}});
     if (shared.probes)
         result.probes = *shared.probes;
+    result.option_count = compiled.summary.option_count;
     for (const tarnel::hir::Memory& memory : parent.builder.memories())
         result.memories.push_back(memory.name);
     for (const tarnel::hir::Variable& variable : parent.builder.variables())

@@ -1,8 +1,8 @@
 #pragma once
-// A parent clip function holding one container core (a stack or a sequence) compiled through the core
-// dispatch, over children that are either audio clips on the engine's audio processor (every asset reading
-// the numbered stereo buffer of the build tests: sample k of channel c is c × 1000 + k + 1) or fake children
-// (fake_child.h). Its results: the core's tail, its stage and every instance output. Test thread.
+// A parent clip function holding one container core (a stack, a sequence or a choice) compiled through the
+// core dispatch, over children that are either audio clips on the engine's audio processor (every asset
+// reading the numbered stereo buffer of the build tests: sample k of channel c is c × 1000 + k + 1) or fake
+// children (fake_child.h). Its results: the core's tail, its stage and every instance output. Test thread.
 //
 // Usage: ContainerSetting s; s.children = {audio_child(a, {0, 0, 300, 400})}; s.outputs = {stereo};
 //        ContainerModule m = compile_container(AnyClipCore(sequence), s);
@@ -17,6 +17,7 @@
 #include "corvane/tests/document/clip/core/support/fake_child.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -62,6 +63,13 @@ struct ContainerSetting
     // A stack's layer inputs by layer: the layer is enabled on frames whose body distance exceeds the value
     // (minus infinity: always, infinity: never). Layers past the list are always enabled.
     std::vector<float> enabled_above;
+    // A choice's "selection" input: `selection_before` on frames whose body distance exceeds
+    // `selection_above`, `selection_after` on the others.
+    std::int32_t selection_before = 0;
+    std::int32_t selection_after = 0;
+    float selection_above = -std::numeric_limits<float>::infinity();
+    // A random choice's weight inputs by option; options past the list weigh 1.
+    std::vector<float> weights;
     bool probes = false;
     corvane::document::ClipId clip;
 };
@@ -73,6 +81,8 @@ struct ContainerModule
     std::vector<OutputKind> outputs;
     // The probe records the core appended (none when probes are off).
     std::vector<corvane::build::ProbeRecord> probes;
+    // The core's number of options (a choice's; 0 for the other kinds).
+    std::uint32_t option_count = 0;
     // The parent's memories and named variables, in declaration order.
     std::vector<std::string> memories;
     std::vector<std::string> variables;
