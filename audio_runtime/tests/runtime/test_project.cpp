@@ -6,8 +6,6 @@
 #include "corvane/src/document/document.h"
 #include "corvane/tests/run/wav_bytes.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,14 +20,8 @@ namespace
 
 namespace format = wobrix::io::format;
 
+using corvane_test::asset_id;
 using corvane_test::BytesSource;
-
-corvane::document::AssetId asset_id(std::uint8_t n)
-{
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[15] = n;
-    return corvane::document::AssetId{base::Uuid(bytes)};
-}
 
 } // namespace
 
@@ -60,21 +52,7 @@ void add_asset(corvane::document::Document& document, MemoryFiles& files, std::u
 {
     const std::string name = std::to_string(n) + ".wav";
     std::vector<std::byte> bytes = corvane_test::wav_file({samples}, rate);
-    std::array<std::uint8_t, 32> digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    corvane::document::asset::AudioAssetMeta meta;
-    meta.container = "wav";
-    meta.sample_rate = rate;
-    meta.channel_layout = corvane::document::data_type::ChannelLayout::mono;
-    meta.duration_frames = samples.size();
-    document.assets.insert(asset_id(n), corvane::document::asset::AssetEntry{
-                                            corvane::document::asset::BundlePath::from_text(name).value(),
-                                            name,
-                                            {},
-                                            corvane::document::asset::ContentHash(digest),
-                                            bytes.size(),
-                                            meta});
+    document.assets.insert(asset_id(n), corvane_test::asset_entry(name, bytes, rate, 1, samples.size()));
     files.add("assets/" + name, std::move(bytes));
 }
 

@@ -1,8 +1,6 @@
-// The contents load tests' files, file system, registry entries and modules. Test thread.
+// The contents load tests' signals, file system and modules. Test thread.
 
 #include "corvane/tests/run/contents_support.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,34 +32,6 @@ MemoryFileSystem::open(const std::string& path) const
     if (found == files_.end())
         return base::fail(format::DecoderError::io(format::IoErrorKind::not_found, "no such file: " + path));
     return std::unique_ptr<format::ByteSource>(std::make_unique<BytesSource>(found->second));
-}
-
-corvane::document::AssetId asset_id(std::uint8_t n)
-{
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[15] = n;
-    return corvane::document::AssetId{base::Uuid(bytes)};
-}
-
-corvane::document::asset::AssetEntry asset_entry(const std::string& name, const std::vector<std::byte>& bytes,
-                                                 std::uint32_t rate, std::size_t channels,
-                                                 std::uint64_t frames)
-{
-    std::array<std::uint8_t, 32> digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    corvane::document::asset::AudioAssetMeta meta;
-    meta.container = "wav";
-    meta.sample_rate = rate;
-    meta.channel_layout = channels == 2 ? corvane::document::data_type::ChannelLayout::stereo
-                                        : corvane::document::data_type::ChannelLayout::mono;
-    meta.duration_frames = frames;
-    return corvane::document::asset::AssetEntry{corvane::document::asset::BundlePath::from_text(name).value(),
-                                                name,
-                                                {},
-                                                corvane::document::asset::ContentHash(digest),
-                                                bytes.size(),
-                                                meta};
 }
 
 tarnel::ops::AudioOperator asset_operator(std::uint8_t n, tarnel::ops::LoadMode mode)

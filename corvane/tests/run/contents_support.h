@@ -44,14 +44,6 @@ private:
     mutable std::atomic<int> opens_{0};
 };
 
-// An asset identifier whose last byte is `n`.
-corvane::document::AssetId asset_id(std::uint8_t n);
-
-// A registry entry for "<name>" recorded with `rate`, `channels`, `frames` and the SHA-256 of `bytes`.
-corvane::document::asset::AssetEntry asset_entry(const std::string& name, const std::vector<std::byte>& bytes,
-                                                 std::uint32_t rate, std::size_t channels,
-                                                 std::uint64_t frames);
-
 // An audio clip operator of asset `n` (nothing else of it is read by the load).
 tarnel::ops::AudioOperator asset_operator(std::uint8_t n,
                                           tarnel::ops::LoadMode mode = tarnel::ops::InMemoryLoad{});

@@ -1,6 +1,9 @@
 #include "corvane/tests/run/wav_bytes.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace corvane_test
@@ -72,6 +75,34 @@ std::vector<std::byte> wav_file(const Planar& audio, std::uint32_t rate, bool st
         for (const auto& channel : audio)
             put(out, &channel[f], 4);
     return out;
+}
+
+corvane::document::AssetId asset_id(std::uint8_t n)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    bytes[15] = n;
+    return corvane::document::AssetId{base::Uuid(bytes)};
+}
+
+corvane::document::asset::AssetEntry asset_entry(const std::string& name, const std::vector<std::byte>& bytes,
+                                                 std::uint32_t rate, std::size_t channels,
+                                                 std::uint64_t frames)
+{
+    std::array<std::uint8_t, 32> digest{};
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    corvane::document::asset::AudioAssetMeta meta;
+    meta.container = "wav";
+    meta.sample_rate = rate;
+    meta.channel_layout = channels == 2 ? corvane::document::data_type::ChannelLayout::stereo
+                                        : corvane::document::data_type::ChannelLayout::mono;
+    meta.duration_frames = frames;
+    return corvane::document::asset::AssetEntry{corvane::document::asset::BundlePath::from_text(name).value(),
+                                                name,
+                                                {},
+                                                corvane::document::asset::ContentHash(digest),
+                                                bytes.size(),
+                                                meta};
 }
 
 } // namespace corvane_test
