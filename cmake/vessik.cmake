@@ -71,12 +71,24 @@ function(vessik_library name)
         target_compile_definitions(${name}_tests PRIVATE
             VESSIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESSIK_TEST_DIR="${dir}/tests")
         vessik_add_test_shards(${name}_tests)
+        vessik_test_compile_options(${name}_tests)
     endif()
 
     vessik_glob(benches ${dir}/bench/*.cpp)
     if(benches)
         add_executable(${name}_bench ${benches})
         target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_BENCH_LINK})
+        vessik_test_compile_options(${name}_bench)
+    endif()
+endfunction()
+
+# Test and benchmark code is most of what the build compiles. Its files keep every sanitizer but two checks of
+# UndefinedBehaviorSanitizer: the null and alignment checks on each pointer use cost a quarter of a test file's
+# compile time, and the code under test, compiled with them, is where they find faults (a null pointer used by
+# a test stops under AddressSanitizer all the same).
+function(vessik_test_compile_options target)
+    if(VESSIK_SANITIZE MATCHES "undefined")
+        target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment)
     endif()
 endfunction()
 
