@@ -1,6 +1,7 @@
 // Stage values, the finished test of a lifecycle cell, and the values of a waiting or ended child.
 
 #include "corvane/src/build/combine.h"
+#include "corvane/src/build/shared_compile_state.h"
 #include "corvane/src/document/clip/core/core_nodes.h"
 #include "corvane/src/document/clip/core/shared_pieces.h"
 
@@ -69,6 +70,20 @@ std::vector<ExprId> pending_instance_defaults(HirBuilder& builder, const Channel
 std::vector<ExprId> ended_instance_defaults(HirBuilder& builder, const ChannelTypes& slot_types)
 {
     return child_defaults(builder, 0.0f, 0, slot_types);
+}
+
+void emit_clip_probe(HirBuilder& builder, build::SharedCompileState& shared, std::uint8_t kind,
+                     const ClipId& clip, ExprId payload)
+{
+    if (!shared.probes)
+        return;
+    const std::size_t position = shared.probes->size();
+    build::ProbeRecord record;
+    record.kind = kind;
+    record.clip = clip;
+    shared.probes->push_back(std::move(record));
+    const ExprId id = i32_literal(builder, build::probe_event_id(kind, position));
+    builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, payload, tarnel::hir::Origin{}}));
 }
 
 } // namespace corvane::document::clip::core

@@ -61,16 +61,7 @@ build::CompiledCore AudioCore::compile(HirBuilder& builder, build::CoreCompileCo
         applied);
     base::check(outputs.size() == 4, "the audio operator's four outputs are bound");
 
-    if (shared.probes)
-    {
-        const std::size_t position = shared.probes->size();
-        build::ProbeRecord record;
-        record.kind = 0;
-        record.clip = context.clip_id;
-        shared.probes->push_back(std::move(record));
-        const ExprId id = i32_literal(builder, build::probe_event_id(0, position));
-        builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, outputs[3], tarnel::hir::Origin{}}));
-    }
+    emit_clip_probe(builder, shared, 0, context.clip_id, outputs[3]);
 
     build::CompiledCore core;
     core.summary = build::CoreSummary{0, 0};

@@ -97,16 +97,7 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
         builder.let_many(builder.body_stmts(), std::move(clock_names), clock);
     base::check(clock_values.size() == 3 + items, "the timeline clock's outputs are bound");
 
-    if (shared.probes)
-    {
-        const std::size_t position = shared.probes->size();
-        build::ProbeRecord record;
-        record.kind = 2;
-        record.clip = context.clip_id;
-        shared.probes->push_back(std::move(record));
-        const ExprId id = i32_literal(builder, build::probe_event_id(2, position));
-        builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, clock_values[2], tarnel::hir::Origin{}}));
-    }
+    emit_clip_probe(builder, shared, 2, context.clip_id, clock_values[2]);
 
     std::vector<ExprId> stages{flag_stage_node(builder, clock_values[1], "clock_stage")};
     const ChannelTypes& slots = context.instance_output_types;
