@@ -3,6 +3,7 @@
 // system's random source and so stays off the audio thread.
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,14 @@ public:
     std::string to_string() const;
     void append_to(std::string& out) const;
 
+    // Two word compares: the defaulted byte-array comparison becomes a memcmp call, and ids are compared in
+    // every map look-up.
+    friend constexpr bool operator==(const Uuid& a, const Uuid& b) noexcept
+    {
+        const auto x = std::bit_cast<std::array<std::uint64_t, 2>>(a.bytes_);
+        const auto y = std::bit_cast<std::array<std::uint64_t, 2>>(b.bytes_);
+        return x[0] == y[0] && x[1] == y[1];
+    }
     friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;
 
 private:

@@ -29,4 +29,27 @@ TEST(Uuid, NewV4SetsVersionAndVariantAndDiffers)
     EXPECT_EQ(seen.size(), 64u);
 }
 
+TEST(Uuid, EqualityAndOrderSeeEveryByte)
+{
+    const base::Uuid nil;
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        SCOPED_TRACE(i);
+        std::array<std::uint8_t, 16> bytes{};
+        bytes[i] = 1;
+        const base::Uuid id(bytes);
+        EXPECT_FALSE(id == nil);
+        EXPECT_TRUE(id == base::Uuid(bytes));
+        EXPECT_TRUE(nil < id);
+        // A later byte never outweighs an earlier one: the order stays the text's order.
+        if (i > 0)
+        {
+            std::array<std::uint8_t, 16> earlier{};
+            earlier[i - 1] = 1;
+            EXPECT_TRUE(id < base::Uuid(earlier));
+            EXPECT_LT(id.to_string(), base::Uuid(earlier).to_string());
+        }
+    }
+}
+
 } // namespace
