@@ -62,7 +62,7 @@ TEST(SetBuild, TheBatchInstallsTheStreamsThenTheProgramThenTheValues)
         ASSERT_TRUE(fixture.start());
         Project project;
         const TestBuild build =
-            make_build({project.clip(clip), ClipSpec{values, std::nullopt, {10, 11, 12}}}, defaults);
+            make_build({project.clip(clip), ClipPlan{values, std::nullopt, {10, 11, 12}}}, defaults);
         const std::uint64_t program_id = runtime::next_program_id.load();
         auto prepared = fixture.runtime().prepare_build(
             build.get(), {{10, AtomValue::f32(1.0f)}, {11, AtomValue::f32(2.0f)}, {12, AtomValue::f32(4.0f)}},

@@ -112,8 +112,8 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
     // Two seconds of sine; the edit ends the clip after one and a half.
     const TestProject project(rate, 2 * rate);
     const ClipId clip = named_clip("clip");
-    ClipSpec spec = project.clip(clip);
-    ASSERT_TRUE(runtime->set_build(make_build({spec}).get(), {}, project.document(), project.files).ok());
+    ClipPlan plan = project.clip(clip);
+    ASSERT_TRUE(runtime->set_build(make_build({plan}).get(), {}, project.document(), project.files).ok());
     ASSERT_EQ(runtime::start_trigger(*runtime, clip, 1, {}), runtime::StartResult::sent);
     ASSERT_TRUE(delivered_has(runtime::VoiceStarted{1, clip, 0}));
 
@@ -121,8 +121,8 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
     const std::uintmax_t half_second = rate / 2 * 2 * sizeof(float);
     const std::uintmax_t at_start = file_size(path);
     ASSERT_TRUE(wait_for([&] { return file_size(path) >= at_start + half_second; }));
-    spec.audio->tail_start = spec.audio->tail_end = rate * 3 / 2;
-    ASSERT_TRUE(runtime->set_build(make_build({spec}).get(), {}, project.document(), project.files).ok());
+    plan.audio->tail_start = plan.audio->tail_end = rate * 3 / 2;
+    ASSERT_TRUE(runtime->set_build(make_build({plan}).get(), {}, project.document(), project.files).ok());
     ASSERT_TRUE(delivered_has(runtime::VoiceEnded{1}));
     const std::uintmax_t at_end = file_size(path);
     ASSERT_TRUE(wait_for([&] { return file_size(path) >= at_end + half_second; }));

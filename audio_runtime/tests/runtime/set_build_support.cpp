@@ -53,23 +53,23 @@ Ty note_event()
          Atom{PrimitiveType::f32, std::nullopt}, Atom{PrimitiveType::f32, std::nullopt}});
 }
 
-tarnel::hir::HirFunction clip_function(const ClipSpec& spec)
+tarnel::hir::HirFunction clip_function(const ClipPlan& plan)
 {
     std::vector<Ty> outputs{f32_stream(), Ty::scalar(PrimitiveType::i32, Timing::uniform)};
-    if (spec.stand_in)
+    if (plan.stand_in)
         outputs.push_back(note_event());
-    else if (spec.audio)
+    else if (plan.audio)
         outputs.push_back(f32_stream());
-    for (std::size_t i = 0; i < spec.parameter_outputs.size(); ++i)
+    for (std::size_t i = 0; i < plan.parameter_outputs.size(); ++i)
         outputs.push_back(f32_stream());
     tarnel::hir::HirBuilder b("clip", outputs);
     const ExprId body = b.add_param(f32_stream(), "body_dist");
     b.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "trigger_key");
     b.add_param(Ty::scalar(PrimitiveType::i64, Timing::stream), "instance_key");
     b.add_param(f32_stream(), "tempo");
-    for (std::uint64_t i = 0; i < spec.voice_params; ++i)
+    for (std::uint64_t i = 0; i < plan.voice_params; ++i)
         b.add_param(Ty::scalar(PrimitiveType::f32, Timing::uniform), "param_" + std::to_string(i));
-    if (spec.latch)
+    if (plan.latch)
         b.let_in_body(Ty::scalar(PrimitiveType::f32, Timing::uniform),
                       b.push_expr(tarnel::hir::Apply{{literal(b, ElementVec::zeroed(PrimitiveType::f32, 1))},
                                                      tarnel::ops::Operator(tarnel::ops::Latch{
@@ -77,10 +77,10 @@ tarnel::hir::HirFunction clip_function(const ClipSpec& spec)
                                                      tarnel::hir::StateKey(2)}),
                       "latch");
     std::vector<ExprId> values;
-    if (spec.audio)
+    if (plan.audio)
     {
         const ExprId clip = b.push_expr(
-            tarnel::hir::Apply{{body}, tarnel::ops::Operator(*spec.audio), tarnel::hir::StateKey(1)});
+            tarnel::hir::Apply{{body}, tarnel::ops::Operator(*plan.audio), tarnel::hir::StateKey(1)});
         std::vector<ExprId> ports = b.let_many(
             b.body_stmts(),
             {{f32_stream(), "tail"},
@@ -97,10 +97,10 @@ tarnel::hir::HirFunction clip_function(const ClipSpec& spec)
     {
         values = {b.push_expr(tarnel::hir::ToStream{literal(b, ElementVec::zeroed(PrimitiveType::f32, 1))}),
                   literal(b, ElementVec::from_elements<std::int32_t>({1}))};
-        if (spec.stand_in)
+        if (plan.stand_in)
             values.push_back(b.push_expr(tarnel::hir::EmptyEvent{note_event()}));
     }
-    for (std::uint64_t parameter : spec.parameter_outputs)
+    for (std::uint64_t parameter : plan.parameter_outputs)
         values.push_back(b.param_stream(tarnel::hir::ParamId(parameter)));
     return std::move(b).finish(std::move(values));
 }
@@ -139,20 +139,20 @@ std::size_t pipeline_count(const tarnel::program::Program& program)
     return program.pipelines.size();
 }
 
-TestBuild make_build(const std::vector<ClipSpec>& clips, const std::map<std::uint64_t, float>& parameters,
+TestBuild make_build(const std::vector<ClipPlan>& clips, const std::map<std::uint64_t, float>& parameters,
                      bool broken)
 {
     auto build = std::make_unique<corvane::build::Build>();
     for (const auto& [id, value] : parameters)
         build->hir.parameters.emplace(tarnel::hir::ParamId(id), tarnel::data_type::Scalar::f32(value));
-    for (const ClipSpec& spec : clips)
+    for (const ClipPlan& plan : clips)
     {
-        build->hir.declare_function(function_of(spec.clip));
-        build->hir.define_function(function_of(spec.clip), clip_function(spec));
-        build->clip_functions.emplace(spec.clip, function_of(spec.clip));
+        build->hir.declare_function(function_of(plan.clip));
+        build->hir.define_function(function_of(plan.clip), clip_function(plan));
+        build->clip_functions.emplace(plan.clip, function_of(plan.clip));
         build->input_defaults.emplace(
-            spec.clip,
-            std::vector<tarnel::data_type::Scalar>(spec.voice_params, tarnel::data_type::Scalar::f32(0.0f)));
+            plan.clip,
+            std::vector<tarnel::data_type::Scalar>(plan.voice_params, tarnel::data_type::Scalar::f32(0.0f)));
     }
     build->tempo = 120.0f;
     auto lowered = tarnel::hir::lower::lower_module(build->hir);

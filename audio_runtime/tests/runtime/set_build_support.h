@@ -69,7 +69,7 @@ tarnel::ops::AudioOperator play_asset(std::uint8_t n, std::uint64_t frames, std:
 // active flag and audio as outputs 0 to 2 (without one: tail 0, always active, no audio); one mono output
 // per program parameter of `parameter_outputs`; with `latch` an extra Latch state; with `stand_in` only an
 // event output after the leading two.
-struct ClipSpec
+struct ClipPlan
 {
     ClipId clip;
     std::optional<tarnel::ops::AudioOperator> audio = std::nullopt;
@@ -95,7 +95,7 @@ private:
 
 // The build of the clips, with the program parameters' defaults (F32); `broken` adds a function the module
 // compiler refuses.
-TestBuild make_build(const std::vector<ClipSpec>& clips,
+TestBuild make_build(const std::vector<ClipPlan>& clips,
                      const std::map<std::uint64_t, float>& parameters = {}, bool broken = false);
 
 // A project folder and its document; with `frames`, one asset: a 440 Hz sine of `frames` frames at `rate`,
@@ -108,7 +108,7 @@ public:
     ~TestProject();
 
     // A clip playing the whole asset.
-    ClipSpec clip(const ClipId& id) const;
+    ClipPlan clip(const ClipId& id) const;
     const corvane::document::Document& document() const { return *document_; }
 
     std::shared_ptr<MemoryFiles> files;

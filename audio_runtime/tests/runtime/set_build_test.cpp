@@ -104,7 +104,7 @@ TEST(SetBuild, AnEditKeepsAVoiceOnlyWhenTheClipKeepsItsStateShape)
                   corvane::run::VoiceParamType::Kind::out_of_range);
 
         // The edit ends the clip earlier: another operator, the same state.
-        ClipSpec edited = project.clip(clip);
+        ClipPlan edited = project.clip(clip);
         edited.audio->tail_start = edited.audio->tail_end = run_rate / 2;
         edited.latch = c.latch;
         ASSERT_TRUE(take(fixture.runtime(), make_build({edited}), project).ok());

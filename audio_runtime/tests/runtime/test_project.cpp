@@ -70,9 +70,9 @@ TestProject::TestProject(std::uint32_t rate, std::size_t frames)
 TestProject::TestProject(TestProject&&) noexcept = default;
 TestProject::~TestProject() = default;
 
-ClipSpec TestProject::clip(const ClipId& id) const
+ClipPlan TestProject::clip(const ClipId& id) const
 {
-    return ClipSpec{id, play_asset(1, samples.size(), rate)};
+    return ClipPlan{id, play_asset(1, samples.size(), rate)};
 }
 
 tarnel::ops::AudioOperator play_asset(std::uint8_t n, std::uint64_t frames, std::uint32_t rate,

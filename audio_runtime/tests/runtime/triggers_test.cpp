@@ -34,12 +34,12 @@ struct Clips
 
     bool take(runtime::AudioRuntime& runtime) const
     {
-        ClipSpec param{with_param};
+        ClipPlan param{with_param};
         param.voice_params = 1;
-        ClipSpec stand{stand_in};
+        ClipPlan stand{stand_in};
         stand.stand_in = true;
         return runtime
-            .set_build(make_build({ClipSpec{plain}, param, stand}).get(), {}, project.document(), nullptr)
+            .set_build(make_build({ClipPlan{plain}, param, stand}).get(), {}, project.document(), nullptr)
             .ok();
     }
 };

@@ -436,11 +436,11 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
     std::unordered_map<document::CoreInputId, ExprId> core_inputs;
     for (const document::CoreInputId& id : clip.core.core_input_ids())
     {
-        std::optional<document::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-        base::check(spec.has_value(), "a core input the core declares has its declaration");
+        std::optional<document::clip::io::CoreInputSpec> declaration = clip.core.core_input_spec(id);
+        base::check(declaration.has_value(), "a core input the core declares has its declaration");
         BindingResult value =
             compile_binding(context, document::InputPath{document::InputPath::CoreInput{id}},
-                            bind_core_input(clip, id, *spec), nullptr);
+                            bind_core_input(clip, id, *declaration), nullptr);
         if (!value.ok())
             return base::fail(std::move(value).error());
         core_inputs.emplace(id, *value);

@@ -310,11 +310,11 @@ HeadResult HeadFunction::core_input(const document::CoreInputId& id)
     if (auto found = impl_->core_inputs.find(id); found != impl_->core_inputs.end())
         return found->second;
     const document::clip::Clip& clip = impl_->state.clip;
-    std::optional<document::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-    if (!spec)
+    std::optional<document::clip::io::CoreInputSpec> declaration = clip.core.core_input_spec(id);
+    if (!declaration)
         base::fatal_stopf("core requested input %s, which it doesn't declare", id.to_string().c_str());
     HeadResult value = head_compile_binding(*this, document::InputPath{document::InputPath::CoreInput{id}},
-                                            bind_core_input(clip, id, *spec), nullptr);
+                                            bind_core_input(clip, id, *declaration), nullptr);
     if (value.ok())
         impl_->core_inputs.emplace(id, *value);
     return value;

@@ -77,10 +77,10 @@ SourceRanges source_ranges(const document::clip::Clip& clip, const Source& sourc
 
 ValueRangeResult core_input_range(const document::clip::Clip& clip, const document::CoreInputId& id)
 {
-    std::optional<document::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-    if (!spec)
+    std::optional<document::clip::io::CoreInputSpec> declaration = clip.core.core_input_spec(id);
+    if (!declaration)
         base::fatal_stopf("core requested input %s, which it doesn't declare", id.to_string().c_str());
-    const ValueBinding binding = bind_core_input(clip, id, *spec);
+    const ValueBinding binding = bind_core_input(clip, id, *declaration);
     if (binding.target_kind == document::ValueKind::bool_)
         return ValueRangeResult::unknown();
     const auto bounds = declared_bounds(binding);
@@ -88,7 +88,7 @@ ValueRangeResult core_input_range(const document::clip::Clip& clip, const docume
     ValueRangeResult range;
     if (!binding.base)
     {
-        const document::ScalarValue stored = spec->clamp_value(binding.stored);
+        const document::ScalarValue stored = declaration->clamp_value(binding.stored);
         if (const std::int32_t* integer = stored.as_integer())
             range = known(*integer, *integer);
         else if (const float* decimal = stored.as_decimal())
@@ -148,10 +148,10 @@ ValueRangeResult core_input_range(const document::clip::Clip& clip, const docume
 
 FlagState core_input_flag(const document::clip::Clip& clip, const document::CoreInputId& id)
 {
-    std::optional<document::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-    if (!spec)
+    std::optional<document::clip::io::CoreInputSpec> declaration = clip.core.core_input_spec(id);
+    if (!declaration)
         base::fatal_stopf("core requested input %s, which it doesn't declare", id.to_string().c_str());
-    const ValueBinding binding = bind_core_input(clip, id, *spec);
+    const ValueBinding binding = bind_core_input(clip, id, *declaration);
     if (binding.target_kind != document::ValueKind::bool_)
         return FlagState::unknown;
     const auto held_input = [&clip](const Source& source)

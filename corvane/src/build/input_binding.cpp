@@ -34,16 +34,16 @@ document::DocumentIssue dangling(const document::Source& source)
 // The patch entry's base and modulations of `target`, the stored value and the declaration's kind and range.
 ValueBinding binding_of(const document::clip::Clip& clip, const document::InputPath& target,
                         const std::optional<ScalarValue>& stored,
-                        const document::clip::io::CoreInputSpec& spec)
+                        const document::clip::io::CoreInputSpec& declaration)
 {
     ValueBinding binding;
-    if (const auto* number = std::get_if<document::clip::io::NumberInput>(&spec.value))
+    if (const auto* number = std::get_if<document::clip::io::NumberInput>(&declaration.value))
     {
         binding.stored = stored.value_or(ScalarValue::decimal(number->default_value()));
         binding.target_kind = ValueKind::decimal;
         binding.range = DecimalRange{number->min(), number->max()};
     }
-    else if (const auto* integer = std::get_if<document::clip::io::IntegerInput>(&spec.value))
+    else if (const auto* integer = std::get_if<document::clip::io::IntegerInput>(&declaration.value))
     {
         binding.stored = stored.value_or(ScalarValue::integer(integer->default_value()));
         binding.target_kind = ValueKind::integer;
@@ -51,7 +51,7 @@ ValueBinding binding_of(const document::clip::Clip& clip, const document::InputP
     }
     else
     {
-        const auto& flag = std::get<document::clip::io::BoolInput>(spec.value);
+        const auto& flag = std::get<document::clip::io::BoolInput>(declaration.value);
         binding.stored = stored.value_or(ScalarValue::boolean(flag.default_value));
         binding.target_kind = ValueKind::bool_;
     }
@@ -193,19 +193,19 @@ ExprId normalize_input(HirBuilder& builder, const document::clip::inputs::InputS
 }
 
 ValueBinding bind_core_input(const document::clip::Clip& clip, const document::CoreInputId& id,
-                             const document::clip::io::CoreInputSpec& spec)
+                             const document::clip::io::CoreInputSpec& declaration)
 {
     return binding_of(clip, document::InputPath{document::InputPath::CoreInput{id}},
-                      stored_in(clip.core_input_values, id), spec);
+                      stored_in(clip.core_input_values, id), declaration);
 }
 
 ValueBinding bind_instance_input(const document::clip::Clip& clip, const document::InstanceId& id,
                                  const document::clip::ClipInstance& instance,
                                  const document::ClipInputId& input,
-                                 const document::clip::io::CoreInputSpec& spec)
+                                 const document::clip::io::CoreInputSpec& declaration)
 {
     return binding_of(clip, document::InputPath{document::InputPath::InstanceInput{id, input}},
-                      stored_in(instance.input_values, input), spec);
+                      stored_in(instance.input_values, input), declaration);
 }
 
 ValueBinding bind_instance_tempo(const document::clip::Clip& clip, const document::InstanceId& id,
@@ -216,7 +216,7 @@ ValueBinding bind_instance_tempo(const document::clip::Clip& clip, const documen
     ValueBinding binding = binding_of(clip,
                                       document::InputPath{document::InputPath::InstanceContext{
                                           id, document::clip::context::ContextKind::tempo}},
-                                      stored, document::clip::tempo_context_spec());
+                                      stored, document::clip::tempo_context_declaration());
     if (!binding.base && !stored)
     {
         binding.base = document::Source::context(document::clip::context::ContextKind::tempo);

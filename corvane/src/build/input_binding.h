@@ -131,11 +131,11 @@ ExprId normalize_range(HirBuilder& builder, ExprId value, float min, float max, 
 ExprId normalize_input(HirBuilder& builder, const document::clip::inputs::InputSettings& input, ExprId value);
 
 ValueBinding bind_core_input(const document::clip::Clip& clip, const document::CoreInputId& id,
-                             const document::clip::io::CoreInputSpec& spec);
+                             const document::clip::io::CoreInputSpec& declaration);
 ValueBinding bind_instance_input(const document::clip::Clip& clip, const document::InstanceId& id,
                                  const document::clip::ClipInstance& instance,
                                  const document::ClipInputId& input,
-                                 const document::clip::io::CoreInputSpec& spec);
+                                 const document::clip::io::CoreInputSpec& declaration);
 // Without a stored tempo or a base the child follows the tempo of the clip that plays it.
 ValueBinding bind_instance_tempo(const document::clip::Clip& clip, const document::InstanceId& id,
                                  const document::clip::ClipInstance& instance);

@@ -58,18 +58,20 @@ struct DigestDeleter
 };
 
 // The header against the recorded rate, channel count and length, in that order.
-std::optional<AssetLoadError> check_shape(const format::StreamSpec& spec, std::uint32_t rate,
+std::optional<AssetLoadError> check_shape(const format::StreamSpec& stream_format, std::uint32_t rate,
                                           std::size_t channels, std::uint64_t length)
 {
     using Mismatch = pool::AssetShapeMismatch;
-    if (!spec.sample_rate || *spec.sample_rate != rate)
-        return AssetLoadError{AssetLoadError::Mismatch{{Mismatch::SampleRate{spec.sample_rate, rate}}}};
-    const std::size_t found = format::channel_count(spec.channel_layout).value_or(0);
+    if (!stream_format.sample_rate || *stream_format.sample_rate != rate)
+        return AssetLoadError{
+            AssetLoadError::Mismatch{{Mismatch::SampleRate{stream_format.sample_rate, rate}}}};
+    const std::size_t found = format::channel_count(stream_format.channel_layout).value_or(0);
     if (found != channels)
         return AssetLoadError{AssetLoadError::Mismatch{{Mismatch::Channels{
             found, channels == 2 ? pool::AssetChannels::stereo : pool::AssetChannels::mono}}}};
-    if (spec.total_frames && *spec.total_frames != length)
-        return AssetLoadError{AssetLoadError::Mismatch{{Mismatch::Length{*spec.total_frames, length}}}};
+    if (stream_format.total_frames && *stream_format.total_frames != length)
+        return AssetLoadError{
+            AssetLoadError::Mismatch{{Mismatch::Length{*stream_format.total_frames, length}}}};
     return std::nullopt;
 }
 
@@ -274,12 +276,13 @@ LoadOutcome load_asset(const tarnel::ops::AssetUse& use, const LoadWork& work)
         format::open_audio_source(std::move(*source), work.registry.file_extension(id), work.decoder);
     if (!reader.ok())
         return undecodable(reader.error().message);
-    const format::StreamSpec spec = reader->stream_spec();
-    if (auto mismatch = check_shape(spec, rate, channels, length))
+    const format::StreamSpec stream_format = reader->stream_spec();
+    if (auto mismatch = check_shape(stream_format, rate, channels, length))
         return base::fail(std::move(*mismatch));
     if (stream == nullptr)
         return load_whole(*reader, *found->second, channels, length);
-    return load_prefix(std::move(*reader), found->second, channels, length, *prefix, *spec.sample_rate);
+    return load_prefix(std::move(*reader), found->second, channels, length, *prefix,
+                       *stream_format.sample_rate);
 }
 
 std::vector<LoadResult> load_worker(LoadWork& work)

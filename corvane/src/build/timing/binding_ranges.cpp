@@ -351,10 +351,10 @@ base::Result<ValueBinding, document::DocumentIssue> core_binding(const document:
     if (auto issue = issues.find(document::InputPath{document::InputPath::CoreInput{input}});
         issue != issues.end())
         return base::fail(issue->second);
-    std::optional<document::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(input);
-    if (!spec)
+    std::optional<document::clip::io::CoreInputSpec> declaration = clip.core.core_input_spec(input);
+    if (!declaration)
         base::fatal_stop("the core declares " + input.to_string());
-    return bind_core_input(clip, input, *spec);
+    return bind_core_input(clip, input, *declaration);
 }
 
 } // namespace

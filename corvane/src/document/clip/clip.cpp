@@ -14,13 +14,13 @@ namespace corvane::document::clip
 namespace
 {
 
-ScalarValue default_of(const io::CoreInputSpec& spec)
+ScalarValue default_of(const io::CoreInputSpec& declaration)
 {
-    if (const auto* number = std::get_if<io::NumberInput>(&spec.value))
+    if (const auto* number = std::get_if<io::NumberInput>(&declaration.value))
         return ScalarValue::decimal(number->default_value());
-    if (const auto* integer = std::get_if<io::IntegerInput>(&spec.value))
+    if (const auto* integer = std::get_if<io::IntegerInput>(&declaration.value))
         return ScalarValue::integer(integer->default_value());
-    return ScalarValue::boolean(std::get<io::BoolInput>(spec.value).default_value);
+    return ScalarValue::boolean(std::get<io::BoolInput>(declaration.value).default_value);
 }
 
 // A bool input at its default, a number input at [default, default] from `origin`.
@@ -48,9 +48,9 @@ Clip Clip::create(std::optional<std::string> name, core::AnyClipCore core)
     Clip clip(std::move(name), std::move(core));
     for (const CoreInputId& id : clip.core.core_input_ids())
     {
-        std::optional<io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-        base::check(spec.has_value(), "a core declares every input it lists");
-        clip.core_input_values.insert_or_assign(id, default_of(*spec));
+        std::optional<io::CoreInputSpec> declaration = clip.core.core_input_spec(id);
+        base::check(declaration.has_value(), "a core declares every input it lists");
+        clip.core_input_values.insert_or_assign(id, default_of(*declaration));
     }
     return clip;
 }

@@ -13,8 +13,8 @@ resolve_core_inputs(std::span<const CoreInputId> ids,
 {
     std::unordered_map<std::string, modulation::ResolvedInput> resolved;
     for (const CoreInputId& id : ids)
-        if (std::optional<io::CoreInputSpec> spec = spec_of(id))
-            resolved.insert_or_assign(id.to_string(), modulation::ModulationDepth::bound_of(*spec));
+        if (std::optional<io::CoreInputSpec> declaration = spec_of(id))
+            resolved.insert_or_assign(id.to_string(), modulation::ModulationDepth::bound_of(*declaration));
     return resolved;
 }
 

@@ -20,21 +20,21 @@ bool base_overrides(const Clip& clip, const InputPath& path)
     return entry != clip.connections.modulations.end() && entry->second.base.has_value();
 }
 
-std::optional<StoredValueKindMismatch> mismatch_of(const std::optional<ValueWithSpec>& value)
+std::optional<StoredValueKindMismatch> mismatch_of(const std::optional<ValueWithDeclaration>& value)
 {
     if (!value)
         return std::nullopt;
-    const ValueKind expected = declared_kind(value->spec);
+    const ValueKind expected = declared_kind(value->declaration);
     if (value->value.kind() == expected)
         return std::nullopt;
     return StoredValueKindMismatch{value->target, value->value.kind(), expected};
 }
 
-InputTargetInfo::Range range_of(const io::CoreInputSpec& spec)
+InputTargetInfo::Range range_of(const io::CoreInputSpec& declaration)
 {
-    if (const auto* number = std::get_if<io::NumberInput>(&spec.value))
+    if (const auto* number = std::get_if<io::NumberInput>(&declaration.value))
         return {number->min(), number->max()};
-    const auto& integer = std::get<io::IntegerInput>(spec.value);
+    const auto& integer = std::get<io::IntegerInput>(declaration.value);
     InputTargetInfo::Range range;
     if (integer.min())
         range.lo = static_cast<float>(*integer.min());
@@ -43,13 +43,13 @@ InputTargetInfo::Range range_of(const io::CoreInputSpec& spec)
     return range;
 }
 
-InputTargetInfo info_of(const io::CoreInputSpec& spec, std::optional<ScalarValue> current)
+InputTargetInfo info_of(const io::CoreInputSpec& declaration, std::optional<ScalarValue> current)
 {
-    const ValueKind kind = declared_kind(spec);
+    const ValueKind kind = declared_kind(declaration);
     std::optional<InputTargetInfo::Range> range;
     if (kind != ValueKind::bool_)
-        range = range_of(spec);
-    return InputTargetInfo{spec.name(), kind, range, current};
+        range = range_of(declaration);
+    return InputTargetInfo{declaration.name(), kind, range, current};
 }
 
 template <class Map, class Key> std::optional<ScalarValue> stored(const Map& values, const Key& key)
@@ -119,50 +119,51 @@ std::optional<ValueKind> target_kind(const ClipMap& clips, const Clip& clip, con
     {
         if (!clip.instances.contains(context->instance))
             return std::nullopt;
-        return declared_kind(tempo_context_spec());
+        return declared_kind(tempo_context_declaration());
     }
-    std::optional<io::CoreInputSpec> spec;
+    std::optional<io::CoreInputSpec> declaration;
     if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
-        spec = value_target_spec(clips, clip, StoredValueTarget{StoredValueTarget::Core{core->input}});
+        declaration = value_target_spec(clips, clip, StoredValueTarget{StoredValueTarget::Core{core->input}});
     else
     {
         const auto& input = std::get<InputPath::InstanceInput>(target.value);
-        spec = value_target_spec(clips, clip,
-                                 StoredValueTarget{StoredValueTarget::Instance{input.instance, input.input}});
+        declaration = value_target_spec(
+            clips, clip, StoredValueTarget{StoredValueTarget::Instance{input.instance, input.input}});
     }
-    if (!spec)
+    if (!declaration)
         return std::nullopt;
-    return declared_kind(*spec);
+    return declared_kind(*declaration);
 }
 
 } // namespace
 
-ValueKind declared_kind(const io::CoreInputSpec& spec) noexcept
+ValueKind declared_kind(const io::CoreInputSpec& declaration) noexcept
 {
-    if (std::holds_alternative<io::NumberInput>(spec.value))
+    if (std::holds_alternative<io::NumberInput>(declaration.value))
         return ValueKind::decimal;
-    if (std::holds_alternative<io::BoolInput>(spec.value))
+    if (std::holds_alternative<io::BoolInput>(declaration.value))
         return ValueKind::bool_;
     return ValueKind::integer;
 }
 
-io::CoreInputSpec tempo_context_spec()
+io::CoreInputSpec tempo_context_declaration()
 {
     return io::CoreInputSpec{io::NumberInput("Tempo", 20.0f).with_range(20.0f, 999.0f).with_drag(1.0f, 2.0f)};
 }
 
-std::optional<ValueWithSpec> core_input_value_spec(const Clip& clip, const CoreInputId& input)
+std::optional<ValueWithDeclaration> core_input_value_spec(const Clip& clip, const CoreInputId& input)
 {
     std::optional<ScalarValue> value = stored(clip.core_input_values, input);
     if (!value || base_overrides(clip, InputPath{InputPath::CoreInput{input}}))
         return std::nullopt;
-    std::optional<io::CoreInputSpec> spec = clip.core.core_input_spec(input);
-    if (!spec)
+    std::optional<io::CoreInputSpec> declaration = clip.core.core_input_spec(input);
+    if (!declaration)
         return std::nullopt;
-    return ValueWithSpec{std::move(*spec), *value, StoredValueTarget{StoredValueTarget::Core{input}}};
+    return ValueWithDeclaration{std::move(*declaration), *value,
+                                StoredValueTarget{StoredValueTarget::Core{input}}};
 }
 
-std::optional<ValueWithSpec>
+std::optional<ValueWithDeclaration>
 instance_input_value_spec(const InstanceId& instance,
                           const std::unordered_map<ClipInputId, ScalarValue>& input_values, const Clip& clip,
                           const Clip& played, const ClipInputId& input)
@@ -173,18 +174,18 @@ instance_input_value_spec(const InstanceId& instance,
     const inputs::Input* record = played.input_entry(input);
     if (record == nullptr)
         return std::nullopt;
-    return ValueWithSpec{record->io_spec(), *value,
-                         StoredValueTarget{StoredValueTarget::Instance{instance, input}}};
+    return ValueWithDeclaration{record->io_spec(), *value,
+                                StoredValueTarget{StoredValueTarget::Instance{instance, input}}};
 }
 
-std::optional<ValueWithSpec> instance_context_value_spec(const InstanceId& instance, const Clip& clip,
-                                                         const ScalarValue& tempo)
+std::optional<ValueWithDeclaration> instance_context_value_spec(const InstanceId& instance, const Clip& clip,
+                                                                const ScalarValue& tempo)
 {
     const context::ContextKind kind = context::ContextKind::tempo;
     if (base_overrides(clip, InputPath{InputPath::InstanceContext{instance, kind}}))
         return std::nullopt;
-    return ValueWithSpec{tempo_context_spec(), tempo,
-                         StoredValueTarget{StoredValueTarget::InstanceContext{instance, kind}}};
+    return ValueWithDeclaration{tempo_context_declaration(), tempo,
+                                StoredValueTarget{StoredValueTarget::InstanceContext{instance, kind}}};
 }
 
 std::optional<io::CoreInputSpec> value_target_spec(const ClipMap& clips, const Clip& clip,
@@ -208,7 +209,7 @@ std::optional<io::CoreInputSpec> value_target_spec(const ClipMap& clips, const C
     const auto& context = std::get<StoredValueTarget::InstanceContext>(target.value);
     if (!clip.instances.contains(context.instance))
         return std::nullopt;
-    return tempo_context_spec();
+    return tempo_context_declaration();
 }
 
 StoredValueKindMismatches::StoredValueKindMismatches(const Clip& clip, const ClipMap& clips)
@@ -303,23 +304,24 @@ std::optional<InputTargetInfo> describe_input_target(const ClipMap& clips, const
         auto instance = clip.instances.find(context->instance);
         if (instance == clip.instances.end())
             return std::nullopt;
-        return info_of(tempo_context_spec(), stored(instance->second.context_values, context->context));
+        return info_of(tempo_context_declaration(),
+                       stored(instance->second.context_values, context->context));
     }
     if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
     {
-        std::optional<io::CoreInputSpec> spec =
+        std::optional<io::CoreInputSpec> declaration =
             value_target_spec(clips, clip, StoredValueTarget{StoredValueTarget::Core{core->input}});
-        if (!spec)
+        if (!declaration)
             return std::nullopt;
-        return info_of(*spec, stored(clip.core_input_values, core->input));
+        return info_of(*declaration, stored(clip.core_input_values, core->input));
     }
     const auto& input = std::get<InputPath::InstanceInput>(target.value);
-    std::optional<io::CoreInputSpec> spec = value_target_spec(
+    std::optional<io::CoreInputSpec> declaration = value_target_spec(
         clips, clip, StoredValueTarget{StoredValueTarget::Instance{input.instance, input.input}});
-    if (!spec)
+    if (!declaration)
         return std::nullopt;
     // The declaration was found, so the instance is held.
-    return info_of(*spec, stored(clip.instances.at(input.instance).input_values, input.input));
+    return info_of(*declaration, stored(clip.instances.at(input.instance).input_values, input.input));
 }
 
 ClipSourceTypeMismatches::ClipSourceTypeMismatches(const Clip& clip, const ClipMap& clips)

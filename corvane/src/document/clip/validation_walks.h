@@ -21,20 +21,20 @@ namespace corvane::document::clip
 {
 
 // The kind a declaration takes: Decimal for a number, Bool, Integer.
-ValueKind declared_kind(const io::CoreInputSpec& spec) noexcept;
+ValueKind declared_kind(const io::CoreInputSpec& declaration) noexcept;
 
 // An instance's tempo context: a Decimal "Tempo" in 20..999, dragged by (1, 2), default 20, without depth
 // bound.
-io::CoreInputSpec tempo_context_spec();
+io::CoreInputSpec tempo_context_declaration();
 
 // A stored value with its target and the declaration it is checked against.
-struct ValueWithSpec
+struct ValueWithDeclaration
 {
-    io::CoreInputSpec spec;
+    io::CoreInputSpec declaration;
     ScalarValue value;
     StoredValueTarget target;
 
-    friend bool operator==(const ValueWithSpec&, const ValueWithSpec&) = default;
+    friend bool operator==(const ValueWithDeclaration&, const ValueWithDeclaration&) = default;
 };
 
 struct StoredValueKindMismatch
@@ -48,14 +48,14 @@ struct StoredValueKindMismatch
 
 // Each answers none when there is no stored value, when a modulation base of `clip` overrides the target (the
 // target follows the base, so its stored value is not used) or when the target has no declaration.
-std::optional<ValueWithSpec> core_input_value_spec(const Clip& clip, const CoreInputId& input);
+std::optional<ValueWithDeclaration> core_input_value_spec(const Clip& clip, const CoreInputId& input);
 // `clip` holds the instance, which plays `played`.
-std::optional<ValueWithSpec>
+std::optional<ValueWithDeclaration>
 instance_input_value_spec(const InstanceId& instance,
                           const std::unordered_map<ClipInputId, ScalarValue>& input_values, const Clip& clip,
                           const Clip& played, const ClipInputId& input);
-std::optional<ValueWithSpec> instance_context_value_spec(const InstanceId& instance, const Clip& clip,
-                                                         const ScalarValue& tempo);
+std::optional<ValueWithDeclaration> instance_context_value_spec(const InstanceId& instance, const Clip& clip,
+                                                                const ScalarValue& tempo);
 
 // The declaration of a stored value's target in `clip`; none as soon as the instance, its played clip or the
 // input is missing, or the core does not declare the input.

@@ -59,15 +59,15 @@ InputPath input_path_of(const StoredValueTarget& target)
 // Against the declared bounds; only an Integer against an Integer declaration and a Decimal against a Decimal
 // one are judged here, other pairs being kind mismatches. A value that is not a number lies outside any
 // bound.
-bool stored_value_out_of_span(const CoreInputSpec& spec, const ScalarValue& value)
+bool stored_value_out_of_span(const CoreInputSpec& declaration, const ScalarValue& value)
 {
-    if (const auto* integer = std::get_if<clip::io::IntegerInput>(&spec.value))
+    if (const auto* integer = std::get_if<clip::io::IntegerInput>(&declaration.value))
     {
         const std::int32_t* held = value.as_integer();
         return held != nullptr &&
                ((integer->min() && *held < *integer->min()) || (integer->max() && *held > *integer->max()));
     }
-    if (const auto* number = std::get_if<clip::io::NumberInput>(&spec.value))
+    if (const auto* number = std::get_if<clip::io::NumberInput>(&declaration.value))
     {
         const float* held = value.as_decimal();
         if (held == nullptr)
@@ -95,16 +95,16 @@ bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, c
 
 // Judges one stored value for both checks that read it: a kind mismatch now, an excess over its span kept
 // for the warnings.
-void judge_stored_value(ClipRecords& records, const std::optional<clip::ValueWithSpec>& value,
+void judge_stored_value(ClipRecords& records, const std::optional<clip::ValueWithDeclaration>& value,
                         Findings& findings)
 {
     if (!value)
         return;
-    const ValueKind expected = clip::declared_kind(value->spec);
+    const ValueKind expected = clip::declared_kind(value->declaration);
     if (value->value.kind() != expected)
         findings.add_excluding(records.id(), Diagnostic::StoredValueKindMismatch{
                                                  records.id(), value->target, value->value.kind(), expected});
-    if (stored_value_out_of_span(value->spec, value->value))
+    if (stored_value_out_of_span(value->declaration, value->value))
         records.stored_out_of_span().push_back(value->target);
 }
 
@@ -159,14 +159,14 @@ std::optional<ValueKind> target_kind(const ClipRecords& records, const InputPath
     {
         if (records.instance(context->instance) == nullptr)
             return std::nullopt;
-        return clip::declared_kind(clip::tempo_context_spec());
+        return clip::declared_kind(clip::tempo_context_declaration());
     }
     if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
     {
-        const std::optional<CoreInputSpec> spec = records.clip().core.core_input_spec(core->input);
-        if (!spec)
+        const std::optional<CoreInputSpec> declaration = records.clip().core.core_input_spec(core->input);
+        if (!declaration)
             return std::nullopt;
-        return clip::declared_kind(*spec);
+        return clip::declared_kind(*declaration);
     }
     const auto& input = std::get<InputPath::InstanceInput>(target.value);
     const ClipRecords::Instance* instance = records.instance(input.instance);
@@ -339,12 +339,13 @@ void check_base_spans(const ClipRecords& records, Findings& findings)
         }
         else
             continue;
-        const std::optional<CoreInputSpec> spec = clip::value_target_spec(document.clips, clip, *stored);
-        if (!spec)
+        const std::optional<CoreInputSpec> declaration =
+            clip::value_target_spec(document.clips, clip, *stored);
+        if (!declaration)
             continue;
         std::optional<float> min;
         std::optional<float> max;
-        if (const auto* integer = std::get_if<clip::io::IntegerInput>(&spec->value))
+        if (const auto* integer = std::get_if<clip::io::IntegerInput>(&declaration->value))
         {
             // The target takes whole numbers, so the base's ends arrive rounded (halves away from zero).
             lo = std::round(lo);
@@ -354,7 +355,7 @@ void check_base_spans(const ClipRecords& records, Findings& findings)
             if (integer->max())
                 max = static_cast<float>(*integer->max());
         }
-        else if (const auto* number = std::get_if<clip::io::NumberInput>(&spec->value))
+        else if (const auto* number = std::get_if<clip::io::NumberInput>(&declaration->value))
         {
             min = number->min();
             max = number->max();

@@ -77,7 +77,7 @@ TEST(ClampValue, EachDeclarationKind)
     struct Case
     {
         const char* name;
-        const CoreInputSpec& spec;
+        const CoreInputSpec& declaration;
         ScalarValue value;
         ScalarValue clamped;
     };
@@ -102,7 +102,7 @@ TEST(ClampValue, EachDeclarationKind)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.spec.clamp_value(c.value), c.clamped);
+        EXPECT_EQ(c.declaration.clamp_value(c.value), c.clamped);
     }
     const ScalarValue not_a_number = decimal.clamp_value(ScalarValue::decimal(nan));
     ASSERT_NE(not_a_number.as_decimal(), nullptr);

@@ -281,7 +281,7 @@ TEST_F(ValidationWalks, TargetDeclarations)
          std::nullopt},
         {"tempo of a held instance",
          StoredValueTarget{StoredValueTarget::InstanceContext{lost, ContextKind::tempo}},
-         tempo_context_spec()},
+         tempo_context_declaration()},
         {"tempo of an instance not held",
          StoredValueTarget{StoredValueTarget::InstanceContext{id_of<InstanceId>(0x29), ContextKind::tempo}},
          std::nullopt},
@@ -291,8 +291,8 @@ TEST_F(ValidationWalks, TargetDeclarations)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(value_target_spec(clips, parent(), c.target), c.expected);
     }
-    const io::CoreInputSpec spec = tempo_context_spec();
-    const auto& tempo = std::get<io::NumberInput>(spec.value);
+    const io::CoreInputSpec declaration = tempo_context_declaration();
+    const auto& tempo = std::get<io::NumberInput>(declaration.value);
     EXPECT_EQ(tempo.name(), "Tempo");
     EXPECT_EQ(tempo.min(), 20.0f);
     EXPECT_EQ(tempo.max(), 999.0f);

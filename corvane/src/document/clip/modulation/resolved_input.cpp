@@ -33,12 +33,12 @@ std::optional<ResolvedDepth> resolved_depth(const std::optional<io::DepthBound>&
     return ResolvedDepth{range.lower, range.upper, start_depth};
 }
 
-ResolvedInput ModulationDepth::bound_of(const io::CoreInputSpec& spec)
+ResolvedInput ModulationDepth::bound_of(const io::CoreInputSpec& declaration)
 {
-    if (const auto* flag = std::get_if<io::BoolInput>(&spec.value))
+    if (const auto* flag = std::get_if<io::BoolInput>(&declaration.value))
         return ResolvedInput{flag->name,   ValueKind::bool_, flag->default_value, std::int32_t{0},
                              std::nullopt, std::nullopt,     std::nullopt,        std::nullopt};
-    if (const auto* integer = std::get_if<io::IntegerInput>(&spec.value))
+    if (const auto* integer = std::get_if<io::IntegerInput>(&declaration.value))
     {
         const std::optional<float> min = as_float(integer->min());
         const std::optional<float> max = as_float(integer->max());
@@ -51,7 +51,7 @@ ResolvedInput ModulationDepth::bound_of(const io::CoreInputSpec& spec)
                              std::nullopt,
                              resolved_depth(integer->depth_bound(), min, max, integer->start_depth())};
     }
-    const io::NumberInput& number = std::get<io::NumberInput>(spec.value);
+    const io::NumberInput& number = std::get<io::NumberInput>(declaration.value);
     return ResolvedInput{
         number.name(),
         ValueKind::decimal,

@@ -54,7 +54,7 @@ struct ModulationDepth
     // A bound from the span is [-(max - min), max - min] on the float ends; a reversed span stops with "a
     // depth bound derives from an ordered span, not <min>..=<max>". Unlike the declaration's own check, a
     // missing end leaves the depth absent.
-    static ResolvedInput bound_of(const io::CoreInputSpec& spec);
+    static ResolvedInput bound_of(const io::CoreInputSpec& declaration);
 };
 
 } // namespace corvane::document::clip::modulation

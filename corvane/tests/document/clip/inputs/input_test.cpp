@@ -172,26 +172,26 @@ TEST(Input, IoSpecDeclarations)
     {
         SCOPED_TRACE(min);
         Input input{"Steps", "", S{S::Integer{4, min, max, false}}};
-        auto spec = std::get<io::IntegerInput>(input.io_spec().value);
-        EXPECT_EQ(spec.name(), "Steps");
-        EXPECT_EQ(spec.min(), 2);
-        EXPECT_EQ(spec.max(), 10);
-        EXPECT_EQ(spec.default_value(), 4);
-        EXPECT_EQ(spec.start_depth(), 0.0f);
-        EXPECT_EQ(spec.depth_interval(), (std::pair{-8.0f, 8.0f}));
+        auto declaration = std::get<io::IntegerInput>(input.io_spec().value);
+        EXPECT_EQ(declaration.name(), "Steps");
+        EXPECT_EQ(declaration.min(), 2);
+        EXPECT_EQ(declaration.max(), 10);
+        EXPECT_EQ(declaration.default_value(), 4);
+        EXPECT_EQ(declaration.start_depth(), 0.0f);
+        EXPECT_EQ(declaration.depth_interval(), (std::pair{-8.0f, 8.0f}));
     }
     for (auto [min, max] : {std::pair{-0.5f, 1.5f}, std::pair{1.5f, -0.5f}})
     {
         SCOPED_TRACE(min);
         Input input{std::nullopt, "what it does", S{S::Decimal{1.0f, min, max, true}}};
-        auto spec = std::get<io::NumberInput>(input.io_spec().value);
-        EXPECT_EQ(spec.name(), "Input");
-        EXPECT_EQ(spec.min(), -0.5f);
-        EXPECT_EQ(spec.max(), 1.5f);
-        EXPECT_EQ(spec.drag(), std::nullopt);
-        EXPECT_EQ(spec.default_value(), 1.0f);
-        EXPECT_EQ(spec.start_depth(), 0.0f);
-        EXPECT_EQ(spec.depth_bound(), (io::DepthBound{io::DepthBound::Within{-2.0f, 2.0f}}));
+        auto declaration = std::get<io::NumberInput>(input.io_spec().value);
+        EXPECT_EQ(declaration.name(), "Input");
+        EXPECT_EQ(declaration.min(), -0.5f);
+        EXPECT_EQ(declaration.max(), 1.5f);
+        EXPECT_EQ(declaration.drag(), std::nullopt);
+        EXPECT_EQ(declaration.default_value(), 1.0f);
+        EXPECT_EQ(declaration.start_depth(), 0.0f);
+        EXPECT_EQ(declaration.depth_bound(), (io::DepthBound{io::DepthBound::Within{-2.0f, 2.0f}}));
     }
 }
 

@@ -31,8 +31,8 @@ TEST(CoreInputSpec, DepthBounds)
               (std::pair{-16.0f, 16.0f}));
     EXPECT_EQ(IntegerInput("Steps", 0).ranged(10, -6).min(), -6);
 
-    CoreInputSpec spec{IntegerInput("Count", 2)};
-    EXPECT_EQ(spec.name(), "Count");
+    CoreInputSpec declaration{IntegerInput("Count", 2)};
+    EXPECT_EQ(declaration.name(), "Count");
     EXPECT_EQ((CoreInputSpec{BoolInput{"On", true}}).name(), "On");
 }
 
