@@ -83,6 +83,21 @@ struct Bench
     std::vector<io::DataMut> outputs;
 };
 
+// Runs `program` on stereo blocks of the benchmark's frame count.
+void run_bench(benchmark::State& state, Program program)
+{
+    const std::size_t frames = static_cast<std::size_t>(state.range(0));
+    Bench bench(std::move(program), frames);
+    for (auto _ : state)
+    {
+        if (!bench.run())
+            state.SkipWithError("run failed");
+        benchmark::DoNotOptimize(bench.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+}
+
 Program chain_program()
 {
     HandPipeline root;
@@ -120,16 +135,7 @@ void BM_AddChain_baseline(benchmark::State& state)
 
 void BM_AddChain(benchmark::State& state)
 {
-    std::size_t frames = static_cast<std::size_t>(state.range(0));
-    Bench bench(chain_program(), frames);
-    for (auto _ : state)
-    {
-        if (!bench.run())
-            state.SkipWithError("run failed");
-        benchmark::DoNotOptimize(bench.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+    run_bench(state, chain_program());
 }
 
 // Root: r0 = input 0, then 16 calls over consecutive segments, each adding input 1 four times to r0.
@@ -187,16 +193,7 @@ void BM_SegmentCalls_baseline(benchmark::State& state)
 
 void BM_SegmentCalls(benchmark::State& state)
 {
-    std::size_t frames = static_cast<std::size_t>(state.range(0));
-    Bench bench(segment_program(frames), frames);
-    for (auto _ : state)
-    {
-        if (!bench.run())
-            state.SkipWithError("run failed");
-        benchmark::DoNotOptimize(bench.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+    run_bench(state, segment_program(static_cast<std::size_t>(state.range(0))));
 }
 
 // The mixed chain: four operators in turn, each reading the running value: + b, × 0.5, − a, × 0.5 (the
@@ -268,16 +265,7 @@ void BM_MixedChain_baseline(benchmark::State& state)
 
 void BM_MixedChain(benchmark::State& state)
 {
-    std::size_t frames = static_cast<std::size_t>(state.range(0));
-    Bench bench(operator_chain_program(), frames);
-    for (auto _ : state)
-    {
-        if (!bench.run())
-            state.SkipWithError("run failed");
-        benchmark::DoNotOptimize(bench.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+    run_bench(state, operator_chain_program());
 }
 
 PortType uniform_f32()
