@@ -21,6 +21,10 @@ namespace corvane::document::asset_scans
 {
 class AssetScans;
 }
+namespace corvane::document::storage::records
+{
+struct StoredDocumentV14;
+}
 
 namespace corvane::document
 {
@@ -92,6 +96,10 @@ struct Document
     // (validation/validate.cpp); with `scans`, also the asset files that failed their scan. Changes nothing
     // and never fails. Callers include diagnostic.h.
     std::vector<Diagnostic> validate(const asset_scans::AssetScans* scans) const;
+
+    // The current stored form for the writer, every map ordered by key so that the same document always gives
+    // the same files (document_collect.cpp). Copies everything, changes nothing and never fails.
+    storage::records::StoredDocumentV14 collect_for_save() const;
 
     // Out of line: comparing the clips and the tree is costly to compile in every user.
     friend bool operator==(const Document&, const Document&);

@@ -32,6 +32,11 @@ namespace corvane::document::asset
 {
 class AssetRegistry;
 }
+namespace corvane::document::storage::records
+{
+struct ClipV14;
+struct ConnectionsV13;
+} // namespace corvane::document::storage::records
 
 namespace corvane::document::clip
 {
@@ -175,6 +180,12 @@ public:
     drop_undeclared_core_values(std::span<const CoreInputId> ids);
     // The clip in the clip view's form (clip_resolution.cpp); changes nothing.
     ClipResolution resolve_inputs() const;
+
+    // The stored record (clip_to_stored.cpp): lists in their order, maps ordered by key. An input or
+    // modulator listed without a record stops the program.
+    storage::records::ClipV14 to_stored() const;
+    // The modulations ordered by target and the routes ordered by source.
+    static storage::records::ConnectionsV13 connections_to_stored(const Connections& connections);
 
     friend bool operator==(const Clip& a, const Clip& b);
 

@@ -8,6 +8,11 @@
 
 #include <unordered_map>
 
+namespace corvane::document::storage::records
+{
+struct InstanceV11;
+}
+
 namespace corvane::document::clip
 {
 
@@ -17,6 +22,9 @@ struct ClipInstance
     // Keyed by the played clip's inputs.
     std::unordered_map<ClipInputId, ScalarValue> input_values;
     std::unordered_map<context::ContextKind, ScalarValue> context_values;
+
+    // The played clip with both maps ordered by key (clip_to_stored.cpp).
+    storage::records::InstanceV11 to_stored() const;
 
     friend bool operator==(const ClipInstance&, const ClipInstance&) = default;
 };

@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+namespace corvane::document::storage::records
+{
+struct MixerV14;
+}
+
 namespace corvane::document::clip::mixer
 {
 
@@ -47,6 +52,10 @@ struct Mixer
     // ties (without sends the order is the list reversed). A channel with a record is required for every
     // listed id.
     base::Result<std::vector<ChannelId>, SendCycle> processing_order() const;
+
+    // Channels in channel order with their steps in order, then the outputs in order (mixer_to_stored.cpp).
+    // A listed channel without a record stops the program.
+    storage::records::MixerV14 to_stored() const;
 
     // Out of line: the records' comparison is costly to compile in every user.
     friend bool operator==(const Mixer&, const Mixer&);
