@@ -21,10 +21,15 @@ namespace corvane::document::asset_scans
 {
 class AssetScans;
 }
+namespace corvane::document::storage
+{
+struct DocumentLoadError;
+}
 namespace corvane::document::storage::records
 {
+struct StoredDocument;
 struct StoredDocumentV14;
-}
+} // namespace corvane::document::storage::records
 
 namespace corvane::document
 {
@@ -78,6 +83,11 @@ struct Document
 
     // An empty document with a fresh id and no context values yet.
     static Document new_with_fresh_id(std::uint32_t sample_rate);
+    // A read project of any stored version brought to the current one and made live: refused where it breaks
+    // a rule the model cannot repair; what the model must not hold dropped and texts trimmed, each logged
+    // (document_tidy.cpp). Callers include storage/errors.h and storage/records/document.h.
+    static base::Result<Document, storage::DocumentLoadError>
+    tidy_after_read(storage::records::StoredDocument stored);
 
     const clip::Clip* clip(const ClipId& id) const noexcept;
     clip::Clip* clip(const ClipId& id) noexcept;

@@ -83,6 +83,9 @@ public:
     // clip on an asset `assets` lacks.
     static base::Result<Clip, UnknownAsset> from_new_clip_args(const NewClipArgs& args, ClipColor color,
                                                                const asset::AssetRegistry& assets);
+    // The live clip of a stored one as read, texts trimmed (each change logged) and devices clamped; the
+    // document's tidy drops what the core does not name or declare (clip_from_stored.cpp).
+    static Clip from_stored(storage::records::ClipV14 stored);
 
     Clip(const Clip& other);
     Clip(Clip&& other) noexcept;

@@ -23,6 +23,9 @@ struct ClipInstance
     std::unordered_map<ClipInputId, ScalarValue> input_values;
     std::unordered_map<context::ContextKind, ScalarValue> context_values;
 
+    // Field for field (clip_from_stored.cpp).
+    static ClipInstance from_stored(storage::records::InstanceV11 stored);
+
     // The played clip with both maps ordered by key (clip_to_stored.cpp).
     storage::records::InstanceV11 to_stored() const;
 

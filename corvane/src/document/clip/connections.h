@@ -9,6 +9,11 @@
 
 #include <unordered_map>
 
+namespace corvane::document::storage::records
+{
+struct ConnectionsV13;
+}
+
 namespace corvane::document::clip
 {
 
@@ -17,6 +22,9 @@ struct Connections
     std::unordered_map<InputPath, modulation::Modulation> modulations;
     // A source feeds at most one channel.
     std::unordered_map<mixer::ChannelSource, ChannelId> outputs;
+
+    // Field for field (clip_from_stored.cpp).
+    static Connections from_stored(storage::records::ConnectionsV13 stored);
 
     // Out of line: the maps' comparison is costly to compile in every user.
     friend bool operator==(const Connections&, const Connections&);

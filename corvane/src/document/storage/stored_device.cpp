@@ -184,3 +184,13 @@ std::vector<StoredDevice> clipboard_devices_to_stored(std::span<const clip::mixe
 }
 
 } // namespace corvane::document::storage
+
+namespace corvane::document::clip::mixer::device
+{
+
+Device Device::from_stored_clamped(const storage::records::DeviceV14& record)
+{
+    return storage::device_from_stored_clamped(record);
+}
+
+} // namespace corvane::document::clip::mixer::device

@@ -53,6 +53,11 @@ struct Mixer
     // listed id.
     base::Result<std::vector<ChannelId>, SendCycle> processing_order() const;
 
+    // The live mixer of a stored one, channel, step and output order kept: names and labels trimmed (each
+    // change logged), devices clamped, outputs naming no channel and sends into one dropped with a warning.
+    // A channel id listed twice stops the program: the document's tidy refuses such a clip first
+    // (mixer_from_stored.cpp).
+    static Mixer tidy_after_read(storage::records::MixerV14 stored);
     // Channels in channel order with their steps in order, then the outputs in order (mixer_to_stored.cpp).
     // A listed channel without a record stops the program.
     storage::records::MixerV14 to_stored() const;

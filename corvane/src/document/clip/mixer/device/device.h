@@ -32,6 +32,10 @@ namespace tarnel::hir
 {
 class HirBuilder;
 } // namespace tarnel::hir
+namespace corvane::document::storage::records
+{
+struct DeviceV14;
+}
 
 namespace corvane::document::clip::mixer::device
 {
@@ -55,6 +59,8 @@ public:
 
     // The keys of a kind's parameters, in the order the parameter view lists them.
     static std::span<const std::string_view> param_keys(DeviceKind kind) noexcept;
+    // The device of a stored record with every parameter brought into its range (storage/stored_device.cpp).
+    static Device from_stored_clamped(const storage::records::DeviceV14& record);
 
     // Decimal for a number parameter, Integer (the option index) for a pick.
     std::optional<ScalarValue> param_value(const DeviceParamId& key) const noexcept;
