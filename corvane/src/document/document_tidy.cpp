@@ -8,6 +8,7 @@
 #include "corvane/src/document/clip/validation_walks.h"
 #include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/document.h"
+#include "corvane/src/document/document_tidy_numbers.h"
 #include "corvane/src/document/storage/errors.h"
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/tidy.h"
@@ -255,6 +256,7 @@ base::Result<Document, DocumentLoadError> tidy_current(records::StoredDocumentV1
     document.sample_rate = stored.meta.sample_rate;
 
     drop_dangling_modulations(document.clips);
+    bring_numbers_into_range(document.clips);
     return document;
 }
 
