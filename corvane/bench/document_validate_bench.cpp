@@ -3,155 +3,17 @@
 
 #include "corvane/src/document/diagnostic.h"
 #include "corvane/src/document/document.h"
+#include "corvane/tests/document/generated_live_document.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace
 {
 
 using namespace corvane::document;
-using clip::Clip;
-using clip::mixer::device::DeviceKind;
-
-const data_type::ChannelType mono = data_type::ChannelType::audio(data_type::ChannelLayout::mono);
-const data_type::ChannelType stereo = data_type::ChannelType::audio(data_type::ChannelLayout::stereo);
-
-clip::mixer::Step device(DeviceKind kind)
-{
-    return clip::mixer::Step{std::nullopt, std::nullopt,
-                             clip::mixer::StepKind::device(clip::mixer::device::Device(kind)),
-                             StepId::new_v4(), false};
-}
-
-clip::mixer::Step send(ChannelId target)
-{
-    return clip::mixer::Step{std::nullopt, std::nullopt, clip::mixer::StepKind::send(target),
-                             StepId::new_v4(), false};
-}
-
-InputPath device_param(ChannelId channel, const clip::mixer::Step& step, const char* param)
-{
-    return InputPath{
-        InputPath::DeviceParam{DeviceParamPath{channel, step.id, DeviceParamId::checked(param)}}};
-}
-
-clip::modulation::ModulationSource number_source(Source source)
-{
-    return clip::modulation::ModulationSource{source, {clip::modulation::ModulationMapping::Number{0.5f}}};
-}
-
-// A clip's own parts, ready for its core: a Decimal and a Bool input, an LFO and a random source, and four
-// channels (the first of `first_type`) that send into the stereo output channel, with modulations of device
-// and modulator parameters.
-struct Parts
-{
-    ClipInputId level = ClipInputId::new_v4();
-    ClipInputId flag = ClipInputId::new_v4();
-    ModulatorId lfo = ModulatorId::new_v4();
-    ModulatorId random = ModulatorId::new_v4();
-    std::array<ChannelId, 4> channels = {ChannelId::new_v4(), ChannelId::new_v4(), ChannelId::new_v4(),
-                                         ChannelId::new_v4()};
-};
-
-void add_parts(Clip& clip, const Parts& parts, data_type::ChannelType first_type)
-{
-    using clip::inputs::InputSettings;
-    clip.insert_input_at(
-        parts.level, clip::inputs::Input{"Level", "", {InputSettings::Decimal{0.5f, 0.0f, 1.0f, false}}}, 0);
-    clip.insert_input_at(parts.flag, clip::inputs::Input{"Flag", "", {InputSettings::Bool{true}}}, 1);
-    clip.modulators.insert_modulator_at(
-        parts.lfo, clip::modulation::Modulator{std::nullopt, clip::modulation::LfoModulator{1.0f, true}}, 0);
-    clip.modulators.insert_modulator_at(
-        parts.random, clip::modulation::Modulator{std::nullopt, clip::modulation::RandomModulator{7, false}},
-        1);
-
-    const std::array<ChannelId, 4>& ids = parts.channels;
-    const bool notes = first_type.is_notes();
-    std::vector<clip::mixer::Step> first = {device(notes ? DeviceKind::subtractive : DeviceKind::gain),
-                                            device(DeviceKind::filter), send(ids[3])};
-    // The gain, or the filter after the instrument of a notes channel.
-    const clip::mixer::Step modulated = first[notes ? 1 : 0];
-    const clip::mixer::Step compressor = device(DeviceKind::compressor);
-    clip.mixer.push_channel(ids[0], clip::mixer::MixerChannel{std::move(first), std::nullopt, first_type});
-    clip.mixer.push_channel(
-        ids[1],
-        clip::mixer::MixerChannel{{compressor, device(DeviceKind::pan), send(ids[3])}, std::nullopt, mono});
-    clip.mixer.push_channel(
-        ids[2], clip::mixer::MixerChannel{
-                    {device(DeviceKind::delay), device(DeviceKind::chorus)}, std::nullopt, stereo});
-    clip.mixer.push_channel(ids[3],
-                            clip::mixer::MixerChannel{{device(DeviceKind::gain)}, std::nullopt, stereo});
-    clip.mixer.mark_output(ids[3]);
-
-    auto& modulations = clip.connections.modulations;
-    modulations[device_param(ids[0], modulated, notes ? "cutoff" : "gain")].sources.push_back(
-        number_source(Source::modulator(parts.lfo)));
-    modulations[device_param(ids[1], compressor, "threshold")].base = Source::input(parts.level);
-    modulations[InputPath{InputPath::ModulatorParam{parts.lfo, ModulatorParamId::checked("frequency")}}]
-        .sources.push_back(number_source(Source::modulator(parts.random)));
-}
-
-// Groups of four clips: a notes clip, and three stacks each playing the one before it twice, so that
-// instances reach three levels deep.
-Document validation_document(std::int64_t clip_count)
-{
-    Document document;
-    document.clips.reserve(static_cast<std::size_t>(clip_count));
-    for (std::int64_t group = 0; group < clip_count / 4; ++group)
-    {
-        Parts parts;
-        Clip leaf = Clip::create("Notes", clip::core::AnyClipCore(*clip::core::notes::NotesCore::create(
-                                              clip::core::timeline::Beats{1241856000})));
-        add_parts(leaf, parts, data_type::ChannelType::notes());
-        leaf.connections.modulations[InputPath{InputPath::CoreInput{CoreInputId::checked("bpm")}}]
-            .sources.push_back(number_source(Source::input(parts.level)));
-        leaf.connections.outputs.emplace(
-            clip::mixer::ChannelSource{clip::mixer::ChannelSource::CoreOutput{OutputId::checked("output")}},
-            parts.channels[0]);
-        ClipId child = ClipId::new_v4();
-        Parts child_parts = parts;
-        document.clips.emplace(child, std::move(leaf));
-
-        for (int level = 1; level < 4; ++level)
-        {
-            Parts own;
-            const std::array<InstanceId, 2> layers = {InstanceId::new_v4(), InstanceId::new_v4()};
-            Clip stack = Clip::create(
-                "Stack", clip::core::AnyClipCore(clip::core::stack::StackCore{{layers[0], layers[1]}}));
-            add_parts(stack, own, stereo);
-            auto& modulations = stack.connections.modulations;
-            for (const InstanceId& layer : layers)
-            {
-                stack.instances.emplace(
-                    layer,
-                    clip::ClipInstance{child,
-                                       {{child_parts.level, ScalarValue::decimal(0.25f)}},
-                                       {{clip::context::ContextKind::tempo, ScalarValue::decimal(120.0f)}}});
-                modulations[InputPath{
-                                InputPath::CoreInput{clip::core::stack::StackCore::layer_input_id(layer)}}]
-                    .base = Source::input(own.flag);
-                modulations[InputPath{InputPath::InstanceInput{layer, child_parts.level}}].sources.push_back(
-                    number_source(Source::input(own.level)));
-                modulations[InputPath{InputPath::InstanceContext{layer, clip::context::ContextKind::tempo}}]
-                    .sources.push_back(number_source(Source::modulator(own.lfo)));
-                stack.connections.outputs.emplace(
-                    clip::mixer::ChannelSource{clip::mixer::ChannelSource::InstanceOutput{
-                        layer, OutputId::checked(child_parts.channels[3].uuid.to_string())}},
-                    own.channels[2]);
-            }
-            child = ClipId::new_v4();
-            child_parts = own;
-            document.clips.emplace(child, std::move(stack));
-        }
-    }
-    return document;
-}
-
 // One pass touching every clip, instance, channel, step and modulation entry with its sources.
 std::uint64_t plain_pass(const Document& document)
 {
@@ -172,7 +34,7 @@ std::uint64_t plain_pass(const Document& document)
 
 void BM_validate_baseline(benchmark::State& state)
 {
-    const Document document = validation_document(state.range(0));
+    const Document document = corvane_test::generated_live_document(state.range(0));
     for (auto _ : state)
     {
         std::uint64_t seen = plain_pass(document);
@@ -183,7 +45,7 @@ void BM_validate_baseline(benchmark::State& state)
 
 void BM_validate(benchmark::State& state)
 {
-    const Document document = validation_document(state.range(0));
+    const Document document = corvane_test::generated_live_document(state.range(0));
     if (!document.validate(nullptr).empty())
         state.SkipWithError("the benchmark's document is expected to be sound");
     for (auto _ : state)

@@ -4,6 +4,7 @@
 #include "corvane/src/document/storage/errors.h"
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/tests/document/document_equality.h"
+#include "corvane/tests/document/generated_live_document.h"
 #include "corvane/tests/document/live_document.h"
 #include "corvane/tests/document/recording_log.h"
 
@@ -30,6 +31,17 @@ TEST(DocumentRoundTrip, TidyingTheCollectedFormGivesTheDocumentBack)
         EXPECT_TRUE(corvane_test::documents_equal(document, *read));
         EXPECT_EQ(log.events, std::vector<corvane_test::LogEvent>{});
     }
+}
+
+// The benchmarks' document reads back too, so that their read measures a clean read.
+TEST(DocumentRoundTrip, GeneratedDocumentComesBackEqual)
+{
+    const Document document = corvane_test::generated_live_document(8);
+    corvane_test::RecordingLog log;
+    auto read = Document::tidy_after_read(records::StoredDocument(document.collect_for_save()));
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_TRUE(corvane_test::documents_equal(document, *read));
+    EXPECT_EQ(log.events, std::vector<corvane_test::LogEvent>{});
 }
 
 } // namespace
