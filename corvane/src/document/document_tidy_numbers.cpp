@@ -1,7 +1,7 @@
 // Numbers that are not finite brought into their declared ranges after a read, so that every project that
 // opens can be saved. Control thread.
 
-#include "corvane/src/document/document_tidy_numbers.h"
+#include "corvane/src/document/document_tidy_steps.h"
 
 #include "base/src/log.h"
 #include "corvane/src/document/clip/core/notes/notes_core.h"
