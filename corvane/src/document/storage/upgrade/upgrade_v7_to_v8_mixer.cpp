@@ -30,6 +30,7 @@ struct PickPlace
     const StepId& step;
 };
 
+// The stored float's own shortest text ("2.4", "nan", "-inf"), not that of its widening to a double.
 std::string float_text(float x)
 {
     char buffer[32];
