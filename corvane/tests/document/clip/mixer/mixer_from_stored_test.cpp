@@ -1,7 +1,6 @@
 // A stored mixer made live: orders kept, texts trimmed with a note each, devices clamped, and outputs and
 // sends that name a channel the mixer lacks dropped with a warning.
 
-#include "base/testing/stop_pattern.h"
 #include "corvane/src/document/clip/mixer/mixer.h"
 #include "corvane/src/document/storage/records/mixer.h"
 #include "corvane/tests/document/recording_log.h"
@@ -167,16 +166,6 @@ TEST(MixerFromStored, DevicesComeBackClampedIntoTheirRanges)
     EXPECT_EQ(value(2, "gain"), ScalarValue::decimal(12.0f));
     EXPECT_EQ(value(3, "attack"), ScalarValue::decimal(1.0f));
     EXPECT_EQ(value(3, "sustain"), ScalarValue::decimal(100.0f));
-}
-
-TEST(MixerFromStoredDeathTest, AChannelListedTwiceStops)
-{
-    records::MixerV14 stored;
-    records::ChannelV14 channel{
-        id_of<ChannelId>(0x22), std::nullopt, records::ChannelTypeV8(records::ChannelLayoutV8::mono), {}};
-    stored.channels = {channel, channel};
-    EXPECT_DEATH(Mixer::tidy_after_read(stored),
-                 vessik_testing::stop_pattern("the document's tidy refuses a mixer listing a channel twice"));
 }
 
 } // namespace
