@@ -3,6 +3,7 @@
 // program of 100 small functions of uniform stages called from a root.
 
 #include "tarnel/src/run/machine.h"
+#include "tarnel/src/run/plan.h"
 #include "tarnel/src/run/processor.h"
 #include "tarnel/tests/support/program_builder.h"
 
@@ -53,8 +54,9 @@ struct Bench
     Bench(Program built, std::size_t frames)
         : program(std::move(built)), frames(frames), a(ramp(frames * 2, 0.5f)), b(ramp(frames * 2, 0.25f)),
           out(frames * 2), state(RunState::create(program, program.pipeline(PipelineIndex{0}))),
-          arena(1 << 22), context(arena, 8, 8)
+          arena(1 << 22), context(arena, 8, 8), plan(program)
     {
+        context.plan = &plan;
         inputs = {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
                                       io::StreamDataShape::interleaved(2, frames)),
                   io::DataRef::stream(io::ElementSlice::of(std::span<const float>(b)),
@@ -79,6 +81,7 @@ struct Bench
     RunState state;
     Arena arena;
     RunContext context;
+    ExecutionPlan plan;
     std::vector<io::DataRef> inputs;
     std::vector<io::DataMut> outputs;
 };
@@ -350,7 +353,8 @@ void BM_BuildShaped_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * build_functions * function_stages);
 }
 
-// Items are uniform stages, so the time per item is the run machine's cost per stage.
+// Items are uniform stages, so the time per item is the run machine's cost per stage. The second argument
+// runs with the program's execution plan (1) or interprets every stage (0).
 void BM_BuildShaped(benchmark::State& state)
 {
     std::size_t frames = static_cast<std::size_t>(state.range(0));
@@ -358,6 +362,9 @@ void BM_BuildShaped(benchmark::State& state)
     RunState run_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     Arena arena(1 << 22);
     RunContext context(arena, 8, 8);
+    const ExecutionPlan plan(program);
+    if (state.range(1) != 0)
+        context.plan = &plan;
     float input = 1.0f, output = 0.0f;
     std::vector<io::DataRef> inputs = {
         io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(&input, 1)))};
@@ -392,6 +399,6 @@ BENCHMARK(BM_SegmentCalls)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_MixedChain_baseline)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_MixedChain)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_BuildShaped_baseline);
-BENCHMARK(BM_BuildShaped)->Arg(128);
+BENCHMARK(BM_BuildShaped)->Args({128, 0})->Args({128, 1});
 
 } // namespace

@@ -18,6 +18,8 @@
 namespace tarnel::run
 {
 
+class ExecutionPlan;
+
 // One event reported by a running program, from a processor or an EmitEvent stage, in emission order.
 struct EmittedEvent
 {
@@ -95,6 +97,9 @@ struct RunContext
 
     std::optional<EventSpan> largest_event_span;
     void* host = nullptr; // the runner's data for native processors, passed through untouched
+    // The plan prepared for the program being run, or null to interpret every stage; a plan of another
+    // program is not used.
+    const ExecutionPlan* plan = nullptr;
     Arena& arena;
     std::span<const data_type::Scalar> parameters;
     BoundedList<CallFrame> call_stack; // one entry per live frame, the root first

@@ -6,8 +6,10 @@
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
 #include "tarnel/src/run/machine_messages.h"
+#include "tarnel/src/run/plan.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -123,12 +125,17 @@ base::Result<Jumped, RunError> run_switch(const Stage::Switch& stage, const Fram
 RunResult run_copy(const Stage::Copy& stage, std::size_t index, Frame& frame, RunContext& context,
                    const Pipeline& pipeline) noexcept
 {
-    auto value = read_operand(stage.source, frame, context, pipeline);
-    if (!value)
-        return base::fail(std::move(value).error());
+    io::DataRef value;
+    if (!assign_plain_operand(stage.source, frame, value))
+    {
+        auto read = read_operand(stage.source, frame, context, pipeline);
+        if (!read)
+            return base::fail(std::move(read).error());
+        value = *read;
+    }
     std::size_t dst = stage.dest.index();
     check_index(dst, frame.registers.size());
-    frame.registers[dst] = *value;
+    frame.registers[dst] = value;
     frame.writers[dst] = index;
     return {};
 }
@@ -223,6 +230,60 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
     }
 }
 
+// The element a planned operand reads, or null when its view at run time is not one element of the plan's
+// type (or the register is unwritten, or the input missing): the interpreter then runs the stage with its
+// stops and errors.
+[[gnu::always_inline]] inline const void* planned_element(const PlannedOperand& operand, const Frame& frame,
+                                                          data_type::PrimitiveType element) noexcept
+{
+    const io::DataRef* view;
+    switch (operand.source)
+    {
+    case PlannedOperand::Source::constant:
+        return &operand.bits;
+    case PlannedOperand::Source::reg:
+    {
+        const std::optional<io::DataRef>& value = frame.registers[operand.index];
+        if (!value)
+            return nullptr;
+        view = &*value;
+        break;
+    }
+    default:
+        if (operand.index >= frame.inputs.views.size())
+            return nullptr;
+        view = &frame.inputs.views[operand.index];
+        break;
+    }
+    const io::ElementSlice* uniform = view->uniform_values();
+    if (uniform == nullptr || uniform->size() != 1 || uniform->element_type() != element)
+        return nullptr;
+    return uniform->data();
+}
+
+// A planned uniform scalar stage: what the processor's path leaves behind (the stage index in the context,
+// one element from the arena sealed into the output register) from one kernel call; false, with nothing
+// done, when an operand is not what the plan expects.
+bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context) noexcept
+{
+    const void* a = planned_element(plan.operands[0], frame, plan.element);
+    if (a == nullptr)
+        return false;
+    const void* b = planned_element(plan.operands[1], frame, plan.element);
+    if (b == nullptr)
+        return false;
+    std::uint64_t result = 0; // room for the widest element
+    if (!plan.kernel(a, b, &result))
+        return false;
+    std::size_t size = data_type::element_size(plan.element);
+    void* out = context.arena.allocate_bytes(Arena::byte_size(1, size), size);
+    std::memcpy(out, &result, size);
+    context.current_stage = index;
+    frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, out, 1));
+    frame.writers[plan.output] = index;
+    return true;
+}
+
 } // namespace
 
 FailureReserve::FailureReserve(std::size_t max_frames) : max_frames_(max_frames)
@@ -314,6 +375,11 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         pc = frame.resume_point + 1;
     }
     const std::size_t stage_count = pipeline.stages.size();
+    std::span<const StagePlan> plan;
+    if (context.plan != nullptr)
+        plan = context.plan->stages(program, frame.pipeline);
+    if (plan.size() != stage_count)
+        plan = {};
     while (pc < stage_count)
     {
         const Stage::Kind& kind = pipeline.stages[pc].kind;
@@ -326,6 +392,9 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 return base::fail(std::move(ran).error());
             break;
         case 1:
+            if (!plan.empty() && plan[pc].kernel != nullptr &&
+                run_planned_stage(plan[pc], pc, frame, context))
+                break;
             if (RunResult ran = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context,
                                                   pipeline, capacity);
                 !ran) [[unlikely]]

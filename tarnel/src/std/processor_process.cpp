@@ -4,9 +4,13 @@
 #include "base/src/stop.h"
 #include "tarnel/src/run/engine_kinds.h"
 #include "tarnel/src/run/machine.h"
+#include "tarnel/src/run/plan.h"
 #include "tarnel/src/run/processor.h"
 #include "tarnel/src/std/kernels.h"
+#include "tarnel/src/std/math/numeric.h"
 #include "tarnel/src/std/processors.h"
+
+#include <cstring>
 
 namespace tarnel::run
 {
@@ -25,6 +29,83 @@ bool writes_whole_dense_output(const Processor& processor) noexcept
         return true;
     default:
         return false;
+    }
+}
+
+namespace
+{
+
+// Two single values go through the same rule the kernel's loop applies to them (a fold of two values is its
+// rule on the pair, with no identity folded in). Add and Mul commute, so the compiler may put either operand
+// first, and with two NaNs the payload of the result follows that order: such a pair is left to the kernel.
+template <class T, T (*Rule)(T, T) noexcept, bool Commutes>
+bool scalar_rule(const void* a, const void* b, void* out) noexcept
+{
+    T x;
+    T y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    if constexpr (Commutes && standard::math::Float<T>)
+        if (standard::math::is_nan(x) && standard::math::is_nan(y))
+            return false;
+    T result = Rule(x, y);
+    std::memcpy(out, &result, sizeof result);
+    return true;
+}
+
+template <template <class> class Rule> ScalarKernel for_element(data_type::PrimitiveType element) noexcept
+{
+    switch (element)
+    {
+    case data_type::PrimitiveType::i32:
+        return Rule<std::int32_t>::kernel;
+    case data_type::PrimitiveType::i64:
+        return Rule<std::int64_t>::kernel;
+    case data_type::PrimitiveType::f32:
+        return Rule<float>::kernel;
+    case data_type::PrimitiveType::f64:
+        return Rule<double>::kernel;
+    default:
+        return nullptr;
+    }
+}
+
+#define TARNEL_SCALAR_RULE(Name, function, commutes)                                                         \
+    template <class T> struct Name                                                                           \
+    {                                                                                                        \
+        static T apply(T a, T b) noexcept { return standard::math::function(a, b); }                         \
+        static constexpr ScalarKernel kernel = scalar_rule<T, &Name::apply, commutes>;                       \
+    }
+TARNEL_SCALAR_RULE(AddScalar, add, true);
+TARNEL_SCALAR_RULE(MulScalar, mul, true);
+TARNEL_SCALAR_RULE(MinScalar, min, false);
+TARNEL_SCALAR_RULE(MaxScalar, max, false);
+TARNEL_SCALAR_RULE(SubScalar, sub, false);
+TARNEL_SCALAR_RULE(DivScalar, div, false);
+#undef TARNEL_SCALAR_RULE
+
+} // namespace
+
+ScalarKernel scalar_kernel(const Processor& processor, data_type::PrimitiveType element) noexcept
+{
+    // The kinds whose kernel, given two one-element inputs and a one-element output of the same number
+    // type, writes the rule of the pair and nothing else.
+    switch (processor.kind())
+    {
+    case 11:
+        return for_element<AddScalar>(element);
+    case 22:
+        return for_element<MulScalar>(element);
+    case 37:
+        return for_element<MinScalar>(element);
+    case 38:
+        return for_element<MaxScalar>(element);
+    case 28:
+        return for_element<SubScalar>(element);
+    case 16:
+        return for_element<DivScalar>(element);
+    default:
+        return nullptr;
     }
 }
 
