@@ -11,6 +11,7 @@
 #include "corvane/src/document/storage/errors.h"
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/tidy.h"
+#include "corvane/src/document/storage/upgrade/upgrade.h"
 #include "corvane/src/document/whitespace.h"
 
 #include <algorithm>
@@ -144,9 +145,10 @@ base::Result<Document, DocumentLoadError> tidy_current(records::StoredDocumentV1
 
 base::Result<Document, DocumentLoadError> Document::tidy_after_read(records::StoredDocument stored)
 {
-    // Until the upgrade chain is wired in, only the current version is read.
-    auto* current = std::get_if<records::StoredDocumentV14>(&stored);
-    base::check(current != nullptr, "the upgrade chain brings a stored document to the current version");
+    storage::upgrade::FreshIds ids;
+    auto current = storage::upgrade::upgrade(std::move(stored), ids);
+    if (!current)
+        return base::fail(std::move(current).error());
     return tidy_current(*current);
 }
 
