@@ -148,8 +148,14 @@ TEST(DocumentTidyNumbers, AnInfiniteDepthOfADeviceParameterStopsAtItsBound)
     clip.connections.modulations.emplace(target, with_depth(inf));
     stored.clips.emplace(id_of<ClipId>(0x10), std::move(clip));
 
+    corvane_test::RecordingLog log;
     auto document = Document::tidy_after_read(records::StoredDocument(std::move(stored)));
     ASSERT_TRUE(document.ok());
+    EXPECT_EQ(log.events, (std::vector<LogEvent>{{Level::warn,
+                                                  "corvane::document::storage",
+                                                  "Brought numbers that aren't finite into their ranges",
+                                                  {{"clip", id_of<ClipId>(0x10).to_string()},
+                                                   {"fields", "modulation depths"}}}}));
     const auto& modulation = document->clips.at(id_of<ClipId>(0x10))
                                  .connections.modulations.at(
                                      {InputPath::DeviceParam{{channel, pan, DeviceParamId::checked("pan")}}});
