@@ -2,14 +2,17 @@
 // copy optimised with the default settings and one not, each compiled by its own module compiler and run
 // over the same blocks with the same awkward inputs (NaN payloads, signed zeros, infinities, denormals,
 // integer extremes). Every output must match bit for bit, block after block, so memories carry state across
-// blocks. A failure names the seed and prints both MIR modules.
+// blocks. A failure names the seed and prints both MIR modules. The same programs, optimised, also run with
+// their execution plan and without it: outputs match bit for bit block after block, and a last run missing
+// an input fails with the same error, call stacks and stage indices included, or succeeds alike.
 
 #include "tarnel/src/compile/module_compiler.h"
 #include "tarnel/src/hir/lower/module.h"
 #include "tarnel/src/mir/opt/pipeline.h"
 #include "tarnel/src/mir/print.h"
+#include "tarnel/src/run/plan.h"
 #include "tarnel/tests/compile/random_program.h"
-#include "tarnel/tests/compile/random_run.h"
+#include "tarnel/tests/run/machine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +31,6 @@ namespace
 {
 
 using namespace tarnel;
-using namespace random_run;
 using random_program::Kind;
 
 constexpr std::uint32_t first_seed = 1;
@@ -42,6 +44,100 @@ std::string module_text(const mir::MirModule& module)
         text += "; FunctionId(" + std::to_string(id.value) + ")\n" + mir::print_function(function) + "\n";
     return text;
 }
+
+// Host data of one entry parameter or output: 32-bit elements, one channel, kept as bit patterns.
+struct HostData
+{
+    Kind kind;
+    std::vector<float> floats;
+    std::vector<std::int32_t> ints;
+
+    io::DataRef ref(std::size_t frames) const
+    {
+        if (kind.element == PrimitiveType::f32)
+            return view(io::ElementSlice::of(std::span<const float>(floats)), frames);
+        return view(io::ElementSlice::of(std::span<const std::int32_t>(ints)), frames);
+    }
+    io::DataMut mut(std::size_t frames)
+    {
+        io::ElementSliceMut slice = kind.element == PrimitiveType::f32
+                                        ? io::ElementSliceMut::of(std::span<float>(floats))
+                                        : io::ElementSliceMut::of(std::span<std::int32_t>(ints));
+        if (kind.timing == Timing::uniform)
+            return io::DataMut::uniform(slice);
+        return io::DataMut::stream(slice, io::StreamDataShape::interleaved(1, frames));
+    }
+    std::vector<std::uint32_t> bits() const
+    {
+        std::vector<std::uint32_t> out;
+        for (float f : floats)
+            out.push_back(std::bit_cast<std::uint32_t>(f));
+        for (std::int32_t i : ints)
+            out.push_back(static_cast<std::uint32_t>(i));
+        return out;
+    }
+
+private:
+    io::DataRef view(io::ElementSlice slice, std::size_t frames) const
+    {
+        if (kind.timing == Timing::uniform)
+            return io::DataRef::uniform(slice);
+        return io::DataRef::stream(slice, io::StreamDataShape::interleaved(1, frames));
+    }
+};
+
+inline HostData input_data(random_program::Random& random, Kind kind, std::size_t frames)
+{
+    HostData data{kind, {}, {}};
+    const std::size_t count = kind.timing == Timing::uniform ? 1 : frames;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (kind.element == PrimitiveType::f32)
+            data.floats.push_back(random_program::quieted(random.any_float()));
+        else
+            data.ints.push_back(random.any_int());
+    }
+    return data;
+}
+
+inline HostData output_data(Kind kind, std::size_t frames)
+{
+    HostData data{kind, {}, {}};
+    const std::size_t count = kind.timing == Timing::uniform ? 1 : frames;
+    // A pattern no run writes by accident, the same for both programs.
+    if (kind.element == PrimitiveType::f32)
+        data.floats.assign(count, std::bit_cast<float>(0x7fa5a5a5u));
+    else
+        data.ints.assign(count, 0x5a5a5a5a);
+    return data;
+}
+
+// One program with its state and its own run context, arena and frame stack; with a plan, the run uses it.
+struct Runner
+{
+    Runner(const program::Program& program, PipelineIndex index, const ExecutionPlan* plan = nullptr)
+        : program(program), index(index), state(RunState::create(program, program.pipeline(index))),
+          arena(4 << 20), context(arena, 8, 16)
+    {
+        context.plan = plan;
+    }
+
+    RunResult run(std::vector<io::DataRef> inputs, std::vector<io::DataMut> outputs, std::size_t frames)
+    {
+        arena.reset();
+        frames_ = ArenaList<Frame>();
+        return Machine::run_pipeline(program, index, {inputs, 0, frames}, {outputs, 0, frames}, state,
+                                     context, frames_, EventCapacity{8, 0},
+                                     CallFrame{std::nullopt, index, FrameSegment{0, frames}});
+    }
+
+    const program::Program& program;
+    PipelineIndex index;
+    RunState state;
+    Arena arena;
+    RunContext context;
+    ArenaList<Frame> frames_;
+};
 
 void check_seed(std::uint32_t seed)
 {
@@ -176,6 +272,105 @@ TEST(OptimiserDifferential, OptimisedRunsBitIdenticalToUnoptimised)
         if (testing::Test::HasFatalFailure())
             return;
     }
+}
+
+constexpr std::uint32_t planned_seed_count = 80;
+
+// Both runs alike: success or the same error text, the same stage last run and the same output bits.
+void expect_same_run(const RunResult& planned, const RunResult& plain, const Runner& planned_run,
+                     const Runner& plain_run, const std::vector<HostData>& planned_out,
+                     const std::vector<HostData>& plain_out)
+{
+    ASSERT_EQ(planned.ok(), plain.ok())
+        << (planned.ok() ? debug_text(plain.error()) : debug_text(planned.error()));
+    if (!plain.ok())
+    {
+        EXPECT_EQ(debug_text(planned.error()), debug_text(plain.error()));
+    }
+    EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+    for (std::size_t o = 0; o < plain_out.size(); ++o)
+        ASSERT_EQ(planned_out[o].bits(), plain_out[o].bits()) << "output " << o;
+}
+
+// Runs one block through both runners; `missing` leaves out that many of the last inputs.
+void run_block(random_program::Random& random, const random_program::FunctionShape& shape,
+               Runner& planned_run, Runner& plain_run, std::size_t frames, std::size_t missing)
+{
+    std::vector<HostData> inputs;
+    for (const Kind& kind : shape.params)
+        inputs.push_back(input_data(random, kind, frames));
+    std::vector<io::DataRef> refs;
+    for (std::size_t i = 0; i + missing < inputs.size(); ++i)
+        refs.push_back(inputs[i].ref(frames));
+    std::vector<HostData> planned_out;
+    std::vector<HostData> plain_out;
+    for (const Kind& kind : shape.outputs)
+    {
+        planned_out.push_back(output_data(kind, frames));
+        plain_out.push_back(output_data(kind, frames));
+    }
+    std::vector<io::DataMut> planned_views;
+    std::vector<io::DataMut> plain_views;
+    for (std::size_t o = 0; o < shape.outputs.size(); ++o)
+    {
+        planned_views.push_back(planned_out[o].mut(frames));
+        plain_views.push_back(plain_out[o].mut(frames));
+    }
+    RunResult planned = planned_run.run(refs, planned_views, frames);
+    RunResult plain = plain_run.run(refs, plain_views, frames);
+    expect_same_run(planned, plain, planned_run, plain_run, planned_out, plain_out);
+}
+
+// The plan's stage count for the seed's program.
+std::size_t check_planned_seed(std::uint32_t seed)
+{
+    random_program::Generated generated = random_program::generate(seed);
+    auto lowered = hir::lower::lower_module(generated.module);
+    EXPECT_TRUE(lowered.ok()) << lowered.error();
+    if (!lowered.ok())
+        return 0;
+    mir::MirModule module = std::move(*lowered);
+    mir::opt::optimise_module(module, mir::opt::SimplifyOptions{});
+    compile::ModuleCompiler compiler;
+    auto program = compiler.compile_module(module, compile::EngineSetting{max_frames, 48000.0f}, {});
+    EXPECT_TRUE(program.ok()) << compile::debug_text(program.error());
+    if (!program.ok())
+        return 0;
+
+    const ExecutionPlan plan(*program);
+    const PipelineIndex entry = program->function_map.at(hir::FunctionId(generated.entry));
+    Runner planned_run(*program, entry, &plan);
+    Runner plain_run(*program, entry);
+    random_program::Random random(seed ^ 0x51ed270bu);
+    const random_program::FunctionShape& shape = generated.shapes.at(generated.entry);
+    const std::vector<std::size_t> block_frames{512, 1, 512, 2 + random.below(509), 512};
+    for (std::size_t block = 0; block < block_frames.size(); ++block)
+    {
+        SCOPED_TRACE(testing::Message() << "block " << block << " of " << block_frames[block] << " frames");
+        run_block(random, shape, planned_run, plain_run, block_frames[block], 0);
+        if (testing::Test::HasFatalFailure())
+            return 0;
+    }
+    if (!shape.params.empty())
+    {
+        SCOPED_TRACE("a run missing its last input");
+        run_block(random, shape, planned_run, plain_run, 64, 1);
+    }
+    return plan.planned_stages();
+}
+
+TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
+{
+    std::size_t planned = 0;
+    for (std::uint32_t seed = 1; seed <= planned_seed_count; ++seed)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        planned += check_planned_seed(seed);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    // The programs exercise the plan, not only the interpreter both runners share.
+    EXPECT_GT(planned, 0u);
 }
 
 } // namespace
