@@ -6,6 +6,7 @@
 #include "corvane/src/run/live_build.h"
 #include "corvane/src/run/voice_preparation.h"
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/plan.h"
 
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace
 
 // The audio thread's own program: what running and swapping read, none of the compiler's side tables, so
 // that nothing it holds is shared with the runtime's or the update callback's copy but immutable
-// processors.
+// processors; with its execution plan.
 corvane::run::RunnerProgram runner_program(const tarnel::program::Program& program)
 {
     auto copy = std::make_shared<tarnel::program::Program>();
@@ -29,6 +30,7 @@ corvane::run::RunnerProgram runner_program(const tarnel::program::Program& progr
     runner.parameter_values.reserve(program.parameters.size());
     for (const tarnel::program::ProgramParameter& parameter : program.parameters)
         runner.parameter_values.push_back(parameter.default_value);
+    runner.plan = std::make_shared<const tarnel::run::ExecutionPlan>(*copy);
     runner.program = std::move(copy);
     return runner;
 }

@@ -23,6 +23,11 @@ namespace tarnel::program
 struct Program;
 } // namespace tarnel::program
 
+namespace tarnel::run
+{
+class ExecutionPlan;
+} // namespace tarnel::run
+
 namespace corvane::run
 {
 
@@ -69,6 +74,8 @@ struct RunnerProgram
 {
     std::shared_ptr<const tarnel::program::Program> program;
     std::vector<AtomValue> parameter_values;
+    // Prepared from `program` with it, off the audio thread; null runs every stage through the interpreter.
+    std::shared_ptr<const tarnel::run::ExecutionPlan> plan = nullptr;
 };
 
 // One entry of a swap's kept-voice map, indexed by the old program's pipeline.
