@@ -1,6 +1,6 @@
 // The copies and comparison of the stored document of version 14, compiled here once. Any thread.
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v14.h"
 
 namespace corvane::document::storage::records
 {

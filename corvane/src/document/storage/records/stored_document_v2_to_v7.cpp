@@ -1,6 +1,6 @@
 // The copies and comparisons of the stored documents of versions 2 to 7, compiled here once. Any thread.
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v2_to_v7.h"
 
 namespace corvane::document::storage::records
 {

@@ -1,6 +1,6 @@
 // The copies and comparisons of the stored documents of versions 8 to 13, compiled here once. Any thread.
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v8_to_v13.h"
 
 namespace corvane::document::storage::records
 {
