@@ -1,20 +1,15 @@
 // A document collected into its stored form: the header copied, clips and assets ordered by id whatever the
-// hash order, asset entries with their hash in two digits a byte, the tree in its order, the document left
-// as it was, and the same document in any insertion order giving the same stored form and the same files.
+// hash order, asset entries with their hash in two digits a byte, the tree in its order, and the document
+// left as it was.
 
 #include "corvane/src/document/storage/records/document.h"
-#include "corvane/src/document/storage/save.h"
 #include "corvane/tests/document/document_equality.h"
 #include "corvane/tests/document/live_document.h"
 #include "corvane/tests/document/test_ids.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace
@@ -22,7 +17,6 @@ namespace
 
 using namespace corvane::document;
 namespace records = corvane::document::storage::records;
-namespace fs = std::filesystem;
 using corvane_test::id_of;
 
 const clip::context::ContextKind tempo = clip::context::ContextKind::tempo;
@@ -134,63 +128,6 @@ TEST(DocumentCollect, LeavesTheDocumentAsItWas)
     Document collected = document;
     (void)collected.collect_for_save();
     EXPECT_TRUE(corvane_test::documents_equal(document, collected));
-}
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vessik-collect-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Every file below `folder` by its relative name, with its bytes.
-std::map<std::string, std::string> files_below(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-        {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[fs::relative(entry.path(), folder).string()] = bytes.str();
-        }
-    return files;
-}
-
-// The same document with its hash maps filled in other orders and bucket counts collects to one stored form,
-// and the writer makes byte-identical folders of it.
-TEST(DocumentCollect, AnyInsertionOrderGivesTheSameStoredFormAndFiles)
-{
-    const Document original = corvane_test::every_variant_document();
-    const records::StoredDocumentV14 expected = original.collect_for_save();
-    const corvane::document::storage::Generator generator{"vessik", "test"};
-    TempFolder first;
-    ASSERT_TRUE(corvane::document::storage::write_bundle(first.path(), expected, generator));
-    const std::map<std::string, std::string> expected_files = files_below(first.path());
-    // Eleven clip files and the four of the document.
-    EXPECT_EQ(expected_files.size(), 15u);
-
-    for (std::uint32_t seed = 1; seed <= 3; ++seed)
-    {
-        SCOPED_TRACE(seed);
-        Document reordered = original;
-        corvane_test::reinsert_hash_maps(reordered, seed);
-        ASSERT_TRUE(corvane_test::documents_equal(original, reordered));
-        const records::StoredDocumentV14 stored = reordered.collect_for_save();
-        EXPECT_TRUE(stored == expected);
-        TempFolder folder;
-        ASSERT_TRUE(corvane::document::storage::write_bundle(folder.path(), stored, generator));
-        EXPECT_TRUE(files_below(folder.path()) == expected_files);
-    }
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/clip.h"
-#include "corvane/src/document/clip/stored_modulations.h"
 #include "corvane/src/document/clip/stored_order.h"
 #include "corvane/src/document/clip/stored_values.h"
 #include "corvane/src/document/storage/records/clip.h"
@@ -76,34 +75,6 @@ std::vector<records::ModulatorV8> stored_modulators(const modulation::Patch& pat
 }
 
 } // namespace
-
-records::InstanceV11 ClipInstance::to_stored() const
-{
-    records::InstanceV11 stored;
-    stored.clip = clip;
-    stored.input_values = ordered_map_of<ClipInputId, records::InputValueV8>(
-        input_values, [](const auto& entry) { return std::pair(entry.first, stored_value(entry.second)); });
-    stored.context_values = ordered_map_of<records::ContextKindV11, records::InputValueV8>(
-        context_values, [](const auto& entry)
-        { return std::pair(stored_context_kind(entry.first), stored_value(entry.second)); });
-    return stored;
-}
-
-records::ConnectionsV13 Clip::connections_to_stored(const Connections& connections)
-{
-    std::vector<StoredModulationEntry> modulations;
-    modulations.reserve(connections.modulations.size());
-    StoredModulations walk(connections.modulations);
-    while (std::optional<StoredModulationEntry> entry = stored_modulations_next(walk))
-        modulations.push_back(std::move(*entry));
-
-    records::ConnectionsV13 stored;
-    stored.modulations = ordered_map_of(std::move(modulations));
-    stored.outputs = ordered_map_of<records::ChannelSourceV1, ChannelId>(
-        connections.outputs,
-        [](const auto& entry) { return std::pair(stored_channel_source(entry.first), entry.second); });
-    return stored;
-}
 
 records::ClipV14 Clip::to_stored() const
 {

@@ -1,0 +1,272 @@
+// The order of every stored map's keys: text identifiers byte by byte with a prefix first, UUIDs by their
+// bytes, channel sources core outputs first then by instance and name, targets by kind then field by field,
+// whatever order and bucket count the live hash map holds them in; and the walk that copies the modulations.
+
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/stored_modulations.h"
+#include "corvane/src/document/clip/stored_values.h"
+#include "corvane/src/document/storage/records/clip.h"
+#include "corvane/tests/document/test_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace corvane::document;
+using namespace corvane::document::clip;
+namespace records = corvane::document::storage::records;
+using corvane_test::id_of;
+
+// An id whose bytes are all `fill` but the one at `index`.
+template <class Id> Id id_with(std::uint8_t fill, std::size_t index, std::uint8_t byte)
+{
+    std::array<std::uint8_t, 16> bytes;
+    bytes.fill(fill);
+    bytes[index] = byte;
+    return Id{base::Uuid(bytes)};
+}
+
+// Where `key` stands in `keys`, as the byte that marks it.
+template <class Key> std::uint8_t position_in(const std::vector<Key>& keys, const Key& key)
+{
+    return static_cast<std::uint8_t>(std::ranges::find(keys, key) - keys.begin());
+}
+
+// Keys listed in ascending order are put into the live map in several orders and map sizes; the stored map
+// must list them as given. Each map runs its own table.
+template <class Key, class Fill, class Read>
+void expect_key_order(const std::vector<Key>& ascending, Fill fill, Read read)
+{
+    std::vector<std::size_t> order(ascending.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    for (const bool reverse : {false, true})
+        for (const std::size_t buckets : {1u, 7u, 128u})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (reverse ? "reversed" : "forward") << ", " << buckets << " buckets");
+            std::vector<Key> insertion;
+            for (std::size_t i = 0; i < order.size(); ++i)
+                insertion.push_back(ascending[reverse ? order.size() - 1 - i : i]);
+            EXPECT_EQ(read(fill(insertion, buckets)), ascending);
+        }
+}
+
+TEST(StoredKeyOrder, TextIdentifiersCompareAsBytesWithAPrefixFirst)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {"a", "ab", "b"},
+        {"", "bpm", "bpm:", "bpm:2", "bpmx"},
+        // Bytes above 0x7f order after ASCII, as unsigned numbers.
+        {"Z", "z", "z\x7f", "\xc3\xa9"},
+        {"enabled:0a", "enabled:0a0", "enabled:a0"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::PrintToString(row));
+        std::vector<CoreInputId> ids;
+        for (const std::string& text : row)
+            ids.push_back(CoreInputId::checked(text));
+        expect_key_order(
+            ids,
+            [](const std::vector<CoreInputId>& keys, std::size_t buckets)
+            {
+                Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{{}}));
+                clip.core_input_values.rehash(buckets);
+                for (const CoreInputId& key : keys)
+                    clip.core_input_values.emplace(key, ScalarValue::integer(0));
+                return clip.to_stored();
+            },
+            [](const records::ClipV14& stored)
+            {
+                std::vector<CoreInputId> out;
+                for (const auto& entry : stored.core_input_values)
+                    out.push_back(entry.first);
+                return out;
+            });
+    }
+}
+
+TEST(StoredKeyOrder, UuidsCompareByTheirBytesFirstByteMostSignificant)
+{
+    const std::vector<std::vector<InstanceId>> rows = {
+        // Only the first byte differs.
+        {id_with<InstanceId>(0x55, 0, 0x00), id_with<InstanceId>(0x55, 0, 0x0f),
+         id_with<InstanceId>(0x55, 0, 0x10), id_with<InstanceId>(0x55, 0, 0xff)},
+        // Only the last byte differs.
+        {id_with<InstanceId>(0x55, 15, 0x00), id_with<InstanceId>(0x55, 15, 0x7f),
+         id_with<InstanceId>(0x55, 15, 0x80), id_with<InstanceId>(0x55, 15, 0xff)},
+        // The first byte outweighs every later one.
+        {id_with<InstanceId>(0xff, 0, 0x01), id_with<InstanceId>(0x00, 0, 0x02)},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.front().to_string());
+        expect_key_order(
+            row,
+            [](const std::vector<InstanceId>& keys, std::size_t buckets)
+            {
+                ClipInstance instance{id_of<ClipId>(1), {}, {}};
+                instance.input_values.rehash(buckets);
+                Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{keys}));
+                clip.instances.rehash(buckets);
+                for (const InstanceId& key : keys)
+                {
+                    instance.input_values.emplace(ClipInputId{key.uuid}, ScalarValue::boolean(true));
+                    clip.instances.emplace(key, ClipInstance{id_of<ClipId>(1), {}, {}});
+                }
+                clip.instances.emplace(id_of<InstanceId>(0), instance);
+                return clip.to_stored();
+            },
+            [](const records::ClipV14& stored)
+            {
+                // The instances (without the one holding the input values) and the input values must agree.
+                std::vector<InstanceId> instances;
+                for (const auto& entry : stored.instances)
+                    if (entry.first != id_of<InstanceId>(0))
+                        instances.push_back(entry.first);
+                std::vector<InstanceId> values;
+                for (const auto& entry : stored.instances.at(id_of<InstanceId>(0)).input_values)
+                    values.push_back(InstanceId{entry.first.uuid});
+                EXPECT_EQ(values, instances);
+                return instances;
+            });
+    }
+}
+
+mixer::ChannelSource core_output(std::string_view name)
+{
+    return {mixer::ChannelSource::CoreOutput{OutputId::checked(name)}};
+}
+mixer::ChannelSource instance_output(std::uint8_t instance, std::string_view name)
+{
+    return {mixer::ChannelSource::InstanceOutput{id_of<InstanceId>(instance), OutputId::checked(name)}};
+}
+
+TEST(StoredKeyOrder, ChannelSourcesPutCoreOutputsFirstThenInstanceAndName)
+{
+    const std::vector<std::vector<mixer::ChannelSource>> rows = {
+        {core_output("output"), instance_output(0x00, "a")},
+        {core_output("a"), core_output("output"), core_output("output2")},
+        {instance_output(0x10, "b"), instance_output(0x10, "ba"), instance_output(0x11, "a")},
+        {core_output("zz"), instance_output(0x01, ""), instance_output(0xf0, "output")},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row)
+    {
+        SCOPED_TRACE(row);
+        expect_key_order(
+            rows[row],
+            [&](const std::vector<mixer::ChannelSource>& keys, std::size_t buckets)
+            {
+                Connections connections;
+                connections.outputs.rehash(buckets);
+                for (const mixer::ChannelSource& key : keys)
+                    connections.outputs.emplace(key, id_of<ChannelId>(position_in(rows[row], key)));
+                return Clip::connections_to_stored(connections);
+            },
+            [&](const records::ConnectionsV13& stored)
+            {
+                // Each source keeps the channel it was routed to, which names its row position.
+                std::vector<mixer::ChannelSource> out;
+                for (const auto& [source, channel] : stored.outputs)
+                {
+                    out.push_back(rows[row].at(channel.uuid.bytes()[0]));
+                    EXPECT_TRUE(source == stored_channel_source(out.back()));
+                }
+                return out;
+            });
+    }
+}
+
+InputPath core_input(std::string_view name)
+{
+    return {InputPath::CoreInput{CoreInputId::checked(name)}};
+}
+InputPath instance_input(std::uint8_t instance, std::uint8_t input)
+{
+    return {InputPath::InstanceInput{id_of<InstanceId>(instance), id_of<ClipInputId>(input)}};
+}
+InputPath instance_context(std::uint8_t instance)
+{
+    return {InputPath::InstanceContext{id_of<InstanceId>(instance), context::ContextKind::tempo}};
+}
+InputPath device_param(std::uint8_t channel, std::uint8_t step, std::string_view param)
+{
+    return {InputPath::DeviceParam{
+        {id_of<ChannelId>(channel), id_of<StepId>(step), DeviceParamId::checked(param)}}};
+}
+InputPath modulator_param(std::uint8_t modulator, std::string_view param)
+{
+    return {InputPath::ModulatorParam{id_of<ModulatorId>(modulator), ModulatorParamId::checked(param)}};
+}
+
+TEST(StoredKeyOrder, TargetsGoByKindThenFieldByField)
+{
+    const std::vector<std::vector<InputPath>> rows = {
+        // One of each kind, the later kinds with smaller identifiers.
+        {core_input("zz"), instance_input(0xf0, 0xf0), instance_context(0x80), device_param(0x10, 0x10, "a"),
+         modulator_param(0x00, "a")},
+        {instance_input(0x01, 0xff), instance_input(0x02, 0x00), instance_context(0x00),
+         instance_context(0x01)},
+        // Same channel and step: by parameter name; otherwise channel, then step.
+        {device_param(0x01, 0xff, "z"), device_param(0x02, 0x01, "gain"), device_param(0x02, 0x01, "gain2"),
+         device_param(0x02, 0x02, "a")},
+        {modulator_param(0x01, "rate"), modulator_param(0x02, "frequency"), modulator_param(0x02, "rate")},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row)
+    {
+        SCOPED_TRACE(row);
+        expect_key_order(
+            rows[row],
+            [&](const std::vector<InputPath>& keys, std::size_t buckets)
+            {
+                Connections connections;
+                connections.modulations.rehash(buckets);
+                for (const InputPath& key : keys)
+                    connections.modulations[key].base =
+                        Source::modulator(id_of<ModulatorId>(position_in(rows[row], key)));
+                return Clip::connections_to_stored(connections);
+            },
+            [&](const records::ConnectionsV13& stored)
+            {
+                // Each key's base names its row position; the stored path must be that key's copy.
+                std::vector<InputPath> out;
+                for (const auto& [path, modulation] : stored.modulations)
+                {
+                    out.push_back(rows[row].at(std::get<ModulatorId>(*modulation.base).uuid.bytes()[0]));
+                    EXPECT_TRUE(path == stored_path(out.back()));
+                }
+                return out;
+            });
+    }
+}
+
+// The walk visits each entry once, copying the target, the base and the sources with their mappings.
+TEST(StoredModulationsNext, CopiesEachEntryOnceThenEnds)
+{
+    ModulationMap modulations;
+    modulations[core_input("bpm")] = {std::nullopt, {{Source::context(context::ContextKind::tempo), {}}}};
+    modulations[modulator_param(0x05, "frequency")] = {Source::input(id_of<ClipInputId>(0x07)), {}};
+    StoredModulations walk(modulations);
+    std::vector<StoredModulationEntry> seen;
+    while (auto entry = stored_modulations_next(walk))
+        seen.push_back(std::move(*entry));
+    EXPECT_FALSE(stored_modulations_next(walk).has_value());
+    std::ranges::sort(seen, {}, &StoredModulationEntry::first);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].first == records::InputPathV11(CoreInputId::checked("bpm")));
+    EXPECT_TRUE(
+        seen[0].second ==
+        (records::ModulationV13{std::nullopt, {{records::ContextKindV11::tempo, records::BoolMappingV1{}}}}));
+    EXPECT_TRUE(seen[1].first == records::InputPathV11(records::ModulatorParamPathV11{
+                                     id_of<ModulatorId>(0x05), ModulatorParamId::checked("frequency")}));
+    EXPECT_TRUE(seen[1].second == (records::ModulationV13{id_of<ClipInputId>(0x07), {}}));
+}
+
+} // namespace
