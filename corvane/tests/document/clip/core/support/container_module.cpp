@@ -143,6 +143,9 @@ struct Parent
                 std::get_if<corvane::document::clip::core::choice::ChoiceCore>(&core.value());
             choice != nullptr && !drop_inputs)
             bind_choice_inputs(*choice, setting);
+        if (std::holds_alternative<corvane::document::clip::core::loop::LoopCore>(core.value()) &&
+            !drop_inputs)
+            bind_loop_inputs(setting);
         std::unordered_map<corvane::document::InstanceId, ExprId> tempos;
         std::unordered_map<corvane::document::InstanceId, InstanceCall> instances;
         for (std::size_t i = 0; i < setting.children.size(); ++i)
@@ -218,6 +221,23 @@ struct Parent
                                     builder.push_expr(tarnel::hir::ToStream{f32_literal(builder, weight)}),
                                     "weight_input"));
         }
+    }
+
+    void bind_loop_inputs(const ContainerSetting& setting)
+    {
+        core_inputs.insert_or_assign(
+            CoreInputId::checked("condition"),
+            builder.let_in_body(bool_stream_ty(),
+                                element_wise<tarnel::ops::LessThan>(
+                                    builder, PrimitiveType::f32, Timing::stream,
+                                    {f32_literal(builder, setting.condition_above), distance}),
+                                "condition_input"));
+        if (setting.count)
+            core_inputs.insert_or_assign(CoreInputId::checked("count"),
+                                         builder.let_in_body(Ty::scalar(PrimitiveType::i32, Timing::stream),
+                                                             builder.push_expr(tarnel::hir::ToStream{
+                                                                 i32_literal(builder, *setting.count)}),
+                                                             "count_input"));
     }
 
     HirBuilder builder;

@@ -1,8 +1,9 @@
 #pragma once
-// A parent clip function holding one container core (a stack, a sequence or a choice) compiled through the
-// core dispatch, over children that are either audio clips on the engine's audio processor (every asset
-// reading the numbered stereo buffer of the build tests: sample k of channel c is c × 1000 + k + 1) or fake
-// children (fake_child.h). Its results: the core's tail, its stage and every instance output. Test thread.
+// A parent clip function holding one container core (a stack, a sequence, a choice or a loop) compiled
+// through the core dispatch, over children that are either audio clips on the engine's audio processor (every
+// asset reading the numbered stereo buffer of the build tests: sample k of channel c is c × 1000 + k + 1) or
+// fake children (fake_child.h). Its results: the core's tail, its stage and every instance output. Test
+// thread.
 //
 // Usage: ContainerSetting s; s.children = {audio_child(a, {0, 0, 300, 400})}; s.outputs = {stereo};
 //        ContainerModule m = compile_container(AnyClipCore(sequence), s);
@@ -70,6 +71,11 @@ struct ContainerSetting
     float selection_above = -std::numeric_limits<float>::infinity();
     // A random choice's weight inputs by option; options past the list weigh 1.
     std::vector<float> weights;
+    // A loop's "condition": true on frames whose body distance exceeds the value (minus infinity: always,
+    // infinity: never).
+    float condition_above = -std::numeric_limits<float>::infinity();
+    // A counting loop's "count" on every frame; none leaves it unbound.
+    std::optional<std::int32_t> count = 2;
     bool probes = false;
     corvane::document::ClipId clip;
 };
