@@ -88,16 +88,23 @@ std::vector<std::int64_t> probe_payloads(const CoreRun& run)
     return payloads;
 }
 
-// The option picked for trigger key `trigger`, from the first block's probe.
-std::int64_t pick_of(const ContainerModule& built, std::int64_t trigger)
+// The option picked for each trigger key, from the first block's probe; -100 where none was reported.
+std::vector<std::int64_t> picks_of(const ContainerModule& built, const std::vector<std::int64_t>& triggers)
 {
     CoreRunSetting setting;
     setting.body_dist = 10.0f;
-    setting.trigger_key = trigger;
-    const CoreRun run = built.module->run(container_parent_function, built.outputs, {1}, setting);
-    EXPECT_TRUE(run.ok);
-    const std::vector<std::int64_t> payloads = probe_payloads(run);
-    return payloads.empty() ? -100 : payloads.front();
+    const std::vector<std::vector<RunEvent>> events =
+        built.module->first_block_events(container_parent_function, built.outputs, 1, setting, triggers);
+    EXPECT_EQ(events.size(), triggers.size());
+    std::vector<std::int64_t> picks;
+    for (const std::vector<RunEvent>& block : events)
+    {
+        CoreRun run;
+        run.events = block;
+        const std::vector<std::int64_t> payloads = probe_payloads(run);
+        picks.push_back(payloads.empty() ? -100 : payloads.front());
+    }
+    return picks;
 }
 
 TEST(ChoiceCompile, WeightedDrawFollowsTheWeightsAndIsAFunctionOfTheKeys)
@@ -107,17 +114,17 @@ TEST(ChoiceCompile, WeightedDrawFollowsTheWeightsAndIsAFunctionOfTheKeys)
         const char* name;
         std::vector<float> weights;
         std::vector<double> expected;
-        std::int64_t keys;
     };
     const Case cases[] = {
-        {"weights 1 and 3", {1.0f, 3.0f}, {0.25, 0.75}, 800},
-        {"a zero weight first", {0.0f, 1.0f, 3.0f}, {0.0, 0.25, 0.75}, 200},
-        {"a zero weight between", {2.0f, 0.0f, 2.0f}, {0.5, 0.0, 0.5}, 200},
-        {"a zero weight last", {1.0f, 1.0f, 0.0f}, {0.5, 0.5, 0.0}, 200},
-        {"a negative weight counts as zero", {-4.0f, 1.0f}, {0.0, 1.0}, 200},
+        {"weights 1 and 3", {1.0f, 3.0f}, {0.25, 0.75}},
+        {"a zero weight first", {0.0f, 1.0f, 3.0f}, {0.0, 0.25, 0.75}},
+        {"a zero weight between", {2.0f, 0.0f, 2.0f}, {0.5, 0.0, 0.5}},
+        {"a zero weight last", {1.0f, 1.0f, 0.0f}, {0.5, 0.5, 0.0}},
+        {"a negative weight counts as zero", {-4.0f, 1.0f}, {0.0, 1.0}},
     };
-    // Each run is a fresh machine, so the key counts stay small: about four standard deviations of the share
-    // a correct draw gives over that many keys.
+    std::vector<std::int64_t> triggers;
+    for (std::int64_t key = 0; key < 20000; ++key)
+        triggers.push_back(key * 7919 + 3);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -126,29 +133,39 @@ TEST(ChoiceCompile, WeightedDrawFollowsTheWeightsAndIsAFunctionOfTheKeys)
         const ContainerModule built =
             compile_container(AnyClipCore(choice_of(c.weights.size(), random_mode())), setting);
         ASSERT_TRUE(built.module);
+        const std::vector<std::int64_t> picks = picks_of(built, triggers);
+        ASSERT_EQ(picks.size(), triggers.size());
         std::vector<std::size_t> counts(c.weights.size(), 0);
-        std::vector<std::int64_t> first_picks;
-        const std::int64_t keys = c.keys;
-        const double tolerance = keys >= 800 ? 0.065 : 0.15;
-        for (std::int64_t key = 0; key < keys; ++key)
+        for (const std::int64_t pick : picks)
         {
-            const std::int64_t pick = pick_of(built, key * 7919 + 3);
             ASSERT_GE(pick, 0);
             ASSERT_LT(pick, static_cast<std::int64_t>(c.weights.size()));
             ++counts[static_cast<std::size_t>(pick)];
-            if (key < 50)
-                first_picks.push_back(pick);
         }
         for (std::size_t k = 0; k < counts.size(); ++k)
         {
-            const double share = static_cast<double>(counts[k]) / static_cast<double>(keys);
+            const double share = static_cast<double>(counts[k]) / static_cast<double>(picks.size());
             if (c.expected[k] == 0.0)
                 EXPECT_EQ(counts[k], 0u) << "option " << k;
             else
-                EXPECT_NEAR(share, c.expected[k], tolerance) << "option " << k;
+                EXPECT_NEAR(share, c.expected[k], 0.02) << "option " << k;
         }
-        for (std::int64_t key = 0; key < 50; ++key)
-            EXPECT_EQ(pick_of(built, key * 7919 + 3), first_picks[static_cast<std::size_t>(key)]) << key;
+        // The same keys give the same picks, in another order and (some of them) each on a fresh machine.
+        const std::vector<std::int64_t> some(triggers.rbegin(), triggers.rbegin() + 50);
+        const std::vector<std::int64_t> again = picks_of(built, some);
+        ASSERT_EQ(again.size(), some.size());
+        for (std::size_t i = 0; i < some.size(); ++i)
+        {
+            EXPECT_EQ(again[i], picks[picks.size() - 1 - i]) << some[i];
+            if (i >= 10)
+                continue;
+            CoreRunSetting fresh;
+            fresh.body_dist = 10.0f;
+            fresh.trigger_key = some[i];
+            EXPECT_EQ(probe_payloads(built.module->run(container_parent_function, built.outputs, {1}, fresh)),
+                      std::vector<std::int64_t>{picks[picks.size() - 1 - i]})
+                << some[i];
+        }
     }
 }
 

@@ -105,65 +105,68 @@ std::size_t CoreRun::block_of(std::size_t frame) const
     return static_cast<std::size_t>(after - block_starts.begin()) - 1;
 }
 
-CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<OutputKind>& outputs,
-                            const std::vector<std::size_t>& blocks, const CoreRunSetting& setting) const
+namespace
 {
-    std::size_t frames = 0;
-    for (std::size_t size : blocks)
-        frames += size;
-    const tarnel::program::Program& program = *program_;
-    const auto index = program.function_map.at(entry);
-    tarnel::run::RunState state = tarnel::run::RunState::create(program, program.pipeline(index));
-    Machine machine(setting.sample_rate);
 
-    HostStream<float> body(1, frames);
-    for (std::size_t frame = 0; frame < frames; ++frame)
-        body.values[frame] = setting.body_dist - static_cast<float>(frame);
-    HostStream<std::int64_t> trigger(1, frames, setting.trigger_key);
-    HostStream<std::int64_t> instance(1, frames, setting.instance_key);
-    HostStream<float> tempo(1, frames, setting.tempo);
-    std::vector<HostStream<float>> streams;
-    std::vector<std::vector<std::int32_t>> uniforms;
-    streams.reserve(outputs.size());
-    uniforms.reserve(outputs.size());
-    std::vector<tarnel::run::io::DataMut> outs;
-    for (const OutputKind& output : outputs)
+// The entry function's state, the machine and the host data of its parameters and results over `frames`,
+// kept over the blocks of a run.
+class Runner
+{
+public:
+    Runner(const tarnel::program::Program& program, tarnel::hir::FunctionId entry,
+           const std::vector<OutputKind>& outputs, std::size_t frames, const CoreRunSetting& setting)
+        : program_(program), index_(program.function_map.at(entry)),
+          state_(tarnel::run::RunState::create(program, program.pipeline(index_))),
+          machine_(setting.sample_rate), body_(1, frames), trigger_(1, frames, setting.trigger_key),
+          instance_(1, frames, setting.instance_key), tempo_(1, frames, setting.tempo), outputs_(outputs)
     {
-        if (output.kind == OutputKind::Kind::f32_stream)
-            outs.push_back(streams.emplace_back(output.channels, frames, -1.0f).mut());
-        else
-            outs.push_back(DataMut::uniform(
-                tarnel::run::io::ElementSliceMut::of(std::span<std::int32_t>(uniforms.emplace_back(1, -1)))));
+        for (std::size_t frame = 0; frame < frames; ++frame)
+            body_.values[frame] = setting.body_dist - static_cast<float>(frame);
+        streams_.reserve(outputs.size());
+        uniforms_.reserve(outputs.size());
+        for (const OutputKind& output : outputs)
+        {
+            if (output.kind == OutputKind::Kind::f32_stream)
+                outs_.push_back(streams_.emplace_back(output.channels, frames, -1.0f).mut());
+            else
+                outs_.push_back(DataMut::uniform(tarnel::run::io::ElementSliceMut::of(
+                    std::span<std::int32_t>(uniforms_.emplace_back(1, -1)))));
+        }
+        inputs_ = {body_.ref(), trigger_.ref(), instance_.ref(), tempo_.ref()};
     }
 
-    const std::vector<DataRef> inputs{body.ref(), trigger.ref(), instance.ref(), tempo.ref()};
-    CoreRun run;
-    run.uniforms.resize(outputs.size());
-    std::size_t start = 0;
-    for (std::size_t block = 0; block < blocks.size(); ++block)
+    // Every operator state kept under `key` goes back to its start, as a reset addressed to that key does.
+    void reset_key(std::uint64_t key)
     {
-        const std::size_t end = start + blocks[block];
-        if (setting.reset_block == block)
-        {
-            const auto& keys = program.pipeline(index).processor_state_slot_keys;
-            for (std::size_t slot = 0; slot < keys.size(); ++slot)
-                if (keys[slot].value == setting.reset_key && state.processor_states[slot])
-                    state.processor_states[slot]->reset();
-        }
-        machine.context.emitted_events.clear();
-        const tarnel::run::RunResult ran = machine.run(program, index, state, inputs, outs, start, end);
+        const auto& keys = program_.pipeline(index_).processor_state_slot_keys;
+        for (std::size_t slot = 0; slot < keys.size(); ++slot)
+            if (keys[slot].value == key && state_.processor_states[slot])
+                state_.processor_states[slot]->reset();
+    }
+    // Everything back to where a fresh state starts, with every frame's trigger key `trigger`.
+    void restart(std::int64_t trigger)
+    {
+        state_.reset(program_, index_);
+        std::fill(trigger_.values.begin(), trigger_.values.end(), trigger);
+    }
+
+    // Runs frames [start, end) as one block; appends its uniform results and events to `run`.
+    bool block(std::size_t block, std::size_t start, std::size_t end, CoreRun& run)
+    {
+        machine_.context.emitted_events.clear();
+        const tarnel::run::RunResult ran = machine_.run(program_, index_, state_, inputs_, outs_, start, end);
         if (!ran.ok())
         {
             ADD_FAILURE() << "block " << block << " failed";
             run.ok = false;
-            return run;
+            return false;
         }
         run.block_starts.push_back(start);
         std::size_t uniform = 0;
-        for (std::size_t k = 0; k < outputs.size(); ++k)
-            if (outputs[k].kind == OutputKind::Kind::i32_uniform)
-                run.uniforms[k].push_back(uniforms[uniform++][0]);
-        for (const tarnel::run::EmittedEvent& emitted : machine.context.emitted_events.items())
+        for (std::size_t k = 0; k < outputs_.size(); ++k)
+            if (outputs_[k].kind == OutputKind::Kind::i32_uniform)
+                run.uniforms[k].push_back(uniforms_[uniform++][0]);
+        for (const tarnel::run::EmittedEvent& emitted : machine_.context.emitted_events.items())
         {
             RunEvent event;
             event.code = emitted.code;
@@ -179,7 +182,7 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
                     event.payload = payload.scalar<std::int32_t>();
                 // A playhead's pair of F32s is left out: the tests check its id and where it was emitted.
             }
-            const tarnel::program::Stage& stage = program.pipeline(emitted.pipeline).stages[emitted.stage];
+            const tarnel::program::Stage& stage = program_.pipeline(emitted.pipeline).stages[emitted.stage];
             if (const auto* emit = stage.as<tarnel::program::Stage::EmitEvent>())
                 event.path.assign(emit->origin.begin(), emit->origin.end());
             event.call_depth = emitted.call_sites.size();
@@ -188,14 +191,77 @@ CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<Out
             event.segment_start = emitted.segment.start - start;
             run.events.push_back(std::move(event));
         }
-        start = end;
+        return true;
     }
-    run.streams.resize(outputs.size());
-    std::size_t stream = 0;
-    for (std::size_t k = 0; k < outputs.size(); ++k)
-        if (outputs[k].kind == OutputKind::Kind::f32_stream)
-            run.streams[k] = streams[stream++].values;
+
+    // The stream results over the whole run.
+    void take_streams(CoreRun& run)
+    {
+        run.streams.resize(outputs_.size());
+        std::size_t stream = 0;
+        for (std::size_t k = 0; k < outputs_.size(); ++k)
+            if (outputs_[k].kind == OutputKind::Kind::f32_stream)
+                run.streams[k] = streams_[stream++].values;
+    }
+
+private:
+    const tarnel::program::Program& program_;
+    tarnel::run::PipelineIndex index_;
+    tarnel::run::RunState state_;
+    Machine machine_;
+    HostStream<float> body_;
+    HostStream<std::int64_t> trigger_;
+    HostStream<std::int64_t> instance_;
+    HostStream<float> tempo_;
+    std::vector<OutputKind> outputs_;
+    std::vector<HostStream<float>> streams_;
+    std::vector<std::vector<std::int32_t>> uniforms_;
+    std::vector<DataMut> outs_;
+    std::vector<DataRef> inputs_;
+};
+
+} // namespace
+
+CoreRun CompiledModule::run(tarnel::hir::FunctionId entry, const std::vector<OutputKind>& outputs,
+                            const std::vector<std::size_t>& blocks, const CoreRunSetting& setting) const
+{
+    std::size_t frames = 0;
+    for (std::size_t size : blocks)
+        frames += size;
+    Runner runner(*program_, entry, outputs, frames, setting);
+    CoreRun run;
+    run.uniforms.resize(outputs.size());
+    std::size_t start = 0;
+    for (std::size_t block = 0; block < blocks.size(); ++block)
+    {
+        if (setting.reset_block == block)
+            runner.reset_key(setting.reset_key);
+        if (!runner.block(block, start, start + blocks[block], run))
+            return run;
+        start += blocks[block];
+    }
+    runner.take_streams(run);
     return run;
+}
+
+std::vector<std::vector<RunEvent>>
+CompiledModule::first_block_events(tarnel::hir::FunctionId entry, const std::vector<OutputKind>& outputs,
+                                   std::size_t frames, const CoreRunSetting& setting,
+                                   const std::vector<std::int64_t>& triggers) const
+{
+    Runner runner(*program_, entry, outputs, frames, setting);
+    std::vector<std::vector<RunEvent>> events;
+    events.reserve(triggers.size());
+    for (const std::int64_t trigger : triggers)
+    {
+        runner.restart(trigger);
+        CoreRun run;
+        run.uniforms.resize(outputs.size());
+        if (!runner.block(0, 0, frames, run))
+            break;
+        events.push_back(std::move(run.events));
+    }
+    return events;
 }
 
 } // namespace corvane_test

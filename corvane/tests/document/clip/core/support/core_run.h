@@ -106,6 +106,15 @@ public:
     CoreRun run(tarnel::hir::FunctionId entry, const std::vector<OutputKind>& outputs,
                 const std::vector<std::size_t>& blocks, const CoreRunSetting& setting) const;
 
+    // The first block (of `frames`) of `entry` from fresh state once per trigger key, on one machine whose
+    // state goes back to its start between keys, so that sweeping many keys costs little; the other
+    // parameters as `setting` gives them. Each key's events, in the order of `triggers` (fewer after a
+    // failing block, which is reported).
+    std::vector<std::vector<RunEvent>> first_block_events(tarnel::hir::FunctionId entry,
+                                                          const std::vector<OutputKind>& outputs,
+                                                          std::size_t frames, const CoreRunSetting& setting,
+                                                          const std::vector<std::int64_t>& triggers) const;
+
 private:
     explicit CompiledModule(std::unique_ptr<tarnel::program::Program> program);
     std::unique_ptr<tarnel::program::Program> program_;
