@@ -57,7 +57,8 @@ StartResult send_prepared_trigger(AudioRuntime& runtime, corvane::run::PreparedT
                                               prepared.pipeline,
                                               prepared.trigger_key,
                                               prepared.program_id,
-                                              std::make_unique<tarnel::run::RunError>()};
+                                              std::make_unique<tarnel::run::RunError>(),
+                                              std::move(prepared.failure_reserve)};
     return start_result(runtime.audio_loop().send(corvane::run::VoiceCommand(std::move(start))));
 }
 

@@ -370,7 +370,8 @@ void VoiceRun::run(std::size_t slot_index) noexcept
         result = tarnel::run::Machine::run_pipeline(
             program, index, {inputs, start, end}, {outputs, start, end}, voice.run_state, context, stack,
             tarnel::run::EventCapacity{runner.extra_events(), runner.events_per_frame()},
-            tarnel::run::CallFrame{std::nullopt, index, tarnel::run::FrameSegment{start, end}});
+            tarnel::run::CallFrame{std::nullopt, index, tarnel::run::FrameSegment{start, end}},
+            voice.failure_reserve.get());
     }
     slot.events.clear();
     if (!result.ok())

@@ -4,6 +4,7 @@
 // moving it out, and retires the rest, so that nothing a command owns is freed on the audio thread.
 
 #include "tarnel/src/data_type/scalar.h"
+#include "tarnel/src/run/failure_reserve.h"
 #include "tarnel/src/run/state.h"
 #include "wobrix/src/core/audio.h"
 #include "wobrix/src/io/stream/pool/resolver.h"
@@ -99,6 +100,9 @@ struct Start
     // An empty error the sender boxes: the voice keeps it and its failure report takes it, so a voice that
     // fails allocates nothing on the audio thread. Without one the failure boxes its error there.
     std::unique_ptr<tarnel::run::RunError> error_box = nullptr;
+    // Room for the error's call-stack layers, made by the sender for the pipeline's call depth; the voice
+    // keeps it. Without one a failure inside the run builds its layers on the heap.
+    std::unique_ptr<tarnel::run::FailureReserve> failure_reserve = nullptr;
 };
 struct Stop
 {
@@ -136,7 +140,8 @@ struct NoteOn
     float pitch = 0.0f;
     float velocity = 0.0f;
     std::uint64_t program_id = 0;
-    std::unique_ptr<tarnel::run::RunError> error_box = nullptr; // as Start's
+    std::unique_ptr<tarnel::run::RunError> error_box = nullptr;             // as Start's
+    std::unique_ptr<tarnel::run::FailureReserve> failure_reserve = nullptr; // as Start's
 };
 struct NoteOff
 {

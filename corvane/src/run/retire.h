@@ -42,6 +42,7 @@ struct UnusedStart
 {
     tarnel::run::RunState run_state;
     std::unique_ptr<tarnel::run::RunError> error_box = nullptr;
+    std::unique_ptr<tarnel::run::FailureReserve> failure_reserve = nullptr;
 };
 struct UsedBatch
 {

@@ -51,6 +51,7 @@ Runner::~Runner() = default;
 
 std::optional<std::size_t> Runner::start_voice(std::uint64_t pipeline, tarnel::run::RunState&& run_state,
                                                std::unique_ptr<tarnel::run::RunError>&& error_box,
+                                               std::unique_ptr<tarnel::run::FailureReserve>&& failure_reserve,
                                                std::uint64_t trigger_key,
                                                std::span<const ParamOverride> overrides, bool preview,
                                                RetireSink& retire) noexcept
@@ -65,7 +66,8 @@ std::optional<std::size_t> Runner::start_voice(std::uint64_t pipeline, tarnel::r
                 free = i;
     if (!free)
     {
-        retire.retire(retired::UnusedStart{std::move(run_state), std::move(error_box)});
+        retire.retire(
+            retired::UnusedStart{std::move(run_state), std::move(error_box), std::move(failure_reserve)});
         return std::nullopt;
     }
 
@@ -84,7 +86,7 @@ std::optional<std::size_t> Runner::start_voice(std::uint64_t pipeline, tarnel::r
     slot.held_notes.clear();
     slot.voice.emplace(Voice{std::move(run_state), pipeline,
                              body != voice_tables_.body_lengths.end() ? body->second : 0, trigger_key, serial,
-                             preview, std::move(error_box)});
+                             preview, std::move(error_box), std::move(failure_reserve)});
     ++playing_voices_;
     return free;
 }

@@ -68,10 +68,11 @@ public:
     void apply_voice_command(LoopReports& reports, VoiceCommand& command, UpdateProducer& link,
                              RetireSink& retire) noexcept;
     // Audio thread. Starts a voice of `pipeline` in the first free slot and returns the slot, or retires the
-    // run state and error box and returns none when no slot may be taken (a slot whose end is still unread is
-    // not free).
+    // run state, error box and failure reserve and returns none when no slot may be taken (a slot whose end
+    // is still unread is not free).
     std::optional<std::size_t> start_voice(std::uint64_t pipeline, tarnel::run::RunState&& run_state,
                                            std::unique_ptr<tarnel::run::RunError>&& error_box,
+                                           std::unique_ptr<tarnel::run::FailureReserve>&& failure_reserve,
                                            std::uint64_t trigger_key,
                                            std::span<const ParamOverride> overrides, bool preview,
                                            RetireSink& retire) noexcept;

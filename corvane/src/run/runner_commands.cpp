@@ -90,10 +90,11 @@ void Runner::start(voice_commands::Start& start, LoopReports& reports, UpdatePro
                    RetireSink& retire) noexcept
 {
     if (!accepts_start(reports, start.program_id, start.pipeline))
-        retire.retire(retired::UnusedStart{std::move(start.run_state), std::move(start.error_box)});
-    else if (const auto slot =
-                 start_voice(start.pipeline, std::move(start.run_state), std::move(start.error_box),
-                             start.trigger_key, start.overrides, false, retire))
+        retire.retire(retired::UnusedStart{std::move(start.run_state), std::move(start.error_box),
+                                           std::move(start.failure_reserve)});
+    else if (const auto slot = start_voice(start.pipeline, std::move(start.run_state),
+                                           std::move(start.error_box), std::move(start.failure_reserve),
+                                           start.trigger_key, start.overrides, false, retire))
         report_started(*slot, reports, link, retire);
     if (start.overrides.capacity() != 0)
         retire.retire(retired::UsedOverrides{std::move(start.overrides)});
@@ -104,17 +105,19 @@ void Runner::note_on(voice_commands::NoteOn& note, LoopReports& reports, UpdateP
 {
     if (!accepts_start(reports, note.program_id, note.pipeline))
     {
-        retire.retire(retired::UnusedStart{std::move(note.run_state), std::move(note.error_box)});
+        retire.retire(retired::UnusedStart{std::move(note.run_state), std::move(note.error_box),
+                                           std::move(note.failure_reserve)});
         return;
     }
     std::optional<std::size_t> slot =
         find_voice([&](const Voice& voice) { return voice.preview && voice.pipeline == note.pipeline; });
     if (slot)
-        retire.retire(retired::UnusedStart{std::move(note.run_state), std::move(note.error_box)});
+        retire.retire(retired::UnusedStart{std::move(note.run_state), std::move(note.error_box),
+                                           std::move(note.failure_reserve)});
     else
     {
         slot = start_voice(note.pipeline, std::move(note.run_state), std::move(note.error_box),
-                           note.trigger_key, {}, true, retire);
+                           std::move(note.failure_reserve), note.trigger_key, {}, true, retire);
         if (!slot)
             return;
         report_started(*slot, reports, link, retire);

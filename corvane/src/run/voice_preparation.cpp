@@ -35,6 +35,13 @@ VoiceTables runtime_voice_state(const LiveBuild& build, std::uint32_t rate)
     return tables;
 }
 
+std::unique_ptr<tarnel::run::FailureReserve> failure_reserve_for(const tarnel::program::Program& program,
+                                                                 PipelineIndex pipeline)
+{
+    (void)live_pipeline(program, pipeline); // stops on a tombstone or an index past the table
+    return std::make_unique<tarnel::run::FailureReserve>(program.call_depths[pipeline.value] + 1);
+}
+
 std::uint64_t body_length_frames(double seconds, std::uint32_t rate) noexcept
 {
     const double frames = std::ceil(seconds * static_cast<double>(rate));
@@ -69,6 +76,7 @@ base::Result<PreparedTrigger, TriggerError> PreparedTrigger::prepare(const LiveB
     PreparedTrigger prepared;
     prepared.run_state =
         tarnel::run::RunState::create(*build.program, live_pipeline(*build.program, *pipeline));
+    prepared.failure_reserve = failure_reserve_for(*build.program, *pipeline);
     prepared.overrides = std::move(overrides);
     prepared.program_id = build.program_id;
     prepared.clip = clip;
@@ -96,6 +104,7 @@ std::optional<VoiceCommand> note_on_command(const LiveBuild& build, const ClipId
     note.program_id = build.program_id;
     // Boxed here so that a voice it starts can fail without allocating on the audio thread.
     note.error_box = std::make_unique<tarnel::run::RunError>();
+    note.failure_reserve = failure_reserve_for(*build.program, *pipeline);
     return VoiceCommand(std::move(note));
 }
 

@@ -8,6 +8,7 @@
 #include "corvane/src/run/live_build.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,11 +31,16 @@ enum class TriggerError : std::uint8_t
     param_type = 3,         // an override's value does not fit its voice param
 };
 
-// A voice start made ready for a Start command, which takes its run state and overrides.
+// Room for every error layer of a failure of `pipeline`: one more frame than its deepest call chain.
+std::unique_ptr<tarnel::run::FailureReserve> failure_reserve_for(const tarnel::program::Program& program,
+                                                                 PipelineIndex pipeline);
+
+// A voice start made ready for a Start command, which takes its run state, overrides and failure reserve.
 struct PreparedTrigger
 {
     std::vector<ParamOverride> overrides;
     std::optional<tarnel::run::RunState> run_state; // present until the trigger starts a voice
+    std::unique_ptr<tarnel::run::FailureReserve> failure_reserve = nullptr;
     std::uint64_t program_id = 0;
     ClipId clip;
     std::uint64_t pipeline = 0;

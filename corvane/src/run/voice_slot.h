@@ -76,6 +76,9 @@ struct Voice
     bool preview = false; // started by a note on
     // The box its start brought for its failure's error; its failed report takes it.
     std::unique_ptr<tarnel::run::RunError> error_box = nullptr;
+    // Lent to every run of the voice. A failure ends the voice, so a used reserve retires with it and is
+    // never refilled.
+    std::unique_ptr<tarnel::run::FailureReserve> failure_reserve = nullptr;
 };
 
 struct VoiceSlot

@@ -79,6 +79,40 @@ Pipeline three_channel_pipeline(std::uint64_t block)
         .build();
 }
 
+// A voice (pipeline 0) that calls pipeline 1 over frames 2..6; pipeline 1 calls pipeline 2 over 1..3 of that,
+// whose Branch on an I32 fails.
+std::shared_ptr<const tarnel::program::Program> failing_call_program(std::uint64_t block)
+{
+    const PortType i32_uniform = atom(PrimitiveType::i32, Timing::uniform, 1);
+    const auto call_segment = [&](std::size_t callee, std::int32_t offset, std::int32_t length)
+    {
+        return Stage::Call{constant<std::int32_t>({offset}),
+                           constant<std::int32_t>({length}),
+                           {},
+                           registers({0}),
+                           {i32_uniform},
+                           {},
+                           PipelineIndex{callee},
+                           0};
+    };
+    HandProgram program;
+    program.add(HandPipeline()
+                    .inputs({f32_stream(), atom(PrimitiveType::i64, Timing::stream, 1),
+                             atom(PrimitiveType::i64, Timing::stream, 1), f32_stream()})
+                    .outputs({f32_stream(), i32_uniform, f32_stream()})
+                    .stage(call_segment(1, 2, 4))
+                    .stage(ret({input(0), constant<std::int32_t>({1}), input(0)}))
+                    .build());
+    program.add(
+        HandPipeline().outputs({i32_uniform}).stage(call_segment(2, 1, 2)).stage(ret({reg(0)})).build());
+    program.add(HandPipeline()
+                    .outputs({i32_uniform})
+                    .stage(branch(constant<std::int32_t>({1}), 1, 1))
+                    .stage(ret({segment_length()}))
+                    .build());
+    return std::make_shared<const tarnel::program::Program>(std::move(program).build(block));
+}
+
 std::shared_ptr<const tarnel::program::Program> body_program(std::uint64_t block)
 {
     HandProgram program;
@@ -416,6 +450,41 @@ TEST(AudioCallback, AFailingVoiceIsReportedAndEndedWhileOthersPlayOn)
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(tarnel::run::text(*error), "input port 0 is declared i32<1>, but the host supplied f32");
     EXPECT_EQ(fixture.runner().playing_voices(), 1u);
+}
+
+TEST(AudioCallback, AVoiceFailingInsideCallsReportsItsCallStacksWithoutAllocating)
+{
+    CallbackFixture fixture(1);
+    const auto program = failing_call_program(64);
+    fixture.swap(program);
+    fixture.send(testing::start_with_state(*program, 0, program_id, 4));
+    std::vector<float> buffer(8, 7.0f);
+    {
+        // Every error layer is built in the reserve the start brought.
+        vessik_testing::ScopedForbidAllocation no_allocation;
+        vessik_testing::ScopedForbidDeallocation no_free;
+        audio_callback(fixture.state(), {buffer.data(), buffer.size(), SampleFormat::f32}, {});
+    }
+    EXPECT_EQ(buffer, std::vector<float>(8, 0.0f));
+    std::vector<RunnerUpdate> records = fixture.take_records();
+    EXPECT_EQ(describe(records),
+              (std::vector<std::string>{"swapped 1 counted", "started 1 p0 k4", "failed 1", "ended 1"}));
+    ASSERT_EQ(records.size(), 4u);
+    const tarnel::run::RunError* error = records[2].get_if<updates::VoiceEvent>()->error.get();
+    ASSERT_NE(error, nullptr);
+    // One layer per live frame, outermost first, each with the call stack as it stood; segments in the
+    // voice's frames.
+    const std::string root = "CallFrame { pipeline: PipelineIndex(0), call_site: None, segment: 0..8 }";
+    const std::string mid = "CallFrame { pipeline: PipelineIndex(1), call_site: Some(CallSite { pipeline: "
+                            "PipelineIndex(0), stage: 0 }), segment: 2..6 }";
+    const std::string leaf = "CallFrame { pipeline: PipelineIndex(2), call_site: Some(CallSite { pipeline: "
+                             "PipelineIndex(1), stage: 0 }), segment: 3..5 }";
+    EXPECT_EQ(tarnel::run::debug_text(*error),
+              "PipelineFailed { call_stack: [" + root + "], error: PipelineFailed { call_stack: [" + root +
+                  ", " + mid + "], error: PipelineFailed { call_stack: [" + root + ", " + mid + ", " + leaf +
+                  "], error: OperandTypeMismatch { site: BranchCondition, expected: Primitive(Bool), found: "
+                  "I32(1) } } } }");
+    EXPECT_EQ(fixture.runner().playing_voices(), 0u);
 }
 
 TEST(AudioCallback, EachVoiceClaimsStreamLanesAsItsSlotThroughTheHost)

@@ -2,6 +2,8 @@
 
 #include "corvane/tests/run/runner_fixture.h"
 
+#include "corvane/src/run/voice_preparation.h"
+
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/program/program.h"
 #include "tarnel/src/run/processor.h"
@@ -76,7 +78,8 @@ RunnerCommand start_with_state(const tarnel::program::Program& program, std::uin
         pipeline,
         key,
         program_id,
-        std::make_unique<tarnel::run::RunError>()}));
+        std::make_unique<tarnel::run::RunError>(),
+        failure_reserve_for(program, tarnel::program::PipelineIndex{pipeline})}));
 }
 
 RunnerCommand swap_command(std::optional<std::uint64_t> previous, std::uint64_t program_id,

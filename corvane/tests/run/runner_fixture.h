@@ -39,7 +39,7 @@ std::shared_ptr<const tarnel::program::Program> make_program(std::size_t count,
 // A program whose pipeline 0 is a voice that plays a streamed audio clip (outputs 0 and 2 are the clip's
 // tail and audio, the active flag stays 1); its engine kinds are installed.
 std::shared_ptr<const tarnel::program::Program> streamed_clip_program(std::uint64_t block);
-// A start of `pipeline` whose run state is made for it, with an error box.
+// A start of `pipeline` whose run state and failure reserve are made for it, with an error box.
 RunnerCommand start_with_state(const tarnel::program::Program& program, std::uint64_t pipeline,
                                std::uint64_t program_id, std::uint64_t key);
 

@@ -207,6 +207,7 @@ TEST(PreparedTrigger, HoldsAFreshStateForTheClipsPipeline)
     ASSERT_TRUE(prepared.ok());
     ASSERT_TRUE(prepared->run_state.has_value());
     EXPECT_EQ(prepared->run_state->processor_states.size(), 1u); // the clip's one Latch
+    EXPECT_NE(prepared->failure_reserve, nullptr);
     EXPECT_EQ(prepared->program_id, 42u);
     EXPECT_EQ(prepared->clip, lead);
     EXPECT_EQ(prepared->pipeline, build.clip_pipeline(lead)->value);
@@ -243,6 +244,7 @@ TEST(NoteOnCommand, StandInVoiceOrNothing)
     EXPECT_EQ(note->velocity, 0.5f);
     EXPECT_EQ(note->program_id, 5u);
     EXPECT_NE(note->error_box, nullptr);
+    EXPECT_NE(note->failure_reserve, nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/error.h"
+#include "tarnel/src/run/failure_reserve.h"
 #include "tarnel/src/run/io/data.h"
 #include "tarnel/src/run/state.h"
 
@@ -125,26 +126,6 @@ struct EventCapacity
 {
     std::size_t base = 0;
     std::size_t per_frame = 0;
-};
-
-// Room for the PipelineFailed layers of one failed run, made off the audio thread: per live frame a
-// call-stack copy of `max_frames` entries and a box for the wrapped error. A failure takes from it instead of
-// the heap; once taken, refill() (off the audio thread) makes it whole again. An empty reserve leaves a
-// failure to the heap, as a run without one does.
-class FailureReserve
-{
-public:
-    explicit FailureReserve(std::size_t max_frames);
-
-    // Control thread.
-    void refill();
-    // Audio thread. A stack with room for `frames` entries and an error box, or false when none is left.
-    bool take(std::size_t frames, std::vector<CallFrame>& stack, std::unique_ptr<RunError>& box) noexcept;
-
-private:
-    std::size_t max_frames_;
-    std::vector<std::vector<CallFrame>> stacks_;
-    std::vector<std::unique_ptr<RunError>> boxes_;
 };
 
 class Machine
