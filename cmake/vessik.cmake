@@ -9,6 +9,7 @@
 set(VESSIK_ONLY "" CACHE STRING "Regex of source paths to build; empty builds everything")
 set(VESSIK_ONLY_FILE "" CACHE FILEPATH "File listing the source paths to build; empty builds everything")
 set(VESSIK_TEST_SHARDS 8 CACHE STRING "CTest entries per test executable, each running its share of the tests")
+set(VESSIK_UNITY_BATCH 0 CACHE STRING "Test and benchmark files compiled together per translation unit; 0 compiles each alone")
 
 set(vessik_only "${VESSIK_ONLY}")
 if(VESSIK_ONLY_FILE)
@@ -72,6 +73,7 @@ function(vessik_library name)
             VESSIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESSIK_TEST_DIR="${dir}/tests")
         vessik_add_test_shards(${name}_tests)
         vessik_test_compile_options(${name}_tests)
+        vessik_unity(${name}_tests)
     endif()
 
     vessik_glob(benches ${dir}/bench/*.cpp)
@@ -79,6 +81,7 @@ function(vessik_library name)
         add_executable(${name}_bench ${benches})
         target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_BENCH_LINK})
         vessik_test_compile_options(${name}_bench)
+        vessik_unity(${name}_bench)
     endif()
 endfunction()
 
@@ -103,4 +106,41 @@ function(vessik_add_test_shards target)
         set_tests_properties(${target}.${shard}of${VESSIK_TEST_SHARDS} PROPERTIES ENVIRONMENT
             "GTEST_TOTAL_SHARDS=${VESSIK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
     endforeach()
+endfunction()
+
+# Test and benchmark files are compiled a few at a time in one translation unit (a unity build): most of a
+# test file's compile time goes to the headers it shares with its neighbours. Files are grouped within their
+# folder, so adding a file regroups only its own folder. Each such file names its local namespace after its
+# path, so that files compiled together do not clash (scripts/name-local-namespaces gives them that name).
+function(vessik_unity target)
+    if(NOT VESSIK_UNITY_BATCH GREATER 0)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    # A folder of n files becomes ceil(n / batch) groups of nearly equal size.
+    foreach(source ${sources})
+        # Shared fixtures and fakes keep their own translation units: their local helpers serve the
+        # definitions that follow them.
+        if(NOT source MATCHES "_(test|bench)\\.cpp$")
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            continue()
+        endif()
+        get_filename_component(dir ${source} DIRECTORY)
+        file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+        string(MAKE_C_IDENTIFIER "${dir}" group)
+        list(APPEND groups ${group})
+        list(APPEND files_${group} ${source})
+    endforeach()
+    list(REMOVE_DUPLICATES groups)
+    foreach(group ${groups})
+        list(LENGTH files_${group} n)
+        math(EXPR batches "(${n} + ${VESSIK_UNITY_BATCH} - 1) / ${VESSIK_UNITY_BATCH}")
+        set(index 0)
+        foreach(source ${files_${group}})
+            math(EXPR batch "${index} * ${batches} / ${n}")
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}_${batch}")
+            math(EXPR index "${index} + 1")
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()

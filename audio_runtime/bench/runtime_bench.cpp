@@ -18,7 +18,7 @@
 #include <cstring>
 #include <thread>
 
-namespace
+namespace runtime_bench
 {
 
 using namespace audio_runtime::runtime;
@@ -205,4 +205,4 @@ BENCHMARK(BM_report_path_baseline);
 BENCHMARK(BM_report_path)->Arg(1)->Arg(4)->UseRealTime();
 BENCHMARK(BM_report_handler);
 
-} // namespace
+} // namespace runtime_bench

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace
+namespace json_bench
 {
 
 using base::json::field;
@@ -219,4 +219,4 @@ void BM_json_write_pretty(benchmark::State& state)
 }
 BENCHMARK(BM_json_write_pretty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace json_bench

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace alloc_counter_test
 {
 
 TEST(AllocationCounter, CountsEveryOperatorNewOnThisThread)
@@ -47,4 +47,4 @@ TEST(DeallocationCounter, CountsEveryFreeButNotNull)
         "freed memory on a path that must not free");
 }
 
-} // namespace
+} // namespace alloc_counter_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace
+namespace log_test
 {
 
 class RecordingSink final : public base::log::Sink
@@ -41,4 +41,4 @@ TEST(Log, FormatsFieldValues)
     EXPECT_EQ(base::log::format_plain(record), "WARN t: m ok=true gain=0.5 name=\"\" quote=\"a\\\"b\"");
 }
 
-} // namespace
+} // namespace log_test

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace
+namespace result_test
 {
 
 base::Result<int> parse_digit(char c)
@@ -50,4 +50,4 @@ TEST(ResultDeathTest, WrongSideAccessStops)
     EXPECT_DEATH((void)parse_digit('1').error(), "^base::Result: error\\(\\) called on a success\n");
 }
 
-} // namespace
+} // namespace result_test

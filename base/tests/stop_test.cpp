@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace stop_test
 {
 
 struct StopCase
@@ -41,4 +41,4 @@ TEST(Check, PassesWhenConditionHolds)
     SUCCEED();
 }
 
-} // namespace
+} // namespace stop_test

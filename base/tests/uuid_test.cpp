@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace
+namespace uuid_test
 {
 
 TEST(Uuid, FormatsLowerCaseHyphenated)
@@ -52,4 +52,4 @@ TEST(Uuid, EqualityAndOrderSeeEveryByte)
     }
 }
 
-} // namespace
+} // namespace uuid_test

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace compile_bench
 {
 
 using namespace tarnel;
@@ -575,4 +575,4 @@ BENCHMARK(BM_OperatorChain_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_OperatorChain_staged_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_OperatorChain)->Arg(64)->Arg(512)->Arg(4096);
 
-} // namespace
+} // namespace compile_bench

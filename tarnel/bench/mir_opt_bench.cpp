@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace
+namespace mir_opt_bench
 {
 
 using namespace tarnel;
@@ -147,4 +147,4 @@ void BM_optimise_dead_chain(benchmark::State& state)
 }
 BENCHMARK(BM_optimise_dead_chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace mir_opt_bench

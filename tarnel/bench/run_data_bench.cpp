@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
+namespace run_data_bench
 {
 
 using namespace tarnel::run::io;
@@ -116,4 +116,4 @@ BENCHMARK(BM_copy_from)->Apply(frame_ladder);
 BENCHMARK(BM_arena_zeroed_baseline)->Apply(float_ladder);
 BENCHMARK(BM_arena_zeroed)->Apply(float_ladder);
 
-} // namespace
+} // namespace run_data_bench

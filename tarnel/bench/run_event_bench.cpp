@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace run_event_bench
 {
 
 using namespace tarnel::run::io;
@@ -120,4 +120,4 @@ BENCHMARK(BM_event_seal)->Apply(event_ladder);
 BENCHMARK(BM_event_in_order_baseline)->Apply(event_ladder);
 BENCHMARK(BM_event_in_order)->Apply(event_ladder);
 
-} // namespace
+} // namespace run_event_bench

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace run_machine_bench
 {
 
 using namespace tarnel::run;
@@ -401,4 +401,4 @@ BENCHMARK(BM_MixedChain)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_BuildShaped_baseline);
 BENCHMARK(BM_BuildShaped)->Args({128, 0})->Args({128, 1});
 
-} // namespace
+} // namespace run_machine_bench

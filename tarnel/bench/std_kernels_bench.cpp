@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace std_kernels_bench
 {
 
 using tarnel::data_type::primitive_type_of;
@@ -416,4 +416,4 @@ BENCHMARK(BM_RmsFrameOrderSum) TARNEL_BLOCKS;
 BENCHMARK(BM_Peak_baseline) TARNEL_BLOCKS;
 BENCHMARK(BM_Peak) TARNEL_BLOCKS;
 
-} // namespace
+} // namespace std_kernels_bench

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace layering_test
 {
 
 // Bottom first. A folder not listed takes the rank of its nearest listed parent (run/io is run's).
@@ -68,4 +68,4 @@ TEST(Layering, EveryFolderIncludesOnlyFoldersBelowIt)
     EXPECT_GT(files, 100u);
 }
 
-} // namespace
+} // namespace layering_test

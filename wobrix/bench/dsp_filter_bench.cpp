@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace dsp_filter_bench
 {
 
 using wobrix::core::filter::first_order::OnePole;
@@ -115,4 +115,4 @@ BENCHMARK(BM_one_pole)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_state_variable_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_state_variable)->Arg(64)->Arg(512)->Arg(4096);
 
-} // namespace
+} // namespace dsp_filter_bench

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace dsp_peak_bench
 {
 
 constexpr std::uint32_t rate = 44100;
@@ -110,4 +110,4 @@ void BM_peak_cache_build(benchmark::State& state)
 BENCHMARK(BM_peak_cache_build_baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_peak_cache_build)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace dsp_peak_bench

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace
+namespace dsp_poly_bench
 {
 
 using wobrix::core::Control;
@@ -112,4 +112,4 @@ void BM_poly_16_voices(benchmark::State& state)
 BENCHMARK(BM_poly_16_voices_baseline)->Arg(64)->Arg(480);
 BENCHMARK(BM_poly_16_voices)->Arg(64)->Arg(480);
 
-} // namespace
+} // namespace dsp_poly_bench

@@ -22,7 +22,7 @@ extern "C"
 #include <string>
 #include <vector>
 
-namespace
+namespace format_reader_bench
 {
 
 constexpr int sample_rate = 44100;
@@ -253,4 +253,4 @@ void BM_format_reader(benchmark::State& state)
 BENCHMARK(BM_format_reader_baseline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_format_reader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace format_reader_bench

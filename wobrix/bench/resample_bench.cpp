@@ -17,7 +17,7 @@
 #include <numbers>
 #include <vector>
 
-namespace
+namespace resample_bench
 {
 
 using wobrix::core::resample::RationalResampler;
@@ -301,4 +301,4 @@ void BM_resample_stream(benchmark::State& state)
 }
 BENCHMARK(BM_resample_stream)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace resample_bench

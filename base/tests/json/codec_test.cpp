@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-namespace
+namespace json_codec_test
 {
 
 using base::json::Flavour;
@@ -197,4 +197,4 @@ TEST(Containers, ReadListsOptionalsAndOrderedMaps)
     EXPECT_EQ(string_list.error().message, "invalid type: integer `1`, expected a string at line 1 column 7");
 }
 
-} // namespace
+} // namespace json_codec_test

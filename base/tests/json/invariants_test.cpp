@@ -4,7 +4,7 @@
 
 #include <variant>
 
-namespace
+namespace json_invariants_test
 {
 
 enum class Layout
@@ -59,4 +59,4 @@ TEST(JsonInvariantsDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace json_invariants_test

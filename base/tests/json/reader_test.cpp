@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace
+namespace json_reader_test
 {
 
 struct SyntaxCase
@@ -166,4 +166,4 @@ TEST(Reader, WalksArraysAndObjectsWithKeys)
     EXPECT_TRUE(reader.finish().ok());
 }
 
-} // namespace
+} // namespace json_reader_test

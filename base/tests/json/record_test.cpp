@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace
+namespace json_record_test
 {
 
 using base::json::Flavour;
@@ -293,4 +293,4 @@ TEST(DefaultedAndOmissibleFields, ReadTheirAbsentValuesAndStillRefuseNull)
     EXPECT_TRUE(base::json::read_text<Misdeclared>("[null,null]").ok());
 }
 
-} // namespace
+} // namespace json_record_test

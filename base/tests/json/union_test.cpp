@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-namespace
+namespace json_union_test
 {
 
 using base::json::Flavour;
@@ -404,4 +404,4 @@ TEST(PlainEnum, ReadsNamesFromTextAsUnitVariants)
     check_text<ChannelLayout>(std::begin(plain_text_cases), std::end(plain_text_cases));
 }
 
-} // namespace
+} // namespace json_union_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace json_value_test
 {
 
 using Kind = base::json::Value::Kind;
@@ -55,4 +55,4 @@ TEST(Value, RefusesTrailingDataLikeTheReader)
     EXPECT_EQ(tree.error().message, "trailing characters at line 2 column 1");
 }
 
-} // namespace
+} // namespace json_value_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-namespace
+namespace json_writer_test
 {
 
 using base::json::variant;
@@ -370,4 +370,4 @@ TEST(Writer, RoundTripGivesEqualRecords)
     }
 }
 
-} // namespace
+} // namespace json_writer_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_build_death_test
 {
 
 using namespace corvane::document;
@@ -93,4 +93,4 @@ TEST(CompileDocumentDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace build_build_death_test

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_build_test
 {
 
 using namespace corvane::document;
@@ -534,4 +534,4 @@ TEST(ParamRegistry, KeysKeepTheirIdsAndTheCounterOnlyGrows)
     EXPECT_EQ(registry.counter(), 2u);
 }
 
-} // namespace
+} // namespace build_build_test

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_clip_compiler_death_test
 {
 
 using namespace corvane::document;
@@ -143,4 +143,4 @@ TEST(ClipCompilerDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace build_clip_compiler_death_test

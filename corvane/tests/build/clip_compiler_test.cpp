@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_clip_compiler_test
 {
 
 using namespace corvane::document;
@@ -722,4 +722,4 @@ TEST(CompileClip, AModulationWhoseSourceIsGoneLeavesTheClipOut)
     }
 }
 
-} // namespace
+} // namespace build_clip_compiler_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_clip_mixer_test
 {
 
 using namespace corvane::document;
@@ -368,4 +368,4 @@ TEST(CompileClip, ADanglingInstanceEndsTheCompileBeforeLaterInstancesAreBound)
     EXPECT_EQ(registry.counter(), 0u);
 }
 
-} // namespace
+} // namespace build_clip_mixer_test

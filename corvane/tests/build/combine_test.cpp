@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-namespace
+namespace build_combine_test
 {
 
 using corvane::build::channel_value_type;
@@ -76,4 +76,4 @@ TEST(Combine, FunctionReturningTheNeutralValueLowers)
     }
 }
 
-} // namespace
+} // namespace build_combine_test

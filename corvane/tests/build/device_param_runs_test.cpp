@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_device_param_runs_test
 {
 
 using namespace corvane::document;
@@ -179,4 +179,4 @@ TEST(ModulationMappings, BasesAndModulationsAreWidenedSummedAndClamped)
     }
 }
 
-} // namespace
+} // namespace build_device_param_runs_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_device_params_test
 {
 
 using namespace corvane::document;
@@ -203,4 +203,4 @@ TEST(ModulationMappings, ASourceWithoutAValueEndsTheWalkAfterTheParametersBefore
     }
 }
 
-} // namespace
+} // namespace build_device_params_test

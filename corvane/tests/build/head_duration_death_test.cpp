@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_head_duration_death_test
 {
 
 using namespace corvane::document;
@@ -189,4 +189,4 @@ TEST(HeadDurationDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace build_head_duration_death_test

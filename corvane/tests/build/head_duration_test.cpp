@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_head_duration_test
 {
 
 using namespace corvane::document;
@@ -638,4 +638,4 @@ TEST(HeadFunction, AMissingSourceIsPassedUpAndNothingIsKept)
     EXPECT_EQ(bpm.error(), Source::input(ghost));
 }
 
-} // namespace
+} // namespace build_head_duration_test

@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-namespace
+namespace build_mixer_devices_test
 {
 
 using namespace corvane_test::mixer_names;
@@ -131,4 +131,4 @@ TEST(MixerDevices, ASendIntoARemovedChannelLeavesTheClipOutUnderTheSender)
     }
 }
 
-} // namespace
+} // namespace build_mixer_devices_test

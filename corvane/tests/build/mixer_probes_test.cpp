@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_mixer_probes_test
 {
 
 using namespace corvane_test::mixer_names;
@@ -166,4 +166,4 @@ TEST(MixerProbes, ShuffledDocumentsGiveTheSameProbeList)
     }
 }
 
-} // namespace
+} // namespace build_mixer_probes_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_naming_test
 {
 
 using namespace corvane::build;
@@ -111,4 +111,4 @@ TEST(Naming, StateKeysReadTheLowBytesAndNeverZero)
     }
 }
 
-} // namespace
+} // namespace build_naming_test

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace
+namespace build_playing_states_test
 {
 
 using tarnel::data_type::PrimitiveType;
@@ -62,4 +62,4 @@ TEST(PlayingStates, ReportTheStopInTheFirstQuietBlockOnlyOncePerRun)
     }
 }
 
-} // namespace
+} // namespace build_playing_states_test

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace
+namespace build_shared_records_test
 {
 
 using namespace corvane::build;
@@ -102,4 +102,4 @@ TEST(SharedRecords, DepthKeysAreEqualByClipTargetAndSource)
         rates.emplace(ModulatorParamKey{clip, lfo, ModulatorParamId::checked("bipolar")}, ParamId(8)).second);
 }
 
-} // namespace
+} // namespace build_shared_records_test

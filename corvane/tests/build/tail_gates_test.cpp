@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_tail_gates_test
 {
 
 using namespace corvane::document;
@@ -201,4 +201,4 @@ TEST(TailGates, KeepTheStageAtOneWhileTheDelaySoundsAfterTheCoreStops)
     }
 }
 
-} // namespace
+} // namespace build_tail_gates_test

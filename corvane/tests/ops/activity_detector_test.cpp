@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace ops_activity_detector_test
 {
 
 using namespace corvane_test;
@@ -168,4 +168,4 @@ TEST_F(ActivityDetector, HoldComesFromTheRateAndHoldTime)
     EXPECT_EQ(state_of(nan_hold).countdown(0), 1u);
 }
 
-} // namespace
+} // namespace ops_activity_detector_test

@@ -15,7 +15,7 @@
 #include <limits>
 #include <optional>
 
-namespace
+namespace ops_audio_clip_death_test
 {
 
 using namespace corvane_test;
@@ -253,4 +253,4 @@ TEST(AudioClipDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_audio_clip_death_test

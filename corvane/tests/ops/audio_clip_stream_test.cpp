@@ -16,7 +16,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace ops_audio_clip_stream_test
 {
 
 namespace pool = wobrix::io::stream::pool;
@@ -316,5 +316,5 @@ TEST(AudioClipStreamTest, ReportsEachStarvationOnce)
         ASSERT_EQ(pair.streamed.views.sample(k), pair.loaded.views.sample(k)) << "frame " << k;
 }
 
-} // namespace
+} // namespace ops_audio_clip_stream_test
 } // namespace corvane_test

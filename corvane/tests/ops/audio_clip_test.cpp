@@ -11,7 +11,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace ops_audio_clip_test
 {
 
 using corvane::ops::ClipMode;
@@ -305,5 +305,5 @@ TEST(AudioClipStateTest, DestructionGivesBackOnlyAnUnchangedClaimWord)
     }
 }
 
-} // namespace
+} // namespace ops_audio_clip_test
 } // namespace corvane_test

@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-namespace
+namespace ops_bitcrusher_test
 {
 
 using namespace corvane_test;
@@ -277,4 +277,4 @@ TEST_F(Bitcrusher, DryMixPassesTheInputWhileThePhaseRuns)
         });
 }
 
-} // namespace
+} // namespace ops_bitcrusher_test

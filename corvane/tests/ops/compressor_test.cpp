@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-namespace
+namespace ops_compressor_test
 {
 
 using namespace corvane_test;
@@ -432,4 +432,4 @@ TEST_F(Compressor, NaNAndInfiniteSamplesDoNotTakeTheDetector)
     EXPECT_NEAR(std::fabs(r.out.values[2 * 4799]), amplitude(-15.0f), 1e-5f);
 }
 
-} // namespace
+} // namespace ops_compressor_test

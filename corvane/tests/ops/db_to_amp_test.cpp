@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace ops_db_to_amp_test
 {
 
 using namespace corvane_test;
@@ -143,4 +143,4 @@ TEST_F(DbToAmp, FullEventBufferCountsWhatItDrops)
     EXPECT_EQ(out.payload[1], reference(-20.0f));
 }
 
-} // namespace
+} // namespace ops_db_to_amp_test

@@ -11,7 +11,7 @@
 #include <functional>
 #include <limits>
 
-namespace
+namespace ops_delay_death_test
 {
 
 using namespace corvane_test;
@@ -128,4 +128,4 @@ TEST(DelayKindsDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_delay_death_test

@@ -13,7 +13,7 @@
 #include <limits>
 #include <random>
 
-namespace
+namespace ops_delay_test
 {
 
 using namespace corvane_test;
@@ -273,4 +273,4 @@ TEST_F(Delay, ReadStopsThreeSamplesShortOfTheLineEnd)
     EXPECT_EQ(corvane::ops::read_delay(short_line, 1.0f), 4.0f);
 }
 
-} // namespace
+} // namespace ops_delay_test

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-namespace
+namespace ops_distortion_curve_test
 {
 
 using corvane::ops::DistortionCurve;
@@ -177,4 +177,4 @@ TEST(DistortionCurves, CodeRoundsHalfAwayFromZeroAndClamps)
     }
 }
 
-} // namespace
+} // namespace ops_distortion_curve_test

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace
+namespace ops_distortion_death_test
 {
 
 using namespace corvane_test;
@@ -164,4 +164,4 @@ TEST(DistortionBitcrusherDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_distortion_death_test

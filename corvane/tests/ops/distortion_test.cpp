@@ -12,7 +12,7 @@
 #include <numbers>
 #include <random>
 
-namespace
+namespace ops_distortion_test
 {
 
 using namespace corvane_test;
@@ -378,4 +378,4 @@ TEST_F(Distortion, UniformParametersAndStreamsOfThemAgree)
         });
 }
 
-} // namespace
+} // namespace ops_distortion_test

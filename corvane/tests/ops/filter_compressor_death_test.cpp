@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace
+namespace ops_filter_compressor_death_test
 {
 
 using namespace corvane_test;
@@ -139,4 +139,4 @@ TEST(FilterCompressorDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_filter_compressor_death_test

@@ -12,7 +12,7 @@
 #include <numbers>
 #include <random>
 
-namespace
+namespace ops_filter_test
 {
 
 using namespace corvane_test;
@@ -317,4 +317,4 @@ TEST_F(Filter, NaNParametersLeaveStateAndOutputFinite)
         }
 }
 
-} // namespace
+} // namespace ops_filter_test

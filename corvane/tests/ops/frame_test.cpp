@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace ops_frame_test
 {
 
 using namespace corvane_test;
@@ -169,4 +169,4 @@ TEST(RunHost, IsTheContextsHostAndGivesPreviewEventsOnce)
     EXPECT_TRUE(host.take_preview_events().empty());
 }
 
-} // namespace
+} // namespace ops_frame_test

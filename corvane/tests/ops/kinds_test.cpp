@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-namespace
+namespace ops_kinds_test
 {
 
 using namespace corvane_test;
@@ -87,4 +87,4 @@ TEST_F(EngineKindsDeathTest, AnotherTableAfterCorvanesStops)
                  stop_pattern("the engine kinds are installed once; a different table was installed before"));
 }
 
-} // namespace
+} // namespace ops_kinds_test

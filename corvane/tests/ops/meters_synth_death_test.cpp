@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace
+namespace ops_meters_synth_death_test
 {
 
 using namespace corvane_test;
@@ -309,4 +309,4 @@ TEST(MetersSynthDeathTest, StopsWithExactMessage)
         }
 }
 
-} // namespace
+} // namespace ops_meters_synth_death_test

@@ -17,7 +17,7 @@
 #include <numbers>
 #include <random>
 
-namespace
+namespace ops_mod_delay_test
 {
 
 using namespace corvane_test;
@@ -410,4 +410,4 @@ TEST_F(ModDelay, ParametersAsStreamsOfOneValueMatchUniforms)
         });
 }
 
-} // namespace
+} // namespace ops_mod_delay_test

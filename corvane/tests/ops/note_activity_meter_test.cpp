@@ -11,7 +11,7 @@
 #include <limits>
 #include <map>
 
-namespace
+namespace ops_note_activity_meter_test
 {
 
 using namespace corvane_test;
@@ -174,4 +174,4 @@ TEST(NoteActivityLevel, ScalesVelocityToOneTo127)
     }
 }
 
-} // namespace
+} // namespace ops_note_activity_meter_test

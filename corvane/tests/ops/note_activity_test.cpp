@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace
+namespace ops_note_activity_test
 {
 
 using namespace corvane::ops;
@@ -125,4 +125,4 @@ TEST(NoteActivityDeathTest, PitchOutsideTheReading)
     }
 }
 
-} // namespace
+} // namespace ops_note_activity_test

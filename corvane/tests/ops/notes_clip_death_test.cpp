@@ -12,7 +12,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace ops_notes_clip_death_test
 {
 
 // One frame of a notes clip with `notes_output` as its notes view and `state` as its state.
@@ -74,5 +74,5 @@ TEST(NotesClipDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_notes_clip_death_test
 } // namespace corvane_test

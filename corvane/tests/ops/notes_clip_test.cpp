@@ -13,7 +13,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace ops_notes_clip_test
 {
 
 using corvane::ops::mix_key;
@@ -283,5 +283,5 @@ TEST(NotesClip, FindByBeatNeedsAllFiveFieldsEqual)
     EXPECT_EQ(corvane::ops::notes_find_by_beat(with_nan[0], with_nan), nullptr);
 }
 
-} // namespace
+} // namespace ops_notes_clip_test
 } // namespace corvane_test

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace
+namespace ops_ops_death_test
 {
 
 using namespace corvane_test;
@@ -255,4 +255,4 @@ TEST(OpsDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_ops_death_test

@@ -10,7 +10,7 @@
 #include <limits>
 #include <numbers>
 
-namespace
+namespace ops_pan_test
 {
 
 using namespace corvane_test;
@@ -179,4 +179,4 @@ TEST_F(Pan, UniformPanAndStreamOfItAgree)
         });
 }
 
-} // namespace
+} // namespace ops_pan_test

@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace
+namespace ops_position_test
 {
 
 using namespace corvane_test;
@@ -129,4 +129,4 @@ TEST_F(Position, ResetStateStartsOverAtZero)
     EXPECT_FALSE(state.started);
 }
 
-} // namespace
+} // namespace ops_position_test

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace ops_subtractive_test
 {
 
 using namespace corvane_test;
@@ -487,4 +487,4 @@ TEST(SynthCode, RoundsHalvesAwayFromZeroAndLimits)
     }
 }
 
-} // namespace
+} // namespace ops_subtractive_test

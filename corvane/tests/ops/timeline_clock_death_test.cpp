@@ -18,7 +18,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace ops_timeline_clock_death_test
 {
 
 // A one-channel uniform Bool output; vector<bool> has no span.
@@ -85,5 +85,5 @@ TEST(TimelineClockDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_timeline_clock_death_test
 } // namespace corvane_test

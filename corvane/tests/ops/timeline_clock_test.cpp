@@ -18,7 +18,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace ops_timeline_clock_test
 {
 
 // A one-channel uniform Bool output; vector<bool> has no span.
@@ -205,5 +205,5 @@ TEST(TimelineClock, EmptyBlockRepeatsTheStateAndResetStartsOver)
     EXPECT_EQ(clock.rate, 0.0f);
 }
 
-} // namespace
+} // namespace ops_timeline_clock_test
 } // namespace corvane_test

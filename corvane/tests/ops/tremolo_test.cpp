@@ -12,7 +12,7 @@
 #include <numbers>
 #include <random>
 
-namespace
+namespace ops_tremolo_test
 {
 
 using namespace corvane_test;
@@ -175,4 +175,4 @@ TEST_F(Tremolo, DenseParametersAndAResetReplay)
         });
 }
 
-} // namespace
+} // namespace ops_tremolo_test

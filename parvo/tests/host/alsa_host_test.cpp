@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace host_alsa_host_test
 {
 
 using namespace parvo::host;
@@ -144,4 +144,4 @@ TEST_P(AlsaError, MapsGoneDeviceToNotAvailable)
 INSTANTIATE_TEST_SUITE_P(Cases, AlsaError, testing::ValuesIn(error_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace host_alsa_host_test

@@ -23,7 +23,7 @@
 
 #include <unistd.h>
 
-namespace
+namespace host_alsa_pulse_test
 {
 
 using namespace parvo::host;
@@ -181,4 +181,4 @@ TEST_F(AlsaPulse, KeepsPlayingAfterUnderrun)
     EXPECT_EQ(counts->errors.load(std::memory_order_relaxed), 0u);
 }
 
-} // namespace
+} // namespace host_alsa_pulse_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace host_audio_thread_test
 {
 
 using parvo::host::AudioThread;
@@ -101,4 +101,4 @@ TEST(AudioThreadDeathTest, RunsAtNormalPriorityWithOneWarningWhereRealTimeIsRefu
     EXPECT_EXIT(start_without_realtime_rights(), testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+} // namespace host_audio_thread_test

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace host_fake_host_test
 {
 
 using namespace parvo::host;
@@ -312,4 +312,4 @@ TEST(PlatformErrorJoined, ReadsAsTheWholeTextWithoutAllocating)
     }
 }
 
-} // namespace
+} // namespace host_fake_host_test

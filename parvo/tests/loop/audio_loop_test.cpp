@@ -21,7 +21,7 @@
 
 namespace parvo::loop
 {
-namespace
+namespace loop_audio_loop_test
 {
 
 using namespace std::chrono_literals;
@@ -350,5 +350,5 @@ TEST(AudioLoop, StartStopSendsAndLossesFromThreeThreadsEndWithoutDeadlock)
         EXPECT_TRUE(stream->is_released());
 }
 
-} // namespace
+} // namespace loop_audio_loop_test
 } // namespace parvo::loop

@@ -12,7 +12,7 @@
 
 namespace parvo::loop
 {
-namespace
+namespace loop_worker_test
 {
 
 using corvane::run::RunnerCommand;
@@ -86,5 +86,5 @@ TEST(AudioLoopWorker, ADeviceLossStopsItsStreamAndThePassAfterDrainsItsRings)
     EXPECT_EQ(batches, std::vector<std::string>{"gone run 7 dropped 2 stopped 1"});
 }
 
-} // namespace
+} // namespace loop_worker_test
 } // namespace parvo::loop

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace output_config_test
 {
 
 using namespace parvo::output;
@@ -449,4 +449,4 @@ TEST_P(StreamBuildError, MapsRefusalToRequest)
 INSTANTIATE_TEST_SUITE_P(Cases, StreamBuildError, testing::ValuesIn(refusal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace output_config_test

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace
+namespace output_device_test
 {
 
 using namespace parvo::output;
@@ -150,4 +150,4 @@ TEST(DefaultOutputDeviceId, IsDefaultDevicesIdentifierOrNone)
     }
 }
 
-} // namespace
+} // namespace output_device_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace output_errors_test
 {
 
 using namespace parvo::output;
@@ -69,4 +69,4 @@ TEST_P(ErrorText, IsWhole)
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorText, testing::ValuesIn(text_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace output_errors_test

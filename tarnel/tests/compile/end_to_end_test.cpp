@@ -15,7 +15,7 @@
 
 namespace tarnel_test
 {
-namespace
+namespace compile_end_to_end_test
 {
 
 using namespace tarnel;
@@ -203,5 +203,5 @@ TEST(EndToEnd, LoopBranchAndSegmentCallOverSeveralBlocks)
     }
 }
 
-} // namespace
+} // namespace compile_end_to_end_test
 } // namespace tarnel_test

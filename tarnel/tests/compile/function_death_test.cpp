@@ -10,7 +10,7 @@
 
 namespace tarnel_test::codegen
 {
-namespace
+namespace compile_function_death_test
 {
 
 using vessik_testing::stop_pattern;
@@ -90,5 +90,5 @@ TEST(FunctionCompilerDeathTest, StopsWithTheExactMessage)
     }
 }
 
-} // namespace
+} // namespace compile_function_death_test
 } // namespace tarnel_test::codegen

@@ -41,6 +41,11 @@ using program::Stage;
 using program::StageOperand;
 
 using namespace mir_support;
+// The run and program test helpers have functions of these names in tarnel_test; here the MIR builder's are
+// meant.
+using mir_support::atom;
+using mir_support::constant;
+using mir_support::f32_stream;
 inline const PortType unit = unit_uniform;
 using MirBuilder = FunctionBuilder;
 

@@ -7,7 +7,7 @@
 
 namespace tarnel_test::codegen
 {
-namespace
+namespace compile_function_test
 {
 
 using Lines = std::vector<std::string>;
@@ -345,5 +345,5 @@ TEST(FunctionCompiler, AnnotationsFollowTheStageOutputTheyDefine)
     EXPECT_EQ(compiled->stage_maps.instruction_stages.at({1, BlockId(0)}), 2u);
 }
 
-} // namespace
+} // namespace compile_function_test
 } // namespace tarnel_test::codegen

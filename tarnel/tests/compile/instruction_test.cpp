@@ -7,7 +7,7 @@
 
 namespace tarnel_test::codegen
 {
-namespace
+namespace compile_instruction_test
 {
 
 using program::PipelineBuilder;
@@ -317,5 +317,5 @@ TEST_F(InstructionCompiler, OperandErrorsNameTheirInstructionKind)
     EXPECT_EQ(stages.stage_count(), 0u);
 }
 
-} // namespace
+} // namespace compile_instruction_test
 } // namespace tarnel_test::codegen

@@ -10,7 +10,7 @@
 
 namespace tarnel_test::codegen
 {
-namespace
+namespace compile_module_compiler_test
 {
 
 using compile::ModuleCompiler;
@@ -470,5 +470,5 @@ TEST(ModuleCompiler, AModuleWithoutParametersHasAnEmptyParameterList)
     EXPECT_TRUE(program->parameter_indices.empty());
 }
 
-} // namespace
+} // namespace compile_module_compiler_test
 } // namespace tarnel_test::codegen

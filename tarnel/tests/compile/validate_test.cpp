@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace compile_validate_test
 {
 
 using namespace tarnel_test;
@@ -210,4 +210,4 @@ TEST(ValidateDeathTest, RegisterPastTheCountStops)
                  vessik_testing::stop_pattern("index out of bounds: the len is 1 but the index is 4"));
 }
 
-} // namespace
+} // namespace compile_validate_test

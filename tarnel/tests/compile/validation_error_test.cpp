@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace compile_validation_error_test
 {
 
 using namespace tarnel::compile;
@@ -99,4 +99,4 @@ TEST(ValidationErrorDebugText, NamesEachOperandKindWithASource)
     }
 }
 
-} // namespace
+} // namespace compile_validation_error_test

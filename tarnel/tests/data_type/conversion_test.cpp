@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace
+namespace data_type_conversion_test
 {
 
 using tarnel::data_type::ElementVec;
@@ -164,4 +164,4 @@ TEST(ElementVecConvertTable, EmptyVectorsConvertToEmptyVectors)
     EXPECT_TRUE(result->eq(ElementVec::zeroed(PrimitiveType::i32, 0)));
 }
 
-} // namespace
+} // namespace data_type_conversion_test

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-namespace
+namespace data_type_data_type_death_test
 {
 
 using tarnel::data_type::ElementVec;
@@ -63,4 +63,4 @@ TEST(DataTypeDeathTest, StopsWithExactMessages)
     }
 }
 
-} // namespace
+} // namespace data_type_data_type_death_test

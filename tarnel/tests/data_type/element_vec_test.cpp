@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace
+namespace data_type_element_vec_test
 {
 
 using tarnel::data_type::ElementVec;
@@ -249,4 +249,4 @@ TEST(ElementVecOwnership, BytesAreTheElementsInMemoryOrder)
     EXPECT_TRUE(ElementVec::unit(5).bytes().empty());
 }
 
-} // namespace
+} // namespace data_type_element_vec_test

@@ -7,7 +7,7 @@
 #include <bit>
 #include <limits>
 
-namespace
+namespace data_type_scalar_test
 {
 
 using tarnel::data_type::PrimitiveType;
@@ -64,4 +64,4 @@ TEST(ScalarConstants, ZeroAndOneOfEachType)
     EXPECT_EQ(Scalar::one(PrimitiveType::f64), Scalar::f64(1.0));
 }
 
-} // namespace
+} // namespace data_type_scalar_test

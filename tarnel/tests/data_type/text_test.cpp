@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-namespace
+namespace data_type_text_test
 {
 
 using namespace tarnel::data_type;
@@ -154,4 +154,4 @@ TEST(VocabularyText, PrintsFixedForms)
     }
 }
 
-} // namespace
+} // namespace data_type_text_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace
+namespace data_type_ty_test
 {
 
 using tarnel::data_type::DataType;
@@ -73,4 +73,4 @@ TEST(TyCollectLeaves, AppendsAfterWhatTheListHolds)
     EXPECT_EQ(out, (std::vector<DataType>{stereo, boolean, f32}));
 }
 
-} // namespace
+} // namespace data_type_ty_test

@@ -6,7 +6,7 @@
 
 namespace tarnel::hir
 {
-namespace
+namespace hir_builder_test
 {
 
 const Ty f32_stream = Ty::scalar(PrimitiveType::f32, Timing::stream);
@@ -168,5 +168,5 @@ TEST(HirBuilder, FinishMovesEverythingIntoTheFunction)
     EXPECT_EQ(function.body.values, (std::vector<ExprId>{bound}));
 }
 
-} // namespace
+} // namespace hir_builder_test
 } // namespace tarnel::hir

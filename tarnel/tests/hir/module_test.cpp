@@ -6,7 +6,7 @@
 
 namespace tarnel::hir
 {
-namespace
+namespace hir_module_test
 {
 
 HirFunction named(std::string name)
@@ -102,5 +102,5 @@ TEST(Origin, KeepsEightItemsInlineThenSpillsInOrder)
     EXPECT_NE((Origin{item(3), item(4)}), (Origin{item(4), item(3)}));
 }
 
-} // namespace
+} // namespace hir_module_test
 } // namespace tarnel::hir

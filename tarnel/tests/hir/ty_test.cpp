@@ -8,7 +8,7 @@
 
 namespace tarnel::hir
 {
-namespace
+namespace hir_ty_test
 {
 
 constexpr PrimitiveType f32 = PrimitiveType::f32;
@@ -142,5 +142,5 @@ TEST(HirTyDeathTest, StopsOnBrokenGuarantees)
     }
 }
 
-} // namespace
+} // namespace hir_ty_test
 } // namespace tarnel::hir

@@ -10,7 +10,7 @@
 
 namespace tarnel::mir
 {
-namespace
+namespace mir_function_test
 {
 
 const PortType f32_uniform = ops::AtomType{PrimitiveType::f32, std::nullopt, Timing::uniform};
@@ -318,5 +318,5 @@ TEST(MirFunctionDeathTest, StopsOnBrokenGuarantees)
     }
 }
 
-} // namespace
+} // namespace mir_function_test
 } // namespace tarnel::mir

@@ -7,7 +7,7 @@
 
 namespace tarnel::mir
 {
-namespace
+namespace mir_print_test
 {
 
 PortType atom(PrimitiveType element, ops::Width width, Timing timing)
@@ -182,5 +182,5 @@ bb0:
     EXPECT_EQ(print_function(f), expected);
 }
 
-} // namespace
+} // namespace mir_print_test
 } // namespace tarnel::mir

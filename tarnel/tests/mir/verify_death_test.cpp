@@ -15,7 +15,7 @@
 
 namespace tarnel::mir
 {
-namespace
+namespace mir_verify_death_test
 {
 
 using namespace tarnel_test::mir_support;
@@ -105,5 +105,5 @@ TEST(VerifyDeathTest, AStepThatLeavesAFaultStopsWithItsName)
     }
 }
 
-} // namespace
+} // namespace mir_verify_death_test
 } // namespace tarnel::mir

@@ -12,7 +12,7 @@
 
 namespace tarnel::mir
 {
-namespace
+namespace mir_verify_test
 {
 
 using namespace tarnel_test::mir_support;
@@ -382,5 +382,5 @@ TEST(Verify, AcceptsJoinsLoopsAndUnreachableBlocks)
     EXPECT_TRUE(diamond.ok()) << (diamond.ok() ? "" : diamond.error());
 }
 
-} // namespace
+} // namespace mir_verify_test
 } // namespace tarnel::mir

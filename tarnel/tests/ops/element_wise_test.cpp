@@ -12,7 +12,7 @@
 
 namespace tarnel::ops
 {
-namespace
+namespace ops_element_wise_test
 {
 
 using data_type::PrimitiveType;
@@ -119,5 +119,5 @@ TEST(ElementWiseConstants, InputKeepsTheSignatureEntry)
     EXPECT_EQ(op.input_port(1).port, PortType(signature.inputs[1]));
 }
 
-} // namespace
+} // namespace ops_element_wise_test
 } // namespace tarnel::ops

@@ -15,7 +15,7 @@
 
 namespace tarnel::ops
 {
-namespace
+namespace ops_operator_ports_test
 {
 
 using data_type::PrimitiveType;
@@ -361,5 +361,5 @@ TEST(OperatorPortsDeathTest, StopsWithTheExactMessage)
     }
 }
 
-} // namespace
+} // namespace ops_operator_ports_test
 } // namespace tarnel::ops

@@ -10,7 +10,7 @@
 
 namespace tarnel::ops
 {
-namespace
+namespace ops_operator_test
 {
 
 using data_type::PrimitiveType;
@@ -73,5 +73,5 @@ TEST(OperatorClone, EqualInEveryPayloadField)
     EXPECT_NE(Operator(Filter{true}), Operator(Delay{true})) << "kinds with the same payload shape differ";
 }
 
-} // namespace
+} // namespace ops_operator_test
 } // namespace tarnel::ops

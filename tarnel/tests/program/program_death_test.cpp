@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace
+namespace program_program_death_test
 {
 
 using namespace tarnel_test;
@@ -161,4 +161,4 @@ INSTANTIATE_TEST_SUITE_P(Stops, ProgramDeathTest, testing::ValuesIn(stop_cases),
                          [](const testing::TestParamInfo<StopCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace program_program_death_test

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace
+namespace program_program_test
 {
 
 using namespace tarnel_test;
@@ -361,4 +361,4 @@ TEST(CanKeepVoice, CallCycleEndsTheWalk)
                                                  PipelineIndex{0}, signature_of));
 }
 
-} // namespace
+} // namespace program_program_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace program_stage_test
 {
 
 using namespace tarnel_test;
@@ -114,4 +114,4 @@ TEST(StageOperand, FindsRegistersAndParametersThroughRepeats)
     }
 }
 
-} // namespace
+} // namespace program_stage_test

@@ -14,7 +14,7 @@
 #include <limits>
 #include <numbers>
 
-namespace
+namespace std_arithmetic_test
 {
 
 using namespace kernel_test;
@@ -580,4 +580,4 @@ INSTANTIATE_TEST_SUITE_P(
                               "index 0 out of range for 0 elements"}),
     [](const testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_arithmetic_test

@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-namespace
+namespace std_clamp_test
 {
 
 using namespace kernel_test;
@@ -205,4 +205,4 @@ INSTANTIATE_TEST_SUITE_P(
                   "typecheck-unreachable: Event has no flat mutable slice view"}),
     [](const testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_clamp_test

@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-namespace
+namespace std_compare_test
 {
 
 using namespace kernel_test;
@@ -326,4 +326,4 @@ INSTANTIATE_TEST_SUITE_P(
                   "index 0 out of range for 0 elements"}),
     [](const testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_compare_test

@@ -15,7 +15,7 @@
 
 namespace processor_test
 {
-namespace
+namespace std_event_test
 {
 
 using tarnel::standard::event_merge;
@@ -124,5 +124,5 @@ INSTANTIATE_TEST_SUITE_P(EventMerge, EventMergeDeathTest, testing::ValuesIn(even
                          [](const testing::TestParamInfo<DeathCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_event_test
 } // namespace processor_test

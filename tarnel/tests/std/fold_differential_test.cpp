@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace std_fold_differential_test
 {
 
 using tarnel::data_type::ElementVec;
@@ -569,4 +569,4 @@ TEST(FoldDifferentialSource, HashFloatUniformEqualsRun)
     }
 }
 
-} // namespace
+} // namespace std_fold_differential_test

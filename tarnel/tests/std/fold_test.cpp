@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace std_fold_test
 {
 
 using tarnel::data_type::ElementVec;
@@ -515,4 +515,4 @@ TEST(CollectConstants, DeclinesOtherTypesAndLengths)
     }
 }
 
-} // namespace
+} // namespace std_fold_test

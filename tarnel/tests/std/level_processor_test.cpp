@@ -16,7 +16,7 @@
 
 namespace processor_test
 {
-namespace
+namespace std_level_processor_test
 {
 
 namespace standard = tarnel::standard;
@@ -102,5 +102,5 @@ INSTANTIATE_TEST_SUITE_P(Level, LevelDeathTest, testing::ValuesIn(level_death_ca
                          [](const testing::TestParamInfo<DeathCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_level_processor_test
 } // namespace processor_test

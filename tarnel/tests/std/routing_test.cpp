@@ -16,7 +16,7 @@
 
 namespace processor_test
 {
-namespace
+namespace std_routing_test
 {
 
 namespace standard = tarnel::standard;
@@ -525,5 +525,5 @@ INSTANTIATE_TEST_SUITE_P(Routing, RoutingDeathTest, testing::ValuesIn(routing_de
                          [](const testing::TestParamInfo<DeathCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_routing_test
 } // namespace processor_test

@@ -22,7 +22,7 @@
 
 namespace processor_test
 {
-namespace
+namespace std_source_test
 {
 
 namespace standard = tarnel::standard;
@@ -360,5 +360,5 @@ INSTANTIATE_TEST_SUITE_P(Source, SourceDeathTest, testing::ValuesIn(source_death
                          [](const testing::TestParamInfo<DeathCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_source_test
 } // namespace processor_test

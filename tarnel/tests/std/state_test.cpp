@@ -18,7 +18,7 @@
 
 namespace processor_test
 {
-namespace
+namespace std_state_test
 {
 
 using tarnel::data_type::Timing;
@@ -235,5 +235,5 @@ INSTANTIATE_TEST_SUITE_P(Latch, LatchDeathTest, testing::ValuesIn(latch_death_ca
                          [](const testing::TestParamInfo<DeathCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace std_state_test
 } // namespace processor_test

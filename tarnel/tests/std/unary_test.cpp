@@ -11,7 +11,7 @@
 #include <functional>
 #include <limits>
 
-namespace
+namespace std_unary_test
 {
 
 using namespace kernel_test;
@@ -398,4 +398,4 @@ std::vector<DeathCase> death_cases()
 INSTANTIATE_TEST_SUITE_P(Stops, UnaryKernelsDeathTest, testing::ValuesIn(death_cases()),
                          [](const testing::TestParamInfo<DeathCase>& info) { return info.param.name; });
 
-} // namespace
+} // namespace std_unary_test

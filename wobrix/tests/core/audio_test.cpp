@@ -13,7 +13,7 @@
 
 namespace wobrix::core
 {
-namespace
+namespace core_audio_test
 {
 
 TEST(AudioBuffer, IsZeroFilledAndChannelMajor)
@@ -102,5 +102,5 @@ TEST_P(AudioDeathTest, StopsWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(Stops, AudioDeathTest, ::testing::ValuesIn(stop_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace core_audio_test
 } // namespace wobrix::core

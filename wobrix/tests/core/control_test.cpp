@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace
+namespace core_control_test
 {
 
 using wobrix::core::Control;
@@ -46,4 +46,4 @@ TEST(ControlDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace core_control_test

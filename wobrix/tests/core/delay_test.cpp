@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace core_delay_test
 {
 
 using wobrix::core::DelayLine;
@@ -133,4 +133,4 @@ TEST(DelayLineDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace core_delay_test

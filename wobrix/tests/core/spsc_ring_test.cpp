@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace core_spsc_ring_test
 {
 
 using wobrix::core::make_spsc_ring;
@@ -255,4 +255,4 @@ TEST(SpscRingDeathTest, MisuseStops)
     EXPECT_DEATH(read_past_end(), vessik_testing::stop_pattern("ring read past the written values"));
 }
 
-} // namespace
+} // namespace core_spsc_ring_test

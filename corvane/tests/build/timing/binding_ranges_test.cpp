@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_binding_ranges_test
 {
 
 using namespace corvane::build::timing;
@@ -375,4 +375,4 @@ TEST(ResolveCoreInput, ARecordedIssueComesFirst)
               (ResolvedValue{ResolvedValue::Flag{Reach::never}}));
 }
 
-} // namespace
+} // namespace build_timing_binding_ranges_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_clip_timings_death_test
 {
 
 using namespace corvane::build::timing;
@@ -95,4 +95,4 @@ TEST(ClipTimingsDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace build_timing_clip_timings_death_test

@@ -11,7 +11,7 @@
 
 #include <limits>
 
-namespace
+namespace build_timing_clip_timings_test
 {
 
 using namespace corvane::build::timing;
@@ -74,4 +74,4 @@ TEST(RootInputContext, InputsAtTheirDefaultsAndTheDocumentTempo)
     EXPECT_EQ(context, expected);
 }
 
-} // namespace
+} // namespace build_timing_clip_timings_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_context_needs_test
 {
 
 using namespace corvane::build::timing;
@@ -222,4 +222,4 @@ TEST(BindingIssuesIndex, TheFirstIssuePerTargetAndPerInstanceWins)
     EXPECT_EQ(index.by_instance.at(instance(1)), first_base);
 }
 
-} // namespace
+} // namespace build_timing_context_needs_test

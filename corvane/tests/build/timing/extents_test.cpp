@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_extents_test
 {
 
 using namespace corvane::build::timing;
@@ -494,4 +494,4 @@ TEST(RangeArithmetic, RepeatAndNothing)
               extent(in_beats(90.0, 0.0, 2.0), secs(0.0, 0.0), secs(0.0, 1.0)));
 }
 
-} // namespace
+} // namespace build_timing_extents_test

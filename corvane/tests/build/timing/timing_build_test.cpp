@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace build_timing_timing_build_test
 {
 
 using namespace corvane::build::timing;
@@ -114,4 +114,4 @@ TEST(BuildTimings, LeftOutClipsAreTimedWithTheirIssues)
     }
 }
 
-} // namespace
+} // namespace build_timing_timing_build_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_timing_walk_death_test
 {
 
 using namespace corvane::build::timing;
@@ -161,4 +161,4 @@ TEST(TimingWalkDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace build_timing_timing_walk_death_test

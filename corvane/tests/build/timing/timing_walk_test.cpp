@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_timing_walk_test
 {
 
 using namespace corvane::build::timing;
@@ -250,4 +250,4 @@ TEST(TimingWalk, AMemoHitGivesInnerVaryingKeysNewSerials)
     EXPECT_NE(one, clock.key);
 }
 
-} // namespace
+} // namespace build_timing_timing_walk_test

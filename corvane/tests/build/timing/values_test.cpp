@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace build_timing_values_test
 {
 
 using namespace corvane::build::timing;
@@ -155,4 +155,4 @@ TEST(TimeRange, AlignBringsTwoRangesToOneDomain)
     }
 }
 
-} // namespace
+} // namespace build_timing_values_test

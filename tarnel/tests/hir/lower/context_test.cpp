@@ -11,7 +11,7 @@
 
 namespace tarnel::hir::lower::test
 {
-namespace
+namespace hir_lower_context_test
 {
 
 // A context over a function whose variables and expressions a test adds before calling make().
@@ -310,5 +310,5 @@ TEST(LowerDeathTest, StopsOnBrokenGuarantees)
     }
 }
 
-} // namespace
+} // namespace hir_lower_context_test
 } // namespace tarnel::hir::lower::test

@@ -5,7 +5,7 @@
 
 namespace tarnel::hir::lower::test
 {
-namespace
+namespace hir_lower_control_test
 {
 
 ops::Operator add_f32()
@@ -259,5 +259,5 @@ bb12 "join_3"(%9: i32 uniform):
 )"));
 }
 
-} // namespace
+} // namespace hir_lower_control_test
 } // namespace tarnel::hir::lower::test

@@ -5,7 +5,7 @@
 
 namespace tarnel::hir::lower::test
 {
-namespace
+namespace hir_lower_function_test
 {
 
 TEST(LowerFunction, StructuredParametersBindNamedWiresAndProjectWithoutInstructions)
@@ -182,5 +182,5 @@ bb0 "entry":
 )"));
 }
 
-} // namespace
+} // namespace hir_lower_function_test
 } // namespace tarnel::hir::lower::test

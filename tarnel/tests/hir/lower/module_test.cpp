@@ -8,7 +8,7 @@
 
 namespace tarnel::hir::lower::test
 {
-namespace
+namespace hir_lower_module_test
 {
 
 HirFunction identity(std::string name, const Ty& ty)
@@ -95,5 +95,5 @@ TEST(LowerModuleDeathTest, StopsOnUndefinedSlot)
                  vessik_testing::stop_pattern("All declared functions must be defined"));
 }
 
-} // namespace
+} // namespace hir_lower_module_test
 } // namespace tarnel::hir::lower::test

@@ -10,7 +10,7 @@
 
 namespace tarnel::hir::lower
 {
-namespace
+namespace hir_lower_wiring_test
 {
 
 using P = PrimitiveType;
@@ -105,5 +105,5 @@ TEST(WiringDeathTest, StopsOnWireCountMismatch)
     }
 }
 
-} // namespace
+} // namespace hir_lower_wiring_test
 } // namespace tarnel::hir::lower

@@ -13,7 +13,7 @@
 
 namespace tarnel::hir::typecheck
 {
-namespace
+namespace hir_typecheck_typecheck_test
 {
 
 using P = PrimitiveType;
@@ -761,5 +761,5 @@ TEST(TypecheckDeathTest, StopsOnBrokenGuarantees)
     }
 }
 
-} // namespace
+} // namespace hir_typecheck_typecheck_test
 } // namespace tarnel::hir::typecheck

@@ -7,7 +7,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_const_fold_test
 {
 
 struct FoldCase
@@ -118,5 +118,5 @@ TEST(ConstFold, CopiedConstantWaitsForPropagation)
     EXPECT_TRUE(function.blocks[0]->instructions[1].as<Apply>() != nullptr);
 }
 
-} // namespace
+} // namespace mir_opt_const_fold_test
 } // namespace tarnel::mir::opt::test

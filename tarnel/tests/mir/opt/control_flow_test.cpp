@@ -13,7 +13,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_control_flow_test
 {
 
 // entry: branch <condition> then bb1(<then args>) else <else target>(<else args>); bb1 and bb2 take one f32.
@@ -362,5 +362,5 @@ TEST(EdgesDeathTest, ForeignKindsStop)
     }
 }
 
-} // namespace
+} // namespace mir_opt_control_flow_test
 } // namespace tarnel::mir::opt::test

@@ -7,7 +7,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_copy_prop_test
 {
 
 class CopyPropTable : public ::testing::TestWithParam<PassCase>
@@ -158,5 +158,5 @@ const PassCase cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyPropTable, ::testing::ValuesIn(cases), case_name);
 
-} // namespace
+} // namespace mir_opt_copy_prop_test
 } // namespace tarnel::mir::opt::test

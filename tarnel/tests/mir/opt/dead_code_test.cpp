@@ -7,7 +7,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_dead_code_test
 {
 
 class DeadCodeTable : public ::testing::TestWithParam<PassCase>
@@ -150,5 +150,5 @@ TEST(DeadCode, ApplyStaysWhileAnyResultIsRead)
     ASSERT_EQ(function.blocks[0]->instructions.size(), 1u);
 }
 
-} // namespace
+} // namespace mir_opt_dead_code_test
 } // namespace tarnel::mir::opt::test

@@ -8,7 +8,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_dead_param_elim_test
 {
 
 class DeadParamElimTable : public ::testing::TestWithParam<PassCase>
@@ -115,5 +115,5 @@ TEST(RemovePositionsDeathTest, PositionBeyondTheListStops)
                  vessik_testing::stop_pattern("index 2 is out of range for a list of 2"));
 }
 
-} // namespace
+} // namespace mir_opt_dead_param_elim_test
 } // namespace tarnel::mir::opt::test

@@ -8,7 +8,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_pipeline_test
 {
 
 // Forwards to a real pass and counts its runs.
@@ -156,5 +156,5 @@ TEST(Pipeline, OptimiseModuleRewritesEveryFunction)
     EXPECT_EQ(print_function(module.functions.at(FunctionId(2))), optimised);
 }
 
-} // namespace
+} // namespace mir_opt_pipeline_test
 } // namespace tarnel::mir::opt::test

@@ -10,7 +10,7 @@
 
 namespace tarnel::mir::opt::test
 {
-namespace
+namespace mir_opt_simplify_test
 {
 
 struct SimplifyCase
@@ -155,5 +155,5 @@ TEST_P(SimplifyTable, RewritesOnlyWhatTheOptionsAllow)
 INSTANTIATE_TEST_SUITE_P(Cases, SimplifyTable, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<SimplifyCase>& info) { return info.param.name; });
 
-} // namespace
+} // namespace mir_opt_simplify_test
 } // namespace tarnel::mir::opt::test

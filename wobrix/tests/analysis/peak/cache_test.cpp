@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace analysis_peak_cache_test
 {
 
 using wobrix::analysis::peak::extension_hint;
@@ -375,4 +375,4 @@ TEST(PeakCacheDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace analysis_peak_cache_test

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
+namespace analysis_threshold_activity_detector_test
 {
 
 using wobrix::analysis::threshold::ActivityDetector;
@@ -195,4 +195,4 @@ TEST(ActivityDetectorDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace analysis_threshold_activity_detector_test

@@ -14,7 +14,7 @@
 
 namespace wobrix::core::resample
 {
-namespace
+namespace core_resample_rational_test
 {
 
 ResamplerDesign design_system(std::uint32_t source, std::uint32_t target)
@@ -436,5 +436,5 @@ TEST(RationalResamplerDeathTest, StopsOnBrokenPreconditions)
     }
 }
 
-} // namespace
+} // namespace core_resample_rational_test
 } // namespace wobrix::core::resample

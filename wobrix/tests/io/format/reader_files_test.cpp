@@ -19,7 +19,7 @@
 
 namespace wobrix::io::format
 {
-namespace
+namespace io_format_reader_files_test
 {
 
 constexpr std::size_t fixture_frames = 1200;
@@ -320,5 +320,5 @@ TEST(FormatReaderFiles, UnseekableSourceReadsButDoesNotSeek)
     EXPECT_EQ(decode_all(*reader)[0].size(), fixture_frames);
 }
 
-} // namespace
+} // namespace io_format_reader_files_test
 } // namespace wobrix::io::format

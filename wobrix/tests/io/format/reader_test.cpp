@@ -18,7 +18,7 @@
 
 namespace wobrix::io::format
 {
-namespace
+namespace io_format_reader_test
 {
 
 using testing::FakeBackend;
@@ -814,5 +814,5 @@ TEST_P(FormatReaderDeathTest, StopsWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(Stops, FormatReaderDeathTest, ::testing::ValuesIn(stop_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace io_format_reader_test
 } // namespace wobrix::io::format

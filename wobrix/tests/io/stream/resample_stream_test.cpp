@@ -14,7 +14,7 @@
 
 namespace wobrix::io::stream
 {
-namespace
+namespace io_stream_resample_stream_test
 {
 
 using core::resample::RationalResampler;
@@ -468,5 +468,5 @@ TEST(ResampleStreamDeathTest, StopsOnBrokenPreconditions)
     }
 }
 
-} // namespace
+} // namespace io_stream_resample_stream_test
 } // namespace wobrix::io::stream

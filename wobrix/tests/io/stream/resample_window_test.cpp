@@ -8,7 +8,7 @@
 
 namespace wobrix::io::stream
 {
-namespace
+namespace io_stream_resample_window_test
 {
 
 class ResampleWindowTest : public ::testing::Test
@@ -89,5 +89,5 @@ TEST_F(ResampleWindowTest, PassesReaderErrorsOn)
     EXPECT_EQ(refilled.error().message, "fake decode failure");
 }
 
-} // namespace
+} // namespace io_stream_resample_window_test
 } // namespace wobrix::io::stream

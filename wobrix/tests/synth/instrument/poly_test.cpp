@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace synth_instrument_poly_test
 {
 
 using wobrix::core::Control;
@@ -566,4 +566,4 @@ TEST(PolyDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace synth_instrument_poly_test

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace
+namespace core_filter_first_order_one_pole_one_zero_test
 {
 
 using wobrix::core::filter::first_order::OnePoleOneZero;
@@ -94,4 +94,4 @@ TEST(OnePoleOneZeroDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace core_filter_first_order_one_pole_one_zero_test

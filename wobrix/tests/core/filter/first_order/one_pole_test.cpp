@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace
+namespace core_filter_first_order_one_pole_test
 {
 
 using wobrix::core::filter::first_order::OnePole;
@@ -83,4 +83,4 @@ TEST(OnePoleDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace core_filter_first_order_one_pole_test

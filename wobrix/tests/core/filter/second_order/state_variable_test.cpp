@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace core_filter_second_order_state_variable_test
 {
 
 using wobrix::core::filter::second_order::FilterMode;
@@ -273,4 +273,4 @@ TEST(StateVariableFilterDeathTest, StopsOnBrokenInvariant)
     }
 }
 
-} // namespace
+} // namespace core_filter_second_order_state_variable_test

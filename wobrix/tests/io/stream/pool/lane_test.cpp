@@ -15,7 +15,7 @@
 
 namespace wobrix::io::stream::pool::testing
 {
-namespace
+namespace io_stream_pool_lane_test
 {
 
 const core::AssetId asset_a{base::Uuid({0xa1, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, 1})};
@@ -403,5 +403,5 @@ TEST(StreamLane, WritesOnlyTheChannelsBothSidesHave)
     EXPECT_EQ(block.channel(1)[5], 9.0f);
 }
 
-} // namespace
+} // namespace io_stream_pool_lane_test
 } // namespace wobrix::io::stream::pool::testing

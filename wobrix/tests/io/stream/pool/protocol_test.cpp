@@ -9,7 +9,7 @@
 
 namespace wobrix::io::stream::pool
 {
-namespace
+namespace io_stream_pool_protocol_test
 {
 
 TEST(SequenceNumber, NewerSurvivesTheWrap)
@@ -74,5 +74,5 @@ TEST(StreamPoolText, ReadsExactly)
         EXPECT_EQ(c.got, c.expected);
 }
 
-} // namespace
+} // namespace io_stream_pool_protocol_test
 } // namespace wobrix::io::stream::pool

@@ -14,7 +14,7 @@
 
 namespace wobrix::io::stream::pool::testing
 {
-namespace
+namespace io_stream_pool_rt_test
 {
 
 const core::AssetId asset{base::Uuid({7, 7, 7, 7, 7, 7, 0x47, 7, 0x87, 7, 7, 7, 7, 7, 7, 7})};
@@ -148,5 +148,5 @@ TEST(StreamPool, WorkerThreadPlaysARequestedStream)
     EXPECT_EQ(first_difference(got, expected), "");
 }
 
-} // namespace
+} // namespace io_stream_pool_rt_test
 } // namespace wobrix::io::stream::pool::testing

@@ -16,7 +16,7 @@
 
 namespace wobrix::io::stream::pool::testing
 {
-namespace
+namespace io_stream_pool_stress_test
 {
 
 constexpr std::size_t lane_count = 4;
@@ -197,5 +197,5 @@ TEST(StreamPoolStress, EveryFrameIsTheRightOneUnderContention)
     EXPECT_GT(frames_checked, 0u);
 }
 
-} // namespace
+} // namespace io_stream_pool_stress_test
 } // namespace wobrix::io::stream::pool::testing

@@ -11,7 +11,7 @@
 
 namespace wobrix::io::stream::pool::testing
 {
-namespace
+namespace io_stream_pool_worker_test
 {
 
 const core::AssetId listed{base::Uuid({1, 2, 3, 4, 5, 6, 0x47, 8, 0x89, 10, 11, 12, 13, 14, 15, 16})};
@@ -241,5 +241,5 @@ TEST_P(StreamPoolDeathTest, StopsWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(Stops, StreamPoolDeathTest, ::testing::ValuesIn(stop_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace io_stream_pool_worker_test
 } // namespace wobrix::io::stream::pool::testing
