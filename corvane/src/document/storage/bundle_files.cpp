@@ -3,7 +3,8 @@
 #include "corvane/src/document/storage/bundle_files.h"
 
 #include "corvane/src/document/storage/bundle_record_file.h"
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/assets.h"
+#include "corvane/src/document/storage/records/tree.h"
 
 #include <cerrno>
 #include <cstring>

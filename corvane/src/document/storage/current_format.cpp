@@ -5,7 +5,7 @@
 
 #include "base/src/json/writer.h"
 #include "corvane/src/document/storage/folder_nesting.h"
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v14.h"
 #include "corvane/src/document/tree/tree_errors.h"
 
 namespace corvane::document::storage

@@ -4,8 +4,8 @@
 
 #include "base/src/json/io.h"
 #include "corvane/src/document/storage/current_format.h"
-#include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/records/document_meta.h"
+#include "corvane/src/document/storage/records/document_v1.h"
 
 #include <limits>
 

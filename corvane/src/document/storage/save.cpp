@@ -4,7 +4,7 @@
 
 #include "base/src/stop.h"
 #include "corvane/src/document/storage/bundle_files.h"
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v14.h"
 
 #include <algorithm>
 #include <cerrno>
