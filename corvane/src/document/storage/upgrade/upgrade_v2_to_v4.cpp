@@ -3,7 +3,7 @@
 
 #include "corvane/src/document/storage/upgrade/upgrade_v2_to_v6.h"
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v2_to_v7.h"
 #include "corvane/src/document/storage/upgrade/convert_clips.h"
 
 #include <type_traits>

@@ -1,6 +1,7 @@
 #include "corvane/src/document/storage/upgrade/upgrade_v7_to_v8.h"
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v2_to_v7.h"
+#include "corvane/src/document/storage/records/document_v8_to_v13.h"
 #include "corvane/src/document/storage/upgrade/upgrade_v7_to_v8_mixer.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "base/src/log.h"
 #include "corvane/src/document/storage/folder_files.h"
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v8_to_v13.h"
 
 #include <cstdint>
 #include <limits>
