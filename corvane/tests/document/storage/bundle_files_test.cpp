@@ -1,6 +1,7 @@
 #include "corvane/src/document/storage/bundle_files.h"
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/assets.h"
+#include "corvane/src/document/storage/records/tree.h"
 #include "corvane/tests/document/storage/fake_folder.h"
 
 #include <gtest/gtest.h>

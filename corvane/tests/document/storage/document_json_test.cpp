@@ -1,6 +1,5 @@
 #include "corvane/src/document/storage/document_json.h"
 
-#include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/records/document_meta.h"
 #include "corvane/tests/document/storage/fake_folder.h"
 

@@ -2,7 +2,7 @@
 // Seeded version-14 projects holding every kind of stored record with random contents that the readers
 // accept, for round trips through the folder texts.
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v14.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // texts and readers.
 
 #include "corvane/src/document/storage/current_format.h"
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v14.h"
 
 #include <array>
 #include <cstdint>

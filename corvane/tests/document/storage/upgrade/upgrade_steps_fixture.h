@@ -3,7 +3,7 @@
 // a document's header, tree and assets, and the checks of what every step carries over unchanged. One test
 // thread.
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v2_to_v7.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "corvane/src/document/storage/upgrade/upgrade_v8_to_v12.h"
 
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v8_to_v13.h"
 #include "corvane/tests/document/storage/upgrade/upgrade_test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 // feed it. One test thread.
 
 #include "base/src/log.h"
-#include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/records/document_v2_to_v7.h"
+#include "corvane/src/document/storage/records/document_v8_to_v13.h"
 
 #include <cstdint>
 #include <ostream>

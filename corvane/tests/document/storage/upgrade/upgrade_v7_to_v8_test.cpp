@@ -2,6 +2,7 @@
 
 #include "base/src/json/io.h"
 #include "corvane/src/document/storage/older_folders.h"
+#include "corvane/src/document/storage/records/document.h"
 #include "corvane/tests/document/storage/older_folder_fixture.h"
 #include "corvane/tests/document/storage/upgrade/upgrade_v7_to_v8_support.h"
 
