@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace ops_bench
 {
 
 namespace io = tarnel::run::io;
@@ -224,8 +224,6 @@ void BM_db_to_amp_dense(benchmark::State& state)
     run_stage(state, processor_of(ops::Operator(ops::DbToAmp{})), {stream(in, 1)}, {stream_mut(out, 1)}, out);
 }
 
-} // namespace
-
 BENCHMARK(BM_pan_mono_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_pan_mono_constant)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_pan_stereo_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
@@ -236,3 +234,5 @@ BENCHMARK(BM_db_to_amp_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_db_to_amp_constant)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_db_to_amp_dense_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_db_to_amp_dense)->Arg(64)->Arg(512)->Arg(4096);
+
+} // namespace ops_bench

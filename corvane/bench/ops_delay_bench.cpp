@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace ops_delay_bench
 {
 
 namespace io = tarnel::run::io;
@@ -392,8 +392,6 @@ void BM_tremolo_dense(benchmark::State& state)
     tremolo_subject(state, true);
 }
 
-} // namespace
-
 BENCHMARK(BM_delay_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_delay_constant)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_delay_dense_baseline)->Arg(64)->Arg(512)->Arg(4096);
@@ -410,3 +408,5 @@ BENCHMARK(BM_tremolo_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_tremolo_constant)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_tremolo_dense_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_tremolo_dense)->Arg(64)->Arg(512)->Arg(4096);
+
+} // namespace ops_delay_bench

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace ops_distortion_bench
 {
 
 namespace io = tarnel::run::io;
@@ -268,8 +268,6 @@ void BM_bitcrusher_dense(benchmark::State& state)
     bitcrusher_subject(state, true);
 }
 
-} // namespace
-
 // Arguments: frames, then (distortion) the curve code.
 BENCHMARK(BM_distortion_constant_baseline)->ArgsProduct({{64, 512, 4096}, {0, 1, 2, 3, 4, 5}});
 BENCHMARK(BM_distortion_constant)->ArgsProduct({{64, 512, 4096}, {0, 1, 2, 3, 4, 5}});
@@ -279,3 +277,5 @@ BENCHMARK(BM_bitcrusher_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_bitcrusher_constant)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_bitcrusher_dense_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_bitcrusher_dense)->Arg(64)->Arg(512)->Arg(4096);
+
+} // namespace ops_distortion_bench

@@ -21,7 +21,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace ops_filter_bench
 {
 
 namespace io = tarnel::run::io;
@@ -358,8 +358,6 @@ void BM_compressor_stereo_dense(benchmark::State& state)
     compressor_subject(state, 2, true);
 }
 
-} // namespace
-
 BENCHMARK(BM_filter_mono_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_filter_mono_constant)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_filter_stereo_constant_baseline)->Arg(64)->Arg(512)->Arg(4096);
@@ -376,3 +374,5 @@ BENCHMARK(BM_compressor_mono_dense_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_compressor_mono_dense)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_compressor_stereo_dense_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_compressor_stereo_dense)->Arg(64)->Arg(512)->Arg(4096);
+
+} // namespace ops_filter_bench

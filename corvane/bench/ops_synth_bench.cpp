@@ -21,7 +21,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace ops_synth_bench
 {
 
 namespace io = tarnel::run::io;
@@ -292,8 +292,6 @@ void BM_note_activity_meter(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-} // namespace
-
 BENCHMARK(BM_synth_16_voices_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_synth_16_voices)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_activity_detector_baseline)
@@ -312,3 +310,5 @@ BENCHMARK(BM_activity_detector)
     ->Args({4096, 2});
 BENCHMARK(BM_note_activity_meter_baseline)->Arg(0)->Arg(16)->Arg(128);
 BENCHMARK(BM_note_activity_meter)->Arg(0)->Arg(16)->Arg(128);
+
+} // namespace ops_synth_bench
