@@ -1,10 +1,12 @@
 // libFuzzer target for opening a project folder: the input is a folder in memory. Its parts, split at each
 // byte 0x01, are "document.json", "clips.json", "assets.json" and "clip_tree.json" in this order, then clip
-// files, each a name and its bytes split at the first byte 0x02. A folder reads into a stored document or
-// refuses with a message; the same folder reads the same way twice. One thread; no state.
+// files, each a name and its bytes split at the first byte 0x02. A folder reads into a stored document and
+// upgrades to the current version, or refuses with a message; the same folder reads and upgrades the same way
+// twice when the upgrade draws the same ids. One thread; no state.
 
 #include "corvane/src/document/storage/read_bundle.h"
 #include "corvane/src/document/storage/records/document.h"
+#include "corvane/src/document/storage/upgrade/upgrade.h"
 #include "corvane/tests/document/storage/fake_folder.h"
 
 #include <array>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -47,6 +50,25 @@ corvane_test::FakeFolder folder_of(std::string_view input)
     return folder;
 }
 
+// Ids counted from one, so that two upgrades of one document draw the same ones.
+class CountedIds final : public corvane::document::storage::upgrade::IdSource
+{
+public:
+    base::Uuid next() override
+    {
+        std::array<std::uint8_t, 16> bytes{};
+        ++drawn_;
+        for (std::size_t i = 0; i < 8; ++i)
+            bytes[15 - i] = static_cast<std::uint8_t>(drawn_ >> (8 * i));
+        bytes[6] = 0x40;
+        bytes[8] = 0x80;
+        return base::Uuid(bytes);
+    }
+
+private:
+    std::uint64_t drawn_ = 0;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -64,5 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     expect(*first == *second);
+
+    CountedIds first_ids;
+    CountedIds second_ids;
+    auto first_upgraded = upgrade::upgrade(std::move(*first), first_ids);
+    auto second_upgraded = upgrade::upgrade(std::move(*second), second_ids);
+    expect(first_upgraded.ok() == second_upgraded.ok());
+    if (!first_upgraded.ok())
+    {
+        expect(!first_upgraded.error().message().empty());
+        expect(first_upgraded.error() == second_upgraded.error());
+        return 0;
+    }
+    expect(*first_upgraded == *second_upgraded);
     return 0;
 }
