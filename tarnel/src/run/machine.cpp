@@ -57,7 +57,20 @@ FrameOutputs callee_outputs(const Frame& caller, const CallLink& link) noexcept
         stop_with(IoViewError::range_runs_backwards(link.start, link.end));
     if (link.end > caller.frame_count)
         stop_with(IoViewError::range_escapes_view(link.start, link.end, caller.frame_count));
-    return {buffers, link.start, link.end};
+    return {buffers, link.start, link.end, caller.pending_prefills};
+}
+
+// Whether compose_from writes every element of `destination` from `value`: a scalar fills it, and a stream
+// with at least its channels and frames is copied over all of them (or the copy stops). Anything else may
+// leave elements alone.
+bool covers(const io::DataMut& destination, const io::DataRef& value) noexcept
+{
+    if (const io::ElementSlice* uniform = value.uniform_values(); uniform != nullptr && uniform->size() == 1)
+        return true;
+    const io::UntypedStreamMut* to = destination.stream_data();
+    const io::UntypedStreamRef* from = value.stream_data();
+    return to != nullptr && from != nullptr && from->shape.channels >= to->shape.channels &&
+           from->shape.frames >= to->shape.frames;
 }
 
 // In the reserve's storage when it has room, so that the audio thread allocates nothing; on the heap
@@ -159,8 +172,17 @@ RunResult run_return(const Stage::Return& stage, const Frame& frame, const Frame
         if (const io::UntypedStreamMut* stream = output.stream_data();
             stream != nullptr && (outputs.end > stream->shape.frames || outputs.start > outputs.end))
             base::fatal_stopf(mm::output_not_provided, i);
-        compose_from(output.slice_frames(outputs.start, outputs.end), value);
+        io::DataMut segment = output.slice_frames(outputs.start, outputs.end);
+        if (i < outputs.pending_prefills.size() && outputs.pending_prefills[i] != nullptr &&
+            !covers(segment, value))
+            compose_from(segment, outputs.pending_prefills[i]->slice_frames(outputs.start, outputs.end));
+        compose_from(segment, value);
     }
+    // Outputs without a value keep their pre-fill.
+    for (std::size_t i = stage.values.size(); i < outputs.pending_prefills.size(); ++i)
+        if (outputs.pending_prefills[i] != nullptr)
+            compose_from(outputs.views[i].slice_frames(outputs.start, outputs.end),
+                         outputs.pending_prefills[i]->slice_frames(outputs.start, outputs.end));
     return {};
 }
 
@@ -191,16 +213,32 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     std::size_t events = event_capacity_of(frame, capacity);
     std::size_t outputs = std::min(stage.outputs.size(), stage.output_types.size());
     frame.output_buffers.clear();
+    frame.pending_prefills = {};
     for (std::size_t i = 0; i < outputs; ++i)
     {
         std::size_t reg = stage.outputs[i].index();
         check_index(reg, frame.registers.size());
         // Frames outside the segment keep the register's earlier value, but never this Call's own result
-        // from an earlier turn of a loop.
+        // from an earlier turn of a loop. The segment's frames are left to the callee's Return, which
+        // copies them only where its value does not write them (the register is not sealed before then).
         const std::optional<std::size_t>& writer = frame.writers[reg];
         if (frame.registers[reg] && (!writer || *writer != index))
-            frame.output_buffers.push_within(alloc_prefilled_buffer(
-                context.arena, stage.output_types[i], frame.frame_count, events, *frame.registers[reg]));
+        {
+            bool skipped = false;
+            frame.output_buffers.push_within(
+                alloc_prefilled_buffer(context.arena, stage.output_types[i], frame.frame_count, events,
+                                       *frame.registers[reg], &skipped, *offset, *offset + *length));
+            if (skipped)
+            {
+                if (frame.pending_prefills.empty())
+                {
+                    frame.pending_prefills = context.arena.allocate<const io::DataRef*>(outputs);
+                    for (const io::DataRef*& pending : frame.pending_prefills)
+                        pending = nullptr;
+                }
+                frame.pending_prefills[i] = &*frame.registers[reg];
+            }
+        }
         else
             frame.output_buffers.push_within(
                 alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events));

@@ -93,6 +93,9 @@ struct FrameOutputs
     std::span<const io::DataMut> views;
     std::size_t start = 0;
     std::size_t end = 0;
+    // Per view, the source of its pre-fill over start..end when the Call left those frames unwritten (null
+    // when it wrote them): the Return copies them only where its value does not cover them.
+    std::span<const io::DataRef* const> pending_prefills = {};
 };
 
 // One activation of a pipeline.
@@ -102,6 +105,7 @@ struct Frame
     std::span<std::optional<std::size_t>> writers; // the stage that last wrote each register
     ArenaList<io::DataRef> input_views;            // the running Operator stage's inputs
     ArenaList<io::DataMut> output_buffers; // buffers of an Operator or Call stage waiting to be sealed
+    std::span<const io::DataRef*> pending_prefills; // per Call buffer, as FrameOutputs; empty when none
     FrameInputs inputs;
     std::int32_t* frame_count_cell = nullptr; // what SegmentLength reads
     std::optional<CallLink> call_link;        // absent for the root frame
@@ -224,8 +228,11 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
 // Audio thread. Whether the processor sets every element of a dense output 0 over the stage's range whenever
 // it succeeds (the folds), so that its buffer needs no zeroing. Defined with the kernels.
 bool writes_whole_dense_output(const Processor& processor) noexcept;
-// Audio thread. As alloc_output_buffer, then written from `source` as compose_from writes it.
+// Audio thread. As alloc_output_buffer, then written from `source` as compose_from writes it. When `skip` is
+// given and the source is a stream of the buffer's own layout, the frames skip_start..skip_end are left
+// unwritten and *skip is set; the caller writes them.
 io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
-                                   std::size_t events, const io::DataRef& source) noexcept;
+                                   std::size_t events, const io::DataRef& source, bool* skip = nullptr,
+                                   std::size_t skip_start = 0, std::size_t skip_end = 0) noexcept;
 
 } // namespace tarnel::run

@@ -370,7 +370,8 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
 }
 
 io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
-                                   std::size_t events, const io::DataRef& source) noexcept
+                                   std::size_t events, const io::DataRef& source, bool* skip,
+                                   std::size_t skip_start, std::size_t skip_end) noexcept
 {
     // A stream of the buffer's own layout and type is copied whole, so the buffer needs no zeroing first.
     const ops::AtomType* atom = port.as_atom();
@@ -387,7 +388,20 @@ io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std:
         {
             std::size_t bytes = Arena::byte_size(count, size);
             void* data = arena.allocate_bytes(bytes, size);
-            if (bytes != 0)
+            if (skip != nullptr && skip_start < skip_end && skip_end <= frames)
+            {
+                // Interleaved frames: the skipped frames are one run of elements.
+                std::size_t head = skip_start * width * size;
+                std::size_t tail = skip_end * width * size;
+                if (head != 0)
+                    std::memcpy(data, stream->values.data(), head);
+                if (tail != bytes)
+                    std::memcpy(static_cast<unsigned char*>(data) + tail,
+                                static_cast<const unsigned char*>(stream->values.data()) + tail,
+                                bytes - tail);
+                *skip = true;
+            }
+            else if (bytes != 0)
                 std::memcpy(data, stream->values.data(), bytes);
             return io::DataMut::stream(io::ElementSliceMut(atom->element, data, count),
                                        io::StreamDataShape::interleaved(width, frames));

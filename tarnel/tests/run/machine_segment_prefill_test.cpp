@@ -1,0 +1,105 @@
+// A Call's output register keeps its earlier value outside the segment and wherever the callee's Return does
+// not write inside it: a scalar, a stream of the segment's shape, a stream of fewer channels and a Return
+// without the value, each over a register that already holds a stream of the buffer's layout.
+
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarnel_test
+{
+namespace
+{
+
+constexpr std::size_t max_block = 64;
+constexpr std::size_t frames = 8;
+constexpr std::int32_t offset = 2;
+constexpr std::int32_t length = 4;
+
+// Root: r0 = input 0 (`width` channels), then a call of pipeline 1 over [2, 6) with input 1 as its argument
+// writes r0; returns r0.
+Program prefill_program(std::uint16_t width, std::uint16_t argument_width, Stage callee_return)
+{
+    HandProgram p;
+    p.add(HandPipeline()
+              .inputs({f32_stream(width), f32_stream(argument_width)})
+              .outputs({f32_stream(width)})
+              .stage(copy(input(0), 0))
+              .stage(Stage::Call{constant<std::int32_t>({offset}),
+                                 constant<std::int32_t>({length}),
+                                 {input(1)},
+                                 registers({0}),
+                                 {f32_stream(width)},
+                                 {},
+                                 PipelineIndex{1},
+                                 0})
+              .stage(ret({reg(0)}))
+              .build());
+    p.add(HandPipeline()
+              .inputs({f32_stream(argument_width)})
+              .outputs({f32_stream(width)})
+              .stage(std::move(callee_return))
+              .build());
+    return std::move(p).build(max_block);
+}
+
+TEST(MachineSegmentPrefill, TheRegisterKeepsWhatTheReturnDoesNotWrite)
+{
+    struct Case
+    {
+        std::string name;
+        std::uint16_t width;
+        std::uint16_t argument_width;
+        Stage callee_return;
+        std::vector<float> expected; // interleaved frames
+    };
+    // Input 0 holds 10 + element index, the argument 100 + element index.
+    std::vector<Case> cases;
+    cases.push_back({"scalar", 1, 1, ret({constant<float>({-5.0f})}), {10, 11, -5, -5, -5, -5, 16, 17}});
+    cases.push_back(
+        {"stream of the segment's shape", 1, 1, ret({input(0)}), {10, 11, 102, 103, 104, 105, 16, 17}});
+    cases.push_back({"two channels",
+                     2,
+                     2,
+                     ret({input(0)}),
+                     {10, 11, 12, 13, 104, 105, 106, 107, 108, 109, 110, 111, 22, 23, 24, 25}});
+    // The second channel is left to the register's earlier value.
+    cases.push_back({"one channel into two",
+                     2,
+                     1,
+                     ret({input(0)}),
+                     {10, 11, 12, 13, 102, 15, 103, 17, 104, 19, 105, 21, 22, 23, 24, 25}});
+    cases.push_back({"no value", 1, 1, ret({}), {10, 11, 12, 13, 14, 15, 16, 17}});
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Program program = prefill_program(c.width, c.argument_width, std::move(c.callee_return));
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        HostStream<float> in(c.width, frames);
+        HostStream<float> argument(c.argument_width, frames);
+        for (std::size_t i = 0; i < in.values.size(); ++i)
+            in.values[i] = 10.0f + static_cast<float>(i);
+        for (std::size_t i = 0; i < argument.values.size(); ++i)
+            argument.values[i] = 100.0f + static_cast<float>(i);
+        HostStream<float> out(c.width, frames, -99.0f);
+        MachineRun run;
+        // Junk in the arena: a buffer region the machine leaves unwritten would show it.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            run.arena.reset();
+            std::span<float> junk = run.arena.allocate<float>(4096);
+            for (float& value : junk)
+                value = 7777.0f;
+            run.arena.reset();
+            RunResult result =
+                run.run(program, PipelineIndex{0}, state, {in.ref(), argument.ref()}, {out.mut()}, 0, frames);
+            ASSERT_TRUE(result) << debug_text(result.error());
+            EXPECT_EQ(out.values, c.expected);
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnel_test
