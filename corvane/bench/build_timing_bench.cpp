@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace
+namespace build_timing_bench
 {
 
 using namespace corvane::document;
@@ -81,4 +81,4 @@ void BM_timing_walk(benchmark::State& state)
 }
 BENCHMARK(BM_timing_walk);
 
-} // namespace
+} // namespace build_timing_bench

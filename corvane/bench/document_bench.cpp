@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace document_bench
 {
 
 using corvane::document::asset::ContentHash;
@@ -76,4 +76,4 @@ void BM_content_hash(benchmark::State& state)
 BENCHMARK(BM_content_hash_baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_content_hash)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace document_bench

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace
+namespace document_save_bench
 {
 
 using corvane::document::Document;
@@ -87,4 +87,4 @@ BENCHMARK(BM_collect_for_save)->Arg(1000)->Arg(4000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_tidy_after_read_baseline)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tidy_after_read)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace document_save_bench

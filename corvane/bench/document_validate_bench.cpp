@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace
+namespace document_validate_bench
 {
 
 using namespace corvane::document;
@@ -59,4 +59,4 @@ void BM_validate(benchmark::State& state)
 BENCHMARK(BM_validate_baseline)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_validate)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace document_validate_bench

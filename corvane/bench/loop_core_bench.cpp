@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace
+namespace loop_core_bench
 {
 
 using namespace loop_bench;
@@ -93,4 +93,4 @@ void BM_loop_over_a_16_frame_child(benchmark::State& state)
 BENCHMARK(BM_loop_baseline);
 BENCHMARK(BM_loop_over_a_16_frame_child);
 
-} // namespace
+} // namespace loop_core_bench

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace ops_audio_clip_bench
 {
 
 namespace io = tarnel::run::io;
@@ -225,4 +225,4 @@ BENCHMARK(BM_audio_clip_loaded_stereo)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_streamed_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_streamed)->Arg(64)->Arg(512)->Arg(4096)->UseManualTime();
 
-} // namespace
+} // namespace ops_audio_clip_bench

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstring>
 
-namespace
+namespace run_bench
 {
 
 using corvane::run::AtomValue;
@@ -76,4 +76,4 @@ BENCHMARK(BM_command);
 BENCHMARK(BM_update_baseline);
 BENCHMARK(BM_update);
 
-} // namespace
+} // namespace run_bench

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace
+namespace run_callback_bench
 {
 
 using namespace corvane::run;
@@ -120,4 +120,4 @@ void BM_callback(benchmark::State& state)
 BENCHMARK(BM_callback_baseline)->Arg(256)->Arg(512);
 BENCHMARK(BM_callback)->Arg(256)->Arg(512);
 
-} // namespace
+} // namespace run_callback_bench

@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace run_callback_budget_bench
 {
 
 using namespace corvane::run;
@@ -265,4 +265,4 @@ void BM_callback_budget(benchmark::State& state)
 BENCHMARK(BM_callback_budget_baseline)->Arg(256)->Arg(512)->Iterations(callbacks);
 BENCHMARK(BM_callback_budget)->Arg(256)->Arg(512)->Iterations(callbacks);
 
-} // namespace
+} // namespace run_callback_budget_bench

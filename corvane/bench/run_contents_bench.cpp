@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace run_contents_bench
 {
 
 namespace format = wobrix::io::format;
@@ -157,4 +157,4 @@ BENCHMARK(BM_content_check)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_in_memory_load_baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_in_memory_load)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace run_contents_bench

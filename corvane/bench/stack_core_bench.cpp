@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace
+namespace stack_core_bench
 {
 
 using namespace stack_bench;
@@ -116,4 +116,4 @@ void BM_stack_of_64_audio_layers(benchmark::State& state)
 BENCHMARK(BM_stack_baseline);
 BENCHMARK(BM_stack_of_64_audio_layers);
 
-} // namespace
+} // namespace stack_core_bench

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace
+namespace storage_bench
 {
 
 using namespace corvane::document;
@@ -275,4 +275,4 @@ void BM_save_project(benchmark::State& state)
 }
 BENCHMARK(BM_save_project)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace storage_bench

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace
+namespace document_context_values_error_test
 {
 
 using namespace corvane::document;
@@ -46,4 +46,4 @@ TEST(ContextValuesError, Texts)
     EXPECT_NE(cases[2].error.message().find("\xe2\x80\x93"), std::string::npos);
 }
 
-} // namespace
+} // namespace document_context_values_error_test

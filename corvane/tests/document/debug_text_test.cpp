@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_debug_text_test
 {
 
 using namespace corvane::document;
@@ -257,4 +257,4 @@ TEST(DebugText, RecordsAndTuplesOfSeveralFields)
     EXPECT_EQ(empty, "Empty");
 }
 
-} // namespace
+} // namespace document_debug_text_test

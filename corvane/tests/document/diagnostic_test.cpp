@@ -12,7 +12,7 @@
 
 namespace corvane::document
 {
-namespace
+namespace document_diagnostic_test
 {
 
 using corvane_test::id_of;
@@ -375,5 +375,5 @@ TEST(DiagnosticIndex, EmptyAndWarningOnlyResultsIndexNothing)
     }
 }
 
-} // namespace
+} // namespace document_diagnostic_test
 } // namespace corvane::document

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-namespace
+namespace document_document_collect_files_test
 {
 
 using namespace corvane::document;
@@ -79,4 +79,4 @@ TEST(DocumentCollect, AnyInsertionOrderGivesTheSameStoredFormAndFiles)
     }
 }
 
-} // namespace
+} // namespace document_document_collect_files_test

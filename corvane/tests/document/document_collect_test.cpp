@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-namespace
+namespace document_document_collect_test
 {
 
 using namespace corvane::document;
@@ -130,4 +130,4 @@ TEST(DocumentCollect, LeavesTheDocumentAsItWas)
     EXPECT_TRUE(corvane_test::documents_equal(document, collected));
 }
 
-} // namespace
+} // namespace document_document_collect_test

@@ -36,7 +36,7 @@ struct TimelineTestAccess
 };
 } // namespace corvane::document::clip::core::timeline
 
-namespace
+namespace document_document_death_test
 {
 
 using namespace corvane::document;
@@ -241,4 +241,4 @@ TEST(DocumentDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_document_death_test

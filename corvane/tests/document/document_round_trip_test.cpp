@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_document_round_trip_test
 {
 
 using namespace corvane::document;
@@ -44,4 +44,4 @@ TEST(DocumentRoundTrip, GeneratedDocumentComesBackEqual)
     EXPECT_EQ(log.events, std::vector<corvane_test::LogEvent>{});
 }
 
-} // namespace
+} // namespace document_document_round_trip_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace
+namespace document_document_test
 {
 
 using namespace corvane::document;
@@ -262,4 +262,4 @@ TEST(Clip, CreateHoldsTheDefaultOfEachDeclaredInput)
               std::nullopt);
 }
 
-} // namespace
+} // namespace document_document_test

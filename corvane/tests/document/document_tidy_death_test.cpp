@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_document_tidy_death_test
 {
 
 using namespace corvane::document;
@@ -52,4 +52,4 @@ TEST(DocumentTidyDeathTest, UncheckedRecordsStop)
     }
 }
 
-} // namespace
+} // namespace document_document_tidy_death_test

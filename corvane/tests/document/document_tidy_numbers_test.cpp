@@ -12,7 +12,7 @@
 
 #include <limits>
 
-namespace
+namespace document_document_tidy_numbers_test
 {
 
 using namespace corvane::document;
@@ -165,4 +165,4 @@ TEST(DocumentTidyNumbers, AnInfiniteDepthOfADeviceParameterStopsAtItsBound)
         200.0f);
 }
 
-} // namespace
+} // namespace document_document_tidy_numbers_test

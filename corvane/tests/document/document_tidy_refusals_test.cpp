@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_document_tidy_refusals_test
 {
 
 using namespace corvane::document;
@@ -136,4 +136,4 @@ TEST(DocumentTidyAfterRead, TakesATempoAtEitherBoundAndOnlyTheTempo)
     }
 }
 
-} // namespace
+} // namespace document_document_tidy_refusals_test

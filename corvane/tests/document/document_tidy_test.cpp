@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_document_tidy_test
 {
 
 using namespace corvane::document;
@@ -212,4 +212,4 @@ TEST(DocumentTidyAfterRead, DropsWhatTheCoreDoesNotNameOrDeclareAndWhatWasWiredT
     EXPECT_TRUE(loop_clip.connections.modulations.empty());
 }
 
-} // namespace
+} // namespace document_document_tidy_test

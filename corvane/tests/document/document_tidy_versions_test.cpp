@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_document_tidy_versions_test
 {
 
 using namespace corvane::document;
@@ -75,4 +75,4 @@ TEST(DocumentTidyVersions, AnOlderDocumentIsUpgradedThenTidied)
     EXPECT_EQ(document->context_values.at(clip::context::ContextKind::tempo), ScalarValue::decimal(90.0f));
 }
 
-} // namespace
+} // namespace document_document_tidy_versions_test

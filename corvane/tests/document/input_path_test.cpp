@@ -10,7 +10,7 @@
 
 #include <unordered_set>
 
-namespace
+namespace document_input_path_test
 {
 
 using namespace corvane::document;
@@ -130,4 +130,4 @@ TEST(DocumentIssue, EqualityByVariantAndFields)
     EXPECT_NE(I{I::MissingAsset{id_of<AssetId>(0x03)}}, I{I::ClipRangePastAssetEnd{id_of<AssetId>(0x03)}});
 }
 
-} // namespace
+} // namespace document_input_path_test

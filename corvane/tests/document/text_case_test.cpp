@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace document_text_case_test
 {
 
 using namespace corvane::document;
@@ -71,4 +71,4 @@ TEST(TextCase, CharacterTestsAndMappings)
     EXPECT_EQ(to_lower_case("ΣΑΣ"), "σας");
 }
 
-} // namespace
+} // namespace document_text_case_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace document_text_id_test
 {
 
 using namespace corvane::document;
@@ -80,4 +80,4 @@ TEST(TextId, OrdersByteByByteWithAPrefixFirst)
     }
 }
 
-} // namespace
+} // namespace document_text_id_test

@@ -6,7 +6,7 @@
 
 #include <unordered_set>
 
-namespace
+namespace document_uuid_id_test
 {
 
 using namespace corvane::document;
@@ -71,4 +71,4 @@ TEST(UuidId, AssetIdIsTheStreamPoolsIdentifier)
     EXPECT_EQ(id.uuid.version(), 4);
 }
 
-} // namespace
+} // namespace document_uuid_id_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace document_whitespace_test
 {
 
 using namespace corvane::document;
@@ -87,4 +87,4 @@ TEST(TidyWhitespace, OptionalBecomesAbsentWhenEmptied)
     EXPECT_EQ(tidy_whitespace_opt(std::string(" x ")), std::optional<std::string>("x"));
 }
 
-} // namespace
+} // namespace document_whitespace_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_asset_asset_registry_test
 {
 
 using namespace corvane::document;
@@ -59,4 +59,4 @@ TEST(AssetRegistry, SampleFormatNames)
     EXPECT_EQ(sample_format_from_name("f16"), std::nullopt);
 }
 
-} // namespace
+} // namespace document_asset_asset_registry_test

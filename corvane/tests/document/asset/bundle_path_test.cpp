@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_asset_bundle_path_test
 {
 
 using namespace corvane::document::asset;
@@ -79,4 +79,4 @@ TEST(BundlePath, JoinsOntoAFolder)
     EXPECT_EQ(bundle_path_to_file_path(path, "relative"), "relative/assets/drums/kick.wav");
 }
 
-} // namespace
+} // namespace document_asset_bundle_path_test

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace document_asset_content_hash_test
 {
 
 using namespace corvane::document::asset;
@@ -103,4 +103,4 @@ TEST(ContentHash, HexTextBothWays)
     }
 }
 
-} // namespace
+} // namespace document_asset_content_hash_test

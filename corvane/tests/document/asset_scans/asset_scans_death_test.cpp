@@ -10,7 +10,7 @@
 
 namespace corvane::document::asset_scans
 {
-namespace
+namespace document_asset_scans_asset_scans_death_test
 {
 
 class NoFiles final : public ProjectFiles
@@ -57,5 +57,5 @@ TEST(AssetScansDeathTest, ScanningOrComparingAnUnregisteredAssetStops)
     }
 }
 
-} // namespace
+} // namespace document_asset_scans_asset_scans_death_test
 } // namespace corvane::document::asset_scans

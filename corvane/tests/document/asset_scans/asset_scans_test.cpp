@@ -13,7 +13,7 @@
 
 namespace corvane::document::asset_scans
 {
-namespace
+namespace document_asset_scans_asset_scans_test
 {
 
 namespace format = wobrix::io::format;
@@ -310,5 +310,5 @@ TEST(AssetScansStore, AnswersAChangeUnlessHealthyFollowsHealthy)
         }
 }
 
-} // namespace
+} // namespace document_asset_scans_asset_scans_test
 } // namespace corvane::document::asset_scans

@@ -8,7 +8,7 @@
 
 namespace corvane::document::asset_scans
 {
-namespace
+namespace document_asset_scans_audio_probe_test
 {
 
 namespace format = wobrix::io::format;
@@ -194,5 +194,5 @@ TEST(FileLenOf, GivesTheLengthOrTheSystemError)
     EXPECT_EQ(missing.error(), (asset::IoError{format::IoErrorKind::not_found, "No such file or directory"}));
 }
 
-} // namespace
+} // namespace document_asset_scans_audio_probe_test
 } // namespace corvane::document::asset_scans

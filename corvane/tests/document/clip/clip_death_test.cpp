@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_clip_clip_death_test
 {
 
 using namespace corvane::document;
@@ -132,4 +132,4 @@ TEST(ClipDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_clip_clip_death_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_clip_from_stored_test
 {
 
 using namespace corvane::document;
@@ -163,4 +163,4 @@ TEST(ClipFromStored, APaletteIndexBeyondThePaletteReadsAsTheFirstColour)
     }
 }
 
-} // namespace
+} // namespace document_clip_clip_from_stored_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_clip_mixer_analysis_test
 {
 
 using namespace corvane::document;
@@ -236,4 +236,4 @@ TEST_F(ClipMixerAnalysis, MismatchesInProcessingOrder)
     EXPECT_TRUE(clip.analyse_mixer(clips, assets).empty());
 }
 
-} // namespace
+} // namespace document_clip_clip_mixer_analysis_test

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_clip_clip_modulations_test
 {
 
 using namespace corvane::document;
@@ -260,4 +260,4 @@ TEST_F(ParameterLookups, OnlyAnLfoFrequencyIsADecimal)
     EXPECT_EQ(clip.modulator_param_decimal(id_of<ModulatorId>(0x01), frequency), std::nullopt);
 }
 
-} // namespace
+} // namespace document_clip_clip_modulations_test

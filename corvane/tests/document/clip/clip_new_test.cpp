@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_clip_new_test
 {
 
 using namespace corvane::document;
@@ -240,4 +240,4 @@ TEST(NewClip, AudioNamesFromFileNames)
     }
 }
 
-} // namespace
+} // namespace document_clip_clip_new_test

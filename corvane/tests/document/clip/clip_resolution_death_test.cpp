@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_clip_clip_resolution_death_test
 {
 
 using namespace corvane::document;
@@ -49,4 +49,4 @@ TEST(ClipResolutionDeathTest, Stops)
     }
 }
 
-} // namespace
+} // namespace document_clip_clip_resolution_death_test

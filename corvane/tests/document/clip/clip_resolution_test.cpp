@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace
+namespace document_clip_clip_resolution_test
 {
 
 using namespace corvane::document;
@@ -159,4 +159,4 @@ TEST(ResolvedDepth, EachBound)
     EXPECT_EQ(modulation::resolved_depth(from_span, std::nullopt, 1.0f, 0.0f), std::nullopt);
 }
 
-} // namespace
+} // namespace document_clip_clip_resolution_test

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_clip_clip_test
 {
 
 using namespace corvane::document;
@@ -159,4 +159,4 @@ TEST_F(ClipInputsEdits, InputIndexBindsDefaultsAndTheHandedTempo)
     EXPECT_TRUE(empty.input_index(instance, 90.0f).inputs.empty());
 }
 
-} // namespace
+} // namespace document_clip_clip_test

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_clip_clip_to_stored_death_test
 {
 
 using namespace corvane::document;
@@ -66,4 +66,4 @@ TEST(ClipToStoredDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_clip_clip_to_stored_death_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_clip_to_stored_test
 {
 
 using namespace corvane::document;
@@ -193,4 +193,4 @@ TEST(ClipToStored, ListsFollowTheirEditedOrder)
     EXPECT_EQ(inputs, (std::vector<ClipInputId>{x, z, y}));
 }
 
-} // namespace
+} // namespace document_clip_clip_to_stored_test

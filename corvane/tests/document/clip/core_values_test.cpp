@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace document_clip_core_values_test
 {
 
 using namespace corvane::document;
@@ -116,4 +116,4 @@ TEST(OutputIdOf, HyphenatedText)
     EXPECT_EQ(core::output_id_of(channel), core::output_id_of(channel.uuid));
 }
 
-} // namespace
+} // namespace document_clip_core_values_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_stored_key_order_test
 {
 
 using namespace corvane::document;
@@ -269,4 +269,4 @@ TEST(StoredModulationsNext, CopiesEachEntryOnceThenEnds)
     EXPECT_TRUE(seen[1].second == (records::ModulationV13{id_of<ClipInputId>(0x07), {}}));
 }
 
-} // namespace
+} // namespace document_clip_stored_key_order_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_validation_walks_test
 {
 
 using namespace corvane::document;
@@ -417,4 +417,4 @@ TEST_F(ValidationWalks, SourceKindConflicts)
                 (found[1] == lfo_on_bool && found[2] == modulated));
 }
 
-} // namespace
+} // namespace document_clip_validation_walks_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_data_type_channel_type_test
 {
 
 using namespace corvane::document::data_type;
@@ -60,4 +60,4 @@ TEST(ChannelType, TarnelTypeLeaves)
                           DataType::primitive(PrimitiveType::f32), DataType::primitive(PrimitiveType::f32)}));
 }
 
-} // namespace
+} // namespace document_data_type_channel_type_test

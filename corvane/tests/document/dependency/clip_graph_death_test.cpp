@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_dependency_clip_graph_death_test
 {
 
 using namespace corvane::document;
@@ -84,4 +84,4 @@ TEST(ClipGraphDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_dependency_clip_graph_death_test

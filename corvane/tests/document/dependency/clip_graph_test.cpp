@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_dependency_clip_graph_test
 {
 
 using namespace corvane::document;
@@ -363,4 +363,4 @@ TEST(LeftOutCauses, NamesRootCausesSortedAndOnce)
     }
 }
 
-} // namespace
+} // namespace document_dependency_clip_graph_test

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_tree_clip_tree_test
 {
 
 using namespace corvane::document;
@@ -323,4 +323,4 @@ TEST(ClipTree, ErrorTextsAndDebugForms)
     EXPECT_EQ(debug_text_multi_line(Check{Check::MissingRow{row}}), "MissingRow {\n    row: " + id + ",\n}");
 }
 
-} // namespace
+} // namespace document_tree_clip_tree_test

@@ -24,7 +24,7 @@ struct ClipTreeTestAccess
 };
 } // namespace corvane::document::tree
 
-namespace
+namespace document_tree_placed_clips_test
 {
 
 using namespace corvane::document;
@@ -96,4 +96,4 @@ TEST(PlacedClips, SeededRandomTreesMatchTheEntryList)
     }
 }
 
-} // namespace
+} // namespace document_tree_placed_clips_test

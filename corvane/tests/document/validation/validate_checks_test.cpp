@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-namespace
+namespace document_validation_validate_checks_test
 {
 
 using namespace corvane::document;
@@ -461,4 +461,4 @@ INSTANTIATE_TEST_SUITE_P(Checks, ValidateCheck, testing::ValuesIn(check_cases())
                          [](const testing::TestParamInfo<CheckCase>& info)
                          { return std::string(info.param.name); });
 
-} // namespace
+} // namespace document_validation_validate_checks_test

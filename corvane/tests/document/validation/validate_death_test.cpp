@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_validation_validate_death_test
 {
 
 using namespace corvane::document;
@@ -44,4 +44,4 @@ TEST(ValidateDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_validation_validate_death_test

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_validation_validate_test
 {
 
 using namespace corvane::document;
@@ -264,4 +264,4 @@ TEST(Validate, AssetFileFindingsComeOnlyFromGivenScans)
     }
 }
 
-} // namespace
+} // namespace document_validation_validate_test

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-namespace
+namespace document_clip_core_any_clip_core_stored_test
 {
 
 using namespace corvane::document;
@@ -121,4 +121,4 @@ TEST(AnyClipCoreStored, NotesAndLaneItemsComeOutByIdentifierWhateverTheInsertion
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
-} // namespace
+} // namespace document_clip_core_any_clip_core_stored_test

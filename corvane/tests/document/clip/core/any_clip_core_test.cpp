@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_core_any_clip_core_test
 {
 
 using namespace corvane::document;
@@ -284,4 +284,4 @@ TEST(NotesCore, RefusesANegativeBodyLength)
     EXPECT_EQ(core.body_length(), timeline::Beats{0});
 }
 
-} // namespace
+} // namespace document_clip_core_any_clip_core_test

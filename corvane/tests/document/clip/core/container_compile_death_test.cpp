@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace
+namespace document_clip_core_container_compile_death_test
 {
 
 using namespace corvane_test;
@@ -69,4 +69,4 @@ TEST(ContainerCompileDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_container_compile_death_test

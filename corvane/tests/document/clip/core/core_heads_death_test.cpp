@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_core_core_heads_death_test
 {
 
 using namespace corvane::document;
@@ -30,4 +30,4 @@ TEST(CoreHeadsDeathTest, AnAudioHeadWithoutItsAsset)
                  vessik_testing::stop_pattern("the build omits a clip whose asset isn't in the registry"));
 }
 
-} // namespace
+} // namespace document_clip_core_core_heads_death_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_core_core_heads_test
 {
 
 using namespace corvane::document;
@@ -521,4 +521,4 @@ TEST(CoreHeadDuration, TheBuildLeavesOutSilencesAndDefinesHeads)
     EXPECT_EQ(build->heads.at(varying).function(), corvane::build::head_function_id(varying));
 }
 
-} // namespace
+} // namespace document_clip_core_core_heads_test

@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-namespace
+namespace document_clip_core_instance_gate_test
 {
 
 using namespace corvane::document::clip::core;
@@ -191,4 +191,4 @@ INSTANTIATE_TEST_SUITE_P(
                     GateCase{"NeverEnds", Head::zero, 0.0, 0.0, {300.0f, -1.0e9f}}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace document_clip_core_instance_gate_test

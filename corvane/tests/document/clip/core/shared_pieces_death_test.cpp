@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace
+namespace document_clip_core_shared_pieces_death_test
 {
 
 using namespace corvane::document::clip::core;
@@ -108,4 +108,4 @@ TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_shared_pieces_death_test

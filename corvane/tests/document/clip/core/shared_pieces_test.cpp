@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-namespace
+namespace document_clip_core_shared_pieces_test
 {
 
 using namespace corvane::document::clip::core;
@@ -286,4 +286,4 @@ TEST(StageNodes, MaximumBindsOnlyOverSeveralStagesAndFlagsGiveTwoOrZero)
     EXPECT_EQ(run.uniforms[3], std::vector<std::int32_t>{1});
 }
 
-} // namespace
+} // namespace document_clip_core_shared_pieces_test

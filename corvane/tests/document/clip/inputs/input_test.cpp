@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace
+namespace document_clip_inputs_input_test
 {
 
 using namespace corvane::document;
@@ -195,4 +195,4 @@ TEST(Input, IoSpecDeclarations)
     }
 }
 
-} // namespace
+} // namespace document_clip_inputs_input_test

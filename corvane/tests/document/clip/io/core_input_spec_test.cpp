@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_io_core_input_spec_test
 {
 
 using namespace corvane::document::clip::io;
@@ -48,4 +48,4 @@ TEST(InputBinding, Equality)
     EXPECT_NE((InputBinding{InputBinding::Bool{true}}), (InputBinding{InputBinding::Bool{false}}));
 }
 
-} // namespace
+} // namespace document_clip_io_core_input_spec_test

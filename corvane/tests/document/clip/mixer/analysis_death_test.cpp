@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_clip_mixer_analysis_death_test
 {
 
 using namespace corvane::document;
@@ -67,4 +67,4 @@ TEST(MixerAnalysisDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_clip_mixer_analysis_death_test

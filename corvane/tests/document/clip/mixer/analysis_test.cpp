@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace
+namespace document_clip_mixer_analysis_test
 {
 
 using namespace corvane::document;
@@ -324,4 +324,4 @@ TEST_F(ProcessingOrder, SeededRandomMixers)
     EXPECT_GT(cycles, 30) << "the seed makes enough cycles";
 }
 
-} // namespace
+} // namespace document_clip_mixer_analysis_test

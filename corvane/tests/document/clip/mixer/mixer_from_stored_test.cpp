@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_mixer_mixer_from_stored_test
 {
 
 using namespace corvane::document;
@@ -168,4 +168,4 @@ TEST(MixerFromStored, DevicesComeBackClampedIntoTheirRanges)
     EXPECT_EQ(value(3, "sustain"), ScalarValue::decimal(100.0f));
 }
 
-} // namespace
+} // namespace document_clip_mixer_mixer_from_stored_test

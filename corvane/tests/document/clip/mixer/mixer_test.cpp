@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_clip_mixer_mixer_test
 {
 
 using namespace corvane::document;
@@ -256,4 +256,4 @@ TEST(ChannelSource, KeysAndDebugTexts)
         ChannelSource{ChannelSource::InstanceOutput{id_of<InstanceId>(0x1f), OutputId::checked("output")}}));
 }
 
-} // namespace
+} // namespace document_clip_mixer_mixer_test

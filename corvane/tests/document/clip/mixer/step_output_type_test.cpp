@@ -8,7 +8,7 @@
 
 #include <random>
 
-namespace
+namespace document_clip_mixer_step_output_type_test
 {
 
 using namespace corvane::document;
@@ -84,4 +84,4 @@ TEST(StepOutputType, FoldEqualsChannelOutputType)
     }
 }
 
-} // namespace
+} // namespace document_clip_mixer_step_output_type_test

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_clip_modulation_patch_death_test
 {
 
 using namespace corvane::document;
@@ -63,4 +63,4 @@ TEST(PatchDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_clip_modulation_patch_death_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_modulation_patch_test
 {
 
 using namespace corvane::document;
@@ -172,4 +172,4 @@ TEST(ModulatorParams, BipolarOnEitherKind)
     }
 }
 
-} // namespace
+} // namespace document_clip_modulation_patch_test

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace
+namespace document_clip_core_choice_choice_compile_death_test
 {
 
 using namespace corvane_test;
@@ -59,4 +59,4 @@ TEST(ChoiceCompileDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_choice_choice_compile_death_test

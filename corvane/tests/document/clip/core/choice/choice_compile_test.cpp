@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace
+namespace document_clip_core_choice_choice_compile_test
 {
 
 using namespace corvane_test;
@@ -457,4 +457,4 @@ TEST(ChoiceCompile, NamesAndCellsByModeAndOptionCount)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_choice_choice_compile_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_core_choice_option_switch_test
 {
 
 using namespace corvane::document::clip::core::choice;
@@ -93,4 +93,4 @@ TEST(ChoiceResultNames, TailStageThenOneNamePerOutput)
     EXPECT_EQ(choice_result_names("p", {}).size(), 2u);
 }
 
-} // namespace
+} // namespace document_clip_core_choice_option_switch_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_core_loop_loop_body_death_test
 {
 
 using namespace corvane::document::clip::core::nodes;
@@ -46,4 +46,4 @@ TEST(LoopBodyDeathTest, StopsOnOutputsTheBuildNeverRoutes)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_loop_loop_body_death_test

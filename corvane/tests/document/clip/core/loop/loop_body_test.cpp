@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-namespace
+namespace document_clip_core_loop_loop_body_test
 {
 
 using namespace corvane::document::clip::core;
@@ -268,4 +268,4 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"ZeroLengthChild", setup(10, 0, 40), 1024, 2}),
     [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace document_clip_core_loop_loop_body_test

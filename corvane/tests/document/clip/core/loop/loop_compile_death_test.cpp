@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace
+namespace document_clip_core_loop_loop_compile_death_test
 {
 
 using namespace corvane_test;
@@ -54,4 +54,4 @@ TEST(LoopCompileDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_loop_loop_compile_death_test

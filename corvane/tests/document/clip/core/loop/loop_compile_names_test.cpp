@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-namespace
+namespace document_clip_core_loop_loop_compile_names_test
 {
 
 using namespace corvane_test;
@@ -159,4 +159,4 @@ TEST(LoopCompile, CellsAndNamesInTheOrderTheyAreMade)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_loop_loop_compile_names_test

@@ -13,7 +13,7 @@
 #include <limits>
 #include <map>
 
-namespace
+namespace document_clip_core_loop_loop_compile_test
 {
 
 using namespace corvane_test;
@@ -421,4 +421,4 @@ TEST(LoopCompile, ProbesReportTheIterationsTheSlotsAndTheCountRead)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_loop_loop_compile_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_clip_core_notes_notes_compile_death_test
 {
 
 using corvane::document::clip::core::notes::Beats;
@@ -29,4 +29,4 @@ TEST(NotesCompileDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_notes_notes_compile_death_test

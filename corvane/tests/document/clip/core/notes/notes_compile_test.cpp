@@ -14,7 +14,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace
+namespace document_clip_core_notes_notes_compile_test
 {
 
 using namespace corvane_test;
@@ -195,4 +195,4 @@ TEST(NotesCompile, PlayheadProbeFollowsTheRecordsBeforeIt)
         module->run(notes_parent_function, notes_outputs(), {64, 64}, CoreRunSetting{}).events.empty());
 }
 
-} // namespace
+} // namespace document_clip_core_notes_notes_compile_test

@@ -9,7 +9,7 @@
 #include <array>
 #include <random>
 
-namespace
+namespace document_clip_core_notes_notes_table_test
 {
 
 using namespace corvane::document::clip::core::notes;
@@ -131,4 +131,4 @@ TEST(NotesCore, TakeNote)
     EXPECT_EQ(core.notes().size(), 1u);
 }
 
-} // namespace
+} // namespace document_clip_core_notes_notes_table_test

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace
+namespace document_clip_core_sequence_sequence_compile_test
 {
 
 using namespace corvane_test;
@@ -246,4 +246,4 @@ TEST(SequenceCompile, CellsAndNamesCountPresentStages)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_sequence_sequence_compile_test

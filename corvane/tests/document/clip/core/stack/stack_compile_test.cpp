@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace
+namespace document_clip_core_stack_stack_compile_test
 {
 
 using namespace corvane_test;
@@ -252,4 +252,4 @@ TEST(StackCompile, NamesAndCellsByLayerCount)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_stack_stack_compile_test

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-namespace
+namespace document_clip_core_timeline_all_items_pass_test
 {
 
 using namespace corvane::document;
@@ -128,4 +128,4 @@ TEST(TimelineAllItemsPass, TestsInOrderAndStopsAtTheFirstRefusal)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_timeline_all_items_pass_test

@@ -9,7 +9,7 @@
 
 #include <array>
 
-namespace
+namespace document_clip_core_timeline_timeline_compile_death_test
 {
 
 using namespace corvane_test;
@@ -66,4 +66,4 @@ TEST(TimelineCompileDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace
+} // namespace document_clip_core_timeline_timeline_compile_death_test

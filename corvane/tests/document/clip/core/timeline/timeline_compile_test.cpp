@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 
-namespace
+namespace document_clip_core_timeline_timeline_compile_test
 {
 
 using namespace corvane_test;
@@ -234,4 +234,4 @@ TEST(TimelineCompile, WithoutItemsTheStageIsTheClocksAndTheProbeFollowsEarlierRe
         EXPECT_EQ(event.code, 1024);
 }
 
-} // namespace
+} // namespace document_clip_core_timeline_timeline_compile_test

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace
+namespace document_clip_core_timeline_timeline_test
 {
 
 using namespace corvane::document;
@@ -184,4 +184,4 @@ TEST(Beats, TextsOfBeatsAndNegativeLengths)
     EXPECT_EQ(debug_text_multi_line(Beats{0}), "Beats {\n    beats: 0,\n    ticks: 0,\n}");
 }
 
-} // namespace
+} // namespace document_clip_core_timeline_timeline_test

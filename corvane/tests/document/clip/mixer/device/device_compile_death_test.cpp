@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_mixer_device_device_compile_death_test
 {
 
 using namespace corvane::document::clip::mixer::device;
@@ -111,4 +111,4 @@ TEST(DeviceCompileDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_device_compile_death_test

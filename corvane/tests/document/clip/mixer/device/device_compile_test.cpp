@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_mixer_device_device_compile_test
 {
 
 using namespace corvane::document::clip::mixer::device;
@@ -188,4 +188,4 @@ TEST(DeviceCompile, CompressorNeedsNoPosition)
     EXPECT_EQ(operand_text(fixture.builder, compiled.output), "compressor");
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_device_compile_test

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace
+namespace document_clip_mixer_device_device_test
 {
 
 using namespace corvane::document;
@@ -264,4 +264,4 @@ TEST(DeviceOperatorValue, PickIndexBecomesAFloat)
     EXPECT_FALSE(filter.scale_depth(key_of("gain"), 3.0f).has_value());
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_device_test

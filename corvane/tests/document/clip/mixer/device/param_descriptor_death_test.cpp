@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace
+namespace document_clip_mixer_device_param_descriptor_death_test
 {
 
 using namespace corvane::document;
@@ -124,4 +124,4 @@ TEST(ParamDescriptorDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_param_descriptor_death_test

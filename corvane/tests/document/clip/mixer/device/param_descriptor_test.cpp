@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace
+namespace document_clip_mixer_device_param_descriptor_test
 {
 
 using namespace corvane::document;
@@ -215,4 +215,4 @@ TEST(ParamQuantityDepthBound, DerivedFromSpanOfLinearAndLogarithmicQuantity)
               (modulation::DepthRange{-0.0f, 0.0f}));
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_param_descriptor_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_clip_mixer_device_param_target_test
 {
 
 using namespace corvane::document;
@@ -215,4 +215,4 @@ TEST(ParamTarget, ConversionsBackReturnTheUnitValue)
     }
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_param_target_test

@@ -10,7 +10,7 @@
 #include <bit>
 #include <string>
 
-namespace
+namespace document_clip_mixer_device_subtractive_test
 {
 
 using namespace corvane::document;
@@ -102,4 +102,4 @@ TEST(SubtractiveDevice, ReleaseHasItsOwnDescriptor)
               2000.0f);
 }
 
-} // namespace
+} // namespace document_clip_mixer_device_subtractive_test
