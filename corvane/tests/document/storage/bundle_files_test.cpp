@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace
+namespace document_storage_bundle_files_test
 {
 
 using namespace corvane::document;
@@ -242,4 +242,4 @@ TEST(BundleFile, ClipFilesAreNamedByTheirHyphenatedId)
         "clips/ab010203-0405-4607-8809-0a0b0c0d0e0f.json");
 }
 
-} // namespace
+} // namespace document_storage_bundle_files_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_current_folder_test
 {
 
 using namespace corvane::document;
@@ -283,4 +283,4 @@ TEST(ReadCurrentFolder, NoFileIsOpenedAfterTheFirstFailure)
     EXPECT_EQ(folder.opened(), (std::vector<std::string>{"clips.json", "assets.json"}));
 }
 
-} // namespace
+} // namespace document_storage_current_folder_test

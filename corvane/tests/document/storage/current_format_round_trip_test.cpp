@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_storage_current_format_round_trip_test
 {
 
 using namespace corvane::document;
@@ -68,4 +68,4 @@ TEST(CurrentFolderText, GeneratedDocumentsReadBackAndWriteTheSameTexts)
     }
 }
 
-} // namespace
+} // namespace document_storage_current_format_round_trip_test

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-namespace
+namespace document_storage_current_format_test
 {
 
 using namespace corvane::document;
@@ -380,4 +380,4 @@ TEST(CurrentFolderText, FoldersNestAsDeepAsTheReaderTakes)
     EXPECT_EQ(texts.error().message, refused.error().message);
 }
 
-} // namespace
+} // namespace document_storage_current_format_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace
+namespace document_storage_document_json_test
 {
 
 using namespace corvane::document;
@@ -193,4 +193,4 @@ TEST(DocumentHeader, RefusalsAreDeserializeForDocumentJsonWithoutPosition)
                   "document.json", base::Error{"invalid type: null, expected struct DocumentMetaV13"}}}));
 }
 
-} // namespace
+} // namespace document_storage_document_json_test

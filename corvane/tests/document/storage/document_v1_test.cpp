@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_document_v1_test
 {
 
 using namespace corvane::document;
@@ -410,4 +410,4 @@ TEST(DocumentV1, BrokenTreeIsBrokenClipTree)
     EXPECT_EQ(read.error().message(), "The clip tree is broken: " + check.error().message());
 }
 
-} // namespace
+} // namespace document_storage_document_v1_test

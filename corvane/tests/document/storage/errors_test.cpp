@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-namespace
+namespace document_storage_errors_test
 {
 
 using namespace corvane::document;
@@ -125,4 +125,4 @@ TEST(DocumentSaveError, EveryVariantShowsItsWholeText)
     }
 }
 
-} // namespace
+} // namespace document_storage_errors_test

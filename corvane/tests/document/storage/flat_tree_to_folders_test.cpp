@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_storage_flat_tree_to_folders_test
 {
 
 using namespace corvane::document;
@@ -170,4 +170,4 @@ TEST(FlatTreeToFolders, LongChainsAreRefusedWithoutRecursion)
                                                                     }()}}}));
 }
 
-} // namespace
+} // namespace document_storage_flat_tree_to_folders_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_storage_folder_tree_check_test
 {
 
 using namespace corvane::document;
@@ -83,4 +83,4 @@ TEST(FolderTreeCheck, CollectsIdsIntoTheSetsItIsGiven)
     EXPECT_EQ(again.error(), (T{T::ClipPlacedTwice{clip(7)}}));
 }
 
-} // namespace
+} // namespace document_storage_folder_tree_check_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_older_folder_edges_test
 {
 
 using namespace corvane::document;
@@ -266,4 +266,4 @@ TEST(ReadOlderFolders, OfTwoBrokenFilesTheOneReadFirstIsReported)
             }
 }
 
-} // namespace
+} // namespace document_storage_older_folder_edges_test

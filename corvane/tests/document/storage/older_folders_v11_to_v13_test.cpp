@@ -1,6 +1,6 @@
 #include "corvane/tests/document/storage/older_folder_expect.h"
 
-namespace
+namespace document_storage_older_folders_v11_to_v13_test
 {
 
 using namespace corvane::document::storage;
@@ -21,4 +21,4 @@ TEST(ReadOlderFolders, VersionsElevenToThirteenReadTheirFixtureFolders)
     expect_older_fixture<StoredDocumentV13>(13, &read_bundle_v13, meta);
 }
 
-} // namespace
+} // namespace document_storage_older_folders_v11_to_v13_test

@@ -1,6 +1,6 @@
 #include "corvane/tests/document/storage/older_folder_expect.h"
 
-namespace
+namespace document_storage_older_folders_v2_to_v4_test
 {
 
 using namespace corvane::document::storage;
@@ -14,4 +14,4 @@ TEST(ReadOlderFolders, VersionsTwoToFourReadTheirFixtureFolders)
     expect_older_fixture<StoredDocumentV4>(4, &read_bundle_v4, older_meta_v2(4));
 }
 
-} // namespace
+} // namespace document_storage_older_folders_v2_to_v4_test

@@ -1,6 +1,6 @@
 #include "corvane/tests/document/storage/older_folder_expect.h"
 
-namespace
+namespace document_storage_older_folders_v5_to_v7_test
 {
 
 using namespace corvane::document::storage;
@@ -35,4 +35,4 @@ TEST(ReadOlderFolders, VersionsSixAndSevenReadTheSameClipFilesAlike)
     EXPECT_TRUE(document_seven.clip_tree == parse_older<ClipTreeV7>(older_tree_text(7)));
 }
 
-} // namespace
+} // namespace document_storage_older_folders_v5_to_v7_test

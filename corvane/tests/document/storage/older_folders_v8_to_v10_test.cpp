@@ -1,6 +1,6 @@
 #include "corvane/tests/document/storage/older_folder_expect.h"
 
-namespace
+namespace document_storage_older_folders_v8_to_v10_test
 {
 
 using namespace corvane::document::storage;
@@ -14,4 +14,4 @@ TEST(ReadOlderFolders, VersionsEightToTenReadTheirFixtureFolders)
     expect_older_fixture<StoredDocumentV10>(10, &read_bundle_v10, older_meta_v2(10));
 }
 
-} // namespace
+} // namespace document_storage_older_folders_v8_to_v10_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace document_storage_older_records_test
 {
 
 using namespace corvane::document;
@@ -227,4 +227,4 @@ TEST(OlderAssetRegistry, VersionOneRegistryNeedsItsEntries)
     EXPECT_EQ(refused.error().message, "missing field `entries`");
 }
 
-} // namespace
+} // namespace document_storage_older_records_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_read_bundle_test
 {
 
 using namespace corvane::document::storage;
@@ -184,4 +184,4 @@ TEST(ReadBundle, VersionIsDecidedBeforeAnyHeader)
     EXPECT_EQ(read.error(), (DocumentLoadError{DocumentLoadError::NewerVersion{4294967295u, 14u}}));
 }
 
-} // namespace
+} // namespace document_storage_read_bundle_test

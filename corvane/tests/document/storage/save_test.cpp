@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_save_test
 {
 
 using namespace corvane::document;
@@ -462,4 +462,4 @@ TEST(WriteBundleDeathTest, BrokenInvariantsStop)
         EXPECT_DEATH(row.run(), row.message);
 }
 
-} // namespace
+} // namespace document_storage_save_test

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace
+namespace document_storage_stored_device_test
 {
 
 using namespace corvane::document;
@@ -95,4 +95,4 @@ TEST(StoredDevice, CopiedDevicesKeepOrderTextsAndBypass)
     EXPECT_TRUE(clipboard_devices_to_stored({}).empty());
 }
 
-} // namespace
+} // namespace document_storage_stored_device_test

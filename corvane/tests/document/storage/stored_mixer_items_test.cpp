@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace
+namespace document_storage_stored_mixer_items_test
 {
 
 using namespace corvane::document::storage;
@@ -79,4 +79,4 @@ TEST(ConvertStoredMixerItems, EmptyMixerStaysEmpty)
     EXPECT_EQ(convert_stored_mixer_items(MixerV9{}), MixerV14{});
 }
 
-} // namespace
+} // namespace document_storage_stored_mixer_items_test

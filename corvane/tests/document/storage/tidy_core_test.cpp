@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_tidy_core_test
 {
 
 using namespace corvane::document;
@@ -125,4 +125,4 @@ TEST(CoreFromStored, TimelinePlacesLanesInStoredOrderAndItemsAtTheirPositions)
     EXPECT_EQ(sink.fields, (std::vector<std::string>{"lane name|\"  \"", "lane name|\" lead \""}));
 }
 
-} // namespace
+} // namespace document_storage_tidy_core_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_tidy_death_test
 {
 
 using namespace corvane::document;
@@ -75,4 +75,4 @@ TEST(TidyAfterReadDeathTest, UncheckedRecordsStop)
     }
 }
 
-} // namespace
+} // namespace document_storage_tidy_death_test

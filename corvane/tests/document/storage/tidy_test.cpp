@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_tidy_test
 {
 
 using namespace corvane::document;
@@ -208,4 +208,4 @@ TEST(StoredClipTree, NestedFoldersKeepTheirPlaces)
     EXPECT_EQ(std::get<FolderV7>(collected[1]).name, " keys ");
 }
 
-} // namespace
+} // namespace document_storage_tidy_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_clipboard_clipboard_test
 {
 
 using namespace corvane::document;
@@ -338,4 +338,4 @@ TEST(ClipboardDeathTest, AWriterRefusalStops)
                  "clipboard content serializes");
 }
 
-} // namespace
+} // namespace document_storage_clipboard_clipboard_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_checks_test
 {
 
 using namespace corvane::document::storage::records;
@@ -561,4 +561,4 @@ TEST(StoredModulations, AMalformedEntryAfterARepeatIsReportedInstead)
               at("invalid length 1, expected a tuple of size 2", head.size() + 1));
 }
 
-} // namespace
+} // namespace document_storage_records_checks_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_clip_test
 {
 
 using namespace corvane::document::storage::records;
@@ -189,4 +189,4 @@ TEST(StoredClip, ChecksRefuseInsideTheClip)
     }
 }
 
-} // namespace
+} // namespace document_storage_records_clip_test

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_records_clip_v2_to_v13_test
 {
 
 using namespace corvane::document::storage::records;
@@ -330,4 +330,4 @@ TEST(OlderClipRecords, ReadClipsV6ReadsOneRecordThenOnlyWhitespace)
               "trailing characters at line 1 column " + std::to_string(text.size() + 1));
 }
 
-} // namespace
+} // namespace document_storage_records_clip_v2_to_v13_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_connections_test
 {
 
 using namespace corvane::document::storage::records;
@@ -266,4 +266,4 @@ TEST(StoredConnections, InputPathRefusals)
     }
 }
 
-} // namespace
+} // namespace document_storage_records_connections_test

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace
+namespace document_storage_records_connections_v1_to_v12_test
 {
 
 using namespace corvane::document::storage::records;
@@ -546,4 +546,4 @@ TEST(StoredConnectionsOfOlderVersions, NamedReadersReadOneList)
     EXPECT_EQ(v11_bases->begin()->second, ModulationSourceKindV11(ContextKindV11::tempo));
 }
 
-} // namespace
+} // namespace document_storage_records_connections_v1_to_v12_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_core_v1_to_v10_test
 {
 
 using namespace corvane::document::storage::records;
@@ -261,4 +261,4 @@ TEST(StoredClipCoresOfOlderVersions, FormsGiveOneValue)
     EXPECT_EQ(std::get<RandomChoiceV8>(std::get<ChoiceCoreV12>(*object).mode).seed, 9u);
 }
 
-} // namespace
+} // namespace document_storage_records_core_v1_to_v10_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_device_test
 {
 
 using namespace corvane::document::storage::records;
@@ -207,4 +207,4 @@ TEST(StoredDevice, ClipboardStepReadsTheCurrentDevice)
     }
 }
 
-} // namespace
+} // namespace document_storage_records_device_test

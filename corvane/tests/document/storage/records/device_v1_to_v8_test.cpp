@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_device_v1_to_v8_test
 {
 
 using namespace corvane::document::storage::records;
@@ -410,4 +410,4 @@ TEST(OlderStoredDevice, VersionOneDeviceReadsFromTheParsedValue)
               "invalid value: map, expected map with a single key");
 }
 
-} // namespace
+} // namespace document_storage_records_device_v1_to_v8_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace document_storage_records_mixer_test
 {
 
 using namespace corvane::document::storage::records;
@@ -136,4 +136,4 @@ TEST(StoredMixer, HoldsWhatWasStored)
     EXPECT_EQ(mixer->outputs, std::vector<corvane::document::ChannelId>{channel.id});
 }
 
-} // namespace
+} // namespace document_storage_records_mixer_test

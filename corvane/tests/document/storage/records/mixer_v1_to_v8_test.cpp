@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_mixer_v1_to_v8_test
 {
 
 using namespace corvane::document::storage::records;
@@ -393,4 +393,4 @@ TEST(OlderStoredMixer, EachVersionTakesItsOwnChannelTypes)
         }
 }
 
-} // namespace
+} // namespace document_storage_records_mixer_v1_to_v8_test

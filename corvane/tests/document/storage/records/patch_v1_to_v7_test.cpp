@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_patch_v1_to_v7_test
 {
 
 using namespace corvane::document::storage::records;
@@ -287,4 +287,4 @@ TEST(StoredInstancesOfOlderVersions, RepeatedInstanceIdKeepsTheLaterRecord)
     EXPECT_EQ(*from_value, *from_text);
 }
 
-} // namespace
+} // namespace document_storage_records_patch_v1_to_v7_test

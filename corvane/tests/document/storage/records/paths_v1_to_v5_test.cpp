@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_records_paths_v1_to_v5_test
 {
 
 using namespace corvane::document::storage::records;
@@ -261,4 +261,4 @@ TEST(StoredInputPathsOfOlderVersions, DebugTextNamesEveryField)
               "ModulatorParamId(\"fre\\\"q\") }");
 }
 
-} // namespace
+} // namespace document_storage_records_paths_v1_to_v5_test

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_records_record_names_test
 {
 
 using namespace corvane::document::storage::records;
@@ -240,4 +240,4 @@ TEST(StoredRecordNames, ReadersPrintTheListedTexts)
     }
 }
 
-} // namespace
+} // namespace document_storage_records_record_names_test

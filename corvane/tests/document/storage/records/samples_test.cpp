@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace
+namespace document_storage_records_samples_test
 {
 
 using namespace corvane::document::storage::records;
@@ -288,4 +288,4 @@ TEST(StoredSamples, RecordSpecificRefusals)
     }
 }
 
-} // namespace
+} // namespace document_storage_records_samples_test

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-namespace
+namespace document_storage_records_value_codecs_test
 {
 
 using namespace corvane::document::storage::records;
@@ -251,4 +251,4 @@ TEST(StoredAssetEntry, AudioFactsRefuseZeroCountsAndUnknownNames)
               "invalid type: unit variant, expected newtype variant at line 1 column 7");
 }
 
-} // namespace
+} // namespace document_storage_records_value_codecs_test

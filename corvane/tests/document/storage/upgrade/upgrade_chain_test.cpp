@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_chain_test
 {
 
 using namespace corvane::document;
@@ -231,4 +231,4 @@ TEST(UpgradeChain, Version13KeepsItsContextValues)
     EXPECT_EQ(upgraded->meta, document.meta);
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_chain_test

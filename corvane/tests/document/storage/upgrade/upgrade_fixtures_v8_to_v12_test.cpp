@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace
+namespace document_storage_upgrade_upgrade_fixtures_v8_to_v12_test
 {
 
 using namespace corvane::document;
@@ -141,4 +141,4 @@ TEST(UpgradeFixtureFolders, VersionsEightToElevenReachVersionTwelve)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_fixtures_v8_to_v12_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_round_trip_test
 {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ TEST(UpgradeRoundTrip, EveryVersionSavesAsWrittenByHand)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_round_trip_test

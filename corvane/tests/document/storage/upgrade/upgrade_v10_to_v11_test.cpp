@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v10_to_v11_test
 {
 
 using namespace corvane::document;
@@ -158,4 +158,4 @@ TEST(UpgradeV10ToV11, GivesPathsAndSourcesTheirVersionElevenKinds)
                            { return a.first == b.first && a.second == b.second; }));
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v10_to_v11_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v11_to_v12_test
 {
 
 using namespace corvane::document;
@@ -164,4 +164,4 @@ TEST(UpgradeV11ToV12, CopiesTheOtherCoresAndTheRestOfTheDocument)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v11_to_v12_test

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v12_to_v13_test
 {
 
 using namespace corvane::document;
@@ -112,4 +112,4 @@ TEST(UpgradeV12ToV13, HeaderGainsTheTempoAndTheRestMovesOver)
     EXPECT_TRUE(upgraded.mixer == clip.mixer);
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v12_to_v13_test

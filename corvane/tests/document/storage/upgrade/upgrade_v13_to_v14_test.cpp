@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v13_to_v14_test
 {
 
 using namespace corvane::document;
@@ -51,4 +51,4 @@ TEST(UpgradeV13ToV14, DescriptionsAreEmptyAndInputsKeepTheirOrder)
     EXPECT_TRUE(upgraded.connections == clip.connections);
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v13_to_v14_test

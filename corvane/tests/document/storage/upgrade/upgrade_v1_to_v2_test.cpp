@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v1_to_v2_test
 {
 
 using namespace corvane::document;
@@ -219,4 +219,4 @@ TEST(UpgradeV1ToV2, ClipsDrawTheirIdsInIdOrder)
     EXPECT_EQ(after.clips.at(id_of<ClipId>(2)).mixer.channels[0].steps[0].id, id_of<StepId>(2));
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v1_to_v2_test

@@ -2,7 +2,7 @@
 
 #include "corvane/tests/document/storage/upgrade/upgrade_steps_fixture.h"
 
-namespace
+namespace document_storage_upgrade_upgrade_v2_to_v4_test
 {
 
 using namespace corvane::document;
@@ -115,4 +115,4 @@ TEST(UpgradeV2ToV4, DocumentsWithoutClipsPassBothSteps)
     EXPECT_TRUE(v4.clips.empty());
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v2_to_v4_test

@@ -4,7 +4,7 @@
 #include "corvane/tests/document/storage/older_folder_expect.h"
 #include "corvane/tests/document/storage/upgrade/upgrade_steps_fixture.h"
 
-namespace
+namespace document_storage_upgrade_upgrade_v2_to_v6_fixture_test
 {
 
 using namespace corvane::document;
@@ -70,4 +70,4 @@ TEST(UpgradeV2ToV6, TheVersionTwoFixtureFolderComesOutAsVersionSix)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v2_to_v6_fixture_test

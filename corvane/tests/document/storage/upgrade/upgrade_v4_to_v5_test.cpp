@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace
+namespace document_storage_upgrade_upgrade_v4_to_v5_test
 {
 
 using namespace corvane::document;
@@ -395,4 +395,4 @@ TEST(UpgradeV4ToV5, DocumentsWithoutClipsPass)
     EXPECT_TRUE(after.clips.empty());
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v4_to_v5_test

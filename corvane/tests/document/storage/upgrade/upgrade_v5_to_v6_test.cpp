@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace
+namespace document_storage_upgrade_upgrade_v5_to_v6_test
 {
 
 using namespace corvane::document;
@@ -336,4 +336,4 @@ TEST(UpgradeV5ToV6, DocumentsWithoutClipsPass)
     EXPECT_TRUE(after.clips.empty());
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v5_to_v6_test

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v6_to_v7_test
 {
 
 using namespace corvane::document;
@@ -65,4 +65,4 @@ TEST(UpgradeChainDeathTest, StepsStopOnWhatReadingRefuses)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v6_to_v7_test

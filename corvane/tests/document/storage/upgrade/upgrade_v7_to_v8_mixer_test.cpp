@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v7_to_v8_mixer_test
 {
 
 using namespace corvane::document;
@@ -191,4 +191,4 @@ TEST(UpgradeV7ToV8, PicksAsTheRuleDoesOverAwkwardNumbers)
     EXPECT_EQ(event, sink.events.size());
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v7_to_v8_mixer_test

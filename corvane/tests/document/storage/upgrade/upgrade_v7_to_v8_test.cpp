@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v7_to_v8_test
 {
 
 using namespace corvane::document;
@@ -305,4 +305,4 @@ TEST(UpgradeV7ToV8, UpgradesTheVersionSevenFixtureFolder)
     EXPECT_TRUE(sink.events.empty());
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v7_to_v8_test

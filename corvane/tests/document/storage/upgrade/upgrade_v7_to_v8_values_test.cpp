@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v7_to_v8_values_test
 {
 
 using namespace corvane::document;
@@ -124,4 +124,4 @@ TEST(UpgradeV7ToV8, GivesAChoiceTheSelectionModeAndKeepsOtherCores)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v7_to_v8_values_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v8_to_v9_assets_test
 {
 
 using namespace corvane::document;
@@ -166,4 +166,4 @@ TEST(UpgradeV8ToV9, GoesOnToVersionTwelve)
                 AnyClipCoreV12(LoopCoreV12{id_of<InstanceId>(2), LoopModeV12::forever}));
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v8_to_v9_assets_test

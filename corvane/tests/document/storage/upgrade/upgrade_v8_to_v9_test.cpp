@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v8_to_v9_test
 {
 
 using namespace corvane::document;
@@ -295,4 +295,4 @@ TEST(UpgradeV8ToV9, LeavesTargetsThatNameNoDeviceAsTheyAre)
     }
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v8_to_v9_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace document_storage_upgrade_upgrade_v9_to_v10_test
 {
 
 using namespace corvane::document;
@@ -190,4 +190,4 @@ TEST(UpgradeV9ToV10, LogsEachChangedClipAndKeepsTheRestOfTheDocument)
     EXPECT_EQ(sink.events[1].fields.at(0).second, id_of<ClipId>(3).to_string());
 }
 
-} // namespace
+} // namespace document_storage_upgrade_upgrade_v9_to_v10_test
