@@ -11,7 +11,7 @@
 
 namespace audio_runtime::runtime
 {
-namespace
+namespace runtime_audio_runtime_test
 {
 
 using namespace std::chrono_literals;
@@ -118,5 +118,5 @@ TEST(AudioRuntime, ALostDeviceStopsTheRunAndTellsTheSubscribers)
     EXPECT_EQ(fixture.runtime_->shared().registry.running, 0u);
 }
 
-} // namespace
+} // namespace runtime_audio_runtime_test
 } // namespace audio_runtime::runtime

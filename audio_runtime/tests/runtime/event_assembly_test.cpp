@@ -7,7 +7,7 @@
 
 namespace audio_runtime::runtime
 {
-namespace
+namespace runtime_event_assembly_test
 {
 
 using corvane::run::EventPartKind;
@@ -178,5 +178,5 @@ TEST(EventAssembly, CopyReportPayloadGivesFloatsOrAnEmptyList)
     EXPECT_FALSE(copy_report_payload(event));
 }
 
-} // namespace
+} // namespace runtime_event_assembly_test
 } // namespace audio_runtime::runtime

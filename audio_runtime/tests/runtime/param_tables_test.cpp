@@ -14,7 +14,7 @@
 
 namespace audio_runtime::testing
 {
-namespace
+namespace runtime_param_tables_test
 {
 
 using corvane::document::ChannelId;
@@ -167,5 +167,5 @@ TEST(ParamTables, FindAndMissByEveryKeyVariant)
     }
 }
 
-} // namespace
+} // namespace runtime_param_tables_test
 } // namespace audio_runtime::testing

@@ -11,7 +11,7 @@
 
 namespace audio_runtime::runtime
 {
-namespace
+namespace runtime_report_handler_test
 {
 
 using namespace testing;
@@ -310,5 +310,5 @@ TEST(ReportHandlerDeathTest, BrokenGuaranteesStop)
     }
 }
 
-} // namespace
+} // namespace runtime_report_handler_test
 } // namespace audio_runtime::runtime

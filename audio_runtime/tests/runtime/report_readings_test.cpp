@@ -9,7 +9,7 @@
 
 namespace audio_runtime::runtime
 {
-namespace
+namespace runtime_report_readings_test
 {
 
 using namespace testing;
@@ -262,5 +262,5 @@ TEST(ReportHandler, EventsAreDroppedWithoutSubscriberOrAResolverOfTheRun)
     EXPECT_TRUE(fixture.delivered.empty());
 }
 
-} // namespace
+} // namespace runtime_report_readings_test
 } // namespace audio_runtime::runtime

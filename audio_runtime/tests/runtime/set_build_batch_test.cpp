@@ -12,7 +12,7 @@
 
 namespace audio_runtime::testing
 {
-namespace
+namespace runtime_set_build_batch_test
 {
 
 using corvane::run::AtomValue;
@@ -149,5 +149,5 @@ TEST(SetBuild, GenerationsCountOnAcrossARestartWhoseFirstBuildKeepsNoVoice)
               std::vector<float>(project.samples.begin(), project.samples.begin() + block));
 }
 
-} // namespace
+} // namespace runtime_set_build_batch_test
 } // namespace audio_runtime::testing

@@ -28,7 +28,7 @@
 
 namespace audio_runtime::testing
 {
-namespace
+namespace runtime_set_build_pulse_test
 {
 
 using namespace std::chrono_literals;
@@ -146,5 +146,5 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
     EXPECT_NEAR(static_cast<double>(rising) / measured, pitch, 2.0 / measured);
 }
 
-} // namespace
+} // namespace runtime_set_build_pulse_test
 } // namespace audio_runtime::testing

@@ -12,7 +12,7 @@
 
 namespace audio_runtime::testing
 {
-namespace
+namespace runtime_set_build_refusal_test
 {
 
 using corvane::run::RunnerCommand;
@@ -121,5 +121,5 @@ TEST(SetBuild, ACallWhileStoppedLoadsNothing)
     EXPECT_EQ(runtime::next_program_id.load(), program_id);
 }
 
-} // namespace
+} // namespace runtime_set_build_refusal_test
 } // namespace audio_runtime::testing

@@ -14,7 +14,7 @@
 
 namespace audio_runtime::testing
 {
-namespace
+namespace runtime_set_build_test
 {
 
 using parvo::loop::SendResult;
@@ -138,5 +138,5 @@ TEST(SetBuild, AnEditKeepsAVoiceOnlyWhenTheClipKeepsItsStateShape)
     }
 }
 
-} // namespace
+} // namespace runtime_set_build_test
 } // namespace audio_runtime::testing

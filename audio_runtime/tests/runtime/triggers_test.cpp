@@ -14,7 +14,7 @@
 
 namespace audio_runtime::testing
 {
-namespace
+namespace runtime_triggers_test
 {
 
 using corvane::run::AtomValue;
@@ -180,5 +180,5 @@ TEST(TriggersDeathTest, BrokenGuaranteesStop)
     }
 }
 
-} // namespace
+} // namespace runtime_triggers_test
 } // namespace audio_runtime::testing

@@ -17,7 +17,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_audio_callback_death_test
 {
 
 using tarnel::data_type::Scalar;
@@ -231,5 +231,5 @@ TEST(AudioCallbackDeathTest, EveryStopWithItsText)
     }
 }
 
-} // namespace
+} // namespace run_audio_callback_death_test
 } // namespace corvane::run

@@ -19,7 +19,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_audio_callback_test
 {
 
 using namespace tarnel_test;
@@ -518,5 +518,5 @@ TEST(AudioCallback, ValuesThatWaitedForTheRetireRingAreCountedLast)
     EXPECT_EQ(updates.back(), "retire-overflow 1") << "the second ended voice waited";
 }
 
-} // namespace
+} // namespace run_audio_callback_test
 } // namespace corvane::run

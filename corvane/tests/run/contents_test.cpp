@@ -14,7 +14,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace run_contents_test
 {
 
 using corvane::run::AssetLoadError;
@@ -410,5 +410,5 @@ TEST(ConvertBuffer, RefusesABufferBeyondMemoryBeforeAllocating)
     EXPECT_EQ(buffer.error().message, "memory allocation failed");
 }
 
-} // namespace
+} // namespace run_contents_test
 } // namespace corvane_test

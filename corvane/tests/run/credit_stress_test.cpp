@@ -15,7 +15,7 @@
 
 namespace corvane::run::testing
 {
-namespace
+namespace run_credit_stress_test
 {
 
 // The update callback's side: takes every waiting record, gives credit back as it does, and checks the order.
@@ -117,5 +117,5 @@ TEST(RunnerCredit, StalledUpdateReaderLosesNoReport)
     EXPECT_GT(expected_starts, 500u) << "the run exercised many life cycles";
 }
 
-} // namespace
+} // namespace run_credit_stress_test
 } // namespace corvane::run::testing

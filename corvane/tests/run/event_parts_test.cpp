@@ -12,7 +12,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_event_parts_test
 {
 
 using tarnel::run::EmittedEvent;
@@ -172,5 +172,5 @@ TEST(EventParts, AnEventGoesWholeBehindThePendingTimingOrIsDroppedWhole)
     EXPECT_EQ(reports.events_sent, 3u);
 }
 
-} // namespace
+} // namespace run_event_parts_test
 } // namespace corvane::run

@@ -16,7 +16,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_instance_clips_test
 {
 
 using testing::named_clip;
@@ -63,5 +63,5 @@ TEST(InstanceClips, OneEntryPerInstanceTheLastRepeatWins)
     EXPECT_NE(map.hash_function().k0, collected.hash_function().k0);
 }
 
-} // namespace
+} // namespace run_instance_clips_test
 } // namespace corvane::run

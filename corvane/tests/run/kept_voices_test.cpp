@@ -13,7 +13,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_kept_voices_test
 {
 
 using testing::ClipShape;
@@ -144,5 +144,5 @@ TEST(KeptVoices, NoPreviousBuildKeepsNothing)
     EXPECT_TRUE(KeptVoices::compute(nullptr, next).empty());
 }
 
-} // namespace
+} // namespace run_kept_voices_test
 } // namespace corvane::run

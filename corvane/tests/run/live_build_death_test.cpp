@@ -14,7 +14,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_live_build_death_test
 {
 
 using testing::named_clip;
@@ -53,5 +53,5 @@ TEST(LiveBuildDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace run_live_build_death_test
 } // namespace corvane::run

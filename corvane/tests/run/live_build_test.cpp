@@ -16,7 +16,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_live_build_test
 {
 
 using testing::named_clip;
@@ -86,5 +86,5 @@ TEST(LiveBuildFromBuild, CopiesTheBuildsTablesAndTheProgramsPipelines)
     EXPECT_EQ(resolver.core_symbols.at(lead).kind, 5);
 }
 
-} // namespace
+} // namespace run_live_build_test
 } // namespace corvane::run

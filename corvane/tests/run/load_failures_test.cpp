@@ -17,7 +17,7 @@
 
 namespace corvane_test
 {
-namespace
+namespace run_load_failures_test
 {
 
 using corvane::run::AssetLoadError;
@@ -202,5 +202,5 @@ TEST(LoadFailureCollectDeathTest, StopsWithExactMessage)
                  vessik_testing::stop_pattern("the link loads only assets in the registry"));
 }
 
-} // namespace
+} // namespace run_load_failures_test
 } // namespace corvane_test

@@ -11,7 +11,7 @@
 
 namespace corvane::run::testing
 {
-namespace
+namespace run_retire_test
 {
 
 using Texts = std::vector<std::string>;
@@ -63,5 +63,5 @@ TEST(RetireSink, FailedReportThatFindsTheUpdateRingFullIsRetired)
     EXPECT_FALSE(retired.pop(value));
 }
 
-} // namespace
+} // namespace run_retire_test
 } // namespace corvane::run::testing

@@ -17,7 +17,7 @@
 
 namespace corvane::run::testing
 {
-namespace
+namespace run_run_death_test
 {
 
 using vessik_testing::stop_pattern;
@@ -117,5 +117,5 @@ TEST(RunDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace run_run_death_test
 } // namespace corvane::run::testing

@@ -13,7 +13,7 @@
 
 namespace corvane::run::testing
 {
-namespace
+namespace run_runner_commands_test
 {
 
 using Texts = std::vector<std::string>;
@@ -378,5 +378,5 @@ TEST_F(RunnerCommands, SetStreamsWaitsWhileAWorkerReadsTheResolver)
     EXPECT_EQ(retired_kinds(fixture.take_retired()), Texts{"streams"});
 }
 
-} // namespace
+} // namespace run_runner_commands_test
 } // namespace corvane::run::testing

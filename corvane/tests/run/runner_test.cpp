@@ -12,7 +12,7 @@
 
 namespace corvane::run::testing
 {
-namespace
+namespace run_runner_test
 {
 
 TEST(RunnerAudioLoop, SizesTheUpdateRingForEventsAndSixRecordsPerSlot)
@@ -160,5 +160,5 @@ TEST(RunnerAudioLoop, InstantAheadCarriesNanosecondsIntoSeconds)
     }
 }
 
-} // namespace
+} // namespace run_runner_test
 } // namespace corvane::run::testing

@@ -16,7 +16,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_stream_lanes_test
 {
 
 using wobrix::io::stream::pool::claim_lane;
@@ -109,5 +109,5 @@ TEST(StreamLanes, NewProgramKeepsOnlyTheOwnedLanesOfItsSources)
     EXPECT_EQ(lanes.source(3), nullptr);
 }
 
-} // namespace
+} // namespace run_stream_lanes_test
 } // namespace corvane::run

@@ -16,7 +16,7 @@
 
 namespace corvane::run
 {
-namespace
+namespace run_voice_preparation_test
 {
 
 using testing::ClipShape;
@@ -247,5 +247,5 @@ TEST(NoteOnCommand, StandInVoiceOrNothing)
     EXPECT_NE(note->failure_reserve, nullptr);
 }
 
-} // namespace
+} // namespace run_voice_preparation_test
 } // namespace corvane::run

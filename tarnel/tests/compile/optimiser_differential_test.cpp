@@ -27,7 +27,7 @@
 
 namespace tarnel_test
 {
-namespace
+namespace compile_optimiser_differential_test
 {
 
 using namespace tarnel;
@@ -373,5 +373,5 @@ TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
     EXPECT_GT(planned, 0u);
 }
 
-} // namespace
+} // namespace compile_optimiser_differential_test
 } // namespace tarnel_test

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace
+namespace run_allocator_test
 {
 
 using tarnel::data_type::DataType;
@@ -249,4 +249,4 @@ TEST(AllocationDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace run_allocator_test

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace run_arena_test
 {
 
 using tarnel::run::Arena;
@@ -172,4 +172,4 @@ TEST(ArenaDeathTest, StopsWithItsMessage)
     }
 }
 
-} // namespace
+} // namespace run_arena_test

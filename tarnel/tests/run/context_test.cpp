@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace run_context_test
 {
 
 using namespace tarnel::run;
@@ -96,4 +96,4 @@ TEST(RunContextDeathTest, BrokenCallStackStops)
                  vessik_testing::stop_pattern("a bounded run list never grows during a run"));
 }
 
-} // namespace
+} // namespace run_context_test

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
-namespace
+namespace run_engine_kinds_test
 {
 
 using namespace tarnel_test;
@@ -152,4 +152,4 @@ TEST(EngineKindsDeathTest, InstalledEntriesAreReached)
     EXPECT_EQ(installed_engine_kinds(), nullptr);
 }
 
-} // namespace
+} // namespace run_engine_kinds_test

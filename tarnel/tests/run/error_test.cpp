@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace run_error_test
 {
 
 using namespace tarnel::run;
@@ -172,4 +172,4 @@ TEST(IoViewErrorDeathTest, StopPrintsTheSameText)
     }
 }
 
-} // namespace
+} // namespace run_error_test

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace
+namespace run_machine_death_test
 {
 
 using namespace tarnel_test;
@@ -166,4 +166,4 @@ TEST(MachineDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace run_machine_death_test

@@ -11,7 +11,7 @@
 
 namespace tarnel_test
 {
-namespace
+namespace run_machine_failure_reserve_test
 {
 
 constexpr std::size_t max_block = 256;
@@ -140,5 +140,5 @@ TEST(MachineFailureReserve, RefillMakesTheNextFailureAllocationFreeAgain)
     }
 }
 
-} // namespace
+} // namespace run_machine_failure_reserve_test
 } // namespace tarnel_test

@@ -13,7 +13,7 @@
 
 namespace tarnel::run
 {
-namespace
+namespace run_machine_fast_path_test
 {
 
 using data_type::ElementVec;
@@ -214,5 +214,5 @@ TEST(MachineFastPath, PrefilledBuffersHoldWhatComposeWrites)
     }
 }
 
-} // namespace
+} // namespace run_machine_fast_path_test
 } // namespace tarnel::run

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace run_machine_process_test
 {
 
 using namespace tarnel_test;
@@ -121,4 +121,4 @@ TEST(MachineProcess, SealedEventBuffersCountDropsAndKeepTheLargestSpan)
     EXPECT_EQ(run.context.largest_event_span->frame_count, 16u);
 }
 
-} // namespace
+} // namespace run_machine_process_test

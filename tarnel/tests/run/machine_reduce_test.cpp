@@ -11,7 +11,7 @@
 
 #include <limits>
 
-namespace
+namespace run_machine_reduce_test
 {
 
 using namespace tarnel_test;
@@ -278,4 +278,4 @@ TEST(MachineReduceDeathTest, BrokenGuaranteesStopWithTheirMessage)
     }
 }
 
-} // namespace
+} // namespace run_machine_reduce_test

@@ -10,7 +10,7 @@
 
 namespace tarnel_test
 {
-namespace
+namespace run_machine_segment_prefill_test
 {
 
 constexpr std::size_t max_block = 64;
@@ -101,5 +101,5 @@ TEST(MachineSegmentPrefill, TheRegisterKeepsWhatTheReturnDoesNotWrite)
     }
 }
 
-} // namespace
+} // namespace run_machine_segment_prefill_test
 } // namespace tarnel_test

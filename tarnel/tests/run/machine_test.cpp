@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace run_machine_test
 {
 
 using namespace tarnel_test;
@@ -381,4 +381,4 @@ TEST(Machine, CallRunAgainInALoopDoesNotPreFillFromItsOwnResult)
     EXPECT_EQ(out.values, (std::vector<float>{0, 2, 0, 0}));
 }
 
-} // namespace
+} // namespace run_machine_test

@@ -13,7 +13,7 @@
 
 namespace tarnel::run
 {
-namespace
+namespace run_machine_unzeroed_kinds_test
 {
 
 using data_type::Scalar;
@@ -69,5 +69,5 @@ TEST(MachineUnzeroedKinds, SetEveryOutputElement)
     EXPECT_EQ(unzeroed, (std::vector<std::string>{"Add", "Mul", "Min", "Max"}));
 }
 
-} // namespace
+} // namespace run_machine_unzeroed_kinds_test
 } // namespace tarnel::run

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-namespace
+namespace run_machine_value_test
 {
 
 using namespace tarnel_test;
@@ -436,4 +436,4 @@ TEST(MachineValueDeathTest, BrokenGuaranteesStopWithTheirMessage)
     }
 }
 
-} // namespace
+} // namespace run_machine_value_test

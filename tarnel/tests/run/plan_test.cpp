@@ -17,7 +17,7 @@
 
 namespace tarnel_test
 {
-namespace
+namespace run_plan_test
 {
 
 std::shared_ptr<const Processor> kind_processor(std::size_t kind)
@@ -286,5 +286,5 @@ TEST(ExecutionPlan, StagesWithOtherViewsRunAsInterpreted)
     }
 }
 
-} // namespace
+} // namespace run_plan_test
 } // namespace tarnel_test

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace
+namespace run_processor_test
 {
 
 using namespace tarnel_test;
@@ -170,4 +170,4 @@ TEST(ProcessorProcess, AddWritesOutputZeroOverTheRange)
     EXPECT_EQ(out.values, (std::vector<float>{11, 22, 33, 44}));
 }
 
-} // namespace
+} // namespace run_processor_test

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace
+namespace run_siphash_test
 {
 
 using tarnel::run::ShapeHasher;
@@ -55,4 +55,4 @@ TEST(ShapeHasher, WritesLittleEndianWithoutLengthPrefixes)
     EXPECT_NE(hasher.finish(), ShapeHasher().finish());
 }
 
-} // namespace
+} // namespace run_siphash_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace run_state_test
 {
 
 using namespace tarnel_test;
@@ -159,4 +159,4 @@ TEST(RunState, ResetRestoresMemoriesAndProcessorStatesWithoutAllocating)
     EXPECT_FALSE(latch.latched);
 }
 
-} // namespace
+} // namespace run_state_test

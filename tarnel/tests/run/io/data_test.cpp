@@ -11,7 +11,7 @@
 #include <numeric>
 #include <vector>
 
-namespace
+namespace run_io_data_test
 {
 
 using tarnel::data_type::PrimitiveType;
@@ -530,4 +530,4 @@ TEST(DataViewsDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace run_io_data_test

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace
+namespace run_io_event_test
 {
 
 using tarnel::data_type::DataType;
@@ -672,4 +672,4 @@ TEST(EventViewsDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace
+} // namespace run_io_event_test

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace
+namespace run_io_inputs_test
 {
 
 using namespace tarnel::run;
@@ -231,4 +231,4 @@ TEST(PortAccessDeathTest, QuestionsThatDoNotFitTheTimingStop)
         vessik_testing::stop_pattern("typecheck-unreachable: a structured event has no single element type"));
 }
 
-} // namespace
+} // namespace run_io_inputs_test
