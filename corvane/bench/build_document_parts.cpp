@@ -1,0 +1,211 @@
+// The build benchmark's document and phases (build_document_parts.h).
+
+#include "corvane/bench/build_document_parts.h"
+
+#include "corvane/src/build/build.h"
+#include "corvane/src/build/optimise.h"
+#include "corvane/src/build/timing/root_context.h"
+#include "corvane/src/build/timing/timing_walk.h"
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/dependency/clip_graph.h"
+#include "corvane/src/document/storage/current_format.h"
+#include "corvane/src/document/storage/records/document.h"
+#include "corvane/tests/document/generated_live_document.h"
+#include "tarnel/src/hir/lower/module.h"
+#include "tarnel/src/mir/opt/pipeline.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace build_document_parts
+{
+
+using namespace corvane::document;
+using clip::Clip;
+using clip::mixer::device::DeviceKind;
+
+namespace
+{
+
+constexpr int timeline_items = 500;
+constexpr int timeline_lanes = 4;
+// Channels 0 to 6 take the instances' outputs and send into channel 7, the mixer's output.
+constexpr int mixer_channels = 8;
+constexpr std::array<DeviceKind, 6> channel_devices = {DeviceKind::gain,       DeviceKind::filter,
+                                                       DeviceKind::compressor, DeviceKind::distortion,
+                                                       DeviceKind::delay,      DeviceKind::chorus};
+
+const data_type::ChannelType stereo = data_type::ChannelType::audio(data_type::ChannelLayout::stereo);
+
+clip::mixer::Step step(clip::mixer::StepKind kind)
+{
+    return clip::mixer::Step{std::nullopt, std::nullopt, std::move(kind), StepId::new_v4(), false};
+}
+
+// Eight stereo channels of six devices; the first seven send into the last, the output. Returns the channels.
+std::vector<ChannelId> add_mixer(Clip& clip)
+{
+    std::vector<ChannelId> ids;
+    for (int i = 0; i < mixer_channels; ++i)
+        ids.push_back(ChannelId::new_v4());
+    for (int i = 0; i < mixer_channels; ++i)
+    {
+        std::vector<clip::mixer::Step> steps;
+        for (DeviceKind kind : channel_devices)
+            steps.push_back(step(clip::mixer::StepKind::device(clip::mixer::device::Device(kind))));
+        if (i + 1 < mixer_channels)
+            steps.push_back(step(clip::mixer::StepKind::send(ids.back())));
+        clip.mixer.push_channel(ids[i], clip::mixer::MixerChannel{std::move(steps), std::nullopt, stereo});
+    }
+    clip.mixer.mark_output(ids.back());
+    return ids;
+}
+
+// The child's one output into one of the holder's input channels.
+void route(Clip& holder, const InstanceId& instance, const ChannelId& child_output, const ChannelId& channel)
+{
+    holder.connections.outputs.emplace(clip::mixer::ChannelSource{clip::mixer::ChannelSource::InstanceOutput{
+                                           instance, OutputId::checked(child_output.uuid.to_string())}},
+                                       channel);
+}
+
+// The clips no other clip plays, in id order.
+std::vector<ClipId> top_clips(const Document& document)
+{
+    std::unordered_set<ClipId> played;
+    for (const auto& [id, clip] : document.clips)
+        for (const auto& [instance, record] : clip.instances)
+            played.insert(record.clip);
+    std::vector<ClipId> top;
+    for (const auto& [id, clip] : document.clips)
+        if (!played.contains(id))
+            top.push_back(id);
+    std::sort(top.begin(), top.end());
+    return top;
+}
+
+} // namespace
+
+// A group may be played by two sequences.
+Document make_document(std::int64_t clip_count)
+{
+    const std::int64_t groups = clip_count / 5;
+    Document document = corvane_test::generated_live_document(groups * 4);
+    const std::vector<ClipId> stacks = top_clips(document);
+    std::vector<std::pair<ClipId, ChannelId>> sequences;
+    for (std::int64_t s = 0; s + 1 < clip_count - groups * 4; ++s)
+    {
+        const std::array<InstanceId, 2> stages = {InstanceId::new_v4(), InstanceId::new_v4()};
+        Clip sequence = Clip::create(
+            "Sequence", clip::core::AnyClipCore(clip::core::sequence::SequenceCore{{stages[0], stages[1]}}));
+        const std::vector<ChannelId> channels = add_mixer(sequence);
+        for (std::size_t n = 0; n < stages.size(); ++n)
+        {
+            const ClipId& child = stacks[(static_cast<std::size_t>(s) + n) % stacks.size()];
+            sequence.instances.emplace(stages[n], clip::ClipInstance{child, {}, {}});
+            route(sequence, stages[n], document.clips.at(child).mixer.outputs.front(), channels[n]);
+        }
+        const ClipId id = ClipId::new_v4();
+        sequences.emplace_back(id, channels.back());
+        document.clips.emplace(id, std::move(sequence));
+    }
+
+    auto timeline = clip::core::timeline::Timeline::create(clip::core::timeline::Beats{
+        4 * timeline_items / timeline_lanes * clip::core::timeline::Beats::ticks_per_beat});
+    std::array<clip::core::timeline::Lane, timeline_lanes> lanes;
+    std::vector<std::pair<InstanceId, ClipId>> items;
+    for (int i = 0; i < timeline_items; ++i)
+    {
+        const InstanceId instance = InstanceId::new_v4();
+        lanes[static_cast<std::size_t>(i % timeline_lanes)].items.emplace(
+            instance, clip::core::timeline::Beats{4 * (i / timeline_lanes) *
+                                                  clip::core::timeline::Beats::ticks_per_beat});
+        items.emplace_back(instance, sequences[static_cast<std::size_t>(i) % sequences.size()].first);
+    }
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+        timeline->insert_lane(lane, LaneId::new_v4(), std::move(lanes[lane]));
+    Clip holder = Clip::create("Timeline", clip::core::AnyClipCore(std::move(*timeline)));
+    const std::vector<ChannelId> channels = add_mixer(holder);
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        holder.instances.emplace(items[i].first, clip::ClipInstance{items[i].second, {}, {}});
+        route(holder, items[i].first, sequences[i % sequences.size()].second,
+              channels[i % (channels.size() - 1)]);
+    }
+    document.clips.emplace(ClipId::new_v4(), std::move(holder));
+    return document;
+}
+
+std::size_t saved_bytes(const Document& document)
+{
+    auto texts = corvane::document::storage::folder_texts(
+        document.collect_for_save(), corvane::document::storage::Generator{"bench", "0"});
+    if (!texts.ok())
+        return 0;
+    std::size_t bytes =
+        texts->clip_tree.size() + texts->assets.size() + texts->clips.size() + texts->document.size();
+    for (const auto& [id, text] : texts->clip_files)
+        bytes += text.size();
+    return bytes;
+}
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+} // namespace
+
+Phases measure_phases(const Document& document, const corvane::build::Build& build)
+{
+    Phases phases;
+    Clock::time_point start = Clock::now();
+    const dependency::ClipGraph graph = dependency::build_clip_graph(document);
+    const std::unordered_set<ClipId> cycles = dependency::clip_graph_sccs(graph);
+    const std::unordered_set<ClipId> blocked = dependency::clip_dependents_closure(graph, cycles);
+    benchmark::DoNotOptimize(dependency::compile_order(graph, blocked));
+    phases.graph = milliseconds_since(start);
+
+    start = Clock::now();
+    auto lowered = tarnel::hir::lower::lower_module(build.hir);
+    phases.lowering = milliseconds_since(start);
+    if (!lowered.ok())
+        return phases;
+
+    const auto passes = tarnel::mir::opt::make_passes(tarnel::mir::opt::SimplifyOptions{false, false});
+    std::uint64_t sweeps = 0;
+    start = Clock::now();
+    for (auto& [id, function] : lowered->functions)
+        sweeps += tarnel::mir::opt::optimise_function(function, passes, corvane::build::sweep_limit).sweeps;
+    phases.passes = milliseconds_since(start);
+    phases.sweeps_per_function = static_cast<double>(sweeps) /
+                                 static_cast<double>(std::max<std::size_t>(1, lowered->functions.size()));
+
+    start = Clock::now();
+    corvane::build::timing::TimingContext walk(document, build.left_out);
+    std::vector<ClipId> ids;
+    for (const auto& [id, clip] : document.clips)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (const ClipId& id : ids)
+    {
+        const Clip& clip = document.clips.at(id);
+        benchmark::DoNotOptimize(corvane::build::timing::compute_timings(
+            walk, id, clip, corvane::build::timing::root_input_context(id, clip, build.tempo)));
+    }
+    phases.timing = milliseconds_since(start);
+    return phases;
+}
+
+} // namespace build_document_parts
