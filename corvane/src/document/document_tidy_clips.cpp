@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -27,14 +28,58 @@ namespace records = storage::records;
 using storage::DocumentLoadError;
 using storage::tidy_log_target;
 
+// Lists shorter than this are searched by scanning rather than hashed: a read meets one or more per clip, and
+// almost all of them are short.
+constexpr std::size_t scan_limit = 16;
+
+// The index of the first item whose key an earlier item already has, or the size when all keys differ.
+template <class Item, class Key> std::size_t first_repeat(const std::vector<Item>& items, Key key)
+{
+    if (items.size() <= scan_limit)
+    {
+        for (std::size_t i = 1; i < items.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (key(items[j]) == key(items[i]))
+                    return i;
+        return items.size();
+    }
+    std::unordered_set<std::decay_t<decltype(key(items.front()))>> seen;
+    seen.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!seen.insert(key(items[i])).second)
+            return i;
+    return items.size();
+}
+
+// Whether `id` is in `ids`; a long list is hashed on the first question.
+template <class Id> class Membership
+{
+public:
+    explicit Membership(const std::vector<Id>& ids) : ids_(ids) {}
+
+    bool contains(const Id& id)
+    {
+        if (ids_.size() <= scan_limit)
+            return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+        if (set_.empty())
+            set_.insert(ids_.begin(), ids_.end());
+        return set_.contains(id);
+    }
+
+private:
+    const std::vector<Id>& ids_;
+    std::unordered_set<Id> set_;
+};
+
 // The refusals that must come before the clip is converted: a channel listed twice cannot be kept without
 // losing one, and an instance whose last eight bytes are zero cannot key its voices.
 base::Result<void, DocumentLoadError> check_stored_clip(const ClipId& id, const records::ClipV14& stored)
 {
-    std::unordered_set<ChannelId> channels;
-    for (const records::ChannelV14& channel : stored.mixer.channels)
-        if (!channels.insert(channel.id).second)
-            return base::fail(DocumentLoadError{DocumentLoadError::ChannelPlacedTwice{id, channel.id}});
+    const auto& channels = stored.mixer.channels;
+    std::size_t repeat =
+        first_repeat(channels, [](const records::ChannelV14& channel) { return channel.id; });
+    if (repeat < channels.size())
+        return base::fail(DocumentLoadError{DocumentLoadError::ChannelPlacedTwice{id, channels[repeat].id}});
     for (const auto& [instance, record] : stored.instances)
     {
         const auto& bytes = instance.uuid.bytes();
@@ -48,37 +93,50 @@ base::Result<void, DocumentLoadError> check_stored_clip(const ClipId& id, const 
 // not name, with the routes from their outputs, and what the clip holds for inputs the core does not declare.
 base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip& clip)
 {
-    std::unordered_set<InstanceId> named;
-    for (const InstanceId& instance : clip.core.named_instances())
+    const std::vector<InstanceId> named_list = clip.core.named_instances();
+    // The first name the clip lacks comes before any later repeat of it, so the earlier of the two refusals
+    // is the one a walk in list order meets first.
+    std::size_t repeat = first_repeat(named_list, [](const InstanceId& instance) { return instance; });
+    for (std::size_t i = 0; i < repeat; ++i)
+        if (!clip.instances.contains(named_list[i]))
+            return base::fail(
+                DocumentLoadError{DocumentLoadError::InstancePlacement{id, named_list[i], false}});
+    if (repeat < named_list.size())
+        return base::fail(
+            DocumentLoadError{DocumentLoadError::InstancePlacement{id, named_list[repeat], true}});
+
+    // Every name is distinct and held, so equal counts mean that nothing is dropped.
+    if (clip.instances.size() != named_list.size())
     {
-        if (!clip.instances.contains(instance))
-            return base::fail(DocumentLoadError{DocumentLoadError::InstancePlacement{id, instance, false}});
-        if (!named.insert(instance).second)
-            return base::fail(DocumentLoadError{DocumentLoadError::InstancePlacement{id, instance, true}});
+        Membership<InstanceId> named(named_list);
+        std::set<InstanceId> dropped;
+        std::erase_if(clip.instances,
+                      [&](const auto& entry)
+                      {
+                          if (named.contains(entry.first))
+                              return false;
+                          dropped.insert(entry.first);
+                          return true;
+                      });
+        std::erase_if(clip.connections.outputs,
+                      [&](const auto& route)
+                      {
+                          const auto* output =
+                              std::get_if<clip::mixer::ChannelSource::InstanceOutput>(&route.first.value);
+                          return output != nullptr && dropped.contains(output->instance);
+                      });
+        for (const InstanceId& instance : dropped)
+            base::log::warn(tidy_log_target, "Dropped an instance its clip's core doesn't name",
+                            {{"clip", id.to_string()}, {"instance", instance.to_string()}});
     }
 
-    std::set<InstanceId> dropped;
-    std::erase_if(clip.instances,
-                  [&](const auto& entry)
-                  {
-                      if (named.contains(entry.first))
-                          return false;
-                      dropped.insert(entry.first);
-                      return true;
-                  });
-    std::erase_if(clip.connections.outputs,
-                  [&](const auto& route)
-                  {
-                      const auto* output =
-                          std::get_if<clip::mixer::ChannelSource::InstanceOutput>(&route.first.value);
-                      return output != nullptr && dropped.contains(output->instance);
-                  });
-    for (const InstanceId& instance : dropped)
-        base::log::warn(tidy_log_target, "Dropped an instance its clip's core doesn't name",
-                        {{"clip", id.to_string()}, {"instance", instance.to_string()}});
-
-    std::vector<CoreInputId> declared_list = clip.core.core_input_ids();
-    std::unordered_set<CoreInputId> declared(declared_list.begin(), declared_list.end());
+    bool holds_core_modulation = std::any_of(
+        clip.connections.modulations.begin(), clip.connections.modulations.end(),
+        [](const auto& entry) { return std::holds_alternative<InputPath::CoreInput>(entry.first.value); });
+    if (clip.core_input_values.empty() && !holds_core_modulation)
+        return {};
+    const std::vector<CoreInputId> declared_list = clip.core.core_input_ids();
+    Membership<CoreInputId> declared(declared_list);
     // Text ids order as byte strings, a prefix first.
     std::set<std::string> undeclared;
     std::erase_if(clip.core_input_values,

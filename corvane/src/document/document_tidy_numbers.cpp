@@ -45,6 +45,13 @@ bool repair(float& value, const Range& range) noexcept
     return true;
 }
 
+// Whether `value` is a decimal that is not finite: only those need their declared range looked up.
+bool needs_repair(const ScalarValue& value) noexcept
+{
+    const float* decimal = value.as_decimal();
+    return decimal != nullptr && !std::isfinite(*decimal);
+}
+
 bool repair(ScalarValue& value, const Range& range) noexcept
 {
     const float* decimal = value.as_decimal();
@@ -134,20 +141,24 @@ std::array<bool, kind_count> repair_clip(const clip::ClipMap& clips, clip::Clip&
 {
     std::array<bool, kind_count> repaired{};
     for (auto& [id, value] : clip.core_input_values)
-        repaired[core_input_values] |=
-            repair(value, value_range(clip::value_target_spec(
-                              clips, clip, StoredValueTarget{StoredValueTarget::Core{id}})));
+        if (needs_repair(value))
+            repaired[core_input_values] |=
+                repair(value, value_range(clip::value_target_spec(
+                                  clips, clip, StoredValueTarget{StoredValueTarget::Core{id}})));
     for (auto& [instance_id, instance] : clip.instances)
     {
         for (auto& [input, value] : instance.input_values)
-            repaired[instance_input_values] |= repair(
-                value, value_range(clip::value_target_spec(
-                           clips, clip, StoredValueTarget{StoredValueTarget::Instance{instance_id, input}})));
+            if (needs_repair(value))
+                repaired[instance_input_values] |= repair(
+                    value,
+                    value_range(clip::value_target_spec(
+                        clips, clip, StoredValueTarget{StoredValueTarget::Instance{instance_id, input}})));
         for (auto& [context, value] : instance.context_values)
-            repaired[instance_context_values] |= repair(
-                value, value_range(clip::value_target_spec(
-                           clips, clip,
-                           StoredValueTarget{StoredValueTarget::InstanceContext{instance_id, context}})));
+            if (needs_repair(value))
+                repaired[instance_context_values] |= repair(
+                    value, value_range(clip::value_target_spec(
+                               clips, clip,
+                               StoredValueTarget{StoredValueTarget::InstanceContext{instance_id, context}})));
     }
     for (auto& [target, modulation] : clip.connections.modulations)
         for (clip::modulation::ModulationSource& source : modulation.sources)

@@ -40,6 +40,21 @@ TEST(DocumentTidyAfterRead, RefusesWhatItCannotRepairWithTheWholeText)
         return [hash](records::StoredDocumentV14& stored)
         { stored.assets.emplace(id_of<AssetId>(0x5a), asset_entry(hash)); };
     };
+    // Longer lists than a clip usually holds, so that the refusals are found by hashing rather than scanning.
+    std::vector<InstanceId> many;
+    std::vector<records::ChannelV14> channels;
+    for (std::uint8_t byte = 0x21; byte < 0x35; ++byte)
+    {
+        many.push_back(id_of<InstanceId>(byte));
+        channels.push_back({id_of<ChannelId>(byte), std::nullopt, records::ChannelLayoutV8::mono, {}});
+    }
+    auto with_stages = [&](std::vector<InstanceId> tail)
+    {
+        std::vector<InstanceId> stages = many;
+        stages.insert(stages.end(), tail.begin(), tail.end());
+        return [stages, held = many, played](records::StoredDocumentV14& stored)
+        { stored.clips.emplace(id_of<ClipId>(0x10), sequence_clip(stages, held, played)); };
+    };
     struct Row
     {
         std::string name;
@@ -99,6 +114,20 @@ TEST(DocumentTidyAfterRead, RefusesWhatItCannotRepairWithTheWholeText)
              stored.clips.emplace(id_of<ClipId>(0x10), std::move(clip));
          },
          clip_10 + " has mixer channel " + text_of(0xc1) + " in more than one place"},
+        {"played twice in a long list", with_stages({many[19], b, many[3]}),
+         clip_10 + " plays instance " + text_of(0x34) + " in more than one place"},
+        {"played, not held, in a long list before a repeat", with_stages({b, many[0]}),
+         clip_10 + " plays instance " + text_of(0xb1) + ", which it doesn't hold"},
+        {"a channel listed twice in a long mixer",
+         [&](records::StoredDocumentV14& stored)
+         {
+             records::ClipV14 clip = sequence_clip({b}, {}, played);
+             clip.mixer.channels = channels;
+             clip.mixer.channels.push_back(channels[7]);
+             clip.mixer.channels.push_back(channels[2]);
+             stored.clips.emplace(id_of<ClipId>(0x10), std::move(clip));
+         },
+         clip_10 + " has mixer channel " + text_of(0x28) + " in more than one place"},
         {"an instance whose last eight bytes are zero",
          [&](records::StoredDocumentV14& stored)
          {

@@ -107,6 +107,7 @@ mixer::ChannelSource live_channel_source(const records::ChannelSourceV1& stored)
 ClipInstance ClipInstance::from_stored(records::InstanceV11 stored)
 {
     ClipInstance instance{stored.clip, {}, {}};
+    instance.input_values.reserve(stored.input_values.size());
     for (const auto& [input, value] : stored.input_values)
         instance.input_values.emplace(input, live_value(value));
     for (const auto& [kind, value] : stored.context_values)
@@ -117,6 +118,8 @@ ClipInstance ClipInstance::from_stored(records::InstanceV11 stored)
 Connections Connections::from_stored(records::ConnectionsV13 stored)
 {
     Connections connections;
+    connections.modulations.reserve(stored.modulations.size());
+    connections.outputs.reserve(stored.outputs.size());
     for (auto& [target, stored_modulation] : stored.modulations)
     {
         modulation::Modulation live;
@@ -137,6 +140,7 @@ Clip Clip::from_stored(records::ClipV14 stored)
 {
     inputs::ClipInputs live_inputs;
     live_inputs.order.reserve(stored.inputs.size());
+    live_inputs.records.reserve(stored.inputs.size());
     for (records::InputV14& input : stored.inputs)
     {
         std::optional<std::string> name = storage::tidy_read_name("input name", std::move(input.name));
@@ -147,6 +151,7 @@ Clip Clip::from_stored(records::ClipV14 stored)
     }
     modulation::Patch modulators;
     modulators.order.reserve(stored.modulators.size());
+    modulators.modulators.reserve(stored.modulators.size());
     for (records::ModulatorV8& modulator : stored.modulators)
     {
         modulators.modulators.insert_or_assign(
@@ -164,10 +169,12 @@ Clip Clip::from_stored(records::ClipV14 stored)
     clip.is_public = stored.is_public;
     clip.inputs = std::move(live_inputs);
     clip.modulators = std::move(modulators);
+    clip.instances.reserve(stored.instances.size());
     for (auto& [id, instance] : stored.instances)
         clip.instances.emplace(id, ClipInstance::from_stored(std::move(instance)));
     clip.mixer = mixer::Mixer::tidy_after_read(std::move(stored.mixer));
     clip.connections = Connections::from_stored(std::move(stored.connections));
+    clip.core_input_values.reserve(stored.core_input_values.size());
     for (const auto& [id, value] : stored.core_input_values)
         clip.core_input_values.emplace(id, live_value(value));
     return clip;

@@ -8,7 +8,6 @@
 #include "corvane/src/document/storage/records/mixer.h"
 #include "corvane/src/document/storage/tidy.h"
 
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -33,22 +32,30 @@ data_type::ChannelType live_type(const records::ChannelTypeV8& stored) noexcept
 
 Mixer Mixer::tidy_after_read(records::MixerV14 stored)
 {
-    std::unordered_set<ChannelId> held;
-    for (const records::ChannelV14& channel : stored.channels)
-        if (!held.insert(channel.id).second)
-            base::fatal_stop("the document's tidy refuses a mixer listing a channel twice");
-
+    // The channel records are placed first, so that a send can check its target against them; the steps
+    // follow once each channel is known.
     Mixer mixer;
+    mixer.channels.reserve(stored.channels.size());
+    mixer.channel_records.reserve(stored.channels.size());
+    for (const records::ChannelV14& channel : stored.channels)
+    {
+        if (!mixer.channel_records
+                 .try_emplace(channel.id, MixerChannel{{}, std::nullopt, live_type(channel.input_type)})
+                 .second)
+            base::fatal_stop("the document's tidy refuses a mixer listing a channel twice");
+        mixer.channels.push_back(channel.id);
+    }
+    auto held = [&](const ChannelId& id) { return mixer.channel_records.contains(id); };
+
     for (records::ChannelV14& channel : stored.channels)
     {
-        MixerChannel live{{},
-                          storage::tidy_read_name("channel name", std::move(channel.name)),
-                          live_type(channel.input_type)};
+        MixerChannel& live = mixer.channel_records.at(channel.id);
+        live.name = storage::tidy_read_name("channel name", std::move(channel.name));
         live.steps.reserve(channel.steps.size());
         for (records::StepV14& step : channel.steps)
         {
             const ChannelId* target = std::get_if<ChannelId>(&step.kind);
-            if (target != nullptr && !held.contains(*target))
+            if (target != nullptr && !held(*target))
             {
                 base::log::warn(storage::tidy_log_target,
                                 "Dropped a send into a channel the mixer doesn't hold",
@@ -63,11 +70,11 @@ Mixer Mixer::tidy_after_read(records::MixerV14 stored)
             live.steps.push_back(
                 Step{std::move(name), std::move(label), std::move(kind), step.id, step.bypassed});
         }
-        mixer.push_channel(channel.id, std::move(live));
     }
+    mixer.outputs.reserve(stored.outputs.size());
     for (const ChannelId& output : stored.outputs)
     {
-        if (!held.contains(output))
+        if (!held(output))
         {
             base::log::warn(storage::tidy_log_target, "Dropped a mixer output that names no channel",
                             {{"channel", output.to_string()}});
