@@ -1,5 +1,6 @@
 #pragma once
-// The build benchmark's document, its saved size and the build's phases timed one by one. Bench thread.
+// The build benchmark's document (build_document_parts.cpp), its saved size (build_document_saved.cpp) and
+// the build's phases timed one by one (build_document_phases.cpp). Bench thread.
 
 #include "corvane/src/document/document.h"
 
