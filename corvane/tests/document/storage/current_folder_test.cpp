@@ -1,7 +1,7 @@
 #include "corvane/src/document/storage/current_folder.h"
 
-#include "base/src/log.h"
 #include "corvane/src/document/storage/current_format.h"
+#include "corvane/tests/document/recording_log.h"
 #include "corvane/tests/document/storage/fake_folder.h"
 #include "corvane/tests/document/storage/stored_fixture.h"
 
@@ -19,27 +19,25 @@ using namespace corvane::document;
 using namespace corvane::document::storage;
 using namespace corvane::document::storage::records;
 using corvane_test::FakeFolder;
+using corvane_test::LogEvent;
+using corvane_test::RecordingLog;
 using corvane_test::stored_id;
 namespace format = wobrix::io::format;
 
-class RecordingSink final : public base::log::Sink
+// Each logged event as "level target: message" and its fields as key=value.
+std::vector<std::string> lines_of(const RecordingLog& log)
 {
-public:
-    RecordingSink() { base::log::set_sink(this); }
-    ~RecordingSink() override { base::log::set_sink(nullptr); }
-
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override
+    std::vector<std::string> lines;
+    for (const LogEvent& event : log.events)
     {
-        std::string line = std::string(base::log::level_name(record.level)) + " " +
-                           std::string(record.target) + ": " + std::string(record.message);
-        for (const base::log::Field& field : record.fields)
-            line += " " + std::string(field.key) + "=" + field.value;
+        std::string line =
+            std::string(base::log::level_name(event.level)) + " " + event.target + ": " + event.message;
+        for (const auto& [key, value] : event.fields)
+            line += " " + key + "=" + value;
         lines.push_back(std::move(line));
     }
-
-    std::vector<std::string> lines;
-};
+    return lines;
+}
 
 const ClipId clip_a = stored_id<ClipId>(0xa1, 1);
 const ClipId clip_b = stored_id<ClipId>(0x66, 1);
@@ -155,7 +153,7 @@ TEST(ReadCurrentFolder, EdgeCases)
         SCOPED_TRACE(row.name);
         FakeFolder folder = folder_of(base_document);
         row.change(folder);
-        RecordingSink sink;
+        RecordingLog sink;
         auto document = read(folder);
         ASSERT_TRUE(document) << document.error().message();
         std::vector<ClipId> read_ids;
@@ -169,7 +167,7 @@ TEST(ReadCurrentFolder, EdgeCases)
         EXPECT_EQ(read_ids, expected_ids);
         EXPECT_EQ(document->clip_tree, base_document.clip_tree);
         EXPECT_EQ(folder.opened(), row.opened);
-        EXPECT_EQ(sink.lines, row.log);
+        EXPECT_EQ(lines_of(sink), row.log);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "corvane/src/document/storage/older_folders.h"
 
-#include "base/src/log.h"
 #include "corvane/src/document/storage/records/document.h"
+#include "corvane/tests/document/recording_log.h"
 #include "corvane/tests/document/storage/older_folder_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +21,19 @@ using namespace corvane::document::storage::records;
 using namespace corvane_test;
 namespace format = wobrix::io::format;
 
-class RecordingSink final : public base::log::Sink
+// Each logged event as "level: message" and its field values.
+std::vector<std::string> lines_of(const RecordingLog& log)
 {
-public:
-    RecordingSink() { base::log::set_sink(this); }
-    ~RecordingSink() override { base::log::set_sink(nullptr); }
-
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override
+    std::vector<std::string> lines;
+    for (const LogEvent& event : log.events)
     {
-        std::string line =
-            std::string(base::log::level_name(record.level)) + ": " + std::string(record.message);
-        for (const base::log::Field& field : record.fields)
-            line += " " + field.value;
+        std::string line = std::string(base::log::level_name(event.level)) + ": " + event.message;
+        for (const auto& [key, value] : event.fields)
+            line += " " + value;
         lines.push_back(std::move(line));
     }
-
-    std::vector<std::string> lines;
-};
+    return lines;
+}
 
 // One flat-tree version and one folder-tree version: what the tests ask of their reads.
 struct Version
@@ -171,12 +166,12 @@ TEST(ReadOlderFolders, EdgeCasesOfFlatAndFolderTreeVersions)
             SCOPED_TRACE("version " + std::to_string(version.number) + ": " + row.name);
             FakeFolder folder = older_folder(version.number);
             row.change(folder, version);
-            RecordingSink sink;
+            RecordingLog sink;
             auto read = version.read(folder);
             ASSERT_TRUE(read) << read.error().message();
             EXPECT_EQ(*read, row.clips_read);
             EXPECT_EQ(folder.opened(), row.opened);
-            EXPECT_EQ(sink.lines, row.log);
+            EXPECT_EQ(lines_of(sink), row.log);
         }
 }
 

@@ -1,8 +1,8 @@
 #include "base/src/json/io.h"
-#include "base/src/log.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
 #include "corvane/src/document/storage/records/core.h"
 #include "corvane/src/document/storage/tidy.h"
+#include "corvane/tests/document/recording_log.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +38,14 @@ AnyClipCore convert(const std::string& text)
     return storage::core_from_stored(stored.ok() ? std::move(*stored) : AnyClipCoreV12{});
 }
 
-class CountingSink final : public base::log::Sink
+// The first two field values of each logged event, joined by "|".
+std::vector<std::string> first_two_fields(const corvane_test::RecordingLog& log)
 {
-public:
-    CountingSink() { base::log::set_sink(this); }
-    ~CountingSink() override { base::log::set_sink(nullptr); }
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override
-    {
-        fields.push_back(record.fields[0].value + "|" + record.fields[1].value);
-    }
     std::vector<std::string> fields;
-};
+    for (const corvane_test::LogEvent& event : log.events)
+        fields.push_back(event.fields.at(0).second + "|" + event.fields.at(1).second);
+    return fields;
+}
 
 TEST(CoreFromStored, EveryKindFieldForField)
 {
@@ -105,7 +101,7 @@ TEST(CoreFromStored, TimelinePlacesLanesInStoredOrderAndItemsAtTheirPositions)
                              R"(,"name":" lead ","items":{}},)"
                              R"({"id":)" +
                              id(7) + R"(,"name":null,"items":{)" + id(4) + ":-4}}]}}";
-    CountingSink sink;
+    corvane_test::RecordingLog sink;
     AnyClipCore core = convert(text);
     const auto& timeline = std::get<timeline::Timeline>(core.value());
     EXPECT_EQ(timeline.body_length(), Beats{100});
@@ -122,7 +118,7 @@ TEST(CoreFromStored, TimelinePlacesLanesInStoredOrderAndItemsAtTheirPositions)
         EXPECT_EQ(at->position, Beats{position});
         EXPECT_EQ(at->lane, instance == 4 ? id_of<LaneId>(7) : id_of<LaneId>(9));
     }
-    EXPECT_EQ(sink.fields, (std::vector<std::string>{"lane name|\"  \"", "lane name|\" lead \""}));
+    EXPECT_EQ(first_two_fields(sink), (std::vector<std::string>{"lane name|\"  \"", "lane name|\" lead \""}));
 }
 
 } // namespace document_storage_tidy_core_test

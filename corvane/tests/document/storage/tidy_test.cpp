@@ -1,9 +1,9 @@
 #include "corvane/src/document/storage/tidy.h"
 
-#include "base/src/log.h"
 #include "corvane/src/document/storage/records/tree.h"
 #include "corvane/src/document/tree/clip_tree.h"
 #include "corvane/src/document/whitespace.h"
+#include "corvane/tests/document/recording_log.h"
 
 #include <gtest/gtest.h>
 
@@ -20,40 +20,8 @@ using namespace corvane::document;
 using corvane::document::storage::records::ClipTreeEntryV7;
 using corvane::document::storage::records::FolderV7;
 
-struct Event
-{
-    base::log::Level level;
-    std::string target;
-    std::string message;
-    std::vector<std::pair<std::string, std::string>> fields;
-
-    friend bool operator==(const Event&, const Event&) = default;
-};
-
-void PrintTo(const Event& event, std::ostream* out)
-{
-    *out << base::log::level_name(event.level) << " " << event.target << ": " << event.message;
-    for (const auto& [key, value] : event.fields)
-        *out << " " << key << "=" << value;
-}
-
-class RecordingSink final : public base::log::Sink
-{
-public:
-    RecordingSink() { base::log::set_sink(this); }
-    ~RecordingSink() override { base::log::set_sink(nullptr); }
-
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override
-    {
-        Event event{record.level, std::string(record.target), std::string(record.message), {}};
-        for (const base::log::Field& field : record.fields)
-            event.fields.emplace_back(std::string(field.key), field.value);
-        events.push_back(std::move(event));
-    }
-
-    std::vector<Event> events;
-};
+using corvane_test::LogEvent;
+using corvane_test::RecordingLog;
 
 base::Uuid uuid_of(int n)
 {
@@ -63,7 +31,7 @@ base::Uuid uuid_of(int n)
     return base::Uuid(bytes);
 }
 
-Event tidied(std::string_view message, std::string field, std::string was)
+LogEvent tidied(std::string_view message, std::string field, std::string was)
 {
     return {base::log::Level::info,
             "corvane::document::storage",
@@ -98,10 +66,10 @@ TEST(TidyReadText, TrimsSurroundingWhitespaceAndLogsEachChange)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.read.value_or("(absent)"));
-        RecordingSink sink;
+        RecordingLog sink;
         auto name = storage::tidy_read_name("clip name", c.read);
         EXPECT_EQ(name, c.name);
-        std::vector<Event> expected;
+        std::vector<LogEvent> expected;
         bool changed = c.read && (!name || *name != *c.read);
         if (changed)
             expected.push_back(tidied("Tidied whitespace around a read name", "clip name", c.was));
@@ -168,11 +136,11 @@ TEST(StoredClipTree, PlacedAndCollectedAgainInStoredOrder)
         std::mt19937 random(seed);
         int next_id = 0;
         std::vector<ClipTreeEntryV7> stored = random_entries(random, 4, next_id);
-        RecordingSink sink;
+        RecordingLog sink;
         tree::ClipTree live;
         storage::build_clip_tree_from_stored(live, stored, std::nullopt);
         EXPECT_EQ(storage::folder_to_stored_entries(live, std::nullopt), trimmed(stored));
-        for (const Event& event : sink.events)
+        for (const LogEvent& event : sink.events)
             EXPECT_EQ(event.fields.at(0).second, "folder name");
     }
     tree::ClipTree empty;
@@ -190,7 +158,7 @@ TEST(StoredClipTree, NestedFoldersKeepTheirPlaces)
                  " drums ",
                  {ClipTreeEntryV7(ClipId{c}), ClipTreeEntryV7(FolderV7{FolderId{b}, "fills", {}})}});
     stored.emplace_back(FolderV7{FolderId{d}, "keys", {}});
-    RecordingSink sink;
+    RecordingLog sink;
     tree::ClipTree live;
     storage::build_clip_tree_from_stored(live, stored, std::nullopt);
     ASSERT_EQ(live.top_level().size(), 2u);
@@ -200,8 +168,8 @@ TEST(StoredClipTree, NestedFoldersKeepTheirPlaces)
     ASSERT_EQ(inside->size(), 2u);
     EXPECT_EQ(*(*inside)[0].as_clip(), ClipId{c});
     EXPECT_EQ(*(*inside)[1].as_folder(), FolderId{b});
-    EXPECT_EQ(sink.events,
-              std::vector<Event>{tidied("Tidied whitespace around read text", "folder name", "\" drums \"")});
+    EXPECT_EQ(sink.events, std::vector<LogEvent>{
+                               tidied("Tidied whitespace around read text", "folder name", "\" drums \"")});
     // Names are collected as they stand, untrimmed.
     live.rename_folder(FolderId{d}, " keys ");
     auto collected = storage::folder_to_stored_entries(live, std::nullopt);

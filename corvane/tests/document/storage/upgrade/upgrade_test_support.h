@@ -1,18 +1,16 @@
 #pragma once
 // What the tests of the upgrade steps from version 8 on share: ids made from a number, a source of known
-// ids, and a log sink that keeps every event. One test thread.
+// ids, and the recording log sink. One test thread.
 
-#include "base/src/log.h"
 #include "base/src/uuid.h"
 #include "corvane/src/document/storage/upgrade/id_source.h"
+#include "corvane/tests/document/recording_log.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,44 +53,6 @@ public:
 private:
     std::vector<base::Uuid> ids_;
     std::size_t drawn_ = 0;
-};
-
-struct LogEvent
-{
-    base::log::Level level;
-    std::string target;
-    std::string message;
-    std::vector<std::pair<std::string, std::string>> fields;
-
-    friend bool operator==(const LogEvent&, const LogEvent&) = default;
-};
-
-inline void PrintTo(const LogEvent& event, std::ostream* out)
-{
-    *out << base::log::level_name(event.level) << " " << event.target << ": " << event.message;
-    for (const auto& [key, value] : event.fields)
-        *out << " " << key << "=" << value;
-}
-
-// Installed for its lifetime.
-class RecordingSink final : public base::log::Sink
-{
-public:
-    RecordingSink() { base::log::set_sink(this); }
-    ~RecordingSink() override { base::log::set_sink(nullptr); }
-    RecordingSink(const RecordingSink&) = delete;
-    RecordingSink& operator=(const RecordingSink&) = delete;
-
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override
-    {
-        LogEvent event{record.level, std::string(record.target), std::string(record.message), {}};
-        for (const base::log::Field& field : record.fields)
-            event.fields.emplace_back(std::string(field.key), field.value);
-        events.push_back(std::move(event));
-    }
-
-    std::vector<LogEvent> events;
 };
 
 } // namespace corvane_test

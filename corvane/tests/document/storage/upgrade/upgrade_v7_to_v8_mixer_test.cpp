@@ -19,6 +19,8 @@ using namespace corvane::document::storage;
 using namespace corvane::document::storage::records;
 using namespace corvane_test::v7_to_v8;
 using corvane::document::storage::upgrade::upgrade_v7_to_v8;
+using corvane_test::LogEvent;
+using corvane_test::RecordingLog;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -61,7 +63,7 @@ TEST(UpgradeV7ToV8, GivesChannelsTheirLayoutAndKeepsStepsAndDevices)
          {{id_of<StepId>(62), "Synth", DeviceV8(named), false, std::nullopt}}},
     };
     expected.outputs = {id_of<ChannelId>(51), id_of<ChannelId>(52)};
-    RecordingSink sink;
+    RecordingLog sink;
     EXPECT_TRUE(upgraded_clip(std::move(clip)).mixer == expected);
     EXPECT_TRUE(sink.events.empty());
 }
@@ -84,7 +86,7 @@ const SubtractiveDevice& synth_of(const ClipV8& clip)
     return std::get<SubtractiveDevice>(std::get<DeviceV8>(clip.mixer.channels.at(0).steps.at(0).kind));
 }
 
-Event corrected(int clip, std::string param, std::string stored)
+LogEvent corrected(int clip, std::string param, std::string stored)
 {
     return {base::log::Level::warn,
             "corvane::document::storage",
@@ -104,7 +106,7 @@ TEST(UpgradeV7ToV8, PicksTheOptionANumberPlayedAndWarnsWhenItWasNotThatPosition)
         float filter_mode;
         OscKindV8 osc;
         FilterModeV5 filter;
-        std::vector<Event> events;
+        std::vector<LogEvent> events;
     };
     const Case cases[] = {
         {2.0F, 3.0F, OscKindV8::square, FilterModeV5::notch, {}},
@@ -145,7 +147,7 @@ TEST(UpgradeV7ToV8, PicksTheOptionANumberPlayedAndWarnsWhenItWasNotThatPosition)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.osc_kind) + " " + std::to_string(c.filter_mode));
-        RecordingSink sink;
+        RecordingLog sink;
         const ClipV8 upgraded = upgraded_clip(synth_clip(c.osc_kind, c.filter_mode));
         ASSERT_EQ(upgraded.mixer.channels.size(), 1U);
         EXPECT_EQ(synth_of(upgraded).osc_kind, c.osc);
@@ -160,7 +162,7 @@ TEST(UpgradeV7ToV8, PicksAsTheRuleDoesOverAwkwardNumbers)
     std::vector<std::pair<int, ClipV6>> clips;
     for (std::size_t i = 0; i < numbers.size(); ++i)
         clips.emplace_back(static_cast<int>(i), synth_clip(numbers[i], numbers[i]));
-    RecordingSink sink;
+    RecordingLog sink;
     auto upgraded = upgrade_v7_to_v8(document_of(std::move(clips)));
     ASSERT_TRUE(upgraded) << upgraded.error().message();
     // Clips convert in id order, which here is the order of the numbers.

@@ -16,31 +16,6 @@ namespace corvane_test::v7_to_v8
 using namespace corvane::document;
 using namespace corvane::document::storage::records;
 
-void PrintTo(const Event& event, std::ostream* out)
-{
-    *out << base::log::level_name(event.level) << " " << event.target << ": " << event.message;
-    for (const auto& [key, value] : event.fields)
-        *out << " " << key << "=" << value;
-}
-
-RecordingSink::RecordingSink()
-{
-    base::log::set_sink(this);
-}
-
-RecordingSink::~RecordingSink()
-{
-    base::log::set_sink(nullptr);
-}
-
-void RecordingSink::write(const base::log::Record& record)
-{
-    Event event{record.level, std::string(record.target), std::string(record.message), {}};
-    for (const base::log::Field& field : record.fields)
-        event.fields.emplace_back(std::string(field.key), field.value);
-    events.push_back(std::move(event));
-}
-
 base::Uuid uuid_of(int n)
 {
     std::array<std::uint8_t, 16> bytes{};

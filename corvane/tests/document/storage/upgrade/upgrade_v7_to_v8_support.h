@@ -3,42 +3,16 @@
 // documents of given clips, the rounding rule written out apart from the step's, and awkward numbers to
 // feed it. One test thread.
 
-#include "base/src/log.h"
 #include "corvane/src/document/storage/records/document_v2_to_v7.h"
 #include "corvane/src/document/storage/records/document_v8_to_v13.h"
+#include "corvane/tests/document/recording_log.h"
 
 #include <cstdint>
-#include <ostream>
-#include <string>
 #include <utility>
 #include <vector>
 
 namespace corvane_test::v7_to_v8
 {
-
-struct Event
-{
-    base::log::Level level;
-    std::string target;
-    std::string message;
-    std::vector<std::pair<std::string, std::string>> fields;
-
-    friend bool operator==(const Event&, const Event&) = default;
-};
-void PrintTo(const Event& event, std::ostream* out);
-
-// Installed for its lifetime.
-class RecordingSink final : public base::log::Sink
-{
-public:
-    RecordingSink();
-    ~RecordingSink() override;
-
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override;
-
-    std::vector<Event> events;
-};
 
 // A version-4 UUID whose first and last bytes hold n, so that ids order as their numbers.
 base::Uuid uuid_of(int n);

@@ -20,6 +20,7 @@ using namespace corvane::document::storage;
 using namespace corvane::document::storage::records;
 using namespace corvane_test::v7_to_v8;
 using corvane::document::storage::upgrade::upgrade_v7_to_v8;
+using corvane_test::RecordingLog;
 
 CoreInputId core_input(std::string_view name)
 {
@@ -278,7 +279,7 @@ TEST(UpgradeV7ToV8, UpgradesTheVersionSevenFixtureFolder)
     auto read = read_bundle_v7(folder, {"Fixture 7", {"Ann"}, 44100});
     ASSERT_TRUE(read) << read.error().message();
     ASSERT_TRUE(std::holds_alternative<StoredDocumentV7>(*read));
-    RecordingSink sink;
+    RecordingLog sink;
     auto upgraded = upgrade_v7_to_v8(std::get<StoredDocumentV7>(std::move(*read)));
     ASSERT_TRUE(upgraded) << upgraded.error().message();
 

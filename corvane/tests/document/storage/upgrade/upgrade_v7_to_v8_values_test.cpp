@@ -19,6 +19,7 @@ using namespace corvane::document::storage;
 using namespace corvane::document::storage::records;
 using namespace corvane_test::v7_to_v8;
 using corvane::document::storage::upgrade::upgrade_v7_to_v8;
+using corvane_test::RecordingLog;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -67,7 +68,7 @@ TEST(UpgradeV7ToV8, TypesAChoiceSelectionAsTheNearestSaturatedInteger)
     std::vector<std::pair<int, ClipV6>> clips;
     for (std::size_t i = 0; i < numbers.size(); ++i)
         clips.emplace_back(static_cast<int>(i), choice_clip(numbers[i]));
-    RecordingSink sink;
+    RecordingLog sink;
     auto upgraded = upgrade_v7_to_v8(document_of(std::move(clips)));
     ASSERT_TRUE(upgraded) << upgraded.error().message();
     for (std::size_t i = 0; i < numbers.size(); ++i)

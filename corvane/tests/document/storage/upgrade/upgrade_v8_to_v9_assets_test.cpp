@@ -17,7 +17,7 @@ using namespace corvane::document::storage::records;
 using corvane::document::storage::upgrade::upgrade_v8_to_v9;
 using corvane_test::id_of;
 using corvane_test::PinnedIds;
-using corvane_test::RecordingSink;
+using corvane_test::RecordingLog;
 
 AssetEntryV1 audio_asset(std::string path, std::uint32_t sample_rate, std::uint16_t channels,
                          std::optional<std::uint64_t> frames)
@@ -150,7 +150,7 @@ TEST(UpgradeV8ToV9, GoesOnToVersionTwelve)
     document.clips.emplace(id_of<ClipId>(1), std::move(clip));
     document.clips.emplace(id_of<ClipId>(2), std::move(loop));
     PinnedIds ids({corvane_test::uuid_of(900)});
-    RecordingSink sink;
+    RecordingLog sink;
 
     auto result = upgrade_v8_to_v9(std::move(document), ids);
 

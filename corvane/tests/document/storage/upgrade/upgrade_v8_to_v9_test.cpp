@@ -20,7 +20,7 @@ using corvane::document::storage::upgrade::upgrade_v8_to_v9;
 using corvane_test::id_of;
 using corvane_test::LogEvent;
 using corvane_test::PinnedIds;
-using corvane_test::RecordingSink;
+using corvane_test::RecordingLog;
 
 const ClipId clip_id = id_of<ClipId>(1);
 const ChannelId channel_a = id_of<ChannelId>(2);
@@ -195,7 +195,7 @@ TEST(UpgradeV8ToV9, RescalesDepthsOntoParametersWhoseScaleChanged)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        RecordingSink sink;
+        RecordingLog sink;
         MixerV8 mixer;
         mixer.channels.push_back(channel(channel_a, {device_step(step_a, c.device)}));
         const InputPathV5 target = device_param(channel_a, step_a, c.param);
@@ -241,7 +241,7 @@ TEST(UpgradeV8ToV9, ResetsADelayDepthWithNoFiniteValueAndWarns)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        RecordingSink sink;
+        RecordingLog sink;
         MixerV8 mixer;
         mixer.channels.push_back(channel(channel_a, {device_step(step_a, DelayDeviceV1{c.delay_ms, 0})}));
         const InputPathV5 target = device_param(channel_a, step_a, "delay");

@@ -18,7 +18,7 @@ using namespace corvane::document::storage::records;
 using corvane::document::storage::upgrade::upgrade_v9_to_v10;
 using corvane_test::id_of;
 using corvane_test::LogEvent;
-using corvane_test::RecordingSink;
+using corvane_test::RecordingLog;
 
 constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t max64 = std::numeric_limits<std::int64_t>::max();
@@ -118,7 +118,7 @@ TEST(UpgradeV9ToV10, FitsNotesToTheRangeTheyPlayedIn)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        RecordingSink sink;
+        RecordingLog sink;
 
         const StoredDocumentV10 result = upgrade_v9_to_v10(notes_document(c.range, c.notes));
 
@@ -146,7 +146,7 @@ TEST(UpgradeV9ToV10, CopiesEveryOtherCore)
     for (const auto& [core, expected] : cores)
     {
         SCOPED_TRACE(core.index());
-        RecordingSink sink;
+        RecordingLog sink;
         StoredDocumentV9 document;
         ClipV9 clip;
         clip.core = core;
@@ -175,7 +175,7 @@ TEST(UpgradeV9ToV10, LogsEachChangedClipAndKeepsTheRestOfTheDocument)
         clip.core = NotesCoreV5{note_map({{1, n == 2 ? 0 : 8, 1}}), {0, 0, 4, 4}};
         document.clips.emplace(id_of<ClipId>(n), std::move(clip));
     }
-    RecordingSink sink;
+    RecordingLog sink;
 
     const StoredDocumentV10 result = upgrade_v9_to_v10(document);
 
