@@ -5,6 +5,7 @@
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/tests/document/storage/generated_document.h"
 #include "corvane/tests/document/storage/stored_fixture.h"
+#include "corvane/tests/document/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,41 +26,11 @@ namespace document_storage_save_test
 using namespace corvane::document;
 using namespace corvane::document::storage;
 using namespace corvane::document::storage::records;
+using corvane_test::files_below;
 using corvane_test::stored_id;
+using corvane_test::TempFolder;
 namespace fs = std::filesystem;
 namespace format = wobrix::io::format;
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vessik-save-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Every file below `folder` by its relative name, with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    if (!fs::exists(folder))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-        {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[fs::relative(entry.path(), folder).string()] = bytes.str();
-        }
-    return files;
-}
 
 void put(const fs::path& file, const std::string& bytes)
 {
@@ -181,23 +151,23 @@ TEST(WriteBundle, Scenarios)
                                         "[\"" + dropped.to_string() + "\"] []", std::string("[3]")})
     {
         SCOPED_TRACE("old clips.json: " + old_list);
-        TempFolder temp;
+        TempFolder temp("save");
         ASSERT_TRUE(save(temp.path(), full));
         put(temp.path() / "clips.json", old_list);
         ASSERT_TRUE(save(temp.path(), smaller));
         auto files = expected_files(smaller);
         files[dropped_file] = expected_files(full).at(dropped_file);
-        EXPECT_EQ(snapshot(temp.path()), files);
+        EXPECT_EQ(files_below(temp.path()), files);
     }
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        TempFolder temp;
+        TempFolder temp("save");
         const fs::path folder = row.before(temp.path());
         ASSERT_TRUE(save(folder, *row.document));
         auto files = expected_files(*row.document);
         files.insert(row.also.begin(), row.also.end());
-        EXPECT_EQ(snapshot(folder), files);
+        EXPECT_EQ(files_below(folder), files);
         EXPECT_TRUE(fs::is_directory(folder / "clips"));
     }
     EXPECT_EQ(expected_files(empty).at("clips.json"), "[]\n");
@@ -209,14 +179,14 @@ TEST(WriteBundle, RoundTrips)
     {
         SCOPED_TRACE(seed);
         const StoredDocumentV14 document = corvane_test::generated_document(seed);
-        TempFolder first;
+        TempFolder first("save");
         ASSERT_TRUE(save(first.path(), document, system_save_files()));
         auto read = read_folder(first.path());
         ASSERT_TRUE(read) << read.error().message();
         EXPECT_EQ(*read, document);
-        TempFolder second;
+        TempFolder second("save");
         ASSERT_TRUE(save(second.path(), *read, system_save_files()));
-        EXPECT_EQ(snapshot(second.path()), snapshot(first.path()));
+        EXPECT_EQ(files_below(second.path()), files_below(first.path()));
     }
 }
 
@@ -233,7 +203,7 @@ TEST(WriteBundle, RefusedTextsLeaveTheDiskAlone)
     too_deep.clip_tree.entries.push_back(ClipTreeEntryV7(std::move(folder)));
     for (const StoredDocumentV14* document : {&not_finite, &too_deep})
     {
-        TempFolder temp;
+        TempFolder temp("save");
         auto saved = save(temp.path() / "project", *document);
         ASSERT_FALSE(saved);
         EXPECT_TRUE(std::holds_alternative<DocumentSaveError::Serialize>(saved.error().value));
@@ -348,7 +318,7 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
 
     FailingFiles counting(0);
     {
-        TempFolder temp;
+        TempFolder temp("save");
         ASSERT_TRUE(save(temp.path(), old_document));
         ASSERT_TRUE(save(temp.path(), new_document, counting));
     }
@@ -357,7 +327,7 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
     {
         const std::string& operation = counting.operations[fail_at - 1];
         SCOPED_TRACE(std::to_string(fail_at) + ": " + operation);
-        TempFolder temp;
+        TempFolder temp("save");
         ASSERT_TRUE(save(temp.path(), old_document));
         FailingFiles files(static_cast<int>(fail_at));
         auto saved = save(temp.path(), new_document, files);
@@ -372,7 +342,7 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
         auto expected = old_files;
         for (std::size_t i = 0; i < renamed && i < targets.size(); ++i)
             expected[targets[i]] = new_files.at(targets[i]);
-        EXPECT_EQ(snapshot(temp.path()), expected);
+        EXPECT_EQ(files_below(temp.path()), expected);
 
         auto read = read_folder(temp.path());
         EXPECT_TRUE(read) << read.error().message();
@@ -421,7 +391,7 @@ TEST(WriteBundle, TakenTemporaryNamesAreRetriedAHundredTimes)
             return system_save_files().sync_folder(folder);
         }
     };
-    TempFolder temp;
+    TempFolder temp("save");
     TakenNames all_taken;
     all_taken.free_after = -1;
     auto refused = write_bundle_file(all_taken, temp.path() / "a.json", "{}\n");
@@ -432,12 +402,12 @@ TEST(WriteBundle, TakenTemporaryNamesAreRetriedAHundredTimes)
     TakenNames some_taken;
     some_taken.free_after = 99;
     ASSERT_TRUE(write_bundle_file(some_taken, temp.path() / "a.json", "{}\n"));
-    EXPECT_EQ(snapshot(temp.path()), (std::map<std::string, std::string>{{"a.json", "{}\n"}}));
+    EXPECT_EQ(files_below(temp.path()), (std::map<std::string, std::string>{{"a.json", "{}\n"}}));
 }
 
 TEST(WriteBundle, TemporaryFilesAreReadableByOthersUnderTheUmask)
 {
-    TempFolder temp;
+    TempFolder temp("save");
     const mode_t old_mask = ::umask(022);
     auto written = write_bundle_file(system_save_files(), temp.path() / "a.json", "{}\n");
     ::umask(old_mask);

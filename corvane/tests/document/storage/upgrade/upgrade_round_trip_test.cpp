@@ -8,6 +8,7 @@
 #include "corvane/tests/document/storage/older_folder_fixture.h"
 #include "corvane/tests/document/storage/stored_fixture.h"
 #include "corvane/tests/document/storage/upgrade/upgrade_test_support.h"
+#include "corvane/tests/document/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,40 +25,10 @@ namespace document_storage_upgrade_upgrade_round_trip_test
 
 namespace fs = std::filesystem;
 using namespace corvane::document::storage;
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vessik-upgrade-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using corvane_test::files_below;
+using corvane_test::TempFolder;
 
 const fs::path storage_tests = fs::path(VESSIK_TEST_DIR) / "document/storage";
-
-// Every file below `folder` by its relative name, with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-        {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[fs::relative(entry.path(), folder).string()] = bytes.str();
-        }
-    return files;
-}
 
 corvane_test::FakeFolder stored_folder(int version)
 {
@@ -67,7 +36,7 @@ corvane_test::FakeFolder stored_folder(int version)
         return corvane_test::older_folder(version);
     corvane_test::FakeFolder folder;
     const fs::path root = version == 1 ? storage_tests / "upgrade/folders/v1" : storage_tests / "golden";
-    for (const auto& [name, bytes] : snapshot(root))
+    for (const auto& [name, bytes] : files_below(root))
         folder.add(name, bytes);
     return folder;
 }
@@ -107,16 +76,16 @@ TEST(UpgradeRoundTrip, EveryVersionSavesAsWrittenByHand)
         auto upgraded = upgrade::upgrade(std::move(*stored), ids);
         ASSERT_TRUE(upgraded.ok()) << upgraded.error().message();
 
-        TempFolder temp;
+        TempFolder temp("upgrade");
         auto saved = write_bundle(temp.path(), *upgraded, corvane_test::fixture_generator());
         ASSERT_TRUE(saved.ok()) << saved.error().message();
-        const auto files = snapshot(temp.path());
+        const auto files = files_below(temp.path());
         // Where a changed format is written out for review by hand, never over the expected folders.
         if (const char* keep = ::getenv("VESSIK_UPGRADE_DUMP"))
             fs::copy(temp.path(), fs::path(keep) / ("v" + std::to_string(version)),
                      fs::copy_options::recursive);
         ASSERT_TRUE(fs::is_directory(expected_folder(version)));
-        const auto expected = snapshot(expected_folder(version));
+        const auto expected = files_below(expected_folder(version));
         EXPECT_EQ(files.size(), expected.size());
         for (const auto& [name, bytes] : expected)
         {
