@@ -3,11 +3,11 @@
 #include "corvane/src/document/storage/records/assets.h"
 #include "corvane/src/document/storage/records/tree.h"
 #include "corvane/tests/document/storage/fake_folder.h"
+#include "corvane/tests/document/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -19,26 +19,14 @@ using namespace corvane::document::storage;
 using corvane_test::FakeFolder;
 namespace format = wobrix::io::format;
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vessik-folder-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::filesystem::create_directories((path_ / name).parent_path());
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
+using corvane_test::TempFolder;
 
-private:
-    std::filesystem::path path_;
-};
+// Writes `bytes` to the file `name` below `folder`, making its folders.
+void put(const TempFolder& folder, const std::string& name, const std::string& bytes)
+{
+    std::filesystem::create_directories((folder.path() / name).parent_path());
+    std::ofstream(folder.path() / name, std::ios::binary) << bytes;
+}
 
 std::string load_text(const base::Result<std::string, DocumentLoadError>& read)
 {
@@ -47,9 +35,9 @@ std::string load_text(const base::Result<std::string, DocumentLoadError>& read)
 
 TEST(FolderReader, RefusesNamesThatLeaveTheFolder)
 {
-    TempFolder folder;
-    folder.write("x.json", "{}");
-    folder.write("clips/x.json", "{}");
+    TempFolder folder("folder");
+    put(folder, "x.json", "{}");
+    put(folder, "clips/x.json", "{}");
     const FolderReader reader(folder.path());
     for (const char* name : {"../x.json", "clips/../x.json", "clips/..", "..", "c:x.json",
                              "x.json:", "clips\\x.json", "\\x.json", "x.json\\"})
@@ -66,10 +54,10 @@ TEST(FolderReader, RefusesNamesThatLeaveTheFolder)
 
 TEST(FolderReader, JoinsTheOtherComponentsOntoTheFolder)
 {
-    TempFolder folder;
-    folder.write("clips/x.json", "[1]");
-    folder.write("...", "dots");
-    folder.write("..x/y", "dotted");
+    TempFolder folder("folder");
+    put(folder, "clips/x.json", "[1]");
+    put(folder, "...", "dots");
+    put(folder, "..x/y", "dotted");
     std::filesystem::create_symlink(folder.path() / "clips" / "x.json", folder.path() / "link.json");
     const FolderReader reader(folder.path());
     const struct
