@@ -282,8 +282,13 @@ void MirFunction::remove_block(BlockId id)
 std::string MirFunction::unique_block_name(std::string_view base)
 {
     std::string chosen(base);
-    for (std::size_t n = 2; used_block_names_.contains(chosen); ++n)
-        chosen = std::string(base) + "_" + std::to_string(n);
+    if (used_block_names_.contains(chosen))
+    {
+        auto next = next_block_suffix_.try_emplace(std::string(base), 2).first;
+        do
+            chosen = std::string(base) + "_" + std::to_string(next->second++);
+        while (used_block_names_.contains(chosen));
+    }
     used_block_names_.insert(chosen);
     return chosen;
 }

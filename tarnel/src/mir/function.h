@@ -438,6 +438,9 @@ public:
 
 private:
     std::set<std::string, std::less<>> used_block_names_;
+    // Per requested name, the suffix to try next: names are never released, so every lower suffix is taken,
+    // and a function of many same-named blocks does not test each suffix again.
+    std::map<std::string, std::size_t, std::less<>> next_block_suffix_;
 };
 
 struct MirModule

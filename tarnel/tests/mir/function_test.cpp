@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tarnel::mir
 {
@@ -133,6 +136,32 @@ TEST_F(MirFunctionTest, RedefiningASlotReportsTheReplacement)
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error(), DefineBlockError(BlockReplaced{BlockId(1)}));
     EXPECT_EQ(function.block(BlockId(1))->terminator.as<Return>()->values, (std::vector<Operand>{value(2)}));
+}
+
+// A block name is the requested one, or the lowest free "_<n>" suffix of it; requests that collide with names
+// handed out earlier (also ones that look like suffixes) still get the lowest free one.
+TEST(MirFunctionBlockNames, TakeTheLowestFreeSuffix)
+{
+    MirFunction f("f", {f32_uniform});
+    std::vector<std::string> given;
+    for (const char* request : {"x", "x", "x_3", "x", "x", "y", "x_2", "z", "z_2", "z"})
+        given.push_back(f.unique_block_name(request));
+    EXPECT_EQ(given,
+              (std::vector<std::string>{"x", "x_2", "x_3", "x_4", "x_5", "y", "x_2_2", "z", "z_2", "z_3"}));
+
+    // Many requests over a few names, against the plain search.
+    MirFunction g("g", {f32_uniform});
+    std::set<std::string> used;
+    const std::vector<std::string> bases = {"loop", "loop_2", "loop_10", "join"};
+    for (std::size_t i = 0; i < 400; ++i)
+    {
+        const std::string& base = bases[(i * 7 + i / 3) % bases.size()];
+        std::string expected = base;
+        for (std::size_t n = 2; used.contains(expected); ++n)
+            expected = base + "_" + std::to_string(n);
+        used.insert(expected);
+        ASSERT_EQ(g.unique_block_name(base), expected) << "request " << i;
+    }
 }
 
 TEST(DefineBlockError, DebugForm)
