@@ -1,7 +1,8 @@
 // A clip's instances and wiring in their stored form: each hash map collected, sorted by key and built into
-// an ordered map.
+// an ordered map, the modulations collected through their walk.
 
 #include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/stored_modulations.h"
 #include "corvane/src/document/clip/stored_order.h"
 #include "corvane/src/document/clip/stored_values.h"
 #include "corvane/src/document/storage/records/connections.h"
@@ -26,10 +27,14 @@ records::InstanceV11 ClipInstance::to_stored() const
 
 records::ConnectionsV13 Clip::connections_to_stored(const Connections& connections)
 {
+    std::vector<StoredModulationEntry> modulations;
+    modulations.reserve(connections.modulations.size());
+    StoredModulations walk(connections.modulations);
+    while (std::optional<StoredModulationEntry> entry = stored_modulations_next(walk))
+        modulations.push_back(std::move(*entry));
+
     records::ConnectionsV13 stored;
-    stored.modulations = ordered_map_of<records::InputPathV11, records::ModulationV13>(
-        connections.modulations, [](const auto& entry)
-        { return std::pair(stored_path(entry.first), stored_modulation(entry.second)); });
+    stored.modulations = ordered_map_of(std::move(modulations));
     stored.outputs = ordered_map_of<records::ChannelSourceV1, ChannelId>(
         connections.outputs,
         [](const auto& entry) { return std::pair(stored_channel_source(entry.first), entry.second); });

@@ -70,17 +70,6 @@ records::ModulationMappingV1 stored_mapping(const modulation::ModulationMapping&
     return records::BoolMappingV1{};
 }
 
-records::ModulationV13 stored_modulation(const modulation::Modulation& modulation)
-{
-    records::ModulationV13 stored;
-    if (modulation.base)
-        stored.base = stored_source(*modulation.base);
-    stored.sources.reserve(modulation.sources.size());
-    for (const modulation::ModulationSource& source : modulation.sources)
-        stored.sources.push_back({stored_source(source.source), stored_mapping(source.mapping)});
-    return stored;
-}
-
 records::ChannelSourceV1 stored_channel_source(const mixer::ChannelSource& source)
 {
     if (const auto* core = std::get_if<mixer::ChannelSource::CoreOutput>(&source.value))

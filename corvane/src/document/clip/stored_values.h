@@ -1,10 +1,10 @@
 #pragma once
 // The small live values of a clip in their stored form: scalar values, context kinds, target paths, sources
-// and their mappings, modulations, channel sources and channel types. Copies, field for field; any thread.
+// and their mappings, channel sources and channel types. Copies, field for field; any thread.
 
 #include "corvane/src/document/clip/context/context_kind.h"
 #include "corvane/src/document/clip/mixer/channel_source.h"
-#include "corvane/src/document/clip/modulation/modulation.h"
+#include "corvane/src/document/clip/modulation/mapping.h"
 #include "corvane/src/document/data_type/channel_type.h"
 #include "corvane/src/document/input_path.h"
 #include "corvane/src/document/source.h"
@@ -24,8 +24,6 @@ storage::records::InputPathV11 stored_path(const InputPath& path);
 // A context source carries its kind only.
 storage::records::ModulationSourceKindV11 stored_source(const Source& source);
 storage::records::ModulationMappingV1 stored_mapping(const modulation::ModulationMapping& mapping);
-// The base and the sources in their order, each with its mapping.
-storage::records::ModulationV13 stored_modulation(const modulation::Modulation& modulation);
 storage::records::ChannelSourceV1 stored_channel_source(const mixer::ChannelSource& source);
 storage::records::ChannelTypeV8 stored_channel_type(data_type::ChannelType type);
 

@@ -1,8 +1,9 @@
 // The order of every stored map's keys: text identifiers byte by byte with a prefix first, UUIDs by their
 // bytes, channel sources core outputs first then by instance and name, targets by kind then field by field,
-// whatever order and bucket count the live hash map holds them in; and the copy of a modulation.
+// whatever order and bucket count the live hash map holds them in; and the walk that copies the modulations.
 
 #include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/stored_modulations.h"
 #include "corvane/src/document/clip/stored_values.h"
 #include "corvane/src/document/storage/records/clip.h"
 #include "corvane/tests/document/test_ids.h"
@@ -246,19 +247,26 @@ TEST(StoredKeyOrder, TargetsGoByKindThenFieldByField)
     }
 }
 
-// A modulation keeps its base and its sources in their order, each with its mapping.
-TEST(StoredModulation, CopiesBaseAndSourcesInOrder)
+// The walk visits each entry once, copying the target, the base and the sources with their mappings.
+TEST(StoredModulationsNext, CopiesEachEntryOnceThenEnds)
 {
-    const modulation::Modulation no_base{
-        std::nullopt,
-        {{Source::context(context::ContextKind::tempo), {}},
-         {Source::modulator(id_of<ModulatorId>(0x03)), {modulation::ModulationMapping::Number{-0.5f}}}}};
-    EXPECT_TRUE(stored_modulation(no_base) ==
-                (records::ModulationV13{std::nullopt,
-                                        {{records::ContextKindV11::tempo, records::BoolMappingV1{}},
-                                         {id_of<ModulatorId>(0x03), records::NumberMappingV1{-0.5f}}}}));
-    const modulation::Modulation base_only{Source::input(id_of<ClipInputId>(0x07)), {}};
-    EXPECT_TRUE(stored_modulation(base_only) == (records::ModulationV13{id_of<ClipInputId>(0x07), {}}));
+    ModulationMap modulations;
+    modulations[core_input("bpm")] = {std::nullopt, {{Source::context(context::ContextKind::tempo), {}}}};
+    modulations[modulator_param(0x05, "frequency")] = {Source::input(id_of<ClipInputId>(0x07)), {}};
+    StoredModulations walk(modulations);
+    std::vector<StoredModulationEntry> seen;
+    while (auto entry = stored_modulations_next(walk))
+        seen.push_back(std::move(*entry));
+    EXPECT_FALSE(stored_modulations_next(walk).has_value());
+    std::ranges::sort(seen, {}, &StoredModulationEntry::first);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].first == records::InputPathV11(CoreInputId::checked("bpm")));
+    EXPECT_TRUE(
+        seen[0].second ==
+        (records::ModulationV13{std::nullopt, {{records::ContextKindV11::tempo, records::BoolMappingV1{}}}}));
+    EXPECT_TRUE(seen[1].first == records::InputPathV11(records::ModulatorParamPathV11{
+                                     id_of<ModulatorId>(0x05), ModulatorParamId::checked("frequency")}));
+    EXPECT_TRUE(seen[1].second == (records::ModulationV13{id_of<ClipInputId>(0x07), {}}));
 }
 
 } // namespace document_clip_stored_key_order_test

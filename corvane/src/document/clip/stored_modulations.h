@@ -1,0 +1,36 @@
+#pragma once
+// The walk that copies a clip's modulation map into stored entries one at a time, in the map's own order;
+// the caller sorts what it collects. It borrows the map, which must outlive it and stay unchanged while it
+// runs; control thread.
+
+#include "corvane/src/document/clip/modulation/modulation.h"
+#include "corvane/src/document/input_path.h"
+#include "corvane/src/document/storage/records/modulation.h"
+#include "corvane/src/document/storage/records/paths.h"
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace corvane::document::clip
+{
+
+using ModulationMap = std::unordered_map<InputPath, modulation::Modulation>;
+using StoredModulationEntry = std::pair<storage::records::InputPathV11, storage::records::ModulationV13>;
+
+struct StoredModulations
+{
+    explicit StoredModulations(const ModulationMap& modulations) noexcept
+        : current(modulations.begin()), end(modulations.end())
+    {
+    }
+
+    ModulationMap::const_iterator current;
+    ModulationMap::const_iterator end;
+};
+
+// The next target with its base and its sources in their order, each source with its mapping; none once
+// every entry was copied.
+std::optional<StoredModulationEntry> stored_modulations_next(StoredModulations& walk);
+
+} // namespace corvane::document::clip
