@@ -132,10 +132,11 @@ ExprId max_stage_node(tarnel::hir::HirBuilder& builder, const std::vector<ExprId
 // 2 while `flag` holds, else 0, bound as `name` (top level) after name_flag.
 ExprId flag_stage_node(tarnel::hir::HirBuilder& builder, ExprId flag, std::string_view name);
 
-// When the build collects probes: a record of `kind` for `clip` appended to the list, and `payload` emitted
-// each block (top level) under the event id of the record's place in the list.
+// When the build collects probes: a record of `kind` for `clip` (with `index`, a stack's layer or a loop's
+// voice slot) appended to the list, and `payload` emitted each block (top level) under the event id of the
+// record's place in the list.
 void emit_clip_probe(tarnel::hir::HirBuilder& builder, build::SharedCompileState& shared, std::uint8_t kind,
-                     const ClipId& clip, ExprId payload);
+                     const ClipId& clip, ExprId payload, std::uint64_t index = 0);
 
 // [f32 maximum, 2, the neutral value of each slot]: a child waiting to start.
 std::vector<ExprId> pending_instance_defaults(tarnel::hir::HirBuilder& builder,

@@ -73,7 +73,7 @@ std::vector<ExprId> ended_instance_defaults(HirBuilder& builder, const ChannelTy
 }
 
 void emit_clip_probe(HirBuilder& builder, build::SharedCompileState& shared, std::uint8_t kind,
-                     const ClipId& clip, ExprId payload)
+                     const ClipId& clip, ExprId payload, std::uint64_t index)
 {
     if (!shared.probes)
         return;
@@ -81,6 +81,7 @@ void emit_clip_probe(HirBuilder& builder, build::SharedCompileState& shared, std
     build::ProbeRecord record;
     record.kind = kind;
     record.clip = clip;
+    record.index = index;
     shared.probes->push_back(std::move(record));
     const ExprId id = i32_literal(builder, build::probe_event_id(kind, position));
     builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, payload, tarnel::hir::Origin{}}));

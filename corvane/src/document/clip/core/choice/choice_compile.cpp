@@ -209,17 +209,7 @@ build::CompiledCore ChoiceCore::compile(HirBuilder& builder, build::CoreCompileC
                                            "locked_idx");
     }
 
-    if (shared.probes)
-    {
-        const std::size_t position = shared.probes->size();
-        build::ProbeRecord probe;
-        probe.kind = 5;
-        probe.clip = context.clip_id;
-        shared.probes->push_back(std::move(probe));
-        const ExprId id = i32_literal(builder, build::probe_event_id(5, position));
-        builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, random != nullptr && n > 0 ? current : locked,
-                                                      tarnel::hir::Origin{}}));
-    }
+    emit_clip_probe(builder, shared, 5, context.clip_id, random != nullptr && n > 0 ? current : locked);
 
     build::CompiledCore core;
     core.summary = build::CoreSummary{3, static_cast<std::uint32_t>(n)};

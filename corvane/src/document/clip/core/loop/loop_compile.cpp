@@ -36,21 +36,6 @@ ExprId input_of(const build::CoreCompileContext& context, const char* id)
     return input->second;
 }
 
-// A probe record of `kind` (with `index`, the slot of kind 7) appended, and `payload` emitted each block
-// under the event id of its place in the list.
-void emit_probe(HirBuilder& builder, build::SharedCompileState& shared, std::uint8_t kind,
-                std::uint64_t index, const ClipId& clip, ExprId payload)
-{
-    const std::size_t position = shared.probes->size();
-    build::ProbeRecord record;
-    record.kind = kind;
-    record.clip = clip;
-    record.index = index;
-    shared.probes->push_back(std::move(record));
-    const ExprId id = i32_literal(builder, build::probe_event_id(kind, position));
-    builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, payload, tarnel::hir::Origin{}}));
-}
-
 ExprId uniform_op_equal(HirBuilder& builder, ExprId a, ExprId b)
 {
     return element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32, Timing::uniform, {a, b});
@@ -229,18 +214,19 @@ build::CompiledCore LoopCore::compile(HirBuilder& builder, build::CoreCompileCon
 
     if (shared.probes)
     {
-        emit_probe(builder, shared, 6, 0, context.clip_id,
-                   bind_load(builder, builder.body_stmts(), cells.last_started_iter, i32_ty(),
-                             "loop_last_started_iter_v"));
+        emit_clip_probe(builder, shared, 6, context.clip_id,
+                        bind_load(builder, builder.body_stmts(), cells.last_started_iter, i32_ty(),
+                                  "loop_last_started_iter_v"));
         for (std::uint32_t slot = 0; slot < 3; ++slot)
-            emit_probe(builder, shared, 7, slot, context.clip_id,
-                       bind_load(builder, builder.body_stmts(), cells.slot_iter[slot], i32_ty(),
-                                 "loop_slot" + std::to_string(slot) + "_iter_v"));
+            emit_clip_probe(builder, shared, 7, context.clip_id,
+                            bind_load(builder, builder.body_stmts(), cells.slot_iter[slot], i32_ty(),
+                                      "loop_slot" + std::to_string(slot) + "_iter_v"),
+                            slot);
         const ExprId read_count = cells.last_read_count
                                       ? bind_load(builder, builder.body_stmts(), *cells.last_read_count,
                                                   i32_ty(), "loop_last_read_count_v")
                                       : i32_literal(builder, no_read_count);
-        emit_probe(builder, shared, 8, 0, context.clip_id, read_count);
+        emit_clip_probe(builder, shared, 8, context.clip_id, read_count);
     }
     return core;
 }

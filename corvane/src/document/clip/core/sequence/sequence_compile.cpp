@@ -223,13 +223,7 @@ build::CompiledCore SequenceCore::compile(HirBuilder& builder, build::CoreCompil
             element_wise<tarnel::ops::Sub>(builder, PrimitiveType::i32, Timing::uniform,
                                            {latest, i32_literal(builder, 1)}),
             "probe_stage");
-        const std::size_t position = shared.probes->size();
-        build::ProbeRecord probe;
-        probe.kind = 3;
-        probe.clip = context.clip_id;
-        shared.probes->push_back(std::move(probe));
-        builder.push_stmt(Stmt(tarnel::hir::EmitEvent{
-            i32_literal(builder, build::probe_event_id(3, position)), probe_stage, tarnel::hir::Origin{}}));
+        emit_clip_probe(builder, shared, 3, context.clip_id, probe_stage);
     }
     return core;
 }

@@ -85,19 +85,12 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
 
         if (shared.probes)
         {
-            const std::size_t position = shared.probes->size();
-            build::ProbeRecord probe;
-            probe.kind = 4;
-            probe.clip = context.clip_id;
-            probe.index = index;
-            shared.probes->push_back(std::move(probe));
-            const ExprId id = i32_literal(builder, build::probe_event_id(4, position));
             const ExprId playing = builder.let_named_in_body(
                 bool_ty(),
                 element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32, Timing::uniform,
                                                  {values[1], i32_literal(builder, 2)}),
                 l + "_playing");
-            builder.push_stmt(Stmt(tarnel::hir::EmitEvent{id, playing, tarnel::hir::Origin{}}));
+            emit_clip_probe(builder, shared, 4, context.clip_id, playing, index);
         }
         tails.push_back(values[0]);
         stages.push_back(values[1]);
