@@ -230,20 +230,26 @@ std::vector<Stmt> lifecycle_start_statements(HirBuilder& builder, MemoryId lifec
     return list;
 }
 
+ExprId instance_tempo(const build::CoreCompileContext& context, const InstanceId& instance)
+{
+    const auto tempo = context.instance_tempos.find(instance);
+    base::check(tempo != context.instance_tempos.end(), "no entry found for key");
+    return tempo->second;
+}
+
 std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix)
 {
     const std::string p(prefix);
     const MemoryId started = builder.add_flag_memory(p + "_started");
-    const auto tempo = context.instance_tempos.find(entry.instance);
-    base::check(tempo != context.instance_tempos.end(), "no entry found for key");
+    const ExprId tempo = instance_tempo(context, entry.instance);
     const ExprId running =
         instance_is_running(builder, list, started, distance, context.trigger_key, context.instance_key,
-                            tempo->second, entry, context.call_arguments, prefix);
+                            tempo, entry, context.call_arguments, prefix);
     CalledInstance called =
         call_instance(builder, entry, context.call_arguments, context.instance_output_types, distance,
-                      context.trigger_key, context.instance_key, tempo->second, prefix, nullptr, lifecycle);
+                      context.trigger_key, context.instance_key, tempo, prefix, nullptr, lifecycle);
     std::vector<Stmt> run =
         lifecycle_start_statements(builder, lifecycle, std::move(called.stmts), called.voice_path, prefix);
 

@@ -77,6 +77,9 @@ struct CalledInstance
     tarnel::hir::Origin voice_path;
 };
 
+// The tempo value the clip compiler made for `instance`, which must be one of the core's instances.
+ExprId instance_tempo(const build::CoreCompileContext& context, const InstanceId& instance);
+
 // Binds P_gate_tail, P_gate_stage and P_gate_out<i> (one per slot) in `list`: the child's values from the
 // block in which its head starts on, the pending values before. Declares P_started.
 std::vector<ExprId> gate_instance(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,

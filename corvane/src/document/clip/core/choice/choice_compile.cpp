@@ -46,13 +46,6 @@ ExprId input_of(const build::CoreCompileContext& context, const CoreInputId& id)
     return input->second;
 }
 
-ExprId tempo_of(const build::CoreCompileContext& context, const InstanceId& instance)
-{
-    const auto tempo = context.instance_tempos.find(instance);
-    base::check(tempo != context.instance_tempos.end(), "no entry found for key");
-    return tempo->second;
-}
-
 // The weighted draw: shares of the largest weight laid end to end, the hash scaled onto them, and the pick
 // held back to the last option with a positive weight (-1 when none has one).
 ExprId weighted_option(HirBuilder& builder, const build::CoreCompileContext& context,
@@ -243,7 +236,7 @@ build::CompiledCore ChoiceCore::compile(HirBuilder& builder, build::CoreCompileC
     if (n == 1)
         running.push_back(instance_is_running(builder, builder.body_stmts(), started, context.body_dist,
                                               context.trigger_key, context.instance_key,
-                                              tempo_of(context, records[0]->instance), *records[0],
+                                              instance_tempo(context, records[0]->instance), *records[0],
                                               context.call_arguments, "opt0"));
     else
     {
@@ -254,7 +247,7 @@ build::CompiledCore ChoiceCore::compile(HirBuilder& builder, build::CoreCompileC
             std::vector<Stmt> arm;
             const ExprId is_running = instance_is_running(
                 builder, arm, started, context.body_dist, context.trigger_key, context.instance_key,
-                tempo_of(context, records[k]->instance), *records[k], context.call_arguments, o);
+                instance_tempo(context, records[k]->instance), *records[k], context.call_arguments, o);
             const ExprId index =
                 builder.let_named(arm, i32_ty(), o + "_running_index",
                                   builder.push_expr(tarnel::hir::If{
@@ -281,9 +274,9 @@ build::CompiledCore ChoiceCore::compile(HirBuilder& builder, build::CoreCompileC
     {
         const build::InstanceCall& record = *records[k];
         const std::string o = "opt" + std::to_string(k);
-        CalledInstance called = call_instance(builder, record, context.call_arguments, slots,
-                                              context.body_dist, context.trigger_key, context.instance_key,
-                                              tempo_of(context, record.instance), o, nullptr, lifecycle);
+        CalledInstance called = call_instance(
+            builder, record, context.call_arguments, slots, context.body_dist, context.trigger_key,
+            context.instance_key, instance_tempo(context, record.instance), o, nullptr, lifecycle);
         std::vector<Stmt> call =
             lifecycle_start_statements(builder, lifecycle, std::move(called.stmts), called.voice_path, o);
         ChannelTypes fed;

@@ -123,15 +123,12 @@ build::CompiledCore LoopCore::compile(HirBuilder& builder, build::CoreCompileCon
         f32_stream_ty(), builder.push_expr(tarnel::hir::ToStream{f32_literal(builder, 0.0f)}),
         "loop_no_tail_left");
 
-    const auto tempo = context.instance_tempos.find(*child);
-    base::check(tempo != context.instance_tempos.end(), "no entry found for key");
-
     LoopBodyInputs inputs{entry,
                           test,
                           context.body_dist,
                           context.trigger_key,
                           context.instance_key,
-                          tempo->second,
+                          instance_tempo(context, *child),
                           context.call_arguments,
                           slots,
                           keys,

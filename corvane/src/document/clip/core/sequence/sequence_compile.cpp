@@ -23,13 +23,6 @@ namespace
 using namespace nodes;
 using tarnel::hir::HirBlock;
 
-ExprId tempo_of(const build::CoreCompileContext& context, const InstanceId& instance)
-{
-    const auto tempo = context.instance_tempos.find(instance);
-    base::check(tempo != context.instance_tempos.end(), "no entry found for key");
-    return tempo->second;
-}
-
 // The sum of audio values or the merge of note streams, in the given order, unbound.
 ExprId mix(HirBuilder& builder, const std::vector<ExprId>& values, const Ty& ty)
 {
@@ -66,8 +59,8 @@ void start_next(HirBuilder& builder, std::vector<Stmt>& running, const build::Co
     const std::string p = std::to_string(j) + "_next";
     const ExprId key = instance_key_nodes(builder, running, context.instance_key, next.instance, p);
     const ExprId head_start =
-        bounded_head_start(builder, running, tail, context.trigger_key, key, tempo_of(context, next.instance),
-                           next, context.call_arguments, p);
+        bounded_head_start(builder, running, tail, context.trigger_key, key,
+                           instance_tempo(context, next.instance), next, context.call_arguments, p);
     const ExprId fired =
         builder.let_named(running, bool_ty(), std::to_string(j) + "_next_fired",
                           element_wise<tarnel::ops::LessThan>(builder, PrimitiveType::i32, Timing::uniform,
@@ -142,9 +135,9 @@ build::CompiledCore SequenceCore::compile(HirBuilder& builder, build::CoreCompil
                                            {started, not_finished}),
             s + "_is_running");
 
-        CalledInstance called = call_instance(builder, record, context.call_arguments, slots, distance,
-                                              context.trigger_key, context.instance_key,
-                                              tempo_of(context, record.instance), s, nullptr, lifecycles[j]);
+        CalledInstance called = call_instance(
+            builder, record, context.call_arguments, slots, distance, context.trigger_key,
+            context.instance_key, instance_tempo(context, record.instance), s, nullptr, lifecycles[j]);
         const ExprId is_uninit = builder.let_named_in_body(
             bool_ty(),
             element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32, Timing::uniform,
