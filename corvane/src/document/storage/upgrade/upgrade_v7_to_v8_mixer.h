@@ -5,9 +5,9 @@
 
 #include "base/src/result.h"
 #include "corvane/src/document/storage/errors.h"
+#include "tarnel/src/data_type/conversion.h"
 
 #include <cmath>
-#include <limits>
 
 namespace corvane::document::storage::records
 {
@@ -18,20 +18,11 @@ struct MixerV8;
 namespace corvane::document::storage::upgrade
 {
 
-// The nearest whole number, halves away from zero. A plain cast of NaN or of a float outside the integer's
-// range is undefined, so both are decided here: NaN gives 0, anything past either end that end.
+// The nearest whole number, halves away from zero; NaN gives 0 and anything past either end of the integer
+// that end (a plain cast of either is undefined).
 template <class Int> Int whole_saturated(float x)
 {
-    if (std::isnan(x))
-        return 0;
-    const double whole = std::round(static_cast<double>(x));
-    // Both bounds are powers of two, exact in a double.
-    constexpr double lowest = static_cast<double>(std::numeric_limits<Int>::min());
-    if (whole >= -lowest)
-        return std::numeric_limits<Int>::max();
-    if (whole < lowest)
-        return std::numeric_limits<Int>::min();
-    return static_cast<Int>(whole);
+    return tarnel::data_type::saturating_truncate<Int>(std::round(static_cast<double>(x)));
 }
 
 // Channel by channel in order; the first channel typed as modulator values refuses the clip. Each corrected
