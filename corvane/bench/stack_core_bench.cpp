@@ -6,6 +6,7 @@
 
 #include "corvane/bench/stack_core_program.h"
 #include "tarnel/src/run/machine.h"
+#include "tarnel/src/run/plan.h"
 #include "wobrix/src/core/audio.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,9 @@ void BM_stack_of_64_audio_layers(benchmark::State& state)
     tarnel::run::RunState run_state = tarnel::run::RunState::create(program, program.pipeline(index));
     tarnel::run::Arena arena(1 << 22);
     tarnel::run::RunContext context(arena, 4 * layers, 8);
+    // The engine runs every voice with its program's execution plan.
+    const tarnel::run::ExecutionPlan plan(program);
+    context.plan = &plan;
     tarnel::run::ArenaList<tarnel::run::Frame> frames;
 
     const std::vector<float> distance(block, -1.0f);
@@ -110,6 +114,7 @@ void BM_stack_of_64_audio_layers(benchmark::State& state)
     }
     if (stage[0] != 2)
         state.SkipWithError("the stack stopped playing");
+    state.counters["planned_stages"] = static_cast<double>(plan.planned_stages());
     state.SetItemsProcessed(state.iterations());
 }
 
