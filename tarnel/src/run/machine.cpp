@@ -186,9 +186,26 @@ RunResult run_return(const Stage::Return& stage, const Frame& frame, const Frame
     return {};
 }
 
+// The buffer of the register's earlier value, when the plan lets the Call write in place and that value is
+// an interleaved stream of the output's own type and layout over the frame.
+std::optional<io::DataMut> in_place_buffer(const StagePlan& plan, const io::DataRef& earlier,
+                                           std::size_t frame_count) noexcept
+{
+    const io::UntypedStreamRef* stream = earlier.stream_data();
+    if (stream == nullptr || stream->values.element_type() != plan.element ||
+        data_type::element_size(plan.element) == 0 ||
+        stream->shape != io::StreamDataShape::interleaved(plan.width, frame_count) ||
+        stream->values.size() != frame_count * plan.width)
+        return std::nullopt;
+    // The plan found that no other view reaches this buffer of the run's own.
+    return io::DataMut::stream(
+        io::ElementSliceMut(plan.element, const_cast<void*>(stream->values.data()), stream->values.size()),
+        stream->shape);
+}
+
 base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size_t index, Frame& frame,
                                              RunContext& context, const Pipeline& pipeline,
-                                             EventCapacity capacity) noexcept
+                                             EventCapacity capacity, const StagePlan* plan) noexcept
 {
     std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(stage.args.size());
     for (std::size_t i = 0; i < stage.args.size(); ++i)
@@ -224,6 +241,13 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
         const std::optional<std::size_t>& writer = frame.writers[reg];
         if (frame.registers[reg] && (!writer || *writer != index))
         {
+            if (plan != nullptr && plan->call_in_place)
+                if (std::optional<io::DataMut> buffer =
+                        in_place_buffer(*plan, *frame.registers[reg], frame.frame_count))
+                {
+                    frame.output_buffers.push_within(*buffer);
+                    continue;
+                }
             bool skipped = false;
             frame.output_buffers.push_within(
                 alloc_prefilled_buffer(context.arena, stage.output_types[i], frame.frame_count, events,
@@ -322,6 +346,110 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
     return true;
 }
 
+// An operand of a planned stream stage as the kernel reads it: a run of the stage's elements, or a single
+// value.
+struct StreamOperand
+{
+    const void* data = nullptr;
+    bool value = false;
+};
+
+// Whether the one element at `data` is a NaN of `element`.
+bool is_nan_element(const void* data, data_type::PrimitiveType element) noexcept
+{
+    if (element == data_type::PrimitiveType::f32)
+    {
+        float x;
+        std::memcpy(&x, data, sizeof x);
+        return x != x;
+    }
+    if (element == data_type::PrimitiveType::f64)
+    {
+        double x;
+        std::memcpy(&x, data, sizeof x);
+        return x != x;
+    }
+    return false;
+}
+
+// What a planned stream operand reads: a one-element uniform value of the plan's type, or the frame's range
+// of an interleaved stream of the plan's type and width that reaches over it (an input seen from the frame's
+// first frame, as the interpreter cuts it); false for anything else, which the interpreter runs with its
+// stops and errors.
+[[gnu::always_inline]] inline bool planned_stream_operand(const PlannedOperand& operand, const Frame& frame,
+                                                          const StagePlan& plan, StreamOperand& read) noexcept
+{
+    const io::DataRef* view;
+    std::size_t first = 0;
+    switch (operand.source)
+    {
+    case PlannedOperand::Source::constant:
+        read = {&operand.bits, true};
+        return true;
+    case PlannedOperand::Source::reg:
+    {
+        const std::optional<io::DataRef>& value = frame.registers[operand.index];
+        if (!value)
+            return false;
+        view = &*value;
+        break;
+    }
+    default:
+        if (operand.index >= frame.inputs.views.size())
+            return false;
+        view = &frame.inputs.views[operand.index];
+        first = frame.inputs.start;
+        break;
+    }
+    if (const io::ElementSlice* uniform = view->uniform_values())
+    {
+        if (uniform->size() != 1 || uniform->element_type() != plan.element)
+            return false;
+        read = {uniform->data(), true};
+        return true;
+    }
+    const io::UntypedStreamRef* stream = view->stream_data();
+    if (stream == nullptr || stream->values.element_type() != plan.element ||
+        stream->shape.channels != plan.width || stream->shape.channel_stride != 1 ||
+        stream->shape.frame_stride != plan.width || stream->shape.frames < first + frame.frame_count ||
+        stream->values.size() < (first + frame.frame_count) * plan.width)
+        return false;
+    std::size_t size = data_type::element_size(plan.element);
+    read = {static_cast<const unsigned char*>(stream->values.data()) + first * plan.width * size, false};
+    return true;
+}
+
+// A planned stream stage: what the processor's path leaves behind (the stage index in the context, a buffer
+// of the frame's elements from the arena sealed into the output register) from one kernel loop; false, with
+// nothing done, when an operand is not what the plan expects, both are single values, the stage has fewer
+// than two elements (where the kernel reads a run as a single value), or a single NaN would leave the bits to
+// the processor's kernel.
+bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& frame,
+                              RunContext& context) noexcept
+{
+    const std::size_t n = frame.frame_count * plan.width;
+    if (n < 2)
+        return false;
+    StreamOperand a;
+    StreamOperand b;
+    if (!planned_stream_operand(plan.operands[0], frame, plan, a) ||
+        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+        return false;
+    if (plan.nan_value_declines && ((a.value && is_nan_element(a.data, plan.element)) ||
+                                    (b.value && is_nan_element(b.data, plan.element))))
+        return false;
+    StreamForm form = a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
+    std::size_t size = data_type::element_size(plan.element);
+    void* out = context.arena.allocate_bytes(Arena::byte_size(n, size), size);
+    plan.stream(form, a.data, b.data, out, n);
+    context.current_stage = index;
+    frame.registers[plan.output] =
+        io::DataRef::stream(io::ElementSlice(plan.element, out, n),
+                            io::StreamDataShape::interleaved(plan.width, frame.frame_count));
+    frame.writers[plan.output] = index;
+    return true;
+}
+
 } // namespace
 
 Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const FrameInputs& inputs,
@@ -399,9 +527,14 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 return base::fail(std::move(ran).error());
             break;
         case 1:
-            if (!plan.empty() && plan[pc].kernel != nullptr &&
-                run_planned_stage(plan[pc], pc, frame, context))
-                break;
+            if (!plan.empty())
+            {
+                const StagePlan& planned = plan[pc];
+                if (planned.kernel != nullptr && run_planned_stage(planned, pc, frame, context))
+                    break;
+                if (planned.stream != nullptr && run_planned_stream_stage(planned, pc, frame, context))
+                    break;
+            }
             if (RunResult ran = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context,
                                                   pipeline, capacity);
                 !ran) [[unlikely]]
@@ -409,7 +542,8 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             break;
         case 2:
         {
-            auto request = run_call(std::get<Stage::Call>(kind), pc, frame, context, pipeline, capacity);
+            auto request = run_call(std::get<Stage::Call>(kind), pc, frame, context, pipeline, capacity,
+                                    plan.empty() ? nullptr : &plan[pc]);
             if (!request)
                 return base::fail(std::move(request).error());
             return std::optional<CallRequest>(*request);

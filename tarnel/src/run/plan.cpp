@@ -1,5 +1,5 @@
-// Preparing the execution plan: which stages are uniform scalar arithmetic, with their operands' places and
-// kernels. Compiling or control thread.
+// Preparing the execution plan: which stages are uniform scalar or stream arithmetic, with their operands'
+// places and kernels. Compiling or control thread.
 
 #include "tarnel/src/run/plan.h"
 
@@ -44,8 +44,8 @@ std::optional<PlannedOperand> plan_operand(const StageOperand& operand, Primitiv
     return std::nullopt;
 }
 
-// A stateless stage of two inputs and one uniform one-channel output of a number type, whose kind has a
-// direct kernel for that type.
+// A stateless stage of two inputs and one output of a number type, uniform of one channel or a stream of
+// any width, whose kind has a direct kernel for that type.
 StagePlan plan_stage(const Stage& stage, std::uint64_t register_count)
 {
     const auto* process = stage.as<Stage::Process>();
@@ -53,17 +53,86 @@ StagePlan plan_stage(const Stage& stage, std::uint64_t register_count)
         process->inputs.size() != 2 || process->outputs.size() != 1 || process->output_types.size() != 1)
         return {};
     const ops::AtomType* atom = process->output_types[0].as_atom();
-    if (atom == nullptr || atom->timing != data_type::Timing::uniform || atom->width.value_or(1) != 1)
+    if (atom == nullptr)
         return {};
-    ScalarKernel kernel = scalar_kernel(*process->processor, atom->element);
     std::uint64_t output = process->outputs[0].index();
-    if (kernel == nullptr || output >= register_count)
+    if (output >= register_count)
+        return {};
+    StagePlan plan;
+    plan.element = atom->element;
+    plan.output = output;
+    if (atom->timing == data_type::Timing::uniform && atom->width.value_or(1) == 1)
+        plan.kernel = scalar_kernel(*process->processor, atom->element);
+    else if (atom->timing == data_type::Timing::stream && atom->width.value_or(1) != 0)
+    {
+        plan.stream = stream_kernel(*process->processor, atom->element);
+        plan.width = atom->width.value_or(1);
+        plan.nan_value_declines = single_nan_declines(*process->processor);
+    }
+    if (plan.kernel == nullptr && plan.stream == nullptr)
         return {};
     std::optional<PlannedOperand> a = plan_operand(process->inputs[0], atom->element, register_count);
     std::optional<PlannedOperand> b = plan_operand(process->inputs[1], atom->element, register_count);
     if (!a || !b)
         return {};
-    return StagePlan{kernel, atom->element, output, {*a, *b}};
+    plan.operands[0] = *a;
+    plan.operands[1] = *b;
+    return plan;
+}
+
+// Whether the stage reads register `reg` through any operand.
+bool reads_register(const Stage& stage, std::uint64_t reg)
+{
+    for (const StageOperand* operand : stage.read_operands())
+        if (std::optional<program::RegisterIndex> read = operand->read_register();
+            read && read->index() == reg)
+            return true;
+    return false;
+}
+
+// The Calls of a straight-line pipeline (no Jump, Branch or Switch, so each stage runs once, in order) that
+// may write their one stream output in place: the register's earlier value was written by a Process or Call
+// stage (a buffer of the run's own, never a pipeline input), and every stage that reads the register is a
+// Process, Call or Return, which copy what they read and never keep a view of it in another register. So
+// when the Call runs, the buffer is reached only through the register it replaces and through this Call's
+// own arguments, which its callee has read before its Return writes.
+void plan_calls_in_place(const program::Pipeline& pipeline, std::vector<StagePlan>& stages)
+{
+    for (const Stage& stage : pipeline.stages)
+        if (stage.as<Stage::Jump>() != nullptr || stage.as<Stage::Branch>() != nullptr ||
+            stage.as<Stage::Switch>() != nullptr)
+            return;
+    for (std::size_t pc = 0; pc < pipeline.stages.size(); ++pc)
+    {
+        const auto* call = pipeline.stages[pc].as<Stage::Call>();
+        if (call == nullptr || call->outputs.size() != 1 || call->output_types.size() != 1)
+            continue;
+        const ops::AtomType* atom = call->output_types[0].as_atom();
+        if (atom == nullptr || atom->timing != data_type::Timing::stream)
+            continue;
+        std::uint64_t reg = call->outputs[0].index();
+        if (reg >= pipeline.register_count)
+            continue;
+        const Stage* writer = nullptr;
+        for (std::size_t q = 0; q < pc; ++q)
+            for (const program::RegisterIndex& written : pipeline.stages[q].written_registers())
+                if (written.index() == reg)
+                    writer = &pipeline.stages[q];
+        if (writer == nullptr ||
+            (writer->as<Stage::Process>() == nullptr && writer->as<Stage::Call>() == nullptr))
+            continue;
+        bool copied_only = true;
+        for (const Stage& reader : pipeline.stages)
+            if (reader.as<Stage::Process>() == nullptr && reader.as<Stage::Call>() == nullptr &&
+                reader.as<Stage::Return>() == nullptr && reads_register(reader, reg))
+                copied_only = false;
+        if (copied_only)
+        {
+            stages[pc].call_in_place = true;
+            stages[pc].element = atom->element;
+            stages[pc].width = atom->width.value_or(1);
+        }
+    }
 }
 
 } // namespace
@@ -81,9 +150,12 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         for (const Stage& stage : pipeline->stages)
         {
             stages.push_back(plan_stage(stage, pipeline->register_count));
-            if (stages.back().kernel != nullptr)
+            if (stages.back().kernel != nullptr || stages.back().stream != nullptr)
                 ++planned_;
         }
+        plan_calls_in_place(*pipeline, stages);
+        for (const StagePlan& stage : stages)
+            planned_ += stage.call_in_place ? 1 : 0;
     }
 }
 

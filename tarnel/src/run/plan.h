@@ -1,8 +1,9 @@
 #pragma once
 // The execution plan of a program: what the run machine can settle about each stage before it runs, prepared
-// once when the program is loaded, off the audio thread. Today it settles the uniform scalar stages of the
-// arithmetic kinds: their operands' places, their element type and a direct kernel entry, so that such a
-// stage is one call on two elements instead of the processor's general path. A stage the plan leaves out,
+// once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
+// kinds, uniform scalars and interleaved streams: their operands' places, their element type and a direct
+// kernel entry, so that such a stage is one call on two elements, or one loop over the block, instead of the
+// processor's general path. A stage the plan leaves out,
 // or one whose operands at run time are not what the plan expects, runs through the interpreter, which keeps
 // every stop and error of its own.
 
@@ -33,6 +34,28 @@ using ScalarKernel = bool (*)(const void* a, const void* b, void* out) noexcept;
 // has none. Defined with the kernels. Any thread.
 ScalarKernel scalar_kernel(const Processor& processor, data_type::PrimitiveType element) noexcept;
 
+// How the operands of a planned stream stage are read: both as runs of the output's length, or one of them
+// as a single value standing for every element.
+enum class StreamForm : std::uint8_t
+{
+    runs,
+    run_value,
+    value_run,
+};
+
+// Audio thread. The `n` elements of `out` from `a` and `b` (in the form's order), as the processor's own
+// kernel writes them for a stage of two inputs read that way. Writes every element of `out`.
+using StreamKernel = void (*)(StreamForm form, const void* a, const void* b, void* out,
+                              std::size_t n) noexcept;
+
+// The direct stream kernel of `processor` over elements of `element`, or null when its kind has none.
+// Defined with the kernels. Any thread.
+StreamKernel stream_kernel(const Processor& processor, data_type::PrimitiveType element) noexcept;
+
+// Whether a single NaN operand leaves the result's bits to the processor's kernel (Add and Mul, whose
+// instructions may take their operands in either order). Defined with the kernels. Any thread.
+bool single_nan_declines(const Processor& processor) noexcept;
+
 // Where a planned stage's operand is read at run time.
 struct PlannedOperand
 {
@@ -47,11 +70,18 @@ struct PlannedOperand
     std::uint64_t bits = 0;
 };
 
-// One stage's plan. A null kernel leaves the stage to the interpreter.
+// One stage's plan: a uniform one-channel stage has a scalar kernel, an interleaved stream stage of `width`
+// channels a stream kernel. Neither leaves the stage to the interpreter.
 struct StagePlan
 {
     ScalarKernel kernel = nullptr;
+    StreamKernel stream = nullptr;
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
+    std::uint16_t width = 0;
+    bool nan_value_declines = false;
+    // A Call of one stream output whose register's earlier value is a buffer no other view of the frame
+    // reaches: the callee's Return may write the segment into that buffer instead of a pre-filled copy.
+    bool call_in_place = false;
     std::uint64_t output = 0; // the register written
     PlannedOperand operands[2];
 };

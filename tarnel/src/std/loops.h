@@ -299,6 +299,16 @@ template <class T, class G> bool fold_skips(const G& g, T value) noexcept
         return false;
 }
 
+// A fold rule may also give its own pass over two runs (one compiled loop that the execution plan calls
+// too, so that both give the same bits); without it, map_pair serves.
+template <class T, class G> void fold_runs(const G& g, T* out, const T* a, const T* b, std::size_t n) noexcept
+{
+    if constexpr (requires { G::runs(out, a, b, n); })
+        G::runs(out, a, b, n);
+    else
+        map_pair(out, a, b, n, g);
+}
+
 template <class T, class G> auto fold_bind_right(const G& g, T value) noexcept
 {
     if constexpr (requires { g.bind_right(value); })
@@ -426,7 +436,7 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
         else
         {
             std::size_t n = std::min(out.size(), second->slice().size());
-            map_pair(out.data(), a.data(), second->slice().data(), n, g);
+            fold_runs(g, out.data(), a.data(), second->slice().data(), n);
             std::copy(a.begin() + static_cast<std::ptrdiff_t>(n), a.end(),
                       out.begin() + static_cast<std::ptrdiff_t>(n));
         }

@@ -8,6 +8,7 @@
 #include "tarnel/src/run/processor.h"
 #include "tarnel/src/std/kernels.h"
 #include "tarnel/src/std/math/numeric.h"
+#include "tarnel/src/std/math/stream_kernels.h"
 #include "tarnel/src/std/processors.h"
 
 #include <cstring>
@@ -107,6 +108,33 @@ ScalarKernel scalar_kernel(const Processor& processor, data_type::PrimitiveType 
     default:
         return nullptr;
     }
+}
+
+StreamKernel stream_kernel(const Processor& processor, data_type::PrimitiveType element) noexcept
+{
+    using standard::PlannedArithmetic;
+    switch (processor.kind())
+    {
+    case 11:
+        return standard::arithmetic_stream_kernel(PlannedArithmetic::add, element);
+    case 22:
+        return standard::arithmetic_stream_kernel(PlannedArithmetic::mul, element);
+    case 37:
+        return standard::arithmetic_stream_kernel(PlannedArithmetic::min, element);
+    case 38:
+        return standard::arithmetic_stream_kernel(PlannedArithmetic::max, element);
+    case 28:
+        return standard::arithmetic_stream_kernel(PlannedArithmetic::sub, element);
+    case 16:
+        return standard::arithmetic_stream_kernel(PlannedArithmetic::div, element);
+    default:
+        return nullptr;
+    }
+}
+
+bool single_nan_declines(const Processor& processor) noexcept
+{
+    return processor.kind() == 11 || processor.kind() == 22;
 }
 
 RunResult Processor::process(ProcessorCtx& ctx, ProcessorState* state, RunContext& context) const noexcept

@@ -321,21 +321,28 @@ void run_block(random_program::Random& random, const random_program::FunctionSha
     expect_same_run(planned, plain, planned_run, plain_run, planned_out, plain_out);
 }
 
-// The plan's stage count for the seed's program.
-std::size_t check_planned_seed(std::uint32_t seed)
+// How many stages of each shape the plans settled.
+struct PlannedCounts
+{
+    std::size_t scalar = 0;
+    std::size_t stream = 0;
+};
+
+// Adds the seed's planned stages to `counts`.
+void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
 {
     random_program::Generated generated = random_program::generate(seed);
     auto lowered = hir::lower::lower_module(generated.module);
     EXPECT_TRUE(lowered.ok()) << lowered.error();
     if (!lowered.ok())
-        return 0;
+        return;
     mir::MirModule module = std::move(*lowered);
     mir::opt::optimise_module(module, mir::opt::SimplifyOptions{});
     compile::ModuleCompiler compiler;
     auto program = compiler.compile_module(module, compile::EngineSetting{max_frames, 48000.0f}, {});
     EXPECT_TRUE(program.ok()) << compile::debug_text(program.error());
     if (!program.ok())
-        return 0;
+        return;
 
     const ExecutionPlan plan(*program);
     const PipelineIndex entry = program->function_map.at(hir::FunctionId(generated.entry));
@@ -349,28 +356,34 @@ std::size_t check_planned_seed(std::uint32_t seed)
         SCOPED_TRACE(testing::Message() << "block " << block << " of " << block_frames[block] << " frames");
         run_block(random, shape, planned_run, plain_run, block_frames[block], 0);
         if (testing::Test::HasFatalFailure())
-            return 0;
+            return;
     }
     if (!shape.params.empty())
     {
         SCOPED_TRACE("a run missing its last input");
         run_block(random, shape, planned_run, plain_run, 64, 1);
     }
-    return plan.planned_stages();
+    for (std::size_t p = 0; p < program->pipelines.size(); ++p)
+        for (const StagePlan& stage : plan.stages(*program, PipelineIndex{p}))
+        {
+            counts.scalar += stage.kernel != nullptr ? 1 : 0;
+            counts.stream += stage.stream != nullptr ? 1 : 0;
+        }
 }
 
 TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
 {
-    std::size_t planned = 0;
+    PlannedCounts planned;
     for (std::uint32_t seed = 1; seed <= planned_seed_count; ++seed)
     {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        planned += check_planned_seed(seed);
+        check_planned_seed(seed, planned);
         if (testing::Test::HasFatalFailure())
             return;
     }
-    // The programs exercise the plan, not only the interpreter both runners share.
-    EXPECT_GT(planned, 0u);
+    // The programs exercise the plan's scalar and stream stages, not only the interpreter both runners share.
+    EXPECT_GT(planned.scalar, 0u);
+    EXPECT_GT(planned.stream, 0u);
 }
 
 } // namespace compile_optimiser_differential_test

@@ -53,55 +53,79 @@ Program one_pipeline(HandPipeline pipeline)
     return std::move(p).build(64);
 }
 
+enum class Planned
+{
+    no,
+    scalar,
+    stream,
+};
+
 struct PlanRow
 {
     std::string name;
     Stage stage;
-    bool planned;
+    Planned planned;
 };
 
-TEST(ExecutionPlan, SettlesTwoInputUniformScalarArithmeticOnly)
+TEST(ExecutionPlan, SettlesTwoInputArithmeticOfUniformScalarsAndStreamsOnly)
 {
     const PortType f32 = uniform(PrimitiveType::f32);
     const PortType i32 = uniform(PrimitiveType::i32);
     const std::vector<PlanRow> rows = {
         {"Add of a register and a constant",
-         process(kind_processor(11), {reg(0), constant<float>({2.0f})}, registers({1}), {f32}), true},
-        {"Add of two inputs", process(kind_processor(11), {input(0), input(1)}, registers({1}), {f32}), true},
+         process(kind_processor(11), {reg(0), constant<float>({2.0f})}, registers({1}), {f32}),
+         Planned::scalar},
+        {"Add of two inputs", process(kind_processor(11), {input(0), input(1)}, registers({1}), {f32}),
+         Planned::scalar},
         {"Sub in I32",
-         process(kind_processor(28), {reg(0), constant<std::int32_t>({3})}, registers({1}), {i32}), true},
+         process(kind_processor(28), {reg(0), constant<std::int32_t>({3})}, registers({1}), {i32}),
+         Planned::scalar},
         {"Div in F64",
          process(kind_processor(16), {constant<double>({1.0}), constant<double>({3.0})}, registers({1}),
                  {uniform(PrimitiveType::f64)}),
-         true},
+         Planned::scalar},
         {"Min with a width of one",
          process(kind_processor(37), {reg(0), input(0)}, registers({1}), {uniform(PrimitiveType::f32, 1)}),
-         true},
+         Planned::scalar},
         {"Pow, a kind without a direct kernel",
-         process(kind_processor(24), {reg(0), input(0)}, registers({1}), {f32}), false},
+         process(kind_processor(24), {reg(0), input(0)}, registers({1}), {f32}), Planned::no},
         {"Add of three inputs",
-         process(kind_processor(11), {reg(0), input(0), input(1)}, registers({1}), {f32}), false},
+         process(kind_processor(11), {reg(0), input(0), input(1)}, registers({1}), {f32}), Planned::no},
         {"a stream output",
          process(kind_processor(11), {reg(0), input(0)}, registers({1}),
                  {atom(PrimitiveType::f32, Timing::stream)}),
-         false},
+         Planned::stream},
+        {"a stream of two channels in I64",
+         process(kind_processor(28), {reg(0), constant<std::int64_t>({2})}, registers({1}),
+                 {atom(PrimitiveType::i64, Timing::stream, 2)}),
+         Planned::stream},
+        {"a stream of Pow",
+         process(kind_processor(24), {reg(0), input(0)}, registers({1}),
+                 {atom(PrimitiveType::f32, Timing::stream)}),
+         Planned::no},
+        {"an event output",
+         process(kind_processor(11), {reg(0), input(0)}, registers({1}),
+                 {atom(PrimitiveType::f32, Timing::event)}),
+         Planned::no},
         {"two channels",
          process(kind_processor(11), {reg(0), input(0)}, registers({1}), {uniform(PrimitiveType::f32, 2)}),
-         false},
+         Planned::no},
         {"a Bool output",
          process(kind_processor(11), {reg(0), input(0)}, registers({1}), {uniform(PrimitiveType::bool_)}),
-         false},
+         Planned::no},
         {"a constant of two channels",
-         process(kind_processor(11), {reg(0), constant<float>({1.0f, 2.0f})}, registers({1}), {f32}), false},
+         process(kind_processor(11), {reg(0), constant<float>({1.0f, 2.0f})}, registers({1}), {f32}),
+         Planned::no},
         {"a constant of another type",
-         process(kind_processor(11), {reg(0), constant<std::int32_t>({1})}, registers({1}), {f32}), false},
+         process(kind_processor(11), {reg(0), constant<std::int32_t>({1})}, registers({1}), {f32}),
+         Planned::no},
         {"a segment length operand",
          process(kind_processor(11), {constant<std::int32_t>({1}), segment_length()}, registers({1}), {i32}),
-         false},
+         Planned::no},
         {"two outputs", process(kind_processor(11), {reg(0), input(0)}, registers({1, 2}), {f32, f32}),
-         false},
+         Planned::no},
         {"a stateful stage", process(kind_processor(11), {reg(0), input(0)}, registers({1}), {f32}, 0),
-         false},
+         Planned::no},
     };
     for (const PlanRow& row : rows)
     {
@@ -110,10 +134,11 @@ TEST(ExecutionPlan, SettlesTwoInputUniformScalarArithmeticOnly)
         pipeline.inputs({f32, f32}).stage(copy(input(0), 0)).stage(row.stage).stage(ret());
         const Program program = one_pipeline(std::move(pipeline));
         const ExecutionPlan plan(program);
-        EXPECT_EQ(plan.planned_stages(), row.planned ? 1u : 0u);
+        EXPECT_EQ(plan.planned_stages(), row.planned != Planned::no ? 1u : 0u);
         std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
         ASSERT_EQ(stages.size(), 3u);
-        EXPECT_EQ(stages[1].kernel != nullptr, row.planned);
+        EXPECT_EQ(stages[1].kernel != nullptr, row.planned == Planned::scalar);
+        EXPECT_EQ(stages[1].stream != nullptr, row.planned == Planned::stream);
         EXPECT_TRUE(plan.stages(program, PipelineIndex{1}).empty());
         const Program copied = program;
         EXPECT_TRUE(plan.stages(copied, PipelineIndex{0}).empty()) << "a plan serves only its own program";

@@ -5,6 +5,9 @@
 #include "tarnel/src/std/kernels.h"
 #include "tarnel/src/std/loops.h"
 #include "tarnel/src/std/math/numeric.h"
+#include "tarnel/src/std/math/stream_kernels.h"
+
+#include <algorithm>
 
 namespace tarnel::standard
 {
@@ -15,14 +18,27 @@ namespace
 using loops::TypeSet;
 
 // The rules are plain function objects so that the loops inline them.
-struct AddRule
+struct AddOp
 {
     template <class T> T operator()(T a, T b) const noexcept { return math::add(a, b); }
 };
-struct MulRule
+struct MulOp
 {
     template <class T> T operator()(T a, T b) const noexcept { return math::mul(a, b); }
 };
+// Add and Mul commute, so the compiler may take either operand first, and with two NaNs the result's payload
+// follows that choice: their pass over two runs is one compiled loop, which the kernel and the execution
+// plan's stream kernel both call.
+template <class Op> struct OwnRuns : Op
+{
+    template <class T>
+    [[gnu::noinline]] static void runs(T* out, const T* a, const T* b, std::size_t n) noexcept
+    {
+        loops::map_pair(out, a, b, n, Op{});
+    }
+};
+using AddRule = OwnRuns<AddOp>;
+using MulRule = OwnRuns<MulOp>;
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
 // single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right).
 struct SkipsNaN
@@ -114,7 +130,111 @@ template <TypeSet S, class Rule> void pair(run::ProcessorCtx& ctx, const char* k
                        });
 }
 
+// The fold kinds on two operands of the output's length, as variadic_fold writes them.
+template <class T, class Rule>
+void fold_stream(run::StreamForm form, const void* a, const void* b, void* out, std::size_t n) noexcept
+{
+    const Rule g{};
+    T* o = static_cast<T*>(out);
+    switch (form)
+    {
+    case run::StreamForm::runs:
+        loops::fold_runs(g, o, static_cast<const T*>(a), static_cast<const T*>(b), n);
+        return;
+    case run::StreamForm::run_value:
+    {
+        const T* x = static_cast<const T*>(a);
+        T v = *static_cast<const T*>(b);
+        if (loops::fold_skips(g, v))
+            std::copy(x, x + n, o);
+        else
+            loops::map_into(o, x, n, loops::fold_bind_right(g, v));
+        return;
+    }
+    case run::StreamForm::value_run:
+    {
+        T u = *static_cast<const T*>(a);
+        loops::map_into(o, static_cast<const T*>(b), n, [=](T x) { return g(u, x); });
+        return;
+    }
+    }
+}
+
+// The two-input kinds, as pair_apply writes them.
+template <class T, class Rule>
+void pair_stream(run::StreamForm form, const void* a, const void* b, void* out, std::size_t n) noexcept
+{
+    const Rule f{};
+    T* o = static_cast<T*>(out);
+    switch (form)
+    {
+    case run::StreamForm::runs:
+        loops::map_pair(o, static_cast<const T*>(a), static_cast<const T*>(b), n,
+                        [=](T x, T y) { return f(x, y); });
+        return;
+    case run::StreamForm::run_value:
+    {
+        T v = *static_cast<const T*>(b);
+        loops::map_into(o, static_cast<const T*>(a), n, [=](T x) { return f(x, v); });
+        return;
+    }
+    case run::StreamForm::value_run:
+    {
+        T u = *static_cast<const T*>(a);
+        loops::map_into(o, static_cast<const T*>(b), n, [=](T x) { return f(u, x); });
+        return;
+    }
+    }
+}
+
+template <template <class, class> class Form, class Rule>
+run::StreamKernel for_element(data_type::PrimitiveType element) noexcept
+{
+    switch (element)
+    {
+    case data_type::PrimitiveType::i32:
+        return Form<std::int32_t, Rule>::kernel;
+    case data_type::PrimitiveType::i64:
+        return Form<std::int64_t, Rule>::kernel;
+    case data_type::PrimitiveType::f32:
+        return Form<float, Rule>::kernel;
+    case data_type::PrimitiveType::f64:
+        return Form<double, Rule>::kernel;
+    default:
+        return nullptr;
+    }
+}
+
+template <class T, class Rule> struct Fold
+{
+    static constexpr run::StreamKernel kernel = fold_stream<T, Rule>;
+};
+template <class T, class Rule> struct Pair
+{
+    static constexpr run::StreamKernel kernel = pair_stream<T, Rule>;
+};
+
 } // namespace
+
+run::StreamKernel arithmetic_stream_kernel(PlannedArithmetic kind, data_type::PrimitiveType element) noexcept
+{
+    switch (kind)
+    {
+    case PlannedArithmetic::add:
+        return for_element<Fold, AddRule>(element);
+    case PlannedArithmetic::mul:
+        return for_element<Fold, MulRule>(element);
+    case PlannedArithmetic::min:
+        return for_element<Fold, MinRule>(element);
+    case PlannedArithmetic::max:
+        return for_element<Fold, MaxRule>(element);
+    case PlannedArithmetic::sub:
+        return for_element<Pair, SubRule>(element);
+    case PlannedArithmetic::div:
+        return for_element<Pair, DivRule>(element);
+    }
+    return nullptr;
+}
 
 void Add::process(run::ProcessorCtx& ctx) noexcept
 {

@@ -1,0 +1,394 @@
+// The execution plan's stream stages and in-place Calls: planned stream stages against the processors'
+// kernels over awkward values of every number type, stream views the plan leaves to the interpreter, and
+// Calls writing their segment into the earlier value's buffer against the pre-filled copy.
+
+#include "base/testing/alloc_counter.h"
+#include "tarnel/src/run/plan.h"
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tarnel_test
+{
+namespace run_plan_stream_test
+{
+
+template <std::size_t Kind> std::shared_ptr<const Processor> kind()
+{
+    return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<Kind>));
+}
+
+std::shared_ptr<const Processor> kind_processor(std::size_t kind_index)
+{
+    switch (kind_index)
+    {
+    case 11:
+        return kind<11>();
+    case 16:
+        return kind<16>();
+    case 22:
+        return kind<22>();
+    case 28:
+        return kind<28>();
+    case 37:
+        return kind<37>();
+    default:
+        return kind<38>();
+    }
+}
+
+// Awkward values of T: signed zeros, infinities, NaNs with payloads, denormals, extremes.
+template <class T> std::vector<T> awkward()
+{
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        T payload_nan = std::numeric_limits<T>::quiet_NaN();
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &payload_nan, sizeof bytes);
+        bytes[0] ^= 0x5a; // a NaN of another payload
+        std::memcpy(&payload_nan, bytes, sizeof bytes);
+        return {T(0),
+                -T(0),
+                T(1),
+                T(-3.25),
+                std::numeric_limits<T>::infinity(),
+                -std::numeric_limits<T>::infinity(),
+                std::numeric_limits<T>::quiet_NaN(),
+                -payload_nan,
+                std::numeric_limits<T>::denorm_min(),
+                std::numeric_limits<T>::max()};
+    }
+    else
+        return {T(0), T(1), T(-1), T(7), T(-7), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
+}
+
+template <class T> std::vector<std::uint64_t> bits_of(const std::vector<T>& values)
+{
+    std::vector<std::uint64_t> out;
+    for (T value : values)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        out.push_back(bits);
+    }
+    return out;
+}
+
+Program one_pipeline(HandPipeline pipeline)
+{
+    HandProgram p;
+    p.add(pipeline.build());
+    return std::move(p).build(256);
+}
+
+// Four planned stream stages of `kind_index` on two-channel streams: two inputs, a register and a constant,
+// a constant and an input, a uniform input and an input. Every pair of awkward values meets in the two
+// streams; the uniform input takes each awkward value in turn. The plan's outputs against the interpreter's,
+// over the whole block and over a range starting later (inputs seen from their range's first frame).
+template <class T> void check_stream_kind(std::size_t kind_index)
+{
+    const PrimitiveType element = tarnel::data_type::primitive_type_of<T>;
+    const PortType stream = atom(element, Timing::stream, 2);
+    const PortType scalar = atom(element, Timing::uniform);
+    const std::vector<T> values = awkward<T>();
+    const std::size_t n = values.size();
+    const std::size_t frames = n * n / 2;
+    std::vector<T> a(n * n), b(n * n);
+    for (std::size_t i = 0; i < n * n; ++i)
+    {
+        a[i] = values[i % n];
+        b[i] = values[i / n];
+    }
+    for (T constant_value : {values[2], values[5]})
+    {
+        HandPipeline pipeline;
+        pipeline.inputs({stream, stream, scalar}).outputs({stream, stream, stream, stream});
+        pipeline.stage(process(kind_processor(kind_index), {input(0), input(1)}, registers({0}), {stream}))
+            .stage(process(kind_processor(kind_index), {reg(0), constant<T>({constant_value})},
+                           registers({1}), {stream}))
+            .stage(process(kind_processor(kind_index), {constant<T>({constant_value}), input(1)},
+                           registers({2}), {stream}))
+            .stage(process(kind_processor(kind_index), {input(2), input(0)}, registers({3}), {stream}))
+            .stage(ret({reg(0), reg(1), reg(2), reg(3)}));
+        const Program program = one_pipeline(std::move(pipeline));
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.planned_stages(), 4u);
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        MachineRun planned_run;
+        MachineRun plain_run;
+        planned_run.context.plan = &plan;
+        std::vector<T> single(1);
+        std::vector<T> planned_out(4 * n * n), plain_out(4 * n * n);
+        auto run = [&](MachineRun& runner, std::vector<T>& out, std::size_t start)
+        {
+            std::vector<io::DataMut> outputs;
+            for (std::size_t o = 0; o < 4; ++o)
+                outputs.push_back(
+                    io::DataMut::stream(io::ElementSliceMut::of(std::span<T>(out).subspan(o * n * n, n * n)),
+                                        io::StreamDataShape::interleaved(2, frames)));
+            auto view = [&](const std::vector<T>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const T>(data)),
+                                           io::StreamDataShape::interleaved(2, frames));
+            };
+            return runner.run(
+                program, PipelineIndex{0}, state,
+                {view(a), view(b), io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(single)))},
+                std::move(outputs), start, frames);
+        };
+        for (std::size_t start : {std::size_t{0}, std::size_t{3}})
+            for (T value : values)
+            {
+                single[0] = value;
+                // Unlike sentinels, so that an element one run leaves unwritten shows.
+                planned_out.assign(planned_out.size(), T(11));
+                plain_out.assign(plain_out.size(), T(13));
+                ASSERT_TRUE(run(plain_run, plain_out, start).ok());
+                ASSERT_TRUE(run(planned_run, planned_out, start).ok());
+                for (std::size_t i = 2 * start; i < 2 * frames; ++i)
+                    for (std::size_t o = 0; o < 4; ++o)
+                        ASSERT_EQ(bits_of(std::vector<T>{planned_out[o * n * n + i]}),
+                                  bits_of(std::vector<T>{plain_out[o * n * n + i]}))
+                            << "output " << o << ", element " << i << ", start " << start << ", single "
+                            << bits_of(single)[0];
+                EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+            }
+        // The planned path takes nothing from the general heap.
+        vessik_testing::ScopedForbidAllocation forbid;
+        EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, state, 0, frames).ok());
+    }
+}
+
+TEST(StreamPlan, PlannedStreamStagesComputeAsTheirKernels)
+{
+    for (std::size_t kind_index : {11u, 22u, 37u, 38u, 28u, 16u})
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << kind_index);
+        check_stream_kind<std::int32_t>(kind_index);
+        check_stream_kind<std::int64_t>(kind_index);
+        check_stream_kind<float>(kind_index);
+        check_stream_kind<double>(kind_index);
+    }
+}
+
+struct ViewRow
+{
+    std::string name;
+    std::size_t kind;
+    std::vector<io::DataRef> inputs;
+};
+
+// Sub or Add of two inputs into a two-channel F32 stream of four frames, with inputs the plan does not read
+// as runs or values of its own: the same outputs, or the same error with its call stacks and stage index, as
+// without the plan. The longer stream is read by the plan.
+TEST(StreamPlan, StreamStagesWithOtherViewsRunAsInterpreted)
+{
+    const std::vector<float> eight{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+    const std::vector<float> twelve{1.5f, -2.0f, 3.0f, 4.0f,  5.0f,  6.0f,
+                                    7.0f, 8.0f,  9.0f, 10.0f, 11.0f, 12.0f};
+    const std::vector<float> pair{0.5f, -0.25f};
+    const std::vector<float> nan{std::numeric_limits<float>::quiet_NaN()};
+    auto stream = [](const std::vector<float>& values, io::StreamDataShape shape)
+    { return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(values)), shape); };
+    auto uniform = [](const std::vector<float>& values)
+    { return io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(values))); };
+    const io::DataRef runs = stream(eight, io::StreamDataShape::interleaved(2, 4));
+    const std::vector<ViewRow> rows = {
+        {"a missing input", 28, {runs}},
+        {"a uniform of two channels", 28, {runs, uniform(pair)}},
+        {"channels one after the other", 28, {runs, stream(eight, {4, 4, 1, 2})}},
+        {"a broadcast stream", 28, {runs, stream(pair, {0, 4, 0, 2})}},
+        {"a stream of one channel", 28, {runs, stream(eight, io::StreamDataShape::interleaved(1, 8))}},
+        {"a NaN value for Add", 11, {runs, uniform(nan)}},
+        {"a NaN value first for Add", 11, {uniform(nan), runs}},
+        {"a longer stream, which the plan reads",
+         28,
+         {runs, stream(twelve, io::StreamDataShape::interleaved(2, 6))}},
+    };
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    for (const ViewRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline root;
+        std::vector<StageOperand> args;
+        for (std::size_t i = 0; i < row.inputs.size(); ++i)
+            args.push_back(input(i));
+        root.inputs(std::vector<PortType>(args.size(), two)).outputs({two});
+        root.stage(call(1, args, registers({0}), {two}, 0)).stage(ret({reg(0)}));
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({two})
+            .stage(process(kind_processor(row.kind), {input(0), input(1)}, registers({0}), {two}))
+            .stage(ret({reg(0)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.stages(program, PipelineIndex{1})[0].stream != nullptr, true);
+
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            RunResult result = runner.run(program, PipelineIndex{0}, state, row.inputs,
+                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                               io::StreamDataShape::interleaved(2, 4))},
+                                          0, 4);
+            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
+                                  runner.context.current_stage);
+        };
+        std::vector<float> planned_out(8, -100.0f), plain_out(8, -100.0f);
+        auto planned = run(&plan, planned_out);
+        auto plain = run(nullptr, plain_out);
+        EXPECT_EQ(planned, plain);
+        EXPECT_EQ(plain.first != "ok", row.name == "a missing input") << plain.first;
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+    }
+}
+
+struct InPlaceRow
+{
+    std::string name;
+    HandPipeline root;          // inputs: two two-channel F32 streams; output: one
+    HandPipeline callee;        // inputs: the two streams; output: one
+    std::vector<bool> in_place; // per root stage
+};
+
+Stage segment_call(std::int32_t offset, std::int32_t length, std::vector<StageOperand> args,
+                   std::uint64_t out, std::uint64_t slot)
+{
+    return Stage::Call{constant<std::int32_t>({offset}),
+                       constant<std::int32_t>({length}),
+                       std::move(args),
+                       registers({out}),
+                       {atom(PrimitiveType::f32, Timing::stream, 2)},
+                       {},
+                       PipelineIndex{1},
+                       slot};
+}
+
+// Calls over segments of a register whose earlier value only the Call's register reaches write into that
+// value's buffer; the outputs are those of the pre-filled copies, the pipeline's inputs are left as they
+// were, and the plan leaves the Call alone wherever another view could see the buffer change.
+TEST(CallInPlace, SegmentCallsWriteAsPrefilledCopies)
+{
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    auto adding_callee = [&]
+    {
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({two})
+            .stage(process(kind<11>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(process(kind<22>(), {reg(0), constant<float>({0.5f})}, registers({1}), {two}))
+            .stage(ret({reg(1)}));
+        return callee;
+    };
+    auto passing_callee = [&]
+    {
+        HandPipeline callee;
+        callee.inputs({two, two}).outputs({two}).stage(ret({input(0)}));
+        return callee;
+    };
+    auto root_with = [&](std::vector<Stage> stages)
+    {
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two});
+        for (Stage& stage : stages)
+            root.stage(std::move(stage));
+        return root;
+    };
+    auto add = [&](StageOperand x, StageOperand y, std::uint64_t out) {
+        return process(kind<11>(), {std::move(x), std::move(y)}, registers({out}), {two});
+    };
+    std::vector<InPlaceRow> rows;
+    rows.push_back({"a chain of calls on a sum",
+                    root_with({add(input(0), input(1), 0), segment_call(0, 2, {reg(0), input(1)}, 0, 0),
+                               segment_call(2, 3, {reg(0), input(1)}, 0, 1),
+                               segment_call(5, 3, {reg(0), input(1)}, 0, 2), ret({reg(0)})}),
+                    adding_callee(),
+                    {false, true, true, true, false}});
+    rows.push_back(
+        {"a callee returning its input over the buffer",
+         root_with({add(input(0), input(1), 0), segment_call(1, 4, {reg(0), input(1)}, 0, 0), ret({reg(0)})}),
+         passing_callee(),
+         {false, true, false}});
+    rows.push_back(
+        {"an earlier value read by a later stage",
+         root_with({add(input(0), input(1), 0), add(reg(0), input(0), 1),
+                    segment_call(0, 4, {reg(1), input(1)}, 0, 0), add(reg(0), reg(1), 2), ret({reg(2)})}),
+         adding_callee(),
+         {false, false, true, false, false}});
+    rows.push_back(
+        {"an earlier value copied from a pipeline input",
+         root_with({copy(input(0), 0), segment_call(0, 4, {reg(0), input(1)}, 0, 0), ret({reg(0)})}),
+         adding_callee(),
+         {false, false, false}});
+    rows.push_back(
+        {"an earlier value copied into another register",
+         root_with({add(input(0), input(1), 0), copy(reg(0), 1), segment_call(0, 4, {reg(0), input(1)}, 0, 0),
+                    add(reg(0), reg(1), 2), ret({reg(2)})}),
+         adding_callee(),
+         {false, false, false, false, false}});
+    rows.push_back(
+        {"a pipeline with a branch",
+         root_with({add(input(0), input(1), 0),
+                    process(kind<31>(), {constant<float>({1.0f}), constant<float>({1.0f})}, registers({1}),
+                            {atom(PrimitiveType::bool_, Timing::uniform)}),
+                    branch(reg(1), 3, 3), segment_call(0, 4, {reg(0), input(1)}, 0, 0), ret({reg(0)})}),
+         adding_callee(),
+         {false, false, false, false, false}});
+    std::vector<float> a(16), b(16);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        a[i] = static_cast<float>(i) * 0.75f - 3.0f;
+        b[i] = static_cast<float>(i % 5) + 0.125f;
+    }
+    const std::vector<float> a_before = a, b_before = b;
+    for (InPlaceRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandProgram p;
+        p.add(row.root.build());
+        p.add(row.callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+        ASSERT_EQ(stages.size(), row.in_place.size());
+        for (std::size_t s = 0; s < stages.size(); ++s)
+            EXPECT_EQ(stages[s].call_in_place, row.in_place[s]) << "stage " << s;
+
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            auto view = [](const std::vector<float>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                           io::StreamDataShape::interleaved(2, 8));
+            };
+            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                               io::StreamDataShape::interleaved(2, 8))},
+                                          0, 8);
+            return result.ok() ? std::string("ok") : debug_text(result.error());
+        };
+        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
+        EXPECT_EQ(run(&plan, planned_out), "ok");
+        EXPECT_EQ(run(nullptr, plain_out), "ok");
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+        EXPECT_EQ(a, a_before);
+        EXPECT_EQ(b, b_before);
+    }
+}
+
+} // namespace run_plan_stream_test
+} // namespace tarnel_test
