@@ -3,6 +3,8 @@
 
 #include "corvane/src/document/clip/validation_walks.h"
 
+#include "corvane/src/document/clip/target_kind.h"
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -86,8 +88,9 @@ std::optional<InputTargetInfo> describe_device_param(const Clip& clip, const Dev
         InputTargetInfo::Range{std::min(number.min, number.max), std::max(number.min, number.max)}, current};
 }
 
-// The kind alone of what `describe_input_target` describes, None exactly where it gives None; the source-kind
-// walk asks this for every source, so it builds no labels or ranges.
+} // namespace
+
+// The source-kind walk asks this for every source.
 std::optional<ValueKind> target_kind(const ClipMap& clips, const Clip& clip, const InputPath& target)
 {
     if (const auto* param = std::get_if<InputPath::DeviceParam>(&target.value))
@@ -134,8 +137,6 @@ std::optional<ValueKind> target_kind(const ClipMap& clips, const Clip& clip, con
         return std::nullopt;
     return declared_kind(*declaration);
 }
-
-} // namespace
 
 ValueKind declared_kind(const io::CoreInputSpec& declaration) noexcept
 {
