@@ -3,7 +3,10 @@
 #include "corvane/src/document/storage/stored_device.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace corvane::document::storage
 {
@@ -150,6 +153,33 @@ live::Device::Value live_of(const SubtractiveDevice& s)
                              s.filter_release_ms};
 }
 
+// A kind's parameter keys in listing order with their descriptors, which depend on the kind alone.
+struct KindParams
+{
+    std::vector<DeviceParamId> ids;
+    std::vector<std::optional<live::ParamDescriptor>> descriptors;
+};
+
+const KindParams& kind_params(live::DeviceKind kind)
+{
+    static const std::array<KindParams, live::all_device_kinds.size()> table = []
+    {
+        std::array<KindParams, live::all_device_kinds.size()> built;
+        for (live::DeviceKind each : live::all_device_kinds)
+        {
+            const live::Device device(each);
+            KindParams& params = built[static_cast<std::size_t>(each)];
+            for (std::string_view key : live::Device::param_keys(each))
+            {
+                params.ids.push_back(DeviceParamId::checked(key));
+                params.descriptors.push_back(device.param_descriptor(params.ids.back()));
+            }
+        }
+        return built;
+    }();
+    return table[static_cast<std::size_t>(kind)];
+}
+
 } // namespace
 
 DeviceV14 device_to_stored(const live::Device& device)
@@ -163,12 +193,20 @@ live::Device device_from_stored_clamped(const DeviceV14& record)
                                    static_cast<const DeviceV14::variant&>(record)));
     if (device.kind() == live::DeviceKind::pan)
         return device;
-    // Each value written back through its setter, which clamps it into the descriptor's range.
-    for (std::string_view key : live::Device::param_keys(device.kind()))
+    // Each value clamped into its descriptor's range as the setter clamps it, with descriptors built once per
+    // kind rather than once per parameter of every device read. A value the clamp leaves equal is left as it
+    // is: the clamp answers either the value itself or a bound.
+    const KindParams& params = kind_params(device.kind());
+    for (std::size_t i = 0; i < params.ids.size(); ++i)
     {
-        auto id = DeviceParamId::checked(key);
-        if (std::optional<ScalarValue> value = device.param_value(id))
-            device.set_param_value(id, *value);
+        const DeviceParamId& id = params.ids[i];
+        const std::optional<live::ParamDescriptor>& descriptor = params.descriptors[i];
+        std::optional<ScalarValue> value = device.param_value(id);
+        if (!descriptor || !value)
+            continue;
+        std::optional<ScalarValue> clamped = descriptor->quantity.clamp_default(*value);
+        if (clamped && *clamped != *value)
+            std::visit([&](auto& held) { store_param_value(held, id.view(), *clamped); }, device.value());
     }
     return device;
 }
