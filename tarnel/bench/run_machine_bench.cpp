@@ -86,11 +86,14 @@ struct Bench
     std::vector<io::DataMut> outputs;
 };
 
-// Runs `program` on stereo blocks of the benchmark's frame count.
+// Runs `program` on stereo blocks of the benchmark's frame count; a second argument of 0 interprets every
+// stage without the program's execution plan.
 void run_bench(benchmark::State& state, Program program)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     Bench bench(std::move(program), frames);
+    if (state.range(1) == 0)
+        bench.context.plan = nullptr;
     for (auto _ : state)
     {
         if (!bench.run())
@@ -393,11 +396,11 @@ void BM_BuildShaped(benchmark::State& state)
 }
 
 BENCHMARK(BM_AddChain_baseline)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_AddChain)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_AddChain)->ArgsProduct({{1, 64, 512, 4096}, {1}});
 BENCHMARK(BM_SegmentCalls_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_SegmentCalls)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_SegmentCalls)->ArgsProduct({{64, 512, 4096}, {0, 1}});
 BENCHMARK(BM_MixedChain_baseline)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
-BENCHMARK(BM_MixedChain)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+BENCHMARK(BM_MixedChain)->ArgsProduct({{64, 128, 512, 4096}, {0, 1}});
 BENCHMARK(BM_BuildShaped_baseline);
 BENCHMARK(BM_BuildShaped)->Args({128, 0})->Args({128, 1});
 

@@ -218,10 +218,17 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
             return base::fail(std::move(argument).error());
         arguments[i] = *argument;
     }
-    auto offset = read_segment_operand(stage.offset, "offset", frame, context, pipeline);
+    // Constants the plan has read already cannot fail, so the order of the errors stays the same.
+    base::Result<std::size_t, RunError> offset =
+        plan != nullptr && plan->call_offset >= 0
+            ? static_cast<std::size_t>(plan->call_offset)
+            : read_segment_operand(stage.offset, "offset", frame, context, pipeline);
     if (!offset)
         return base::fail(std::move(offset).error());
-    auto length = read_segment_operand(stage.length, "length", frame, context, pipeline);
+    base::Result<std::size_t, RunError> length =
+        plan != nullptr && plan->call_length >= 0
+            ? static_cast<std::size_t>(plan->call_length)
+            : read_segment_operand(stage.length, "length", frame, context, pipeline);
     if (!length)
         return base::fail(std::move(length).error());
     if (*offset > frame.frame_count || frame.frame_count - *offset < *length)

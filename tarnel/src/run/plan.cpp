@@ -80,6 +80,19 @@ StagePlan plan_stage(const Stage& stage, std::uint64_t register_count)
     return plan;
 }
 
+// A Call's offset or length as the Call reads it, when it is a constant of one I32 element that is not
+// negative; -1 otherwise.
+std::int64_t segment_constant(const StageOperand& operand)
+{
+    const auto* constant = operand.as<StageOperand::Constant>();
+    if (constant == nullptr || constant->values.element_type() != PrimitiveType::i32 ||
+        constant->values.size() != 1)
+        return -1;
+    std::int32_t value = 0;
+    std::memcpy(&value, constant->values.bytes().data(), sizeof value);
+    return value < 0 ? -1 : value;
+}
+
 // Whether the stage reads register `reg` through any operand.
 bool reads_register(const Stage& stage, std::uint64_t reg)
 {
@@ -153,6 +166,12 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
             if (stages.back().kernel != nullptr || stages.back().stream != nullptr)
                 ++planned_;
         }
+        for (std::size_t pc = 0; pc < stages.size(); ++pc)
+            if (const auto* call = pipeline->stages[pc].as<Stage::Call>())
+            {
+                stages[pc].call_offset = segment_constant(call->offset);
+                stages[pc].call_length = segment_constant(call->length);
+            }
         plan_calls_in_place(*pipeline, stages);
         for (const StagePlan& stage : stages)
             planned_ += stage.call_in_place ? 1 : 0;

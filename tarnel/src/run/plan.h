@@ -82,6 +82,10 @@ struct StagePlan
     // A Call of one stream output whose register's earlier value is a buffer no other view of the frame
     // reaches: the callee's Return may write the segment into that buffer instead of a pre-filled copy.
     bool call_in_place = false;
+    // A Call's offset and length when each is a constant it accepts (one I32 element, not negative); -1
+    // leaves the operand to the interpreter, with its errors.
+    std::int64_t call_offset = -1;
+    std::int64_t call_length = -1;
     std::uint64_t output = 0; // the register written
     PlannedOperand operands[2];
 };

@@ -1,6 +1,7 @@
 // The execution plan's stream stages and in-place Calls: planned stream stages against the processors'
 // kernels over awkward values of every number type, stream views the plan leaves to the interpreter, and
-// Calls writing their segment into the earlier value's buffer against the pre-filled copy.
+// Calls writing their segment into the earlier value's buffer against the pre-filled copy, and Calls of
+// constant segments.
 
 #include "base/testing/alloc_counter.h"
 #include "tarnel/src/run/plan.h"
@@ -387,6 +388,80 @@ TEST(CallInPlace, SegmentCallsWriteAsPrefilledCopies)
         EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
         EXPECT_EQ(a, a_before);
         EXPECT_EQ(b, b_before);
+    }
+}
+
+struct SegmentRow
+{
+    std::string name;
+    StageOperand offset;
+    StageOperand length;
+    bool fails;
+};
+
+// A Call's constant offset and length, read once by the plan when the Call accepts them: the same output, or
+// the same error with its call stacks and stage index, as without the plan.
+TEST(CallPlan, ConstantSegmentsRunAsInterpreted)
+{
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    const std::vector<SegmentRow> rows = {
+        {"within the frame", constant<std::int32_t>({2}), constant<std::int32_t>({3}), false},
+        {"the whole frame", constant<std::int32_t>({0}), segment_length(), false},
+        {"an empty segment at the end", constant<std::int32_t>({8}), constant<std::int32_t>({0}), false},
+        {"past the frame", constant<std::int32_t>({6}), constant<std::int32_t>({3}), true},
+        {"a negative offset", constant<std::int32_t>({-1}), constant<std::int32_t>({3}), true},
+        {"a negative length", constant<std::int32_t>({1}), constant<std::int32_t>({-3}), true},
+        {"an I64 offset", constant<std::int64_t>({1}), constant<std::int32_t>({3}), true},
+        {"a length of two elements", constant<std::int32_t>({1}), constant<std::int32_t>({3, 4}), true},
+    };
+    std::vector<float> a(16), b(16);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        a[i] = static_cast<float>(i) - 4.5f;
+        b[i] = static_cast<float>(i % 3) * 0.5f;
+    }
+    for (const SegmentRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two});
+        root.stage(process(kind<11>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(Stage::Call{
+                row.offset, row.length, {reg(0), input(1)}, registers({0}), {two}, {}, PipelineIndex{1}, 0})
+            .stage(ret({reg(0)}));
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({two})
+            .stage(process(kind<28>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(ret({reg(0)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            auto view = [](const std::vector<float>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                           io::StreamDataShape::interleaved(2, 8));
+            };
+            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                               io::StreamDataShape::interleaved(2, 8))},
+                                          0, 8);
+            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
+                                  runner.context.current_stage);
+        };
+        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
+        auto planned = run(&plan, planned_out);
+        auto plain = run(nullptr, plain_out);
+        EXPECT_EQ(planned, plain);
+        EXPECT_EQ(plain.first != "ok", row.fails) << plain.first;
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
     }
 }
 
