@@ -127,7 +127,8 @@ base::Result<Document, DocumentLoadError> tidy_current(records::StoredDocumentV1
     if (auto inserted = insert_assets(document.assets, std::move(stored.assets)); !inserted)
         return base::fail(std::move(inserted).error());
 
-    if (auto clips = tidy_clips(document.clips, std::move(stored.clips)); !clips)
+    ClipFindings findings;
+    if (auto clips = tidy_clips(document.clips, std::move(stored.clips), findings); !clips)
         return base::fail(std::move(clips).error());
 
     document.name = storage::tidy_read_text("project title", std::move(stored.meta.name));
@@ -136,8 +137,8 @@ base::Result<Document, DocumentLoadError> tidy_current(records::StoredDocumentV1
     document.id = stored.meta.id;
     document.sample_rate = stored.meta.sample_rate;
 
-    drop_dangling_modulations(document.clips);
-    bring_numbers_into_range(document.clips);
+    drop_dangling_modulations(document.clips, findings);
+    bring_numbers_into_range(document.clips, findings.non_finite);
     return document;
 }
 

@@ -4,7 +4,7 @@
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
-#include "corvane/src/document/clip/validation_walks.h"
+#include "corvane/src/document/clip/target_kind.h"
 #include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/document_tidy_steps.h"
 #include "corvane/src/document/storage/errors.h"
@@ -162,28 +162,41 @@ base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip&
     return {};
 }
 
-// A target the clip holds, or an input of an instance it holds whose played clip is missing: the whole
-// document's validation reports that clip, and the wiring waits for it.
-bool keeps_target(const clip::ClipMap& clips, const clip::Clip& clip, const InputPath& target)
+// Notes the modulations whose target the clip does not hold while the clip is at hand. An input of an
+// instance the clip holds waits for the clip it plays: when that clip is missing, the whole document's
+// validation reports it, and the wiring stays.
+void find_dangling(const ClipId& id, const clip::ClipMap& clips, const clip::Clip& clip,
+                   ClipFindings& findings)
 {
-    if (const auto* input = std::get_if<InputPath::InstanceInput>(&target.value))
+    for (const auto& [target, modulation] : clip.connections.modulations)
     {
-        auto instance = clip.instances.find(input->instance);
-        if (instance != clip.instances.end() && !clips.contains(instance->second.clip))
-            return true;
+        if (const auto* input = std::get_if<InputPath::InstanceInput>(&target.value))
+        {
+            auto instance = clip.instances.find(input->instance);
+            if (instance != clip.instances.end())
+            {
+                findings.instance_inputs.push_back({id, target, instance->second.clip, input->input});
+                continue;
+            }
+        }
+        // Only an instance input's target looks at the other clips.
+        else if (clip::target_kind(clips, clip, target))
+            continue;
+        findings.dangling.emplace_back(id, target);
     }
-    return clip::describe_input_target(clips, clip, target).has_value();
 }
 
 } // namespace
 
-void drop_dangling_modulations(clip::ClipMap& clips)
+void drop_dangling_modulations(clip::ClipMap& clips, ClipFindings& findings)
 {
-    std::vector<std::pair<ClipId, InputPath>> dangling;
-    for (const auto& [id, clip] : clips)
-        for (const auto& [target, modulation] : clip.connections.modulations)
-            if (!keeps_target(clips, clip, target))
-                dangling.emplace_back(id, target);
+    std::vector<std::pair<ClipId, InputPath>>& dangling = findings.dangling;
+    for (const ClipFindings::InstanceInputTarget& entry : findings.instance_inputs)
+    {
+        auto played = clips.find(entry.played);
+        if (played != clips.end() && played->second.input_entry(entry.input) == nullptr)
+            dangling.emplace_back(entry.clip, entry.target);
+    }
     std::sort(dangling.begin(), dangling.end());
     for (const auto& [id, target] : dangling)
     {
@@ -196,8 +209,8 @@ void drop_dangling_modulations(clip::ClipMap& clips)
                         {{"clip", id.to_string()}, {"target", debug_text(target)}});
 }
 
-base::Result<void, DocumentLoadError> tidy_clips(clip::ClipMap& clips,
-                                                 std::map<ClipId, records::ClipV14>&& stored)
+base::Result<void, DocumentLoadError>
+tidy_clips(clip::ClipMap& clips, std::map<ClipId, records::ClipV14>&& stored, ClipFindings& findings)
 {
     clips.reserve(stored.size());
     for (auto& [id, stored_clip] : stored)
@@ -207,6 +220,9 @@ base::Result<void, DocumentLoadError> tidy_clips(clip::ClipMap& clips,
         clip::Clip clip = clip::Clip::from_stored(std::move(stored_clip));
         if (auto tidied = drop_unnamed(id, clip); !tidied)
             return base::fail(std::move(tidied).error());
+        find_dangling(id, clips, clip, findings);
+        if (holds_number_to_repair(clip))
+            findings.non_finite.push_back(id);
         clips.insert_or_assign(id, std::move(clip));
     }
     return {};

@@ -181,14 +181,38 @@ std::array<bool, kind_count> repair_clip(const clip::ClipMap& clips, clip::Clip&
 
 } // namespace
 
-void bring_numbers_into_range(clip::ClipMap& clips)
+bool holds_number_to_repair(const clip::Clip& clip)
 {
-    std::vector<ClipId> ids;
-    ids.reserve(clips.size());
-    for (const auto& [id, clip] : clips)
-        ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-    for (const ClipId& id : ids)
+    auto any_value = [](const auto& values)
+    {
+        return std::any_of(values.begin(), values.end(),
+                           [](const auto& entry) { return needs_repair(entry.second); });
+    };
+    if (any_value(clip.core_input_values))
+        return true;
+    for (const auto& [id, instance] : clip.instances)
+        if (any_value(instance.input_values) || any_value(instance.context_values))
+            return true;
+    for (const auto& [target, modulation] : clip.connections.modulations)
+        for (const clip::modulation::ModulationSource& source : modulation.sources)
+            if (const auto* number =
+                    std::get_if<clip::modulation::ModulationMapping::Number>(&source.mapping.value))
+                if (!std::isfinite(number->depth))
+                    return true;
+    if (const auto* notes = std::get_if<clip::core::notes::NotesCore>(&clip.core.value()))
+        for (const auto& [id, note] : notes->notes())
+            if (!std::isfinite(note.pitch) || !std::isfinite(note.velocity))
+                return true;
+    for (const auto& [id, modulator] : clip.modulators.modulators)
+        if (const auto* lfo = std::get_if<clip::modulation::LfoModulator>(&modulator.content))
+            if (!std::isfinite(lfo->frequency))
+                return true;
+    return false;
+}
+
+void bring_numbers_into_range(clip::ClipMap& clips, const std::vector<ClipId>& candidates)
+{
+    for (const ClipId& id : candidates)
     {
         std::array<bool, kind_count> repaired = repair_clip(clips, clips.at(id));
         std::string named;

@@ -4,8 +4,12 @@
 
 #include "base/src/result.h"
 #include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/input_path.h"
+#include "corvane/src/document/uuid_id.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace corvane::document::storage
 {
@@ -15,21 +19,47 @@ struct DocumentLoadError;
 namespace corvane::document
 {
 
+// What the clip-by-clip steps find while each clip is at hand, for the steps over the whole document.
+struct ClipFindings
+{
+    // A modulation of an input of an instance its clip holds: whether the played clip declares that input
+    // is known once every clip is read.
+    struct InstanceInputTarget
+    {
+        ClipId clip;
+        InputPath target;
+        ClipId played;
+        ClipInputId input;
+    };
+
+    // Modulations whose target their clip does not hold.
+    std::vector<std::pair<ClipId, InputPath>> dangling;
+    std::vector<InstanceInputTarget> instance_inputs;
+    // The clips holding a number that is not finite, in ascending order.
+    std::vector<ClipId> non_finite;
+};
+
 // Each stored clip in ascending id order: refused for a channel listed twice or an instance without a voice
 // key, converted, refused for an instance its core names but the clip lacks or names twice; then the
 // instances the core does not name (with the routes from their outputs) and what the clip holds for inputs
 // the core does not declare are dropped, each logged, and the clip is added. The first refusal ends the walk.
 base::Result<void, storage::DocumentLoadError>
-tidy_clips(clip::ClipMap& clips, std::map<ClipId, storage::records::ClipV14>&& stored);
+tidy_clips(clip::ClipMap& clips, std::map<ClipId, storage::records::ClipV14>&& stored,
+           ClipFindings& findings);
 
 // Removes every modulation whose target its clip does not hold (an input of an instance whose played clip is
 // missing stays), logged in clip and then target order after all removals.
-void drop_dangling_modulations(clip::ClipMap& clips);
+void drop_dangling_modulations(clip::ClipMap& clips, ClipFindings& findings);
+
+// Whether the clip holds a number `bring_numbers_into_range` would look at: a decimal value, a modulation
+// depth, a note's pitch or velocity or an LFO's frequency that is not finite.
+bool holds_number_to_repair(const clip::Clip& clip);
 
 // Every decimal value, modulation depth, note pitch and velocity and modulator parameter that is not finite
 // brought into its declared range: an infinity to the nearer end (the largest finite float where nothing is
 // declared), NaN to the declared default (0 for depths and where nothing is declared). One warning per
-// clip that changed, in ascending clip order, naming the kinds of number (document_tidy_numbers.cpp).
-void bring_numbers_into_range(clip::ClipMap& clips);
+// clip that changed, in the ascending order of `candidates`, which name every clip holding such a number
+// (document_tidy_numbers.cpp).
+void bring_numbers_into_range(clip::ClipMap& clips, const std::vector<ClipId>& candidates);
 
 } // namespace corvane::document

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace document_document_tidy_numbers_test
 {
@@ -163,6 +165,97 @@ TEST(DocumentTidyNumbers, AnInfiniteDepthOfADeviceParameterStopsAtItsBound)
     EXPECT_EQ(
         std::get<clip::modulation::ModulationMapping::Number>(modulation.sources.at(0).mapping.value).depth,
         200.0f);
+}
+
+// A clip is looked at only when the read finds one number of some kind that is not finite: each kind alone
+// gets its clip repaired and named.
+TEST(DocumentTidyNumbers, EachKindAloneIsRepaired)
+{
+    const ClipId notes_id = id_of<ClipId>(0x10);
+    const ClipId parent_id = id_of<ClipId>(0x20);
+    const ClipId played_id = id_of<ClipId>(0x30);
+    const InstanceId instance = id_of<InstanceId>(0xa1);
+    const ClipInputId input = id_of<ClipInputId>(0x41);
+    const ModulatorId lfo = id_of<ModulatorId>(0x51);
+    const auto note = id_of<clip::core::notes::NoteId>(0x61);
+
+    // Every number finite: a notes clip with a note, a "bpm" value and its modulation, and an LFO; a parent
+    // whose instance of a third clip holds an input and a tempo value.
+    auto finite_document = [&]
+    {
+        records::StoredDocumentV14 stored;
+        stored.meta.context_values.emplace(records::ContextKindV11::tempo, records::InputValueV8(120.0f));
+        records::ClipV14 notes;
+        notes.core = records::NotesV10{{{note, records::NoteV5{0, 10, 60.0f, 0.5f}}}, 100};
+        notes.core_input_values.emplace(CoreInputId::checked("bpm"), records::InputValueV8(120.0f));
+        notes.modulators = {{lfo, std::nullopt, records::LfoModulatorV1{1.0f, false}}};
+        notes.connections.modulations.emplace(records::InputPathV11(CoreInputId::checked("bpm")),
+                                              with_depth(1.0f));
+        stored.clips.emplace(notes_id, std::move(notes));
+        records::ClipV14 parent;
+        parent.core = records::SequenceCoreV12{{instance}};
+        parent.instances.emplace(
+            instance, records::InstanceV11{played_id,
+                                           {{input, records::InputValueV8(2.0f)}},
+                                           {{records::ContextKindV11::tempo, records::InputValueV8(90.0f)}}});
+        stored.clips.emplace(parent_id, std::move(parent));
+        records::ClipV14 played;
+        played.core = records::SequenceCoreV12{};
+        played.inputs = {{input, std::nullopt, "", records::NumberInputV1{false, 1.0f, 0.0f, 5.0f}}};
+        stored.clips.emplace(played_id, std::move(played));
+        return stored;
+    };
+    auto notes_of = [&](records::StoredDocumentV14& stored) -> records::ClipV14&
+    { return stored.clips.at(notes_id); };
+    auto instance_of = [&](records::StoredDocumentV14& stored) -> records::InstanceV11&
+    { return stored.clips.at(parent_id).instances.at(instance); };
+    auto note_of = [&](records::StoredDocumentV14& stored) -> records::NoteV5&
+    { return std::get<records::NotesV10>(notes_of(stored).core).notes.at(note); };
+
+    struct Row
+    {
+        const char* fields;
+        ClipId clip;
+        std::function<void(records::StoredDocumentV14&)> break_one;
+    };
+    const std::vector<Row> rows = {
+        {"core input values", notes_id,
+         [&](auto& stored) { notes_of(stored).core_input_values.at(CoreInputId::checked("bpm")) = inf; }},
+        {"instance input values", parent_id,
+         [&](auto& stored) { instance_of(stored).input_values.at(input) = nan; }},
+        {"instance context values", parent_id,
+         [&](auto& stored) { instance_of(stored).context_values.at(records::ContextKindV11::tempo) = -inf; }},
+        {"modulation depths", notes_id,
+         [&](auto& stored)
+         {
+             notes_of(stored).connections.modulations.at(records::InputPathV11(CoreInputId::checked("bpm"))) =
+                 with_depth(nan);
+         }},
+        {"note pitches", notes_id, [&](auto& stored) { note_of(stored).pitch = inf; }},
+        {"note velocities", notes_id, [&](auto& stored) { note_of(stored).velocity = nan; }},
+        {"modulator parameters", notes_id,
+         [&](auto& stored) {
+             notes_of(stored).modulators.at(0).content = records::LfoModulatorV1{inf, false};
+         }},
+    };
+    {
+        corvane_test::RecordingLog log;
+        ASSERT_TRUE(Document::tidy_after_read(records::StoredDocument(finite_document())).ok());
+        EXPECT_TRUE(log.events.empty());
+    }
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.fields);
+        records::StoredDocumentV14 stored = finite_document();
+        row.break_one(stored);
+        corvane_test::RecordingLog log;
+        ASSERT_TRUE(Document::tidy_after_read(records::StoredDocument(std::move(stored))).ok());
+        EXPECT_EQ(log.events,
+                  (std::vector<LogEvent>{{Level::warn,
+                                          "corvane::document::storage",
+                                          "Brought numbers that aren't finite into their ranges",
+                                          {{"clip", row.clip.to_string()}, {"fields", row.fields}}}}));
+    }
 }
 
 } // namespace document_document_tidy_numbers_test
