@@ -52,12 +52,19 @@ void ClipGraph::reserve(std::size_t nodes, std::size_t edges)
 
 void ClipGraph::add_node(const ClipId& id)
 {
-    if (index_.contains(id))
-        return;
-    index_.emplace(id, static_cast<std::uint32_t>(nodes_.size()));
-    nodes_.push_back(id);
-    adjacency_.emplace_back();
-    outgoing_.emplace_back();
+    add_node_at(id);
+}
+
+std::uint32_t ClipGraph::add_node_at(const ClipId& id)
+{
+    const auto [entry, added] = index_.try_emplace(id, static_cast<std::uint32_t>(nodes_.size()));
+    if (added)
+    {
+        nodes_.push_back(id);
+        adjacency_.emplace_back();
+        outgoing_.emplace_back();
+    }
+    return entry->second;
 }
 
 void ClipGraph::add_edge(const ClipId& from, const ClipId& to)
@@ -65,15 +72,18 @@ void ClipGraph::add_edge(const ClipId& from, const ClipId& to)
     const std::uint32_t* from_index = index_of(from);
     const std::uint32_t* to_index = index_of(to);
     base::check(from_index != nullptr && to_index != nullptr, "a clip graph edge joins two nodes");
-    const std::uint32_t a = *from_index;
-    const std::uint32_t b = *to_index;
+    add_edge_at(*from_index, *to_index);
+}
+
+void ClipGraph::add_edge_at(std::uint32_t a, std::uint32_t b)
+{
     if (!edge_keys_.insert(std::uint64_t{a} << 32 | b).second)
         return;
-    adjacency_[a].push_back(AdjacencyEntry{to, Direction::outgoing});
+    adjacency_[a].push_back(AdjacencyEntry{nodes_[b], Direction::outgoing});
     outgoing_[a].push_back(b);
     if (a != b)
-        adjacency_[b].push_back(AdjacencyEntry{from, Direction::incoming});
-    edges_.push_back(ClipEdge{from, to});
+        adjacency_[b].push_back(AdjacencyEntry{nodes_[a], Direction::incoming});
+    edges_.push_back(ClipEdge{nodes_[a], nodes_[b]});
 }
 
 std::span<const AdjacencyEntry> ClipGraph::adjacency(const ClipId& id) const noexcept
@@ -125,15 +135,18 @@ ClipGraph clip_graph_of(std::vector<ClipChildren> records)
               [](const ClipChildren& a, const ClipChildren& b) { return a.clip < b.clip; });
     ClipGraph graph;
     graph.reserve(records.size(), instance_count);
+    // Each id is hashed once as a node and once as a child: the edges join the positions found.
+    std::vector<std::uint32_t> positions;
+    positions.reserve(records.size());
     for (const ClipChildren& record : records)
-        graph.add_node(record.clip);
-    for (const ClipChildren& record : records)
-        for (const ClipId& child : record.children)
+        positions.push_back(graph.add_node_at(record.clip));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (const ClipId& child : records[i].children)
         {
-            if (graph.contains(child))
-                graph.add_edge(child, record.clip);
+            if (const std::uint32_t* at = graph.index_of(child))
+                graph.add_edge_at(*at, positions[i]);
             else
-                graph.missing.insert(record.clip);
+                graph.missing.insert(records[i].clip);
         }
     return graph;
 }

@@ -55,6 +55,8 @@ struct KeyedClipHash
     std::size_t operator()(const ClipId& id) const noexcept;
 };
 
+struct ClipChildren;
+
 // Nodes, each node's adjacency entries and the edges all stay in insertion order, so that every order derived
 // from the graph follows the order the nodes and edges were added in, never a hash map's.
 class ClipGraph
@@ -85,6 +87,13 @@ public:
     std::unordered_set<ClipId> missing;
 
 private:
+    friend ClipGraph clip_graph_of(std::vector<ClipChildren> clips);
+
+    // The node's position, the node added first when new.
+    std::uint32_t add_node_at(const ClipId& id);
+    // `add_edge` between the nodes at those positions.
+    void add_edge_at(std::uint32_t from, std::uint32_t to);
+
     std::vector<ClipId> nodes_;
     std::vector<std::vector<AdjacencyEntry>> adjacency_;
     std::unordered_map<ClipId, std::uint32_t, KeyedClipHash> index_;
