@@ -180,7 +180,7 @@ private:
 };
 
 // Asks the memory for a clip's entry in the document's map, and for the first records its maps and lists
-// point at, ahead of their use; changes nothing.
+// point at with the stretch of memory they lie in when it is narrow, ahead of their use; changes nothing.
 void warm_clip_object(const void* entry) noexcept;
 void warm_clip_parts(const clip::Clip& clip) noexcept;
 

@@ -220,19 +220,39 @@ void warm_clip_object(const void* entry) noexcept
 
 void warm_clip_parts(const clip::Clip& clip) noexcept
 {
-    auto first = [](const auto& map)
+    // A clip read or built in one go has its records allocated side by side, so the stretch of memory between
+    // the clip and the first records of its maps and lists holds most of what its checks read: all of it is
+    // asked for, as its records' links could only be followed one load after another. A wider stretch, such
+    // as records scattered by later edits, is left to those first records alone.
+    const auto clip_at = reinterpret_cast<std::uintptr_t>(&clip);
+    std::uintptr_t low = clip_at;
+    std::uintptr_t high = clip_at;
+    auto first = [&](const void* record)
+    {
+        __builtin_prefetch(record);
+        const auto at = reinterpret_cast<std::uintptr_t>(record);
+        low = std::min(low, at);
+        high = std::max(high, at);
+    };
+    auto first_of = [&](const auto& map)
     {
         if (!map.empty())
-            __builtin_prefetch(&*map.begin());
+            first(&*map.begin());
     };
-    first(clip.mixer.channel_records);
-    first(clip.connections.modulations);
-    first(clip.connections.outputs);
-    first(clip.instances);
-    first(clip.inputs.records);
-    first(clip.modulators.modulators);
-    first(clip.core_input_values);
-    __builtin_prefetch(clip.mixer.channels.data());
+    first_of(clip.mixer.channel_records);
+    first_of(clip.connections.modulations);
+    first_of(clip.connections.outputs);
+    first_of(clip.instances);
+    first_of(clip.inputs.records);
+    first_of(clip.modulators.modulators);
+    first_of(clip.core_input_values);
+    if (!clip.mixer.channels.empty())
+        first(clip.mixer.channels.data());
+    constexpr std::uintptr_t widest = 16 * 1024;
+    constexpr std::uintptr_t line = 64;
+    if (high - low <= widest)
+        for (std::uintptr_t at = low & ~(line - 1); at <= high; at += line)
+            __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip)

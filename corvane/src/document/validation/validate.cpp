@@ -31,17 +31,30 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     ClipRecords records;
     KindDescriptors kind_descriptors;
     // The clips' records lie scattered over the heap: the ones ahead are asked for early so that their loads
-    // overlap the checks of this clip instead of each stalling in turn.
-    auto ahead = clips.begin();
-    for (int i = 0; i < 2 && ahead != clips.end(); ++i)
-        warm_clip_object(&*ahead++);
+    // overlap the checks of this clip instead of each stalling in turn. The entries of the clip map come
+    // first, as the records' addresses are read from them. Each step ahead reads the entry reached one clip
+    // earlier, whose load has had that clip's checks to arrive, and asks for the entry it reaches.
+    constexpr int object_lead = 4;
+    constexpr int parts_lead = 2;
+    auto object_ahead = clips.begin();
+    auto step_ahead = [&]
+    {
+        if (object_ahead != clips.end() && ++object_ahead != clips.end())
+            warm_clip_object(&*object_ahead);
+    };
+    if (object_ahead != clips.end())
+        warm_clip_object(&*object_ahead);
+    for (int i = 0; i < object_lead; ++i)
+        step_ahead();
+    auto parts_ahead = clips.begin();
+    for (int i = 0; i < parts_lead && parts_ahead != clips.end(); ++i)
+        warm_clip_parts(parts_ahead++->second);
     for (auto at = clips.begin(); at != clips.end(); ++at)
     {
         const auto& [id, clip] = *at;
-        if (ahead != clips.end())
-            warm_clip_object(&*ahead++);
-        if (auto next = std::next(at); next != clips.end())
-            warm_clip_parts(next->second);
+        step_ahead();
+        if (parts_ahead != clips.end())
+            warm_clip_parts(parts_ahead++->second);
         records.load(*this, id, clip);
         starts.emplace_back(&id, played.size());
         for (const ClipRecords::Instance& instance : records.instances())
