@@ -29,22 +29,6 @@ struct StreamCut
     StreamDataShape shape;
 };
 
-// StreamDataShape::span as a flag and a count, inlined into the cuts that run on every operand read.
-[[gnu::always_inline]] inline bool span_of(const StreamDataShape& shape, std::size_t& total) noexcept
-{
-    if (shape.frames == 0 || shape.channels == 0)
-    {
-        total = 0;
-        return true;
-    }
-    std::size_t across = 0;
-    std::size_t along = 0;
-    return !(__builtin_mul_overflow(shape.channel_stride, std::size_t{shape.channels} - 1, &across) ||
-             __builtin_mul_overflow(shape.frame_stride, shape.frames - 1, &along) ||
-             __builtin_add_overflow(across, along, &total) ||
-             __builtin_add_overflow(total, std::size_t{1}, &total));
-}
-
 StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_t end) noexcept
 {
     if (start > shape.frames || end > shape.frames)
@@ -57,24 +41,12 @@ StreamCut cut_stream(const StreamDataShape& shape, std::size_t start, std::size_
         return {0, 0, cut};
     std::size_t position = 0;
     std::size_t count = 0;
-    if (!span_of(cut, count))
+    if (!detail::span_of(cut, count))
         count = cut.checked_span(); // stops
 
     if (__builtin_mul_overflow(start, shape.frame_stride, &position))
         detail::stop_range(SIZE_MAX, SIZE_MAX, 0);
     return {position, count, cut};
-}
-
-// Whether cutting frames start..end would give the view back unchanged: the whole range of a backing that
-// holds exactly the shape's span. Kernels cut every view to the range the run machine already sized it to,
-// so this skips the common case of the cut.
-bool is_whole_extent(const StreamDataShape& shape, std::size_t backing, std::size_t start,
-                     std::size_t end) noexcept
-{
-    if (start != 0 || end != shape.frames)
-        return false;
-    std::size_t span = 0;
-    return span_of(shape, span) && span == backing;
 }
 
 // Sets n elements from `out`. A value whose bytes are all equal (zero above all) is one memset; any other is
@@ -118,7 +90,7 @@ bool is_broadcast(const StreamDataShape& to, std::size_t source_backing, const S
 std::optional<std::size_t> StreamDataShape::span() const noexcept
 {
     std::size_t total = 0;
-    if (!span_of(*this, total))
+    if (!detail::span_of(*this, total))
         return std::nullopt;
     return total;
 }
@@ -141,8 +113,8 @@ ChannelPlace locate_uniform_channel(std::size_t count, std::size_t index) noexce
     return {index, 1, 1};
 }
 
-ChannelPlace locate_stream_channel(std::size_t backing, const StreamDataShape& shape, std::size_t index,
-                                   const char* method, ChannelAccess access) noexcept
+ChannelPlace place_stream_channel(std::size_t backing, const StreamDataShape& shape, std::size_t index,
+                                  const char* method, ChannelAccess access) noexcept
 {
     if (index >= shape.channels)
         stop_channel_index(index, shape.channels, method);
@@ -165,11 +137,6 @@ ChannelPlace locate_stream_channel(std::size_t backing, const StreamDataShape& s
     if (offset >= backing)
         stop_index(offset, backing);
     return {offset, shape.frames, 0};
-}
-
-ChannelPlace locate_first_stream_channel(std::size_t backing, const StreamDataShape& shape) noexcept
-{
-    return locate_stream_channel(backing, shape, 0, "into_channel", ChannelAccess::write);
 }
 
 } // namespace detail
@@ -282,23 +249,15 @@ void UntypedStreamMut::copy_from(const UntypedStreamRef& source) const noexcept
                                      });
 }
 
-data_type::DataType DataRef::element_type() const noexcept
+data_type::DataType DataRef::event_element_type() const noexcept
 {
-    if (const auto* uniform = uniform_values())
-        return data_type::DataType::primitive(uniform->element_type());
-    if (const auto* stream = stream_data())
-        return data_type::DataType::primitive(stream->values.element_type());
     return data_type::DataType::primitive(events()->element_type());
 }
 
-DataRef DataRef::slice_frames(std::size_t start, std::size_t end) const noexcept
+DataRef DataRef::cut_frames(std::size_t start, std::size_t end) const noexcept
 {
-    if (uniform_values() != nullptr)
-        return *this; // a uniform value holds for every frame of the block
     if (const auto* stream = stream_data())
     {
-        if (is_whole_extent(stream->shape, stream->values.size(), start, end))
-            return *this;
         StreamCut cut = cut_stream(stream->shape, start, end);
         return DataRef::stream(stream->values.subslice(cut.position, cut.count), cut.shape);
     }
@@ -342,34 +301,17 @@ data_type::DataType DataRef::field_type(std::size_t index) const noexcept
     return events()->field_type(index);
 }
 
-data_type::DataType DataMut::element_type() const noexcept
+data_type::DataType DataMut::event_element_type() const noexcept
 {
-    if (const auto* uniform = uniform_values())
-        return data_type::DataType::primitive(uniform->element_type());
-    if (const auto* stream = stream_data())
-        return data_type::DataType::primitive(stream->values.element_type());
     if (const auto* atom = events())
         return data_type::DataType::primitive(atom->element_type());
     base::fatal_stop(messages::structured_element_type);
 }
 
-std::size_t DataMut::channels() const noexcept
+DataMut DataMut::cut_frames(std::size_t start, std::size_t end) const noexcept
 {
-    if (const auto* uniform = uniform_values())
-        return uniform->size();
-    if (const auto* stream = stream_data())
-        return stream->shape.channels;
-    base::fatal_stop(messages::channels_of_event);
-}
-
-DataMut DataMut::slice_frames(std::size_t start, std::size_t end) const noexcept
-{
-    if (uniform_values() != nullptr)
-        return *this;
     if (const auto* stream = stream_data())
     {
-        if (is_whole_extent(stream->shape, stream->values.size(), start, end))
-            return *this;
         StreamCut cut = cut_stream(stream->shape, start, end);
         return DataMut::stream(stream->values.subslice(cut.position, cut.count), cut.shape);
     }

@@ -182,9 +182,59 @@ enum class ChannelAccess : std::uint8_t
 };
 
 ChannelPlace locate_uniform_channel(std::size_t count, std::size_t index) noexcept;
-ChannelPlace locate_stream_channel(std::size_t backing, const StreamDataShape& shape, std::size_t index,
-                                   const char* method, ChannelAccess access) noexcept;
-ChannelPlace locate_first_stream_channel(std::size_t backing, const StreamDataShape& shape) noexcept;
+// Every case of locate_stream_channel, the stops included.
+ChannelPlace place_stream_channel(std::size_t backing, const StreamDataShape& shape, std::size_t index,
+                                  const char* method, ChannelAccess access) noexcept;
+
+// Channel `index` of stream data in a backing of `backing` elements; an index past the channels, a channel
+// past the backing and a written broadcast stop. A channel of frames inside its backing is placed here,
+// inline, since kernels ask on every block.
+inline ChannelPlace locate_stream_channel(std::size_t backing, const StreamDataShape& shape,
+                                          std::size_t index, const char* method,
+                                          ChannelAccess access) noexcept
+{
+    std::size_t offset = 0;
+    std::size_t last = 0;
+    if (index < shape.channels && shape.frames != 0 && shape.frame_stride > 0 &&
+        !__builtin_mul_overflow(index, shape.channel_stride, &offset) && offset <= backing &&
+        !__builtin_mul_overflow(shape.frames - 1, shape.frame_stride, &last) && last < backing - offset)
+        [[likely]]
+        return {offset, shape.frames, shape.frame_stride};
+    return place_stream_channel(backing, shape, index, method, access);
+}
+
+inline ChannelPlace locate_first_stream_channel(std::size_t backing, const StreamDataShape& shape) noexcept
+{
+    return locate_stream_channel(backing, shape, 0, "into_channel", ChannelAccess::write);
+}
+
+// StreamDataShape::span as a flag and a count: false when the count overflows.
+inline bool span_of(const StreamDataShape& shape, std::size_t& total) noexcept
+{
+    if (shape.frames == 0 || shape.channels == 0)
+    {
+        total = 0;
+        return true;
+    }
+    std::size_t across = 0;
+    std::size_t along = 0;
+    return !(__builtin_mul_overflow(shape.channel_stride, std::size_t{shape.channels} - 1, &across) ||
+             __builtin_mul_overflow(shape.frame_stride, shape.frames - 1, &along) ||
+             __builtin_add_overflow(across, along, &total) ||
+             __builtin_add_overflow(total, std::size_t{1}, &total));
+}
+
+// Whether cutting frames start..end would give the view back unchanged: the whole range of a backing that
+// holds exactly the shape's span. Kernels cut every view to the range the run machine already sized it to,
+// so this skips the common case of the cut.
+inline bool is_whole_extent(const StreamDataShape& shape, std::size_t backing, std::size_t start,
+                            std::size_t end) noexcept
+{
+    if (start != 0 || end != shape.frames)
+        return false;
+    std::size_t span = 0;
+    return span_of(shape, span) && span == backing;
+}
 
 // The channels of a view, one per index; `Source::channel(index)` makes each (checked per channel, never per
 // element).
@@ -247,10 +297,32 @@ public:
     constexpr const EventDataRef* events() const noexcept { return std::get_if<EventDataRef>(&data_); }
 
     // Audio thread. The element type as a primitive data type.
-    data_type::DataType element_type() const noexcept;
+    data_type::DataType element_type() const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+            return data_type::DataType::primitive(uniform->element_type());
+        if (const auto* stream = stream_data())
+            return data_type::DataType::primitive(stream->values.element_type());
+        return event_element_type();
+    }
     // Audio thread. Frames start to end: stream data narrowed, events outside left out, uniform data
     // unchanged.
-    DataRef slice_frames(std::size_t start, std::size_t end) const noexcept;
+    DataRef slice_frames(std::size_t start, std::size_t end) const noexcept
+    {
+        if (covers_frames(start, end))
+            return *this;
+        return cut_frames(start, end);
+    }
+    // Audio thread. Whether slice_frames(start, end) gives this view back unchanged: uniform data (a uniform
+    // value holds for every frame of the block), or stream data cut to its whole extent. A kernel may then
+    // read the view in place.
+    bool covers_frames(std::size_t start, std::size_t end) const noexcept
+    {
+        if (uniform_values() != nullptr)
+            return true;
+        const auto* stream = stream_data();
+        return stream != nullptr && detail::is_whole_extent(stream->shape, stream->values.size(), start, end);
+    }
     // Audio thread. The shape a matching buffer is allocated with.
     DataShape shape() const noexcept;
     // Audio thread. Event fields: their count, lanes and type; dense data stops.
@@ -324,6 +396,9 @@ private:
     }
 
     std::size_t channel_count() const noexcept;
+    data_type::DataType event_element_type() const noexcept;
+    // slice_frames past its inline cases: a stream cut narrower, or events.
+    DataRef cut_frames(std::size_t start, std::size_t end) const noexcept;
 
     template <class D> constexpr explicit DataRef(const D& data) noexcept : data_(data) {}
     std::variant<ElementSlice, UntypedStreamRef, EventDataRef> data_;
@@ -362,11 +437,38 @@ public:
     }
 
     // Audio thread. As DataRef::element_type.
-    data_type::DataType element_type() const noexcept;
+    data_type::DataType element_type() const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+            return data_type::DataType::primitive(uniform->element_type());
+        if (const auto* stream = stream_data())
+            return data_type::DataType::primitive(stream->values.element_type());
+        return event_element_type();
+    }
     // Audio thread. The channel count: uniform, the element count; stream, the shape's channels.
-    std::size_t channels() const noexcept;
+    std::size_t channels() const noexcept
+    {
+        if (const auto* uniform = uniform_values())
+            return uniform->size();
+        if (const auto* stream = stream_data())
+            return stream->shape.channels;
+        detail::stop(messages::channels_of_event);
+    }
     // Audio thread. A writable view of frames start to end (an event buffer through a narrower window).
-    DataMut slice_frames(std::size_t start, std::size_t end) const noexcept;
+    DataMut slice_frames(std::size_t start, std::size_t end) const noexcept
+    {
+        if (covers_frames(start, end))
+            return *this;
+        return cut_frames(start, end);
+    }
+    // Audio thread. As DataRef::covers_frames.
+    bool covers_frames(std::size_t start, std::size_t end) const noexcept
+    {
+        if (uniform_values() != nullptr)
+            return true;
+        const auto* stream = stream_data();
+        return stream != nullptr && detail::is_whole_extent(stream->shape, stream->values.size(), start, end);
+    }
     // Audio thread. A read-only view of frames start to end; an atom buffer must be sorted already.
     DataRef slice_frames_as_ref(std::size_t start, std::size_t end) const noexcept;
     // Audio thread. A read-only view of the same data; an atom buffer must be sorted already.
@@ -477,6 +579,10 @@ public:
 
 private:
     template <class T> friend struct detail::MutChannels;
+
+    data_type::DataType event_element_type() const noexcept;
+    // slice_frames past its inline cases: a stream cut narrower, or events.
+    DataMut cut_frames(std::size_t start, std::size_t end) const noexcept;
 
     template <class T> ChannelMut<T> channel_at(std::size_t index, const char* method) const noexcept
     {

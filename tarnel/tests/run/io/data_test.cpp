@@ -54,16 +54,19 @@ TEST(DataRefSlice, NarrowsStreamDataToTheFrameRange)
         StreamDataShape shape;
         std::size_t backing, start, end;
         std::size_t position, count;
+        bool whole; // the cut is the view itself
     };
     const Case cases[] = {
         // Interleaved stereo: 16..32 starts at element 32 and spans 1 + 2 × 15 + 1 elements.
-        {"InterleavedStereo", StreamDataShape::interleaved(2, 64), 128, 16, 32, 32, 32},
-        {"EmptyRange", StreamDataShape::interleaved(2, 64), 128, 0, 0, 0, 0},
-        {"EmptyRangeAtEnd", StreamDataShape::interleaved(2, 64), 128, 64, 64, 0, 0},
-        {"WholeRange", StreamDataShape::interleaved(3, 4), 12, 0, 4, 0, 12},
-        {"PlanarStrided", {64, 64, 1, 2}, 128, 10, 20, 10, 64 + 9 + 1},
-        {"Broadcast", {1, 64, 0, 2}, 2, 5, 9, 0, 2},
-        {"NoChannels", {1, 64, 0, 0}, 0, 3, 9, 0, 0},
+        {"InterleavedStereo", StreamDataShape::interleaved(2, 64), 128, 16, 32, 32, 32, false},
+        {"EmptyRange", StreamDataShape::interleaved(2, 64), 128, 0, 0, 0, 0, false},
+        {"EmptyRangeAtEnd", StreamDataShape::interleaved(2, 64), 128, 64, 64, 0, 0, false},
+        {"WholeRange", StreamDataShape::interleaved(3, 4), 12, 0, 4, 0, 12, true},
+        {"WholeRangeOfALargerBacking", StreamDataShape::interleaved(3, 4), 13, 0, 4, 0, 12, false},
+        {"WholeRangeOfABroadcast", {1, 64, 0, 2}, 2, 0, 64, 0, 2, true},
+        {"PlanarStrided", {64, 64, 1, 2}, 128, 10, 20, 10, 64 + 9 + 1, false},
+        {"Broadcast", {1, 64, 0, 2}, 2, 5, 9, 0, 2, false},
+        {"NoChannels", {1, 64, 0, 0}, 0, 3, 9, 0, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -71,6 +74,7 @@ TEST(DataRefSlice, NarrowsStreamDataToTheFrameRange)
         std::vector<float> backing = numbered(c.backing);
         DataRef view = DataRef::stream(ElementSlice::of<float>(backing), c.shape);
         DataRef cut = view.slice_frames(c.start, c.end);
+        EXPECT_EQ(view.covers_frames(c.start, c.end), c.whole);
         ASSERT_EQ(cut.timing(), Timing::stream);
         const UntypedStreamRef& data = *cut.stream_data();
         EXPECT_EQ(data.values.size(), c.count);
@@ -86,6 +90,7 @@ TEST(DataRefSlice, NarrowsStreamDataToTheFrameRange)
         // The writable view cuts the same way.
         DataMut writable = DataMut::stream(ElementSliceMut::of<float>(backing), c.shape);
         DataMut cut_view = writable.slice_frames(c.start, c.end);
+        EXPECT_EQ(writable.covers_frames(c.start, c.end), c.whole);
         const UntypedStreamMut& cut_mut = *cut_view.stream_data();
         EXPECT_EQ(cut_mut.values.data(), data.values.data());
         EXPECT_EQ(cut_mut.values.size(), c.count);
@@ -100,6 +105,7 @@ TEST(DataRefSlice, LeavesUniformDataUnchanged)
     for (auto [start, end] : {std::pair{0, 0}, std::pair{5, 3}, std::pair{100, 200}})
     {
         DataRef cut = view.slice_frames(start, end);
+        EXPECT_TRUE(view.covers_frames(start, end));
         ASSERT_EQ(cut.timing(), Timing::uniform);
         EXPECT_EQ(cut.uniform_values()->data(), values.data());
         EXPECT_EQ(cut.uniform_values()->size(), 2u);
