@@ -103,29 +103,8 @@ struct PlayedFrames
     }
 };
 
-// Frames [at, at + m) of `out`: the front of `source`, silence where it runs out.
-void copy_frames(const io::ChannelMut<float>& out, std::size_t at, std::size_t m,
-                 std::span<const float> source) noexcept
-{
-    const std::size_t copied = std::min(source.size(), m);
-    const std::size_t stride = out.stride();
-    if (stride == 1)
-        std::copy_n(source.data(), copied, out.data() + at);
-    else
-    {
-        float* to = out.data() + at * stride;
-        for (std::size_t k = 0; k < copied; ++k)
-            to[k * stride] = source[k];
-    }
-    zero_frames(out, at + copied, at + m);
-}
-
 // Lanes of four; GCC's default optimisation leaves loops of unknown length scalar.
 typedef float Floats __attribute__((vector_size(16)));
-typedef std::int32_t Ints __attribute__((vector_size(16)));
-typedef float WideFloats __attribute__((vector_size(64)));
-typedef std::int32_t WideInts __attribute__((vector_size(64)));
-typedef std::uint32_t WideWords __attribute__((vector_size(64)));
 
 // `frames` frames of two planar channels written interleaved at `to`, four frames at a time.
 void interleave_pair(const float* left, const float* right, std::size_t frames, float* to) noexcept
@@ -149,24 +128,96 @@ void interleave_pair(const float* left, const float* right, std::size_t frames, 
     }
 }
 
-// One channel of a block: silence before the start and after the played span, `source` in between.
+// One channel of a block: silence before the start, the front of `source` over frames [i, i + m) and silence
+// after it (where the source runs out, too).
 void write_channel(const io::ChannelMut<float>& out, std::size_t i, std::size_t m, std::size_t n,
                    std::span<const float> source) noexcept
 {
+    const std::size_t copied = std::min(source.size(), m);
+    const std::size_t stride = out.stride();
+    float* to = out.data();
+    if (stride == 1)
+    {
+        if (i > 0)
+            std::fill(to, to + i, 0.0f);
+        if (copied > 0)
+            std::memcpy(to + i, source.data(), copied * sizeof(float));
+        if (i + copied < n)
+            std::fill(to + i + copied, to + n, 0.0f);
+        return;
+    }
     zero_frames(out, 0, i);
-    copy_frames(out, i, m, source);
-    zero_frames(out, i + m, n);
+    for (std::size_t k = 0; k < copied; ++k)
+        to[(i + k) * stride] = source[k];
+    zero_frames(out, i + copied, n);
+}
+
+// The block's audio and playhead outputs, checked: each channel located (and checked) when it is written.
+struct CheckedOutputs
+{
+    const io::DataMut& audio;
+    const io::DataMut& position;
+
+    std::size_t channels() const noexcept { return audio.channels(); }
+    io::ChannelMut<float> channel(std::size_t c) const noexcept { return audio.channel_mut<float>(c); }
+    void playhead(float at, float rate) const noexcept { write_playhead(position, at, rate); }
+};
+
+// The same outputs found plain (see plain_outputs): channel c of the audio at `first` + c × channel_stride,
+// the playhead's two lanes at `position`.
+struct PlainOutputs
+{
+    float* first = nullptr;
+    std::size_t count = 0;
+    std::size_t frames = 0;
+    std::size_t frame_stride = 0;
+    std::size_t channel_stride = 0;
+    float* position = nullptr;
+
+    std::size_t channels() const noexcept { return count; }
+    io::ChannelMut<float> channel(std::size_t c) const noexcept
+    {
+        return {first + c * channel_stride, frames, frame_stride};
+    }
+    void playhead(float at, float rate) const noexcept
+    {
+        position[0] = at;
+        position[1] = rate;
+    }
+};
+
+// The audio clip's outputs 2 and 3 without a copy of a view or a stop, when they need no cut and have the
+// right types: an f32 audio stream of its whole extent whose frames advance, two uniform f32 playhead lanes.
+// Then every channel lies where the checked view would locate it, and the answer is true.
+bool plain_outputs(const tarnel::run::ProcessorCtx& ctx, PlainOutputs& out) noexcept
+{
+    const io::ElementSliceMut* position = ctx.outputs[3].uniform_values();
+    if (position == nullptr || position->element_type() != PrimitiveType::f32 || position->size() != 2)
+        return false;
+    const io::DataMut& audio_view = ctx.outputs[2];
+    const io::UntypedStreamMut* audio = audio_view.stream_data();
+    if (audio == nullptr || audio->values.element_type() != PrimitiveType::f32 ||
+        audio->shape.frame_stride == 0 || !audio_view.covers_frames(ctx.output_start, ctx.output_end))
+        return false;
+    out.first = static_cast<float*>(audio->values.data());
+    out.count = audio->shape.channels;
+    out.frames = audio->shape.frames;
+    out.frame_stride = audio->shape.frame_stride;
+    out.channel_stride = audio->shape.channel_stride;
+    out.position = static_cast<float*>(position->data());
+    return true;
 }
 
 // The block's audio: silence before frame `i` and from `i + m` on, the played frames between. Two
 // interleaved channels that both play whole are written in one pass, anything else channel by channel.
-void write_audio(const io::DataMut& audio, std::size_t channels, std::size_t i, std::size_t m, std::size_t n,
+template <class Outputs>
+void write_audio(const Outputs& out, std::size_t channels, std::size_t i, std::size_t m, std::size_t n,
                  const PlayedFrames& played) noexcept
 {
     if (channels == 2)
     {
-        const io::ChannelMut<float> left = audio.channel_mut<float>(0);
-        const io::ChannelMut<float> right = audio.channel_mut<float>(1);
+        const io::ChannelMut<float> left = out.channel(0);
+        const io::ChannelMut<float> right = out.channel(1);
         const std::span<const float> l = played.channel(0);
         const std::span<const float> r = played.channel(1);
         if (left.stride() == 2 && right.stride() == 2 && right.data() == left.data() + 1 && l.size() >= m &&
@@ -183,16 +234,76 @@ void write_audio(const io::DataMut& audio, std::size_t channels, std::size_t i, 
         return;
     }
     for (std::size_t c = 0; c < channels; ++c)
-        write_channel(audio.channel_mut<float>(c), i, m, n, played.channel(c));
+        write_channel(out.channel(c), i, m, n, played.channel(c));
 }
 
+// `count` tail distances from `top` down by one per frame, a vector of lanes at a time; the caller keeps
+// the run within i32. Converting the same integer from i32 or i64 gives the same f32.
+template <class Words, class Ints, class Values>
+[[gnu::always_inline]] inline void tail_lanes(float* tail, std::size_t count, std::int32_t top) noexcept
+{
+    constexpr std::size_t Lanes = sizeof(Words) / sizeof(std::uint32_t);
+    // Counted in unsigned lanes, which wrap by definition after the last group.
+    Words values;
+    for (std::size_t l = 0; l < Lanes; ++l)
+        values[l] = static_cast<std::uint32_t>(top) - static_cast<std::uint32_t>(l);
+    std::size_t k = 0;
+    for (; k + Lanes <= count; k += Lanes)
+    {
+        Values floats = __builtin_convertvector(reinterpret_cast<Ints>(values), Values);
+        std::memcpy(tail + k, &floats, sizeof floats);
+        values -= static_cast<std::uint32_t>(Lanes);
+    }
+    for (; k < count; ++k)
+        tail[k] = static_cast<float>(top - static_cast<std::int32_t>(k));
+}
+
+typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+typedef std::int32_t Ints4 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef std::uint32_t Words8 __attribute__((vector_size(32)));
+typedef std::int32_t Ints8 __attribute__((vector_size(32)));
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef std::uint32_t Words16 __attribute__((vector_size(64)));
+typedef std::int32_t Ints16 __attribute__((vector_size(64)));
+typedef float Floats16 __attribute__((vector_size(64)));
+
+// The run is as large as the audio it goes with and bound by its stores: where the processor has them, it is
+// written 64 or 32 bytes at a time, each width compiled for its own instruction set (a vector wider than the
+// set's registers compiles to spills).
+[[gnu::target("avx512f")]] void tail_lanes_avx512(float* tail, std::size_t count, std::int32_t top) noexcept
+{
+    tail_lanes<Words16, Ints16, Floats16>(tail, count, top);
+}
+
+[[gnu::target("avx2")]] void tail_lanes_avx2(float* tail, std::size_t count, std::int32_t top) noexcept
+{
+    tail_lanes<Words8, Ints8, Floats8>(tail, count, top);
+}
+
+void tail_lanes_base(float* tail, std::size_t count, std::int32_t top) noexcept
+{
+    tail_lanes<Words4, Ints4, Floats4>(tail, count, top);
+}
+
+using TailLanes = void (*)(float* tail, std::size_t count, std::int32_t top) noexcept;
+
+TailLanes widest_tail_lanes() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return tail_lanes_avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return tail_lanes_avx2;
+    return tail_lanes_base;
+}
+
+// Chosen once, when the program loads.
+const TailLanes tail_lanes_here = widest_tail_lanes();
+
 // The tail distance of consecutive frames from playhead `p0` on: tail start − playhead, one less each frame
-// (two's complement, negative past the tail start). A run within i32 converts in vector lanes; converting
-// the same integer from i32 or i64 gives the same f32.
-// The run is as large as the audio it goes with and bound by its stores: where the processor has them, it
-// is written 64 or 32 bytes at a time (chosen once, when the program loads).
-[[gnu::target_clones("avx512f", "avx2", "default")]] void
-write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64_t p0) noexcept
+// (two's complement, negative past the tail start). A run within i32 converts in vector lanes.
+void write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64_t p0) noexcept
 {
     if (tail.empty())
         return;
@@ -202,20 +313,7 @@ write_tail_run(std::span<float> tail, std::uint64_t tail_start, std::uint64_t p0
     constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
     if (first <= i32_max && steps <= i32_max && first - i32_min >= steps)
     {
-        const auto top = static_cast<std::int32_t>(first);
-        // Counted in unsigned lanes, which wrap by definition after the last group.
-        const auto start = static_cast<std::uint32_t>(top);
-        constexpr WideWords lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        WideWords values = start - lanes;
-        std::size_t k = 0;
-        for (; k + 16 <= tail.size(); k += 16)
-        {
-            WideFloats floats = __builtin_convertvector(reinterpret_cast<WideInts>(values), WideFloats);
-            std::memcpy(tail.data() + k, &floats, sizeof floats);
-            values -= 16;
-        }
-        for (; k < tail.size(); ++k)
-            tail[k] = static_cast<float>(top - static_cast<std::int32_t>(k));
+        tail_lanes_here(tail.data(), tail.size(), static_cast<std::int32_t>(first));
         return;
     }
     for (std::size_t k = 0; k < tail.size(); ++k)
@@ -439,10 +537,12 @@ StreamPlay play_stream(const AudioClipParams& params, AudioClipState& state, tar
     return {{&cursor.frames, p0 - cursor.position, cursor.buffered}, std::nullopt};
 }
 
-// The clip's audio output cut to the block: an event view has no fill, a uniform one is not audio.
-io::DataMut audio_output_of(const tarnel::run::ProcessorCtx& ctx, const io::DataMut& output) noexcept
+// The clip's audio output cut to the block (in `store` when it is not read in place): an event view has no
+// fill, a uniform one is not audio.
+const io::DataMut& audio_output_of(const tarnel::run::ProcessorCtx& ctx, const io::DataMut& output,
+                                   io::DataMut& store) noexcept
 {
-    io::DataMut cut = output.slice_frames(ctx.output_start, ctx.output_end);
+    const io::DataMut& cut = cut_in_place(output, ctx.output_start, ctx.output_end, store);
     if (cut.timing() == Timing::event) [[unlikely]]
         base::fatal_stop(tarnel::run::machine_messages::event_scalar_fill);
     if (cut.timing() == Timing::uniform) [[unlikely]]
@@ -458,8 +558,9 @@ void check_count(std::size_t expected, std::size_t found, const char* message) n
 }
 
 // The block's end: the lane given back once the clip is past its end, the saved values and playhead.
+template <class Outputs>
 bool finish_block(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
-                  std::size_t i, std::size_t m, std::size_t n, const io::DataMut& position) noexcept
+                  std::size_t i, std::size_t m, std::size_t n, const Outputs& out) noexcept
 {
     bool reaches_end = m > 0 && i + m == n;
     std::uint64_t last = state.playhead - (reaches_end ? 1 : 0);
@@ -472,37 +573,29 @@ bool finish_block(const AudioClipParams& params, AudioClipState& state, tarnel::
     state.saved_position = static_cast<float>(static_cast<double>(static_cast<float>(last)) * params.ratio);
     state.saved_rate = reaches_end ? params.asset_rate : 0.0f;
     state.saved_active = active;
-    write_playhead(position, state.saved_position, state.saved_rate);
+    out.playhead(state.saved_position, state.saved_rate);
     return active;
 }
 
 // The block's audio around a direct read of `got` frames into channel 0 at frame `i`: silence before it
 // and after, and in every further channel.
-void write_direct(const io::DataMut& audio, const io::ChannelMut<float>& first, std::size_t channels,
-                  std::size_t i, std::size_t got, std::size_t n) noexcept
+template <class Outputs>
+void write_direct(const Outputs& out, const io::ChannelMut<float>& first, std::size_t channels, std::size_t i,
+                  std::size_t got, std::size_t n) noexcept
 {
     zero_frames(first, 0, i);
     zero_frames(first, i + got, n);
     for (std::size_t c = 1; c < channels; ++c)
-        zero_frames(audio.channel_mut<float>(c), 0, n);
+        zero_frames(out.channel(c), 0, n);
 }
 
-// One block of the clip; the active flag it reports.
-bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::run::ProcessorCtx& ctx,
-            const BodyDistance& body, std::span<float> tail, std::span<const io::DataRef> core_inputs,
-            std::span<io::DataMut> core_outputs, tarnel::run::RunContext& context) noexcept
+// One block of n > 0 frames into checked or plain outputs; the active flag it reports.
+template <class Outputs>
+bool render_block(const AudioClipParams& params, AudioClipState& state, std::size_t n,
+                  const BodyDistance& body, std::span<float> tail, const Outputs& out,
+                  tarnel::run::RunContext& context) noexcept
 {
-    check_count(0, core_inputs.size(), messages::clip_no_core_inputs);
-    check_count(2, core_outputs.size(), messages::clip_two_core_outputs);
-    io::DataMut position = core_outputs[1].slice_frames(ctx.output_start, ctx.output_end);
-    std::size_t n = ctx.output_end - ctx.output_start;
-    if (n == 0)
-    {
-        write_playhead(position, state.saved_position, state.saved_rate);
-        return state.saved_active;
-    }
-    io::DataMut audio = audio_output_of(ctx, core_outputs[0]);
-    const std::size_t channels = audio.channels();
+    const std::size_t channels = out.channels();
     // The tail distance is one f32 per frame; a shorter slice takes what fits.
     tail = tail.first(std::min(n, tail.size()));
 
@@ -510,8 +603,8 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
     if (i == n)
     {
         std::fill(tail.begin(), tail.end(), far_tail);
-        write_audio(audio, channels, n, 0, n, {});
-        write_playhead(position, 0, 0);
+        write_audio(out, channels, n, 0, n, {});
+        out.playhead(0, 0);
         return true;
     }
     std::uint64_t p0 = state.playhead;
@@ -531,19 +624,54 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
     {
         // A mono clip into a plain channel reads its lane straight into the output.
         std::span<float> direct;
-        io::ChannelMut<float> out0 = channels >= 1 ? audio.channel_mut<float>(0) : io::ChannelMut<float>{};
+        io::ChannelMut<float> out0 = channels >= 1 ? out.channel(0) : io::ChannelMut<float>{};
         if (params.channels == 1 && channels >= 1 && out0.stride() == 1)
             direct = {out0.data() + i, m};
         StreamPlay stream = play_stream(params, state, context, m, p0, direct);
         played = stream.played;
         if (stream.direct)
         {
-            write_direct(audio, out0, channels, i, static_cast<std::size_t>(*stream.direct), n);
-            return finish_block(params, state, context, i, m, n, position);
+            write_direct(out, out0, channels, i, static_cast<std::size_t>(*stream.direct), n);
+            return finish_block(params, state, context, i, m, n, out);
         }
     }
-    write_audio(audio, channels, i, m, n, played);
-    return finish_block(params, state, context, i, m, n, position);
+    write_audio(out, channels, i, m, n, played);
+    return finish_block(params, state, context, i, m, n, out);
+}
+
+// One block through checked views; the active flag it reports.
+bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::run::ProcessorCtx& ctx,
+            const BodyDistance& body, std::span<float> tail, std::span<const io::DataRef> core_inputs,
+            std::span<io::DataMut> core_outputs, tarnel::run::RunContext& context) noexcept
+{
+    check_count(0, core_inputs.size(), messages::clip_no_core_inputs);
+    check_count(2, core_outputs.size(), messages::clip_two_core_outputs);
+    io::DataMut position_store;
+    const io::DataMut& position =
+        cut_in_place(core_outputs[1], ctx.output_start, ctx.output_end, position_store);
+    std::size_t n = ctx.output_end - ctx.output_start;
+    if (n == 0)
+    {
+        write_playhead(position, state.saved_position, state.saved_rate);
+        return state.saved_active;
+    }
+    io::DataMut audio_store;
+    const io::DataMut& audio = audio_output_of(ctx, core_outputs[0], audio_store);
+    return render_block(params, state, n, body, tail, CheckedOutputs{audio, position}, context);
+}
+
+// One block through plain ports (plain_clip_core and plain_outputs both found theirs): the same as render.
+bool render_plain(const AudioClipParams& params, AudioClipState& state, const tarnel::run::ProcessorCtx& ctx,
+                  const ClipCorePorts& ports, const PlainOutputs& out,
+                  tarnel::run::RunContext& context) noexcept
+{
+    std::size_t n = ctx.output_end - ctx.output_start;
+    if (n == 0)
+    {
+        out.playhead(state.saved_position, state.saved_rate);
+        return state.saved_active;
+    }
+    return render_block(params, state, n, ports.body, ports.tail, out, context);
 }
 
 } // namespace
@@ -712,7 +840,15 @@ tarnel::run::RunResult process_audio_clip(const tarnel::run::Processor& processo
 {
     AudioClipState& clip = state_as<AudioClipState>(state, messages::audio_clip);
     const AudioClipParams& params = audio_params_of(processor);
-    ClipCorePorts ports = split_clip_core(ctx, 1);
+    ClipCorePorts ports;
+    PlainOutputs plain;
+    // Ports as the run machine lays them out need no view copied or checked again.
+    if (plain_clip_core(ctx, 1, ports) && plain_outputs(ctx, plain)) [[likely]]
+    {
+        *ports.active = render_plain(params, clip, ctx, ports, plain, context);
+        return {};
+    }
+    ports = checked_clip_core(ctx, 1);
     *ports.active = render(params, clip, ctx, ports.body, ports.tail, {}, ctx.outputs.subspan(2, 2), context);
     return {};
 }

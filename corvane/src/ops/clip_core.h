@@ -25,16 +25,39 @@ struct BodyDistance
     }
 };
 
+// Audio thread. `view` cut to frames start..end: the view itself, read in place, when the cut would give it
+// back unchanged (the run machine sizes views to the block, so this is the usual case); otherwise the cut,
+// made in `cut`. Copying a view costs more than most of a short block's work.
+template <class View>
+const View& cut_in_place(const View& view, std::size_t start, std::size_t end, View& cut) noexcept
+{
+    if (view.covers_frames(start, end)) [[likely]]
+        return view;
+    cut = view.slice_frames(start, end);
+    return cut;
+}
+
 struct ClipCorePorts
 {
     BodyDistance body;
     std::span<float> tail; // one f32 per frame
-    bool* active;
+    bool* active = nullptr;
 };
 
 // Audio thread. The shared ports of a clip core that takes at least `inputs` inputs and four outputs, each
 // cut to its range: a body distance of another shape, an active flag that is not one uniform Bool and
-// ranges of different lengths stop with their texts.
+// ranges of different lengths stop with their texts. Ports laid out as the run machine lays them out are
+// found by plain_clip_core, anything else by checked_clip_core.
 ClipCorePorts split_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t inputs) noexcept;
+
+// Audio thread. The shared ports without a copy of a view or a stop, when they need no cut (each view already
+// the block's frames: stream data of its whole extent, or uniform data) and have the right types: a uniform
+// f32 body distance or a stream one with a channel of frames, an f32 stream tail distance and one uniform
+// Bool. Then `ports` is what checked_clip_core gives, and the answer true; otherwise false, `ports`
+// undefined.
+bool plain_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t inputs, ClipCorePorts& ports) noexcept;
+
+// Audio thread. split_clip_core the checked way, every view cut and checked.
+ClipCorePorts checked_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t inputs) noexcept;
 
 } // namespace corvane::ops

@@ -132,28 +132,35 @@ TEST(AudioClipStreamTest, PlaysWhatTheLoadedAssetPlaysAcrossBlockSizes)
         std::size_t channels;
         std::uint32_t rate;
     };
+    // Blocks cut from views over every frame, or views of each block's own length, read in place.
     for (const Case& c : {Case{"stereo at 44100", 2, 44100}, Case{"mono at the engine rate", 1, engine_rate}})
-        for (std::size_t block : block_sizes())
-        {
-            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
-            StreamedAsset asset(c.channels, 11000, c.rate);
-            const std::size_t frames = 12400;
-            // The prefix covers the first block, which sends the request: a worker cannot answer sooner.
-            ClipPair pair(asset, frames, 4800);
-            pair.run_loaded(block);
-            for (std::size_t start = 0; start < frames; start += block)
+        for (bool own_views : {false, true})
+            for (std::size_t block : block_sizes())
             {
-                pair.streamed.block(start, std::min(frames, start + block));
-                asset.passes();
+                SCOPED_TRACE(std::string(c.name) + (own_views ? ", own views" : ", cut views") + ", block " +
+                             std::to_string(block));
+                StreamedAsset asset(c.channels, 11000, c.rate);
+                const std::size_t frames = 12400;
+                // The prefix covers the first block, which sends the request: a worker cannot answer sooner.
+                ClipPair pair(asset, frames, 4800);
+                pair.run_loaded(block);
+                for (std::size_t start = 0; start < frames; start += block)
+                {
+                    const std::size_t end = std::min(frames, start + block);
+                    if (own_views)
+                        pair.streamed.block_in_own_views(start, end);
+                    else
+                        pair.streamed.block(start, end);
+                    asset.passes();
+                }
+                ASSERT_EQ(pair.streamed.views.audio.values, pair.loaded.views.audio.values);
+                EXPECT_EQ(pair.streamed.views.tail.values, pair.loaded.views.tail.values);
+                EXPECT_EQ(pair.streamed.views.position.values, pair.loaded.views.position.values);
+                EXPECT_FALSE(pair.streamed.views.active.values[0]);
+                EXPECT_EQ(event_codes(pair.streamed), std::vector<std::int32_t>{});
+                EXPECT_EQ(asset.manual.pool().claim_words()[0].load() & 0xffffffffu, 0u)
+                    << "the lane was given back";
             }
-            ASSERT_EQ(pair.streamed.views.audio.values, pair.loaded.views.audio.values);
-            EXPECT_EQ(pair.streamed.views.tail.values, pair.loaded.views.tail.values);
-            EXPECT_EQ(pair.streamed.views.position.values, pair.loaded.views.position.values);
-            EXPECT_FALSE(pair.streamed.views.active.values[0]);
-            EXPECT_EQ(event_codes(pair.streamed), std::vector<std::int32_t>{});
-            EXPECT_EQ(asset.manual.pool().claim_words()[0].load() & 0xffffffffu, 0u)
-                << "the lane was given back";
-        }
 }
 
 // A streamed clip over a pool whose worker never answers: the lane serves the prefix, then the clip starves

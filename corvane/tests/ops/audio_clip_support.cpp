@@ -2,6 +2,9 @@
 
 #include "corvane/tests/ops/audio_clip_support.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace corvane_test
 {
 
@@ -53,6 +56,23 @@ void ClipRun::block(std::size_t start, std::size_t end)
     std::vector<DataRef> inputs = views.inputs();
     std::vector<DataMut> outputs = views.outputs();
     ASSERT_TRUE(run.block(inputs, outputs, start, end));
+}
+
+void ClipRun::block_in_own_views(std::size_t start, std::size_t end)
+{
+    const std::size_t channels = views.audio.channels;
+    ClipViews own(end - start, views.audio.channels);
+    std::copy(views.body.values.begin() + static_cast<std::ptrdiff_t>(start),
+              views.body.values.begin() + static_cast<std::ptrdiff_t>(end), own.body.values.begin());
+    std::vector<DataRef> inputs = own.inputs();
+    std::vector<DataMut> outputs = own.outputs();
+    ASSERT_TRUE(run.block(inputs, outputs, 0, end - start));
+    std::copy(own.tail.values.begin(), own.tail.values.end(),
+              views.tail.values.begin() + static_cast<std::ptrdiff_t>(start));
+    std::copy(own.audio.values.begin(), own.audio.values.end(),
+              views.audio.values.begin() + static_cast<std::ptrdiff_t>(start * channels));
+    views.active.values = own.active.values;
+    views.position.values = own.position.values;
 }
 
 void count_down(ClipViews& views, std::size_t start)

@@ -61,6 +61,9 @@ struct ClipRun
     ClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
             float rate = 48000);
     void block(std::size_t start, std::size_t end);
+    // Frames [start, end) through views of the block's own length, as the run machine sizes a stage's views
+    // (the clip reads them in place, without cutting), copied back into `views` afterwards.
+    void block_in_own_views(std::size_t start, std::size_t end);
     AudioClipState& state() { return static_cast<AudioClipState&>(*run.state()); }
 
     std::shared_ptr<const void> resource;
