@@ -17,6 +17,12 @@ ExprId HirBuilder::push_expr(Expr expr)
     return id;
 }
 
+void HirBuilder::reserve(std::size_t exprs, std::size_t variables)
+{
+    exprs_.reserve(exprs_.size() + exprs);
+    variables_.reserve(variables_.size() + variables);
+}
+
 VarId HirBuilder::push_variable(Variable variable)
 {
     const VarId id(static_cast<VarId::rep>(variables_.size()));

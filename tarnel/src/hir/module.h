@@ -79,7 +79,7 @@ struct Call
 {
     std::vector<ExprId> args;
     std::optional<CallSegment> segment;
-    Origin origin;
+    BoxedOrigin origin;
     FunctionId callee;
     std::optional<StateKey> shared_state;
 };
@@ -185,7 +185,7 @@ struct EmitEvent
 {
     ExprId offset; // I32 frame offset
     std::optional<ExprId> payload;
-    Origin origin;
+    BoxedOrigin origin;
 };
 struct ResetState
 {

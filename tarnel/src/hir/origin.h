@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -79,6 +80,53 @@ private:
     std::array<OriginItem, inline_capacity> inline_{};
     std::size_t size_ = 0;
     std::vector<OriginItem> heap_; // all items once spilled
+};
+
+// An origin list behind one pointer, as the HIR's calls and emissions hold it: an inline list in the node
+// would make every expression and statement as large as a call. Empty holds nothing and allocates nothing.
+class BoxedOrigin
+{
+public:
+    BoxedOrigin() = default;
+    BoxedOrigin(const Origin& origin) : list_(origin.empty() ? nullptr : std::make_unique<Origin>(origin)) {}
+    BoxedOrigin(const BoxedOrigin& other) : BoxedOrigin(other.get()) {}
+    BoxedOrigin(BoxedOrigin&&) noexcept = default;
+    BoxedOrigin& operator=(const BoxedOrigin& other)
+    {
+        if (this != &other)
+            *this = BoxedOrigin(other);
+        return *this;
+    }
+    BoxedOrigin& operator=(BoxedOrigin&&) noexcept = default;
+    ~BoxedOrigin() = default;
+
+    const Origin& get() const noexcept { return list_ ? *list_ : none(); }
+    operator const Origin&() const noexcept { return get(); }
+
+    void push_back(const OriginItem& item)
+    {
+        if (!list_)
+            list_ = std::make_unique<Origin>();
+        list_->push_back(item);
+    }
+    std::size_t size() const noexcept { return get().size(); }
+    bool empty() const noexcept { return !list_; }
+    std::span<const OriginItem> items() const noexcept { return get().items(); }
+    const OriginItem& operator[](std::size_t i) const noexcept { return get()[i]; }
+    auto begin() const noexcept { return get().begin(); }
+    auto end() const noexcept { return get().end(); }
+
+    friend bool operator==(const BoxedOrigin& a, const BoxedOrigin& b) { return a.get() == b.get(); }
+    friend bool operator==(const BoxedOrigin& a, const Origin& b) { return a.get() == b; }
+
+private:
+    static const Origin& none() noexcept
+    {
+        static const Origin none;
+        return none;
+    }
+
+    std::unique_ptr<Origin> list_;
 };
 
 // The record the build may attach to a variable; the lowering copies it to the MIR values the variable is

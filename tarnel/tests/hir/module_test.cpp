@@ -1,4 +1,5 @@
-// Tests of the HIR module's function slots and of the origin list carried by calls and emissions.
+// Tests of the HIR module's function slots and of the origin list carried by calls and emissions, inline and
+// boxed.
 
 #include "tarnel/src/hir/module.h"
 
@@ -100,6 +101,42 @@ TEST(Origin, KeepsEightItemsInlineThenSpillsInOrder)
     EXPECT_NE(copy, (Origin{item(0)}));
     EXPECT_EQ((Origin{item(3), item(4)}), (Origin{item(3), item(4)}));
     EXPECT_NE((Origin{item(3), item(4)}), (Origin{item(4), item(3)}));
+}
+
+// Calls and emissions hold their list behind a pointer: a copy must be a list of its own, and an empty one
+// reads as the empty list.
+TEST(BoxedOrigin, CopiesAreIndependentAndEmptyReadsAsEmptyList)
+{
+    const BoxedOrigin none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none, Origin{});
+    EXPECT_TRUE(BoxedOrigin(Origin{}).empty());
+
+    Origin long_list;
+    for (std::uint32_t i = 0; i < 10; ++i)
+        long_list.push_back(item(i));
+    const BoxedOrigin boxed(long_list);
+    EXPECT_EQ(boxed, long_list);
+    ASSERT_EQ(boxed.size(), 10u);
+    EXPECT_EQ(boxed[9], item(9));
+
+    BoxedOrigin copy = boxed;
+    copy.push_back(item(10));
+    EXPECT_EQ(boxed.size(), 10u);
+    EXPECT_EQ(copy.size(), 11u);
+    EXPECT_NE(copy, boxed);
+
+    BoxedOrigin assigned;
+    assigned = boxed;
+    EXPECT_EQ(assigned, boxed);
+    assigned = none;
+    EXPECT_TRUE(assigned.empty());
+
+    BoxedOrigin grown;
+    grown.push_back(item(1));
+    EXPECT_EQ(grown, (Origin{item(1)}));
+    const Origin& read = grown;
+    EXPECT_EQ(read, (Origin{item(1)}));
 }
 
 } // namespace hir_module_test

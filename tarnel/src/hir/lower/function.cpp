@@ -139,6 +139,9 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
 {
     LoweringContext context(function, types, signatures,
                             mir::MirFunction(function.name, output_types(function.outputs)));
+    // A value per bound variable and some per expression; the table is reserved so that a large function's
+    // values are not moved while they grow (room never written to costs no memory).
+    context.function.values.reserve(function.variables.size() + function.exprs.size() / 2);
     lower_inputs(context);
     lower_memories(context);
     context.entry = context.function.declare_block();

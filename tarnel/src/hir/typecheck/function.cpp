@@ -232,6 +232,7 @@ Checked<TypeTable> typecheck_function(const ModuleContext& module, const HirFunc
             return pass_on(std::move(valid));
 
     CheckContext context{module, function, {}};
+    context.types.make_room(function.exprs.size());
     if (Checked<void> body = typecheck_block(context, function.body, function.outputs); !body)
         return pass_on(std::move(body));
     return std::move(context.types);
