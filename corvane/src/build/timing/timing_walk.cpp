@@ -149,13 +149,12 @@ std::size_t TimingSignatureHash::operator()(const TimingSignature& signature) co
 
 ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial)
 {
-    for (const auto& [from, to] : pairs)
-        if (from == key)
-            return to;
+    if (auto found = pairs.find(key); found != pairs.end())
+        return found->second;
     ValueKey result = key;
     if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
         varying->serial = serial++;
-    pairs.emplace_back(key, result);
+    pairs.emplace(key, result);
     return result;
 }
 
@@ -179,8 +178,10 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
     {
         PairList pairs;
         const std::size_t common = std::min(hit->second.keys.size(), signature.keys.size());
+        pairs.reserve(common);
+        // A signature's keys are distinct, so no key is paired twice.
         for (std::size_t i = 0; i < common; ++i)
-            pairs.emplace_back(hit->second.keys[i], signature.keys[i]);
+            pairs.emplace(hit->second.keys[i], signature.keys[i]);
         InstanceTiming timing = hit->second.timing;
         rekey_instance(timing, pairs, walk.serial);
         return timing;
@@ -270,8 +271,7 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
         if (number == nullptr || std::holds_alternative<ValueKey::Constant>(number->range.key.value))
             return;
         const ValueKey& key = number->range.key;
-        if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == key; }))
-            pairs.emplace_back(key, key);
+        pairs.emplace(key, key);
     };
     for (const ResolvedValue* value : inputs)
         keep(*value);

@@ -78,11 +78,12 @@ struct TimingMemoEntry
     InstanceTiming timing;
 };
 
-// (from, to): how a key of one use becomes a key of another.
-using PairList = std::vector<std::pair<ValueKey, ValueKey>>;
+// from -> to: how a key of one use becomes a key of another. Hashed, since a clip met again may rekey as many
+// keys as its items have.
+using PairList = std::unordered_map<ValueKey, ValueKey, ValueKeyHash>;
 
-// The first pair's `to` for k; otherwise k itself, or a copy with the next serial for a Varying key, and the
-// pair is appended.
+// The pair's `to` for k; otherwise k itself, or a copy with the next serial for a Varying key, and the pair
+// is added.
 ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial);
 
 struct TimingContext

@@ -47,6 +47,29 @@ bool ValueKey::eq(const ValueKey& a, const ValueKey& b) noexcept
     return varying.serial == other.serial && varying.clip == other.clip && varying.path == other.path;
 }
 
+std::size_t ValueKeyHash::operator()(const ValueKey& key) const noexcept
+{
+    std::size_t hash = key.value.index();
+    auto mix = [&](std::size_t x) { hash = (hash ^ x) * 0x100000001B3ull + (hash >> 29); };
+    if (const auto* constant = std::get_if<ValueKey::Constant>(&key.value))
+        mix(std::bit_cast<std::uint64_t>(constant->value));
+    else if (const auto* input = std::get_if<ValueKey::RootInput>(&key.value))
+    {
+        mix(std::hash<document::ClipId>{}(input->clip));
+        mix(std::hash<document::ClipInputId>{}(input->input));
+    }
+    else if (const auto* tempo = std::get_if<ValueKey::RootTempo>(&key.value))
+        mix(std::hash<document::ClipId>{}(tempo->clip));
+    else
+    {
+        // The path is left out: the serial and the clip already keep nearly every key apart.
+        const auto& varying = std::get<ValueKey::Varying>(key.value);
+        mix(varying.serial);
+        mix(std::hash<document::ClipId>{}(varying.clip));
+    }
+    return hash;
+}
+
 bool TimeRange::tempo_free() const noexcept
 {
     return zero_or_unbounded(min) && zero_or_unbounded(max);

@@ -49,6 +49,12 @@ struct ValueKey
     friend bool operator==(const ValueKey& a, const ValueKey& b) noexcept { return eq(a, b); }
 };
 
+// Agrees with ValueKey::eq: equal keys hash alike.
+struct ValueKeyHash
+{
+    std::size_t operator()(const ValueKey& key) const noexcept;
+};
+
 // A numeric value known to lie in [min, max].
 struct ValueRange
 {

@@ -106,6 +106,9 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
     for (const data_type::ChannelType type : slots)
         slot_types.push_back(build::channel_value_type(type));
     std::vector<std::optional<ExprId>> outputs(slots.size());
+    // Every item binds a gate and an idle value per instance output, a few expressions and variables each:
+    // room for them up front keeps a large timeline's function from being moved while it grows.
+    builder.reserve(items * (slots.size() + 8) * 8, items * (slots.size() + 8) * 3);
 
     std::size_t j = 0;
     for (const PlacedItem& item : placed_order_)
