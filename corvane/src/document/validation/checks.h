@@ -11,6 +11,7 @@
 #include "corvane/src/document/uuid_id.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -183,6 +184,14 @@ private:
 // point at with the stretch of memory they lie in when it is narrow, ahead of their use; changes nothing.
 void warm_clip_object(const void* entry) noexcept;
 void warm_clip_parts(const clip::Clip& clip) noexcept;
+// The same for the clips a clip's instances play, which lie anywhere in the document: first the clips'
+// objects, then, once those have arrived, their parts.
+enum class PlayedWarmth : std::uint8_t
+{
+    object,
+    parts,
+};
+void warm_played_clips(const Document& document, const clip::Clip& clip, PlayedWarmth warmth) noexcept;
 
 // The checks of one clip; those that exclude say so.
 

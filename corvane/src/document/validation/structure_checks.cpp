@@ -94,6 +94,13 @@ bool has_send_cycle(const ClipRecords& records)
     return false;
 }
 
+void warm_bytes(const void* start, std::size_t size) noexcept
+{
+    const char* bytes = static_cast<const char*>(start);
+    for (std::size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 const clip::core::audio::AudioCore* audio_core_of(const clip::Clip& clip)
 {
     return std::get_if<clip::core::audio::AudioCore>(&clip.core.value());
@@ -212,10 +219,19 @@ ClipRecords::Route route_of(ClipRecords& records, const clip::mixer::ChannelSour
 
 void warm_clip_object(const void* entry) noexcept
 {
-    const char* bytes = static_cast<const char*>(entry);
-    constexpr std::size_t size = sizeof(std::pair<const ClipId, clip::Clip>);
-    for (std::size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
+    warm_bytes(entry, sizeof(std::pair<const ClipId, clip::Clip>));
+}
+
+void warm_played_clips(const Document& document, const clip::Clip& clip, PlayedWarmth warmth) noexcept
+{
+    for (const auto& [instance_id, instance] : clip.instances)
+        if (const clip::Clip* played = document.clip(instance.clip))
+        {
+            if (warmth == PlayedWarmth::object)
+                warm_bytes(played, sizeof(clip::Clip));
+            else
+                warm_clip_parts(*played);
+        }
 }
 
 void warm_clip_parts(const clip::Clip& clip) noexcept

@@ -31,11 +31,11 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     ClipRecords records;
     KindDescriptors kind_descriptors;
     // The clips' records lie scattered over the heap: the ones ahead are asked for early so that their loads
-    // overlap the checks of this clip instead of each stalling in turn. The entries of the clip map come
-    // first, as the records' addresses are read from them. Each step ahead reads the entry reached one clip
-    // earlier, whose load has had that clip's checks to arrive, and asks for the entry it reaches.
-    constexpr int object_lead = 4;
-    constexpr int parts_lead = 2;
+    // overlap the checks of this clip instead of each stalling in turn. Each stage reads only what the stage
+    // before asked for a clip earlier: the entries of the clip map five clips ahead (each step reads the
+    // entry reached one clip earlier and asks for the entry it reaches), their parts three ahead, the objects
+    // of the clips they play two ahead, and those clips' parts one ahead.
+    constexpr int object_lead = 5;
     auto object_ahead = clips.begin();
     auto step_ahead = [&]
     {
@@ -46,15 +46,27 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         warm_clip_object(&*object_ahead);
     for (int i = 0; i < object_lead; ++i)
         step_ahead();
-    auto parts_ahead = clips.begin();
-    for (int i = 0; i < parts_lead && parts_ahead != clips.end(); ++i)
-        warm_clip_parts(parts_ahead++->second);
+    // The clips the first few play are left to be loaded when used.
+    auto lead = [&](int count)
+    {
+        auto ahead = clips.begin();
+        for (int i = 0; i < count && ahead != clips.end(); ++i)
+            ++ahead;
+        return ahead;
+    };
+    auto parts_ahead = lead(3);
+    auto played_objects_ahead = lead(2);
+    auto played_parts_ahead = lead(1);
     for (auto at = clips.begin(); at != clips.end(); ++at)
     {
         const auto& [id, clip] = *at;
         step_ahead();
         if (parts_ahead != clips.end())
             warm_clip_parts(parts_ahead++->second);
+        if (played_objects_ahead != clips.end())
+            warm_played_clips(*this, played_objects_ahead++->second, PlayedWarmth::object);
+        if (played_parts_ahead != clips.end())
+            warm_played_clips(*this, played_parts_ahead++->second, PlayedWarmth::parts);
         records.load(*this, id, clip);
         starts.emplace_back(&id, played.size());
         for (const ClipRecords::Instance& instance : records.instances())
