@@ -42,13 +42,15 @@ struct ClipFindings
 // Each stored clip in ascending id order: refused for a channel listed twice or an instance without a voice
 // key, converted, refused for an instance its core names but the clip lacks or names twice; then the
 // instances the core does not name (with the routes from their outputs) and what the clip holds for inputs
-// the core does not declare are dropped, each logged, and the clip is added. The first refusal ends the walk.
+// the core does not declare are dropped, each logged, and the clip is added, with what it holds for the two
+// steps below noted in `findings`. The first refusal ends the walk.
 base::Result<void, storage::DocumentLoadError>
 tidy_clips(clip::ClipMap& clips, std::map<ClipId, storage::records::ClipV14>&& stored,
            ClipFindings& findings);
 
 // Removes every modulation whose target its clip does not hold (an input of an instance whose played clip is
-// missing stays), logged in clip and then target order after all removals.
+// missing stays), logged in clip and then target order after all removals. Only what `tidy_clips` noted in
+// `findings` is looked at.
 void drop_dangling_modulations(clip::ClipMap& clips, ClipFindings& findings);
 
 // Whether the clip holds a number `bring_numbers_into_range` would look at: a decimal value, a modulation
