@@ -2,6 +2,9 @@
 // its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono clip taking
 // frames from its lane into its output. The streamed clip's worker passes run untimed, often enough that the
 // lane never runs dry. Single-threaded.
+// A second reference, *_audio_copy_and_tail_fill, copies the audio as the baseline does and fills a block as
+// large as one channel besides: the clip writes a tail distance per frame beside its audio, so these are the
+// fewest bytes it writes.
 
 #include "corvane/src/ops/audio_clip.h"
 #include "corvane/src/ops/kinds.h"
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -135,6 +139,39 @@ void copy_baseline(benchmark::State& state, std::size_t channels)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The audio as copy_baseline copies it, and one channel's frames filled besides.
+void audio_copy_and_tail_fill(benchmark::State& state, std::size_t channels)
+{
+    const std::size_t frames = static_cast<std::size_t>(state.range(0));
+    const std::vector<float> asset = asset_samples(asset_frames * channels);
+    std::vector<float> out(frames * channels);
+    std::vector<float> tail(frames);
+    std::size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + frames > asset_frames)
+            at = 0;
+        std::memcpy(out.data(), asset.data() + at * channels, frames * channels * sizeof(float));
+        // Bytes, not distances: memset is the cheapest way to write them (a float fill stays scalar at -O2).
+        std::memset(tail.data(), static_cast<int>(at & 0x7f), frames * sizeof(float));
+        at += frames;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(tail.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_audio_clip_mono_audio_copy_and_tail_fill(benchmark::State& state)
+{
+    audio_copy_and_tail_fill(state, 1);
+}
+
+void BM_audio_clip_stereo_audio_copy_and_tail_fill(benchmark::State& state)
+{
+    audio_copy_and_tail_fill(state, 2);
+}
+
 void BM_audio_clip_loaded_mono_baseline(benchmark::State& state)
 {
     copy_baseline(state, 1);
@@ -218,6 +255,8 @@ void BM_audio_clip_streamed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+BENCHMARK(BM_audio_clip_mono_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_audio_clip_stereo_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_loaded_mono_baseline)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_loaded_mono)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_audio_clip_loaded_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096);
