@@ -1,0 +1,247 @@
+// The execution plan's Calls: Calls writing their segment into the earlier value's buffer against the
+// pre-filled copy, and Calls of constant segments against the interpreter's reading of them.
+
+#include "tarnel/src/run/plan.h"
+#include "tarnel/tests/run/machine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tarnel_test
+{
+namespace run_plan_call_test
+{
+
+template <std::size_t Kind> std::shared_ptr<const Processor> kind()
+{
+    return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<Kind>));
+}
+
+std::vector<std::uint32_t> bits_of(const std::vector<float>& values)
+{
+    std::vector<std::uint32_t> out;
+    for (float value : values)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        out.push_back(bits);
+    }
+    return out;
+}
+
+struct InPlaceRow
+{
+    std::string name;
+    HandPipeline root;          // inputs: two two-channel F32 streams; output: one
+    HandPipeline callee;        // inputs: the two streams; output: one
+    std::vector<bool> in_place; // per root stage
+};
+
+Stage segment_call(std::int32_t offset, std::int32_t length, std::vector<StageOperand> args,
+                   std::uint64_t out, std::uint64_t slot)
+{
+    return Stage::Call{constant<std::int32_t>({offset}),
+                       constant<std::int32_t>({length}),
+                       std::move(args),
+                       registers({out}),
+                       {atom(PrimitiveType::f32, Timing::stream, 2)},
+                       {},
+                       PipelineIndex{1},
+                       slot};
+}
+
+// Calls over segments of a register whose earlier value only the Call's register reaches write into that
+// value's buffer; the outputs are those of the pre-filled copies, the pipeline's inputs are left as they
+// were, and the plan leaves the Call alone wherever another view could see the buffer change.
+TEST(CallInPlace, SegmentCallsWriteAsPrefilledCopies)
+{
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    auto adding_callee = [&]
+    {
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({two})
+            .stage(process(kind<11>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(process(kind<22>(), {reg(0), constant<float>({0.5f})}, registers({1}), {two}))
+            .stage(ret({reg(1)}));
+        return callee;
+    };
+    auto passing_callee = [&]
+    {
+        HandPipeline callee;
+        callee.inputs({two, two}).outputs({two}).stage(ret({input(0)}));
+        return callee;
+    };
+    auto root_with = [&](std::vector<Stage> stages)
+    {
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two});
+        for (Stage& stage : stages)
+            root.stage(std::move(stage));
+        return root;
+    };
+    auto add = [&](StageOperand x, StageOperand y, std::uint64_t out) {
+        return process(kind<11>(), {std::move(x), std::move(y)}, registers({out}), {two});
+    };
+    std::vector<InPlaceRow> rows;
+    rows.push_back({"a chain of calls on a sum",
+                    root_with({add(input(0), input(1), 0), segment_call(0, 2, {reg(0), input(1)}, 0, 0),
+                               segment_call(2, 3, {reg(0), input(1)}, 0, 1),
+                               segment_call(5, 3, {reg(0), input(1)}, 0, 2), ret({reg(0)})}),
+                    adding_callee(),
+                    {false, true, true, true, false}});
+    rows.push_back(
+        {"a callee returning its input over the buffer",
+         root_with({add(input(0), input(1), 0), segment_call(1, 4, {reg(0), input(1)}, 0, 0), ret({reg(0)})}),
+         passing_callee(),
+         {false, true, false}});
+    rows.push_back(
+        {"an earlier value read by a later stage",
+         root_with({add(input(0), input(1), 0), add(reg(0), input(0), 1),
+                    segment_call(0, 4, {reg(1), input(1)}, 0, 0), add(reg(0), reg(1), 2), ret({reg(2)})}),
+         adding_callee(),
+         {false, false, true, false, false}});
+    rows.push_back(
+        {"an earlier value copied from a pipeline input",
+         root_with({copy(input(0), 0), segment_call(0, 4, {reg(0), input(1)}, 0, 0), ret({reg(0)})}),
+         adding_callee(),
+         {false, false, false}});
+    rows.push_back(
+        {"an earlier value copied into another register",
+         root_with({add(input(0), input(1), 0), copy(reg(0), 1), segment_call(0, 4, {reg(0), input(1)}, 0, 0),
+                    add(reg(0), reg(1), 2), ret({reg(2)})}),
+         adding_callee(),
+         {false, false, false, false, false}});
+    rows.push_back(
+        {"a pipeline with a branch",
+         root_with({add(input(0), input(1), 0),
+                    process(kind<31>(), {constant<float>({1.0f}), constant<float>({1.0f})}, registers({1}),
+                            {atom(PrimitiveType::bool_, Timing::uniform)}),
+                    branch(reg(1), 3, 3), segment_call(0, 4, {reg(0), input(1)}, 0, 0), ret({reg(0)})}),
+         adding_callee(),
+         {false, false, false, false, false}});
+    std::vector<float> a(16), b(16);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        a[i] = static_cast<float>(i) * 0.75f - 3.0f;
+        b[i] = static_cast<float>(i % 5) + 0.125f;
+    }
+    const std::vector<float> a_before = a, b_before = b;
+    for (InPlaceRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandProgram p;
+        p.add(row.root.build());
+        p.add(row.callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+        ASSERT_EQ(stages.size(), row.in_place.size());
+        for (std::size_t s = 0; s < stages.size(); ++s)
+            EXPECT_EQ(stages[s].call_in_place, row.in_place[s]) << "stage " << s;
+
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            auto view = [](const std::vector<float>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                           io::StreamDataShape::interleaved(2, 8));
+            };
+            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                               io::StreamDataShape::interleaved(2, 8))},
+                                          0, 8);
+            return result.ok() ? std::string("ok") : debug_text(result.error());
+        };
+        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
+        EXPECT_EQ(run(&plan, planned_out), "ok");
+        EXPECT_EQ(run(nullptr, plain_out), "ok");
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+        EXPECT_EQ(a, a_before);
+        EXPECT_EQ(b, b_before);
+    }
+}
+
+struct SegmentRow
+{
+    std::string name;
+    StageOperand offset;
+    StageOperand length;
+    bool fails;
+};
+
+// A Call's constant offset and length, read once by the plan when the Call accepts them: the same output, or
+// the same error with its call stacks and stage index, as without the plan.
+TEST(CallPlan, ConstantSegmentsRunAsInterpreted)
+{
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    const std::vector<SegmentRow> rows = {
+        {"within the frame", constant<std::int32_t>({2}), constant<std::int32_t>({3}), false},
+        {"the whole frame", constant<std::int32_t>({0}), segment_length(), false},
+        {"an empty segment at the end", constant<std::int32_t>({8}), constant<std::int32_t>({0}), false},
+        {"past the frame", constant<std::int32_t>({6}), constant<std::int32_t>({3}), true},
+        {"a negative offset", constant<std::int32_t>({-1}), constant<std::int32_t>({3}), true},
+        {"a negative length", constant<std::int32_t>({1}), constant<std::int32_t>({-3}), true},
+        {"an I64 offset", constant<std::int64_t>({1}), constant<std::int32_t>({3}), true},
+        {"a length of two elements", constant<std::int32_t>({1}), constant<std::int32_t>({3, 4}), true},
+    };
+    std::vector<float> a(16), b(16);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        a[i] = static_cast<float>(i) - 4.5f;
+        b[i] = static_cast<float>(i % 3) * 0.5f;
+    }
+    for (const SegmentRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two});
+        root.stage(process(kind<11>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(Stage::Call{
+                row.offset, row.length, {reg(0), input(1)}, registers({0}), {two}, {}, PipelineIndex{1}, 0})
+            .stage(ret({reg(0)}));
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({two})
+            .stage(process(kind<28>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(ret({reg(0)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            auto view = [](const std::vector<float>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                           io::StreamDataShape::interleaved(2, 8));
+            };
+            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                               io::StreamDataShape::interleaved(2, 8))},
+                                          0, 8);
+            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
+                                  runner.context.current_stage);
+        };
+        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
+        auto planned = run(&plan, planned_out);
+        auto plain = run(nullptr, plain_out);
+        EXPECT_EQ(planned, plain);
+        EXPECT_EQ(plain.first != "ok", row.fails) << plain.first;
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+    }
+}
+
+} // namespace run_plan_call_test
+} // namespace tarnel_test
