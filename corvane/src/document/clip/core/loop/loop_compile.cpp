@@ -123,17 +123,19 @@ build::CompiledCore LoopCore::compile(HirBuilder& builder, build::CoreCompileCon
         f32_stream_ty(), builder.push_expr(tarnel::hir::ToStream{f32_literal(builder, 0.0f)}),
         "loop_no_tail_left");
 
-    LoopBodyInputs inputs{entry,
-                          test,
-                          context.body_dist,
-                          context.trigger_key,
-                          context.instance_key,
-                          instance_tempo(context, *child),
-                          context.call_arguments,
-                          slots,
-                          keys,
-                          cells,
-                          LoopVariables{{}, {}, {}, no_tail_left, accumulators}};
+    LoopBodyInputs inputs{
+        entry,
+        test,
+        context.body_dist,
+        context.trigger_key,
+        context.instance_key,
+        instance_tempo(context, *child),
+        context.call_arguments,
+        slots,
+        keys,
+        cells,
+        LoopVariables{{}, {}, {}, no_tail_left, accumulators},
+        child_key_nodes(builder, builder.body_stmts(), context.instance_key, *child, "loop_child")};
 
     // The previous iteration's voice plays over the whole block from frame 0 until it ends, which leaves
     // the loop without a previous voice.

@@ -81,6 +81,9 @@ private:
     std::vector<ExprId> slot_values(std::vector<Stmt>& list, const std::string& prefix, ExprId selector,
                                     const std::string& arm_prefix, ExprId distance, ExprId position,
                                     ExprId length);
+    // For a child whose head is Zero: the marker whose first frame is "lb_head_head_start", the current tail
+    // tested against 0.0.
+    std::optional<ExprId> zero_head_marker(ExprId head_start) const;
     std::vector<Stmt> allocate(std::uint32_t slot, ExprId new_iter);
     std::vector<Stmt> close_slot(std::uint32_t slot, const char* prefix, ExprId current_iter);
 
@@ -106,6 +109,24 @@ std::vector<ExprId> Pass::slot_values(std::vector<Stmt>& list, const std::string
                             std::vector<ExprId>(values.begin() + 2, values.end()), slot_tys_,
                             prefix + "_acc");
     return values;
+}
+
+std::optional<ExprId> Pass::zero_head_marker(ExprId head_start) const
+{
+    if (!std::holds_alternative<build::HeadDuration::Zero>(inputs_.child.head.value))
+        return std::nullopt;
+    const auto* read = builder_.exprs()[head_start.index()].as<tarnel::hir::Var>();
+    if (read == nullptr)
+        return std::nullopt;
+    for (auto stmt = list_.rbegin(); stmt != list_.rend(); ++stmt)
+        if (const auto* let = std::get_if<tarnel::hir::Let>(&stmt->kind);
+            let != nullptr && let->vars.size() == 1 && let->vars[0] == read->var)
+        {
+            if (const auto* first = builder_.exprs()[let->value.index()].as<tarnel::hir::FindFirst>())
+                return first->source;
+            return std::nullopt;
+        }
+    return std::nullopt;
 }
 
 std::vector<Stmt> Pass::allocate(std::uint32_t slot, ExprId new_iter)
@@ -226,13 +247,18 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                                  inputs_.tempo, inputs_.child, inputs_.available, "lb_head");
 
     // 13-14: where the current tail starts, and whether the current iteration is one without length.
-    const ExprId tail_marker =
-        bind(bool_stream_ty(), "lb_tail_tail_marker",
-             element_wise<tarnel::ops::LessOrEqual>(builder_, PrimitiveType::f32, Timing::stream,
-                                                    {cur_tail, f32_literal(builder_, 0.0f)}));
-    const ExprId tail_start =
-        index("lb_tail_tail_start",
-              builder_.push_expr(tarnel::hir::FindFirst{tail_marker, bool_literal(builder_, true)}));
+    // A child without a head starts the next iteration's head where the current tail starts: the head's
+    // marker is the same test of the same tail, so the tail's names refer to it rather than test it again.
+    const std::optional<ExprId> same_marker = zero_head_marker(head_start);
+    const ExprId tail_marker = bind(
+        bool_stream_ty(), "lb_tail_tail_marker",
+        same_marker ? *same_marker
+                    : element_wise<tarnel::ops::LessOrEqual>(builder_, PrimitiveType::f32, Timing::stream,
+                                                             {cur_tail, f32_literal(builder_, 0.0f)}));
+    const ExprId tail_start = index(
+        "lb_tail_tail_start",
+        same_marker ? head_start
+                    : builder_.push_expr(tarnel::hir::FindFirst{tail_marker, bool_literal(builder_, true)}));
     const ExprId head_fired = flag("lb_head_fired", less(head_start, seg_len));
     const ExprId tail_fired = flag("lb_tail_fired", less(tail_start, seg_len));
     const ExprId shifted = flag("lb_shifted", builder_.push_expr(tarnel::hir::Var{vars.shifted}));
@@ -267,19 +293,29 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                 return veto;
                             }()));
 
-    // 19-20: the loop's tail is out of reach until the frame from which its end is known.
-    const ExprId vetoed_after = load("lb_vetoed_after", cells.vetoed, bool_ty());
-    const ExprId earlier_known = index("lb_earlier_known_from", if_value(vetoed_after, pos, seg_len));
-    const ExprId known_from = index("lb_tail_known_from", if_value(should_veto, head_start, earlier_known));
-    const ExprId last_tail =
-        bind(f32_stream_ty(), "lb_last_tail", if_value(has_current, cur_tail, vars.no_tail_left));
-    const tarnel::ops::SpliceAt splice{PrimitiveType::f32, std::nullopt, Timing::stream, Timing::stream,
-                                       false};
-    const ExprId pass_tail = bind(
-        f32_stream_ty(), "lb_pass_tail",
-        builder_.push_expr(tarnel::hir::Apply{
-            {f32_literal(builder_, f32_max), last_tail, known_from}, tarnel::ops::Operator(splice), {}}));
-    list_.push_back(Stmt(tarnel::hir::Assign{vars.tail, pass_tail}));
+    // 19-20: the loop's tail is out of reach until the frame from which its end is known. A pass that shifts
+    // is followed by another, which assigns the tail again, so only the block's last pass works it out.
+    const auto pass_tail = [&]
+    {
+        std::vector<Stmt> last;
+        const auto bind_in_last = [&](const Ty& ty, const char* name, ExprId value)
+        { return builder_.let_named_str(last, ty, name, value); };
+        const ExprId vetoed_after = bind_load(builder_, last, cells.vetoed, bool_ty(), "lb_vetoed_after");
+        const ExprId earlier_known =
+            bind_in_last(i32_ty(), "lb_earlier_known_from", if_value(vetoed_after, pos, seg_len));
+        const ExprId known_from =
+            bind_in_last(i32_ty(), "lb_tail_known_from", if_value(should_veto, head_start, earlier_known));
+        const ExprId last_tail =
+            bind_in_last(f32_stream_ty(), "lb_last_tail", if_value(has_current, cur_tail, vars.no_tail_left));
+        const tarnel::ops::SpliceAt splice{PrimitiveType::f32, std::nullopt, Timing::stream, Timing::stream,
+                                           false};
+        const ExprId tail = bind_in_last(
+            f32_stream_ty(), "lb_pass_tail",
+            builder_.push_expr(tarnel::hir::Apply{
+                {f32_literal(builder_, f32_max), last_tail, known_from}, tarnel::ops::Operator(splice), {}}));
+        last.push_back(Stmt(tarnel::hir::Assign{vars.tail, tail}));
+        return last;
+    };
 
     // 21-24: prestart the next iteration in its slot, and play it up to the current tail's start.
     const ExprId prestart_len =
@@ -312,38 +348,38 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
     const ExprId no_next_at_shift = flag("lb_no_next_at_shift", equal(next_post, -1));
     const ExprId has_next_at_shift = flag("lb_has_next_at_shift", not_of(builder_, no_next_at_shift));
     const ExprId should_shift = flag("lb_should_shift", all({tail_fired, has_current, has_next_at_shift}));
-    list_.push_back(if_then(
-        builder_, should_shift,
-        [&]
-        {
-            std::vector<Stmt> shift;
-            shift.push_back(slot_switch(close_selector, [&](std::uint32_t slot)
-                                        { return close_slot(slot, "close_promote_s", current_iter); }));
-            // The voice demoted by an earlier shift of this block is never called again: it ends here.
-            const ExprId demoted = bind_load(builder_, shift, cells.prev_slot, i32_ty(), "lb_prev_at_shift");
-            shift.push_back(slot_switch(demoted, [&](std::uint32_t slot)
-                                        { return close_slot(slot, "close_demoted_s", current_iter); }));
-            shift.push_back(
-                slot_switch(current_slot,
-                            [&](std::uint32_t slot)
-                            {
-                                std::vector<Stmt> arm;
-                                const std::string prefix = "demote_s" + std::to_string(slot);
-                                const ExprId started = slot_is_started(builder_, arm, inputs_, slot, prefix);
-                                const ExprId previous = builder_.let_named(
-                                    arm, i32_ty(), prefix + "_prev",
-                                    if_value(started, i32_literal(builder_, static_cast<std::int32_t>(slot)),
-                                             i32_literal(builder_, -1)));
-                                arm.push_back(store(cells.prev_slot, previous));
-                                return arm;
-                            }));
-            shift.push_back(store(cells.current_iter, new_iter));
-            shift.push_back(store(cells.current_slot, next_post));
-            shift.push_back(write(cells.next_slot, -1));
-            shift.push_back(store(cells.last_started_iter, new_iter));
-            shift.push_back(store(cells.pos, tail_start));
-            return shift;
-        }()));
+    const auto shift_stmts = [&]
+    {
+        std::vector<Stmt> shift;
+        shift.push_back(slot_switch(close_selector, [&](std::uint32_t slot)
+                                    { return close_slot(slot, "close_promote_s", current_iter); }));
+        // The voice demoted by an earlier shift of this block is never called again: it ends here.
+        const ExprId demoted = bind_load(builder_, shift, cells.prev_slot, i32_ty(), "lb_prev_at_shift");
+        shift.push_back(slot_switch(demoted, [&](std::uint32_t slot)
+                                    { return close_slot(slot, "close_demoted_s", current_iter); }));
+        shift.push_back(
+            slot_switch(current_slot,
+                        [&](std::uint32_t slot)
+                        {
+                            std::vector<Stmt> arm;
+                            const std::string prefix = "demote_s" + std::to_string(slot);
+                            const ExprId started = slot_is_started(builder_, arm, inputs_, slot, prefix);
+                            const ExprId previous = builder_.let_named(
+                                arm, i32_ty(), prefix + "_prev",
+                                if_value(started, i32_literal(builder_, static_cast<std::int32_t>(slot)),
+                                         i32_literal(builder_, -1)));
+                            arm.push_back(store(cells.prev_slot, previous));
+                            return arm;
+                        }));
+        shift.push_back(store(cells.current_iter, new_iter));
+        shift.push_back(store(cells.current_slot, next_post));
+        shift.push_back(write(cells.next_slot, -1));
+        shift.push_back(store(cells.last_started_iter, new_iter));
+        shift.push_back(store(cells.pos, tail_start));
+        return shift;
+    };
+    list_.push_back(Stmt(tarnel::hir::Eval{builder_.push_expr(
+        tarnel::hir::If{HirBlock{shift_stmts(), {}}, HirBlock{pass_tail(), {}}, should_shift})}));
     list_.push_back(Stmt(tarnel::hir::Assign{vars.keep_going, should_shift}));
     list_.push_back(Stmt(tarnel::hir::Assign{vars.shifted, should_shift}));
     return std::move(list_);
