@@ -9,7 +9,7 @@
 set(VESSIK_ONLY "" CACHE STRING "Regex of source paths to build; empty builds everything")
 set(VESSIK_ONLY_FILE "" CACHE FILEPATH "File listing the source paths to build; empty builds everything")
 set(VESSIK_TEST_SHARDS 8 CACHE STRING "CTest entries per test executable, each running its share of the tests")
-set(VESSIK_UNITY_BATCH 0 CACHE STRING "Test and benchmark files compiled together per translation unit; 0 compiles each alone")
+set(VESSIK_UNITY_BATCH 0 CACHE STRING "Files of a folder compiled together per translation unit; 0 compiles each alone")
 
 set(vessik_only "${VESSIK_ONLY}")
 if(VESSIK_ONLY_FILE)
@@ -50,6 +50,7 @@ function(vessik_library name)
     if(sources)
         add_library(${name} STATIC ${sources})
         set(scope PUBLIC)
+        vessik_unity(${name} EVERY_FILE)
     else()
         add_library(${name} INTERFACE)
         set(scope INTERFACE)
@@ -108,20 +109,23 @@ function(vessik_add_test_shards target)
     endforeach()
 endfunction()
 
-# Test and benchmark files are compiled a few at a time in one translation unit (a unity build): most of a
-# test file's compile time goes to the headers it shares with its neighbours. Files are grouped within their
-# folder, so adding a file regroups only its own folder. Each such file names its local namespace after its
+# Library, test and benchmark files are compiled a few at a time in one translation unit (a unity build): most
+# of a file's compile time goes to the headers it shares with its neighbours. Files are grouped within their
+# folder, so adding a file regroups only its own folder. A library file's local helpers keep internal linkage
+# and need names unique in their folder; each test and benchmark file names its local namespace after its
 # path, so that files compiled together do not clash (scripts/name-local-namespaces gives them that name).
+# EVERY_FILE (a library) takes every source; otherwise only the *_test.cpp and *_bench.cpp files.
 function(vessik_unity target)
+    cmake_parse_arguments(ARG "EVERY_FILE" "" "" ${ARGN})
     if(NOT VESSIK_UNITY_BATCH GREATER 0)
         return()
     endif()
     get_target_property(sources ${target} SOURCES)
     # A folder of n files becomes ceil(n / batch) groups of nearly equal size.
     foreach(source ${sources})
-        # Shared fixtures and fakes keep their own translation units: their local helpers serve the
+        # Test fixtures and fakes keep their own translation units: their local helpers serve the
         # definitions that follow them.
-        if(NOT source MATCHES "_(test|bench)\\.cpp$")
+        if(NOT ARG_EVERY_FILE AND NOT source MATCHES "_(test|bench)\\.cpp$")
             set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             continue()
         endif()

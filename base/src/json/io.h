@@ -17,6 +17,14 @@ template <class T> Result<T> read_text(std::string_view text)
     return value;
 }
 
+// One value where the reader goes on past it (a member of a larger value), through codec C.
+template <class T, class C = Codec<T>> Result<T> read_value(Reader& reader)
+{
+    T value{};
+    BASE_JSON_TRY(C::read(reader, value));
+    return value;
+}
+
 // `flavour`: Flavour::document for document.json, Flavour::direct for the top of a request.
 template <class T> Result<T> read_tree(const Value& tree, Flavour flavour)
 {

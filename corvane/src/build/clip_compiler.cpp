@@ -4,6 +4,7 @@
 #include "corvane/src/build/clip_compiler.h"
 
 #include "base/src/stop.h"
+#include "corvane/src/build/map_lookup.h"
 #include "corvane/src/build/mixer_compile.h"
 #include "corvane/src/build/modulators.h"
 #include "corvane/src/build/naming.h"
@@ -34,14 +35,6 @@ using tarnel::data_type::Scalar;
 using namespace nodes;
 
 constexpr std::string_view no_entry = "no entry found for key";
-
-template <class Map, class Key> const typename Map::mapped_type& at(const Map& map, const Key& key)
-{
-    auto found = map.find(key);
-    if (found == map.end())
-        base::fatal_stop(no_entry);
-    return found->second;
-}
 
 // The clip's value maps, or the tempo context's values for the tempo; depths through mapping_depth.
 class ClipSources final : public BindingSources

@@ -6,6 +6,7 @@
 #include "base/src/stop.h"
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/input_binding.h"
+#include "corvane/src/build/map_lookup.h"
 #include "corvane/src/build/modulators.h"
 #include "corvane/src/build/naming.h"
 #include "corvane/src/build/node_ops.h"
@@ -30,16 +31,6 @@ using document::ValueKind;
 using document::clip::modulation::ModulationMapping;
 using document::clip::modulation::ModulationSource;
 using namespace nodes;
-
-const Ty f32s = stream_ty(PrimitiveType::f32);
-
-template <class Map, class Key> const typename Map::mapped_type& at(const Map& map, const Key& key)
-{
-    auto found = map.find(key);
-    if (found == map.end())
-        base::fatal_stop("no entry found for key");
-    return found->second;
-}
 
 } // namespace
 

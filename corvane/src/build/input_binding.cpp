@@ -23,7 +23,6 @@ using document::ValueKind;
 using document::clip::modulation::ModulationSource;
 using namespace nodes;
 
-const Ty f32s = stream_ty(PrimitiveType::f32);
 const Ty i32s = stream_ty(PrimitiveType::i32);
 
 document::DocumentIssue dangling(const document::Source& source)

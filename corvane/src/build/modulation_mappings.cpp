@@ -26,9 +26,7 @@ using document::clip::modulation::ModulationSource;
 using tarnel::data_type::Scalar;
 using namespace nodes;
 
-const Ty f32s = stream_ty(PrimitiveType::f32);
-
-base::Result<ExprId, DocumentIssue> dangling(const Source& source)
+base::Result<ExprId, DocumentIssue> fail_dangling(const Source& source)
 {
     return base::fail(DocumentIssue{DocumentIssue::DanglingSource{source}});
 }
@@ -52,7 +50,7 @@ base::Result<ExprId, DocumentIssue> modulation_term(ClipCompileContext& context,
 {
     auto found = context.modulation_values.find(modulation.source);
     if (found == context.modulation_values.end())
-        return dangling(modulation.source);
+        return fail_dangling(modulation.source);
     const std::optional<ExprId> scale = device_param_depth(context, device, key, target, modulation);
     if (!scale)
         return found->second;
@@ -116,7 +114,7 @@ parameter_value(ClipCompileContext& context, const Device& device, const documen
         const Source& base = *entry->second.base;
         auto found = context.base_values.find(base);
         if (found == context.base_values.end())
-            return dangling(base);
+            return fail_dangling(base);
         const std::optional<document::ValueKind> kind = base.value_kind(context.clip);
         base::check(kind.has_value(), "a base the source expressions resolved is a source the clip holds");
         ExprId base_value = found->second;

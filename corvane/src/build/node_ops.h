@@ -24,6 +24,8 @@ inline Ty stream_ty(PrimitiveType element)
 {
     return Ty::scalar(element, Timing::stream);
 }
+// The type most builders' values have.
+inline const Ty f32s = stream_ty(PrimitiveType::f32);
 inline Ty uniform_ty(PrimitiveType element)
 {
     return Ty::scalar(element, Timing::uniform);

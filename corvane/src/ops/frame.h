@@ -12,9 +12,14 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace corvane::ops
 {
+
+// The kind field of a note event.
+inline constexpr std::int32_t note_off = 0;
+inline constexpr std::int32_t note_on = 1;
 
 // Audio thread. Entry of a stateful process function: the stage's state as S, whose `state_type` is the
 // identity its signature declares. No state and a state of another type stop with the kind's texts.

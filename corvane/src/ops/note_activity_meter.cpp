@@ -26,9 +26,6 @@ constexpr std::size_t kind_lane = 0;
 constexpr std::size_t pitch_lane = 2;
 constexpr std::size_t velocity_lane = 3;
 
-constexpr std::int32_t note_off = 0;
-constexpr std::int32_t note_on = 1;
-
 } // namespace
 
 const tarnel::run::StateTypeId NoteActivityState::state_type =

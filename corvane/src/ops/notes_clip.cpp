@@ -28,8 +28,6 @@ using tarnel::data_type::Scalar;
 using tarnel::ops::ClipNote;
 
 constexpr float far_tail = std::numeric_limits<float>::max();
-constexpr std::int32_t note_on = 1;
-constexpr std::int32_t note_off = 0;
 
 const processors::Notes& notes_params_of(const tarnel::run::Processor& processor) noexcept
 {

@@ -39,8 +39,6 @@ constexpr std::size_t q_input = 10;
 constexpr std::size_t amount_input = 11;
 constexpr std::size_t filter_attack_input = 12;
 
-constexpr std::int32_t note_on = 1;
-
 // A parameter as the voices read it: one value, or one per frame in adjacent elements.
 Control control_of(const Piecewise<float>& parameter) noexcept
 {

@@ -25,7 +25,7 @@ using ops::OperatorKind;
 using Produced = base::Result<std::optional<std::uint64_t>, InstructionError>;
 
 constexpr std::uint64_t unresolved_slot = std::numeric_limits<std::uint64_t>::max();
-constexpr std::size_t max_channels = std::numeric_limits<std::uint16_t>::max();
+constexpr std::size_t max_channel_count = std::numeric_limits<std::uint16_t>::max();
 
 bool is_unit_value(const MirFunction& function, ValueId id)
 {
@@ -516,14 +516,14 @@ StageOperand compile_constant(FunctionCompiler& compiler, data_type::ElementVec 
         return StageOperand::Constant{std::move(values)};
     if (std::optional<data_type::Scalar> common = values.is_uniform())
     {
-        base::check(values.size() <= max_channels, messages::stream_constant_too_wide);
+        base::check(values.size() <= max_channel_count, messages::stream_constant_too_wide);
         return StageOperand::SplatConstant{*common, static_cast<std::uint16_t>(values.size())};
     }
     std::vector<program::StreamConstantEntry>& rows = compiler.stream_constants;
     for (std::uint64_t row = 0; row < rows.size(); ++row)
         if (rows[row].values.eq(values))
             return StageOperand::StreamConstant{row};
-    base::check(values.size() <= max_channels, messages::stream_broadcast_too_wide);
+    base::check(values.size() <= max_channel_count, messages::stream_broadcast_too_wide);
     std::uint64_t frames = compiler.context.engine.max_block_size;
     ElementVec repeated = values.repeated(frames);
     std::uint64_t channels = values.size();

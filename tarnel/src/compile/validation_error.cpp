@@ -2,6 +2,7 @@
 
 #include "tarnel/src/compile/validation_error.h"
 
+#include "base/src/overloaded.h"
 #include "tarnel/src/run/error.h"
 
 #include <array>
@@ -13,11 +14,7 @@ namespace tarnel::compile
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 template <class Id> std::string id_text(Id id)
 {

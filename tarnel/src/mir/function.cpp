@@ -3,6 +3,7 @@
 
 #include "tarnel/src/mir/function.h"
 
+#include "base/src/overloaded.h"
 #include "base/src/stop.h"
 #include "tarnel/src/mir/messages.h"
 
@@ -15,10 +16,7 @@ namespace
 
 constexpr std::size_t max_memory_channels = std::numeric_limits<std::uint16_t>::max();
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 void append_operands(std::vector<const Operand*>& out, const std::vector<Operand>& operands)
 {

@@ -1,6 +1,7 @@
 // The text dump of a MIR function. Build thread only.
 
 #include "tarnel/src/mir/print.h"
+#include "base/src/overloaded.h"
 
 #include <iomanip>
 #include <sstream>
@@ -10,10 +11,7 @@ namespace tarnel::mir
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 std::string_view timing_text(Timing timing)
 {

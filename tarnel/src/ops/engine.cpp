@@ -41,11 +41,6 @@ AtomType playhead()
     return AtomType{PrimitiveType::f32, Width(2), Timing::uniform};
 }
 
-InputPortType bare(PortType port)
-{
-    return InputPortType{std::move(port), std::nullopt, std::nullopt};
-}
-
 // Input 0 is audio, the others F32 streams but for the one F64 position input of the LFO-driven kinds.
 struct DeviceShape
 {

@@ -101,4 +101,10 @@ struct InputPortType
     friend bool operator==(const InputPortType&, const InputPortType&) = default;
 };
 
+// An input that has neither an identity nor an absorber.
+inline InputPortType bare(PortType port)
+{
+    return InputPortType{std::move(port), std::nullopt, std::nullopt};
+}
+
 } // namespace tarnel::ops

@@ -13,11 +13,6 @@ namespace
 using data_type::PrimitiveType;
 using data_type::Timing;
 
-InputPortType bare(PortType port)
-{
-    return InputPortType{std::move(port), std::nullopt, std::nullopt};
-}
-
 // Index checks against width or 1 and against a u64 payload count share this form.
 bool below(std::uint64_t index, Width width) noexcept
 {

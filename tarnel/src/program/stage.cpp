@@ -2,6 +2,7 @@
 // parameter check and the validator. Compiling thread.
 
 #include "tarnel/src/program/stage.h"
+#include "base/src/overloaded.h"
 
 #include <array>
 
@@ -10,11 +11,7 @@ namespace tarnel::program
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 void append_all(std::vector<const StageOperand*>& out, const std::vector<StageOperand>& operands)
 {

@@ -3,6 +3,7 @@
 
 #include "tarnel/src/run/error.h"
 
+#include "base/src/overloaded.h"
 #include "base/src/stop.h"
 
 #include <array>
@@ -65,11 +66,7 @@ std::string direction_text(PortDirection direction)
     return std::string(data_type::text(direction));
 }
 
-template <class... Ts> struct Overloaded : Ts...
-{
-    using Ts::operator()...;
-};
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+using base::Overloaded;
 
 } // namespace
 

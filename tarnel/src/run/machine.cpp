@@ -5,6 +5,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine_messages.h"
 #include "tarnel/src/run/plan.h"
 
@@ -23,12 +24,6 @@ namespace mm = machine_messages;
 using program::Pipeline;
 using program::Program;
 using program::Stage;
-
-void check_index(std::size_t index, std::size_t length) noexcept
-{
-    if (index >= length) [[unlikely]]
-        base::fatal_stopf(program::messages::index_out_of_bounds, length, index);
-}
 
 // The state whose slots a frame's stages use: its call link's nested state, or the root state.
 RunState& state_store(Frame& frame, RunState& root_state) noexcept

@@ -3,6 +3,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
 #include "tarnel/src/run/processor.h"
@@ -16,12 +17,6 @@ namespace
 
 namespace mm = machine_messages;
 using data_type::PrimitiveType;
-
-void check_index(std::size_t index, std::size_t length) noexcept
-{
-    if (index >= length) [[unlikely]]
-        base::fatal_stopf(program::messages::index_out_of_bounds, length, index);
-}
 
 std::size_t stream_frames(const io::DataRef& view) noexcept
 {

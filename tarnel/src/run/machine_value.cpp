@@ -4,6 +4,7 @@
 #include "base/src/stop.h"
 #include "tarnel/src/data_type/conversion.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
 
@@ -18,12 +19,6 @@ namespace
 namespace mm = machine_messages;
 using data_type::PrimitiveType;
 using program::Stage;
-
-void check_index(std::size_t index, std::size_t length) noexcept
-{
-    if (index >= length) [[unlikely]]
-        base::fatal_stopf(program::messages::index_out_of_bounds, length, index);
-}
 
 // Audio thread.
 void write_register(Frame& frame, std::size_t reg, const io::DataRef& value, std::size_t stage) noexcept

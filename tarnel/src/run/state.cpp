@@ -5,6 +5,7 @@
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/processor.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ namespace tarnel::run
 {
 namespace
 {
-
-void check_index(std::size_t index, std::size_t length) noexcept
-{
-    if (index >= length) [[unlikely]]
-        base::fatal_stopf(program::messages::index_out_of_bounds, length, index);
-}
 
 // Overwrites `memory` with `initial` without reallocating: a memory keeps its element type and length.
 void copy_in_place(data_type::ElementVec& memory, const data_type::ElementVec& initial) noexcept

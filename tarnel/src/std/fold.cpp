@@ -34,13 +34,6 @@ std::size_t channels_of(const ops::Width& width) noexcept
     return width.value_or(1);
 }
 
-Folded single(ElementVec constant)
-{
-    std::vector<ElementVec> list;
-    list.push_back(std::move(constant));
-    return list;
-}
-
 // The n-element result of element type Out, channel i being channel(i).
 template <class Out, class F> ElementVec per_channel(std::size_t n, F channel)
 {
@@ -71,11 +64,11 @@ Folded fold_element_wise(PrimitiveType type, Operands operands, std::size_t n,
                     return std::nullopt;
                 auto result = compute(*collected, n);
                 if constexpr (std::is_same_v<decltype(result), ElementVec>)
-                    return single(std::move(result));
+                    return folded_single(std::move(result));
                 else if (!result)
                     return std::nullopt;
                 else
-                    return single(std::move(*result));
+                    return folded_single(std::move(*result));
             }
         });
 }

@@ -28,6 +28,14 @@ using Operands = std::vector<data_type::ElementVec>;
 // None declines the fold; otherwise one vector per output (every folding kind gives exactly one).
 using Folded = std::optional<std::vector<data_type::ElementVec>>;
 
+// A fold's one result.
+inline Folded folded_single(data_type::ElementVec constant)
+{
+    std::vector<data_type::ElementVec> list;
+    list.push_back(std::move(constant));
+    return list;
+}
+
 // Operands of one element type, each holding 1 or n elements, taken over whole: no element is copied.
 template <class T> class Collected
 {

@@ -22,13 +22,6 @@ using data_type::ElementVec;
 using data_type::PrimitiveType;
 using data_type::Scalar;
 
-Folded single(ElementVec constant)
-{
-    std::vector<ElementVec> list;
-    list.push_back(std::move(constant));
-    return list;
-}
-
 // The Latch's two operands hold the same values: integers and Bool exactly, floats numerically (a NaN
 // matches nothing, ±0.0 match), Unit by count.
 bool same_latch_values(const ElementVec& value, const ElementVec& initial) noexcept
@@ -90,7 +83,7 @@ Folded try_fold(const ops::Merge&, Operands operands)
     std::optional<ElementVec> joined = ElementVec::concat(operands);
     if (!joined)
         return std::nullopt;
-    return single(std::move(*joined));
+    return folded_single(std::move(*joined));
 }
 
 // A one-value operand is the value of every channel; a longer one must have the declared input width, and
@@ -107,7 +100,7 @@ Folded try_fold(const ops::Channel& payload, Operands operands)
         value = operand.scalar_at(payload.index);
     if (!value)
         return std::nullopt;
-    return single(ElementVec::from_scalar(*value));
+    return folded_single(ElementVec::from_scalar(*value));
 }
 
 // Operands: the value before the splice, the value from the splice on, the I32 splice frame.
@@ -131,7 +124,7 @@ Folded try_fold(const ops::SpliceAt& payload, Operands operands)
     std::optional<ElementVec> joined = ElementVec::concat(channels);
     if (!joined)
         return std::nullopt;
-    return single(std::move(*joined));
+    return folded_single(std::move(*joined));
 }
 
 // The operand comes back unchanged. A stream-timed Latch shows its initial value before it first latches,
@@ -147,7 +140,7 @@ Folded try_fold(const ops::Latch& payload, Operands operands)
         return std::nullopt;
     if (operands[0].size() != payload.width.value_or(1))
         return std::nullopt;
-    return single(std::move(operands[0]));
+    return folded_single(std::move(operands[0]));
 }
 
 // One I64 value per input, mixed into the seed's hash in operand order.
@@ -162,14 +155,14 @@ Folded try_fold(const ops::HashFloatUniform& payload, Operands operands)
             return std::nullopt;
         h = SplitMix64::mix(h ^ std::bit_cast<std::uint64_t>(operand.elements<std::int64_t>()[0]));
     }
-    return single(ElementVec::from_elements({hash_to_uniform(h, payload.low, payload.high)}));
+    return folded_single(ElementVec::from_elements({hash_to_uniform(h, payload.low, payload.high)}));
 }
 
 Folded db_to_amp_try_fold(const ops::Operator&, Operands operands)
 {
     if (operands.size() != 1 || operands[0].element_type() != PrimitiveType::f32 || operands[0].size() != 1)
         return std::nullopt;
-    return single(ElementVec::from_elements({db_to_amp(operands[0].elements<float>()[0])}));
+    return folded_single(ElementVec::from_elements({db_to_amp(operands[0].elements<float>()[0])}));
 }
 
 float db_to_amp(float decibels) noexcept

@@ -13,7 +13,7 @@ namespace
 namespace format = wobrix::io::format;
 namespace pool = wobrix::io::stream::pool;
 
-struct MessageOf
+struct FailureMessage
 {
     std::string operator()(const AssetScanFailure::Missing&) const { return "The file is missing"; }
     std::string operator()(const AssetScanFailure::Unopenable& f) const
@@ -60,7 +60,7 @@ std::optional<AssetShapeMismatch> shape_mismatch(const format::FormatReader& rea
 
 std::string AssetScanFailure::message() const
 {
-    return std::visit(MessageOf{}, value);
+    return std::visit(FailureMessage{}, value);
 }
 
 AssetScan asset_scan_file(const asset::AssetRegistry& registry, AssetId id, const ProjectFiles& files,

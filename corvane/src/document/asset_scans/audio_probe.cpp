@@ -15,7 +15,7 @@ namespace
 
 namespace format = wobrix::io::format;
 
-struct MessageOf
+struct ReadErrorMessage
 {
     std::string operator()(const AudioReadError::Unreadable& e) const
     {
@@ -75,7 +75,7 @@ asset::SampleFormat to_asset_format(format::SampleFormat f)
 
 std::string AudioReadError::message() const
 {
-    return std::visit(MessageOf{}, value);
+    return std::visit(ReadErrorMessage{}, value);
 }
 
 base::Result<asset::AudioAssetMeta, AudioReadError> probe_audio_asset(const std::string& path,

@@ -20,11 +20,6 @@ base::Result<records::ClipV14> read_clip_v14(std::string_view text)
     return base::json::read_text<records::ClipV14>(text);
 }
 
-base::Result<void, tree::ClipTreeCheckError> check_tree_v7(const records::ClipTreeV7& tree)
-{
-    return check_folder_tree(tree.entries);
-}
-
 base::Result<CurrentFiles, DocumentLoadError> read_current_files(const BundleFileReader& reader, bool check)
 {
     FolderFileReaders<records::ClipV14, records::ClipTreeV7, std::map<AssetId, records::AssetEntryV9>>

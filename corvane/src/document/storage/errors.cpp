@@ -1,6 +1,7 @@
 // The texts of the load and save errors. Any thread; no state.
 
 #include "corvane/src/document/storage/errors.h"
+#include "base/src/overloaded.h"
 
 #include <type_traits>
 
@@ -10,11 +11,7 @@ namespace corvane::document::storage
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 std::string clip_text(const ClipId& clip)
 {

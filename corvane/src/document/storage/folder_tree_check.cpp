@@ -39,4 +39,9 @@ collect_folder_tree_ids(const std::vector<records::ClipTreeEntryV7>& entries, st
     return {};
 }
 
+base::Result<void, tree::ClipTreeCheckError> check_tree_v7(const records::ClipTreeV7& tree)
+{
+    return check_folder_tree(tree.entries);
+}
+
 } // namespace corvane::document::storage

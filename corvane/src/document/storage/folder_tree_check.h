@@ -14,7 +14,8 @@ namespace corvane::document::storage
 namespace records
 {
 struct ClipTreeEntryV7;
-}
+struct ClipTreeV7;
+} // namespace records
 
 // The first identifier met a second time, depth first (a folder before its entries, its entries before its
 // next sibling). Clips and folders are counted apart, so a clip and a folder may share an identifier.
@@ -24,5 +25,7 @@ check_folder_tree(const std::vector<records::ClipTreeEntryV7>& entries);
 base::Result<void, tree::ClipTreeCheckError>
 collect_folder_tree_ids(const std::vector<records::ClipTreeEntryV7>& entries, std::set<ClipId>& clips,
                         std::set<FolderId>& folders);
+// check_folder_tree over a stored tree's entries, in the form the folder readers take.
+base::Result<void, tree::ClipTreeCheckError> check_tree_v7(const records::ClipTreeV7& tree);
 
 } // namespace corvane::document::storage

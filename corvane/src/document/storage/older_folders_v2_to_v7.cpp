@@ -23,11 +23,6 @@ base::Result<void, tree::ClipTreeCheckError> check_flat_tree(const records::Clip
     return {};
 }
 
-base::Result<void, tree::ClipTreeCheckError> check_tree_v7(const records::ClipTreeV7& tree)
-{
-    return check_folder_tree(tree.entries);
-}
-
 template <class Document, class Clip>
 base::Result<records::StoredDocument, DocumentLoadError> read_flat_folder(const BundleFileReader& reader,
                                                                           records::DocumentMetaV2 meta)

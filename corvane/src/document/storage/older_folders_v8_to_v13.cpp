@@ -11,11 +11,6 @@ namespace corvane::document::storage
 namespace
 {
 
-base::Result<void, tree::ClipTreeCheckError> check_tree_v7(const records::ClipTreeV7& tree)
-{
-    return check_folder_tree(tree.entries);
-}
-
 template <class Document, class Clip, class Assets, class Meta>
 base::Result<records::StoredDocument, DocumentLoadError>
 read_tree_folder(const BundleFileReader& reader, Meta meta,

@@ -2,6 +2,7 @@
 
 #include "tarnel/src/hir/lower/control.h"
 
+#include "base/src/overloaded.h"
 #include "tarnel/src/hir/lower/function.h"
 #include "tarnel/src/hir/lower/operand.h"
 
@@ -12,10 +13,7 @@ namespace tarnel::hir::lower
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 class AssignedVariables
 {

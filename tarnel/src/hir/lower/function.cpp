@@ -2,6 +2,7 @@
 
 #include "tarnel/src/hir/lower/function.h"
 
+#include "base/src/overloaded.h"
 #include "base/src/stop.h"
 #include "tarnel/src/hir/lower/control.h"
 #include "tarnel/src/hir/lower/expr.h"
@@ -14,10 +15,7 @@ namespace tarnel::hir::lower
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 std::vector<mir::PortType> output_types(const std::vector<Ty>& outputs)
 {

@@ -2,6 +2,7 @@
 
 #include "tarnel/src/hir/lower/operand.h"
 
+#include "base/src/overloaded.h"
 #include "base/src/stop.h"
 #include "tarnel/src/hir/lower/expr.h"
 #include "tarnel/src/hir/lower/messages.h"
@@ -11,10 +12,7 @@ namespace tarnel::hir::lower
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 Timing checked_value_timing(Timing timing)
 {

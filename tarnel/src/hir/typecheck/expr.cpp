@@ -2,6 +2,7 @@
 
 #include "tarnel/src/hir/typecheck/rules.h"
 
+#include "base/src/overloaded.h"
 #include "base/src/stop.h"
 
 namespace tarnel::hir::typecheck
@@ -12,10 +13,7 @@ namespace
 using Types = std::vector<Ty>;
 using Role = OperandRole::Kind;
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 template <class K>
 constexpr bool yields_atom_v =

@@ -1,5 +1,6 @@
 // Checking of functions, blocks and statements. Build thread only.
 
+#include "base/src/overloaded.h"
 #include "tarnel/src/hir/typecheck/rules.h"
 
 namespace tarnel::hir::typecheck
@@ -7,10 +8,7 @@ namespace tarnel::hir::typecheck
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 // A parameter variable's type, after its existence, event fields and validity.
 Checked<Ty> checked_param_type(const HirFunction& function, VarId param)

@@ -1,6 +1,7 @@
 // Checking of operand and place positions: the simple expressions the lowering turns into operands
 // without temporaries, and the Var/Project chains that stand for tuple values. Build thread only.
 
+#include "base/src/overloaded.h"
 #include "tarnel/src/hir/typecheck/rules.h"
 
 namespace tarnel::hir::typecheck
@@ -8,10 +9,7 @@ namespace tarnel::hir::typecheck
 namespace
 {
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
+using base::Overloaded;
 
 } // namespace
 

@@ -17,7 +17,7 @@ namespace wobrix::io::format
 namespace
 {
 
-constexpr std::string_view log_target = "wobrix::io::format::reader";
+constexpr std::string_view reader_log_target = "wobrix::io::format::reader";
 constexpr std::size_t count_chunk_frames = 4096;
 
 DecoderError unusable()
@@ -407,7 +407,7 @@ void FormatReader::report_bad_packet(const DecoderError& error)
     while (due < bad_packets_ && due <= UINT64_MAX / 10)
         due *= 10;
     if (due == bad_packets_)
-        base::log::warn(log_target, messages::bad_packet,
+        base::log::warn(reader_log_target, messages::bad_packet,
                         {{"error", error.message}, {"count", bad_packets_}});
 }
 

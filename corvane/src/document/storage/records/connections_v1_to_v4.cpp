@@ -16,13 +16,6 @@ template struct OutOfLineCodec<ConnectionsV4>;
 
 namespace
 {
-template <class T, class C> base::Result<T> read_from_text(base::json::Reader& reader)
-{
-    T out{};
-    BASE_JSON_TRY(C::read(reader, out));
-    return out;
-}
-
 template <class T, class C> base::Result<T> read_from_value(const base::json::Value& value)
 {
     base::json::ValueSource source(value, base::json::Flavour::document);
@@ -39,12 +32,12 @@ base::Result<ChannelSourceV1> ChannelSourceV1::deserialize_from_value(const base
 
 base::Result<ChannelSourcePairsV1> read_channel_source_pairs(base::json::Reader& reader)
 {
-    return read_from_text<ChannelSourcePairsV1, ChannelSourcePairsCodec>(reader);
+    return base::json::read_value<ChannelSourcePairsV1, ChannelSourcePairsCodec>(reader);
 }
 
 base::Result<ChannelSourceMapV1> read_channel_source_map(base::json::Reader& reader)
 {
-    return read_from_text<ChannelSourceMapV1, ChannelSourceMapCodec>(reader);
+    return base::json::read_value<ChannelSourceMapV1, ChannelSourceMapCodec>(reader);
 }
 
 base::Result<ChannelSourcePairsV1> read_channel_source_pairs_from_value(const base::json::Value& value)
@@ -54,8 +47,8 @@ base::Result<ChannelSourcePairsV1> read_channel_source_pairs_from_value(const ba
 
 base::Result<std::vector<ModulationSourceV1>> ModulationSourceV1::deserialize(base::json::Reader& reader)
 {
-    return read_from_text<std::vector<ModulationSourceV1>,
-                          base::json::Codec<std::vector<ModulationSourceV1>>>(reader);
+    return base::json::read_value<std::vector<ModulationSourceV1>,
+                                  base::json::Codec<std::vector<ModulationSourceV1>>>(reader);
 }
 
 base::Result<ConnectionInputsV1> ModulationSourceV1::deserialize_from_value(const base::json::Value& value)
@@ -65,12 +58,13 @@ base::Result<ConnectionInputsV1> ModulationSourceV1::deserialize_from_value(cons
 
 base::Result<ConnectionInputsV2> read_connection_inputs_v2(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionInputsV2, PairList<InputPathV2, std::vector<ModulationSourceV1>>>(reader);
+    return base::json::read_value<ConnectionInputsV2, PairList<InputPathV2, std::vector<ModulationSourceV1>>>(
+        reader);
 }
 
 base::Result<ConnectionBasesV4> read_connection_bases_v4(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionBasesV4, PairList<InputPathV2, ModulatorId>>(reader);
+    return base::json::read_value<ConnectionBasesV4, PairList<InputPathV2, ModulatorId>>(reader);
 }
 
 base::Result<ConnectionsV1> ConnectionsV1::deserialize_from_value(const base::json::Value& value)

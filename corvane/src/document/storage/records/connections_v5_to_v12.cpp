@@ -3,6 +3,7 @@
 
 #include "corvane/src/document/storage/records/connections_v1_to_v12.h"
 
+#include "base/src/json/io.h"
 #include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/storage/records/out_of_line_codec.h"
 
@@ -18,13 +19,6 @@ template struct OutOfLineCodec<ConnectionsV11>;
 
 namespace
 {
-template <class T, class C> base::Result<T> read_from_text(base::json::Reader& reader)
-{
-    T out{};
-    BASE_JSON_TRY(C::read(reader, out));
-    return out;
-}
-
 // Walks the targets in key order and each target's sources in list order; `identity` gives what makes two
 // sources the same and `describe` how a repeated one is named.
 template <class Map, class Identity, class Describe>
@@ -71,33 +65,34 @@ base::Result<void> check_stored(const ConnectionInputsV11& inputs)
 
 base::Result<ConnectionInputsV5> read_connection_inputs_v5(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionInputsV5, ConnectionInputsCodecV5>(reader);
+    return base::json::read_value<ConnectionInputsV5, ConnectionInputsCodecV5>(reader);
 }
 
 base::Result<ConnectionInputsV8> read_connection_inputs_v8(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionInputsV8, ConnectionInputsCodecV8>(reader);
+    return base::json::read_value<ConnectionInputsV8, ConnectionInputsCodecV8>(reader);
 }
 
 base::Result<ConnectionInputsV11> read_connection_inputs_v11(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionInputsV11, ConnectionInputsCodecV11>(reader);
+    return base::json::read_value<ConnectionInputsV11, ConnectionInputsCodecV11>(reader);
 }
 
 base::Result<ConnectionBasesV5> read_connection_bases_v5(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionBasesV5, PairListMap<InputPathV5, ModulatorId, true>>(reader);
+    return base::json::read_value<ConnectionBasesV5, PairListMap<InputPathV5, ModulatorId, true>>(reader);
 }
 
 base::Result<ConnectionBasesV8> read_connection_bases_v8(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionBasesV8, PairListMap<InputPathV5, ModulationSourceKindV8, true>>(reader);
+    return base::json::read_value<ConnectionBasesV8, PairListMap<InputPathV5, ModulationSourceKindV8, true>>(
+        reader);
 }
 
 base::Result<ConnectionBasesV11> read_connection_bases_v11(base::json::Reader& reader)
 {
-    return read_from_text<ConnectionBasesV11, PairListMap<InputPathV11, ModulationSourceKindV11, true>>(
-        reader);
+    return base::json::read_value<ConnectionBasesV11,
+                                  PairListMap<InputPathV11, ModulationSourceKindV11, true>>(reader);
 }
 
 } // namespace corvane::document::storage::records

@@ -12,19 +12,9 @@ namespace corvane::document::storage::records
 template struct OutOfLineCodec<AnyClipCoreV1>;
 template struct OutOfLineCodec<AnyClipCoreV3>;
 
-namespace
-{
-template <class T> base::Result<T> read_core(base::json::Reader& reader)
-{
-    T out{};
-    BASE_JSON_TRY(base::json::Codec<T>::read(reader, out));
-    return out;
-}
-} // namespace
-
 base::Result<AnyClipCoreV1> AnyClipCoreV1::deserialize(base::json::Reader& reader)
 {
-    return read_core<AnyClipCoreV1>(reader);
+    return base::json::read_value<AnyClipCoreV1>(reader);
 }
 
 base::Result<AnyClipCoreV1> AnyClipCoreV1::deserialize_from_value(const base::json::Value& value)
@@ -34,7 +24,7 @@ base::Result<AnyClipCoreV1> AnyClipCoreV1::deserialize_from_value(const base::js
 
 base::Result<AnyClipCoreV3> AnyClipCoreV3::deserialize(base::json::Reader& reader)
 {
-    return read_core<AnyClipCoreV3>(reader);
+    return base::json::read_value<AnyClipCoreV3>(reader);
 }
 
 } // namespace corvane::document::storage::records

@@ -3,6 +3,7 @@
 
 #include "corvane/src/document/storage/records/core_v1_to_v10.h"
 
+#include "base/src/json/io.h"
 #include "corvane/src/document/storage/records/out_of_line_codec.h"
 
 namespace corvane::document::storage::records
@@ -12,29 +13,19 @@ template struct OutOfLineCodec<AnyClipCoreV5>;
 template struct OutOfLineCodec<AnyClipCoreV8>;
 template struct OutOfLineCodec<AnyClipCoreV10>;
 
-namespace
-{
-template <class T> base::Result<T> read_core(base::json::Reader& reader)
-{
-    T out{};
-    BASE_JSON_TRY(base::json::Codec<T>::read(reader, out));
-    return out;
-}
-} // namespace
-
 base::Result<AnyClipCoreV5> AnyClipCoreV5::deserialize(base::json::Reader& reader)
 {
-    return read_core<AnyClipCoreV5>(reader);
+    return base::json::read_value<AnyClipCoreV5>(reader);
 }
 
 base::Result<AnyClipCoreV8> AnyClipCoreV8::deserialize(base::json::Reader& reader)
 {
-    return read_core<AnyClipCoreV8>(reader);
+    return base::json::read_value<AnyClipCoreV8>(reader);
 }
 
 base::Result<AnyClipCoreV10> AnyClipCoreV10::deserialize(base::json::Reader& reader)
 {
-    return read_core<AnyClipCoreV10>(reader);
+    return base::json::read_value<AnyClipCoreV10>(reader);
 }
 
 } // namespace corvane::document::storage::records

@@ -17,13 +17,6 @@ template struct OutOfLineCodec<InstanceV1>;
 
 namespace
 {
-template <class T> base::Result<T> read_from_text(base::json::Reader& reader)
-{
-    T out{};
-    BASE_JSON_TRY(base::json::Codec<T>::read(reader, out));
-    return out;
-}
-
 template <class T> base::Result<T> read_from_value(const base::json::Value& value)
 {
     return base::json::read_tree<T>(value, base::json::Flavour::document);
@@ -32,7 +25,7 @@ template <class T> base::Result<T> read_from_value(const base::json::Value& valu
 
 base::Result<InputValueV1> InputValueV1::deserialize(base::json::Reader& reader)
 {
-    return read_from_text<InputValueV1>(reader);
+    return base::json::read_value<InputValueV1>(reader);
 }
 
 base::Result<InputValueV1> InputValueV1::deserialize_from_value(const base::json::Value& value)
@@ -47,7 +40,7 @@ base::Result<ModulatorContentV1> ModulatorContentV1::deserialize_from_value(cons
 
 base::Result<PatchV1> PatchV1::deserialize(base::json::Reader& reader)
 {
-    return read_from_text<PatchV1>(reader);
+    return base::json::read_value<PatchV1>(reader);
 }
 
 base::Result<PatchV1> PatchV1::deserialize_from_value(const base::json::Value& value)
@@ -57,12 +50,12 @@ base::Result<PatchV1> PatchV1::deserialize_from_value(const base::json::Value& v
 
 base::Result<PatchV5> PatchV5::deserialize(base::json::Reader& reader)
 {
-    return read_from_text<PatchV5>(reader);
+    return base::json::read_value<PatchV5>(reader);
 }
 
 base::Result<std::map<ModulatorId, ModulatorV1>> read_patch_modulators_v1(base::json::Reader& reader)
 {
-    return read_from_text<std::map<ModulatorId, ModulatorV1>>(reader);
+    return base::json::read_value<std::map<ModulatorId, ModulatorV1>>(reader);
 }
 
 base::Result<std::map<ModulatorId, ModulatorV1>>
@@ -73,12 +66,12 @@ read_patch_modulators_v1_from_value(const base::json::Value& value)
 
 base::Result<std::map<ModulatorId, ModulatorV5>> read_patch_modulators_v5(base::json::Reader& reader)
 {
-    return read_from_text<std::map<ModulatorId, ModulatorV5>>(reader);
+    return base::json::read_value<std::map<ModulatorId, ModulatorV5>>(reader);
 }
 
 base::Result<std::map<InstanceId, InstanceV1>> InstanceV1::deserialize(base::json::Reader& reader)
 {
-    return read_from_text<std::map<InstanceId, InstanceV1>>(reader);
+    return base::json::read_value<std::map<InstanceId, InstanceV1>>(reader);
 }
 
 base::Result<std::map<InstanceId, InstanceV1>>

@@ -3,6 +3,7 @@
 #include "base/src/log.h"
 #include "corvane/src/document/storage/folder_files.h"
 #include "corvane/src/document/storage/records/mixer_v1_to_v8.h"
+#include "corvane/src/document/storage/upgrade/stored_float_text.h"
 #include "corvane/src/document/storage/upgrade/upgrade_v7_to_v8.h"
 
 #include <algorithm>
@@ -29,14 +30,6 @@ struct PickPlace
     const ChannelId& channel;
     const StepId& step;
 };
-
-// The stored float's own shortest text ("2.4", "nan", "-inf"), not that of its widening to a double.
-std::string float_text(float x)
-{
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x);
-    return std::string(buffer, error == std::errc() ? end : buffer);
-}
 
 // The option the stored number played: the nearest whole position clamped to the options. A number that is
 // not exactly that position is corrected with a warning.

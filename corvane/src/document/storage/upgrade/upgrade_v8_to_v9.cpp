@@ -1,8 +1,10 @@
 #include "corvane/src/document/storage/upgrade/upgrade_v8_to_v12.h"
 
 #include "base/src/log.h"
+#include "base/src/overloaded.h"
 #include "corvane/src/document/storage/folder_files.h"
 #include "corvane/src/document/storage/records/document_v8_to_v13.h"
+#include "corvane/src/document/storage/upgrade/stored_float_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,11 +19,7 @@ namespace
 
 using namespace records;
 
-template <class... F> struct Overloaded : F...
-{
-    using F::operator()...;
-};
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 // The first fact, in this order, that version 9 cannot hold.
 std::optional<DocumentLoadError> check_audio(const std::string& path, const AudioAssetMetaV1& audio)
@@ -143,13 +141,6 @@ std::optional<float> delay_depth_in_octaves(float depth_ms, float delay_ms)
 }
 
 // The shortest text that reads back as the same 32-bit value.
-std::string float_text(float value)
-{
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, error == std::errc() ? end : buffer);
-}
-
 void rescale_depth(float& depth, const DeviceV8& device, const DeviceParamPathV5& path, const ClipId& clip)
 {
     const std::string_view param = path.param.view();

@@ -11,7 +11,9 @@ namespace corvane::document::clip::mixer::device
 namespace
 {
 
-template <class D> auto number_field(D& device, std::string_view key) noexcept -> decltype(&device.gain)
+template <class D>
+requires std::same_as<std::remove_const_t<D>, Gain>
+auto number_field(D& device, std::string_view key) noexcept -> decltype(&device.gain)
 {
     return key == "gain" ? &device.gain : nullptr;
 }

@@ -13,7 +13,9 @@ namespace corvane::document::clip::mixer::device
 namespace
 {
 
-template <class D> auto number_field(D& device, std::string_view key) noexcept -> decltype(&device.attack)
+template <class D>
+requires std::same_as<std::remove_const_t<D>, Subtractive>
+auto number_field(D& device, std::string_view key) noexcept -> decltype(&device.attack)
 {
     if (key == "attack")
         return &device.attack;
