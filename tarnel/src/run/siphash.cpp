@@ -32,6 +32,14 @@ struct SipState
         v1 ^= v2;
         v2 = std::rotl(v2, 32);
     }
+
+    void compress(std::uint64_t word, int rounds) noexcept
+    {
+        v3 ^= word;
+        for (int i = 0; i < rounds; ++i)
+            round();
+        v0 ^= word;
+    }
 };
 
 std::uint64_t load_le(const std::byte* bytes, std::size_t count) noexcept
@@ -49,20 +57,13 @@ std::uint64_t siphash(std::span<const std::byte> bytes, std::uint64_t k0, std::u
 {
     SipState s{k0 ^ 0x736f6d6570736575ull, k1 ^ 0x646f72616e646f6dull, k0 ^ 0x6c7967656e657261ull,
                k1 ^ 0x7465646279746573ull};
-    auto compress = [&s](std::uint64_t word)
-    {
-        s.v3 ^= word;
-        for (int i = 0; i < CompressionRounds; ++i)
-            s.round();
-        s.v0 ^= word;
-    };
     std::size_t whole = bytes.size() & ~std::size_t{7};
     for (std::size_t at = 0; at < whole; at += 8)
-        compress(load_le(bytes.data() + at, 8));
+        s.compress(load_le(bytes.data() + at, 8), CompressionRounds);
     // The last word carries the message length (mod 256) in its top byte.
     std::uint64_t last = load_le(bytes.data() + whole, bytes.size() - whole) |
                          (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56);
-    compress(last);
+    s.compress(last, CompressionRounds);
     s.v2 ^= 0xff;
     for (int i = 0; i < FinalRounds; ++i)
         s.round();
