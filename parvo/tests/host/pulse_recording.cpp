@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -32,6 +34,12 @@ const char* pulse_sink(std::string& why_not)
 
 Recorder::Recorder(const std::string& sink, const std::string& path, std::uint32_t rate)
 {
+    if (const char* lock_path = std::getenv("VESSIK_PULSE_LOCK"))
+    {
+        lock_ = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ >= 0)
+            flock(lock_, LOCK_EX);
+    }
     std::string device = "--device=" + sink + ".monitor";
     std::string rate_arg = "--rate=" + std::to_string(rate);
     const char* argv[] = {"parec",        device.c_str(), "--format=float32le", rate_arg.c_str(),
@@ -47,12 +55,18 @@ Recorder::Recorder(const std::string& sink, const std::string& path, std::uint32
 
 void Recorder::stop()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGINT);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    if (pid_ > 0)
+    {
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (lock_ >= 0)
+    {
+        close(lock_);
+        lock_ = -1;
+    }
 }
 
 std::uintmax_t file_size(const std::string& path)

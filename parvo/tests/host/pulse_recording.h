@@ -40,7 +40,9 @@ template <class Done> bool wait_for(Done done)
 // The sink the test command started, or null with the reason to skip in `why_not`.
 const char* pulse_sink(std::string& why_not);
 
-// Runs parec on the sink's monitor, writing raw stereo f32 at `rate` into `path`; stopped by its pid.
+// Runs parec on the sink's monitor, writing raw stereo f32 at `rate` into `path`; stopped by its pid. Test
+// executables run side by side and play into the one sink, so a recorder first takes the test command's lock
+// (VESSIK_PULSE_LOCK) and holds it until it stops: no test records another's sound.
 class Recorder
 {
 public:
@@ -54,6 +56,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int lock_ = -1;
 };
 
 std::uintmax_t file_size(const std::string& path);
