@@ -134,21 +134,15 @@ void write_channel(const io::ChannelMut<float>& out, std::size_t i, std::size_t 
                    std::span<const float> source) noexcept
 {
     const std::size_t copied = std::min(source.size(), m);
-    const std::size_t stride = out.stride();
-    float* to = out.data();
-    if (stride == 1)
-    {
-        if (i > 0)
-            std::fill(to, to + i, 0.0f);
-        if (copied > 0)
-            std::memcpy(to + i, source.data(), copied * sizeof(float));
-        if (i + copied < n)
-            std::fill(to + i + copied, to + n, 0.0f);
-        return;
-    }
     zero_frames(out, 0, i);
-    for (std::size_t k = 0; k < copied; ++k)
-        to[(i + k) * stride] = source[k];
+    if (out.stride() == 1)
+    {
+        if (copied > 0)
+            std::memcpy(out.data() + i, source.data(), copied * sizeof(float));
+    }
+    else
+        for (std::size_t k = 0; k < copied; ++k)
+            out[i + k] = source[k];
     zero_frames(out, i + copied, n);
 }
 
