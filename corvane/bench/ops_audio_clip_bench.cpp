@@ -121,31 +121,13 @@ struct ClipStage
     std::size_t frames;
 };
 
-void copy_baseline(benchmark::State& state, std::size_t channels)
+// The audio copied as the clip plays it; with `tail_fill`, one channel's frames filled besides.
+void copy_baseline(benchmark::State& state, std::size_t channels, bool tail_fill = false)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     const std::vector<float> asset = asset_samples(asset_frames * channels);
     std::vector<float> out(frames * channels);
-    std::size_t at = 0;
-    for (auto _ : state)
-    {
-        if (at + frames > asset_frames)
-            at = 0;
-        std::memcpy(out.data(), asset.data() + at * channels, frames * channels * sizeof(float));
-        at += frames;
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// The audio as copy_baseline copies it, and one channel's frames filled besides.
-void audio_copy_and_tail_fill(benchmark::State& state, std::size_t channels)
-{
-    const std::size_t frames = static_cast<std::size_t>(state.range(0));
-    const std::vector<float> asset = asset_samples(asset_frames * channels);
-    std::vector<float> out(frames * channels);
-    std::vector<float> tail(frames);
+    std::vector<float> tail(tail_fill ? frames : 0);
     std::size_t at = 0;
     for (auto _ : state)
     {
@@ -153,10 +135,13 @@ void audio_copy_and_tail_fill(benchmark::State& state, std::size_t channels)
             at = 0;
         std::memcpy(out.data(), asset.data() + at * channels, frames * channels * sizeof(float));
         // Bytes, not distances: memset is the cheapest way to write them (a float fill stays scalar at -O2).
-        std::memset(tail.data(), static_cast<int>(at & 0x7f), frames * sizeof(float));
+        if (tail_fill)
+        {
+            std::memset(tail.data(), static_cast<int>(at & 0x7f), frames * sizeof(float));
+            benchmark::DoNotOptimize(tail.data());
+        }
         at += frames;
         benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(tail.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -164,12 +149,12 @@ void audio_copy_and_tail_fill(benchmark::State& state, std::size_t channels)
 
 void BM_audio_clip_mono_audio_copy_and_tail_fill(benchmark::State& state)
 {
-    audio_copy_and_tail_fill(state, 1);
+    copy_baseline(state, 1, true);
 }
 
 void BM_audio_clip_stereo_audio_copy_and_tail_fill(benchmark::State& state)
 {
-    audio_copy_and_tail_fill(state, 2);
+    copy_baseline(state, 2, true);
 }
 
 void BM_audio_clip_loaded_mono_baseline(benchmark::State& state)
