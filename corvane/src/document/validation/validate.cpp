@@ -47,16 +47,9 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     for (int i = 0; i < object_lead; ++i)
         step_ahead();
     // The clips the first few play are left to be loaded when used.
-    auto lead = [&](int count)
-    {
-        auto ahead = clips.begin();
-        for (int i = 0; i < count && ahead != clips.end(); ++i)
-            ++ahead;
-        return ahead;
-    };
-    auto parts_ahead = lead(3);
-    auto played_objects_ahead = lead(2);
-    auto played_parts_ahead = lead(1);
+    auto parts_ahead = std::ranges::next(clips.begin(), 3, clips.end());
+    auto played_objects_ahead = std::ranges::next(clips.begin(), 2, clips.end());
+    auto played_parts_ahead = std::ranges::next(clips.begin(), 1, clips.end());
     for (auto at = clips.begin(); at != clips.end(); ++at)
     {
         const auto& [id, clip] = *at;
