@@ -62,23 +62,28 @@ tarnel::hir::Origin loop_voice_path(const InstanceId& instance, std::uint32_t sl
 ExprId instance_key_nodes(HirBuilder& builder, std::vector<Stmt>& list, ExprId parent_key,
                           const InstanceId& instance, std::string_view prefix)
 {
+    return instance_key_parts(builder, list, parent_key, instance, prefix).key;
+}
+
+InstanceKeyNodes instance_key_parts(HirBuilder& builder, std::vector<Stmt>& list, ExprId parent_key,
+                                    const InstanceId& instance, std::string_view prefix)
+{
     const std::string p(prefix);
     const Ty key_ty = i64_stream_ty();
-    const ExprId multiplier =
-        builder.let_named(list, key_ty, p + "_ik_multiplier",
-                          builder.push_expr(tarnel::hir::ToStream{
-                              i64_literal(builder, static_cast<std::int64_t>(instance_key_multiplier))}));
-    const ExprId scaled =
-        builder.let_named(list, key_ty, p + "_ik_scaled",
-                          element_wise<tarnel::ops::Mul>(builder, PrimitiveType::i64, Timing::stream,
-                                                         {parent_key, multiplier}));
-    const ExprId id =
-        builder.let_named(list, key_ty, p + "_ik_id",
-                          builder.push_expr(tarnel::hir::ToStream{i64_literal(
-                              builder, static_cast<std::int64_t>(folded_instance_id(instance)))}));
-    return builder.let_named(
+    InstanceKeyNodes key;
+    key.multiplier = builder.let_named(list, key_ty, p + "_ik_multiplier",
+                                       builder.push_expr(tarnel::hir::ToStream{i64_literal(
+                                           builder, static_cast<std::int64_t>(instance_key_multiplier))}));
+    key.scaled = builder.let_named(list, key_ty, p + "_ik_scaled",
+                                   element_wise<tarnel::ops::Mul>(builder, PrimitiveType::i64, Timing::stream,
+                                                                  {parent_key, key.multiplier}));
+    key.id = builder.let_named(list, key_ty, p + "_ik_id",
+                               builder.push_expr(tarnel::hir::ToStream{i64_literal(
+                                   builder, static_cast<std::int64_t>(folded_instance_id(instance)))}));
+    key.key = builder.let_named(
         list, key_ty, p + "_instance_key",
-        element_wise<tarnel::ops::Add>(builder, PrimitiveType::i64, Timing::stream, {scaled, id}));
+        element_wise<tarnel::ops::Add>(builder, PrimitiveType::i64, Timing::stream, {key.scaled, key.id}));
+    return key;
 }
 
 } // namespace corvane::document::clip::core

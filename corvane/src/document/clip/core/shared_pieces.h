@@ -60,6 +60,16 @@ tarnel::hir::Origin loop_voice_path(const InstanceId& instance, std::uint32_t sl
 // from `parent_key`. Returns P_instance_key.
 ExprId instance_key_nodes(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                           ExprId parent_key, const InstanceId& instance, std::string_view prefix);
+// The four values instance_key_nodes binds, for a caller that names them again elsewhere.
+struct InstanceKeyNodes
+{
+    ExprId multiplier;
+    ExprId scaled;
+    ExprId id;
+    ExprId key;
+};
+InstanceKeyNodes instance_key_parts(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
+                                    ExprId parent_key, const InstanceId& instance, std::string_view prefix);
 
 // A child call: its statements (key nodes, the call and the end report), its tail, stage and outputs.
 struct CalledInstance

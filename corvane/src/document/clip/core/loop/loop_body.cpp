@@ -87,25 +87,16 @@ void end_voice_if_started(HirBuilder& builder, std::vector<Stmt>& list, const Lo
     list.push_back(if_then(builder, flag, std::move(end)));
 }
 
-ChildKey child_key_nodes(HirBuilder& builder, std::vector<Stmt>& list, ExprId parent_key,
-                         const InstanceId& instance, std::string_view prefix)
+ExprId child_key_names(HirBuilder& builder, std::vector<Stmt>& list, const LoopBodyInputs& inputs,
+                       std::string_view prefix)
 {
     const std::string p(prefix);
     const Ty key_ty = i64_stream_ty();
-    ChildKey key;
-    key.multiplier = builder.let_named(list, key_ty, p + "_ik_multiplier",
-                                       builder.push_expr(tarnel::hir::ToStream{i64_literal(
-                                           builder, static_cast<std::int64_t>(instance_key_multiplier))}));
-    key.scaled = builder.let_named(list, key_ty, p + "_ik_scaled",
-                                   element_wise<tarnel::ops::Mul>(builder, PrimitiveType::i64, Timing::stream,
-                                                                  {parent_key, key.multiplier}));
-    key.id = builder.let_named(list, key_ty, p + "_ik_id",
-                               builder.push_expr(tarnel::hir::ToStream{i64_literal(
-                                   builder, static_cast<std::int64_t>(folded_instance_id(instance)))}));
-    key.key = builder.let_named(
-        list, key_ty, p + "_instance_key",
-        element_wise<tarnel::ops::Add>(builder, PrimitiveType::i64, Timing::stream, {key.scaled, key.id}));
-    return key;
+    const InstanceKeyNodes& child = inputs.child_key;
+    builder.let_named(list, key_ty, p + "_ik_multiplier", child.multiplier);
+    builder.let_named(list, key_ty, p + "_ik_scaled", child.scaled);
+    builder.let_named(list, key_ty, p + "_ik_id", child.id);
+    return builder.let_named(list, key_ty, p + "_instance_key", child.key);
 }
 
 ExprId iteration_instance_key(HirBuilder& builder, std::vector<Stmt>& list, const LoopBodyInputs& inputs,
@@ -113,12 +104,7 @@ ExprId iteration_instance_key(HirBuilder& builder, std::vector<Stmt>& list, cons
 {
     const std::string p(prefix);
     // The base key's names refer to the key bound once a block: up to two calls a pass share it.
-    const Ty key_ty = i64_stream_ty();
-    const ChildKey& child = inputs.child_key;
-    builder.let_named(list, key_ty, p + "_base_ik_multiplier", child.multiplier);
-    builder.let_named(list, key_ty, p + "_base_ik_scaled", child.scaled);
-    builder.let_named(list, key_ty, p + "_base_ik_id", child.id);
-    const ExprId base = builder.let_named(list, key_ty, p + "_base_instance_key", child.key);
+    const ExprId base = child_key_names(builder, list, inputs, p + "_base");
     const ExprId wide = builder.let_named(
         list, Ty::scalar(PrimitiveType::i64, Timing::uniform), p + "_ik_iter_i64",
         builder.push_expr(tarnel::hir::Cast{tarnel::hir::Atom{PrimitiveType::i64, std::nullopt}, iteration}));

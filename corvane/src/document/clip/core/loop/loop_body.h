@@ -65,16 +65,6 @@ struct LoopCondition
     std::optional<ExprId> count;
 };
 
-// The child's key from the loop's "instance_key": P_ik_multiplier, P_ik_scaled, P_ik_id, P_instance_key.
-// It is the same for every slot call of a block, so it is bound once a block, before the calls.
-struct ChildKey
-{
-    ExprId multiplier;
-    ExprId scaled;
-    ExprId id;
-    ExprId key;
-};
-
 // Everything a pass reads besides the builder.
 struct LoopBodyInputs
 {
@@ -91,8 +81,9 @@ struct LoopBodyInputs
     std::array<std::uint64_t, 3> slot_keys;
     LoopCells cells;
     LoopVariables variables;
-    // Bound before the previous voice's call.
-    ChildKey child_key;
+    // The child's key from the loop's "instance_key": the same for every call of a block, so it is bound
+    // once a block, before the previous voice's call.
+    InstanceKeyNodes child_key;
 };
 
 struct ConditionAt
@@ -119,9 +110,10 @@ ExprId slot_is_started(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir
 void end_voice_if_started(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                           const LoopBodyInputs& inputs, ExprId flag, std::uint32_t slot,
                           std::vector<tarnel::hir::Stmt> further);
-// Binds the child's key from `parent_key` in `list` under `prefix`.
-ChildKey child_key_nodes(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
-                         ExprId parent_key, const InstanceId& instance, std::string_view prefix);
+// P_ik_multiplier, P_ik_scaled, P_ik_id and P_instance_key naming the child's key of the inputs; returns
+// P_instance_key.
+ExprId child_key_names(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
+                       const LoopBodyInputs& inputs, std::string_view prefix);
 // P_instance_key: the child's key from the loop's plus `iteration`; P_base_* name the key of the inputs.
 ExprId iteration_instance_key(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                               const LoopBodyInputs& inputs, std::string_view prefix, ExprId iteration);

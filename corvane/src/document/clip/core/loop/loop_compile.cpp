@@ -135,7 +135,7 @@ build::CompiledCore LoopCore::compile(HirBuilder& builder, build::CoreCompileCon
         keys,
         cells,
         LoopVariables{{}, {}, {}, no_tail_left, accumulators},
-        child_key_nodes(builder, builder.body_stmts(), context.instance_key, *child, "loop_child")};
+        instance_key_parts(builder, builder.body_stmts(), context.instance_key, *child, "loop_child")};
 
     // The previous iteration's voice plays over the whole block from frame 0 until it ends, which leaves
     // the loop without a previous voice.

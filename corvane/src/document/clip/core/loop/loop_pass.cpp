@@ -239,10 +239,9 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
         index("lb_new_iter", element_wise<tarnel::ops::Add>(builder_, PrimitiveType::i32, Timing::uniform,
                                                             {current_iter, i32_literal(builder_, 1)}));
     const bool head_function = inputs_.child.head.function().has_value();
-    const ExprId head_key =
-        head_function
-            ? iteration_instance_key(builder_, list_, inputs_, "lb_head", new_iter)
-            : instance_key_nodes(builder_, list_, inputs_.instance_key, inputs_.child.instance, "lb_head");
+    const ExprId head_key = head_function
+                                ? iteration_instance_key(builder_, list_, inputs_, "lb_head", new_iter)
+                                : child_key_names(builder_, list_, inputs_, "lb_head");
     const ExprId head_start = bounded_head_start(builder_, list_, cur_tail, inputs_.trigger_key, head_key,
                                                  inputs_.tempo, inputs_.child, inputs_.available, "lb_head");
 

@@ -218,19 +218,18 @@ std::optional<CompiledModule> compile_loop(const LoopSetup& setup, float sample_
     const VarId keep_going = builder.declare_mutable("loop_keep_going", bool_ty());
     const VarId shifted = builder.declare_mutable("loop_shifted", bool_ty());
     const VarId tail = builder.declare_mutable("loop_tail", f32_stream_ty());
-    const LoopBodyInputs inputs{
-        entry,
-        test,
-        distance,
-        trigger,
-        key,
-        tempo,
-        available,
-        slots,
-        slot_keys,
-        cells,
-        loop::LoopVariables{keep_going, shifted, tail, no_tail_left, {accumulator}},
-        loop::child_key_nodes(builder, builder.body_stmts(), key, child, "loop_child")};
+    const LoopBodyInputs inputs{entry,
+                                test,
+                                distance,
+                                trigger,
+                                key,
+                                tempo,
+                                available,
+                                slots,
+                                slot_keys,
+                                cells,
+                                loop::LoopVariables{keep_going, shifted, tail, no_tail_left, {accumulator}},
+                                instance_key_parts(builder, builder.body_stmts(), key, child, "loop_child")};
 
     // The previous iteration's voice plays over the whole block until it ends.
     const ExprId prev = bind_load(builder, builder.body_stmts(), cells.prev_slot, i32_ty(), "prev_slot_v");
