@@ -137,9 +137,9 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
 {
     LoweringContext context(function, types, signatures,
                             mir::MirFunction(function.name, output_types(function.outputs)));
-    // A value per bound variable and some per expression; the table is reserved so that a large function's
-    // values are not moved while they grow (room never written to costs no memory).
-    context.function.values.reserve(function.variables.size() + function.exprs.size() / 2);
+    // Nearly every value is a bound variable's, and few expressions add one of their own: the table is
+    // reserved so that a large function's values are not moved while they grow, with little room to spare.
+    context.function.values.reserve(function.variables.size() + function.exprs.size() / 8);
     lower_inputs(context);
     lower_memories(context);
     context.entry = context.function.declare_block();
