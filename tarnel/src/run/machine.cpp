@@ -294,31 +294,30 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
     }
 }
 
+// The view a planned register or input operand reads, or null when the register is unwritten or the input
+// missing.
+[[gnu::always_inline]] inline const io::DataRef* planned_view(const PlannedOperand& operand,
+                                                              const Frame& frame) noexcept
+{
+    if (operand.source == PlannedOperand::Source::reg)
+    {
+        const std::optional<io::DataRef>& value = frame.registers[operand.index];
+        return value ? &*value : nullptr;
+    }
+    return operand.index < frame.inputs.views.size() ? &frame.inputs.views[operand.index] : nullptr;
+}
+
 // The element a planned operand reads, or null when its view at run time is not one element of the plan's
 // type (or the register is unwritten, or the input missing): the interpreter then runs the stage with its
 // stops and errors.
 [[gnu::always_inline]] inline const void* planned_element(const PlannedOperand& operand, const Frame& frame,
                                                           data_type::PrimitiveType element) noexcept
 {
-    const io::DataRef* view;
-    switch (operand.source)
-    {
-    case PlannedOperand::Source::constant:
+    if (operand.source == PlannedOperand::Source::constant)
         return &operand.bits;
-    case PlannedOperand::Source::reg:
-    {
-        const std::optional<io::DataRef>& value = frame.registers[operand.index];
-        if (!value)
-            return nullptr;
-        view = &*value;
-        break;
-    }
-    default:
-        if (operand.index >= frame.inputs.views.size())
-            return nullptr;
-        view = &frame.inputs.views[operand.index];
-        break;
-    }
+    const io::DataRef* view = planned_view(operand, frame);
+    if (view == nullptr)
+        return nullptr;
     const io::ElementSlice* uniform = view->uniform_values();
     if (uniform == nullptr || uniform->size() != 1 || uniform->element_type() != element)
         return nullptr;
@@ -381,28 +380,15 @@ bool is_nan_element(const void* data, data_type::PrimitiveType element) noexcept
 [[gnu::always_inline]] inline bool planned_stream_operand(const PlannedOperand& operand, const Frame& frame,
                                                           const StagePlan& plan, StreamOperand& read) noexcept
 {
-    const io::DataRef* view;
-    std::size_t first = 0;
-    switch (operand.source)
+    if (operand.source == PlannedOperand::Source::constant)
     {
-    case PlannedOperand::Source::constant:
         read = {&operand.bits, true};
         return true;
-    case PlannedOperand::Source::reg:
-    {
-        const std::optional<io::DataRef>& value = frame.registers[operand.index];
-        if (!value)
-            return false;
-        view = &*value;
-        break;
     }
-    default:
-        if (operand.index >= frame.inputs.views.size())
-            return false;
-        view = &frame.inputs.views[operand.index];
-        first = frame.inputs.start;
-        break;
-    }
+    const io::DataRef* view = planned_view(operand, frame);
+    if (view == nullptr)
+        return false;
+    std::size_t first = operand.source == PlannedOperand::Source::input ? frame.inputs.start : 0;
     if (const io::ElementSlice* uniform = view->uniform_values())
     {
         if (uniform->size() != 1 || uniform->element_type() != plan.element)
