@@ -42,9 +42,20 @@ std::shared_ptr<const Processor> kind_processor(std::size_t kind_index)
     }
 }
 
-// Awkward values of T: signed zeros, infinities, NaNs with payloads, denormals, extremes.
-template <class T> std::vector<T> awkward()
+// Awkward values of one number type (signed zeros, infinities, NaNs with payloads, denormals, extremes) as
+// the bytes of its elements, with two of them as the constants the stages take. Only this is made per type,
+// so that the check below compiles once.
+struct Awkward
 {
+    PrimitiveType element = PrimitiveType::unit;
+    std::size_t size = 0; // bytes of an element
+    std::vector<unsigned char> values;
+    std::vector<tarnel::data_type::ElementVec> constants;
+};
+
+template <class T> Awkward awkward()
+{
+    std::vector<T> values;
     if constexpr (std::is_floating_point_v<T>)
     {
         T payload_nan = std::numeric_limits<T>::quiet_NaN();
@@ -52,30 +63,41 @@ template <class T> std::vector<T> awkward()
         std::memcpy(bytes, &payload_nan, sizeof bytes);
         bytes[0] ^= 0x5a; // a NaN of another payload
         std::memcpy(&payload_nan, bytes, sizeof bytes);
-        return {T(0),
-                -T(0),
-                T(1),
-                T(-3.25),
-                std::numeric_limits<T>::infinity(),
-                -std::numeric_limits<T>::infinity(),
-                std::numeric_limits<T>::quiet_NaN(),
-                -payload_nan,
-                std::numeric_limits<T>::denorm_min(),
-                std::numeric_limits<T>::max()};
+        values = {T(0),
+                  -T(0),
+                  T(1),
+                  T(-3.25),
+                  std::numeric_limits<T>::infinity(),
+                  -std::numeric_limits<T>::infinity(),
+                  std::numeric_limits<T>::quiet_NaN(),
+                  -payload_nan,
+                  std::numeric_limits<T>::denorm_min(),
+                  std::numeric_limits<T>::max()};
     }
     else
-        return {T(0), T(1), T(-1), T(7), T(-7), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
+        values = {
+            T(0), T(1), T(-1), T(7), T(-7), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
+    Awkward out{tarnel::data_type::primitive_type_of<T>,
+                sizeof(T),
+                std::vector<unsigned char>(values.size() * sizeof(T)),
+                {tarnel::data_type::ElementVec::from_elements<T>({values[2]}),
+                 tarnel::data_type::ElementVec::from_elements<T>({values[5]})}};
+    std::memcpy(out.values.data(), values.data(), out.values.size());
+    return out;
 }
 
-template <class T> std::vector<std::uint64_t> bits_of(const std::vector<T>& values)
+// The bits of the element at `data`, of `size` bytes.
+std::uint64_t bits_at(const unsigned char* data, std::size_t size)
 {
-    std::vector<std::uint64_t> out;
-    for (T value : values)
-    {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof value);
-        out.push_back(bits);
-    }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, data, size);
+    return bits;
+}
+
+std::vector<std::uint32_t> bits_of(const std::vector<float>& values)
+{
+    std::vector<std::uint32_t> out(values.size());
+    std::memcpy(out.data(), values.data(), values.size() * sizeof(float));
     return out;
 }
 
@@ -90,29 +112,29 @@ Program one_pipeline(HandPipeline pipeline)
 // a constant and an input, a uniform input and an input. Every pair of awkward values meets in the two
 // streams; the uniform input takes each awkward value in turn. The plan's outputs against the interpreter's,
 // over the whole block and over a range starting later (inputs seen from their range's first frame).
-template <class T> void check_stream_kind(std::size_t kind_index)
+void check_stream_kind(const Awkward& w, std::size_t kind_index)
 {
-    const PrimitiveType element = tarnel::data_type::primitive_type_of<T>;
+    const PrimitiveType element = w.element;
+    const std::size_t size = w.size;
     const PortType stream = atom(element, Timing::stream, 2);
     const PortType scalar = atom(element, Timing::uniform);
-    const std::vector<T> values = awkward<T>();
-    const std::size_t n = values.size();
+    const std::size_t n = w.values.size() / size;
     const std::size_t frames = n * n / 2;
-    std::vector<T> a(n * n), b(n * n);
+    std::vector<unsigned char> a(n * n * size), b(n * n * size);
     for (std::size_t i = 0; i < n * n; ++i)
     {
-        a[i] = values[i % n];
-        b[i] = values[i / n];
+        std::memcpy(&a[i * size], &w.values[i % n * size], size);
+        std::memcpy(&b[i * size], &w.values[i / n * size], size);
     }
-    for (T constant_value : {values[2], values[5]})
+    for (const tarnel::data_type::ElementVec& constant_value : w.constants)
     {
         HandPipeline pipeline;
         pipeline.inputs({stream, stream, scalar}).outputs({stream, stream, stream, stream});
         pipeline.stage(process(kind_processor(kind_index), {input(0), input(1)}, registers({0}), {stream}))
-            .stage(process(kind_processor(kind_index), {reg(0), constant<T>({constant_value})},
-                           registers({1}), {stream}))
-            .stage(process(kind_processor(kind_index), {constant<T>({constant_value}), input(1)},
-                           registers({2}), {stream}))
+            .stage(process(kind_processor(kind_index), {reg(0), constant(constant_value)}, registers({1}),
+                           {stream}))
+            .stage(process(kind_processor(kind_index), {constant(constant_value), input(1)}, registers({2}),
+                           {stream}))
             .stage(process(kind_processor(kind_index), {input(2), input(0)}, registers({3}), {stream}))
             .stage(ret({reg(0), reg(1), reg(2), reg(3)}));
         const Program program = one_pipeline(std::move(pipeline));
@@ -122,40 +144,42 @@ template <class T> void check_stream_kind(std::size_t kind_index)
         MachineRun planned_run;
         MachineRun plain_run;
         planned_run.context.plan = &plan;
-        std::vector<T> single(1);
-        std::vector<T> planned_out(4 * n * n), plain_out(4 * n * n);
-        auto run = [&](MachineRun& runner, std::vector<T>& out, std::size_t start)
+        std::vector<unsigned char> single(size);
+        std::vector<unsigned char> planned_out(4 * n * n * size), plain_out(4 * n * n * size);
+        auto run = [&](MachineRun& runner, std::vector<unsigned char>& out, std::size_t start)
         {
             std::vector<io::DataMut> outputs;
             for (std::size_t o = 0; o < 4; ++o)
                 outputs.push_back(
-                    io::DataMut::stream(io::ElementSliceMut::of(std::span<T>(out).subspan(o * n * n, n * n)),
+                    io::DataMut::stream(io::ElementSliceMut(element, &out[o * n * n * size], n * n),
                                         io::StreamDataShape::interleaved(2, frames)));
-            auto view = [&](const std::vector<T>& data)
+            auto view = [&](const std::vector<unsigned char>& data)
             {
-                return io::DataRef::stream(io::ElementSlice::of(std::span<const T>(data)),
+                return io::DataRef::stream(io::ElementSlice(element, data.data(), n * n),
                                            io::StreamDataShape::interleaved(2, frames));
             };
             return runner.run(
                 program, PipelineIndex{0}, state,
-                {view(a), view(b), io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(single)))},
+                {view(a), view(b), io::DataRef::uniform(io::ElementSlice(element, single.data(), 1))},
                 std::move(outputs), start, frames);
         };
         for (std::size_t start : {std::size_t{0}, std::size_t{3}})
-            for (T value : values)
+            for (std::size_t v = 0; v < n; ++v)
             {
-                single[0] = value;
+                std::memcpy(single.data(), &w.values[v * size], size);
                 // Unlike sentinels, so that an element one run leaves unwritten shows.
-                planned_out.assign(planned_out.size(), T(11));
-                plain_out.assign(plain_out.size(), T(13));
+                planned_out.assign(planned_out.size(), 11);
+                plain_out.assign(plain_out.size(), 13);
                 ASSERT_TRUE(run(plain_run, plain_out, start).ok());
                 ASSERT_TRUE(run(planned_run, planned_out, start).ok());
                 for (std::size_t i = 2 * start; i < 2 * frames; ++i)
                     for (std::size_t o = 0; o < 4; ++o)
-                        ASSERT_EQ(bits_of(std::vector<T>{planned_out[o * n * n + i]}),
-                                  bits_of(std::vector<T>{plain_out[o * n * n + i]}))
+                    {
+                        std::size_t at = (o * n * n + i) * size;
+                        ASSERT_EQ(bits_at(&planned_out[at], size), bits_at(&plain_out[at], size))
                             << "output " << o << ", element " << i << ", start " << start << ", single "
-                            << bits_of(single)[0];
+                            << bits_at(single.data(), size);
+                    }
                 EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
             }
         // The planned path takes nothing from the general heap.
@@ -166,14 +190,14 @@ template <class T> void check_stream_kind(std::size_t kind_index)
 
 TEST(StreamPlan, PlannedStreamStagesComputeAsTheirKernels)
 {
+    const Awkward types[] = {awkward<std::int32_t>(), awkward<std::int64_t>(), awkward<float>(),
+                             awkward<double>()};
     for (std::size_t kind_index : {11u, 22u, 37u, 38u, 28u, 16u})
-    {
-        SCOPED_TRACE(testing::Message() << "kind " << kind_index);
-        check_stream_kind<std::int32_t>(kind_index);
-        check_stream_kind<std::int64_t>(kind_index);
-        check_stream_kind<float>(kind_index);
-        check_stream_kind<double>(kind_index);
-    }
+        for (const Awkward& w : types)
+        {
+            SCOPED_TRACE(testing::Message() << "kind " << kind_index << ", " << debug_text(w.element));
+            check_stream_kind(w, kind_index);
+        }
 }
 
 struct ViewRow
