@@ -1,5 +1,5 @@
 #pragma once
-// The walk every upgrade step of versions 2 to 6 shares: the clips of one version taken out of their map one
+// The walk the upgrade steps share: the clips of one version taken out of their map one
 // by one, in identifier order, each turned into the next version's clip and placed under the same
 // identifier. Each clip is moved, never copied. The caller's thread.
 
