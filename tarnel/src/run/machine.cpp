@@ -329,10 +329,10 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
 // done, when an operand is not what the plan expects.
 bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context) noexcept
 {
-    const void* a = planned_element(plan.operands[0], frame, plan.element);
+    const void* a = planned_element(plan.operands[0], frame, plan.operand_element);
     if (a == nullptr)
         return false;
-    const void* b = planned_element(plan.operands[1], frame, plan.element);
+    const void* b = planned_element(plan.operands[1], frame, plan.operand_element);
     if (b == nullptr)
         return false;
     std::uint64_t result = 0; // room for the widest element

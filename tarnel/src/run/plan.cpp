@@ -1,5 +1,5 @@
-// Preparing the execution plan: which stages are uniform scalar or stream arithmetic, with their operands'
-// places and kernels. Compiling or control thread.
+// Preparing the execution plan: which stages are uniform scalar or stream arithmetic or uniform scalar
+// comparisons and truth folds, with their operands' places and kernels. Compiling or control thread.
 
 #include "tarnel/src/run/plan.h"
 
@@ -44,13 +44,84 @@ std::optional<PlannedOperand> plan_operand(const StageOperand& operand, Primitiv
     return std::nullopt;
 }
 
-// A stateless stage of two inputs and one output of a number type, uniform of one channel or a stream of
-// any width, whose kind has a direct kernel for that type.
-StagePlan plan_stage(const Stage& stage, std::uint64_t register_count)
+// What writes each register of a pipeline, gathered in one pass: the element types Process and Call
+// stages give it (unit for a writer that names none), and the sources of the Copies into it.
+struct RegisterWrites
 {
+    std::vector<std::optional<PrimitiveType>> typed; // none: no typed writer; unit: writers disagree
+    std::vector<std::vector<const StageOperand*>> copies;
+
+    explicit RegisterWrites(const program::Pipeline& pipeline)
+        : typed(pipeline.register_count), copies(pipeline.register_count)
+    {
+        for (const Stage& stage : pipeline.stages)
+        {
+            if (const auto* copy = stage.as<Stage::Copy>())
+            {
+                if (copy->dest.index() < copies.size())
+                    copies[copy->dest.index()].push_back(&copy->source);
+                continue;
+            }
+            const std::vector<program::PortType>* types = nullptr;
+            if (const auto* process = stage.as<Stage::Process>())
+                types = &process->output_types;
+            else if (const auto* call = stage.as<Stage::Call>())
+                types = &call->output_types;
+            std::span<const program::RegisterIndex> written = stage.written_registers();
+            for (std::size_t i = 0; i < written.size(); ++i)
+            {
+                if (written[i].index() >= typed.size())
+                    continue;
+                const ops::AtomType* atom =
+                    types != nullptr && i < types->size() ? (*types)[i].as_atom() : nullptr;
+                PrimitiveType element = atom != nullptr ? atom->element : PrimitiveType::unit;
+                std::optional<PrimitiveType>& slot = typed[written[i].index()];
+                slot = !slot || *slot == element ? element : PrimitiveType::unit;
+            }
+        }
+    }
+};
+
+// The element type an operand of a Bool-writing stage is read as, when the program says it: a constant's
+// own, the type every writer of the register gives it (a Copy that of its source, followed a few steps), or
+// the pipeline input's port type. Unit when it cannot say; the run checks each view anyway, so this only
+// picks the kernel.
+PrimitiveType operand_type(const StageOperand& operand, const program::Pipeline& pipeline,
+                           const RegisterWrites& writes, int depth = 0)
+{
+    if (const auto* constant = operand.as<StageOperand::Constant>())
+        return constant->values.element_type();
+    if (const auto* input = operand.as<StageOperand::PipelineInput>())
+    {
+        if (input->index >= pipeline.input_port_types.size())
+            return PrimitiveType::unit;
+        const ops::AtomType* atom = pipeline.input_port_types[input->index].as_atom();
+        return atom != nullptr ? atom->element : PrimitiveType::unit;
+    }
+    const auto* reg = operand.as<StageOperand::Register>();
+    if (reg == nullptr || reg->index.index() >= writes.typed.size())
+        return PrimitiveType::unit;
+    std::optional<PrimitiveType> found = writes.typed[reg->index.index()];
+    for (const StageOperand* source : writes.copies[reg->index.index()])
+    {
+        PrimitiveType copied =
+            depth < 4 ? operand_type(*source, pipeline, writes, depth + 1) : PrimitiveType::unit;
+        found = !found || *found == copied ? copied : PrimitiveType::unit;
+        if (*found == PrimitiveType::unit)
+            return PrimitiveType::unit;
+    }
+    return found.value_or(PrimitiveType::unit);
+}
+
+// A stateless stage of one output of a number type, uniform of one channel or a stream of any width, of two
+// inputs whose kind has a direct kernel for that type; or a uniform one-channel Bool output of one or two
+// inputs of one type whose kind has a direct scalar kernel for it.
+StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, const RegisterWrites& writes)
+{
+    const std::uint64_t register_count = pipeline.register_count;
     const auto* process = stage.as<Stage::Process>();
-    if (process == nullptr || process->stateful || process->processor == nullptr ||
-        process->inputs.size() != 2 || process->outputs.size() != 1 || process->output_types.size() != 1)
+    if (process == nullptr || process->stateful || process->processor == nullptr || process->inputs.empty() ||
+        process->inputs.size() > 2 || process->outputs.size() != 1 || process->output_types.size() != 1)
         return {};
     const ops::AtomType* atom = process->output_types[0].as_atom();
     if (atom == nullptr)
@@ -60,10 +131,20 @@ StagePlan plan_stage(const Stage& stage, std::uint64_t register_count)
         return {};
     StagePlan plan;
     plan.element = atom->element;
+    plan.operand_element = atom->element;
     plan.output = output;
+    const std::size_t inputs = process->inputs.size();
     if (atom->timing == data_type::Timing::uniform && atom->width.value_or(1) == 1)
-        plan.kernel = scalar_kernel(*process->processor, atom->element);
-    else if (atom->timing == data_type::Timing::stream && atom->width.value_or(1) != 0)
+    {
+        if (atom->element == PrimitiveType::bool_)
+        {
+            plan.operand_element = operand_type(process->inputs[0], pipeline, writes);
+            if (inputs == 2 && operand_type(process->inputs[1], pipeline, writes) != plan.operand_element)
+                return {};
+        }
+        plan.kernel = scalar_kernel(*process->processor, inputs, plan.operand_element, atom->element);
+    }
+    else if (inputs == 2 && atom->timing == data_type::Timing::stream && atom->width.value_or(1) != 0)
     {
         plan.stream = stream_kernel(*process->processor, atom->element);
         plan.width = atom->width.value_or(1);
@@ -71,8 +152,9 @@ StagePlan plan_stage(const Stage& stage, std::uint64_t register_count)
     }
     if (plan.kernel == nullptr && plan.stream == nullptr)
         return {};
-    std::optional<PlannedOperand> a = plan_operand(process->inputs[0], atom->element, register_count);
-    std::optional<PlannedOperand> b = plan_operand(process->inputs[1], atom->element, register_count);
+    std::optional<PlannedOperand> a = plan_operand(process->inputs[0], plan.operand_element, register_count);
+    std::optional<PlannedOperand> b =
+        plan_operand(process->inputs[inputs - 1], plan.operand_element, register_count);
     if (!a || !b)
         return {};
     plan.operands[0] = *a;
@@ -160,9 +242,10 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
             continue;
         std::vector<StagePlan>& stages = pipelines_[p];
         stages.reserve(pipeline->stages.size());
+        const RegisterWrites writes(*pipeline);
         for (const Stage& stage : pipeline->stages)
         {
-            stages.push_back(plan_stage(stage, pipeline->register_count));
+            stages.push_back(plan_stage(stage, *pipeline, writes));
             if (stages.back().kernel != nullptr || stages.back().stream != nullptr)
                 ++planned_;
         }

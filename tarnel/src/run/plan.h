@@ -1,11 +1,11 @@
 #pragma once
 // The execution plan of a program: what the run machine can settle about each stage before it runs, prepared
 // once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
-// kinds, uniform scalars and interleaved streams: their operands' places, their element type and a direct
-// kernel entry, so that such a stage is one call on two elements, or one loop over the block, instead of the
-// processor's general path. A stage the plan leaves out,
-// or one whose operands at run time are not what the plan expects, runs through the interpreter, which keeps
-// every stop and error of its own.
+// kinds, uniform scalars and interleaved streams, and the uniform scalar stages of the comparison and truth
+// kinds: their operands' places, their element types and a direct kernel entry, so that such a stage is one
+// call on two elements, or one loop over the block, instead of the processor's general path. A stage the plan
+// leaves out, or one whose operands at run time are not what the plan expects, runs through the interpreter,
+// which keeps every stop and error of its own.
 
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/program/pipeline_index.h"
@@ -25,14 +25,16 @@ namespace tarnel::run
 
 class Processor;
 
-// Audio thread. One element of the kernel's type from each of `a` and `b` into `out`, as the processor's own
-// kernel computes a uniform stage of two one-channel inputs; false, with `out` untouched, for a pair whose
-// result only the processor's kernel can say.
+// Audio thread. One element of the kernel's operand type from each of `a` and `b` (from `a` alone for a kind
+// of one input) into one element of its result type at `out`, as the processor's own kernel computes a
+// uniform stage of one-channel inputs; false, with `out` untouched, for a pair whose result only the
+// processor's kernel can say.
 using ScalarKernel = bool (*)(const void* a, const void* b, void* out) noexcept;
 
-// The direct kernel of `processor` on two one-channel uniform inputs of `element`, or null when its kind
-// has none. Defined with the kernels. Any thread.
-ScalarKernel scalar_kernel(const Processor& processor, data_type::PrimitiveType element) noexcept;
+// The direct kernel of `processor` on `inputs` one-channel uniform inputs of `operand` into one of `result`,
+// or null when its kind has none for those. Defined with the kernels. Any thread.
+ScalarKernel scalar_kernel(const Processor& processor, std::size_t inputs, data_type::PrimitiveType operand,
+                           data_type::PrimitiveType result) noexcept;
 
 // How the operands of a planned stream stage are read: both as runs of the output's length, or one of them
 // as a single value standing for every element.
@@ -77,6 +79,9 @@ struct StagePlan
     ScalarKernel kernel = nullptr;
     StreamKernel stream = nullptr;
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
+    // The element type the operands are read as: `element` but for a scalar stage that writes Bool (a
+    // comparison or truth fold). A one-input scalar stage reads its operand as both operands.
+    data_type::PrimitiveType operand_element = data_type::PrimitiveType::unit;
     std::uint16_t width = 0;
     bool nan_value_declines = false;
     // A Call of one stream output whose register's earlier value is a buffer no other view of the frame

@@ -85,10 +85,122 @@ TARNEL_SCALAR_RULE(SubScalar, sub, false);
 TARNEL_SCALAR_RULE(DivScalar, div, false);
 #undef TARNEL_SCALAR_RULE
 
+// A comparison of two one-element inputs into one Bool, as the comparison kernels compute it with two inputs
+// (Equal and NotEqual combine their start value with the one comparison, which leaves it as it is); floats
+// compare by IEC 60559, so a NaN is unequal to everything.
+template <class T, bool (*Rule)(T, T) noexcept>
+bool scalar_compare(const void* a, const void* b, void* out) noexcept
+{
+    T x;
+    T y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    bool result = Rule(x, y);
+    std::memcpy(out, &result, sizeof result);
+    return true;
+}
+
+#define TARNEL_SCALAR_COMPARE(Name, op)                                                                      \
+    template <class T> struct Name                                                                           \
+    {                                                                                                        \
+        static bool apply(T a, T b) noexcept { return a op b; }                                              \
+        static constexpr ScalarKernel kernel = scalar_compare<T, &Name::apply>;                              \
+    }
+TARNEL_SCALAR_COMPARE(EqualScalar, ==);
+TARNEL_SCALAR_COMPARE(NotEqualScalar, !=);
+TARNEL_SCALAR_COMPARE(LessThanScalar, <);
+TARNEL_SCALAR_COMPARE(LessOrEqualScalar, <=);
+TARNEL_SCALAR_COMPARE(GreaterThanScalar, >);
+TARNEL_SCALAR_COMPARE(GreaterOrEqualScalar, >=);
+#undef TARNEL_SCALAR_COMPARE
+
+// The truth folds of two one-element Bool or F32 inputs into one Bool: All is both truths, Any either, None
+// neither; Not (one input, read as `a`; `b` is not looked at) the inversion, an F32 being false exactly at
+// ±0.0.
+enum class TruthRule : std::uint8_t
+{
+    all,
+    any,
+    none,
+    invert,
+};
+
+template <class T, TruthRule Rule> bool scalar_truth(const void* a, const void* b, void* out) noexcept
+{
+    T x;
+    std::memcpy(&x, a, sizeof x);
+    bool result = false;
+    if constexpr (Rule == TruthRule::invert)
+        result = !standard::math::truth(x);
+    else
+    {
+        T y;
+        std::memcpy(&y, b, sizeof y);
+        bool either = standard::math::truth(x) || standard::math::truth(y);
+        if constexpr (Rule == TruthRule::all)
+            result = standard::math::truth(x) && standard::math::truth(y);
+        else if constexpr (Rule == TruthRule::any)
+            result = either;
+        else
+            result = !either;
+    }
+    std::memcpy(out, &result, sizeof result);
+    return true;
+}
+
+template <TruthRule Rule> ScalarKernel truth_for_element(data_type::PrimitiveType operand) noexcept
+{
+    switch (operand)
+    {
+    case data_type::PrimitiveType::bool_:
+        return scalar_truth<bool, Rule>;
+    case data_type::PrimitiveType::f32:
+        return scalar_truth<float, Rule>;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
-ScalarKernel scalar_kernel(const Processor& processor, data_type::PrimitiveType element) noexcept
+ScalarKernel scalar_kernel(const Processor& processor, std::size_t inputs, data_type::PrimitiveType operand,
+                           data_type::PrimitiveType result) noexcept
 {
+    const bool bool_result = result == data_type::PrimitiveType::bool_;
+    if (inputs == 1)
+        return processor.kind() == 9 && bool_result ? truth_for_element<TruthRule::invert>(operand) : nullptr;
+    if (inputs != 2)
+        return nullptr;
+    if (bool_result)
+    {
+        // The comparison kinds over a number type, the truth folds over Bool or F32; all write Bool.
+        switch (processor.kind())
+        {
+        case 31:
+            return for_element<EqualScalar>(operand);
+        case 32:
+            return for_element<NotEqualScalar>(operand);
+        case 33:
+            return for_element<LessThanScalar>(operand);
+        case 34:
+            return for_element<LessOrEqualScalar>(operand);
+        case 35:
+            return for_element<GreaterThanScalar>(operand);
+        case 36:
+            return for_element<GreaterOrEqualScalar>(operand);
+        case 6:
+            return truth_for_element<TruthRule::all>(operand);
+        case 8:
+            return truth_for_element<TruthRule::any>(operand);
+        case 7:
+            return truth_for_element<TruthRule::none>(operand);
+        default:
+            return nullptr;
+        }
+    }
+    if (operand != result)
+        return nullptr;
+    const data_type::PrimitiveType element = result;
     // The kinds whose kernel, given two one-element inputs and a one-element output of the same number
     // type, writes the rule of the pair and nothing else.
     switch (processor.kind())

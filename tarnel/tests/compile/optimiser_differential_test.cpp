@@ -326,6 +326,7 @@ struct PlannedCounts
 {
     std::size_t scalar = 0;
     std::size_t stream = 0;
+    std::size_t comparison = 0; // scalar stages reading another type than they write
 };
 
 // Adds the seed's planned stages to `counts`.
@@ -368,6 +369,7 @@ void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
         {
             counts.scalar += stage.kernel != nullptr ? 1 : 0;
             counts.stream += stage.stream != nullptr ? 1 : 0;
+            counts.comparison += stage.kernel != nullptr && stage.element != stage.operand_element ? 1 : 0;
         }
 }
 
@@ -381,9 +383,11 @@ TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
         if (testing::Test::HasFatalFailure())
             return;
     }
-    // The programs exercise the plan's scalar and stream stages, not only the interpreter both runners share.
+    // The programs exercise the plan's scalar (comparisons among them) and stream stages, not only the
+    // interpreter both runners share.
     EXPECT_GT(planned.scalar, 0u);
     EXPECT_GT(planned.stream, 0u);
+    EXPECT_GT(planned.comparison, 0u);
 }
 
 } // namespace compile_optimiser_differential_test

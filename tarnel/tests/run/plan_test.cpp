@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,25 +21,24 @@ namespace tarnel_test
 namespace run_plan_test
 {
 
+template <std::size_t... Kinds> std::shared_ptr<const Processor> processor_of(std::size_t kind)
+{
+    std::shared_ptr<const Processor> made;
+    ((kind == Kinds
+      ? (made = std::make_shared<const Processor>(Processor::Payload(std::in_place_index<Kinds>))),
+      0 : 0),
+     ...);
+    return made;
+}
+
+// The arithmetic kinds (Add 11, Div 16, Mul 22, Pow 24, Sub 28, Min 37, Max 38), the truth kinds (All 6,
+// None 7, Any 8, Not 9) and the comparisons (Equal 31 to GreaterOrEqual 36).
 std::shared_ptr<const Processor> kind_processor(std::size_t kind)
 {
-    switch (kind)
-    {
-    case 11:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<11>));
-    case 16:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<16>));
-    case 22:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<22>));
-    case 24:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<24>));
-    case 28:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<28>));
-    case 37:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<37>));
-    default:
-        return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<38>));
-    }
+    std::shared_ptr<const Processor> made =
+        processor_of<6, 7, 8, 9, 11, 16, 22, 24, 28, 31, 32, 33, 34, 35, 36, 37, 38>(kind);
+    EXPECT_NE(made, nullptr) << "kind " << kind;
+    return made;
 }
 
 PortType uniform(PrimitiveType element, std::optional<std::uint16_t> width = std::nullopt)
@@ -67,10 +67,11 @@ struct PlanRow
     Planned planned;
 };
 
-TEST(ExecutionPlan, SettlesTwoInputArithmeticOfUniformScalarsAndStreamsOnly)
+TEST(ExecutionPlan, SettlesArithmeticComparisonsAndTruthOfUniformScalarsAndStreamsOnly)
 {
     const PortType f32 = uniform(PrimitiveType::f32);
     const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType flag = uniform(PrimitiveType::bool_);
     const std::vector<PlanRow> rows = {
         {"Add of a register and a constant",
          process(kind_processor(11), {reg(0), constant<float>({2.0f})}, registers({1}), {f32}),
@@ -126,6 +127,47 @@ TEST(ExecutionPlan, SettlesTwoInputArithmeticOfUniformScalarsAndStreamsOnly)
          Planned::no},
         {"a stateful stage", process(kind_processor(11), {reg(0), input(0)}, registers({1}), {f32}, 0),
          Planned::no},
+        {"Equal of a copied register and an input",
+         process(kind_processor(31), {reg(0), input(1)}, registers({1}), {flag}), Planned::scalar},
+        {"LessThan of an input and an I32 constant",
+         process(kind_processor(33), {input(0), constant<std::int32_t>({3})}, registers({1}), {flag}),
+         Planned::no},
+        {"GreaterOrEqual of two F64 constants",
+         process(kind_processor(36), {constant<double>({1.0}), constant<double>({3.0})}, registers({1}),
+                 {flag}),
+         Planned::scalar},
+        {"NotEqual into an F32", process(kind_processor(32), {reg(0), input(1)}, registers({1}), {f32}),
+         Planned::no},
+        {"Equal of three inputs",
+         process(kind_processor(31), {reg(0), input(0), input(1)}, registers({1}), {flag}), Planned::no},
+        {"Equal into a stream",
+         process(kind_processor(31), {reg(0), input(1)}, registers({1}),
+                 {atom(PrimitiveType::bool_, Timing::stream)}),
+         Planned::no},
+        {"Equal of Bool constants",
+         process(kind_processor(31), {constant<bool>({true}), constant<bool>({false})}, registers({1}),
+                 {flag}),
+         Planned::no},
+        {"All of an F32 input and a Bool constant",
+         process(kind_processor(6), {input(0), constant<bool>({true})}, registers({1}), {flag}), Planned::no},
+        {"Any of two Bool constants",
+         process(kind_processor(8), {constant<bool>({true}), constant<bool>({false})}, registers({1}),
+                 {flag}),
+         Planned::scalar},
+        {"None of two inputs", process(kind_processor(7), {input(0), input(1)}, registers({1}), {flag}),
+         Planned::scalar},
+        {"All of an I32 constant and a register",
+         process(kind_processor(6), {constant<std::int32_t>({1}), reg(0)}, registers({1}), {flag}),
+         Planned::no},
+        {"Not of a register", process(kind_processor(9), {reg(0)}, registers({1}), {flag}), Planned::scalar},
+        {"Not of a Bool constant",
+         process(kind_processor(9), {constant<bool>({false})}, registers({1}), {flag}), Planned::scalar},
+        {"Not of two channels",
+         process(kind_processor(9), {reg(0)}, registers({1}), {uniform(PrimitiveType::bool_, 2)}),
+         Planned::no},
+        {"Not of an I64 constant",
+         process(kind_processor(9), {constant<std::int64_t>({0})}, registers({1}), {flag}), Planned::no},
+        {"Sub of one input", process(kind_processor(28), {input(0)}, registers({1}), {f32}), Planned::no},
     };
     for (const PlanRow& row : rows)
     {
@@ -159,14 +201,16 @@ template <class T> std::vector<T> awkward()
                 -std::numeric_limits<T>::quiet_NaN(),
                 std::numeric_limits<T>::denorm_min(),
                 std::numeric_limits<T>::max()};
+    else if constexpr (std::is_same_v<T, bool>)
+        return {false, true};
     else
         return {T(0), T(1), T(-1), T(7), T(-7), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
 }
 
-template <class T> std::vector<std::uint64_t> bits_of(const std::vector<T>& values)
+template <class Values> std::vector<std::uint64_t> bits_of(const Values& values)
 {
     std::vector<std::uint64_t> out;
-    for (T value : values)
+    for (auto value : values)
     {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof value);
@@ -175,23 +219,35 @@ template <class T> std::vector<std::uint64_t> bits_of(const std::vector<T>& valu
     return out;
 }
 
-// Three planned stages of `kind`: two inputs, a register and a constant, a constant and an input; their
-// outputs from the plan against the interpreter's for every pair of awkward values.
-template <class T> void check_kind(std::size_t kind)
+// Three planned stages of `kind` into Out: two inputs, a register and a constant, a constant and an input (a
+// kind of one input reads the first input, the constant, the second input); their outputs from the plan
+// against the interpreter's for every pair of awkward values. A Bool output is checked under both pairs of
+// sentinels, so that an output one run leaves unwritten shows whatever the result.
+template <class T, class Out = T> void check_kind(std::size_t kind, bool one_input = false)
 {
     const PrimitiveType element = tarnel::data_type::primitive_type_of<T>;
     const PortType port = uniform(element);
+    const PortType out_port = uniform(tarnel::data_type::primitive_type_of<Out>);
     const std::vector<T> values = awkward<T>();
-    for (T constant_value : {values[2], values[5]})
+    // A register of the stage's own type for arithmetic, a copy of the first input for a Bool output.
+    const std::uint64_t operand_register = std::is_same_v<T, Out> ? 0 : 3;
+    for (T constant_value : values.size() > 5 ? std::vector<T>{values[2], values[5]} : values)
     {
         HandPipeline pipeline;
-        pipeline.inputs({port, port}).outputs({port, port, port});
-        pipeline.stage(process(kind_processor(kind), {input(0), input(1)}, registers({0}), {port}))
-            .stage(process(kind_processor(kind), {reg(0), constant<T>({constant_value})}, registers({1}),
-                           {port}))
-            .stage(process(kind_processor(kind), {constant<T>({constant_value}), input(1)}, registers({2}),
-                           {port}))
-            .stage(ret({reg(0), reg(1), reg(2)}));
+        pipeline.inputs({port, port}).outputs({out_port, out_port, out_port});
+        if (one_input)
+            pipeline.stage(process(kind_processor(kind), {input(0)}, registers({0}), {out_port}))
+                .stage(process(kind_processor(kind), {constant<T>({constant_value})}, registers({1}),
+                               {out_port}))
+                .stage(process(kind_processor(kind), {input(1)}, registers({2}), {out_port}));
+        else
+            pipeline.stage(copy(input(0), 3))
+                .stage(process(kind_processor(kind), {input(0), input(1)}, registers({0}), {out_port}))
+                .stage(process(kind_processor(kind), {reg(operand_register), constant<T>({constant_value})},
+                               registers({1}), {out_port}))
+                .stage(process(kind_processor(kind), {constant<T>({constant_value}), input(1)},
+                               registers({2}), {out_port}));
+        pipeline.stage(ret({reg(0), reg(1), reg(2)}));
         const Program program = one_pipeline(std::move(pipeline));
         const ExecutionPlan plan(program);
         ASSERT_EQ(plan.planned_stages(), 3u);
@@ -200,32 +256,38 @@ template <class T> void check_kind(std::size_t kind)
         MachineRun plain_run;
         planned_run.context.plan = &plan;
         // Kept for the last run's views, which the allocation check below runs again.
-        std::vector<T> left(1), right(1), planned_out(3), plain_out(3);
+        std::array<T, 1> left{}, right{};
+        std::array<Out, 3> planned_out{}, plain_out{};
+        const std::vector<std::pair<Out, Out>> sentinels =
+            std::is_same_v<Out, bool> ? std::vector<std::pair<Out, Out>>{{Out(0), Out(1)}, {Out(1), Out(0)}}
+                                      : std::vector<std::pair<Out, Out>>{{Out(11), Out(13)}};
         for (T a : values)
             for (T b : values)
-            {
-                left[0] = a;
-                right[0] = b;
-                // Unlike sentinels, so that an output one run leaves unwritten shows.
-                planned_out.assign(3, T(11));
-                plain_out.assign(3, T(13));
-                auto run = [&](MachineRun& runner, std::vector<T>& out)
+                for (const auto& [planned_sentinel, plain_sentinel] : sentinels)
                 {
-                    std::vector<io::DataMut> outputs;
-                    for (T& slot : out)
-                        outputs.push_back(
-                            io::DataMut::uniform(io::ElementSliceMut::of(std::span<T>(&slot, 1))));
-                    return runner.run(program, PipelineIndex{0}, state,
-                                      {io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(left))),
-                                       io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(right)))},
-                                      std::move(outputs), 0, 4);
-                };
-                ASSERT_TRUE(run(plain_run, plain_out).ok());
-                ASSERT_TRUE(run(planned_run, planned_out).ok());
-                EXPECT_EQ(bits_of(planned_out), bits_of(plain_out))
-                    << "inputs " << bits_of(left)[0] << " and " << bits_of(right)[0];
-                EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
-            }
+                    left[0] = a;
+                    right[0] = b;
+                    // Unlike sentinels, so that an output one run leaves unwritten shows.
+                    planned_out.fill(planned_sentinel);
+                    plain_out.fill(plain_sentinel);
+                    auto run = [&](MachineRun& runner, std::array<Out, 3>& out)
+                    {
+                        std::vector<io::DataMut> outputs;
+                        for (std::size_t o = 0; o < out.size(); ++o)
+                            outputs.push_back(io::DataMut::uniform(
+                                io::ElementSliceMut::of(std::span<Out>(out).subspan(o, 1))));
+                        return runner.run(
+                            program, PipelineIndex{0}, state,
+                            {io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(left))),
+                             io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(right)))},
+                            std::move(outputs), 0, 4);
+                    };
+                    ASSERT_TRUE(run(plain_run, plain_out).ok());
+                    ASSERT_TRUE(run(planned_run, planned_out).ok());
+                    EXPECT_EQ(bits_of(planned_out), bits_of(plain_out))
+                        << "inputs " << bits_of(left)[0] << " and " << bits_of(right)[0];
+                    EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+                }
         // The planned path takes nothing from the general heap.
         vessik_testing::ScopedForbidAllocation forbid;
         EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, state, 0, 4).ok());
@@ -241,6 +303,22 @@ TEST(ExecutionPlan, PlannedStagesComputeAsTheirKernels)
         check_kind<std::int64_t>(kind);
         check_kind<float>(kind);
         check_kind<double>(kind);
+    }
+    // The comparisons, NaNs and signed zeros included.
+    for (std::size_t kind : {31u, 32u, 33u, 34u, 35u, 36u})
+    {
+        SCOPED_TRACE(testing::Message() << "comparison kind " << kind);
+        check_kind<std::int32_t, bool>(kind);
+        check_kind<std::int64_t, bool>(kind);
+        check_kind<float, bool>(kind);
+        check_kind<double, bool>(kind);
+    }
+    // The truth folds and Not over Bool and F32, where ±0.0 is false and a NaN true.
+    for (std::size_t kind : {6u, 7u, 8u, 9u})
+    {
+        SCOPED_TRACE(testing::Message() << "truth kind " << kind);
+        check_kind<bool, bool>(kind, kind == 9);
+        check_kind<float, bool>(kind, kind == 9);
     }
 }
 
