@@ -237,6 +237,13 @@ ExprId instance_tempo(const build::CoreCompileContext& context, const InstanceId
     return tempo->second;
 }
 
+ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& id)
+{
+    const auto input = context.core_inputs.find(id);
+    base::check(input != context.core_inputs.end(), "no entry found for key");
+    return input->second;
+}
+
 std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix)

@@ -89,6 +89,8 @@ struct CalledInstance
 
 // The tempo value the clip compiler made for `instance`, which must be one of the core's instances.
 ExprId instance_tempo(const build::CoreCompileContext& context, const InstanceId& instance);
+// The value the clip compiler bound for core input `id`, which the core must declare.
+ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& id);
 
 // Binds P_gate_tail, P_gate_stage and P_gate_out<i> (one per slot) in `list`: the child's values from the
 // block in which its head starts on, the pending values before. Declares P_started.

@@ -39,13 +39,6 @@ ExprId cast_to_i32(HirBuilder& builder, ExprId value)
     return builder.push_expr(tarnel::hir::Cast{tarnel::hir::Atom{PrimitiveType::i32, std::nullopt}, value});
 }
 
-ExprId input_of(const build::CoreCompileContext& context, const CoreInputId& id)
-{
-    const auto input = context.core_inputs.find(id);
-    base::check(input != context.core_inputs.end(), "no entry found for key");
-    return input->second;
-}
-
 // The weighted draw: shares of the largest weight laid end to end, the hash scaled onto them, and the pick
 // held back to the last option with a positive weight (-1 when none has one).
 ExprId weighted_option(HirBuilder& builder, const build::CoreCompileContext& context,
@@ -66,7 +59,7 @@ ExprId weighted_option(HirBuilder& builder, const build::CoreCompileContext& con
             f32_stream(),
             element_wise<tarnel::ops::Max>(
                 builder, PrimitiveType::f32, Timing::stream,
-                {input_of(context, ChoiceCore::weight_input_id(options[k])), f32_literal(builder, 0.0f)}),
+                {core_input(context, ChoiceCore::weight_input_id(options[k])), f32_literal(builder, 0.0f)}),
             "opt" + std::to_string(k) + "_weight"));
     const ExprId largest =
         n == 1 ? weights.front()
@@ -164,7 +157,7 @@ build::CompiledCore ChoiceCore::compile(HirBuilder& builder, build::CoreCompileC
     // The pick, as a stream the latch captures once.
     ExprId picked;
     if (random == nullptr)
-        picked = input_of(context, CoreInputId::checked("selection"));
+        picked = core_input(context, CoreInputId::checked("selection"));
     else if (n > 0)
         picked = weighted_option(builder, context, options, random->seed);
     else

@@ -29,13 +29,6 @@ using tarnel::hir::Var;
 
 constexpr std::int32_t no_read_count = std::numeric_limits<std::int32_t>::min();
 
-ExprId input_of(const build::CoreCompileContext& context, const char* id)
-{
-    const auto input = context.core_inputs.find(CoreInputId::checked(id));
-    base::check(input != context.core_inputs.end(), "no entry found for key");
-    return input->second;
-}
-
 ExprId uniform_op_equal(HirBuilder& builder, ExprId a, ExprId b)
 {
     return element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32, Timing::uniform, {a, b});
@@ -77,11 +70,11 @@ build::CompiledCore LoopCore::compile(HirBuilder& builder, build::CoreCompileCon
     const auto record = context.instances.find(*child);
     base::check(record != context.instances.end(), "no entry found for key");
     const build::InstanceCall& entry = record->second;
-    LoopCondition test{input_of(context, "condition"), std::nullopt};
+    LoopCondition test{core_input(context, CoreInputId::checked("condition")), std::nullopt};
     LoopCells cells{};
     if (mode == LoopMode::count)
     {
-        test.count = input_of(context, "count");
+        test.count = core_input(context, CoreInputId::checked("count"));
         cells.last_read_count = builder.add_index_memory(no_read_count, "loop_last_read_count");
     }
     std::vector<Ty> slot_tys;

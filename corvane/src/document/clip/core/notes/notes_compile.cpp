@@ -23,15 +23,14 @@ using namespace nodes;
 build::CompiledCore NotesCore::compile(HirBuilder& builder, build::CoreCompileContext context,
                                        build::SharedCompileState& shared) const
 {
-    const auto bpm = context.core_inputs.find(CoreInputId::checked("bpm"));
-    base::check(bpm != context.core_inputs.end(), "no entry found for key");
+    const ExprId bpm = core_input(context, CoreInputId::checked("bpm"));
 
     const std::vector<SortedNote> notes = sorted_notes(*this);
     const NotesBounds bounds = notes_bounds(*this);
     const NotesRange range{Beats{bounds.head_start}, Beats{bounds.body_start}, Beats{bounds.body_length},
                            Beats{bounds.tail_end}};
     const ExprId applied =
-        builder.push_expr(tarnel::hir::Apply{{context.body_dist, bpm->second, context.instance_key},
+        builder.push_expr(tarnel::hir::Apply{{context.body_dist, bpm, context.instance_key},
                                              tarnel::ops::Operator(notes_table(notes, range)),
                                              build::state_key_of(context.clip_id)});
     const Ty playhead = Ty::atom_type(tarnel::hir::Atom{PrimitiveType::f32, 2}, Timing::uniform);

@@ -56,9 +56,8 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
         const std::string l = "l" + std::to_string(index);
         const auto record = context.instances.find(layers[index]);
         base::check(record != context.instances.end(), "no entry found for key");
-        const auto input = context.core_inputs.find(layer_input_id(layers[index]));
-        base::check(input != context.core_inputs.end(), "no entry found for key");
-        const ExprId enabled = latched_enabled(builder, input->second, key, l);
+        const ExprId enabled =
+            latched_enabled(builder, core_input(context, layer_input_id(layers[index])), key, l);
         const MemoryId lifecycle = builder.add_index_memory(0, l + "_lifecycle");
         const ExprId finished = lifecycle_finished_node(builder, lifecycle, l);
         const ExprId not_finished =

@@ -72,8 +72,7 @@ std::uint64_t clip_low_half(const ClipId& clip) noexcept
 build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileContext context,
                                       build::SharedCompileState& shared) const
 {
-    const auto bpm = context.core_inputs.find(CoreInputId::checked("bpm"));
-    base::check(bpm != context.core_inputs.end(), "no entry found for key");
+    const ExprId bpm = core_input(context, CoreInputId::checked("bpm"));
     const ExprId own_head = own_head_node(builder, context);
 
     auto data = std::make_shared<tarnel::ops::TimelineData>();
@@ -84,7 +83,7 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
     base::check(key != 0, "clip_id low 64 bits are non-zero");
     const std::size_t items = placed_order_.size();
     const ExprId clock = builder.push_expr(tarnel::hir::Apply{
-        {context.body_dist, own_head, bpm->second},
+        {context.body_dist, own_head, bpm},
         tarnel::ops::Operator(tarnel::ops::TimelineClock{std::move(data), items, body_length_.to_beats()}),
         tarnel::hir::StateKey(key)});
     std::vector<std::pair<Ty, std::optional<std::string>>> clock_names{
