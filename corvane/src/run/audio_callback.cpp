@@ -32,7 +32,6 @@ using tarnel::run::io::ElementSlice;
 using tarnel::run::io::ElementSliceMut;
 using tarnel::run::io::StreamDataShape;
 
-constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
 constexpr std::uint64_t exact_float_limit = std::uint64_t{1} << 24;
 
 // Sixteen-byte lanes: GCC's default optimisation leaves loops of unknown length scalar, and these run for

@@ -13,8 +13,6 @@ namespace corvane::run
 namespace
 {
 
-constexpr std::uint64_t loop_nanoseconds_per_second = 1'000'000'000;
-
 // Stops unless the ring that carries the reports fits 64 bits: the event room plus six records per slot.
 std::uint64_t checked_ring_capacity(std::uint64_t event_room, std::uint64_t voice_slots) noexcept
 {
@@ -59,14 +57,13 @@ PlaybackInstant RunnerAudioLoop::instant_ahead(const BlockTiming& timing, std::u
     base::check(timing.rate != 0, messages::positive_rate);
     // In 128 bits: neither the frames' nanoseconds nor the sum can wrap.
     const unsigned __int128 ahead =
-        static_cast<unsigned __int128>(frames) * loop_nanoseconds_per_second / timing.rate;
+        static_cast<unsigned __int128>(frames) * nanoseconds_per_second / timing.rate;
     const unsigned __int128 total =
-        static_cast<unsigned __int128>(timing.playback_seconds) * loop_nanoseconds_per_second +
+        static_cast<unsigned __int128>(timing.playback_seconds) * nanoseconds_per_second +
         timing.playback_nanoseconds + ahead;
-    const unsigned __int128 seconds = total / loop_nanoseconds_per_second;
+    const unsigned __int128 seconds = total / nanoseconds_per_second;
     base::check(seconds <= UINT64_MAX, messages::instant_ahead);
-    return {static_cast<std::uint64_t>(seconds),
-            static_cast<std::uint32_t>(total % loop_nanoseconds_per_second)};
+    return {static_cast<std::uint64_t>(seconds), static_cast<std::uint32_t>(total % nanoseconds_per_second)};
 }
 
 void RunnerAudioLoop::drain_commands(CommandConsumer& control, UpdateProducer& link,

@@ -36,6 +36,8 @@ struct RunnerServiceLink
     SharedCounter events_consumed;
 };
 
+inline constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
+
 // A playback instant: whole seconds and nanoseconds.
 struct PlaybackInstant
 {
