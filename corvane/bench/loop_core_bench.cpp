@@ -5,6 +5,7 @@
 
 #include "corvane/bench/loop_core_program.h"
 #include "tarnel/src/run/machine.h"
+#include "tarnel/src/run/plan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,9 @@ void run_blocks(benchmark::State& state, tarnel::hir::FunctionId entry)
     tarnel::run::RunState run_state = tarnel::run::RunState::create(program, program.pipeline(index));
     tarnel::run::Arena arena(1 << 22);
     tarnel::run::RunContext context(arena, 256, 8);
+    // The engine runs every voice with its program's execution plan.
+    const tarnel::run::ExecutionPlan plan(program);
+    context.plan = &plan;
     tarnel::run::ArenaList<tarnel::run::Frame> frames;
 
     // The loop's body has begun: every iteration plays from where it takes over.
