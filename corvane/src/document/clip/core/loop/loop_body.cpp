@@ -108,11 +108,17 @@ ExprId iteration_instance_key(HirBuilder& builder, std::vector<Stmt>& list, cons
     const ExprId wide = builder.let_named(
         list, Ty::scalar(PrimitiveType::i64, Timing::uniform), p + "_ik_iter_i64",
         builder.push_expr(tarnel::hir::Cast{tarnel::hir::Atom{PrimitiveType::i64, std::nullopt}, iteration}));
-    const ExprId stream = builder.let_named(list, i64_stream_ty(), p + "_ik_iter_stream",
-                                            builder.push_expr(tarnel::hir::ToStream{wide}));
-    return builder.let_named(
-        list, i64_stream_ty(), p + "_instance_key",
-        element_wise<tarnel::ops::Add>(builder, PrimitiveType::i64, Timing::stream, {base, stream}));
+    builder.let_named(list, i64_stream_ty(), p + "_ik_iter_stream",
+                      builder.push_expr(tarnel::hir::ToStream{wide}));
+    // The sum takes the iteration as a uniform operand, so no stream of it is filled for the call.
+    const tarnel::ops::AtomType key_port{PrimitiveType::i64, std::nullopt, Timing::stream};
+    const tarnel::ops::AtomType iteration_port{PrimitiveType::i64, std::nullopt, Timing::uniform};
+    return builder.let_named(list, i64_stream_ty(), p + "_instance_key",
+                             builder.push_expr(tarnel::hir::Apply{
+                                 {base, wide},
+                                 tarnel::ops::Operator(tarnel::ops::Add{tarnel::ops::ElementWiseSignature{
+                                     {key_port, iteration_port}, key_port}}),
+                                 tarnel::hir::StateKey(0)}));
 }
 
 std::vector<ExprId> loop_slot_call(HirBuilder& builder, std::vector<Stmt>& list, const LoopBodyInputs& inputs,

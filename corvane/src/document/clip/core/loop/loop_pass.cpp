@@ -7,6 +7,7 @@
 
 #include "corvane/src/build/combine.h"
 
+#include <utility>
 #include <variant>
 
 namespace corvane::document::clip::core::loop
@@ -55,6 +56,12 @@ private:
     {
         return element_wise<tarnel::ops::Equal>(builder_, PrimitiveType::i32, Timing::uniform,
                                                 {a, i32_literal(builder_, b)});
+    }
+    // Whether a slot cell read holds a slot: one NotEqual with -1 instead of an Equal and its Not.
+    ExprId holds_slot(ExprId a)
+    {
+        return element_wise<tarnel::ops::NotEqual>(builder_, PrimitiveType::i32, Timing::uniform,
+                                                   {a, i32_literal(builder_, -1)});
     }
     ExprId less(ExprId a, ExprId b)
     {
@@ -167,23 +174,28 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
     const LoopCells& cells = inputs_.cells;
     const LoopVariables& vars = inputs_.variables;
 
-    // 1-7: bootstrap iteration 0 in slot 0, or veto the loop, while it has neither started nor been vetoed.
+    // Bootstrap iteration 0 in slot 0, or veto the loop, while it has neither started nor been vetoed. Once
+    // it has, the test at the pass's position decides nothing, so a pass works it out only before then.
     const ExprId voice_started = load("lb_voice_started", cells.voice_started, bool_ty());
     const ExprId pos = load("lb_pos", cells.pos, i32_ty());
     const ExprId seg_len = index("lb_seg_len", segment_length(builder_));
     const ExprId vetoed = load("lb_vetoed", cells.vetoed, bool_ty());
     const ExprId not_vetoed = flag("lb_not_vetoed", not_of(builder_, vetoed));
+    flag("lb_not_started", not_of(builder_, voice_started));
+    // Neither vetoed nor started, read from the two cells in one stage.
+    const ExprId at_bootstrap =
+        flag("lb_at_bootstrap", element_wise<tarnel::ops::None>(builder_, PrimitiveType::bool_,
+                                                                Timing::uniform, {vetoed, voice_started}));
+    std::vector<Stmt> pass_list = std::exchange(list_, {});
     const ConditionAt at_pos =
         condition_at(inputs_.test, builder_, list_, "lb_at_pos", i32_literal(builder_, 0), pos);
     const ExprId cond_at_pos = flag("lb_cond_at_pos", at_pos.value);
-    const ExprId not_started = flag("lb_not_started", not_of(builder_, voice_started));
-    const ExprId at_bootstrap = flag("lb_at_bootstrap", all({not_vetoed, not_started}));
-    const ExprId should_bootstrap = flag("lb_should_bootstrap", all({cond_at_pos, at_bootstrap}));
+    const ExprId bootstraps = flag("lb_should_bootstrap", all({cond_at_pos, at_bootstrap}));
     const ExprId has_frame = flag("lb_has_frame", less(pos, seg_len));
     const ExprId cond_vetoes_bootstrap = flag("lb_cond_vetoes_bootstrap", not_of(builder_, cond_at_pos));
     const ExprId should_veto_bootstrap =
         flag("lb_should_veto_bootstrap", all({at_bootstrap, has_frame, cond_vetoes_bootstrap}));
-    const ExprId reads_bootstrap = flag("lb_reads_bootstrap", any({should_bootstrap, should_veto_bootstrap}));
+    const ExprId reads_bootstrap = flag("lb_reads_bootstrap", any({bootstraps, should_veto_bootstrap}));
     record_read_count(at_pos, builder_, list_, reads_bootstrap, cells);
     list_.push_back(if_then(builder_, should_veto_bootstrap,
                             [&]
@@ -193,7 +205,7 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                 return veto;
                             }()));
     list_.push_back(if_then(
-        builder_, should_bootstrap,
+        builder_, bootstraps,
         [&]
         {
             std::vector<Stmt> start;
@@ -208,33 +220,47 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
             start.push_back(write(cells.slot_stage[0], 2));
             return start;
         }()));
+    HirBlock bootstrap{std::exchange(list_, std::move(pass_list)), {bootstraps}};
+    // Without the test, the loop does not bootstrap in this pass.
+    const ExprId should_bootstrap =
+        flag("lb_bootstrapped",
+             builder_.push_expr(tarnel::hir::If{
+                 std::move(bootstrap), HirBlock{{}, {bool_literal(builder_, false)}}, at_bootstrap}));
 
-    // 8-9: the current voice from the pass's position to the block's end.
+    // The current voice from the pass's position to the block's end.
     const ExprId current_slot = load("lb_current_slot", cells.current_slot, i32_ty());
     const ExprId current_iter = load("lb_current_iter", cells.current_iter, i32_ty());
-    const ExprId no_current = flag("lb_no_current", equal(current_slot, -1));
-    const ExprId has_current = flag("lb_has_current", not_of(builder_, no_current));
+    flag("lb_no_current", equal(current_slot, -1));
+    const ExprId has_current = flag("lb_has_current", holds_slot(current_slot));
     const ExprId remaining =
         index("lb_remaining",
               element_wise<tarnel::ops::Sub>(builder_, PrimitiveType::i32, Timing::uniform, {seg_len, pos}));
     // An iteration that has just taken over starts its body at the pass's position: a child without a head
     // has had no earlier call to learn that from, and the loop's own distance counts from iteration 0.
+    // Only such a pass works the offset out.
     const ExprId cur_shifted = flag("lb_cur_shifted", builder_.push_expr(tarnel::hir::Var{vars.shifted}));
-    const ExprId dist_at_pos =
-        bind(f32_ty(), "lb_cur_dist_at_pos",
-             builder_.push_expr(tarnel::hir::ReduceAt{inputs_.body_dist, pos, f32_literal(builder_, 0.0f)}));
-    const ExprId dist_offset =
-        bind(f32_stream_ty(), "lb_cur_dist_offset", builder_.push_expr(tarnel::hir::ToStream{dist_at_pos}));
-    const ExprId from_pos = bind(f32_stream_ty(), "lb_cur_from_pos",
-                                 element_wise<tarnel::ops::Sub>(builder_, PrimitiveType::f32, Timing::stream,
-                                                                {inputs_.body_dist, dist_offset}));
+    HirBlock from_pos;
+    const ExprId dist_at_pos = builder_.let_named_str(
+        from_pos.stmts, f32_ty(), "lb_cur_dist_at_pos",
+        builder_.push_expr(tarnel::hir::ReduceAt{inputs_.body_dist, pos, f32_literal(builder_, 0.0f)}));
+    const tarnel::ops::AtomType dist_port{PrimitiveType::f32, std::nullopt, Timing::stream};
+    const tarnel::ops::AtomType offset_port{PrimitiveType::f32, std::nullopt, Timing::uniform};
+    from_pos.values.push_back(builder_.let_named_str(
+        from_pos.stmts, f32_stream_ty(), "lb_cur_from_pos",
+        builder_.push_expr(
+            tarnel::hir::Apply{{inputs_.body_dist, dist_at_pos},
+                               tarnel::ops::Operator(tarnel::ops::Sub{
+                                   tarnel::ops::ElementWiseSignature{{dist_port, offset_port}, dist_port}}),
+                               tarnel::hir::StateKey(0)})));
     const ExprId cur_distance =
-        bind(f32_stream_ty(), "lb_cur_dist", if_value(cur_shifted, from_pos, inputs_.body_dist));
+        bind(f32_stream_ty(), "lb_cur_dist",
+             builder_.push_expr(
+                 tarnel::hir::If{std::move(from_pos), HirBlock{{}, {inputs_.body_dist}}, cur_shifted}));
     const std::vector<ExprId> cur =
         slot_values(list_, "cur", current_slot, "cur_s", cur_distance, pos, remaining);
     const ExprId cur_tail = cur[0];
 
-    // 10-12: where the next iteration's head starts, from the current voice's tail.
+    // Where the next iteration's head starts, from the current voice's tail.
     const ExprId new_iter =
         index("lb_new_iter", element_wise<tarnel::ops::Add>(builder_, PrimitiveType::i32, Timing::uniform,
                                                             {current_iter, i32_literal(builder_, 1)}));
@@ -245,7 +271,7 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
     const ExprId head_start = bounded_head_start(builder_, list_, cur_tail, inputs_.trigger_key, head_key,
                                                  inputs_.tempo, inputs_.child, inputs_.available, "lb_head");
 
-    // 13-14: where the current tail starts, and whether the current iteration is one without length.
+    // Where the current tail starts, and whether the current iteration is one without length.
     // A child without a head starts the next iteration's head where the current tail starts: the head's
     // marker is the same test of the same tail, so the tail's names refer to it rather than test it again.
     const std::optional<ExprId> same_marker = zero_head_marker(head_start);
@@ -259,7 +285,8 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
         same_marker ? head_start
                     : builder_.push_expr(tarnel::hir::FindFirst{tail_marker, bool_literal(builder_, true)}));
     const ExprId head_fired = flag("lb_head_fired", less(head_start, seg_len));
-    const ExprId tail_fired = flag("lb_tail_fired", less(tail_start, seg_len));
+    // With the same start as the head, the head's test is this one.
+    const ExprId tail_fired = flag("lb_tail_fired", same_marker ? head_fired : less(tail_start, seg_len));
     const ExprId shifted = flag("lb_shifted", builder_.push_expr(tarnel::hir::Var{vars.shifted}));
     const ExprId became_current = flag("lb_became_current_at_pos", any({shifted, should_bootstrap}));
     const ExprId tail_at_pos =
@@ -267,7 +294,7 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                                                 {tail_start, pos}));
     const ExprId zero_length = flag("lb_zero_length", all({became_current, tail_at_pos}));
 
-    // 15-18: the next iteration's test at its head start: prestart or veto.
+    // The next iteration's test at its head start: prestart or veto.
     const ExprId next_slot = load("lb_next_slot", cells.next_slot, i32_ty());
     const ExprId has_no_next = flag("lb_has_no_next", equal(next_slot, -1));
     const ExprId new_slot =
@@ -292,7 +319,7 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                 return veto;
                             }()));
 
-    // 19-20: the loop's tail is out of reach until the frame from which its end is known. A pass that shifts
+    // The loop's tail is out of reach until the frame from which its end is known. A pass that shifts
     // is followed by another, which assigns the tail again, so only the block's last pass works it out.
     const auto pass_tail = [&]
     {
@@ -316,7 +343,7 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
         return last;
     };
 
-    // 21-24: prestart the next iteration in its slot, and play it up to the current tail's start.
+    // Prestart the next iteration in its slot, and play it up to the current tail's start.
     const ExprId prestart_len =
         index("lb_prestart_seg_len", element_wise<tarnel::ops::Sub>(builder_, PrimitiveType::i32,
                                                                     Timing::uniform, {tail_start, pos}));
@@ -330,8 +357,8 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                 return prestart;
                             }()));
     const ExprId next_for_call = load("lb_next_slot_for_call", cells.next_slot, i32_ty());
-    const ExprId no_next_for_call = flag("lb_no_next_for_call", equal(next_for_call, -1));
-    const ExprId has_next_for_call = flag("lb_has_next_for_call", not_of(builder_, no_next_for_call));
+    flag("lb_no_next_for_call", equal(next_for_call, -1));
+    const ExprId has_next_for_call = flag("lb_has_next_for_call", holds_slot(next_for_call));
     const ExprId pre_seg_positive = flag("lb_pre_seg_gt_zero", less(i32_literal(builder_, 0), prestart_len));
     const ExprId should_call_next = flag("lb_should_call_next", all({has_next_for_call, pre_seg_positive}));
     list_.push_back(if_then(builder_, should_call_next,
@@ -342,10 +369,10 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                                 return call;
                             }()));
 
-    // 25-27: at the current tail's start the next iteration takes over, and another pass runs from there.
+    // At the current tail's start the next iteration takes over, and another pass runs from there.
     const ExprId next_post = load("lb_next_slot_post", cells.next_slot, i32_ty());
-    const ExprId no_next_at_shift = flag("lb_no_next_at_shift", equal(next_post, -1));
-    const ExprId has_next_at_shift = flag("lb_has_next_at_shift", not_of(builder_, no_next_at_shift));
+    flag("lb_no_next_at_shift", equal(next_post, -1));
+    const ExprId has_next_at_shift = flag("lb_has_next_at_shift", holds_slot(next_post));
     const ExprId should_shift = flag("lb_should_shift", all({tail_fired, has_current, has_next_at_shift}));
     const auto shift_stmts = [&]
     {
