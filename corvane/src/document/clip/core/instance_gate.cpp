@@ -246,8 +246,11 @@ ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& i
 
 std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
-                                  ExprId distance, MemoryId lifecycle, std::string_view prefix)
+                                  ExprId distance, MemoryId lifecycle, std::string_view prefix,
+                                  const std::vector<ExprId>& pending)
 {
+    const ChannelTypes& slots = context.instance_output_types;
+    base::check(pending.size() == 2 + slots.size(), "the pending values cover every slot");
     const std::string p(prefix);
     const MemoryId started = builder.add_flag_memory(p + "_started");
     const ExprId tempo = instance_tempo(context, entry.instance);
@@ -260,14 +263,13 @@ std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
     std::vector<Stmt> run =
         lifecycle_start_statements(builder, lifecycle, std::move(called.stmts), called.voice_path, prefix);
 
-    const ChannelTypes& slots = context.instance_output_types;
-    std::vector<std::optional<ExprId>> routed(slots.size());
+    // The running values start as the pending ones, whose slots hold the neutral values, and the child's
+    // outputs replace the slots it feeds.
+    std::vector<ExprId> running_values = pending;
+    running_values[0] = called.tail;
+    running_values[1] = called.stage;
     for (std::size_t k = 0; k < called.outputs.size(); ++k)
-        routed[routed_slot(entry, k, slots.size())] = called.outputs[k];
-    std::vector<ExprId> running_values{called.tail, called.stage};
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        running_values.push_back(routed[i] ? *routed[i] : build::combine_node(slots[i], builder));
-    std::vector<ExprId> idle_values = pending_instance_defaults(builder, slots);
+        running_values[2 + routed_slot(entry, k, slots.size())] = called.outputs[k];
 
     std::vector<std::pair<Ty, std::optional<std::string>>> names;
     names.emplace_back(f32_stream_ty(), p + "_gate_tail");
@@ -277,7 +279,7 @@ std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
     return builder.let_many(
         list, std::move(names),
         builder.push_expr(tarnel::hir::If{HirBlock{std::move(run), std::move(running_values)},
-                                          HirBlock{{}, std::move(idle_values)}, running}));
+                                          HirBlock{{}, pending}, running}));
 }
 
 } // namespace corvane::document::clip::core

@@ -93,10 +93,14 @@ ExprId instance_tempo(const build::CoreCompileContext& context, const InstanceId
 ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& id);
 
 // Binds P_gate_tail, P_gate_stage and P_gate_out<i> (one per slot) in `list`: the child's values from the
-// block in which its head starts on, the pending values before. Declares P_started.
+// block in which its head starts on, the pending values before. Declares P_started. `pending` is
+// pending_instance_defaults of the context's slots, made once by the caller and shared by all its gates (a
+// literal has no statement, so one expression serves every block); a slot this child does not feed takes
+// its neutral value from there as well.
 std::vector<ExprId> gate_instance(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
-                                  ExprId distance, MemoryId lifecycle, std::string_view prefix);
+                                  ExprId distance, MemoryId lifecycle, std::string_view prefix,
+                                  const std::vector<ExprId>& pending);
 
 // P_is_running: true once P_started is set; the head computations run only in blocks before that.
 ExprId instance_is_running(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,

@@ -1,5 +1,5 @@
 // The shared core pieces' stops: a child without a tempo, a zero call-site key, an output routed past the
-// core's slots and a stage maximum over nothing.
+// core's slots, pending values that do not match the slots and a stage maximum over nothing.
 
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/build/core_compile.h"
@@ -23,8 +23,10 @@ using corvane::document::data_type::ChannelLayout;
 using corvane::document::data_type::ChannelType;
 using vessik_testing::stop_pattern;
 
-// Gates `entry` in a parent whose context knows the tempos of `with_tempo` and has one mono slot.
-void gate(const corvane::build::InstanceCall& entry, std::vector<InstanceId> with_tempo)
+// Gates `entry` in a parent whose context knows the tempos of `with_tempo` and has one mono slot; the
+// pending values cover `pending_slots` slots.
+void gate(const corvane::build::InstanceCall& entry, std::vector<InstanceId> with_tempo,
+          std::size_t pending_slots = 1)
 {
     HirBuilder builder("parent", {});
     const ExprId distance = builder.add_param(f32_stream_ty(), "body_dist");
@@ -46,8 +48,9 @@ void gate(const corvane::build::InstanceCall& entry, std::vector<InstanceId> wit
                                                distance,
                                                distance,
                                                distance};
+    const ChannelTypes pending_types(pending_slots, ChannelType::audio(ChannelLayout::mono));
     gate_instance(builder, builder.body_stmts(), context, entry, distance, builder.add_index_memory(0, "l"),
-                  "c");
+                  "c", pending_instance_defaults(builder, pending_types));
 }
 
 TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)
@@ -93,6 +96,10 @@ TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)
                  {child});
          },
          "index out of bounds: the len is 0 but the index is 4"},
+        {"pending values for fewer slots than the context's", [&] { gate(routed, {child}, 0); },
+         "the pending values cover every slot"},
+        {"pending values for more slots than the context's", [&] { gate(routed, {child}, 2); },
+         "the pending values cover every slot"},
         {"a stage maximum over nothing",
          []
          {

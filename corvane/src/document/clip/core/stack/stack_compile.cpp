@@ -50,6 +50,9 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
     std::vector<ExprId> tails;
     std::vector<ExprId> stages;
     const tarnel::hir::StateKey key = build::state_key_of(context.clip_id);
+    // Literals, the same for every layer: made once, they serve every layer's blocks.
+    const std::vector<ExprId> pending = pending_instance_defaults(builder, slots);
+    const std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
 
     for (std::size_t index = 0; index < layers.size(); ++index)
     {
@@ -70,8 +73,7 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
 
         std::vector<Stmt> gate;
         std::vector<ExprId> gated =
-            gate_instance(builder, gate, context, record->second, context.body_dist, lifecycle, l);
-        std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
+            gate_instance(builder, gate, context, record->second, context.body_dist, lifecycle, l, pending);
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
         names.emplace_back(f32_stream_ty(), l + "_tail");
         names.emplace_back(i32_ty(), l + "_stage");
@@ -80,7 +82,7 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
         const std::vector<ExprId> values =
             builder.let_many(builder.body_stmts(), std::move(names),
                              builder.push_expr(tarnel::hir::If{HirBlock{std::move(gate), std::move(gated)},
-                                                               HirBlock{{}, std::move(idle)}, live}));
+                                                               HirBlock{{}, idle}, live}));
 
         if (shared.probes)
         {

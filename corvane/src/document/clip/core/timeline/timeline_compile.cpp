@@ -105,9 +105,13 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
     for (const data_type::ChannelType type : slots)
         slot_types.push_back(build::channel_value_type(type));
     std::vector<std::optional<ExprId>> outputs(slots.size());
+    // The waiting and idle values are literals, the same for every item: made once, they serve every item's
+    // blocks, so an item adds only its gate, its call and the reads of its bound values.
+    const std::vector<ExprId> pending = pending_instance_defaults(builder, slots);
+    const std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
     // Every item binds a gate and an idle value per instance output, a few expressions and variables each:
     // room for them up front keeps a large timeline's function from being moved while it grows.
-    builder.reserve(items * (slots.size() + 8) * 8, items * (slots.size() + 8) * 3);
+    builder.reserve(items * (2 * slots.size() + 128), items * (2 * slots.size() + 64));
 
     std::size_t j = 0;
     for (const PlacedItem& item : placed_order_)
@@ -119,17 +123,16 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
         const ExprId finished = lifecycle_finished_node(builder, lifecycle, p);
         std::vector<Stmt> gate;
         std::vector<ExprId> gated =
-            gate_instance(builder, gate, context, record->second, clock_values[3 + j], lifecycle, p);
-        std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
+            gate_instance(builder, gate, context, record->second, clock_values[3 + j], lifecycle, p, pending);
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
         names.emplace_back(f32_stream_ty(), p + "_tail");
         names.emplace_back(i32_ty(), p + "_stage");
         for (std::size_t k = 0; k < slots.size(); ++k)
             names.emplace_back(slot_types[k], p + "_out" + std::to_string(k));
-        const std::vector<ExprId> values = builder.let_many(
-            builder.body_stmts(), std::move(names),
-            builder.push_expr(tarnel::hir::If{HirBlock{{}, std::move(idle)},
-                                              HirBlock{std::move(gate), std::move(gated)}, finished}));
+        const std::vector<ExprId> values =
+            builder.let_many(builder.body_stmts(), std::move(names),
+                             builder.push_expr(tarnel::hir::If{
+                                 HirBlock{{}, idle}, HirBlock{std::move(gate), std::move(gated)}, finished}));
         stages.push_back(values[1]);
         // Items come in position order, so a later item replaces an earlier one on a shared output.
         for (const std::size_t slot : record->second.output_positions)
