@@ -6,6 +6,7 @@
 #include "corvane/src/document/storage/records/clip.h"
 #include "corvane/src/document/storage/tidy.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -102,12 +103,19 @@ mixer::ChannelSource live_channel_source(const records::ChannelSourceV1& stored)
     return {mixer::ChannelSource::InstanceOutput{output.instance, output.output}};
 }
 
+// Reserving room for no entries still allocates buckets, which most clips' empty maps would only free again.
+template <class Map> void reserve_unless_empty(Map& map, std::size_t count)
+{
+    if (count > 0)
+        map.reserve(count);
+}
+
 } // namespace
 
 ClipInstance ClipInstance::from_stored(records::InstanceV11 stored)
 {
     ClipInstance instance{stored.clip, {}, {}};
-    instance.input_values.reserve(stored.input_values.size());
+    reserve_unless_empty(instance.input_values, stored.input_values.size());
     for (const auto& [input, value] : stored.input_values)
         instance.input_values.emplace(input, live_value(value));
     for (const auto& [kind, value] : stored.context_values)
@@ -118,8 +126,8 @@ ClipInstance ClipInstance::from_stored(records::InstanceV11 stored)
 Connections Connections::from_stored(records::ConnectionsV13 stored)
 {
     Connections connections;
-    connections.modulations.reserve(stored.modulations.size());
-    connections.outputs.reserve(stored.outputs.size());
+    reserve_unless_empty(connections.modulations, stored.modulations.size());
+    reserve_unless_empty(connections.outputs, stored.outputs.size());
     for (auto& [target, stored_modulation] : stored.modulations)
     {
         modulation::Modulation live;
@@ -140,7 +148,7 @@ Clip Clip::from_stored(records::ClipV14 stored)
 {
     inputs::ClipInputs live_inputs;
     live_inputs.order.reserve(stored.inputs.size());
-    live_inputs.records.reserve(stored.inputs.size());
+    reserve_unless_empty(live_inputs.records, stored.inputs.size());
     for (records::InputV14& input : stored.inputs)
     {
         std::optional<std::string> name = storage::tidy_read_name("input name", std::move(input.name));
@@ -151,7 +159,7 @@ Clip Clip::from_stored(records::ClipV14 stored)
     }
     modulation::Patch modulators;
     modulators.order.reserve(stored.modulators.size());
-    modulators.modulators.reserve(stored.modulators.size());
+    reserve_unless_empty(modulators.modulators, stored.modulators.size());
     for (records::ModulatorV8& modulator : stored.modulators)
     {
         modulators.modulators.insert_or_assign(
@@ -169,12 +177,12 @@ Clip Clip::from_stored(records::ClipV14 stored)
     clip.is_public = stored.is_public;
     clip.inputs = std::move(live_inputs);
     clip.modulators = std::move(modulators);
-    clip.instances.reserve(stored.instances.size());
+    reserve_unless_empty(clip.instances, stored.instances.size());
     for (auto& [id, instance] : stored.instances)
         clip.instances.emplace(id, ClipInstance::from_stored(std::move(instance)));
     clip.mixer = mixer::Mixer::tidy_after_read(std::move(stored.mixer));
     clip.connections = Connections::from_stored(std::move(stored.connections));
-    clip.core_input_values.reserve(stored.core_input_values.size());
+    reserve_unless_empty(clip.core_input_values, stored.core_input_values.size());
     for (const auto& [id, value] : stored.core_input_values)
         clip.core_input_values.emplace(id, live_value(value));
     return clip;

@@ -36,7 +36,9 @@ Mixer Mixer::tidy_after_read(records::MixerV14 stored)
     // follow once each channel is known.
     Mixer mixer;
     mixer.channels.reserve(stored.channels.size());
-    mixer.channel_records.reserve(stored.channels.size());
+    // Reserving for none would still allocate buckets.
+    if (!stored.channels.empty())
+        mixer.channel_records.reserve(stored.channels.size());
     for (const records::ChannelV14& channel : stored.channels)
     {
         if (!mixer.channel_records
