@@ -12,6 +12,7 @@
 #include "corvane/src/document/storage/tidy.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <type_traits>
 #include <unordered_set>
@@ -175,7 +176,8 @@ void find_dangling(const ClipId& id, const clip::ClipMap& clips, const clip::Cli
             auto instance = clip.instances.find(input->instance);
             if (instance != clip.instances.end())
             {
-                findings.instance_inputs.push_back({id, target, instance->second.clip, input->input});
+                findings.instance_inputs.push_back(
+                    {id, input->instance, instance->second.clip, input->input});
                 continue;
             }
         }
@@ -186,16 +188,30 @@ void find_dangling(const ClipId& id, const clip::ClipMap& clips, const clip::Cli
     }
 }
 
+// Appends the clip's inputs in id order; clips come in ascending id order, so the list stays sorted.
+void note_clip_inputs(const ClipId& id, const clip::Clip& clip,
+                      std::vector<std::pair<ClipId, ClipInputId>>& inputs)
+{
+    const std::size_t first = inputs.size();
+    for (const ClipInputId& input : clip.inputs.order)
+        inputs.emplace_back(id, input);
+    std::sort(inputs.begin() + static_cast<std::ptrdiff_t>(first), inputs.end());
+}
+
 } // namespace
 
 void drop_dangling_modulations(clip::ClipMap& clips, ClipFindings& findings)
 {
     std::vector<std::pair<ClipId, InputPath>>& dangling = findings.dangling;
+    const std::vector<std::pair<ClipId, ClipInputId>>& inputs = findings.clip_inputs;
     for (const ClipFindings::InstanceInputTarget& entry : findings.instance_inputs)
     {
-        auto played = clips.find(entry.played);
-        if (played != clips.end() && played->second.input_entry(entry.input) == nullptr)
-            dangling.emplace_back(entry.clip, entry.target);
+        // A played clip that declares the input is the common case; only a miss asks whether the played clip
+        // is there at all.
+        if (std::binary_search(inputs.begin(), inputs.end(), std::pair{entry.played, entry.input}) ||
+            !clips.contains(entry.played))
+            continue;
+        dangling.emplace_back(entry.clip, InputPath{InputPath::InstanceInput{entry.instance, entry.input}});
     }
     std::sort(dangling.begin(), dangling.end());
     for (const auto& [id, target] : dangling)
@@ -221,6 +237,7 @@ tidy_clips(clip::ClipMap& clips, std::map<ClipId, records::ClipV14>&& stored, Cl
         if (auto tidied = drop_unnamed(id, clip); !tidied)
             return base::fail(std::move(tidied).error());
         find_dangling(id, clips, clip, findings);
+        note_clip_inputs(id, clip, findings.clip_inputs);
         if (holds_number_to_repair(clip))
             findings.non_finite.push_back(id);
         clips.insert_or_assign(id, std::move(clip));

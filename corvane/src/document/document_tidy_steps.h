@@ -23,11 +23,11 @@ namespace corvane::document
 struct ClipFindings
 {
     // A modulation of an input of an instance its clip holds: whether the played clip declares that input
-    // is known once every clip is read.
+    // is known once every clip is read. The target is that instance's input.
     struct InstanceInputTarget
     {
         ClipId clip;
-        InputPath target;
+        InstanceId instance;
         ClipId played;
         ClipInputId input;
     };
@@ -35,6 +35,9 @@ struct ClipFindings
     // Modulations whose target their clip does not hold.
     std::vector<std::pair<ClipId, InputPath>> dangling;
     std::vector<InstanceInputTarget> instance_inputs;
+    // Every read clip's own inputs, ordered by clip and then input: the deferred targets are looked up here,
+    // in one dense list, rather than in clips read long before.
+    std::vector<std::pair<ClipId, ClipInputId>> clip_inputs;
     // The clips holding a number that is not finite, in ascending order.
     std::vector<ClipId> non_finite;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,14 @@ const ModulatorId lfo = id_of<ModulatorId>(0x51);
 const ClipInputId declared = id_of<ClipInputId>(0x31);
 const ClipInputId undeclared = id_of<ClipInputId>(0x32);
 
+// The declared input comes last of several listed against id order, so that a look-up which takes the list
+// order for the id order misses it.
 records::ClipV14 played_clip()
 {
     records::ClipV14 clip = corvane_test::sequence_clip({}, {}, owner);
+    for (std::uint8_t byte : {0x3e, 0x3c, 0x3a, 0x38, 0x36, 0x34})
+        clip.inputs.push_back(
+            records::InputV14{id_of<ClipInputId>(byte), std::nullopt, "", records::BoolInputV8{false}});
     clip.inputs.push_back(records::InputV14{declared, std::nullopt, "", records::BoolInputV8{false}});
     return clip;
 }
