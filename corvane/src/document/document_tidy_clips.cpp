@@ -12,7 +12,9 @@
 #include "corvane/src/document/storage/tidy.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <type_traits>
 #include <unordered_set>
@@ -188,13 +190,27 @@ void find_dangling(const ClipId& id, const clip::ClipMap& clips, const clip::Cli
     }
 }
 
+// The pair as four big-endian words: compared as numbers they order as the ids' bytes do.
+std::array<std::uint64_t, 4> clip_input_words(const ClipId& clip, const ClipInputId& input)
+{
+    std::array<std::uint64_t, 4> words{};
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        words[0] = words[0] << 8 | clip.uuid.bytes()[i];
+        words[1] = words[1] << 8 | clip.uuid.bytes()[i + 8];
+        words[2] = words[2] << 8 | input.uuid.bytes()[i];
+        words[3] = words[3] << 8 | input.uuid.bytes()[i + 8];
+    }
+    return words;
+}
+
 // Appends the clip's inputs in id order; clips come in ascending id order, so the list stays sorted.
 void note_clip_inputs(const ClipId& id, const clip::Clip& clip,
-                      std::vector<std::pair<ClipId, ClipInputId>>& inputs)
+                      std::vector<std::array<std::uint64_t, 4>>& inputs)
 {
     const std::size_t first = inputs.size();
     for (const ClipInputId& input : clip.inputs.order)
-        inputs.emplace_back(id, input);
+        inputs.push_back(clip_input_words(id, input));
     std::sort(inputs.begin() + static_cast<std::ptrdiff_t>(first), inputs.end());
 }
 
@@ -203,12 +219,12 @@ void note_clip_inputs(const ClipId& id, const clip::Clip& clip,
 void drop_dangling_modulations(clip::ClipMap& clips, ClipFindings& findings)
 {
     std::vector<std::pair<ClipId, InputPath>>& dangling = findings.dangling;
-    const std::vector<std::pair<ClipId, ClipInputId>>& inputs = findings.clip_inputs;
+    const std::vector<std::array<std::uint64_t, 4>>& inputs = findings.clip_inputs;
     for (const ClipFindings::InstanceInputTarget& entry : findings.instance_inputs)
     {
         // A played clip that declares the input is the common case; only a miss asks whether the played clip
         // is there at all.
-        if (std::binary_search(inputs.begin(), inputs.end(), std::pair{entry.played, entry.input}) ||
+        if (std::binary_search(inputs.begin(), inputs.end(), clip_input_words(entry.played, entry.input)) ||
             !clips.contains(entry.played))
             continue;
         dangling.emplace_back(entry.clip, InputPath{InputPath::InstanceInput{entry.instance, entry.input}});

@@ -7,6 +7,8 @@
 #include "corvane/src/document/input_path.h"
 #include "corvane/src/document/uuid_id.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -36,8 +38,9 @@ struct ClipFindings
     std::vector<std::pair<ClipId, InputPath>> dangling;
     std::vector<InstanceInputTarget> instance_inputs;
     // Every read clip's own inputs, ordered by clip and then input: the deferred targets are looked up here,
-    // in one dense list, rather than in clips read long before.
-    std::vector<std::pair<ClipId, ClipInputId>> clip_inputs;
+    // in one dense list, rather than in clips read long before. Each (clip, input) pair is kept as its ids'
+    // bytes read as big-endian words, which order as the ids do and compare without a call per pair.
+    std::vector<std::array<std::uint64_t, 4>> clip_inputs;
     // The clips holding a number that is not finite, in ascending order.
     std::vector<ClipId> non_finite;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +24,18 @@ using corvane_test::LogEvent;
 using corvane_test::text_of;
 
 const ClipId owner = id_of<ClipId>(0x10);
-// Played by instance 0xa2 and 0xa1, before and after the owner in id order; 0x99 is missing.
-const ClipId played_before = id_of<ClipId>(0x05);
+// The first byte `first`, every other byte 0xf0.
+ClipId id_starting(std::uint8_t first)
+{
+    std::array<std::uint8_t, 16> bytes;
+    bytes.fill(0xf0);
+    bytes[0] = first;
+    return ClipId{base::Uuid(bytes)};
+}
+
+// Played by instance 0xa2 and 0xa1, before and after the owner in id order; 0x99 is missing. The clip played
+// before comes after the other in an order that reads the bytes the wrong way round.
+const ClipId played_before = id_starting(0x05);
 const ClipId played_after = id_of<ClipId>(0x20);
 const ChannelId channel = id_of<ChannelId>(0xc1);
 const ChannelId send_target = id_of<ChannelId>(0xc2);
