@@ -315,6 +315,8 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
 {
     if (operand.source == PlannedOperand::Source::constant)
         return &operand.bits;
+    if (operand.source == PlannedOperand::Source::segment_length)
+        return element == data_type::PrimitiveType::i32 ? frame.frame_count_cell : nullptr;
     const io::DataRef* view = planned_view(operand, frame);
     if (view == nullptr)
         return nullptr;
@@ -326,8 +328,10 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
 
 // A planned uniform scalar stage: what the processor's path leaves behind (the stage index in the context,
 // one element from the arena sealed into the output register) from one kernel call; false, with nothing
-// done, when an operand is not what the plan expects.
-bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context) noexcept
+// done, when an operand is not what the plan expects. A Cast leaves the context's stage alone, as its own
+// path does.
+bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context,
+                       bool sets_stage = true) noexcept
 {
     const void* a = planned_element(plan.operands[0], frame, plan.operand_element);
     if (a == nullptr)
@@ -341,9 +345,68 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
     std::size_t size = data_type::element_size(plan.element);
     void* out = context.arena.allocate_bytes(Arena::byte_size(1, size), size);
     std::memcpy(out, &result, size);
-    context.current_stage = index;
+    if (sets_stage)
+        context.current_stage = index;
     frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, out, 1));
     frame.writers[plan.output] = index;
+    return true;
+}
+
+// A planned Copy: the source register's view, or a view of the constant the plan holds; false, with nothing
+// done, when the register is unwritten.
+bool run_planned_copy(const StagePlan& plan, std::size_t index, Frame& frame) noexcept
+{
+    if (plan.operands[0].source == PlannedOperand::Source::reg)
+    {
+        const std::optional<io::DataRef>& value = frame.registers[plan.operands[0].index];
+        if (!value)
+            return false;
+        frame.registers[plan.output] = *value;
+    }
+    else
+        frame.registers[plan.output] =
+            io::DataRef::uniform(io::ElementSlice(plan.element, &plan.operands[0].bits, 1));
+    frame.writers[plan.output] = index;
+    return true;
+}
+
+// The planned one-element memory in `state`, or null when the state's memory is not what the plan expects.
+data_type::ElementVec* planned_cell(const StagePlan& plan, RunState& state) noexcept
+{
+    if (plan.memory >= state.memories.size())
+        return nullptr;
+    data_type::ElementVec& memory = state.memories[plan.memory];
+    return memory.element_type() == plan.element && memory.size() == 1 ? &memory : nullptr;
+}
+
+// A planned Load: a copy of the one element in the arena, as load_memory makes it; false, with nothing done,
+// when the memory is not what the plan expects.
+bool run_planned_load(const StagePlan& plan, std::size_t index, Frame& frame, RunState& state,
+                      Arena& arena) noexcept
+{
+    const data_type::ElementVec* memory = planned_cell(plan, state);
+    if (memory == nullptr)
+        return false;
+    std::size_t size = data_type::element_size(plan.element);
+    void* copy = arena.allocate_bytes(size, size);
+    std::memcpy(copy, memory->bytes().data(), size);
+    frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, copy, 1));
+    frame.writers[plan.output] = index;
+    return true;
+}
+
+// A planned Store: the value's one element into the memory, as store_memory writes it; false, with nothing
+// done, when the value or the memory is not what the plan expects.
+bool run_planned_store(const StagePlan& plan, const Frame& frame, RunState& state) noexcept
+{
+    data_type::ElementVec* memory = planned_cell(plan, state);
+    if (memory == nullptr)
+        return false;
+    const void* value = planned_element(plan.operands[0], frame, plan.element);
+    if (value == nullptr)
+        return false;
+    // The state owns the memory's bytes and lends them to the run: only its own stages write them.
+    std::memcpy(const_cast<std::byte*>(memory->bytes().data()), value, data_type::element_size(plan.element));
     return true;
 }
 
@@ -384,6 +447,11 @@ bool is_nan_element(const void* data, data_type::PrimitiveType element) noexcept
     {
         read = {&operand.bits, true};
         return true;
+    }
+    if (operand.source == PlannedOperand::Source::segment_length)
+    {
+        read = {frame.frame_count_cell, true};
+        return plan.element == data_type::PrimitiveType::i32;
     }
     const io::DataRef* view = planned_view(operand, frame);
     if (view == nullptr)
@@ -505,8 +573,57 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         plan = {};
     while (pc < stage_count)
     {
-        const Stage::Kind& kind = pipeline.stages[pc].kind;
         std::size_t next = pc + 1;
+        // A planned stage runs from its plan alone, so that a run of them never reads the stages themselves;
+        // one whose views are not what the plan expects falls through to the stage's own path.
+        if (!plan.empty())
+        {
+            const StagePlan& planned = plan[pc];
+            bool ran = false;
+            switch (planned.action)
+            {
+            case PlannedAction::none:
+                break;
+            case PlannedAction::scalar:
+                ran = run_planned_stage(planned, pc, frame, context);
+                break;
+            case PlannedAction::stream:
+                ran = run_planned_stream_stage(planned, pc, frame, context);
+                break;
+            case PlannedAction::cast:
+                ran = run_planned_stage(planned, pc, frame, context, false);
+                break;
+            case PlannedAction::load:
+                ran = run_planned_load(planned, pc, frame, state, context.arena);
+                break;
+            case PlannedAction::store:
+                ran = run_planned_store(planned, frame, state);
+                break;
+            case PlannedAction::copy:
+                ran = run_planned_copy(planned, pc, frame);
+                break;
+            case PlannedAction::branch:
+                if (const void* condition =
+                        planned_element(planned.operands[0], frame, data_type::PrimitiveType::bool_))
+                {
+                    bool taken;
+                    std::memcpy(&taken, condition, sizeof taken);
+                    next = taken ? planned.then_target : planned.else_target;
+                    ran = true;
+                }
+                break;
+            case PlannedAction::jump:
+                next = planned.then_target;
+                ran = true;
+                break;
+            }
+            if (ran)
+            {
+                pc = next;
+                continue;
+            }
+        }
+        const Stage::Kind& kind = pipeline.stages[pc].kind;
         switch (kind.index())
         {
         case 0:
@@ -515,14 +632,6 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 return base::fail(std::move(ran).error());
             break;
         case 1:
-            if (!plan.empty())
-            {
-                const StagePlan& planned = plan[pc];
-                if (planned.kernel != nullptr && run_planned_stage(planned, pc, frame, context))
-                    break;
-                if (planned.stream != nullptr && run_planned_stream_stage(planned, pc, frame, context))
-                    break;
-            }
             if (RunResult ran = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context,
                                                   pipeline, capacity);
                 !ran) [[unlikely]]

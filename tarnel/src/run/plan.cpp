@@ -3,6 +3,7 @@
 
 #include "tarnel/src/run/plan.h"
 
+#include "tarnel/src/data_type/conversion.h"
 #include "tarnel/src/program/program.h"
 #include "tarnel/src/run/processor.h"
 
@@ -18,12 +19,31 @@ using data_type::PrimitiveType;
 using program::Stage;
 using program::StageOperand;
 
+// Whether a register, input, memory or stage index fits the plan's 32 bits.
+bool fits_index(std::uint64_t index)
+{
+    return index <= UINT32_MAX;
+}
+
 // Where the operand is read, when the plan can say so before the run: a one-element constant of the
 // stage's element type, a register of the pipeline, or a pipeline input (whose view is looked at when the
 // stage runs). Anything else leaves the stage to the interpreter.
 std::optional<PlannedOperand> plan_operand(const StageOperand& operand, PrimitiveType element,
-                                           std::uint64_t register_count)
+                                           std::uint64_t register_count, std::uint16_t splat_width = 0)
 {
+    // A stream stage of `splat_width` channels reads a splat of its width, every element the one value, as
+    // it reads that value.
+    if (const auto* splat = operand.as<StageOperand::SplatConstant>())
+    {
+        if (splat_width == 0 || splat->channels != splat_width || splat->value.element_type() != element ||
+            element == PrimitiveType::unit)
+            return std::nullopt;
+        PlannedOperand planned{PlannedOperand::Source::constant, 0, 0};
+        std::uint64_t bits = splat->value.bits();
+        for (std::size_t i = 0; i < data_type::element_size(element); ++i)
+            reinterpret_cast<unsigned char*>(&planned.bits)[i] = static_cast<unsigned char>(bits >> (8 * i));
+        return planned;
+    }
     if (const auto* constant = operand.as<StageOperand::Constant>())
     {
         if (constant->values.element_type() != element || constant->values.size() != 1)
@@ -35,12 +55,18 @@ std::optional<PlannedOperand> plan_operand(const StageOperand& operand, Primitiv
     }
     if (const auto* reg = operand.as<StageOperand::Register>())
     {
-        if (reg->index.index() >= register_count)
+        if (reg->index.index() >= register_count || !fits_index(reg->index.index()))
             return std::nullopt;
-        return PlannedOperand{PlannedOperand::Source::reg, reg->index.index(), 0};
+        return PlannedOperand{PlannedOperand::Source::reg, static_cast<std::uint32_t>(reg->index.index()), 0};
     }
     if (const auto* input = operand.as<StageOperand::PipelineInput>())
-        return PlannedOperand{PlannedOperand::Source::input, input->index, 0};
+    {
+        if (!fits_index(input->index))
+            return std::nullopt;
+        return PlannedOperand{PlannedOperand::Source::input, static_cast<std::uint32_t>(input->index), 0};
+    }
+    if (operand.as<StageOperand::SegmentLength>() != nullptr && element == PrimitiveType::i32)
+        return PlannedOperand{PlannedOperand::Source::segment_length, 0, 0};
     return std::nullopt;
 }
 
@@ -63,10 +89,20 @@ struct RegisterWrites
                 continue;
             }
             const std::vector<program::PortType>* types = nullptr;
+            // The element type of a stage of one result that says it without port types.
+            std::optional<PrimitiveType> single;
             if (const auto* process = stage.as<Stage::Process>())
                 types = &process->output_types;
             else if (const auto* call = stage.as<Stage::Call>())
                 types = &call->output_types;
+            else if (const auto* load = stage.as<Stage::Load>())
+                single = load->memory < pipeline.memories.size()
+                             ? pipeline.memories[load->memory].element_type()
+                             : PrimitiveType::unit;
+            else if (const auto* cast = stage.as<Stage::Cast>())
+                single = cast->to.element;
+            else if (stage.as<Stage::FindFirst>() != nullptr)
+                single = PrimitiveType::i32;
             std::span<const program::RegisterIndex> written = stage.written_registers();
             for (std::size_t i = 0; i < written.size(); ++i)
             {
@@ -74,7 +110,8 @@ struct RegisterWrites
                     continue;
                 const ops::AtomType* atom =
                     types != nullptr && i < types->size() ? (*types)[i].as_atom() : nullptr;
-                PrimitiveType element = atom != nullptr ? atom->element : PrimitiveType::unit;
+                PrimitiveType element =
+                    atom != nullptr ? atom->element : single.value_or(PrimitiveType::unit);
                 std::optional<PrimitiveType>& slot = typed[written[i].index()];
                 slot = !slot || *slot == element ? element : PrimitiveType::unit;
             }
@@ -91,6 +128,8 @@ PrimitiveType operand_type(const StageOperand& operand, const program::Pipeline&
 {
     if (const auto* constant = operand.as<StageOperand::Constant>())
         return constant->values.element_type();
+    if (operand.as<StageOperand::SegmentLength>() != nullptr)
+        return PrimitiveType::i32;
     if (const auto* input = operand.as<StageOperand::PipelineInput>())
     {
         if (input->index >= pipeline.input_port_types.size())
@@ -113,6 +152,133 @@ PrimitiveType operand_type(const StageOperand& operand, const program::Pipeline&
     return found.value_or(PrimitiveType::unit);
 }
 
+template <class From, class To> bool scalar_cast(const void* a, const void*, void* out) noexcept
+{
+    From x;
+    std::memcpy(&x, a, sizeof x);
+    To y = data_type::convert_element<To>(x);
+    std::memcpy(out, &y, sizeof y);
+    return true;
+}
+
+// The conversion of one element as a Cast converts it, or null for a pair without one.
+ScalarKernel cast_kernel(PrimitiveType from, PrimitiveType to) noexcept
+{
+    ScalarKernel kernel = nullptr;
+    if (from == PrimitiveType::unit || to == PrimitiveType::unit || !data_type::has_conversion(from, to))
+        return kernel;
+    data_type::dispatch_element_type(
+        from,
+        [&](auto from_tag)
+        {
+            using From = typename decltype(from_tag)::type;
+            data_type::dispatch_element_type(
+                to,
+                [&](auto to_tag)
+                {
+                    using To = typename decltype(to_tag)::type;
+                    if constexpr (data_type::has_conversion_v<From, To> &&
+                                  !std::is_same_v<From, data_type::UnitElement> &&
+                                  !std::is_same_v<To, data_type::UnitElement>)
+                        kernel = scalar_cast<From, To>;
+                });
+        });
+    return kernel;
+}
+
+// The element type of one-element memory `memory` of the pipeline, or unit for any other.
+PrimitiveType cell_element(const program::Pipeline& pipeline, std::uint64_t memory)
+{
+    if (memory >= pipeline.memories.size() || !fits_index(memory) || pipeline.memories[memory].size() != 1)
+        return PrimitiveType::unit;
+    return pipeline.memories[memory].element_type();
+}
+
+// A Cast of one element, a Load or Store of a one-element memory, a Branch on a value the plan can place.
+StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pipeline,
+                                 const RegisterWrites& writes)
+{
+    const std::uint64_t register_count = pipeline.register_count;
+    StagePlan plan;
+    if (const auto* cast = stage.as<Stage::Cast>())
+    {
+        PrimitiveType from = operand_type(cast->source, pipeline, writes);
+        std::optional<PlannedOperand> source = plan_operand(cast->source, from, register_count);
+        plan.kernel = cast_kernel(from, cast->to.element);
+        if (plan.kernel == nullptr || !source || cast->dest.index() >= register_count ||
+            !fits_index(cast->dest.index()))
+            return {};
+        plan.action = PlannedAction::cast;
+        plan.element = cast->to.element;
+        plan.operand_element = from;
+        plan.output = static_cast<std::uint32_t>(cast->dest.index());
+        plan.operands[0] = *source;
+        plan.operands[1] = *source;
+        return plan;
+    }
+    if (const auto* load = stage.as<Stage::Load>())
+    {
+        plan.element = cell_element(pipeline, load->memory);
+        if (plan.element == PrimitiveType::unit || load->dest.index() >= register_count ||
+            !fits_index(load->dest.index()))
+            return {};
+        plan.action = PlannedAction::load;
+        plan.memory = static_cast<std::uint32_t>(load->memory);
+        plan.output = static_cast<std::uint32_t>(load->dest.index());
+        return plan;
+    }
+    if (const auto* store = stage.as<Stage::Store>())
+    {
+        plan.element = cell_element(pipeline, store->memory);
+        std::optional<PlannedOperand> value = plan.element == PrimitiveType::unit
+                                                  ? std::nullopt
+                                                  : plan_operand(store->value, plan.element, register_count);
+        if (!value)
+            return {};
+        plan.action = PlannedAction::store;
+        plan.memory = static_cast<std::uint32_t>(store->memory);
+        plan.operands[0] = *value;
+        return plan;
+    }
+    if (const auto* branch = stage.as<Stage::Branch>())
+    {
+        std::optional<PlannedOperand> condition =
+            plan_operand(branch->condition, PrimitiveType::bool_, register_count);
+        if (!condition || !fits_index(branch->then_target) || !fits_index(branch->else_target))
+            return {};
+        plan.action = PlannedAction::branch;
+        plan.element = PrimitiveType::bool_;
+        plan.operands[0] = *condition;
+        plan.then_target = static_cast<std::uint32_t>(branch->then_target);
+        plan.else_target = static_cast<std::uint32_t>(branch->else_target);
+        return plan;
+    }
+    if (const auto* copy = stage.as<Stage::Copy>())
+    {
+        // A register's view, whatever it is, or a constant of one element, which the plan holds.
+        const auto* constant = copy->source.as<StageOperand::Constant>();
+        if (constant != nullptr)
+            plan.element = constant->values.element_type();
+        else if (copy->source.as<StageOperand::Register>() == nullptr)
+            return {};
+        std::optional<PlannedOperand> source = plan_operand(copy->source, plan.element, register_count);
+        if (!source || (constant != nullptr && plan.element == PrimitiveType::unit) ||
+            copy->dest.index() >= register_count || !fits_index(copy->dest.index()))
+            return {};
+        plan.action = PlannedAction::copy;
+        plan.operands[0] = *source;
+        plan.output = static_cast<std::uint32_t>(copy->dest.index());
+        return plan;
+    }
+    if (const auto* jump = stage.as<Stage::Jump>(); jump != nullptr && fits_index(jump->target))
+    {
+        plan.action = PlannedAction::jump;
+        plan.then_target = static_cast<std::uint32_t>(jump->target);
+        return plan;
+    }
+    return {};
+}
+
 // A stateless stage of one output of a number type, uniform of one channel or a stream of any width, of two
 // inputs whose kind has a direct kernel for that type; or a uniform one-channel Bool output of one or two
 // inputs of one type whose kind has a direct scalar kernel for it.
@@ -120,19 +286,21 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
 {
     const std::uint64_t register_count = pipeline.register_count;
     const auto* process = stage.as<Stage::Process>();
-    if (process == nullptr || process->stateful || process->processor == nullptr || process->inputs.empty() ||
+    if (process == nullptr)
+        return plan_memory_or_control(stage, pipeline, writes);
+    if (process->stateful || process->processor == nullptr || process->inputs.empty() ||
         process->inputs.size() > 2 || process->outputs.size() != 1 || process->output_types.size() != 1)
         return {};
     const ops::AtomType* atom = process->output_types[0].as_atom();
     if (atom == nullptr)
         return {};
     std::uint64_t output = process->outputs[0].index();
-    if (output >= register_count)
+    if (output >= register_count || !fits_index(output))
         return {};
     StagePlan plan;
     plan.element = atom->element;
     plan.operand_element = atom->element;
-    plan.output = output;
+    plan.output = static_cast<std::uint32_t>(output);
     const std::size_t inputs = process->inputs.size();
     if (atom->timing == data_type::Timing::uniform && atom->width.value_or(1) == 1)
     {
@@ -152,9 +320,12 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
     }
     if (plan.kernel == nullptr && plan.stream == nullptr)
         return {};
-    std::optional<PlannedOperand> a = plan_operand(process->inputs[0], plan.operand_element, register_count);
+    plan.action = plan.kernel != nullptr ? PlannedAction::scalar : PlannedAction::stream;
+    const std::uint16_t splat_width = plan.stream != nullptr ? plan.width : 0;
+    std::optional<PlannedOperand> a =
+        plan_operand(process->inputs[0], plan.operand_element, register_count, splat_width);
     std::optional<PlannedOperand> b =
-        plan_operand(process->inputs[inputs - 1], plan.operand_element, register_count);
+        plan_operand(process->inputs[inputs - 1], plan.operand_element, register_count, splat_width);
     if (!a || !b)
         return {};
     plan.operands[0] = *a;
@@ -246,7 +417,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         for (const Stage& stage : pipeline->stages)
         {
             stages.push_back(plan_stage(stage, *pipeline, writes));
-            if (stages.back().kernel != nullptr || stages.back().stream != nullptr)
+            if (stages.back().action != PlannedAction::none)
                 ++planned_;
         }
         for (std::size_t pc = 0; pc < stages.size(); ++pc)

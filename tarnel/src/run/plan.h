@@ -1,9 +1,10 @@
 #pragma once
 // The execution plan of a program: what the run machine can settle about each stage before it runs, prepared
 // once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
-// kinds, uniform scalars and interleaved streams, and the uniform scalar stages of the comparison and truth
-// kinds: their operands' places, their element types and a direct kernel entry, so that such a stage is one
-// call on two elements, or one loop over the block, instead of the processor's general path. A stage the plan
+// kinds, uniform scalars and interleaved streams, the uniform scalar stages of the comparison and truth
+// kinds, and Casts, Loads and Stores of one element and Branches: their operands' places, their element
+// types and a direct kernel entry, so that such a stage is one call on two elements, one copy or one test,
+// or one loop over the block, instead of the general path. A stage the plan
 // leaves out, or one whose operands at run time are not what the plan expects, runs through the interpreter,
 // which keeps every stop and error of its own.
 
@@ -63,36 +64,61 @@ struct PlannedOperand
 {
     enum class Source : std::uint8_t
     {
-        constant, // `bits`, in the element's own bytes
-        reg,      // register `index`
-        input,    // pipeline input `index`
+        constant,       // `bits`, in the element's own bytes (a stream stage's splat of one value too)
+        reg,            // register `index`
+        input,          // pipeline input `index`
+        segment_length, // the frame's count of frames, one I32
     };
     Source source = Source::constant;
-    std::uint64_t index = 0;
+    std::uint32_t index = 0;
     std::uint64_t bits = 0;
 };
 
-// One stage's plan: a uniform one-channel stage has a scalar kernel, an interleaved stream stage of `width`
-// channels a stream kernel. Neither leaves the stage to the interpreter.
+// What the run does with a planned stage before it looks at the stage itself: a processor stage through
+// its scalar or stream kernel, a Cast of one element through its scalar kernel, a Load of a one-element
+// memory into a register, a Store of a one-element value into one, a Copy of a register or a one-element
+// constant, a Branch on a one-element Bool, a Jump.
+enum class PlannedAction : std::uint8_t
+{
+    none,
+    scalar,
+    stream,
+    cast,
+    load,
+    store,
+    copy,
+    branch,
+    jump,
+};
+
+// One stage's plan: a uniform one-channel stage (or Cast) has a scalar kernel, an interleaved stream stage of
+// `width` channels a stream kernel, a memory or control stage its action. Action none leaves the stage to
+// the interpreter. Small, so that a run through planned stages reads few cache lines.
 struct StagePlan
 {
     ScalarKernel kernel = nullptr;
     StreamKernel stream = nullptr;
+    PlannedOperand operands[2];
+    // A Call's offset and length when each is a constant it accepts (one I32 element, not negative); -1
+    // leaves the operand to the interpreter, with its errors.
+    std::int64_t call_offset = -1;
+    std::int64_t call_length = -1;
+    std::uint32_t output = 0; // the register written
+    // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0].
+    std::uint32_t memory = 0;
+    // A branch's targets (its condition is operands[0]); a jump's is `then_target`.
+    std::uint32_t then_target = 0;
+    std::uint32_t else_target = 0;
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
     // The element type the operands are read as: `element` but for a scalar stage that writes Bool (a
-    // comparison or truth fold). A one-input scalar stage reads its operand as both operands.
+    // comparison or truth fold) or a Cast. A one-input scalar stage reads its operand as both operands.
     data_type::PrimitiveType operand_element = data_type::PrimitiveType::unit;
     std::uint16_t width = 0;
     bool nan_value_declines = false;
     // A Call of one stream output whose register's earlier value is a buffer no other view of the frame
     // reaches: the callee's Return may write the segment into that buffer instead of a pre-filled copy.
     bool call_in_place = false;
-    // A Call's offset and length when each is a constant it accepts (one I32 element, not negative); -1
-    // leaves the operand to the interpreter, with its errors.
-    std::int64_t call_offset = -1;
-    std::int64_t call_length = -1;
-    std::uint64_t output = 0; // the register written
-    PlannedOperand operands[2];
+    PlannedAction action = PlannedAction::none;
 };
 
 class ExecutionPlan

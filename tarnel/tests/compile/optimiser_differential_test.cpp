@@ -327,6 +327,8 @@ struct PlannedCounts
     std::size_t scalar = 0;
     std::size_t stream = 0;
     std::size_t comparison = 0; // scalar stages reading another type than they write
+    std::size_t memory = 0;     // Loads and Stores
+    std::size_t control = 0;    // Copies, Casts and Branches
 };
 
 // Adds the seed's planned stages to `counts`.
@@ -369,7 +371,11 @@ void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
         {
             counts.scalar += stage.kernel != nullptr ? 1 : 0;
             counts.stream += stage.stream != nullptr ? 1 : 0;
-            counts.comparison += stage.kernel != nullptr && stage.element != stage.operand_element ? 1 : 0;
+            counts.comparison +=
+                stage.action == PlannedAction::scalar && stage.element != stage.operand_element;
+            counts.memory += stage.action == PlannedAction::load || stage.action == PlannedAction::store;
+            counts.control += stage.action == PlannedAction::copy || stage.action == PlannedAction::cast ||
+                              stage.action == PlannedAction::branch;
         }
 }
 
@@ -383,11 +389,13 @@ TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
         if (testing::Test::HasFatalFailure())
             return;
     }
-    // The programs exercise the plan's scalar (comparisons among them) and stream stages, not only the
-    // interpreter both runners share.
+    // The programs exercise the plan's scalar (comparisons among them), stream, memory and control stages,
+    // not only the interpreter both runners share.
     EXPECT_GT(planned.scalar, 0u);
     EXPECT_GT(planned.stream, 0u);
     EXPECT_GT(planned.comparison, 0u);
+    EXPECT_GT(planned.memory, 0u);
+    EXPECT_GT(planned.control, 0u);
 }
 
 } // namespace compile_optimiser_differential_test

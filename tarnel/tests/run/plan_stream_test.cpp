@@ -108,10 +108,11 @@ Program one_pipeline(HandPipeline pipeline)
     return std::move(p).build(256);
 }
 
-// Four planned stream stages of `kind_index` on two-channel streams: two inputs, a register and a constant,
-// a constant and an input, a uniform input and an input. Every pair of awkward values meets in the two
-// streams; the uniform input takes each awkward value in turn. The plan's outputs against the interpreter's,
-// over the whole block and over a range starting later (inputs seen from their range's first frame).
+// Five planned stream stages of `kind_index` on two-channel streams: two inputs, a register and a constant,
+// a constant and an input, a uniform input and an input, an input and a splat of the constant. Every pair of
+// awkward values meets in the two streams; the uniform input takes each awkward value in turn. The plan's
+// outputs against the interpreter's, over the whole block and over a range starting later (inputs seen from
+// their range's first frame).
 void check_stream_kind(const Awkward& w, std::size_t kind_index)
 {
     const PrimitiveType element = w.element;
@@ -129,27 +130,30 @@ void check_stream_kind(const Awkward& w, std::size_t kind_index)
     for (const tarnel::data_type::ElementVec& constant_value : w.constants)
     {
         HandPipeline pipeline;
-        pipeline.inputs({stream, stream, scalar}).outputs({stream, stream, stream, stream});
+        pipeline.inputs({stream, stream, scalar}).outputs({stream, stream, stream, stream, stream});
         pipeline.stage(process(kind_processor(kind_index), {input(0), input(1)}, registers({0}), {stream}))
             .stage(process(kind_processor(kind_index), {reg(0), constant(constant_value)}, registers({1}),
                            {stream}))
             .stage(process(kind_processor(kind_index), {constant(constant_value), input(1)}, registers({2}),
                            {stream}))
             .stage(process(kind_processor(kind_index), {input(2), input(0)}, registers({3}), {stream}))
-            .stage(ret({reg(0), reg(1), reg(2), reg(3)}));
+            .stage(process(kind_processor(kind_index),
+                           {input(0), StageOperand::SplatConstant{*constant_value.scalar_at(0), 2}},
+                           registers({4}), {stream}))
+            .stage(ret({reg(0), reg(1), reg(2), reg(3), reg(4)}));
         const Program program = one_pipeline(std::move(pipeline));
         const ExecutionPlan plan(program);
-        ASSERT_EQ(plan.planned_stages(), 4u);
+        ASSERT_EQ(plan.planned_stages(), 5u);
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun planned_run;
         MachineRun plain_run;
         planned_run.context.plan = &plan;
         std::vector<unsigned char> single(size);
-        std::vector<unsigned char> planned_out(4 * n * n * size), plain_out(4 * n * n * size);
+        std::vector<unsigned char> planned_out(5 * n * n * size), plain_out(5 * n * n * size);
         auto run = [&](MachineRun& runner, std::vector<unsigned char>& out, std::size_t start)
         {
             std::vector<io::DataMut> outputs;
-            for (std::size_t o = 0; o < 4; ++o)
+            for (std::size_t o = 0; o < 5; ++o)
                 outputs.push_back(
                     io::DataMut::stream(io::ElementSliceMut(element, &out[o * n * n * size], n * n),
                                         io::StreamDataShape::interleaved(2, frames)));
@@ -173,7 +177,7 @@ void check_stream_kind(const Awkward& w, std::size_t kind_index)
                 ASSERT_TRUE(run(plain_run, plain_out, start).ok());
                 ASSERT_TRUE(run(planned_run, planned_out, start).ok());
                 for (std::size_t i = 2 * start; i < 2 * frames; ++i)
-                    for (std::size_t o = 0; o < 4; ++o)
+                    for (std::size_t o = 0; o < 5; ++o)
                     {
                         std::size_t at = (o * n * n + i) * size;
                         ASSERT_EQ(bits_at(&planned_out[at], size), bits_at(&plain_out[at], size))

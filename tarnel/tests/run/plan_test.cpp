@@ -1,6 +1,7 @@
-// The execution plan: which stages it settles, planned stages against the processors' kernels over awkward
-// values of every number type, and the stages whose views at run time are not what the plan expects, which
-// the interpreter runs with its own errors.
+// The execution plan: which stages it settles, planned stages against the processors' kernels and the
+// interpreter's memory, copy, cast and control stages over awkward values of every number type, and the
+// stages whose views at run time are not what the plan expects, which the interpreter runs with its own
+// errors.
 
 #include "base/testing/alloc_counter.h"
 #include "tarnel/src/run/plan.h"
@@ -122,6 +123,9 @@ TEST(ExecutionPlan, SettlesArithmeticComparisonsAndTruthOfUniformScalarsAndStrea
          Planned::no},
         {"a segment length operand",
          process(kind_processor(11), {constant<std::int32_t>({1}), segment_length()}, registers({1}), {i32}),
+         Planned::scalar},
+        {"a segment length operand of another type",
+         process(kind_processor(11), {constant<float>({1.0f}), segment_length()}, registers({1}), {f32}),
          Planned::no},
         {"two outputs", process(kind_processor(11), {reg(0), input(0)}, registers({1, 2}), {f32, f32}),
          Planned::no},
@@ -386,6 +390,213 @@ TEST(ExecutionPlan, StagesWithOtherViewsRunAsInterpreted)
         EXPECT_EQ(planned, plain);
         EXPECT_EQ(plain.first != "ok", row.fails) << plain.first;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(planned_out), std::bit_cast<std::uint32_t>(plain_out));
+    }
+}
+
+struct ActionRow
+{
+    std::string name;
+    Stage stage;
+    PlannedAction action;
+};
+
+// After a Copy of input 0 into register 0 (an F32), the stage of each row, then a Return; memory 0 holds one
+// I32, memory 1 two F32s.
+TEST(ExecutionPlan, SettlesMemoryCopyCastAndControlStagesOfOneElement)
+{
+    const std::vector<ActionRow> rows = {
+        {"a Load of one element", load(0, 1), PlannedAction::load},
+        {"a Load of two elements", load(1, 1), PlannedAction::none},
+        {"a Store of an I32 constant", store(constant<std::int32_t>({4}), 0), PlannedAction::store},
+        {"a Store of a register", store(reg(0), 0), PlannedAction::store},
+        {"a Store of the segment length", store(segment_length(), 0), PlannedAction::store},
+        {"a Store of a constant of another type", store(constant<float>({4.0f}), 0), PlannedAction::none},
+        {"a Store into two elements", store(constant<float>({1.0f, 2.0f}), 1), PlannedAction::none},
+        {"a Copy of a register", copy(reg(0), 1), PlannedAction::copy},
+        {"a Copy of a one-element constant", copy(constant<double>({0.5}), 1), PlannedAction::copy},
+        {"a Copy of a two-element constant", copy(constant<float>({1.0f, 2.0f}), 1), PlannedAction::none},
+        {"a Copy of an input", copy(input(1), 1), PlannedAction::none},
+        {"a Copy of the segment length", copy(segment_length(), 1), PlannedAction::none},
+        {"a Branch on a register", branch(reg(0), 2, 2), PlannedAction::branch},
+        {"a Branch on a Bool constant", branch(constant<bool>({true}), 2, 2), PlannedAction::branch},
+        {"a Branch on an F32 constant", branch(constant<float>({1.0f}), 2, 2), PlannedAction::none},
+        {"a Jump", jump(2), PlannedAction::jump},
+        {"a Cast of an F32 register to I64",
+         Stage::Cast{reg(0), RegisterIndex(1), tarnel::hir::Atom{PrimitiveType::i64, std::nullopt}},
+         PlannedAction::cast},
+        {"a Cast of an F32 register to Bool, which has no conversion",
+         Stage::Cast{reg(0), RegisterIndex(1), tarnel::hir::Atom{PrimitiveType::bool_, std::nullopt}},
+         PlannedAction::none},
+        {"a Cast of a Bool constant to F64",
+         Stage::Cast{constant<bool>({true}), RegisterIndex(1),
+                     tarnel::hir::Atom{PrimitiveType::f64, std::nullopt}},
+         PlannedAction::cast},
+        {"a Cast of the segment length to F32",
+         Stage::Cast{segment_length(), RegisterIndex(1), tarnel::hir::Atom{PrimitiveType::f32, std::nullopt}},
+         PlannedAction::cast},
+        {"a Cast of an input of unknown type",
+         Stage::Cast{input(1), RegisterIndex(1), tarnel::hir::Atom{PrimitiveType::f32, std::nullopt}},
+         PlannedAction::none},
+    };
+    const PortType f32 = uniform(PrimitiveType::f32);
+    for (const ActionRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline pipeline;
+        pipeline.inputs({f32, PortType::structured({})})
+            .memories({ElementVec::from_elements<std::int32_t>({7}),
+                       ElementVec::from_elements<float>({1.0f, 2.0f})})
+            .stage(copy(input(0), 0))
+            .stage(row.stage)
+            .stage(ret());
+        const Program program = one_pipeline(std::move(pipeline));
+        const ExecutionPlan plan(program);
+        std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+        ASSERT_EQ(stages.size(), 3u);
+        EXPECT_EQ(stages[1].action, row.action);
+        EXPECT_EQ(stages[0].action, PlannedAction::none) << "a Copy of an input is the interpreter's";
+        EXPECT_EQ(plan.planned_stages(), row.action != PlannedAction::none ? 1u : 0u);
+    }
+}
+
+// Loads, Stores, Copies, Casts, Branches and Jumps around planned arithmetic, from the plan against the
+// interpreter: outputs, memories across blocks and the context's stage index, for every pair of awkward F32
+// and I32 inputs (NaNs, infinities and extremes through the casts).
+TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
+{
+    const PortType f32 = uniform(PrimitiveType::f32);
+    const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType f64 = uniform(PrimitiveType::f64);
+    const PortType flag = uniform(PrimitiveType::bool_);
+    auto cast = [](StageOperand source, std::uint64_t dest, PrimitiveType to) {
+        return Stage::Cast{std::move(source), RegisterIndex(dest), tarnel::hir::Atom{to, std::nullopt}};
+    };
+    HandPipeline pipeline;
+    pipeline.inputs({f32, i32})
+        .outputs({f32, f64, i32, flag})
+        .memories({ElementVec::from_elements<std::int32_t>({3}), ElementVec::from_elements<bool>({false})})
+        .stage(load(0, 0))                                                             // 0
+        .stage(process(kind_processor(11), {reg(0), input(1)}, registers({1}), {i32})) // 1
+        .stage(store(reg(1), 0))                                                       // 2
+        .stage(cast(input(0), 2, PrimitiveType::i32))                                  // 3
+        .stage(cast(reg(1), 3, PrimitiveType::f64))                                    // 4
+        .stage(cast(reg(2), 7, PrimitiveType::f32))                                    // 5
+        .stage(process(kind_processor(33), {reg(2), reg(1)}, registers({4}), {flag}))  // 6
+        .stage(store(reg(4), 1))                                                       // 7
+        .stage(load(1, 5))                                                             // 8
+        .stage(branch(reg(5), 10, 12))                                                 // 9
+        .stage(copy(constant<float>({2.5f}), 6))                                       // 10
+        .stage(jump(13))                                                               // 11
+        .stage(copy(reg(7), 6))                                                        // 12
+        .stage(ret({reg(6), reg(3), reg(0), reg(5)}));                                 // 13
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    ASSERT_EQ(plan.planned_stages(), 13u);
+    RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    MachineRun planned_run;
+    MachineRun plain_run;
+    planned_run.context.plan = &plan;
+    std::array<float, 1> left{};
+    std::array<std::int32_t, 1> right{};
+    struct Outputs
+    {
+        std::array<float, 1> value{};
+        std::array<double, 1> widened{};
+        std::array<std::int32_t, 1> loaded{};
+        std::array<bool, 1> taken{};
+    };
+    auto run = [&](MachineRun& runner, RunState& state, Outputs& out)
+    {
+        return runner.run(program, PipelineIndex{0}, state,
+                          {io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(left))),
+                           io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(right)))},
+                          {io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(out.value))),
+                           io::DataMut::uniform(io::ElementSliceMut::of(std::span<double>(out.widened))),
+                           io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.loaded))),
+                           io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out.taken)))},
+                          0, 4);
+    };
+    // Kept for the last run's views, which the allocation check below runs again.
+    Outputs planned_out, plain_out;
+    for (float a : awkward<float>())
+        for (std::int32_t b : awkward<std::int32_t>())
+        {
+            SCOPED_TRACE(testing::Message() << "inputs " << bits_of(std::array{a})[0] << " and " << b);
+            left[0] = a;
+            right[0] = b;
+            // Unlike sentinels, so that an output one run leaves unwritten shows.
+            planned_out.value[0] = 11.0f;
+            plain_out.value[0] = 13.0f;
+            ASSERT_TRUE(run(plain_run, plain_state, plain_out).ok());
+            ASSERT_TRUE(run(planned_run, planned_state, planned_out).ok());
+            EXPECT_EQ(bits_of(planned_out.value), bits_of(plain_out.value));
+            EXPECT_EQ(bits_of(planned_out.widened), bits_of(plain_out.widened));
+            EXPECT_EQ(planned_out.loaded, plain_out.loaded);
+            EXPECT_EQ(planned_out.taken, plain_out.taken);
+            EXPECT_EQ(planned_state.memories, plain_state.memories);
+            EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+        }
+    // The planned path takes nothing from the general heap.
+    vessik_testing::ScopedForbidAllocation forbid;
+    EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, planned_state, 0, 4).ok());
+}
+
+struct BranchRow
+{
+    std::string name;
+    std::vector<io::DataRef> inputs;
+    std::string result; // the output, or that the run fails
+};
+
+// A planned Branch on an input whose view is not one Bool at run time: the interpreter runs it, with the same
+// output or error as a run without the plan.
+TEST(ExecutionPlan, BranchesOnOtherViewsRunAsInterpreted)
+{
+    const std::vector<float> number{1.0f};
+    const std::array<bool, 1> yes{true};
+    const std::array<bool, 1> no{false};
+    auto flag_view = [](const std::array<bool, 1>& value)
+    { return io::DataRef::uniform(io::ElementSlice::of(std::span<const bool>(value))); };
+    const std::vector<BranchRow> rows = {
+        {"true", {flag_view(yes)}, "1"},
+        {"false", {flag_view(no)}, "2"},
+        {"an F32",
+         {io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(number)))},
+         "PipelineFailed"},
+        {"a missing input", {}, "PipelineFailed"},
+    };
+    const PortType flag = uniform(PrimitiveType::bool_);
+    const PortType i32 = uniform(PrimitiveType::i32);
+    HandPipeline pipeline;
+    pipeline.inputs({flag})
+        .outputs({i32})
+        .stage(branch(input(0), 1, 3))
+        .stage(copy(constant<std::int32_t>({1}), 0))
+        .stage(jump(4))
+        .stage(copy(constant<std::int32_t>({2}), 0))
+        .stage(ret({reg(0)}));
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    ASSERT_EQ(plan.planned_stages(), 4u);
+    for (const BranchRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto run = [&](const ExecutionPlan* with)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            std::int32_t out = -100;
+            RunResult result =
+                runner.run(program, PipelineIndex{0}, state, row.inputs,
+                           {io::DataMut::uniform(io::ElementSliceMut::of(std::span(&out, 1)))}, 0, 4);
+            return std::make_pair(result.ok() ? std::to_string(out) : debug_text(result.error()),
+                                  runner.context.current_stage);
+        };
+        auto planned = run(&plan);
+        EXPECT_EQ(planned, run(nullptr));
+        EXPECT_TRUE(planned.first.starts_with(row.result)) << planned.first;
     }
 }
 
