@@ -463,7 +463,7 @@ private:
 
 } // namespace
 
-Checked<Types> typecheck_expr(CheckContext& context, ExprId id, const Types& expected)
+Checked<void> check_expr(CheckContext& context, ExprId id, const Types& expected)
 {
     const Expr* expr = find_expr(context, id);
     if (expr == nullptr)
@@ -484,12 +484,19 @@ Checked<Types> typecheck_expr(CheckContext& context, ExprId id, const Types& exp
         },
         expr->kind);
     if (!results)
-        return results;
+        return pass_on(std::move(results));
     for (const Ty& ty : *results)
         if (Checked<void> valid = check_valid_type(ty); !valid)
-            return pass_on(std::move(valid));
-    context.types.record(id, *results);
-    return results;
+            return valid;
+    context.types.record(id, std::move(*results));
+    return ok();
+}
+
+Checked<Types> typecheck_expr(CheckContext& context, ExprId id, const Types& expected)
+{
+    if (Checked<void> checked = check_expr(context, id, expected); !checked)
+        return pass_on(std::move(checked));
+    return *context.types.find(id);
 }
 
 } // namespace tarnel::hir::typecheck

@@ -36,11 +36,11 @@ Checked<void> check_let(CheckContext& context, const Let& let)
             return base::fail(UnknownVariable{var});
         types.push_back(variable->ty);
     }
-    Checked<std::vector<Ty>> results = typecheck_expr(context, let.value, types);
-    if (!results)
-        return pass_on(std::move(results));
-    if (results->size() != let.vars.size())
-        return base::fail(LetCountMismatch{let.vars.size(), results->size()});
+    if (Checked<void> checked = check_expr(context, let.value, types); !checked)
+        return checked;
+    const std::size_t results = context.types.find(let.value)->size();
+    if (results != let.vars.size())
+        return base::fail(LetCountMismatch{let.vars.size(), results});
     return ok();
 }
 
@@ -60,8 +60,7 @@ Checked<void> check_store(CheckContext& context, const Store& store)
     const Expr* value = find_expr(context, store.value);
     if (value == nullptr || (!value->as<Var>() && !value->as<Project>()))
         return base::fail(ComplexOperand{store.value});
-    Checked<std::vector<Ty>> checked = typecheck_expr(context, store.value, {ty});
-    return checked ? ok() : pass_on(std::move(checked));
+    return check_expr(context, store.value, {ty});
 }
 
 // The type of an event payload, by its kind; any kind that is not a plain operand is refused.
@@ -147,8 +146,7 @@ Checked<void> check_assign(CheckContext& context, const Assign& assign)
         return base::fail(AssignToImmutable{assign.var});
     if (Checked<void> nested = check_no_nested_field(variable->ty); !nested)
         return nested;
-    Checked<std::vector<Ty>> checked = typecheck_expr(context, assign.value, {variable->ty});
-    return checked ? ok() : pass_on(std::move(checked));
+    return check_expr(context, assign.value, {variable->ty});
 }
 
 Checked<void> check_while(CheckContext& context, const While& loop)
@@ -166,11 +164,7 @@ Checked<void> check_statement(CheckContext& context, const Stmt& stmt)
     return std::visit(
         Overloaded{
             [&](const Let& s) { return check_let(context, s); },
-            [&](const Eval& s)
-            {
-                Checked<std::vector<Ty>> checked = typecheck_expr(context, s.expr, {unit_uniform()});
-                return checked ? ok() : pass_on(std::move(checked));
-            },
+            [&](const Eval& s) { return check_expr(context, s.expr, {unit_uniform()}); },
             [&](const Store& s) { return check_store(context, s); },
             [&](const EmitEvent& s) { return check_emit(context, s); },
             [](const ResetState&) { return ok(); },
@@ -253,9 +247,15 @@ Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, cons
     }
     if (block.values.size() != expected.size())
         return base::fail(BlockValueCountMismatch{expected.size(), block.values.size()});
+    // One expected list for every value, its entry overwritten in turn, instead of a fresh list per value.
+    std::vector<Ty> one{expected[0]};
     for (std::size_t i = 0; i < block.values.size(); ++i)
-        if (Checked<std::vector<Ty>> value = typecheck_expr(context, block.values[i], {expected[i]}); !value)
-            return pass_on(std::move(value));
+    {
+        if (i > 0)
+            one[0] = expected[i];
+        if (Checked<void> value = check_expr(context, block.values[i], one); !value)
+            return value;
+    }
     return ok();
 }
 

@@ -38,6 +38,10 @@ Checked<void> check_multi_value_types(const std::vector<Ty>& types, std::string_
 // The type of a literal where none is expected: width absent for one element, else its length.
 Checked<OperandType> literal_operand_type(const ElementVec& literal);
 
+// typecheck_expr without a copy of the result types: they stay in the type table alone, where a caller that
+// needs them finds them.
+Checked<void> check_expr(CheckContext& context, ExprId id, const std::vector<Ty>& expected);
+
 // Member `index` of the Var/Project chain `base`, checked against the single expected type.
 Checked<std::vector<Ty>> check_projection(CheckContext& context, ExprId base, std::uint64_t index,
                                           const std::vector<Ty>& expected);
