@@ -49,11 +49,6 @@ namespace corvane::document::asset_scans
 class AssetScans;
 }
 
-namespace corvane::document::dependency
-{
-class ClipGraph;
-}
-
 namespace corvane::document::validation
 {
 
@@ -127,8 +122,10 @@ public:
         std::optional<data_type::ChannelType> type;
     };
 
-    // A channel the mixer lists without a record stops the program.
-    void load(const Document& document, const ClipId& id, const clip::Clip& clip);
+    // `played` holds the clip each instance plays, in the instance map's order, null for a clip the document
+    // lacks. A channel the mixer lists without a record stops the program.
+    void load(const Document& document, const ClipId& id, const clip::Clip& clip,
+              std::span<const clip::Clip* const> played);
 
     const Document& document() const noexcept { return *document_; }
     const ClipId& id() const noexcept { return *id_; }
@@ -184,14 +181,10 @@ private:
 // point at with the stretch of memory they lie in when it is narrow, ahead of their use; changes nothing.
 void warm_clip_object(const void* entry) noexcept;
 void warm_clip_parts(const clip::Clip& clip) noexcept;
-// The same for the clips a clip's instances play, which lie anywhere in the document: first the clips'
-// objects, then, once those have arrived, their parts.
-enum class PlayedWarmth : std::uint8_t
-{
-    object,
-    parts,
-};
-void warm_played_clips(const Document& document, const clip::Clip& clip, PlayedWarmth warmth) noexcept;
+// Looks up the clips a clip's instances play, in the instance map's order (null for a clip the document
+// lacks), appends them to `played` and asks the memory for their objects: they lie anywhere in the document.
+void look_up_played_clips(const Document& document, const clip::Clip& clip,
+                          std::vector<const clip::Clip*>& played);
 
 // The checks of one clip; those that exclude say so.
 
@@ -227,8 +220,5 @@ void check_missing_values(const ClipRecords& records, Findings& findings);
 
 // Tree entries naming clips the document lacks.
 void check_tree_placements(const Document& document, Findings& findings);
-// Every clip that plays an excluded clip, directly or through others, and is not excluded itself, with the
-// excluded clips it plays in ascending order.
-void report_unavailable(const dependency::ClipGraph& graph, Findings& findings);
 
 } // namespace corvane::document::validation

@@ -222,16 +222,16 @@ void warm_clip_object(const void* entry) noexcept
     warm_bytes(entry, sizeof(std::pair<const ClipId, clip::Clip>));
 }
 
-void warm_played_clips(const Document& document, const clip::Clip& clip, PlayedWarmth warmth) noexcept
+void look_up_played_clips(const Document& document, const clip::Clip& clip,
+                          std::vector<const clip::Clip*>& played)
 {
     for (const auto& [instance_id, instance] : clip.instances)
-        if (const clip::Clip* played = document.clip(instance.clip))
-        {
-            if (warmth == PlayedWarmth::object)
-                warm_bytes(played, sizeof(clip::Clip));
-            else
-                warm_clip_parts(*played);
-        }
+    {
+        const clip::Clip* found = document.clip(instance.clip);
+        if (found != nullptr)
+            warm_bytes(found, sizeof(clip::Clip));
+        played.push_back(found);
+    }
 }
 
 void warm_clip_parts(const clip::Clip& clip) noexcept
@@ -271,7 +271,8 @@ void warm_clip_parts(const clip::Clip& clip) noexcept
             __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
-void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip)
+void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip,
+                       std::span<const clip::Clip* const> played)
 {
     document_ = &document;
     id_ = &id;
@@ -319,7 +320,7 @@ void ClipRecords::load(const Document& document, const ClipId& id, const clip::C
         }
     instances_.clear();
     for (const auto& [instance_id, instance] : clip.instances)
-        instances_.push_back(Instance{&instance_id, &instance, document.clip(instance.clip)});
+        instances_.push_back(Instance{&instance_id, &instance, played[instances_.size()]});
     inputs_.clear();
     for (const auto& [input_id, input] : clip.inputs.records)
         inputs_.emplace_back(&input_id, &input);

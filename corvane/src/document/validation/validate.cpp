@@ -1,15 +1,167 @@
 // The whole-document validation as a recipe: the clip graph and its cycles, the checks in their order, the
 // clips left unable to play by what they play, and the final order of the findings.
 
-#include "corvane/src/document/dependency/clip_graph.h"
 #include "corvane/src/document/document.h"
 #include "corvane/src/document/validation/checks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <span>
-#include <unordered_map>
 #include <utility>
+
+namespace corvane::document::validation
+{
+
+namespace
+{
+
+using ClipEntry = std::pair<const ClipId, clip::Clip>;
+
+// The position in `walk`, which is ordered by address, of the entry holding `clip`.
+std::uint32_t position_of(std::span<const ClipEntry* const> walk, const clip::Clip& clip)
+{
+    const auto found = std::ranges::lower_bound(walk, &clip, std::less<>{},
+                                                [](const ClipEntry* entry) { return &entry->second; });
+    return static_cast<std::uint32_t>(found - walk.begin());
+}
+
+// Which clips play which, by position: the players of each clip in one list, each clip's run of it found by
+// its start. A clip played through several instances lists its player once per instance.
+struct PlayGraph
+{
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> players;
+
+    std::span<const std::uint32_t> players_of(std::uint32_t clip) const noexcept
+    {
+        return std::span(players).subspan(starts[clip], starts[clip + 1] - starts[clip]);
+    }
+};
+
+PlayGraph play_graph_of(std::size_t count, std::span<const std::pair<std::uint32_t, std::uint32_t>> plays)
+{
+    PlayGraph graph;
+    graph.starts.assign(count + 1, 0);
+    for (const auto& [played, player] : plays)
+        ++graph.starts[played + 1];
+    for (std::size_t i = 1; i <= count; ++i)
+        graph.starts[i] += graph.starts[i - 1];
+    graph.players.resize(plays.size());
+    std::vector<std::uint32_t> next(graph.starts.begin(), graph.starts.end() - 1);
+    for (const auto& [played, player] : plays)
+        graph.players[next[played]++] = player;
+    return graph;
+}
+
+// The strongly connected components of at least two clips, and single clips playing themselves. Tarjan's
+// algorithm with an explicit call stack, so that a long chain of clips cannot overflow the thread's stack.
+std::vector<std::vector<std::uint32_t>> play_cycle_groups(const PlayGraph& graph)
+{
+    constexpr std::uint32_t unvisited = UINT32_MAX;
+    const std::size_t count = graph.starts.size() - 1;
+    std::vector<std::uint32_t> order(count, unvisited);
+    std::vector<std::uint32_t> low(count, 0);
+    std::vector<bool> on_stack(count, false);
+    std::vector<std::uint32_t> component_stack;
+    struct Frame
+    {
+        std::uint32_t clip;
+        std::uint32_t next;
+    };
+    std::vector<Frame> frames;
+    std::uint32_t counter = 0;
+    std::vector<std::vector<std::uint32_t>> groups;
+    auto enter = [&](std::uint32_t clip)
+    {
+        order[clip] = low[clip] = counter++;
+        component_stack.push_back(clip);
+        on_stack[clip] = true;
+        frames.push_back(Frame{clip, 0});
+    };
+    for (std::uint32_t root = 0; root < count; ++root)
+    {
+        if (order[root] != unvisited)
+            continue;
+        enter(root);
+        while (!frames.empty())
+        {
+            const std::uint32_t clip = frames.back().clip;
+            const std::span<const std::uint32_t> players = graph.players_of(clip);
+            if (frames.back().next < players.size())
+            {
+                const std::uint32_t next = players[frames.back().next++];
+                if (order[next] == unvisited)
+                    enter(next);
+                else if (on_stack[next])
+                    low[clip] = std::min(low[clip], order[next]);
+                continue;
+            }
+            frames.pop_back();
+            if (!frames.empty())
+                low[frames.back().clip] = std::min(low[frames.back().clip], low[clip]);
+            if (low[clip] != order[clip])
+                continue;
+            std::vector<std::uint32_t> group;
+            std::uint32_t member = 0;
+            do
+            {
+                member = component_stack.back();
+                component_stack.pop_back();
+                on_stack[member] = false;
+                group.push_back(member);
+            } while (member != clip);
+            if (group.size() >= 2 || std::ranges::find(players, clip) != players.end())
+                groups.push_back(std::move(group));
+        }
+    }
+    return groups;
+}
+
+// Every clip that plays an excluded clip, directly or through others, and is not excluded itself, with the
+// excluded clips it plays in ascending order.
+void report_unavailable(std::span<const ClipEntry* const> walk, const PlayGraph& graph, Findings& findings)
+{
+    if (findings.excluded().empty())
+        return;
+    const std::size_t count = walk.size();
+    std::vector<std::vector<ClipId>> causes(count);
+    // The excluded clip whose players were last reached from each clip.
+    std::vector<std::uint32_t> reached_from(count, UINT32_MAX);
+    std::vector<std::uint32_t> work;
+    for (std::uint32_t excluded = 0; excluded < count; ++excluded)
+    {
+        if (!findings.is_excluded(walk[excluded]->first))
+            continue;
+        work.push_back(excluded);
+        while (!work.empty())
+        {
+            const std::uint32_t clip = work.back();
+            work.pop_back();
+            if (reached_from[clip] == excluded)
+                continue;
+            reached_from[clip] = excluded;
+            if (clip != excluded)
+                causes[clip].push_back(walk[excluded]->first);
+            for (const std::uint32_t player : graph.players_of(clip))
+                if (reached_from[player] != excluded)
+                    work.push_back(player);
+        }
+    }
+    for (std::uint32_t player = 0; player < count; ++player)
+    {
+        std::vector<ClipId>& because = causes[player];
+        if (because.empty() || findings.is_excluded(walk[player]->first))
+            continue;
+        std::sort(because.begin(), because.end());
+        findings.add(Diagnostic::Unavailable{walk[player]->first, std::move(because)});
+    }
+}
+
+} // namespace
+
+} // namespace corvane::document::validation
 
 namespace corvane::document
 {
@@ -18,52 +170,63 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
 {
     using namespace validation;
     Findings findings;
-    // What each clip plays, gathered by the walk below for the clip graph: the clips in one list, each clip's
-    // run of it found by its start.
-    std::vector<ClipId> played;
-    std::vector<std::pair<const ClipId*, std::size_t>> starts;
-    starts.reserve(clips.size());
-
     // Each clip goes through every check in their order while its records are at hand; findings that point
     // at one place concern one clip, so the sorted result is that of running each check over every clip in
     // turn. The warnings are listed after the clips' unavailability, as if judged after it.
     check_tree_placements(*this, findings);
     ClipRecords records;
     KindDescriptors kind_descriptors;
-    // The clips' records lie scattered over the heap: the ones ahead are asked for early so that their loads
-    // overlap the checks of this clip instead of each stalling in turn. Each stage reads only what the stage
-    // before asked for a clip earlier: the entries of the clip map five clips ahead (each step reads the
-    // entry reached one clip earlier and asks for the entry it reaches), their parts three ahead, the objects
-    // of the clips they play two ahead, and those clips' parts one ahead.
-    constexpr int object_lead = 5;
-    auto object_ahead = clips.begin();
-    auto step_ahead = [&]
+    // The clips are walked in the order their entries lie in memory rather than the map's hash order: a clip
+    // read or built in one go has its records beside its entry, so the walk sweeps the document's memory
+    // forward instead of jumping across it, and a clip built right after the clips it plays finds them
+    // still at hand. The order among clips changes no result (see above).
+    std::vector<const ClipEntry*> walk;
+    walk.reserve(clips.size());
+    for (const ClipEntry& entry : clips)
+        walk.push_back(&entry);
+    std::ranges::sort(walk, std::less<>{});
+    // The records ahead are asked for early so that their loads overlap the checks of this clip instead of
+    // each stalling in turn: the entries five clips ahead, their parts three ahead, the objects of the clips
+    // they play two ahead (looked up once, there), and those clips' parts one ahead.
+    constexpr std::size_t object_lead = 5;
+    constexpr std::size_t parts_lead = 3;
+    constexpr std::size_t played_lead = 2;
+    // The clips each clip plays, in the walk's order: each clip's run found by its start.
+    std::vector<const clip::Clip*> played;
+    std::vector<std::size_t> played_starts{0};
+    played_starts.reserve(walk.size() + 1);
+    auto look_up_played = [&](std::size_t at)
     {
-        if (object_ahead != clips.end() && ++object_ahead != clips.end())
-            warm_clip_object(&*object_ahead);
+        look_up_played_clips(*this, walk[at]->second, played);
+        played_starts.push_back(played.size());
     };
-    if (object_ahead != clips.end())
-        warm_clip_object(&*object_ahead);
-    for (int i = 0; i < object_lead; ++i)
-        step_ahead();
-    // The clips the first few play are left to be loaded when used.
-    auto parts_ahead = std::ranges::next(clips.begin(), 3, clips.end());
-    auto played_objects_ahead = std::ranges::next(clips.begin(), 2, clips.end());
-    auto played_parts_ahead = std::ranges::next(clips.begin(), 1, clips.end());
-    for (auto at = clips.begin(); at != clips.end(); ++at)
+    auto played_by = [&](std::size_t at)
+    { return std::span(played).subspan(played_starts[at], played_starts[at + 1] - played_starts[at]); };
+    // Who plays whom, by the clips' positions in the walk: (played, player) for each instance of a clip the
+    // document holds.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> plays;
+    plays.reserve(clips.size() * 2);
+    for (std::size_t i = 0; i < std::min(object_lead, walk.size()); ++i)
+        warm_clip_object(walk[i]);
+    for (std::size_t i = 0; i < std::min(played_lead, walk.size()); ++i)
+        look_up_played(i);
+    for (std::size_t at = 0; at < walk.size(); ++at)
     {
-        const auto& [id, clip] = *at;
-        step_ahead();
-        if (parts_ahead != clips.end())
-            warm_clip_parts(parts_ahead++->second);
-        if (played_objects_ahead != clips.end())
-            warm_played_clips(*this, played_objects_ahead++->second, PlayedWarmth::object);
-        if (played_parts_ahead != clips.end())
-            warm_played_clips(*this, played_parts_ahead++->second, PlayedWarmth::parts);
-        records.load(*this, id, clip);
-        starts.emplace_back(&id, played.size());
+        const auto& [id, clip] = *walk[at];
+        if (at + object_lead < walk.size())
+            warm_clip_object(walk[at + object_lead]);
+        if (at + parts_lead < walk.size())
+            warm_clip_parts(walk[at + parts_lead]->second);
+        if (at + played_lead < walk.size())
+            look_up_played(at + played_lead);
+        if (at + 1 < walk.size())
+            for (const clip::Clip* next : played_by(at + 1))
+                if (next != nullptr)
+                    warm_clip_parts(*next);
+        records.load(*this, id, clip, played_by(at));
         for (const ClipRecords::Instance& instance : records.instances())
-            played.push_back(instance.instance->clip);
+            if (instance.played != nullptr)
+                plays.push_back({position_of(walk, *instance.played), static_cast<std::uint32_t>(at)});
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
         check_modulations(records, findings);
@@ -84,22 +247,19 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     }
     // One graph serves the cycle members, the cycle findings and the reach of the excluded clips. The checks
     // above read no exclusion, so the cycle members join the excluded clips only now.
-    std::vector<dependency::ClipChildren> children;
-    children.reserve(starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i)
+    const PlayGraph graph = play_graph_of(walk.size(), plays);
+    for (std::vector<std::uint32_t>& group : play_cycle_groups(graph))
     {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1].second : played.size();
-        children.push_back(dependency::ClipChildren{
-            *starts[i].first, std::span(played).subspan(starts[i].second, end - starts[i].second)});
-    }
-    const dependency::ClipGraph graph = dependency::clip_graph_of(std::move(children));
-    for (std::vector<ClipId>& group : dependency::clip_cycle_groups(graph))
-    {
-        for (const ClipId& member : group)
+        std::vector<ClipId> members;
+        members.reserve(group.size());
+        for (const std::uint32_t member : group)
+            members.push_back(walk[member]->first);
+        std::sort(members.begin(), members.end());
+        for (const ClipId& member : members)
             findings.exclude(member);
-        findings.add(Diagnostic::DependencyCycle{std::move(group)});
+        findings.add(Diagnostic::DependencyCycle{std::move(members)});
     }
-    report_unavailable(graph, findings);
+    report_unavailable(walk, graph, findings);
     return std::move(findings).take_sorted();
 }
 
@@ -116,22 +276,6 @@ std::vector<Diagnostic> Findings::take_sorted() &&
                      [](const Diagnostic& a, const Diagnostic& b)
                      { return Diagnostic::location_order(a, b) < 0; });
     return std::move(list_);
-}
-
-void report_unavailable(const dependency::ClipGraph& graph, Findings& findings)
-{
-    std::unordered_map<ClipId, std::vector<ClipId>> causes;
-    for (const ClipId& excluded : findings.excluded())
-        for (const ClipId& player : dependency::clip_dependents_closure(graph, {excluded}))
-            if (player != excluded)
-                causes[player].push_back(excluded);
-    for (auto& [player, because] : causes)
-    {
-        if (findings.is_excluded(player))
-            continue;
-        std::sort(because.begin(), because.end());
-        findings.add(Diagnostic::Unavailable{player, std::move(because)});
-    }
 }
 
 } // namespace corvane::document::validation
