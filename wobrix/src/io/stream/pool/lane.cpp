@@ -80,6 +80,70 @@ struct SpanDestination
     std::span<float> channel(std::size_t c) const noexcept { return spans[c].first(length); }
 };
 
+// Whole frames of interleaved channels seen as a read's destination.
+struct InterleavedDestination
+{
+    std::span<float> values;
+    std::size_t count;
+
+    std::size_t frames() const noexcept { return count == 0 ? 0 : values.size() / count; }
+    std::size_t channels() const noexcept { return count; }
+};
+
+// Where frame `at` of channel `c` of a destination lies, with room for `frames` frames; frame_step gives the
+// step to the next frame.
+template <class Destination>
+float* frame_of(const Destination& destination, std::size_t c, std::size_t at, std::size_t frames) noexcept
+{
+    return destination.channel(c).subspan(at, frames).data();
+}
+
+float* frame_of(const InterleavedDestination& destination, std::size_t c, std::size_t at,
+                std::size_t frames) noexcept
+{
+    return destination.values.subspan(at * destination.count, frames * destination.count).data() + c;
+}
+
+template <class Destination> constexpr std::size_t frame_step(const Destination&) noexcept
+{
+    return 1;
+}
+
+std::size_t frame_step(const InterleavedDestination& destination) noexcept
+{
+    return destination.count;
+}
+
+// Channels from `first` on over `frames` frames from `at`, which the stream lacks: a channel's own buffer is
+// left as it is, interleaved frames get silence there.
+template <class Destination>
+void fill_lacking(const Destination&, std::size_t, std::size_t, std::size_t) noexcept
+{
+}
+
+void fill_lacking(const InterleavedDestination& destination, std::size_t first, std::size_t at,
+                  std::size_t frames) noexcept
+{
+    for (std::size_t c = first; c < destination.count; ++c)
+    {
+        float* out = frame_of(destination, c, at, frames);
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f * destination.count] = 0.0f;
+    }
+}
+
+// `frames` values from `from` to every `step`th value from `to`.
+void copy_stepped(const float* from, std::size_t frames, float* to, std::size_t step) noexcept
+{
+    if (step == 1)
+    {
+        std::copy_n(from, frames, to);
+        return;
+    }
+    for (std::size_t f = 0; f < frames; ++f)
+        to[f * step] = from[f];
+}
+
 } // namespace
 
 std::size_t StreamLane::advance(core::AudioSlice destination, std::size_t frames) noexcept
@@ -96,7 +160,9 @@ std::size_t StreamLane::advance_head(const Destination& destination, std::size_t
     base::check(k <= destination.frames(), messages::advance_past_destination);
     const std::size_t channels = std::min(head_->channels(), destination.channels());
     for (std::size_t ch = 0; ch < channels; ++ch)
-        std::copy_n(head_->channel(ch).begin() + cursor_, k, destination.channel(ch).begin());
+        copy_stepped(head_->channel(ch).data() + cursor_, k, frame_of(destination, ch, 0, k),
+                     frame_step(destination));
+    fill_lacking(destination, channels, 0, k);
     cursor_ += k;
     return k;
 }
@@ -115,21 +181,31 @@ std::size_t StreamLane::take_from_ring(const Destination& destination, std::size
     // The chunk's two runs are read one after the other, not by a per-sample test of which run holds it; a
     // frame may straddle them.
     const std::size_t split = chunk.first.size();
-    for (std::size_t ch = 0; ch < shown; ++ch)
+    const std::size_t step = frame_step(destination);
+    if (step == channels && shown == channels)
     {
-        float* out = destination.channel(ch).subspan(at, e).data();
-        const std::size_t in_first = split > ch ? std::min(e, (split - ch + channels - 1) / channels) : 0;
-        if (channels == 1)
-        {
-            std::copy_n(chunk.first.data(), in_first, out);
-            std::copy_n(chunk.second.data(), e - in_first, out + in_first);
-            continue;
-        }
-        for (std::size_t f = 0; f < in_first; ++f)
-            out[f] = chunk.first[f * channels + ch];
-        for (std::size_t f = in_first; f < e; ++f)
-            out[f] = chunk.second[f * channels + ch - split];
+        // The destination's frames lie as the ring's do: the two runs copied whole.
+        float* out = frame_of(destination, 0, at, e);
+        std::copy_n(chunk.first.data(), split, out);
+        std::copy_n(chunk.second.data(), e * channels - split, out + split);
     }
+    else
+        for (std::size_t ch = 0; ch < shown; ++ch)
+        {
+            float* out = frame_of(destination, ch, at, e);
+            const std::size_t in_first = split > ch ? std::min(e, (split - ch + channels - 1) / channels) : 0;
+            if (channels == 1 && step == 1)
+            {
+                std::copy_n(chunk.first.data(), in_first, out);
+                std::copy_n(chunk.second.data(), e - in_first, out + in_first);
+                continue;
+            }
+            for (std::size_t f = 0; f < in_first; ++f)
+                out[f * step] = chunk.first[f * channels + ch];
+            for (std::size_t f = in_first; f < e; ++f)
+                out[f * step] = chunk.second[f * channels + ch - split];
+        }
+    fill_lacking(destination, shown, at, e);
     samples_.commit_read(e * channels); // release: pairs with the worker's acquire in free_slots
     consumed_ += e * channels;
     return e;
@@ -148,6 +224,11 @@ ReadResult StreamLane::read_into(core::AudioSlice destination) noexcept
 ReadResult StreamLane::read_into_spans(std::span<const std::span<float>> channels) noexcept
 {
     return read_frames(SpanDestination(channels));
+}
+
+ReadResult StreamLane::read_into_interleaved(std::span<float> frames, std::size_t channels) noexcept
+{
+    return read_frames(InterleavedDestination{frames, channels});
 }
 
 template <class Destination> ReadResult StreamLane::read_frames(const Destination& destination) noexcept

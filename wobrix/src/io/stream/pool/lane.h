@@ -54,6 +54,11 @@ public:
     // buffer in between; spans beyond the channels the lane has are left as they are.
     ReadResult read_into_spans(std::span<const std::span<float>> channels) noexcept;
 
+    // Audio thread. As read_into, into whole frames of `channels` interleaved channels: frame k of channel c
+    // goes to frames[k * channels + c], for k below frames.size() / channels. A ring holding as many channels
+    // copies its frames as they lie; channels beyond the stream's are written as silence.
+    ReadResult read_into_interleaved(std::span<float> frames, std::size_t channels) noexcept;
+
     // Audio thread. Serves up to `frames` frames from the head block to the destination's start; returns how
     // many. The destination must hold them.
     std::size_t advance(core::AudioSlice destination, std::size_t frames) noexcept;

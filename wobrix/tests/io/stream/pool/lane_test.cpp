@@ -119,9 +119,10 @@ TEST(StreamLane, ReadsIn128FrameBlocksBitEqualToADirectStream)
     }
 }
 
-// Plain spans get what a slice gets, read by read: the same frames and answers across a head block, the
-// ring's wraps and the end. The shortest span sets a read's length; a span past the stream's channels is
-// left as it is.
+// Plain spans and interleaved frames get what a slice gets, read by read: the same frames and answers across
+// a head block, the ring's wraps and the end. The shortest span sets a read's length; a span past the
+// stream's channels is left as it is, a channel past them in interleaved frames gets silence. Interleaved
+// frames are read with the stream's channels (the ring's frames copied as they lie) and with one more.
 TEST(StreamLane, ReadsIntoSpansAsIntoASlice)
 {
     constexpr std::size_t block_frames = 100;
@@ -132,12 +133,18 @@ TEST(StreamLane, ReadsIntoSpansAsIntoASlice)
                            make_audio(row.channels, 10, row.source_rate, 8), row.engine_rate);
         TwoAssets by_spans(make_audio(row.channels, row.frames, row.source_rate, 7),
                            make_audio(row.channels, 10, row.source_rate, 8), row.engine_rate);
+        TwoAssets by_frames(make_audio(row.channels, row.frames, row.source_rate, 7),
+                            make_audio(row.channels, 10, row.source_rate, 8), row.engine_rate);
+        TwoAssets by_wider(make_audio(row.channels, row.frames, row.source_rate, 7),
+                           make_audio(row.channels, 10, row.source_rate, 8), row.engine_rate);
         const Planar expected = by_slice.reference(*by_slice.audio_a, row.start);
         StreamLane::HeadBlock head;
         if (row.head_frames > 0)
             head = to_buffer(frames_of(expected, 0, row.head_frames));
         ASSERT_FALSE(by_slice.request(asset_a, row.start, head));
         ASSERT_FALSE(by_spans.request(asset_a, row.start, head));
+        ASSERT_FALSE(by_frames.request(asset_a, row.start, head));
+        ASSERT_FALSE(by_wider.request(asset_a, row.start, head));
 
         core::AudioBuffer slice_block(row.channels, block_frames);
         // One span more than the stream has; every span after the first is longer than the read.
@@ -145,24 +152,48 @@ TEST(StreamLane, ReadsIntoSpansAsIntoASlice)
         for (std::size_t c = 0; c <= row.channels; ++c)
             span_block.emplace_back(block_frames + 3 * c, 9.0f);
         std::vector<std::span<float>> spans(span_block.begin(), span_block.end());
+        // Interleaved blocks with all but one value of a frame past the last whole one.
+        const std::size_t wider = row.channels + 1;
+        std::vector<float> frame_block(block_frames * row.channels + row.channels - 1, 9.0f);
+        std::vector<float> wider_block(block_frames * wider + wider - 1, 9.0f);
 
         ReadResult from_slice;
         std::uint64_t frames = 0;
         for (int reads = 0; reads < 20'000 && !from_slice.ended && !from_slice.failed; ++reads)
         {
             ReadResult from_spans;
+            ReadResult from_frames;
+            ReadResult from_wider;
             {
                 vessik_testing::ScopedForbidAllocation no_allocation;
                 from_slice = by_slice.manual.lane().read_into(slice_block.whole());
                 from_spans = by_spans.manual.lane().read_into_spans(spans);
+                from_frames = by_frames.manual.lane().read_into_interleaved(frame_block, row.channels);
+                from_wider = by_wider.manual.lane().read_into_interleaved(wider_block, wider);
             }
             ASSERT_EQ(from_spans, from_slice) << "at frame " << frames;
+            ASSERT_EQ(from_frames, from_slice) << "at frame " << frames;
+            ASSERT_EQ(from_wider, from_slice) << "at frame " << frames;
+            ASSERT_TRUE(std::all_of(frame_block.begin() + block_frames * row.channels, frame_block.end(),
+                                    [](float v) { return v == 9.0f; }))
+                << "past the last whole frame";
+            ASSERT_EQ(wider_block[block_frames * wider], 9.0f) << "past the last whole frame";
+            for (std::size_t k = 0; k < from_slice.frames; ++k)
+                ASSERT_EQ(wider_block[k * wider + row.channels], 0.0f)
+                    << "the missing channel at frame " << k;
             for (std::size_t c = 0; c < row.channels; ++c)
             {
                 const auto read = static_cast<std::ptrdiff_t>(from_slice.frames);
                 ASSERT_TRUE(std::equal(span_block[c].begin(), span_block[c].begin() + read,
                                        slice_block.channel(c).begin()))
                     << "channel " << c << " at frame " << frames;
+                for (std::size_t k = 0; k < from_slice.frames; ++k)
+                {
+                    ASSERT_EQ(frame_block[k * row.channels + c], slice_block.channel(c)[k])
+                        << "interleaved channel " << c << " at frame " << frames + k;
+                    ASSERT_EQ(wider_block[k * wider + c], slice_block.channel(c)[k])
+                        << "wider channel " << c << " at frame " << frames + k;
+                }
                 if (c > 0)
                 {
                     ASSERT_EQ(span_block[c][block_frames], 9.0f) << "the shortest span bounds the read";
@@ -173,6 +204,8 @@ TEST(StreamLane, ReadsIntoSpansAsIntoASlice)
             {
                 by_slice.manual.pass();
                 by_spans.manual.pass();
+                by_frames.manual.pass();
+                by_wider.manual.pass();
             }
         }
         EXPECT_TRUE(from_slice.ended) << "the stream played to its end";
