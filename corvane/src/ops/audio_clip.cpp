@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace corvane::ops
 {
@@ -103,30 +104,97 @@ struct PlayedFrames
     }
 };
 
-// Lanes of four; GCC's default optimisation leaves loops of unknown length scalar.
-typedef float Floats __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
 
-// `frames` frames of two planar channels written interleaved at `to`, four frames at a time.
-void interleave_pair(const float* left, const float* right, std::size_t frames, float* to) noexcept
+// Two vectors of frames of the left and right channel zipped: the first half of their frames, interleaved,
+// then the second.
+[[gnu::always_inline]] inline std::pair<Floats4, Floats4> zip_frames(Floats4 l, Floats4 r) noexcept
 {
-    std::size_t k = 0;
-    for (; k + 4 <= frames; k += 4)
+    return {__builtin_shufflevector(l, r, 0, 4, 1, 5), __builtin_shufflevector(l, r, 2, 6, 3, 7)};
+}
+
+[[gnu::always_inline]] inline std::pair<Floats8, Floats8> zip_frames(Floats8 l, Floats8 r) noexcept
+{
+    return {__builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11),
+            __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15)};
+}
+
+[[gnu::always_inline]] inline std::pair<Floats16, Floats16> zip_frames(Floats16 l, Floats16 r) noexcept
+{
+    return {__builtin_shufflevector(l, r, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
+            __builtin_shufflevector(l, r, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31)};
+}
+
+// `frames` frames of two planar channels from frame `k` on written interleaved at `to`, a vector of frames
+// of each channel at a time; the frame it stopped at, fewer than a vector before the end.
+template <class Values>
+[[gnu::always_inline]] inline std::size_t zip_lanes(const float* left, const float* right, std::size_t k,
+                                                    std::size_t frames, float* to) noexcept
+{
+    constexpr std::size_t Lanes = sizeof(Values) / sizeof(float);
+    for (; k + Lanes <= frames; k += Lanes)
     {
-        Floats l;
-        Floats r;
+        Values l;
+        Values r;
         std::memcpy(&l, left + k, sizeof l);
         std::memcpy(&r, right + k, sizeof r);
-        Floats low = __builtin_shufflevector(l, r, 0, 4, 1, 5);
-        Floats high = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        const auto [low, high] = zip_frames(l, r);
         std::memcpy(to + 2 * k, &low, sizeof low);
-        std::memcpy(to + 2 * k + 4, &high, sizeof high);
+        std::memcpy(to + 2 * k + Lanes, &high, sizeof high);
     }
+    return k;
+}
+
+// The frames a vector of `Values` leaves over: four at a time, then one by one.
+template <class Values>
+[[gnu::always_inline]] inline void interleave_lanes(const float* left, const float* right, std::size_t frames,
+                                                    float* to) noexcept
+{
+    std::size_t k = zip_lanes<Values>(left, right, 0, frames, to);
+    if constexpr (!std::is_same_v<Values, Floats4>)
+        k = zip_lanes<Floats4>(left, right, k, frames, to);
     for (; k < frames; ++k)
     {
         to[2 * k] = left[k];
         to[2 * k + 1] = right[k];
     }
 }
+
+// A stereo block is bound by its loads and stores, as the tail distance is: written 64 or 32 bytes at a time
+// where the processor has them, each width compiled for its own instruction set.
+[[gnu::target("avx512f")]] void interleave_avx512(const float* left, const float* right, std::size_t frames,
+                                                  float* to) noexcept
+{
+    interleave_lanes<Floats16>(left, right, frames, to);
+}
+
+[[gnu::target("avx2")]] void interleave_avx2(const float* left, const float* right, std::size_t frames,
+                                             float* to) noexcept
+{
+    interleave_lanes<Floats8>(left, right, frames, to);
+}
+
+void interleave_base(const float* left, const float* right, std::size_t frames, float* to) noexcept
+{
+    interleave_lanes<Floats4>(left, right, frames, to);
+}
+
+using Interleave = void (*)(const float* left, const float* right, std::size_t frames, float* to) noexcept;
+
+Interleave widest_interleave() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return interleave_avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return interleave_avx2;
+    return interleave_base;
+}
+
+// Chosen once, when the program loads.
+const Interleave interleave_here = widest_interleave();
 
 // One channel of a block: silence before the start, the front of `source` over frames [i, i + m) and silence
 // after it (where the source runs out, too).
@@ -219,13 +287,29 @@ void write_audio(const Outputs& out, std::size_t channels, std::size_t i, std::s
         {
             float* to = left.data();
             std::fill(to, to + 2 * i, 0.0f);
-            interleave_pair(l.data(), r.data(), m, to + 2 * i);
+            interleave_here(l.data(), r.data(), m, to + 2 * i);
             std::fill(to + 2 * (i + m), to + 2 * n, 0.0f);
             return;
         }
         write_channel(left, i, m, n, l);
         write_channel(right, i, m, n, r);
         return;
+    }
+    if (channels == 1)
+    {
+        // A mono clip's one channel, packed: a fill, a copy and a fill, written here.
+        const io::ChannelMut<float> only = out.channel(0);
+        if (only.stride() == 1)
+        {
+            const std::span<const float> source = played.channel(0);
+            const std::size_t copied = std::min(source.size(), m);
+            float* to = only.data();
+            std::fill(to, to + i, 0.0f);
+            if (copied > 0)
+                std::memcpy(to + i, source.data(), copied * sizeof(float));
+            std::fill(to + i + copied, to + n, 0.0f);
+            return;
+        }
     }
     for (std::size_t c = 0; c < channels; ++c)
         write_channel(out.channel(c), i, m, n, played.channel(c));
@@ -254,13 +338,10 @@ template <class Words, class Ints, class Values>
 
 typedef std::uint32_t Words4 __attribute__((vector_size(16)));
 typedef std::int32_t Ints4 __attribute__((vector_size(16)));
-typedef float Floats4 __attribute__((vector_size(16)));
 typedef std::uint32_t Words8 __attribute__((vector_size(32)));
 typedef std::int32_t Ints8 __attribute__((vector_size(32)));
-typedef float Floats8 __attribute__((vector_size(32)));
 typedef std::uint32_t Words16 __attribute__((vector_size(64)));
 typedef std::int32_t Ints16 __attribute__((vector_size(64)));
-typedef float Floats16 __attribute__((vector_size(64)));
 
 // The run is as large as the audio it goes with and bound by its stores: where the processor has them, it is
 // written 64 or 32 bytes at a time, each width compiled for its own instruction set (a vector wider than the
@@ -401,15 +482,28 @@ std::uint64_t read_lane(StreamCursor& cursor, pool::StreamLane& lane, std::uint6
     return read.frames;
 }
 
-// Reads up to `direct`'s length of frames from the lane straight into it; the frames read. The cursor, empty
+// The output's frames a stream is read straight into: `channels` interleaved channels (one: a packed
+// channel), none when the block goes through the cursor.
+struct DirectFrames
+{
+    std::span<float> values;
+    std::size_t channels = 1;
+
+    bool empty() const noexcept { return values.empty(); }
+    std::size_t frames() const noexcept { return values.size() / channels; }
+};
+
+// Reads up to `direct`'s frames from the lane straight into it; the frames read. The cursor, empty
 // at the block's first frame, moves past them as if it had held and dropped them.
-std::uint64_t read_lane_direct(StreamCursor& cursor, pool::StreamLane& lane, std::span<float> direct) noexcept
+std::uint64_t read_lane_direct(StreamCursor& cursor, pool::StreamLane& lane, DirectFrames direct) noexcept
 {
     std::size_t got = 0;
-    while (got < direct.size() && !cursor.ended && !cursor.failed)
+    while (got < direct.frames() && !cursor.ended && !cursor.failed)
     {
-        const std::span<float> rest = direct.subspan(got);
-        pool::ReadResult read = lane.read_into_spans(std::span<const std::span<float>>(&rest, 1));
+        const std::span<float> rest = direct.values.subspan(got * direct.channels);
+        pool::ReadResult read = direct.channels == 1
+                                    ? lane.read_into_spans(std::span<const std::span<float>>(&rest, 1))
+                                    : lane.read_into_interleaved(rest, direct.channels);
         cursor.ended = cursor.ended || read.ended;
         cursor.failed = cursor.failed || read.failed;
         got += static_cast<std::size_t>(read.frames);
@@ -424,7 +518,7 @@ std::uint64_t read_lane_direct(StreamCursor& cursor, pool::StreamLane& lane, std
 // p1 − p0 frames, a cursor empty at p0 is skipped: the frames go straight there and their count is
 // returned; otherwise none.
 std::optional<std::uint64_t> pull_stream(StreamCursor& cursor, pool::StreamLane& lane, std::uint64_t p0,
-                                         std::uint64_t p1, std::span<float> direct) noexcept
+                                         std::uint64_t p1, DirectFrames direct) noexcept
 {
     if (cursor.position < p0)
         cursor.discard(std::min(p0 - cursor.position, cursor.buffered));
@@ -470,9 +564,9 @@ struct StreamPlay
 };
 
 // The stream procedure for frames [p0, p0 + m): claims and requests, pulls the lane into the cursor (or into
-// `direct`, the output's m frames of a mono clip, when it can) and reports starvation and failure.
+// `direct`, the output's m frames, when it can) and reports starvation and failure.
 StreamPlay play_stream(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
-                       std::size_t m, std::uint64_t p0, std::span<float> direct) noexcept
+                       std::size_t m, std::uint64_t p0, DirectFrames direct) noexcept
 {
     const StreamHost& host = run_host(context).streams;
     std::uint64_t p1 = p0 + m;
@@ -484,15 +578,18 @@ StreamPlay play_stream(const AudioClipParams& params, AudioClipState& state, tar
             empty_cursor(state, p0);
         host_claim_slot(state, params, host, context, p0, with_prefix);
     }
-    if (state.claim && (!claim_valid(*state.claim, host) || state.source_identity != params.buffer.get()))
+    // The claim word is read once a block, and again only after the claim is made anew.
+    bool valid = state.claim && claim_valid(*state.claim, host);
+    if (state.claim && (!valid || state.source_identity != params.buffer.get()))
     {
         empty_cursor(state, p0);
         state.primed = false;
         state.starved_reported = false;
         state.failed_reported = false;
         host_claim_slot(state, params, host, context, p0, false);
+        valid = state.claim && claim_valid(*state.claim, host);
     }
-    if (state.request_state != 2 && state.claim && claim_valid(*state.claim, host) &&
+    if (state.request_state != 2 && valid &&
         send_request(params, host, *state.claim, state.pending_position, state.request_state == 1))
         state.request_state = 2;
     if (!state.claim || state.request_state != 2)
@@ -501,7 +598,7 @@ StreamPlay play_stream(const AudioClipParams& params, AudioClipState& state, tar
         base::fatal_stop(messages::clip_cursor_preallocated);
     StreamCursor& cursor = *state.cursor;
     std::optional<std::uint64_t> direct_frames;
-    if (claim_valid(*state.claim, host))
+    if (valid)
     {
         direct_frames = pull_stream(cursor, host.lanes[state.claim->lane], p0, p1, direct);
         if ((direct_frames ? *direct_frames : cursor.buffered) > 0)
@@ -553,8 +650,9 @@ void check_count(std::size_t expected, std::size_t found, const char* message) n
 
 // The block's end: the lane given back once the clip is past its end, the saved values and playhead.
 template <class Outputs>
-bool finish_block(const AudioClipParams& params, AudioClipState& state, tarnel::run::RunContext& context,
-                  std::size_t i, std::size_t m, std::size_t n, const Outputs& out) noexcept
+[[gnu::always_inline]] inline bool finish_block(const AudioClipParams& params, AudioClipState& state,
+                                                tarnel::run::RunContext& context, std::size_t i,
+                                                std::size_t m, std::size_t n, const Outputs& out) noexcept
 {
     bool reaches_end = m > 0 && i + m == n;
     std::uint64_t last = state.playhead - (reaches_end ? 1 : 0);
@@ -571,16 +669,23 @@ bool finish_block(const AudioClipParams& params, AudioClipState& state, tarnel::
     return active;
 }
 
-// The block's audio around a direct read of `got` frames into channel 0 at frame `i`: silence before it
-// and after, and in every further channel.
+// The block's audio around a direct read of `got` frames into its first `read` channels at frame `i`:
+// silence before them and after, and in every further channel.
 template <class Outputs>
-void write_direct(const Outputs& out, const io::ChannelMut<float>& first, std::size_t channels, std::size_t i,
-                  std::size_t got, std::size_t n) noexcept
+void write_direct(const Outputs& out, std::size_t channels, std::size_t read, std::size_t i, std::size_t got,
+                  std::size_t n) noexcept
 {
-    zero_frames(first, 0, i);
-    zero_frames(first, i + got, n);
-    for (std::size_t c = 1; c < channels; ++c)
-        zero_frames(out.channel(c), 0, n);
+    for (std::size_t c = 0; c < channels; ++c)
+    {
+        const io::ChannelMut<float> channel = out.channel(c);
+        if (c < read)
+        {
+            zero_frames(channel, 0, i);
+            zero_frames(channel, i + got, n);
+        }
+        else
+            zero_frames(channel, 0, n);
+    }
 }
 
 // One block of n > 0 frames into checked or plain outputs; the active flag it reports.
@@ -616,16 +721,27 @@ bool render_block(const AudioClipParams& params, AudioClipState& state, std::siz
         played = {params.buffer.get(), p0, params.buffer->frames()};
     else if (m > 0 && params.source == ClipSource::streamed)
     {
-        // A mono clip into a plain channel reads its lane straight into the output.
-        std::span<float> direct;
-        io::ChannelMut<float> out0 = channels >= 1 ? out.channel(0) : io::ChannelMut<float>{};
-        if (params.channels == 1 && channels >= 1 && out0.stride() == 1)
-            direct = {out0.data() + i, m};
+        // A mono clip into a packed channel, and a stereo one into two interleaved channels, read their lane
+        // straight into the output.
+        DirectFrames direct;
+        if (channels >= 1 && params.channels == 1)
+        {
+            const io::ChannelMut<float> only = out.channel(0);
+            if (only.stride() == 1)
+                direct = {{only.data() + i, m}, 1};
+        }
+        else if (channels == 2 && params.channels == 2)
+        {
+            const io::ChannelMut<float> left = out.channel(0);
+            const io::ChannelMut<float> right = out.channel(1);
+            if (left.stride() == 2 && right.stride() == 2 && right.data() == left.data() + 1)
+                direct = {{left.data() + 2 * i, 2 * m}, 2};
+        }
         StreamPlay stream = play_stream(params, state, context, m, p0, direct);
         played = stream.played;
         if (stream.direct)
         {
-            write_direct(out, out0, channels, i, static_cast<std::size_t>(*stream.direct), n);
+            write_direct(out, channels, direct.channels, i, static_cast<std::size_t>(*stream.direct), n);
             return finish_block(params, state, context, i, m, n, out);
         }
     }
