@@ -1,10 +1,11 @@
 // Per-frame cost of an audio clip's playback against memcpy of the same frames: a loaded clip copying from
-// its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono clip taking
-// frames from its lane into its output. The streamed clip's worker passes run untimed, often enough that the
-// lane never runs dry. Single-threaded.
-// A second reference, *_audio_copy_and_tail_fill, copies the audio as the baseline does and fills a block as
-// large as one channel besides: the clip writes a tail distance per frame beside its audio, so these are the
-// fewest bytes it writes.
+// its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono or stereo clip
+// taking frames from its lane into its output. The streamed clip's worker passes run untimed, often enough
+// that the lane never runs dry. Single-threaded. A second reference, *_audio_copy_and_tail_fill, copies the
+// audio as the baseline does and fills a block as large as one channel besides: the clip writes a tail
+// distance per frame beside its audio, so these are the fewest bytes it writes. Each reports its time
+// per_frame besides its time per block: at the largest block the fixed cost per call no longer dominates, so
+// that counter is the cost per frame.
 
 #include "corvane/src/ops/audio_clip.h"
 #include "corvane/src/ops/kinds.h"
@@ -65,7 +66,7 @@ struct ClipStage
 {
     ClipStage(const tarnel::ops::AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
               std::size_t channels)
-        : resource(std::move(asset)), processor(convert(op, resource)),
+        : resource(std::move(asset)), processor(convert(op, resource, frames)),
           state(ProcessorState::new_state(processor)), arena(4096), context(arena, 1, 4), tail(frames),
           audio(frames * channels), frames(frames)
     {
@@ -84,10 +85,10 @@ struct ClipStage
     }
 
     static Processor convert(const tarnel::ops::AudioOperator& op,
-                             const std::shared_ptr<const void>& resource)
+                             const std::shared_ptr<const void>& resource, std::size_t frames)
     {
         corvane::ops::install_engine_kinds();
-        tarnel::run::EngineContext engine{4096, 48000.0f};
+        tarnel::run::EngineContext engine{std::max<std::size_t>(4096, frames), 48000.0f};
         return tarnel::ops::Operator(op).processor(tarnel::run::BuildContext{engine, &resource});
     }
 
@@ -121,6 +122,15 @@ struct ClipStage
     std::size_t frames;
 };
 
+// Frames per second as items, and the time per frame.
+void count_frames(benchmark::State& state)
+{
+    const auto frames = static_cast<double>(state.iterations()) * static_cast<double>(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The audio copied as the clip plays it; with `tail_fill`, one channel's frames filled besides.
 void copy_baseline(benchmark::State& state, std::size_t channels, bool tail_fill = false)
 {
@@ -144,7 +154,7 @@ void copy_baseline(benchmark::State& state, std::size_t channels, bool tail_fill
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    count_frames(state);
 }
 
 void BM_audio_clip_mono_audio_copy_and_tail_fill(benchmark::State& state)
@@ -168,7 +178,7 @@ void BM_audio_clip_loaded_mono(benchmark::State& state)
     ClipStage stage(clip_operator(false, false), asset_buffer(1, asset_frames), frames, 1);
     for (auto _ : state)
         stage.block();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    count_frames(state);
 }
 
 void BM_audio_clip_loaded_stereo_baseline(benchmark::State& state)
@@ -182,7 +192,7 @@ void BM_audio_clip_loaded_stereo(benchmark::State& state)
     ClipStage stage(clip_operator(false, true), asset_buffer(2, asset_frames), frames, 2);
     for (auto _ : state)
         stage.block();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    count_frames(state);
 }
 
 void BM_audio_clip_streamed_baseline(benchmark::State& state)
@@ -190,33 +200,42 @@ void BM_audio_clip_streamed_baseline(benchmark::State& state)
     copy_baseline(state, 1);
 }
 
-void BM_audio_clip_streamed(benchmark::State& state)
+void BM_audio_clip_streamed_stereo_baseline(benchmark::State& state)
+{
+    copy_baseline(state, 2);
+}
+
+// A streamed clip of `channels` channels, as the lane feeds it.
+void streamed_clip(benchmark::State& state, std::size_t channels)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     fakes::CarriedAudioBackend backend;
     auto [made_pool, worker] = pool::StreamPool::make_without_thread(1, backend);
     pool::StreamPool streams(std::move(made_pool));
     auto files = std::make_shared<fakes::FakeFileSystem>();
-    files->add("assets/a.wav", fakes::make_audio(1, asset_frames, 48000, 3));
-    pool::StreamResolver resolver = fakes::make_resolver(
-        files,
-        {{wobrix::core::AssetId{}, pool::ResolvedAsset{"assets/a.wav", "wav", 48000, false, asset_frames}}},
-        {48000}, 48000);
+    files->add("assets/a.wav", fakes::make_audio(channels, asset_frames, 48000, 3));
+    pool::StreamResolver resolver =
+        fakes::make_resolver(files,
+                             {{wobrix::core::AssetId{}, pool::ResolvedAsset{"assets/a.wav", "wav", 48000,
+                                                                            channels == 2, asset_frames}}},
+                             {48000}, 48000);
     if (!streams.try_install_resolver_rt(resolver))
     {
         state.SkipWithError("the resolver could not be installed");
         return;
     }
-    ClipStage stage(clip_operator(true, false), asset_buffer(1, 4096), frames, 1);
+    ClipStage stage(clip_operator(true, channels == 2), asset_buffer(channels, 4096), frames, channels);
     corvane::ops::StreamHost& host = stage.host.streams;
     host.lanes = streams.lanes().data();
     host.lane_count = 1;
     host.claim_words_share = &streams.claim_words_share();
-    // The ring holds 24,576 mono frames: the worker tops it up whenever half of it may have been played.
+    // The ring holds 24,576 mono frames (half as many stereo ones): the worker tops it up whenever half of it
+    // may have been played.
     // The blocks between two worker passes are timed as one run on the wall clock: pausing the timer for each
     // pass costs more than a block (it reads the process's CPU time through the kernel), so this one is timed
     // by hand; each run's time is booked on its last block.
-    const std::size_t blocks_per_pass = std::max<std::size_t>(1, pool::sample_ring_capacity / 2 / frames);
+    const std::size_t blocks_per_pass =
+        std::max<std::size_t>(1, pool::sample_ring_capacity / channels / 2 / frames);
     std::size_t since_pass = blocks_per_pass;
     using Clock = std::chrono::steady_clock;
     Clock::time_point run_start;
@@ -237,16 +256,30 @@ void BM_audio_clip_streamed(benchmark::State& state)
         state.SetIterationTime(run_ends ? std::chrono::duration<double>(Clock::now() - run_start).count()
                                         : 0.0);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    count_frames(state);
 }
 
-BENCHMARK(BM_audio_clip_mono_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_stereo_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_loaded_mono_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_loaded_mono)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_loaded_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_loaded_stereo)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_streamed_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_audio_clip_streamed)->Arg(64)->Arg(512)->Arg(4096)->UseManualTime();
+void BM_audio_clip_streamed(benchmark::State& state)
+{
+    streamed_clip(state, 1);
+}
+
+void BM_audio_clip_streamed_stereo(benchmark::State& state)
+{
+    streamed_clip(state, 2);
+}
+
+BENCHMARK(BM_audio_clip_mono_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_stereo_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_loaded_mono_baseline)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_loaded_mono)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_loaded_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_loaded_stereo)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_streamed_baseline)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
+BENCHMARK(BM_audio_clip_streamed)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384)->UseManualTime();
+BENCHMARK(BM_audio_clip_streamed_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096)->Arg(8192);
+// The ring holds fewer stereo frames than the largest mono block: 8,192 is the largest stereo block it feeds
+// whole.
+BENCHMARK(BM_audio_clip_streamed_stereo)->Arg(64)->Arg(512)->Arg(4096)->Arg(8192)->UseManualTime();
 
 } // namespace ops_audio_clip_bench
