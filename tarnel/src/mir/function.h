@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -57,10 +58,53 @@ using BlockId = hir::Id<BlockIdTag, std::uint32_t>;
 using ValueId = hir::Id<ValueIdTag, std::uint32_t>;
 using MirMemoryId = hir::Id<MirMemoryIdTag, std::uint32_t>;
 
+// An optional annotation behind one pointer: few values carry one, and the value table is a large
+// function's largest table, so an inline record would make every value a quarter larger.
+class BoxedAnnotation
+{
+public:
+    BoxedAnnotation() = default;
+    BoxedAnnotation(std::nullopt_t) noexcept {}
+    BoxedAnnotation(const Annotation& record) : record_(std::make_unique<Annotation>(record)) {}
+    BoxedAnnotation(const BoxedAnnotation& other)
+        : record_(other.record_ ? std::make_unique<Annotation>(*other.record_) : nullptr)
+    {
+    }
+    BoxedAnnotation(BoxedAnnotation&&) noexcept = default;
+    BoxedAnnotation& operator=(const BoxedAnnotation& other)
+    {
+        if (!other.record_)
+            record_.reset();
+        else if (record_)
+            *record_ = *other.record_;
+        else
+            record_ = std::make_unique<Annotation>(*other.record_);
+        return *this;
+    }
+    BoxedAnnotation& operator=(BoxedAnnotation&&) noexcept = default;
+    ~BoxedAnnotation() = default;
+
+    bool has_value() const noexcept { return record_ != nullptr; }
+    explicit operator bool() const noexcept { return has_value(); }
+    const Annotation& operator*() const noexcept { return *record_; }
+    const Annotation* operator->() const noexcept { return record_.get(); }
+    void reset() noexcept { record_.reset(); }
+
+    friend bool operator==(const BoxedAnnotation& a, const BoxedAnnotation& b)
+    {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+    }
+    friend bool operator==(const BoxedAnnotation& a, const Annotation& b) { return a.has_value() && *a == b; }
+    friend bool operator==(const BoxedAnnotation& a, std::nullopt_t) { return !a.has_value(); }
+
+private:
+    std::unique_ptr<Annotation> record_;
+};
+
 struct ValueInfo
 {
     std::optional<std::string> name; // names need not be unique
-    std::optional<Annotation> annotation;
+    BoxedAnnotation annotation;
     PortType ty;
 };
 

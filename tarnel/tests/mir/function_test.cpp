@@ -164,6 +164,35 @@ TEST(MirFunctionBlockNames, TakeTheLowestFreeSuffix)
     }
 }
 
+// A value's annotation is held behind a pointer: a copied or assigned value table must own its records, and
+// an assignment over a table must leave exactly the source's annotations.
+TEST(ValueAnnotations, CopiesAndAssignmentsOwnTheirRecords)
+{
+    const Annotation note{3, {0x11, 0x22}, 7};
+    const Annotation other{4, {0x33}, 9};
+    MirFunction source("f", {f32_uniform});
+    const ValueId noted = source.new_value(f32_uniform);
+    const ValueId plain = source.new_value(f32_uniform);
+    source.value(noted).annotation = note;
+    EXPECT_EQ(source.value(plain).annotation, std::nullopt);
+
+    MirFunction copy = source;
+    source.value(noted).annotation = other;
+    EXPECT_EQ(copy.value(noted).annotation, note);
+    EXPECT_FALSE(copy.value(plain).annotation.has_value());
+
+    // Over a table whose slots hold annotations where the source has none, and none where it has one.
+    MirFunction kept("g", {f32_uniform});
+    kept.new_value(f32_uniform);
+    kept.value(kept.new_value(f32_uniform)).annotation = note;
+    kept = copy;
+    EXPECT_EQ(kept.value(noted).annotation, note);
+    EXPECT_FALSE(kept.value(plain).annotation.has_value());
+    copy.value(noted).annotation.reset();
+    EXPECT_EQ(kept.value(noted).annotation, note);
+    EXPECT_EQ(kept.value(noted).annotation->index, 7u);
+}
+
 TEST(DefineBlockError, DebugForm)
 {
     std::ostringstream out;
