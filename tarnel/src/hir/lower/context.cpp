@@ -5,6 +5,8 @@
 #include "base/src/stop.h"
 #include "tarnel/src/hir/lower/messages.h"
 
+#include <algorithm>
+
 namespace tarnel::hir::lower
 {
 
@@ -21,6 +23,18 @@ LoweringContext::LoweringContext(const HirFunction& hir_function, const typechec
     : function(std::move(mir_function)), hir(hir_function), types(type_table), signatures(module_signatures),
       environment(hir_function.variables.size()), memories(hir_function.memories.size())
 {
+}
+
+void ExprMarks::start(std::size_t count)
+{
+    if (marks_.size() < count)
+        marks_.resize(count, current_);
+    if (++current_ == 0)
+    {
+        // After 2^32 walks the marks start over from a table with no mark in it.
+        std::fill(marks_.begin(), marks_.end(), 0);
+        current_ = 1;
+    }
 }
 
 const Expr& LoweringContext::expr(ExprId id) const

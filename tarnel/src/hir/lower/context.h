@@ -9,6 +9,7 @@
 #include "tarnel/src/hir/typecheck/typecheck.h"
 #include "tarnel/src/mir/function.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -54,6 +55,27 @@ struct CurrentBlock
     std::vector<mir::Instruction> instructions;
 };
 
+// The expressions one walk has met, by index: a walk starts by moving to a fresh mark, so the table is
+// cleared once per function rather than once per walk, and a mark costs no allocation.
+class ExprMarks
+{
+public:
+    // Starts a walk over an arena of `count` expressions.
+    void start(std::size_t count);
+    // Whether the expression is new to this walk; marks it.
+    bool mark(std::size_t index)
+    {
+        if (marks_[index] == current_)
+            return false;
+        marks_[index] = current_;
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t> marks_;
+    std::uint32_t current_ = 0;
+};
+
 struct LoweringContext
 {
     LoweringContext(const HirFunction& hir, const typecheck::TypeTable& types,
@@ -83,6 +105,7 @@ struct LoweringContext
     const std::map<FunctionId, typecheck::FunctionSignature>& signatures;
     std::vector<std::optional<Binding>> environment; // indexed by VarId
     std::vector<std::vector<MirMemoryId>> memories;  // indexed by MemoryId
+    ExprMarks walked;                                // for the walks that find assigned variables
 };
 
 // Starts filling `id`, named uniquely after `base`, with empty parameter and instruction lists.

@@ -18,7 +18,10 @@ using base::Overloaded;
 class AssignedVariables
 {
 public:
-    explicit AssignedVariables(const HirFunction& function) : function_(function) {}
+    AssignedVariables(const HirFunction& function, ExprMarks& walked) : function_(function), walked_(walked)
+    {
+        walked_.start(function.exprs.size());
+    }
 
     void block(const HirBlock& block)
     {
@@ -31,7 +34,7 @@ public:
     void expr(ExprId id)
     {
         // Unknown ids were refused by the type checker; the walk only has to end.
-        if (id.index() >= function_.exprs.size() || !visited_.insert(id).second)
+        if (id.index() >= function_.exprs.size() || !walked_.mark(id.index()))
             return;
         std::visit(
             Overloaded{
@@ -122,7 +125,7 @@ private:
 
     const HirFunction& function_;
     // An expression named twice is walked once; its blocks hold the same assignments either time.
-    std::set<ExprId> visited_;
+    ExprMarks& walked_;
 };
 
 // The assigned variables already bound when the construct starts, in ascending VarId order.
@@ -194,11 +197,10 @@ Binding enter_join(LoweringContext& context, BlockId join, const std::vector<Ty>
 
 } // namespace
 
-std::set<VarId> collect_assigned_variables(const HirFunction& function,
-                                           std::span<const HirBlock* const> blocks,
+std::set<VarId> collect_assigned_variables(LoweringContext& context, std::span<const HirBlock* const> blocks,
                                            std::span<const ExprId> exprs)
 {
-    AssignedVariables walk(function);
+    AssignedVariables walk(context.hir, context.walked);
     for (const HirBlock* block : blocks)
         walk.block(*block);
     for (ExprId id : exprs)
@@ -210,8 +212,7 @@ Lowered<Binding> lower_if(LoweringContext& context, const If& expr, const std::v
 {
     Operand condition = lower_operand(context, expr.condition, Timing::uniform);
     const HirBlock* blocks[] = {&expr.then_block, &expr.else_block};
-    const std::vector<VarId> joined =
-        joined_variables(context, collect_assigned_variables(context.hir, blocks));
+    const std::vector<VarId> joined = joined_variables(context, collect_assigned_variables(context, blocks));
     const std::vector<Binding> saved = save_bindings(context, joined);
 
     const BlockId then_block = context.function.declare_block();
@@ -241,8 +242,7 @@ Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, cons
     for (const SwitchArm& arm : expr.arms)
         blocks.push_back(&arm.body);
     blocks.push_back(&expr.default_block);
-    const std::vector<VarId> joined =
-        joined_variables(context, collect_assigned_variables(context.hir, blocks));
+    const std::vector<VarId> joined = joined_variables(context, collect_assigned_variables(context, blocks));
     const std::vector<Binding> saved = save_bindings(context, joined);
 
     std::vector<mir::MirSwitchArm> arms;
@@ -278,7 +278,7 @@ Lowered<void> lower_while(LoweringContext& context, const While& stmt)
     const HirBlock* blocks[] = {&stmt.body};
     const ExprId condition_expr[] = {stmt.condition};
     const std::vector<VarId> joined =
-        joined_variables(context, collect_assigned_variables(context.hir, blocks, condition_expr));
+        joined_variables(context, collect_assigned_variables(context, blocks, condition_expr));
     const std::vector<WireSlot> slots = join_params(context, joined);
     std::vector<Operand> entry_args = join_wires(context, joined);
 

@@ -13,8 +13,7 @@ namespace tarnel::hir::lower
 
 // Every variable assigned anywhere inside these blocks, at any depth (nested statements and the blocks of
 // If and Switch expressions inside any expression), and inside the extra expressions (a loop condition).
-std::set<VarId> collect_assigned_variables(const HirFunction& function,
-                                           std::span<const HirBlock* const> blocks,
+std::set<VarId> collect_assigned_variables(LoweringContext& context, std::span<const HirBlock* const> blocks,
                                            std::span<const ExprId> exprs = {});
 
 Lowered<Binding> lower_if(LoweringContext& context, const If& expr, const std::vector<Ty>& expected);

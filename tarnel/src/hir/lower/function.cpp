@@ -62,6 +62,7 @@ Lowered<void> lower_let(LoweringContext& context, const Let& let)
 {
     base::check(!let.vars.empty(), messages::let_needs_variable);
     std::vector<Ty> types;
+    types.reserve(let.vars.size());
     for (VarId var : let.vars)
         types.push_back(context.variable(var).ty);
     Lowered<Binding> lowered = lower_expr(context, let.value, types);
@@ -169,6 +170,7 @@ Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlo
         operands.push_back(mir::Const{ElementVec::unit(1), Timing::uniform});
         return operands;
     }
+    operands.reserve(block.values.size());
     for (std::size_t i = 0; i < std::min(block.values.size(), expected.size()); ++i)
     {
         const Ty& ty = expected[i];

@@ -31,8 +31,15 @@ ValueShape values_shape(const std::vector<Ty>& types)
     if (types.size() == 1)
         return value_shape(types.front());
     ValueShape shape;
+    shape.layout.reserve(types.size());
     for (const Ty& ty : types)
     {
+        // An atom is one wire of its own timing; only tuples need their leaves collected.
+        if (const Atom* atom = ty.atom())
+        {
+            shape.layout.emplace_back(LeafWire{*atom, ty.timing});
+            continue;
+        }
         WireLayout layout = ty.wire_layout();
         shape.layout.insert(shape.layout.end(), layout.begin(), layout.end());
     }
@@ -53,11 +60,20 @@ Binding Binding::from_tree(const ShapeTree& tree, std::span<const ValueId> wires
     return tuple(std::move(members));
 }
 
+Binding Binding::flat(std::span<const ValueId> wires)
+{
+    std::vector<Binding> members;
+    members.reserve(wires.size());
+    for (ValueId wire : wires)
+        members.push_back(single(wire));
+    return Binding(Kind::flat, ValueId(0), std::move(members));
+}
+
 void Binding::flatten(std::vector<ValueId>& out) const
 {
-    if (kind_ != Kind::tuple)
+    if (kind_ == Kind::single)
     {
-        out.insert(out.end(), wires_.begin(), wires_.end());
+        out.push_back(wire_);
         return;
     }
     for (const Binding& member : members_)
@@ -76,7 +92,7 @@ Binding wires_from_flat(const ValueShape& shape, std::span<const ValueId> wires)
     if (wires.size() != shape.layout.size())
         base::fatal_stopf(messages::flat_wire_count, wires.size(), shape.layout.size());
     if (!shape.tree)
-        return Binding::flat(std::vector<ValueId>(wires.begin(), wires.end()));
+        return Binding::flat(wires);
     std::size_t position = 0;
     return Binding::from_tree(*shape.tree, wires, position);
 }

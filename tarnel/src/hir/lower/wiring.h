@@ -53,20 +53,18 @@ public:
         tuple,
     };
 
-    static Binding single(ValueId wire) { return Binding(Kind::single, {wire}, {}); }
-    static Binding flat(std::vector<ValueId> wires) { return Binding(Kind::flat, std::move(wires), {}); }
+    static Binding single(ValueId wire) { return Binding(Kind::single, wire, {}); }
+    static Binding flat(std::span<const ValueId> wires);
     static Binding tuple(std::vector<Binding> members)
     {
-        return Binding(Kind::tuple, {}, std::move(members));
+        return Binding(Kind::tuple, ValueId(0), std::move(members));
     }
     // Walks the tree in order, one wire per leaf from `wires` starting at `position`, which it advances.
     static Binding from_tree(const ShapeTree& tree, std::span<const ValueId> wires, std::size_t& position);
 
     Kind kind() const noexcept { return kind_; }
     // The wire of a Single binding.
-    ValueId wire() const noexcept { return wires_.front(); }
-    // The wires of a Flat binding.
-    const std::vector<ValueId>& wires() const noexcept { return wires_; }
+    ValueId wire() const noexcept { return wire_; }
     // The members of a Tuple binding.
     const std::vector<Binding>& members() const noexcept { return members_; }
 
@@ -77,13 +75,15 @@ public:
     friend bool operator==(const Binding&, const Binding&) = default;
 
 private:
-    Binding(Kind kind, std::vector<ValueId> wires, std::vector<Binding> members)
-        : kind_(kind), wires_(std::move(wires)), members_(std::move(members))
+    Binding(Kind kind, ValueId wire, std::vector<Binding> members)
+        : kind_(kind), wire_(wire), members_(std::move(members))
     {
     }
 
+    // A single wire is held inline, as most bindings are one wire; a Flat binding holds its wires as Single
+    // members, so that every binding is as small as one list and a variable's entry stays small.
     Kind kind_;
-    std::vector<ValueId> wires_;
+    ValueId wire_;
     std::vector<Binding> members_;
 };
 
