@@ -8,6 +8,7 @@
 #include "tarnel/src/mir/opt/edges.h"
 #include "tarnel/src/mir/opt/messages.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +68,11 @@ void merge_into(Block& predecessor, Block successor)
     Jump* jump = predecessor.terminator.as<Jump>();
     base::check(jump != nullptr, messages::filtered_to_jump);
     std::vector<Operand> args = std::move(jump->args);
+    const std::size_t copies = std::min(successor.params.size(), args.size());
+    const std::size_t needed = predecessor.instructions.size() + copies + successor.instructions.size();
+    // Grown once, with room to spare for the next merge into the same block, rather than step by step.
+    if (needed > predecessor.instructions.capacity())
+        predecessor.instructions.reserve(std::max(needed, 2 * predecessor.instructions.capacity()));
     // Arguments beyond the parameters have nowhere to go and are dropped.
     for (std::size_t i = 0; i < successor.params.size() && i < args.size(); ++i)
         predecessor.instructions.emplace_back(Copy{std::move(args[i]), successor.params[i]});

@@ -30,12 +30,32 @@ template <class T> void remove_positions(std::vector<T>& list, std::vector<std::
 {
     // Descending, so that each removal leaves the positions still to come where they were.
     std::sort(positions.begin(), positions.end(), std::greater<>());
-    for (std::size_t position : positions)
+    if (positions.size() < 2 || std::adjacent_find(positions.begin(), positions.end()) != positions.end())
     {
-        if (position >= list.size())
-            base::fatal_stopf(messages::index_out_of_range, position, list.size());
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+        for (std::size_t position : positions)
+        {
+            if (position >= list.size())
+                base::fatal_stopf(messages::index_out_of_range, position, list.size());
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+        }
+        return;
     }
+    // Distinct positions: once the largest is in range every removal is, and one pass moves each kept
+    // element once, where erasing one by one moves it once per removal before it.
+    if (positions.front() >= list.size())
+        base::fatal_stopf(messages::index_out_of_range, positions.front(), list.size());
+    auto removed = positions.rbegin();
+    std::size_t write = *removed;
+    for (std::size_t read = write; read < list.size(); ++read)
+    {
+        if (removed != positions.rend() && *removed == read)
+        {
+            ++removed;
+            continue;
+        }
+        list[write++] = std::move(list[read]);
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(write), list.end());
 }
 
 // Removes the arguments at the positions from each named edge, in list order.

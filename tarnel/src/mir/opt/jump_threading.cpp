@@ -8,6 +8,8 @@
 #include "tarnel/src/mir/opt/messages.h"
 #include "tarnel/src/mir/opt/uses.h"
 
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -16,11 +18,12 @@ namespace tarnel::mir::opt
 namespace
 {
 
+// Points into the unchanged function: every redirection is planned before any is applied.
 struct Candidate
 {
     BlockId block;
-    std::vector<ValueId> params;
-    std::vector<Operand> args;
+    const std::vector<ValueId>* params;
+    const std::vector<Operand>* args;
     BlockId target;
     bool escapes = false;
 };
@@ -44,7 +47,7 @@ std::vector<Candidate> find_candidates(const MirFunction& function)
         const BlockId id(static_cast<BlockId::rep>(b));
         // The entry block may forward too; a block jumping to itself has nowhere better to send its edges.
         if (jump && jump->target != id)
-            candidates.push_back(Candidate{id, block->params, jump->args, jump->target});
+            candidates.push_back(Candidate{id, &block->params, &jump->args, jump->target});
     }
     return candidates;
 }
@@ -52,10 +55,31 @@ std::vector<Candidate> find_candidates(const MirFunction& function)
 // Marks every candidate whose parameter is read outside the candidate itself.
 void mark_escaping(const MirFunction& function, std::vector<Candidate>& candidates)
 {
-    std::unordered_map<ValueId, std::size_t> owner;
+    // The owning candidate's index + 1 by value, 0 for none: a table lookup per operand read. Values outside
+    // the table, which only malformed input names, go to a map.
+    std::vector<std::uint32_t> owner_plus_one(function.values.size(), 0);
+    std::unordered_map<ValueId, std::size_t> owner_beyond;
     for (std::size_t c = 0; c < candidates.size(); ++c)
-        for (ValueId param : candidates[c].params)
-            owner.insert_or_assign(param, c);
+        for (ValueId param : *candidates[c].params)
+        {
+            if (param.index() < owner_plus_one.size())
+                owner_plus_one[param.index()] = static_cast<std::uint32_t>(c + 1);
+            else
+                owner_beyond.insert_or_assign(param, c);
+        }
+    auto owner_of = [&](ValueId id) -> std::optional<std::size_t>
+    {
+        if (id.index() < owner_plus_one.size())
+        {
+            if (owner_plus_one[id.index()] == 0)
+                return std::nullopt;
+            return owner_plus_one[id.index()] - 1;
+        }
+        auto found = owner_beyond.find(id);
+        if (found == owner_beyond.end())
+            return std::nullopt;
+        return found->second;
+    };
     for (std::size_t b = 0; b < function.blocks.size(); ++b)
     {
         const std::optional<Block>& block = function.blocks[b];
@@ -66,9 +90,9 @@ void mark_escaping(const MirFunction& function, std::vector<Candidate>& candidat
             const Value* value = operand.as<Value>();
             if (!value)
                 return;
-            auto found = owner.find(value->id);
-            if (found != owner.end() && candidates[found->second].block.index() != b)
-                candidates[found->second].escapes = true;
+            const std::optional<std::size_t> found = owner_of(value->id);
+            if (found && candidates[*found].block.index() != b)
+                candidates[*found].escapes = true;
         };
         for (const Instruction& instruction : block->instructions)
             for_each_operand(instruction, check);
@@ -76,21 +100,56 @@ void mark_escaping(const MirFunction& function, std::vector<Candidate>& candidat
     }
 }
 
-// The candidate's jump arguments as seen from one incoming edge: its parameters replaced by that edge's
-// arguments.
-std::vector<Operand> threaded_args(const Candidate& candidate, const std::vector<Operand>& incoming)
+constexpr std::size_t not_a_param = static_cast<std::size_t>(-1);
+
+// For each of the candidate's jump arguments, the position of the first of its parameters the argument
+// names, or not_a_param. Found once per candidate rather than once per incoming edge, through a map where a
+// block carries many parameters.
+std::vector<std::size_t> param_positions(const Candidate& candidate)
 {
-    std::vector<Operand> args;
-    args.reserve(candidate.args.size());
-    for (const Operand& arg : candidate.args)
+    const std::vector<ValueId>& params = *candidate.params;
+    std::vector<std::size_t> positions;
+    positions.reserve(candidate.args->size());
+    std::unordered_map<ValueId, std::size_t> first;
+    constexpr std::size_t few_params = 16;
+    if (params.size() > few_params)
+        for (std::size_t k = 0; k < params.size(); ++k)
+            first.try_emplace(params[k], k);
+    for (const Operand& arg : *candidate.args)
     {
         const Value* value = arg.as<Value>();
-        std::size_t k = 0;
-        while (value && k < candidate.params.size() && candidate.params[k] != value->id)
-            ++k;
-        if (!value || k == candidate.params.size())
+        std::size_t k = not_a_param;
+        if (value && params.size() > few_params)
         {
-            args.push_back(arg);
+            if (auto found = first.find(value->id); found != first.end())
+                k = found->second;
+        }
+        else if (value)
+        {
+            k = 0;
+            while (k < params.size() && params[k] != value->id)
+                ++k;
+            if (k == params.size())
+                k = not_a_param;
+        }
+        positions.push_back(k);
+    }
+    return positions;
+}
+
+// The candidate's jump arguments as seen from one incoming edge: its parameters replaced by that edge's
+// arguments.
+std::vector<Operand> threaded_args(const Candidate& candidate, std::span<const std::size_t> positions,
+                                   const std::vector<Operand>& incoming)
+{
+    std::vector<Operand> args;
+    args.reserve(candidate.args->size());
+    for (std::size_t a = 0; a < candidate.args->size(); ++a)
+    {
+        const std::size_t k = positions[a];
+        if (k == not_a_param)
+        {
+            args.push_back((*candidate.args)[a]);
             continue;
         }
         if (k >= incoming.size())
@@ -120,13 +179,15 @@ std::uint64_t JumpThreading::run(MirFunction& function) const
         auto found = predecessors.find(candidate.block);
         if (found == predecessors.end())
             continue;
+        const std::vector<std::size_t> positions = param_positions(candidate);
         for (const Edge& edge : found->second)
         {
             const std::size_t q = edge.predecessor.index();
             base::check(q < function.blocks.size() && function.blocks[q].has_value(),
                         messages::predecessor_exists);
             const std::vector<Operand>& incoming = edge_args(function.blocks[q]->terminator, edge.kind);
-            queued[q].push_back(Redirect{edge.kind, candidate.target, threaded_args(candidate, incoming)});
+            queued[q].push_back(
+                Redirect{edge.kind, candidate.target, threaded_args(candidate, positions, incoming)});
             ++count;
         }
     }

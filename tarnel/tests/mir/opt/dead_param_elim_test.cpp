@@ -108,11 +108,44 @@ TEST(RemovePositions, RemovesInAnyGivenOrder)
     EXPECT_EQ(list, (std::vector<int>{11, 12}));
 }
 
+// Several distinct positions are removed in one pass; the result must be what erasing them one by one from
+// the largest down leaves.
+TEST(RemovePositions, OnePassEqualsErasingOneByOne)
+{
+    const std::vector<std::vector<std::size_t>> cases{
+        {0, 1}, {3, 4}, {0, 4}, {1, 2, 3}, {4, 0, 2}, {0, 1, 2, 3, 4}, {2, 1}, {3, 0, 4, 1},
+    };
+    for (const std::vector<std::size_t>& positions : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(positions));
+        std::vector<std::string> expected{"a", "b", "c", "d", "e"};
+        std::vector<std::size_t> descending = positions;
+        std::sort(descending.begin(), descending.end(), std::greater<>());
+        for (std::size_t position : descending)
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(position));
+        std::vector<std::string> list{"a", "b", "c", "d", "e"};
+        remove_positions(list, positions);
+        EXPECT_EQ(list, expected);
+    }
+}
+
 TEST(RemovePositionsDeathTest, PositionBeyondTheListStops)
 {
-    std::vector<int> list{1, 2};
-    EXPECT_DEATH(remove_positions(list, {2}),
-                 vessik_testing::stop_pattern("index 2 is out of range for a list of 2"));
+    const struct
+    {
+        std::vector<std::size_t> positions;
+        const char* message;
+    } cases[] = {
+        {{2}, "index 2 is out of range for a list of 2"},
+        {{0, 2}, "index 2 is out of range for a list of 2"},
+        {{1, 1}, "index 1 is out of range for a list of 1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        std::vector<int> list{1, 2};
+        EXPECT_DEATH(remove_positions(list, c.positions), vessik_testing::stop_pattern(c.message));
+    }
 }
 
 } // namespace mir_opt_dead_param_elim_test
