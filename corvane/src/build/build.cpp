@@ -173,6 +173,17 @@ timing::ClipTimings time_clips(const document::Document& document, const LeftOut
     return timings;
 }
 
+// Copies function by function into the previous copies: a rebuild of much the same document then reuses
+// their storage instead of freeing it and touching as much fresh memory again.
+void keep_functions(std::map<FunctionId, tarnel::mir::MirFunction>& kept,
+                    const std::map<FunctionId, tarnel::mir::MirFunction>& functions)
+{
+    std::erase_if(kept, [&](const auto& entry) { return !functions.contains(entry.first); });
+    for (const auto& [id, function] : functions)
+        if (auto [entry, inserted] = kept.try_emplace(id, function); !inserted)
+            entry->second = function;
+}
+
 } // namespace
 
 document::InstanceId smallest_dangling_instance(const document::Document& document, const ClipId& id)
@@ -344,7 +355,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             tarnel::mir::opt::SimplifyOptions{state.options.assume_finite, state.options.ignore_zero_sign});
         optimise_functions(module, passes, function_clips);
     }
-    state.last_functions = module.functions;
+    keep_functions(state.last_functions, module.functions);
     state.last_params = module.params;
 
     Build build;
