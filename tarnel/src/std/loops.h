@@ -317,6 +317,17 @@ template <class T, class G> auto fold_bind_right(const G& g, T value) noexcept
         return [g, value](T r) { return g(r, value); };
 }
 
+// out[i] = g(a[i], value): a rule may give its own loop for that (run_value), else bind_right serves. Only a
+// rule whose operands commute bit for bit gives one: the fold calls it for g(value, a[i]) too.
+template <class T, class G>
+void fold_run_value(const G& g, T* out, const T* a, T value, std::size_t n) noexcept
+{
+    if constexpr (requires { G::run_value(out, a, value, n); })
+        G::run_value(out, a, value, n);
+    else
+        map_into(out, a, n, fold_bind_right(g, value));
+}
+
 // Audio thread. A cut dense view read as a Piecewise of T (the type checked first, then the timing).
 template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexcept
 {
@@ -422,7 +433,10 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
         else
         {
             std::size_t n = std::min(out.size(), second->slice().size());
-            map_into(out.data(), second->slice().data(), n, [=](T x) { return g(a, x); });
+            if constexpr (requires { G::run_value(out.data(), second->slice().data(), a, n); })
+                G::run_value(out.data(), second->slice().data(), a, n);
+            else
+                map_into(out.data(), second->slice().data(), n, [=](T x) { return g(a, x); });
             fill(out.subspan(n), a);
         }
     }
@@ -432,7 +446,7 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
         if (!second || (second->is_value() && fold_skips(g, second->value())))
             std::copy(a.begin(), a.end(), out.begin());
         else if (second->is_value())
-            map_into(out.data(), a.data(), out.size(), fold_bind_right(g, second->value()));
+            fold_run_value(g, out.data(), a.data(), second->value(), out.size());
         else
         {
             std::size_t n = std::min(out.size(), second->slice().size());

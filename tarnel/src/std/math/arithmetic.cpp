@@ -8,6 +8,10 @@
 #include "tarnel/src/std/math/stream_kernels.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include <immintrin.h>
 
 namespace tarnel::standard
 {
@@ -38,7 +42,78 @@ template <class Op> struct OwnRuns : Op
     }
 };
 using AddRule = OwnRuns<AddOp>;
-using MulRule = OwnRuns<MulOp>;
+
+// I64 products wrap, so any order and any instruction width give the same bits. g++ leaves the loop scalar
+// (no 64-bit vector multiply below AVX-512DQ), so where the processor has it the loops run eight at a time.
+[[gnu::target("avx512f,avx512dq")]] void mul_i64_runs_avx512(std::int64_t* out, const std::int64_t* a,
+                                                             const std::int64_t* b, std::size_t n) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm512_storeu_si512(out + i,
+                            _mm512_mullo_epi64(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)));
+    for (; i < n; ++i)
+        out[i] = math::mul(a[i], b[i]);
+}
+
+[[gnu::target("avx512f,avx512dq")]] void mul_i64_value_avx512(std::int64_t* out, const std::int64_t* a,
+                                                              std::int64_t v, std::size_t n) noexcept
+{
+    const __m512i value = _mm512_set1_epi64(v);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm512_storeu_si512(out + i, _mm512_mullo_epi64(_mm512_loadu_si512(a + i), value));
+    for (; i < n; ++i)
+        out[i] = math::mul(a[i], v);
+}
+
+void mul_i64_runs_base(std::int64_t* out, const std::int64_t* a, const std::int64_t* b,
+                       std::size_t n) noexcept
+{
+    loops::map_pair(out, a, b, n, MulOp{});
+}
+
+void mul_i64_value_base(std::int64_t* out, const std::int64_t* a, std::int64_t v, std::size_t n) noexcept
+{
+    loops::map_into(out, a, n, [v](std::int64_t x) noexcept { return math::mul(x, v); });
+}
+
+struct MulI64Loops
+{
+    void (*runs)(std::int64_t*, const std::int64_t*, const std::int64_t*, std::size_t) noexcept;
+    void (*value)(std::int64_t*, const std::int64_t*, std::int64_t, std::size_t) noexcept;
+};
+
+MulI64Loops widest_mul_i64() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+        return {mul_i64_runs_avx512, mul_i64_value_avx512};
+    return {mul_i64_runs_base, mul_i64_value_base};
+}
+
+// Chosen once, when the program loads.
+const MulI64Loops mul_i64_here = widest_mul_i64();
+
+struct MulRule : MulOp
+{
+    template <class T>
+    [[gnu::noinline]] static void runs(T* out, const T* a, const T* b, std::size_t n) noexcept
+    {
+        if constexpr (std::is_same_v<T, std::int64_t>)
+            mul_i64_here.runs(out, a, b, n);
+        else
+            loops::map_pair(out, a, b, n, MulOp{});
+    }
+    // A run times one value (in either order: I64 products commute), for the element types whose loop is its
+    // own.
+    template <class T>
+    requires std::is_same_v<T, std::int64_t>
+    static void run_value(T* out, const T* a, T v, std::size_t n) noexcept
+    {
+        mul_i64_here.value(out, a, v, n);
+    }
+};
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
 // single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right).
 struct SkipsNaN
@@ -148,13 +223,16 @@ void fold_stream(run::StreamForm form, const void* a, const void* b, void* out, 
         if (loops::fold_skips(g, v))
             std::copy(x, x + n, o);
         else
-            loops::map_into(o, x, n, loops::fold_bind_right(g, v));
+            loops::fold_run_value(g, o, x, v, n);
         return;
     }
     case run::StreamForm::value_run:
     {
         T u = *static_cast<const T*>(a);
-        loops::map_into(o, static_cast<const T*>(b), n, [=](T x) { return g(u, x); });
+        if constexpr (requires { Rule::run_value(o, static_cast<const T*>(b), u, n); })
+            Rule::run_value(o, static_cast<const T*>(b), u, n);
+        else
+            loops::map_into(o, static_cast<const T*>(b), n, [=](T x) { return g(u, x); });
         return;
     }
     }
