@@ -226,7 +226,7 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
                                 std::size_t events, bool zeroed = true) noexcept;
 
 // Audio thread. Whether the processor sets every element of a dense output 0 over the stage's range whenever
-// it succeeds (the folds), so that its buffer needs no zeroing. Defined with the kernels.
+// it succeeds (the element-wise kinds), so that its buffer needs no zeroing. Defined with the kernels.
 bool writes_whole_dense_output(const Processor& processor) noexcept;
 // Audio thread. As alloc_output_buffer, then written from `source` as compose_from writes it. When `skip` is
 // given and the source is a stream of the buffer's own layout, the frames skip_start..skip_end are left

@@ -20,11 +20,18 @@ namespace p = processors;
 
 bool writes_whole_dense_output(const Processor& processor) noexcept
 {
-    // The folds Add, Mul, Min and Max: every path of their loop sets the whole output or stops.
+    // Every path of these kinds' loops sets the whole output or stops: the folds Add, Mul, Min and Max, the
+    // truth folds All, None and Any, and Equal and NotEqual, which write their start value where a short
+    // operand ends. The pair and unary maps leave such elements as they are, so their buffers stay zeroed.
     switch (processor.kind())
     {
+    case 6:
+    case 7:
+    case 8:
     case 11:
     case 22:
+    case 31:
+    case 32:
     case 37:
     case 38:
         return true;

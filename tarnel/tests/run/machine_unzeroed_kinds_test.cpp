@@ -1,5 +1,5 @@
 // The output buffers the run machine leaves unzeroed: every kind that asks for it sets each element of its
-// output on every successful path, and no other standard kind asks.
+// output on every successful path, short operands included, and a kind that leaves some never asks.
 
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/processor.h"
@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,20 +19,50 @@ namespace tarnel::run
 namespace run_machine_unzeroed_kinds_test
 {
 
-using data_type::Scalar;
-
 template <std::size_t Kind> Processor plain()
 {
     return Processor(Processor::Payload(std::in_place_index<Kind>));
 }
 
-// The kinds whose outputs are left unzeroed must set every element on every successful path: run each over an
-// output of sentinel bits with the operand mixes a fold meets, and look for a sentinel left behind.
-TEST(MachineUnzeroedKinds, SetEveryOutputElement)
+struct KindCase
+{
+    Processor processor;
+    bool writes_bool;
+    bool whole;
+};
+
+using Mix = std::pair<std::string, std::vector<io::DataRef>>;
+
+// Runs the processor over an output of sentinel bytes and reports the first element left with them.
+std::optional<std::size_t> first_unset(const Processor& processor, const std::vector<io::DataRef>& inputs,
+                                       bool writes_bool, std::size_t frames)
 {
     constexpr std::uint32_t sentinel = 0x7FC00123u;
+    constexpr unsigned char bool_sentinel = 0xAA;
+    std::vector<float> floats(frames, std::bit_cast<float>(sentinel));
+    std::unique_ptr<bool[]> bools(new bool[frames]);
+    std::memset(bools.get(), bool_sentinel, frames);
+    io::ElementSliceMut values = writes_bool ? io::ElementSliceMut::of(std::span<bool>(bools.get(), frames))
+                                             : io::ElementSliceMut::of(std::span<float>(floats));
+    std::vector<io::DataMut> outputs = {
+        io::DataMut::stream(values, io::StreamDataShape::interleaved(1, frames))};
+    Arena arena(1 << 10);
+    RunContext context(arena, 1, 1);
+    ProcessorCtx ctx{inputs, 0, frames, outputs, 0, frames};
+    EXPECT_TRUE(processor.process(ctx, nullptr, context));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(bools.get());
+    for (std::size_t i = 0; i < frames; ++i)
+        if (writes_bool ? bytes[i] == bool_sentinel : std::bit_cast<std::uint32_t>(floats[i]) == sentinel)
+            return i;
+    return std::nullopt;
+}
+
+// Each kind that leaves its buffer unzeroed runs over the operand mixes it meets, single values, full runs
+// and operands shorter than the output (a uniform of several channels), and must set every element.
+TEST(MachineUnzeroedKinds, SetEveryOutputElement)
+{
     constexpr std::size_t frames = 11;
-    std::vector<float> ramp(frames), other(frames), single = {0.75f};
+    std::vector<float> ramp(frames), other(frames), single = {0.75f}, few = {1.0f, 0.0f, -2.0f};
     for (std::size_t i = 0; i < frames; ++i)
         ramp[i] = static_cast<float>(i) - 3.0f, other[i] = 2.0f - static_cast<float>(i) * 0.5f;
     io::DataRef a = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(ramp)),
@@ -37,36 +70,36 @@ TEST(MachineUnzeroedKinds, SetEveryOutputElement)
     io::DataRef b = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(other)),
                                         io::StreamDataShape::interleaved(1, frames));
     io::DataRef u = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(single)));
-    const std::vector<std::pair<std::string, std::vector<io::DataRef>>> mixes = {
+    io::DataRef s = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(few)));
+    // A fold's first operand sets the output's length (a short one stops), so only later operands are short.
+    const std::vector<Mix> mixes = {
         {"no inputs", {}},         {"one value", {u}},
         {"two values", {u, u}},    {"one stream", {a}},
         {"stream, value", {a, u}}, {"value, stream", {u, a}},
         {"two streams", {a, b}},   {"streams and a value", {a, b, u}},
+        {"stream, short", {a, s}}, {"value, short", {u, s}},
     };
-    std::vector<std::string> unzeroed;
-    // The folds, and a pair map and a unary map, whose short operands leave elements unset.
-    const Processor processors[] = {plain<11>(), plain<22>(), plain<37>(),
-                                    plain<38>(), plain<28>(), plain<10>()};
-    for (const Processor& processor : processors)
+    // The pair and unary maps and Clamp leave the elements past a short operand as they are, so their buffers
+    // stay zeroed.
+    const KindCase cases[] = {
+        {plain<11>(), false, true},  {plain<22>(), false, true},  {plain<37>(), false, true},
+        {plain<38>(), false, true},  {plain<6>(), true, true},    {plain<7>(), true, true},
+        {plain<8>(), true, true},    {plain<31>(), true, true},   {plain<32>(), true, true},
+        {plain<28>(), false, false}, {plain<33>(), true, false},  {plain<9>(), true, false},
+        {plain<10>(), false, false}, {plain<14>(), false, false},
+    };
+    for (const KindCase& kind : cases)
     {
-        if (!writes_whole_dense_output(processor))
+        SCOPED_TRACE(std::string(kind.processor.name()));
+        EXPECT_EQ(writes_whole_dense_output(kind.processor), kind.whole);
+        if (!kind.whole)
             continue;
-        unzeroed.emplace_back(processor.name());
         for (const auto& [name, inputs] : mixes)
         {
-            SCOPED_TRACE(std::string(processor.name()) + ", " + name);
-            std::vector<float> out(frames, std::bit_cast<float>(sentinel));
-            std::vector<io::DataMut> outputs = {io::DataMut::stream(
-                io::ElementSliceMut::of(std::span<float>(out)), io::StreamDataShape::interleaved(1, frames))};
-            Arena arena(1 << 10);
-            RunContext context(arena, 1, 1);
-            ProcessorCtx ctx{inputs, 0, frames, outputs, 0, frames};
-            ASSERT_TRUE(processor.process(ctx, nullptr, context));
-            for (std::size_t i = 0; i < frames; ++i)
-                EXPECT_NE(std::bit_cast<std::uint32_t>(out[i]), sentinel) << "element " << i;
+            SCOPED_TRACE(name);
+            EXPECT_EQ(first_unset(kind.processor, inputs, kind.writes_bool, frames), std::nullopt);
         }
     }
-    EXPECT_EQ(unzeroed, (std::vector<std::string>{"Add", "Mul", "Min", "Max"}));
 }
 
 } // namespace run_machine_unzeroed_kinds_test
