@@ -148,6 +148,48 @@ RunResult run_copy(const Stage::Copy& stage, std::size_t index, Frame& frame, Ru
     return {};
 }
 
+// What a Call's pending pre-fill points at for a fresh stream buffer that it left unzeroed over the segment:
+// the Return zeroes the frames its value does not write, as a zeroed buffer would have held.
+const io::DataRef unzeroed_segment;
+
+// Writes the frames of a Call's output over the segment that its Return's value leaves: the earlier value's
+// frames, or zeros in a fresh buffer.
+void restore_segment(const io::DataMut& output, const io::DataRef& pending, std::size_t start,
+                     std::size_t end) noexcept
+{
+    if (&pending != &unzeroed_segment)
+    {
+        compose_from(output.slice_frames(start, end), pending.slice_frames(start, end));
+        return;
+    }
+    const io::UntypedStreamMut& stream = *output.stream_data();
+    std::size_t bytes_per_frame =
+        stream.shape.channels * data_type::element_size(stream.values.element_type());
+    std::memset(static_cast<unsigned char*>(stream.values.data()) + start * bytes_per_frame, 0,
+                (end - start) * bytes_per_frame);
+}
+
+// A fresh buffer for a stream output of a Call, zeroed outside the segment only: the segment is the callee's
+// Return's to write. Null for any other output, which takes a zeroed buffer.
+std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
+                                                 std::size_t start, std::size_t end) noexcept
+{
+    const ops::AtomType* atom = port.as_atom();
+    if (atom == nullptr || atom->timing != data_type::Timing::stream || start >= end || end > frames)
+        return std::nullopt;
+    std::size_t size = data_type::element_size(atom->element);
+    std::uint16_t width = atom->width.value_or(1);
+    std::size_t count = 0;
+    if (size == 0 || width == 0 || __builtin_mul_overflow(frames, std::size_t{width}, &count))
+        return std::nullopt;
+    auto* data = static_cast<unsigned char*>(arena.allocate_bytes(Arena::byte_size(count, size), size));
+    std::size_t bytes_per_frame = std::size_t{width} * size;
+    std::memset(data, 0, start * bytes_per_frame);
+    std::memset(data + end * bytes_per_frame, 0, (frames - end) * bytes_per_frame);
+    return io::DataMut::stream(io::ElementSliceMut(atom->element, data, count),
+                               io::StreamDataShape::interleaved(width, frames));
+}
+
 RunResult run_return(const Stage::Return& stage, const Frame& frame, const FrameOutputs& outputs,
                      RunContext& context, const Pipeline& pipeline) noexcept
 {
@@ -170,14 +212,13 @@ RunResult run_return(const Stage::Return& stage, const Frame& frame, const Frame
         io::DataMut segment = output.slice_frames(outputs.start, outputs.end);
         if (i < outputs.pending_prefills.size() && outputs.pending_prefills[i] != nullptr &&
             !covers(segment, value))
-            compose_from(segment, outputs.pending_prefills[i]->slice_frames(outputs.start, outputs.end));
+            restore_segment(output, *outputs.pending_prefills[i], outputs.start, outputs.end);
         compose_from(segment, value);
     }
     // Outputs without a value keep their pre-fill.
     for (std::size_t i = stage.values.size(); i < outputs.pending_prefills.size(); ++i)
         if (outputs.pending_prefills[i] != nullptr)
-            compose_from(outputs.views[i].slice_frames(outputs.start, outputs.end),
-                         outputs.pending_prefills[i]->slice_frames(outputs.start, outputs.end));
+            restore_segment(outputs.views[i], *outputs.pending_prefills[i], outputs.start, outputs.end);
     return {};
 }
 
@@ -233,6 +274,16 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     std::size_t outputs = std::min(stage.outputs.size(), stage.output_types.size());
     frame.output_buffers.clear();
     frame.pending_prefills = {};
+    auto set_pending = [&](std::size_t i, const io::DataRef* source)
+    {
+        if (frame.pending_prefills.empty())
+        {
+            frame.pending_prefills = context.arena.allocate<const io::DataRef*>(outputs);
+            for (const io::DataRef*& pending : frame.pending_prefills)
+                pending = nullptr;
+        }
+        frame.pending_prefills[i] = source;
+    };
     for (std::size_t i = 0; i < outputs; ++i)
     {
         std::size_t reg = stage.outputs[i].index();
@@ -255,15 +306,13 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
                 alloc_prefilled_buffer(context.arena, stage.output_types[i], frame.frame_count, events,
                                        *frame.registers[reg], &skipped, *offset, *offset + *length));
             if (skipped)
-            {
-                if (frame.pending_prefills.empty())
-                {
-                    frame.pending_prefills = context.arena.allocate<const io::DataRef*>(outputs);
-                    for (const io::DataRef*& pending : frame.pending_prefills)
-                        pending = nullptr;
-                }
-                frame.pending_prefills[i] = &*frame.registers[reg];
-            }
+                set_pending(i, &*frame.registers[reg]);
+        }
+        else if (std::optional<io::DataMut> buffer = segment_stream_buffer(
+                     context.arena, stage.output_types[i], frame.frame_count, *offset, *offset + *length))
+        {
+            frame.output_buffers.push_within(*buffer);
+            set_pending(i, &unzeroed_segment);
         }
         else
             frame.output_buffers.push_within(

@@ -402,7 +402,13 @@ io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std:
                                        io::StreamDataShape::interleaved(width, frames));
         }
     }
-    io::DataMut buffer = alloc_output_buffer(arena, port, frames, events);
+    // compose_from writes every element from a single value or from a stream of at least the buffer's
+    // channels and frames (or stops), so such a source needs no zeroing first.
+    const io::ElementSlice* single = source.uniform_values();
+    bool whole = single != nullptr && single->size() == 1;
+    if (stream != nullptr && atom != nullptr && atom->timing == data_type::Timing::stream)
+        whole = stream->shape.channels >= atom->width.value_or(1) && stream->shape.frames >= frames;
+    io::DataMut buffer = alloc_output_buffer(arena, port, frames, events, !whole);
     compose_from(buffer, source);
     return buffer;
 }

@@ -1,6 +1,7 @@
 // A Call's output register keeps its earlier value outside the segment and wherever the callee's Return does
 // not write inside it: a scalar, a stream of the segment's shape, a stream of fewer channels and a Return
-// without the value, each over a register that already holds a stream of the buffer's layout.
+// without the value, each over a register that already holds a stream of the buffer's layout. A register
+// without an earlier value holds zeros there instead.
 
 #include "tarnel/tests/run/machine_harness.h"
 
@@ -18,16 +19,16 @@ constexpr std::size_t frames = 8;
 constexpr std::int32_t offset = 2;
 constexpr std::int32_t length = 4;
 
-// Root: r0 = input 0 (`width` channels), then a call of pipeline 1 over [2, 6) with input 1 as its argument
-// writes r0; returns r0.
-Program prefill_program(std::uint16_t width, std::uint16_t argument_width, Stage callee_return)
+// Root: r0 = input 0 (`width` channels) when `earlier`, then a call of pipeline 1 over [2, 6) with input 1 as
+// its argument writes r0; returns r0.
+Program prefill_program(std::uint16_t width, std::uint16_t argument_width, Stage callee_return, bool earlier)
 {
     HandProgram p;
-    p.add(HandPipeline()
-              .inputs({f32_stream(width), f32_stream(argument_width)})
-              .outputs({f32_stream(width)})
-              .stage(copy(input(0), 0))
-              .stage(Stage::Call{constant<std::int32_t>({offset}),
+    HandPipeline root;
+    root.inputs({f32_stream(width), f32_stream(argument_width)}).outputs({f32_stream(width)});
+    if (earlier)
+        root.stage(copy(input(0), 0));
+    p.add(root.stage(Stage::Call{constant<std::int32_t>({offset}),
                                  constant<std::int32_t>({length}),
                                  {input(1)},
                                  registers({0}),
@@ -45,37 +46,22 @@ Program prefill_program(std::uint16_t width, std::uint16_t argument_width, Stage
     return std::move(p).build(max_block);
 }
 
-TEST(MachineSegmentPrefill, TheRegisterKeepsWhatTheReturnDoesNotWrite)
+struct Case
 {
-    struct Case
-    {
-        std::string name;
-        std::uint16_t width;
-        std::uint16_t argument_width;
-        Stage callee_return;
-        std::vector<float> expected; // interleaved frames
-    };
-    // Input 0 holds 10 + element index, the argument 100 + element index.
-    std::vector<Case> cases;
-    cases.push_back({"scalar", 1, 1, ret({constant<float>({-5.0f})}), {10, 11, -5, -5, -5, -5, 16, 17}});
-    cases.push_back(
-        {"stream of the segment's shape", 1, 1, ret({input(0)}), {10, 11, 102, 103, 104, 105, 16, 17}});
-    cases.push_back({"two channels",
-                     2,
-                     2,
-                     ret({input(0)}),
-                     {10, 11, 12, 13, 104, 105, 106, 107, 108, 109, 110, 111, 22, 23, 24, 25}});
-    // The second channel is left to the register's earlier value.
-    cases.push_back({"one channel into two",
-                     2,
-                     1,
-                     ret({input(0)}),
-                     {10, 11, 12, 13, 102, 15, 103, 17, 104, 19, 105, 21, 22, 23, 24, 25}});
-    cases.push_back({"no value", 1, 1, ret({}), {10, 11, 12, 13, 14, 15, 16, 17}});
+    std::string name;
+    std::uint16_t width;
+    std::uint16_t argument_width;
+    Stage callee_return;
+    std::vector<float> expected; // interleaved frames
+};
+
+// Input 0 holds 10 + element index, the argument 100 + element index.
+void check_cases(std::vector<Case>& cases, bool earlier)
+{
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Program program = prefill_program(c.width, c.argument_width, std::move(c.callee_return));
+        Program program = prefill_program(c.width, c.argument_width, std::move(c.callee_return), earlier);
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         HostStream<float> in(c.width, frames);
         HostStream<float> argument(c.argument_width, frames);
@@ -99,6 +85,48 @@ TEST(MachineSegmentPrefill, TheRegisterKeepsWhatTheReturnDoesNotWrite)
             EXPECT_EQ(out.values, c.expected);
         }
     }
+}
+
+TEST(MachineSegmentPrefill, TheRegisterKeepsWhatTheReturnDoesNotWrite)
+{
+    std::vector<Case> cases;
+    cases.push_back({"scalar", 1, 1, ret({constant<float>({-5.0f})}), {10, 11, -5, -5, -5, -5, 16, 17}});
+    cases.push_back(
+        {"stream of the segment's shape", 1, 1, ret({input(0)}), {10, 11, 102, 103, 104, 105, 16, 17}});
+    cases.push_back({"two channels",
+                     2,
+                     2,
+                     ret({input(0)}),
+                     {10, 11, 12, 13, 104, 105, 106, 107, 108, 109, 110, 111, 22, 23, 24, 25}});
+    // The second channel is left to the register's earlier value.
+    cases.push_back({"one channel into two",
+                     2,
+                     1,
+                     ret({input(0)}),
+                     {10, 11, 12, 13, 102, 15, 103, 17, 104, 19, 105, 21, 22, 23, 24, 25}});
+    cases.push_back({"no value", 1, 1, ret({}), {10, 11, 12, 13, 14, 15, 16, 17}});
+    check_cases(cases, true);
+}
+
+// A fresh buffer is zeroed only outside the segment; the Return zeroes the frames its value leaves.
+TEST(MachineSegmentPrefill, AFreshRegisterHoldsZerosWhereTheReturnDoesNotWrite)
+{
+    std::vector<Case> cases;
+    cases.push_back({"scalar", 1, 1, ret({constant<float>({-5.0f})}), {0, 0, -5, -5, -5, -5, 0, 0}});
+    cases.push_back(
+        {"stream of the segment's shape", 1, 1, ret({input(0)}), {0, 0, 102, 103, 104, 105, 0, 0}});
+    cases.push_back({"two channels",
+                     2,
+                     2,
+                     ret({input(0)}),
+                     {0, 0, 0, 0, 104, 105, 106, 107, 108, 109, 110, 111, 0, 0, 0, 0}});
+    cases.push_back({"one channel into two",
+                     2,
+                     1,
+                     ret({input(0)}),
+                     {0, 0, 0, 0, 102, 0, 103, 0, 104, 0, 105, 0, 0, 0, 0, 0}});
+    cases.push_back({"no value", 1, 1, ret({}), {0, 0, 0, 0, 0, 0, 0, 0}});
+    check_cases(cases, false);
 }
 
 } // namespace run_machine_segment_prefill_test
