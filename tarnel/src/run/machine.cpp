@@ -401,8 +401,8 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
     return true;
 }
 
-// A planned Copy: the source register's view, or a view of the constant the plan holds; false, with nothing
-// done, when the register is unwritten.
+// A planned Copy: the source register's view, or a view of the constant the plan holds (a splat's as the
+// interpreter broadcasts it over the frame); false, with nothing done, when the register is unwritten.
 bool run_planned_copy(const StagePlan& plan, std::size_t index, Frame& frame) noexcept
 {
     if (plan.operands[0].source == PlannedOperand::Source::reg)
@@ -412,6 +412,10 @@ bool run_planned_copy(const StagePlan& plan, std::size_t index, Frame& frame) no
             return false;
         frame.registers[plan.output] = *value;
     }
+    else if (plan.width != 0)
+        frame.registers[plan.output] = io::DataRef::stream(
+            io::ElementSlice(plan.element, &plan.operands[0].bits, frame.frame_count == 0 ? 0 : 1),
+            {0, frame.frame_count, 0, plan.width});
     else
         frame.registers[plan.output] =
             io::DataRef::uniform(io::ElementSlice(plan.element, &plan.operands[0].bits, 1));
@@ -658,6 +662,23 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                     bool taken;
                     std::memcpy(&taken, condition, sizeof taken);
                     next = taken ? planned.then_target : planned.else_target;
+                    ran = true;
+                }
+                break;
+            case PlannedAction::switch_:
+                if (const void* scrutinee =
+                        planned_element(planned.operands[0], frame, data_type::PrimitiveType::i32))
+                {
+                    std::int32_t value;
+                    std::memcpy(&value, scrutinee, sizeof value);
+                    next = planned.then_target;
+                    for (const PlannedArm& arm :
+                         context.plan->switch_arms().subspan(planned.memory, planned.else_target))
+                        if (arm.pattern == value)
+                        {
+                            next = arm.target;
+                            break;
+                        }
                     ran = true;
                 }
                 break;

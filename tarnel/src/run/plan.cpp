@@ -194,7 +194,32 @@ PrimitiveType cell_element(const program::Pipeline& pipeline, std::uint64_t memo
     return pipeline.memories[memory].element_type();
 }
 
-// A Cast of one element, a Load or Store of a one-element memory, a Branch on a value the plan can place.
+// A Switch on a value the plan can place, all of whose arms are I32 patterns (any other is the
+// interpreter's error), its arms appended to `arms`.
+StagePlan plan_switch(const Stage::Switch& stage, std::uint64_t register_count, std::vector<PlannedArm>& arms)
+{
+    std::optional<PlannedOperand> scrutinee =
+        plan_operand(stage.scrutinee, PrimitiveType::i32, register_count);
+    if (!scrutinee || !fits_index(stage.default_target) || !fits_index(arms.size()) ||
+        !fits_index(stage.arms.size()))
+        return {};
+    for (const Stage::SwitchArm& arm : stage.arms)
+        if (arm.pattern.element_type() != PrimitiveType::i32 || !fits_index(arm.target))
+            return {};
+    StagePlan plan;
+    plan.action = PlannedAction::switch_;
+    plan.element = PrimitiveType::i32;
+    plan.operands[0] = *scrutinee;
+    plan.memory = static_cast<std::uint32_t>(arms.size());
+    plan.then_target = static_cast<std::uint32_t>(stage.default_target);
+    plan.else_target = static_cast<std::uint32_t>(stage.arms.size());
+    for (const Stage::SwitchArm& arm : stage.arms)
+        arms.push_back(PlannedArm{arm.pattern.as_i32(), static_cast<std::uint32_t>(arm.target)});
+    return plan;
+}
+
+// A Cast of one element, a Load or Store of a one-element memory, a Copy, a Branch on a value the plan can
+// place, a Jump.
 StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pipeline,
                                  const RegisterWrites& writes)
 {
@@ -255,13 +280,21 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
     }
     if (const auto* copy = stage.as<Stage::Copy>())
     {
-        // A register's view, whatever it is, or a constant of one element, which the plan holds.
+        // A register's view, whatever it is, or a constant of one element or a splat of one value, which
+        // the plan holds; `width` tells a splat's channels.
         const auto* constant = copy->source.as<StageOperand::Constant>();
+        const auto* splat = copy->source.as<StageOperand::SplatConstant>();
         if (constant != nullptr)
             plan.element = constant->values.element_type();
+        else if (splat != nullptr)
+        {
+            plan.element = splat->value.element_type();
+            plan.width = splat->channels;
+        }
         else if (copy->source.as<StageOperand::Register>() == nullptr)
             return {};
-        std::optional<PlannedOperand> source = plan_operand(copy->source, plan.element, register_count);
+        std::optional<PlannedOperand> source =
+            plan_operand(copy->source, plan.element, register_count, plan.width);
         if (!source || (constant != nullptr && plan.element == PrimitiveType::unit) ||
             copy->dest.index() >= register_count || !fits_index(copy->dest.index()))
             return {};
@@ -282,9 +315,12 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
 // A stateless stage of one output of a number type, uniform of one channel or a stream of any width, of two
 // inputs whose kind has a direct kernel for that type; or a uniform one-channel Bool output of one or two
 // inputs of one type whose kind has a direct scalar kernel for it.
-StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, const RegisterWrites& writes)
+StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, const RegisterWrites& writes,
+                     std::vector<PlannedArm>& arms)
 {
     const std::uint64_t register_count = pipeline.register_count;
+    if (const auto* switch_stage = stage.as<Stage::Switch>())
+        return plan_switch(*switch_stage, register_count, arms);
     const auto* process = stage.as<Stage::Process>();
     if (process == nullptr)
         return plan_memory_or_control(stage, pipeline, writes);
@@ -416,7 +452,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         const RegisterWrites writes(*pipeline);
         for (const Stage& stage : pipeline->stages)
         {
-            stages.push_back(plan_stage(stage, *pipeline, writes));
+            stages.push_back(plan_stage(stage, *pipeline, writes, arms_));
             if (stages.back().action != PlannedAction::none)
                 ++planned_;
         }

@@ -76,8 +76,9 @@ struct PlannedOperand
 
 // What the run does with a planned stage before it looks at the stage itself: a processor stage through
 // its scalar or stream kernel, a Cast of one element through its scalar kernel, a Load of a one-element
-// memory into a register, a Store of a one-element value into one, a Copy of a register or a one-element
-// constant, a Branch on a one-element Bool, a Jump.
+// memory into a register, a Store of a one-element value into one, a Copy of a register, a one-element
+// constant or a splat, a Branch on a one-element Bool, a Switch on a one-element I32 over I32 patterns, a
+// Jump.
 enum class PlannedAction : std::uint8_t
 {
     none,
@@ -88,7 +89,15 @@ enum class PlannedAction : std::uint8_t
     store,
     copy,
     branch,
+    switch_,
     jump,
+};
+
+// One arm of a planned Switch.
+struct PlannedArm
+{
+    std::int32_t pattern = 0;
+    std::uint32_t target = 0;
 };
 
 // One stage's plan: a uniform one-channel stage (or Cast) has a scalar kernel, an interleaved stream stage of
@@ -104,9 +113,11 @@ struct StagePlan
     std::int64_t call_offset = -1;
     std::int64_t call_length = -1;
     std::uint32_t output = 0; // the register written
-    // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0].
+    // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0]. A
+    // switch: its first arm in the plan's arms.
     std::uint32_t memory = 0;
-    // A branch's targets (its condition is operands[0]); a jump's is `then_target`.
+    // A branch's targets (its condition is operands[0]); a jump's is `then_target`, a switch's default
+    // target too (its scrutinee is operands[0], its arm count `else_target`).
     std::uint32_t then_target = 0;
     std::uint32_t else_target = 0;
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
@@ -137,12 +148,16 @@ public:
         return pipelines_[index.value];
     }
 
+    // Audio thread. The arms of every planned Switch, each Switch's in order from its `memory`.
+    std::span<const PlannedArm> switch_arms() const noexcept { return arms_; }
+
     // How many stages of the program the plan settled (for tests and benchmarks).
     std::size_t planned_stages() const noexcept { return planned_; }
 
 private:
     const program::Program* program_;
     std::vector<std::vector<StagePlan>> pipelines_;
+    std::vector<PlannedArm> arms_;
     std::size_t planned_ = 0;
 };
 

@@ -328,7 +328,7 @@ struct PlannedCounts
     std::size_t stream = 0;
     std::size_t comparison = 0; // scalar stages reading another type than they write
     std::size_t memory = 0;     // Loads and Stores
-    std::size_t control = 0;    // Copies, Casts and Branches
+    std::size_t control = 0;    // Copies, Casts, Branches and Switches
 };
 
 // Adds the seed's planned stages to `counts`.
@@ -375,7 +375,7 @@ void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
                 stage.action == PlannedAction::scalar && stage.element != stage.operand_element;
             counts.memory += stage.action == PlannedAction::load || stage.action == PlannedAction::store;
             counts.control += stage.action == PlannedAction::copy || stage.action == PlannedAction::cast ||
-                              stage.action == PlannedAction::branch;
+                              stage.action == PlannedAction::branch || stage.action == PlannedAction::switch_;
         }
 }
 

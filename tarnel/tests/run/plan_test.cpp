@@ -417,6 +417,13 @@ TEST(ExecutionPlan, SettlesMemoryCopyCastAndControlStagesOfOneElement)
         {"a Copy of a two-element constant", copy(constant<float>({1.0f, 2.0f}), 1), PlannedAction::none},
         {"a Copy of an input", copy(input(1), 1), PlannedAction::none},
         {"a Copy of the segment length", copy(segment_length(), 1), PlannedAction::none},
+        {"a Copy of a splat", copy(StageOperand::SplatConstant{Scalar::i64(-2), 3}, 1), PlannedAction::copy},
+        {"a Switch on a register over I32 patterns",
+         Stage::Switch{reg(0), {{Scalar::i32(1), 2}, {Scalar::i32(-1), 2}}, 2}, PlannedAction::switch_},
+        {"a Switch with an F32 pattern",
+         Stage::Switch{reg(0), {{Scalar::i32(1), 2}, {Scalar::f32(1.0f), 2}}, 2}, PlannedAction::none},
+        {"a Switch on an I64 constant", Stage::Switch{constant<std::int64_t>({1}), {{Scalar::i32(1), 2}}, 2},
+         PlannedAction::none},
         {"a Branch on a register", branch(reg(0), 2, 2), PlannedAction::branch},
         {"a Branch on a Bool constant", branch(constant<bool>({true}), 2, 2), PlannedAction::branch},
         {"a Branch on an F32 constant", branch(constant<float>({1.0f}), 2, 2), PlannedAction::none},
@@ -459,9 +466,9 @@ TEST(ExecutionPlan, SettlesMemoryCopyCastAndControlStagesOfOneElement)
     }
 }
 
-// Loads, Stores, Copies, Casts, Branches and Jumps around planned arithmetic, from the plan against the
-// interpreter: outputs, memories across blocks and the context's stage index, for every pair of awkward F32
-// and I32 inputs (NaNs, infinities and extremes through the casts).
+// Loads, Stores, Copies, Casts, Branches, Switches and Jumps around planned arithmetic, from the plan against
+// the interpreter: outputs, memories across blocks and the context's stage index, for every pair of awkward
+// F32 and I32 inputs (NaNs, infinities and extremes through the casts).
 TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
 {
     const PortType f32 = uniform(PrimitiveType::f32);
@@ -473,7 +480,7 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
     };
     HandPipeline pipeline;
     pipeline.inputs({f32, i32})
-        .outputs({f32, f64, i32, flag})
+        .outputs({f32, f64, i32, flag, i32, atom(PrimitiveType::f32, Timing::stream)})
         .memories({ElementVec::from_elements<std::int32_t>({3}), ElementVec::from_elements<bool>({false})})
         .stage(load(0, 0))                                                             // 0
         .stage(process(kind_processor(11), {reg(0), input(1)}, registers({1}), {i32})) // 1
@@ -488,10 +495,17 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
         .stage(copy(constant<float>({2.5f}), 6))                                       // 10
         .stage(jump(13))                                                               // 11
         .stage(copy(reg(7), 6))                                                        // 12
-        .stage(ret({reg(6), reg(3), reg(0), reg(5)}));                                 // 13
+        .stage(Stage::Switch{reg(2), {{Scalar::i32(0), 14}, {Scalar::i32(1), 16}, {Scalar::i32(-3), 16}}, 18})
+        .stage(copy(constant<std::int32_t>({10}), 8))                      // 14
+        .stage(jump(19))                                                   // 15
+        .stage(copy(constant<std::int32_t>({20}), 8))                      // 16
+        .stage(jump(19))                                                   // 17
+        .stage(copy(reg(1), 8))                                            // 18
+        .stage(copy(StageOperand::SplatConstant{Scalar::f32(1.5f), 1}, 9)) // 19
+        .stage(ret({reg(6), reg(3), reg(0), reg(5), reg(8), reg(9)}));     // 20
     const Program program = one_pipeline(std::move(pipeline));
     const ExecutionPlan plan(program);
-    ASSERT_EQ(plan.planned_stages(), 13u);
+    ASSERT_EQ(plan.planned_stages(), 20u);
     RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
@@ -505,17 +519,23 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
         std::array<double, 1> widened{};
         std::array<std::int32_t, 1> loaded{};
         std::array<bool, 1> taken{};
+        std::array<std::int32_t, 1> switched{};
+        std::array<float, 4> splat{};
     };
     auto run = [&](MachineRun& runner, RunState& state, Outputs& out)
     {
-        return runner.run(program, PipelineIndex{0}, state,
-                          {io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(left))),
-                           io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(right)))},
-                          {io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(out.value))),
-                           io::DataMut::uniform(io::ElementSliceMut::of(std::span<double>(out.widened))),
-                           io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.loaded))),
-                           io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out.taken)))},
-                          0, 4);
+        return runner.run(
+            program, PipelineIndex{0}, state,
+            {io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(left))),
+             io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(right)))},
+            {io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(out.value))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<double>(out.widened))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.loaded))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out.taken))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.switched))),
+             io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out.splat)),
+                                 io::StreamDataShape::interleaved(1, 4))},
+            0, 4);
     };
     // Kept for the last run's views, which the allocation check below runs again.
     Outputs planned_out, plain_out;
@@ -534,6 +554,8 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
             EXPECT_EQ(bits_of(planned_out.widened), bits_of(plain_out.widened));
             EXPECT_EQ(planned_out.loaded, plain_out.loaded);
             EXPECT_EQ(planned_out.taken, plain_out.taken);
+            EXPECT_EQ(planned_out.switched, plain_out.switched);
+            EXPECT_EQ(bits_of(planned_out.splat), bits_of(plain_out.splat));
             EXPECT_EQ(planned_state.memories, plain_state.memories);
             EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
         }
