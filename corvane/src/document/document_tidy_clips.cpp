@@ -245,8 +245,13 @@ base::Result<void, DocumentLoadError>
 tidy_clips(clip::ClipMap& clips, std::map<ClipId, records::ClipV14>&& stored, ClipFindings& findings)
 {
     clips.reserve(stored.size());
-    for (auto& [id, stored_clip] : stored)
+    // Each stored clip is released as soon as it is converted, while it is still in cache, rather than in one
+    // walk over the whole read document at the end.
+    while (!stored.empty())
     {
+        auto node = stored.extract(stored.begin());
+        const ClipId& id = node.key();
+        records::ClipV14& stored_clip = node.mapped();
         if (auto checked = check_stored_clip(id, stored_clip); !checked)
             return base::fail(std::move(checked).error());
         clip::Clip clip = clip::Clip::from_stored(std::move(stored_clip));

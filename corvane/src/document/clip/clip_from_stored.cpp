@@ -118,6 +118,7 @@ ClipInstance ClipInstance::from_stored(records::InstanceV11 stored)
     reserve_unless_empty(instance.input_values, stored.input_values.size());
     for (const auto& [input, value] : stored.input_values)
         instance.input_values.emplace(input, live_value(value));
+    reserve_unless_empty(instance.context_values, stored.context_values.size());
     for (const auto& [kind, value] : stored.context_values)
         instance.context_values.emplace(live_context(kind), live_value(value));
     return instance;
