@@ -360,6 +360,30 @@ TEST(CompileDocument, WithoutOptimiseTheModuleIsTheLoweringOutput)
     EXPECT_EQ(last, printed(build.module));
 }
 
+// The state's copies are assigned over the previous build's: whatever that build kept, each later build
+// leaves exactly its own optimised functions, the clips it no longer has dropped and the changed ones
+// replaced.
+TEST(CompileDocument, EachBuildReplacesTheKeptFunctionsWithItsOwn)
+{
+    DocumentFixture two;
+    two.clip(a, corvane_test::stack_core(), "A")
+        .output(a, mono_out, ChannelType::audio(ChannelLayout::mono))
+        .output(a, stereo_out, ChannelType::audio(ChannelLayout::stereo))
+        .clip(b, corvane_test::stack_core())
+        .output(b, mono_out, ChannelType::notes());
+    DocumentFixture one;
+    one.clip(a, corvane_test::stack_core(), "A").output(a, mono_out, ChannelType::audio(ChannelLayout::mono));
+    BuildState state;
+    for (DocumentFixture* fixture : {&two, &one, &two})
+    {
+        const Build build = build_of(fixture->document(), state);
+        std::map<std::uint64_t, std::string> last;
+        for (const auto& [id, function] : state.last_functions)
+            last.emplace(id.value, tarnel::mir::print_function(function));
+        EXPECT_EQ(last, printed(build.module));
+    }
+}
+
 // A pass that claims a change on every run, touching nothing.
 class AlwaysChanges final : public tarnel::mir::opt::Pass
 {
