@@ -280,6 +280,40 @@ TEST(LoopCompile, ForeverKeepsGoingOverManyBlocks)
     }
 }
 
+// Every call of iteration n's voice carries the child's key plus n, and the iterations first call their
+// voices in their order.
+TEST(LoopCompile, EachIterationsVoiceCarriesTheChildsKeyPlusItsNumber)
+{
+    ContainerSetting setting;
+    setting.clip = clip_with_key(0x0102030405060708ull);
+    setting.outputs = {ChannelType::audio(ChannelLayout::mono)};
+    // A 50-frame body; each voice ends 60 frames after its tail starts.
+    setting.children = {fake_child_of(looped, ChildScript{50.0f, -110.0f}, 0)};
+    setting.count = 4;
+    const ContainerModule built = compile_container(AnyClipCore(LoopCore{looped, LoopMode::count}), setting);
+    ASSERT_TRUE(built.module);
+    const CoreRunSetting run_setting = starting_at(static_cast<float>(first_body));
+    const std::uint64_t child_key = static_cast<std::uint64_t>(run_setting.instance_key) *
+                                        corvane::document::clip::core::instance_key_multiplier +
+                                    corvane::document::clip::core::folded_instance_id(looped);
+    for (const std::vector<std::size_t>& blocks : block_patterns(400))
+    {
+        SCOPED_TRACE(testing::Message() << blocks.size() << " blocks");
+        const CoreRun run = built.module->run(container_parent_function, built.outputs, blocks, run_setting);
+        ASSERT_TRUE(run.ok);
+        std::vector<std::uint64_t> iterations;
+        for (const RunEvent& event : run.events)
+            if (event.code == child_key_event)
+            {
+                ASSERT_TRUE(event.payload);
+                const std::uint64_t iteration = static_cast<std::uint64_t>(*event.payload) - child_key;
+                if (std::find(iterations.begin(), iterations.end(), iteration) == iterations.end())
+                    iterations.push_back(iteration);
+            }
+        EXPECT_EQ(iterations, (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    }
+}
+
 // An iteration whose tail begins at the frame where it becomes current would repeat without end within the
 // block: it plays once and the loop ends.
 TEST(LoopCompile, AnIterationWithoutBodyEndsTheLoop)
