@@ -108,25 +108,6 @@ typedef float Floats4 __attribute__((vector_size(16)));
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef float Floats16 __attribute__((vector_size(64)));
 
-// Two vectors of frames of the left and right channel zipped: the first half of their frames, interleaved,
-// then the second.
-[[gnu::always_inline]] inline std::pair<Floats4, Floats4> zip_frames(Floats4 l, Floats4 r) noexcept
-{
-    return {__builtin_shufflevector(l, r, 0, 4, 1, 5), __builtin_shufflevector(l, r, 2, 6, 3, 7)};
-}
-
-[[gnu::always_inline]] inline std::pair<Floats8, Floats8> zip_frames(Floats8 l, Floats8 r) noexcept
-{
-    return {__builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11),
-            __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15)};
-}
-
-[[gnu::always_inline]] inline std::pair<Floats16, Floats16> zip_frames(Floats16 l, Floats16 r) noexcept
-{
-    return {__builtin_shufflevector(l, r, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
-            __builtin_shufflevector(l, r, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31)};
-}
-
 // `frames` frames of two planar channels from frame `k` on written interleaved at `to`, a vector of frames
 // of each channel at a time; the frame it stopped at, fewer than a vector before the end.
 template <class Values>
@@ -140,7 +121,26 @@ template <class Values>
         Values r;
         std::memcpy(&l, left + k, sizeof l);
         std::memcpy(&r, right + k, sizeof r);
-        const auto [low, high] = zip_frames(l, r);
+        // The first half of the vectors' frames, interleaved, then the second. Shuffled here rather than in a
+        // helper taking vectors by value, whose argument passing would differ between instruction sets.
+        Values low;
+        Values high;
+        if constexpr (Lanes == 4)
+        {
+            low = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+            high = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        }
+        else if constexpr (Lanes == 8)
+        {
+            low = __builtin_shufflevector(l, r, 0, 8, 1, 9, 2, 10, 3, 11);
+            high = __builtin_shufflevector(l, r, 4, 12, 5, 13, 6, 14, 7, 15);
+        }
+        else
+        {
+            low = __builtin_shufflevector(l, r, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            high =
+                __builtin_shufflevector(l, r, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        }
         std::memcpy(to + 2 * k, &low, sizeof low);
         std::memcpy(to + 2 * k + Lanes, &high, sizeof high);
     }
@@ -294,22 +294,6 @@ void write_audio(const Outputs& out, std::size_t channels, std::size_t i, std::s
         write_channel(left, i, m, n, l);
         write_channel(right, i, m, n, r);
         return;
-    }
-    if (channels == 1)
-    {
-        // A mono clip's one channel, packed: a fill, a copy and a fill, written here.
-        const io::ChannelMut<float> only = out.channel(0);
-        if (only.stride() == 1)
-        {
-            const std::span<const float> source = played.channel(0);
-            const std::size_t copied = std::min(source.size(), m);
-            float* to = only.data();
-            std::fill(to, to + i, 0.0f);
-            if (copied > 0)
-                std::memcpy(to + i, source.data(), copied * sizeof(float));
-            std::fill(to + i + copied, to + n, 0.0f);
-            return;
-        }
     }
     for (std::size_t c = 0; c < channels; ++c)
         write_channel(out.channel(c), i, m, n, played.channel(c));
