@@ -194,12 +194,6 @@ std::size_t StreamLane::take_from_ring(const Destination& destination, std::size
         {
             float* out = frame_of(destination, ch, at, e);
             const std::size_t in_first = split > ch ? std::min(e, (split - ch + channels - 1) / channels) : 0;
-            if (channels == 1 && step == 1)
-            {
-                std::copy_n(chunk.first.data(), in_first, out);
-                std::copy_n(chunk.second.data(), e - in_first, out + in_first);
-                continue;
-            }
             for (std::size_t f = 0; f < in_first; ++f)
                 out[f * step] = chunk.first[f * channels + ch];
             for (std::size_t f = in_first; f < e; ++f)
