@@ -2,11 +2,11 @@
 // The execution plan of a program: what the run machine can settle about each stage before it runs, prepared
 // once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
 // kinds, uniform scalars and interleaved streams, the uniform scalar stages of the comparison and truth
-// kinds, and Casts, Loads and Stores of one element and Branches: their operands' places, their element
-// types and a direct kernel entry, so that such a stage is one call on two elements, one copy or one test,
-// or one loop over the block, instead of the general path. A stage the plan
-// leaves out, or one whose operands at run time are not what the plan expects, runs through the interpreter,
-// which keeps every stop and error of its own.
+// kinds, Casts of one element, Loads and Stores of one-element memories, Copies, Branches, Switches and
+// Jumps: their operands' places, their element types and a direct kernel entry or target, so that such a
+// stage is one call on two elements, one copy or one test, or one loop over the block, instead of the
+// general path. A stage the plan leaves out, or one whose operands at run time are not what the plan
+// expects, runs through the interpreter, which keeps every stop and error of its own.
 
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/program/pipeline_index.h"

@@ -564,46 +564,59 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
     EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, planned_state, 0, 4).ok());
 }
 
-struct BranchRow
+struct ControlRow
 {
     std::string name;
+    Stage control; // on input 0: to stage 1 for the output 1, to stage 3 for the output 2
+    PortType port; // input 0's declared type
     std::vector<io::DataRef> inputs;
     std::string result; // the output, or that the run fails
 };
 
-// A planned Branch on an input whose view is not one Bool at run time: the interpreter runs it, with the same
-// output or error as a run without the plan.
-TEST(ExecutionPlan, BranchesOnOtherViewsRunAsInterpreted)
+// A planned Branch or Switch on an input whose view is not one element of its type at run time: the
+// interpreter runs it, with the same output or error as a run without the plan.
+TEST(ExecutionPlan, BranchesAndSwitchesOnOtherViewsRunAsInterpreted)
 {
     const std::vector<float> number{1.0f};
     const std::array<bool, 1> yes{true};
     const std::array<bool, 1> no{false};
-    auto flag_view = [](const std::array<bool, 1>& value)
-    { return io::DataRef::uniform(io::ElementSlice::of(std::span<const bool>(value))); };
-    const std::vector<BranchRow> rows = {
-        {"true", {flag_view(yes)}, "1"},
-        {"false", {flag_view(no)}, "2"},
-        {"an F32",
-         {io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(number)))},
-         "PipelineFailed"},
-        {"a missing input", {}, "PipelineFailed"},
+    const std::array<std::int32_t, 1> five{5};
+    const std::array<std::int32_t, 1> seven{7};
+    const std::array<std::int64_t, 1> wide_five{5};
+    auto view = [](const auto& value)
+    {
+        using T = typename std::remove_cvref_t<decltype(value)>::value_type;
+        return io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(value)));
     };
     const PortType flag = uniform(PrimitiveType::bool_);
     const PortType i32 = uniform(PrimitiveType::i32);
-    HandPipeline pipeline;
-    pipeline.inputs({flag})
-        .outputs({i32})
-        .stage(branch(input(0), 1, 3))
-        .stage(copy(constant<std::int32_t>({1}), 0))
-        .stage(jump(4))
-        .stage(copy(constant<std::int32_t>({2}), 0))
-        .stage(ret({reg(0)}));
-    const Program program = one_pipeline(std::move(pipeline));
-    const ExecutionPlan plan(program);
-    ASSERT_EQ(plan.planned_stages(), 4u);
-    for (const BranchRow& row : rows)
+    const Stage branch_stage = branch(input(0), 1, 3);
+    const Stage switch_stage = Stage::Switch{input(0), {{Scalar::i32(5), 1}}, 3};
+    const std::vector<ControlRow> rows = {
+        {"a Branch on true", branch_stage, flag, {view(yes)}, "1"},
+        {"a Branch on false", branch_stage, flag, {view(no)}, "2"},
+        {"a Branch on an F32", branch_stage, flag, {view(number)}, "PipelineFailed"},
+        {"a Branch on a missing input", branch_stage, flag, {}, "PipelineFailed"},
+        {"a Switch on a matching I32", switch_stage, i32, {view(five)}, "1"},
+        {"a Switch on another I32", switch_stage, i32, {view(seven)}, "2"},
+        {"a Switch on an I64 of the pattern's value", switch_stage, i32, {view(wide_five)}, "PipelineFailed"},
+        {"a Switch on an F32", switch_stage, i32, {view(number)}, "PipelineFailed"},
+        {"a Switch on a missing input", switch_stage, i32, {}, "PipelineFailed"},
+    };
+    for (const ControlRow& row : rows)
     {
         SCOPED_TRACE(row.name);
+        HandPipeline pipeline;
+        pipeline.inputs({row.port})
+            .outputs({i32})
+            .stage(row.control)
+            .stage(copy(constant<std::int32_t>({1}), 0))
+            .stage(jump(4))
+            .stage(copy(constant<std::int32_t>({2}), 0))
+            .stage(ret({reg(0)}));
+        const Program program = one_pipeline(std::move(pipeline));
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.planned_stages(), 4u);
         auto run = [&](const ExecutionPlan* with)
         {
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
