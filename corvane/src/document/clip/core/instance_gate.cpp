@@ -129,13 +129,14 @@ ExprId bounded_head_start(HirBuilder& builder, std::vector<Stmt>& list, ExprId d
 ExprId instance_is_running(HirBuilder& builder, std::vector<Stmt>& list, MemoryId started, ExprId distance,
                            ExprId trigger_key, ExprId parent_key, ExprId tempo,
                            const build::InstanceCall& entry, const std::vector<ExprId>& available,
-                           std::string_view prefix)
+                           std::string_view prefix, std::optional<ExprId> scaled_parent)
 {
     const std::string p(prefix);
     const ExprId started_now = bind_load(builder, list, started, bool_ty(), p + "_started_v");
     // Keys and heads are worked out only until the child has started.
     std::vector<Stmt> waiting;
-    const ExprId key = instance_key_nodes(builder, waiting, parent_key, entry.instance, prefix);
+    const ExprId key =
+        instance_key_parts(builder, waiting, parent_key, entry.instance, prefix, scaled_parent).key;
     const ExprId head_start =
         bounded_head_start(builder, waiting, distance, trigger_key, key, tempo, entry, available, prefix);
     const ExprId fired = within_block(builder, waiting, head_start, p + "_fired");
@@ -170,12 +171,13 @@ CalledInstance call_instance(HirBuilder& builder, const build::InstanceCall& ent
                              const std::vector<ExprId>& available, const ChannelTypes& slot_types,
                              ExprId distance, ExprId trigger_key, ExprId parent_key, ExprId tempo,
                              std::string_view prefix, const tarnel::hir::CallSegment* segment,
-                             MemoryId lifecycle)
+                             MemoryId lifecycle, std::optional<ExprId> scaled_parent)
 {
     const std::string p(prefix);
     CalledInstance called;
     called.voice_path = instance_voice_path(entry.instance);
-    const ExprId key = instance_key_nodes(builder, called.stmts, parent_key, entry.instance, prefix);
+    const ExprId key =
+        instance_key_parts(builder, called.stmts, parent_key, entry.instance, prefix, scaled_parent).key;
 
     tarnel::hir::Call call;
     call.args = {distance, trigger_key, key, tempo};
@@ -247,7 +249,7 @@ ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& i
 std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix,
-                                  const std::vector<ExprId>& pending)
+                                  const std::vector<ExprId>& pending, std::optional<ExprId> scaled_parent)
 {
     const ChannelTypes& slots = context.instance_output_types;
     base::check(pending.size() == 2 + slots.size(), "the pending values cover every slot");
@@ -256,10 +258,10 @@ std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
     const ExprId tempo = instance_tempo(context, entry.instance);
     const ExprId running =
         instance_is_running(builder, list, started, distance, context.trigger_key, context.instance_key,
-                            tempo, entry, context.call_arguments, prefix);
-    CalledInstance called =
-        call_instance(builder, entry, context.call_arguments, context.instance_output_types, distance,
-                      context.trigger_key, context.instance_key, tempo, prefix, nullptr, lifecycle);
+                            tempo, entry, context.call_arguments, prefix, scaled_parent);
+    CalledInstance called = call_instance(
+        builder, entry, context.call_arguments, context.instance_output_types, distance, context.trigger_key,
+        context.instance_key, tempo, prefix, nullptr, lifecycle, scaled_parent);
     std::vector<Stmt> run =
         lifecycle_start_statements(builder, lifecycle, std::move(called.stmts), called.voice_path, prefix);
 

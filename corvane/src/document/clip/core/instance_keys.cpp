@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace corvane::document::clip::core
 {
@@ -66,7 +69,8 @@ ExprId instance_key_nodes(HirBuilder& builder, std::vector<Stmt>& list, ExprId p
 }
 
 InstanceKeyNodes instance_key_parts(HirBuilder& builder, std::vector<Stmt>& list, ExprId parent_key,
-                                    const InstanceId& instance, std::string_view prefix)
+                                    const InstanceId& instance, std::string_view prefix,
+                                    std::optional<ExprId> scaled)
 {
     const std::string p(prefix);
     const Ty key_ty = i64_stream_ty();
@@ -74,8 +78,10 @@ InstanceKeyNodes instance_key_parts(HirBuilder& builder, std::vector<Stmt>& list
     key.multiplier = builder.let_named(list, key_ty, p + "_ik_multiplier",
                                        builder.push_expr(tarnel::hir::ToStream{i64_literal(
                                            builder, static_cast<std::int64_t>(instance_key_multiplier))}));
-    key.scaled = builder.let_named(list, key_ty, p + "_ik_scaled",
-                                   element_wise<tarnel::ops::Mul>(builder, PrimitiveType::i64, Timing::stream,
+    key.scaled =
+        builder.let_named(list, key_ty, p + "_ik_scaled",
+                          scaled ? *scaled
+                                 : element_wise<tarnel::ops::Mul>(builder, PrimitiveType::i64, Timing::stream,
                                                                   {parent_key, key.multiplier}));
     key.id = builder.let_named(list, key_ty, p + "_ik_id",
                                builder.push_expr(tarnel::hir::ToStream{i64_literal(
@@ -84,6 +90,20 @@ InstanceKeyNodes instance_key_parts(HirBuilder& builder, std::vector<Stmt>& list
         list, key_ty, p + "_instance_key",
         element_wise<tarnel::ops::Add>(builder, PrimitiveType::i64, Timing::stream, {key.scaled, key.id}));
     return key;
+}
+
+ExprId scaled_parent_key(HirBuilder& builder, std::vector<Stmt>& list, ExprId parent_key)
+{
+    const auto unnamed = [&](ExprId value)
+    {
+        std::vector<std::pair<Ty, std::optional<std::string>>> var;
+        var.emplace_back(i64_stream_ty(), std::nullopt);
+        return builder.let_many(list, std::move(var), value).front();
+    };
+    const ExprId multiplier = unnamed(builder.push_expr(
+        tarnel::hir::ToStream{i64_literal(builder, static_cast<std::int64_t>(instance_key_multiplier))}));
+    return unnamed(element_wise<tarnel::ops::Mul>(builder, PrimitiveType::i64, Timing::stream,
+                                                  {parent_key, multiplier}));
 }
 
 } // namespace corvane::document::clip::core

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -68,8 +69,15 @@ struct InstanceKeyNodes
     ExprId id;
     ExprId key;
 };
+// With `scaled`, the parent key times the multiplier worked out once by scaled_parent_key, P_ik_scaled names
+// that value instead of multiplying the parent key again.
 InstanceKeyNodes instance_key_parts(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
-                                    ExprId parent_key, const InstanceId& instance, std::string_view prefix);
+                                    ExprId parent_key, const InstanceId& instance, std::string_view prefix,
+                                    std::optional<ExprId> scaled = std::nullopt);
+// The parent key times the instance key multiplier, unnamed in `list`: a core whose children all take the
+// same parent key multiplies it once per block instead of once per child.
+ExprId scaled_parent_key(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
+                         ExprId parent_key);
 
 // A child call: its statements (key nodes, the call and the end report), its tail, stage and outputs.
 struct CalledInstance
@@ -100,13 +108,15 @@ ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& i
 std::vector<ExprId> gate_instance(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix,
-                                  const std::vector<ExprId>& pending);
+                                  const std::vector<ExprId>& pending,
+                                  std::optional<ExprId> scaled_parent = std::nullopt);
 
 // P_is_running: true once P_started is set; the head computations run only in blocks before that.
 ExprId instance_is_running(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                            MemoryId started, ExprId distance, ExprId trigger_key, ExprId parent_key,
                            ExprId tempo, const build::InstanceCall& entry,
-                           const std::vector<ExprId>& available, std::string_view prefix);
+                           const std::vector<ExprId>& available, std::string_view prefix,
+                           std::optional<ExprId> scaled_parent = std::nullopt);
 
 // P_head_start: the first frame of the block at which the child's head has begun, or the segment length.
 // A bounded head calls its head function only in blocks where the distance comes within the bound.
@@ -126,7 +136,7 @@ CalledInstance call_instance(tarnel::hir::HirBuilder& builder, const build::Inst
                              const std::vector<ExprId>& available, const ChannelTypes& slot_types,
                              ExprId distance, ExprId trigger_key, ExprId parent_key, ExprId tempo,
                              std::string_view prefix, const tarnel::hir::CallSegment* segment,
-                             MemoryId lifecycle);
+                             MemoryId lifecycle, std::optional<ExprId> scaled_parent = std::nullopt);
 
 // The call's statements behind a start report (once, while `lifecycle` is 0, which it then sets to 1).
 std::vector<tarnel::hir::Stmt> lifecycle_start_statements(tarnel::hir::HirBuilder& builder,
@@ -144,6 +154,13 @@ ExprId lifecycle_state_is(tarnel::hir::HirBuilder& builder, ExprId state, std::i
                           std::string_view word);
 // P_finished_v (top level): the cell holds 2.
 ExprId lifecycle_finished_node(tarnel::hir::HirBuilder& builder, MemoryId lifecycle, std::string_view prefix);
+// The two values lifecycle_finished_node binds, for a caller that also tests the state another way.
+struct LifecycleRead
+{
+    ExprId state;
+    ExprId finished;
+};
+LifecycleRead lifecycle_read(tarnel::hir::HirBuilder& builder, MemoryId lifecycle, std::string_view prefix);
 
 // The largest of `stages` bound as `name` (top level); a single stage comes back unbound.
 ExprId max_stage_node(tarnel::hir::HirBuilder& builder, const std::vector<ExprId>& stages,

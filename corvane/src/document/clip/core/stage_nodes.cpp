@@ -30,13 +30,19 @@ std::vector<ExprId> child_defaults(HirBuilder& builder, float tail, std::int32_t
 
 ExprId lifecycle_finished_node(HirBuilder& builder, MemoryId lifecycle, std::string_view prefix)
 {
+    return lifecycle_read(builder, lifecycle, prefix).finished;
+}
+
+LifecycleRead lifecycle_read(HirBuilder& builder, MemoryId lifecycle, std::string_view prefix)
+{
     const std::string p(prefix);
     const ExprId state = bind_load(builder, builder.body_stmts(), lifecycle, i32_ty(), p + "_state_v");
-    return builder.let_named_in_body(bool_ty(),
-                                     element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32,
-                                                                      Timing::uniform,
-                                                                      {state, i32_literal(builder, 2)}),
-                                     p + "_finished_v");
+    const ExprId finished = builder.let_named_in_body(
+        bool_ty(),
+        element_wise<tarnel::ops::Equal>(builder, PrimitiveType::i32, Timing::uniform,
+                                         {state, i32_literal(builder, 2)}),
+        p + "_finished_v");
+    return {state, finished};
 }
 
 ExprId max_stage_node(HirBuilder& builder, const std::vector<ExprId>& stages, std::string_view name)

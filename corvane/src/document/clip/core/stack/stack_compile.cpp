@@ -53,6 +53,11 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
     // Literals, the same for every layer: made once, they serve every layer's blocks.
     const std::vector<ExprId> pending = pending_instance_defaults(builder, slots);
     const std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
+    // Every layer's key derives from the same parent key: its product with the multiplier is made once.
+    const std::optional<ExprId> scaled =
+        layers.empty()
+            ? std::nullopt
+            : std::optional<ExprId>(scaled_parent_key(builder, builder.body_stmts(), context.instance_key));
 
     for (std::size_t index = 0; index < layers.size(); ++index)
     {
@@ -62,9 +67,13 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
         const ExprId enabled =
             latched_enabled(builder, core_input(context, layer_input_id(layers[index])), key, l);
         const MemoryId lifecycle = builder.add_index_memory(0, l + "_lifecycle");
-        const ExprId finished = lifecycle_finished_node(builder, lifecycle, l);
-        const ExprId not_finished =
-            builder.let_named_in_body(bool_ty(), not_of(builder, finished), l + "_not_finished");
+        const LifecycleRead read = lifecycle_read(builder, lifecycle, l);
+        // The Not of the finished value, tested in one stage from the cell's value.
+        const ExprId not_finished = builder.let_named_in_body(
+            bool_ty(),
+            element_wise<tarnel::ops::NotEqual>(builder, PrimitiveType::i32, Timing::uniform,
+                                                {read.state, i32_literal(builder, 2)}),
+            l + "_not_finished");
         const ExprId live = builder.let_named_in_body(
             bool_ty(),
             element_wise<tarnel::ops::All>(builder, PrimitiveType::bool_, Timing::uniform,
@@ -72,8 +81,8 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
             l + "_live");
 
         std::vector<Stmt> gate;
-        std::vector<ExprId> gated =
-            gate_instance(builder, gate, context, record->second, context.body_dist, lifecycle, l, pending);
+        std::vector<ExprId> gated = gate_instance(builder, gate, context, record->second, context.body_dist,
+                                                  lifecycle, l, pending, scaled);
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
         names.emplace_back(f32_stream_ty(), l + "_tail");
         names.emplace_back(i32_ty(), l + "_stage");

@@ -252,4 +252,45 @@ TEST(StackCompile, NamesAndCellsByLayerCount)
     }
 }
 
+// Each layer's child gets its own key from the stack's parent key: the parent key times the multiplier,
+// wrapping, plus the layer's folded instance id, whatever the parent key (the fake child reports it each
+// block).
+TEST(StackCompile, EveryLayerIsCalledWithItsOwnInstanceKey)
+{
+    const ChannelType mono = ChannelType::audio(ChannelLayout::mono);
+    const std::vector<InstanceId> layers{headed, stored_off, latched};
+    ContainerSetting setting;
+    setting.outputs = {mono, mono, mono};
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        setting.children.push_back(fake_child_of(layers[i], {}, i));
+    const ContainerModule built = compile_container(AnyClipCore(StackCore{layers}), setting);
+    ASSERT_TRUE(built.module);
+    for (const std::int64_t parent_key :
+         {std::int64_t{1}, std::int64_t{-7}, std::int64_t{0x0123456789abcdef}, std::int64_t{0}})
+    {
+        SCOPED_TRACE(testing::Message() << "parent key " << parent_key);
+        CoreRunSetting run_setting;
+        run_setting.body_dist = 0.0f;
+        run_setting.instance_key = parent_key;
+        const CoreRun run =
+            built.module->run(container_parent_function, built.outputs, {64, 64}, run_setting);
+        ASSERT_TRUE(run.ok);
+        std::vector<std::int64_t> expected;
+        for (const InstanceId& layer : layers)
+            expected.push_back(
+                static_cast<std::int64_t>(static_cast<std::uint64_t>(parent_key) *
+                                              corvane::document::clip::core::instance_key_multiplier +
+                                          corvane::document::clip::core::folded_instance_id(layer)));
+        // The layers are called in their order, each block.
+        for (std::size_t block = 0; block < 2; ++block)
+        {
+            std::vector<std::int64_t> keys;
+            for (const RunEvent& event : run.events)
+                if (event.code == child_key_event && event.block == block)
+                    keys.push_back(*event.payload);
+            EXPECT_EQ(keys, expected) << "block " << block;
+        }
+    }
+}
+
 } // namespace document_clip_core_stack_stack_compile_test
