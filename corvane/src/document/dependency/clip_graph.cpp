@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/dependency/clip_graph.h"
 
+#include "corvane/src/document/dependency/cycle_groups.h"
+
 #include "base/src/stop.h"
 #include "corvane/src/document/document.h"
 #include "tarnel/src/run/siphash.h"
@@ -11,13 +13,6 @@
 
 namespace corvane::document::dependency
 {
-
-namespace
-{
-
-constexpr std::uint32_t unvisited = UINT32_MAX;
-
-} // namespace
 
 KeyedClipHash KeyedClipHash::fresh()
 {
@@ -153,71 +148,18 @@ ClipGraph clip_graph_of(std::vector<ClipChildren> records)
 
 std::vector<std::vector<ClipId>> clip_cycle_groups(const ClipGraph& graph)
 {
-    // Tarjan's algorithm with an explicit call stack, so that a long chain of clips cannot overflow the
-    // thread's stack.
     const std::span<const ClipId> nodes = graph.nodes();
-    const std::size_t count = nodes.size();
-    std::vector<std::uint32_t> order(count, unvisited);
-    std::vector<std::uint32_t> low(count, 0);
-    std::vector<bool> on_stack(count, false);
-    std::vector<std::uint32_t> component_stack;
-    struct Frame
-    {
-        std::uint32_t node;
-        std::size_t next;
-    };
-    std::vector<Frame> frames;
-    std::uint32_t counter = 0;
     std::vector<std::vector<ClipId>> groups;
-
-    auto enter = [&](std::uint32_t node)
+    for (const std::vector<std::uint32_t>& members :
+         cycle_groups(nodes.size(), [&](std::uint32_t node) { return graph.outgoing(node); }))
     {
-        order[node] = low[node] = counter++;
-        component_stack.push_back(node);
-        on_stack[node] = true;
-        frames.push_back(Frame{node, 0});
-    };
-
-    for (std::uint32_t root = 0; root < count; ++root)
-    {
-        if (order[root] != unvisited)
-            continue;
-        enter(root);
-        while (!frames.empty())
-        {
-            const std::uint32_t node = frames.back().node;
-            const std::span<const std::uint32_t> out = graph.outgoing(node);
-            if (frames.back().next < out.size())
-            {
-                const std::uint32_t next = out[frames.back().next++];
-                if (order[next] == unvisited)
-                    enter(next);
-                else if (on_stack[next])
-                    low[node] = std::min(low[node], order[next]);
-                continue;
-            }
-            frames.pop_back();
-            if (!frames.empty())
-                low[frames.back().node] = std::min(low[frames.back().node], low[node]);
-            if (low[node] != order[node])
-                continue;
-            std::vector<ClipId> group;
-            std::uint32_t member;
-            do
-            {
-                member = component_stack.back();
-                component_stack.pop_back();
-                on_stack[member] = false;
-                group.push_back(nodes[member]);
-            } while (member != node);
-            if (group.size() >= 2)
-            {
-                std::sort(group.begin(), group.end());
-                groups.push_back(std::move(group));
-            }
-            else if (std::ranges::find(out, node) != out.end())
-                groups.push_back(std::move(group));
-        }
+        std::vector<ClipId> group;
+        group.reserve(members.size());
+        for (const std::uint32_t member : members)
+            group.push_back(nodes[member]);
+        if (group.size() >= 2)
+            std::sort(group.begin(), group.end());
+        groups.push_back(std::move(group));
     }
     return groups;
 }

@@ -1,6 +1,7 @@
 // The whole-document validation as a recipe: the clip graph and its cycles, the checks in their order, the
 // clips left unable to play by what they play, and the final order of the findings.
 
+#include "corvane/src/document/dependency/cycle_groups.h"
 #include "corvane/src/document/document.h"
 #include "corvane/src/document/validation/checks.h"
 
@@ -53,70 +54,6 @@ PlayGraph play_graph_of(std::size_t count, std::span<const std::pair<std::uint32
     for (const auto& [played, player] : plays)
         graph.players[next[played]++] = player;
     return graph;
-}
-
-// The strongly connected components of at least two clips, and single clips playing themselves. Tarjan's
-// algorithm with an explicit call stack, so that a long chain of clips cannot overflow the thread's stack.
-std::vector<std::vector<std::uint32_t>> play_cycle_groups(const PlayGraph& graph)
-{
-    constexpr std::uint32_t unvisited = UINT32_MAX;
-    const std::size_t count = graph.starts.size() - 1;
-    std::vector<std::uint32_t> order(count, unvisited);
-    std::vector<std::uint32_t> low(count, 0);
-    std::vector<bool> on_stack(count, false);
-    std::vector<std::uint32_t> component_stack;
-    struct Frame
-    {
-        std::uint32_t clip;
-        std::uint32_t next;
-    };
-    std::vector<Frame> frames;
-    std::uint32_t counter = 0;
-    std::vector<std::vector<std::uint32_t>> groups;
-    auto enter = [&](std::uint32_t clip)
-    {
-        order[clip] = low[clip] = counter++;
-        component_stack.push_back(clip);
-        on_stack[clip] = true;
-        frames.push_back(Frame{clip, 0});
-    };
-    for (std::uint32_t root = 0; root < count; ++root)
-    {
-        if (order[root] != unvisited)
-            continue;
-        enter(root);
-        while (!frames.empty())
-        {
-            const std::uint32_t clip = frames.back().clip;
-            const std::span<const std::uint32_t> players = graph.players_of(clip);
-            if (frames.back().next < players.size())
-            {
-                const std::uint32_t next = players[frames.back().next++];
-                if (order[next] == unvisited)
-                    enter(next);
-                else if (on_stack[next])
-                    low[clip] = std::min(low[clip], order[next]);
-                continue;
-            }
-            frames.pop_back();
-            if (!frames.empty())
-                low[frames.back().clip] = std::min(low[frames.back().clip], low[clip]);
-            if (low[clip] != order[clip])
-                continue;
-            std::vector<std::uint32_t> group;
-            std::uint32_t member = 0;
-            do
-            {
-                member = component_stack.back();
-                component_stack.pop_back();
-                on_stack[member] = false;
-                group.push_back(member);
-            } while (member != clip);
-            if (group.size() >= 2 || std::ranges::find(players, clip) != players.end())
-                groups.push_back(std::move(group));
-        }
-    }
-    return groups;
 }
 
 // Every clip that plays an excluded clip, directly or through others, and is not excluded itself, with the
@@ -248,7 +185,8 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     // One graph serves the cycle members, the cycle findings and the reach of the excluded clips. The checks
     // above read no exclusion, so the cycle members join the excluded clips only now.
     const PlayGraph graph = play_graph_of(walk.size(), plays);
-    for (std::vector<std::uint32_t>& group : play_cycle_groups(graph))
+    for (std::vector<std::uint32_t>& group :
+         dependency::cycle_groups(walk.size(), [&](std::uint32_t clip) { return graph.players_of(clip); }))
     {
         std::vector<ClipId> members;
         members.reserve(group.size());
