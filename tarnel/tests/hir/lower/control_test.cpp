@@ -259,5 +259,52 @@ bb12 "join_3"(%9: i32 uniform):
 )"));
 }
 
+// Three Ifs nested through their then blocks, the innermost assigning a counter. The middle If's own walk
+// for assigned variables meets the innermost If again after the outer If's walk has met it: it must still
+// find the counter, so that the middle join carries it too.
+TEST(LowerControl, IfsNestedThreeDeepEachJoinTheCounter)
+{
+    const Ty i32u = scalar(P::i32);
+    HirBuilder b("nested_ifs", {i32u});
+    const ExprId flag = b.add_param(scalar(P::bool_), "flag");
+    const VarId count = b.declare_mutable("count", i32u);
+    const ExprId count_value = b.push_expr(Var{count});
+    b.push_stmt(Assign{count, literal_i32(b, 0)});
+
+    HirBlock inner_then;
+    inner_then.stmts.emplace_back(
+        Assign{count, b.push_expr(Apply{{count_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})});
+    HirBlock middle_then;
+    middle_then.stmts.emplace_back(Eval{b.push_expr(If{std::move(inner_then), HirBlock{}, flag})});
+    HirBlock outer_then;
+    outer_then.stmts.emplace_back(Eval{b.push_expr(If{std::move(middle_then), HirBlock{}, flag})});
+    b.push_stmt(Eval{b.push_expr(If{std::move(outer_then), HirBlock{}, flag})});
+    EXPECT_EQ(lower_and_print(std::move(b).finish({count_value})), golden(R"(
+function "nested_ifs"(%0 "flag": bool uniform) -> (i32 uniform) entry bb0
+bb0 "entry":
+  %1 "count": i32 uniform = copy const i32 [0] uniform
+  branch %0 then bb1() else bb2()
+bb1 "then":
+  branch %0 then bb4() else bb5()
+bb2 "else_3":
+  jump bb3(const () x1 uniform, %1)
+bb3 "join_3"(%7: () uniform, %8 "count": i32 uniform):
+  return (%8)
+bb4 "then_2":
+  branch %0 then bb7() else bb8()
+bb5 "else_2":
+  jump bb6(const () x1 uniform, %1)
+bb6 "join_2"(%5: () uniform, %6 "count": i32 uniform):
+  jump bb3(const () x1 uniform, %6)
+bb7 "then_3":
+  %2 "count": i32 uniform = apply Add(%1, const i32 [1] uniform)
+  jump bb9(const () x1 uniform, %2)
+bb8 "else":
+  jump bb9(const () x1 uniform, %1)
+bb9 "join"(%3: () uniform, %4 "count": i32 uniform):
+  jump bb6(const () x1 uniform, %4)
+)"));
+}
+
 } // namespace hir_lower_control_test
 } // namespace tarnel::hir::lower::test
