@@ -2,35 +2,10 @@
 
 #include "tarnel/src/hir/builder.h"
 
-#include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "tarnel/src/hir/huge_pages.h"
 
 namespace tarnel::hir
 {
-
-namespace
-{
-
-// Asks the kernel to back the untouched part of a large arena with huge pages where it can: a large
-// function's arenas are written once, front to back, and touching them a small page at a time was a large
-// part of its build. Only a hint; without it, or where it is refused, the memory is the same.
-void advise_large_room([[maybe_unused]] const void* begin, [[maybe_unused]] std::size_t bytes)
-{
-#if defined(__linux__)
-    constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-    if (bytes < 4 * huge_page)
-        return;
-    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(begin) + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(huge_page - 1);
-    if (start < end)
-        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
-}
-
-} // namespace
 
 HirBuilder::HirBuilder(std::string name, std::vector<Ty> outputs)
     : name_(std::move(name)), outputs_(std::move(outputs))
@@ -48,8 +23,8 @@ void HirBuilder::reserve(std::size_t exprs, std::size_t variables)
 {
     exprs_.reserve(exprs_.size() + exprs);
     variables_.reserve(variables_.size() + variables);
-    advise_large_room(exprs_.data(), exprs_.capacity() * sizeof(Expr));
-    advise_large_room(variables_.data(), variables_.capacity() * sizeof(Variable));
+    advise_huge_pages(exprs_.data(), exprs_.capacity() * sizeof(Expr));
+    advise_huge_pages(variables_.data(), variables_.capacity() * sizeof(Variable));
 }
 
 VarId HirBuilder::push_variable(Variable variable)

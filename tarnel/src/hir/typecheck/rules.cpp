@@ -2,10 +2,22 @@
 
 #include "tarnel/src/hir/typecheck/rules.h"
 
+#include "tarnel/src/hir/huge_pages.h"
+
 #include <limits>
 
 namespace tarnel::hir::typecheck
 {
+
+void TypeTable::make_room(std::size_t expressions)
+{
+    if (entries_.size() >= expressions)
+        return;
+    // The entries are written at once: the hint must come before they are.
+    entries_.reserve(expressions);
+    advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(entries_[0]));
+    entries_.resize(expressions);
+}
 
 void TypeTable::record(ExprId id, std::vector<Ty> types)
 {

@@ -32,11 +32,7 @@ class TypeTable
 {
 public:
     // Empty entries for the first `expressions` ids at once, so that recording them never grows the table.
-    void make_room(std::size_t expressions)
-    {
-        if (entries_.size() < expressions)
-            entries_.resize(expressions);
-    }
+    void make_room(std::size_t expressions);
     void record(ExprId id, std::vector<Ty> types);
     const std::vector<Ty>* find(ExprId id) const;
     // How many expressions have an entry.
