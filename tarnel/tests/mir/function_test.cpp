@@ -191,6 +191,20 @@ TEST(ValueAnnotations, CopiesAndAssignmentsOwnTheirRecords)
     copy.value(noted).annotation.reset();
     EXPECT_EQ(kept.value(noted).annotation, note);
     EXPECT_EQ(kept.value(noted).annotation->index, 7u);
+
+    // Over a table as long whose slots all hold another annotation, so that each slot is assigned in place,
+    // then onto itself: a record takes the source's fields.
+    MirFunction over("h", {f32_uniform});
+    for (int v = 0; v < 2; ++v)
+        over.value(over.new_value(f32_uniform)).annotation = other;
+    over = kept;
+    EXPECT_FALSE(over.value(plain).annotation.has_value());
+    EXPECT_EQ(over.value(noted).annotation, note);
+    kept.value(noted).annotation = other;
+    EXPECT_EQ(over.value(noted).annotation, note);
+    const BoxedAnnotation& same = over.value(noted).annotation;
+    over.value(noted).annotation = same;
+    EXPECT_EQ(over.value(noted).annotation, note);
 }
 
 TEST(DefineBlockError, DebugForm)
