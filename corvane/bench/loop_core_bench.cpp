@@ -1,7 +1,8 @@
 // Run cost of one 512-frame stereo block of a forever loop over an audio clip with a 16-frame body on the
 // engine's audio processor, 32 iterations taking over from one another each block; against a function that
-// makes the same 32 calls of that child a block directly, each over its 16 frames with the child's state
-// reset first. Single-threaded.
+// makes the 64 calls of that child the loop makes in a steady block, directly: the previous block's last
+// voice over the whole block, each voice from its start to the block's end, and each voice after the first
+// over the 16 frames before its start, its state reset first. Single-threaded.
 
 #include "corvane/bench/loop_core_program.h"
 #include "tarnel/src/run/machine.h"

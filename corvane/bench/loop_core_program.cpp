@@ -124,8 +124,10 @@ tarnel::hir::HirFunction loop_clip_function(const corvane::document::asset::Asse
     return std::move(builder).finish({compiled.tail, compiled.stage, compiled.instance_outputs.front()});
 }
 
-// The child called over each 16 frames of the block in turn, in the loop's slot keys, its state reset
-// before each call; the outputs summed.
+// The calls the loop makes of its child in a steady block, made directly: the previous block's last voice
+// over the whole block, then for each of the 32 voices a call from its start to the block's end, and for each
+// voice after the first a call over the 16 frames before its start, its state reset first and its distance
+// the tail of the voice before it; every output summed.
 tarnel::hir::HirFunction direct_calls()
 {
     const Ty audio = corvane::build::channel_value_type(stereo);
@@ -135,19 +137,38 @@ tarnel::hir::HirFunction direct_calls()
         builder.let_in_body(audio, corvane::build::combine_node(stereo, builder), "silence");
     const tarnel::hir::VarId sum = builder.declare_mutable("sum", audio);
     builder.push_stmt(Stmt(tarnel::hir::Let{silence, {sum}}));
+    // A voice after the first plays from its take-over, where its distance is 0. The bench's distance is
+    // the same at every frame, so one copy serves every take-over.
+    const ExprId distance_at_start =
+        builder.let_in_body(f32_ty(),
+                            builder.push_expr(tarnel::hir::ReduceAt{p.distance, i32_literal(builder, 0),
+                                                                    f32_literal(builder, 0.0f)}),
+                            "distance_at_start");
+    const tarnel::ops::AtomType distance_port{PrimitiveType::f32, std::nullopt, Timing::stream};
+    const tarnel::ops::AtomType offset_port{PrimitiveType::f32, std::nullopt, Timing::uniform};
+    const ExprId from_take_over =
+        builder.let_in_body(f32_stream_ty(),
+                            builder.push_expr(tarnel::hir::Apply{
+                                {p.distance, distance_at_start},
+                                tarnel::ops::Operator(tarnel::ops::Sub{tarnel::ops::ElementWiseSignature{
+                                    {distance_port, offset_port}, distance_port}}),
+                                tarnel::hir::StateKey(0)}),
+                            "from_take_over");
     const std::array<std::uint64_t, 3> keys = core::loop::LoopCore::slot_keys(loop_clip);
+    // Voice v holds slot v % 3, but the last one holds the slot that neither of the next block's first two
+    // voices holds, so that the previous, current and next voice always hold three slots, as in the loop.
+    static_assert(voices_per_block % 3 == 2);
+    const auto slot_of = [](std::size_t voice)
+    { return static_cast<std::uint32_t>(voice + 1 == voices_per_block ? 2 : voice % 3); };
     const tarnel::ops::AtomType port{PrimitiveType::f32, 2, Timing::stream};
     std::vector<ExprId> last;
-    for (std::size_t call = 0; call < calls_per_block; ++call)
+    const auto call = [&](std::uint32_t slot, ExprId distance, std::size_t from, std::size_t length)
     {
-        const auto slot = static_cast<std::uint32_t>(call % 3);
-        builder.push_stmt(Stmt(tarnel::hir::ResetState{tarnel::hir::StateKey(keys[slot])}));
         tarnel::hir::Call direct;
-        direct.args = {p.distance, p.trigger, p.key, p.tempo};
-        direct.segment =
-            tarnel::hir::CallSegment{{f32_literal(builder, f32_max), std::nullopt, std::nullopt},
-                                     i32_literal(builder, static_cast<std::int32_t>(call * child_frames)),
-                                     i32_literal(builder, static_cast<std::int32_t>(child_frames))};
+        direct.args = {distance, p.trigger, p.key, p.tempo};
+        direct.segment = tarnel::hir::CallSegment{{f32_literal(builder, f32_max), std::nullopt, std::nullopt},
+                                                  i32_literal(builder, static_cast<std::int32_t>(from)),
+                                                  i32_literal(builder, static_cast<std::int32_t>(length))};
         direct.origin = core::loop_voice_path(child, slot);
         direct.callee = child_function;
         direct.shared_state = tarnel::hir::StateKey(keys[slot]);
@@ -162,6 +183,18 @@ tarnel::hir::HirFunction direct_calls()
                                                  tarnel::hir::StateKey(0)}),
             "added");
         builder.push_stmt(Stmt(tarnel::hir::Assign{sum, added}));
+    };
+    call(slot_of(voices_per_block - 1), p.distance, 0, block);
+    builder.push_stmt(Stmt(tarnel::hir::ResetState{tarnel::hir::StateKey(keys[slot_of(0)])}));
+    for (std::size_t voice = 0; voice < voices_per_block; ++voice)
+    {
+        const std::size_t start = voice * child_frames;
+        if (voice > 0)
+        {
+            builder.push_stmt(Stmt(tarnel::hir::ResetState{tarnel::hir::StateKey(keys[slot_of(voice)])}));
+            call(slot_of(voice), last[0], start - child_frames, child_frames);
+        }
+        call(slot_of(voice), voice == 0 ? p.distance : from_take_over, start, block - start);
     }
     return std::move(builder).finish({last[0], last[1], builder.push_expr(tarnel::hir::Var{sum})});
 }
