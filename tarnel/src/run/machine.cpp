@@ -391,6 +391,16 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
     std::uint64_t result = 0; // room for the widest element
     if (!plan.kernel(a, b, &result))
         return false;
+    if (plan.else_target != 0)
+        for (const PlannedOperand& operand :
+             context.plan->folded_operands().subspan(plan.memory, plan.else_target))
+        {
+            const void* more = planned_element(operand, frame, plan.operand_element);
+            std::uint64_t folded = 0;
+            if (more == nullptr || !plan.kernel(&result, more, &folded))
+                return false;
+            result = folded;
+        }
     std::size_t size = data_type::element_size(plan.element);
     void* out = context.arena.allocate_bytes(Arena::byte_size(1, size), size);
     std::memcpy(out, &result, size);

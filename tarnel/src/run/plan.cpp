@@ -7,6 +7,7 @@
 #include "tarnel/src/program/program.h"
 #include "tarnel/src/run/processor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -314,9 +315,10 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
 
 // A stateless stage of one output of a number type, uniform of one channel or a stream of any width, of two
 // inputs whose kind has a direct kernel for that type; or a uniform one-channel Bool output of one or two
-// inputs of one type whose kind has a direct scalar kernel for it.
+// inputs of one type whose kind has a direct scalar kernel for it; or a uniform one-channel stage of more
+// inputs whose kind folds its pair kernel over them, the inputs past the first two kept in `folded`.
 StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, const RegisterWrites& writes,
-                     std::vector<PlannedArm>& arms)
+                     std::vector<PlannedArm>& arms, std::vector<PlannedOperand>& folded)
 {
     const std::uint64_t register_count = pipeline.register_count;
     if (const auto* switch_stage = stage.as<Stage::Switch>())
@@ -325,7 +327,8 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
     if (process == nullptr)
         return plan_memory_or_control(stage, pipeline, writes);
     if (process->stateful || process->processor == nullptr || process->inputs.empty() ||
-        process->inputs.size() > 2 || process->outputs.size() != 1 || process->output_types.size() != 1)
+        process->outputs.size() != 1 || process->output_types.size() != 1 ||
+        !fits_index(process->inputs.size()))
         return {};
     const ops::AtomType* atom = process->output_types[0].as_atom();
     if (atom == nullptr)
@@ -343,8 +346,9 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
         if (atom->element == PrimitiveType::bool_)
         {
             plan.operand_element = operand_type(process->inputs[0], pipeline, writes);
-            if (inputs == 2 && operand_type(process->inputs[1], pipeline, writes) != plan.operand_element)
-                return {};
+            for (std::size_t i = 1; i < inputs; ++i)
+                if (operand_type(process->inputs[i], pipeline, writes) != plan.operand_element)
+                    return {};
         }
         plan.kernel = scalar_kernel(*process->processor, inputs, plan.operand_element, atom->element);
     }
@@ -360,12 +364,29 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
     const std::uint16_t splat_width = plan.stream != nullptr ? plan.width : 0;
     std::optional<PlannedOperand> a =
         plan_operand(process->inputs[0], plan.operand_element, register_count, splat_width);
-    std::optional<PlannedOperand> b =
-        plan_operand(process->inputs[inputs - 1], plan.operand_element, register_count, splat_width);
+    std::optional<PlannedOperand> b = plan_operand(process->inputs[std::min<std::size_t>(inputs, 2) - 1],
+                                                   plan.operand_element, register_count, splat_width);
     if (!a || !b)
         return {};
     plan.operands[0] = *a;
     plan.operands[1] = *b;
+    if (inputs > 2)
+    {
+        std::vector<PlannedOperand> rest;
+        for (std::size_t i = 2; i < inputs; ++i)
+        {
+            std::optional<PlannedOperand> more =
+                plan_operand(process->inputs[i], plan.operand_element, register_count, splat_width);
+            if (!more)
+                return {};
+            rest.push_back(*more);
+        }
+        if (!fits_index(folded.size() + rest.size()))
+            return {};
+        plan.memory = static_cast<std::uint32_t>(folded.size());
+        plan.else_target = static_cast<std::uint32_t>(rest.size());
+        folded.insert(folded.end(), rest.begin(), rest.end());
+    }
     return plan;
 }
 
@@ -452,7 +473,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         const RegisterWrites writes(*pipeline);
         for (const Stage& stage : pipeline->stages)
         {
-            stages.push_back(plan_stage(stage, *pipeline, writes, arms_));
+            stages.push_back(plan_stage(stage, *pipeline, writes, arms_, folded_));
             if (stages.back().action != PlannedAction::none)
                 ++planned_;
         }

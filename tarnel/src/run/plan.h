@@ -2,11 +2,12 @@
 // The execution plan of a program: what the run machine can settle about each stage before it runs, prepared
 // once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
 // kinds, uniform scalars and interleaved streams, the uniform scalar stages of the comparison and truth
-// kinds, Casts of one element, Loads and Stores of one-element memories, Copies, Branches, Switches and
-// Jumps: their operands' places, their element types and a direct kernel entry or target, so that such a
-// stage is one call on two elements, one copy or one test, or one loop over the block, instead of the
-// general path. A stage the plan leaves out, or one whose operands at run time are not what the plan
-// expects, runs through the interpreter, which keeps every stop and error of its own.
+// kinds (and of All, Any, Add, Mul, Min and Max over more inputs, as a fold of the pair kernel), Casts of one
+// element, Loads and Stores of one-element memories, Copies, Branches, Switches and Jumps: their operands'
+// places, their element types and a direct kernel entry or target, so that such a stage is one call on two
+// elements, one copy or one test, or one loop over the block, instead of the general path. A stage the plan
+// leaves out, or one whose operands at run time are not what the plan expects, runs through the interpreter,
+// which keeps every stop and error of its own.
 
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/program/pipeline_index.h"
@@ -33,7 +34,9 @@ class Processor;
 using ScalarKernel = bool (*)(const void* a, const void* b, void* out) noexcept;
 
 // The direct kernel of `processor` on `inputs` one-channel uniform inputs of `operand` into one of `result`,
-// or null when its kind has none for those. Defined with the kernels. Any thread.
+// or null when its kind has none for those. For more than two inputs it is a pair kernel whose result type
+// is `operand` and whose fold from the left over the inputs is the kind's result. Defined with the kernels.
+// Any thread.
 ScalarKernel scalar_kernel(const Processor& processor, std::size_t inputs, data_type::PrimitiveType operand,
                            data_type::PrimitiveType result) noexcept;
 
@@ -114,7 +117,8 @@ struct StagePlan
     std::int64_t call_length = -1;
     std::uint32_t output = 0; // the register written
     // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0]. A
-    // switch: its first arm in the plan's arms.
+    // switch: its first arm in the plan's arms. A scalar stage of more than two inputs: its third input's
+    // place in the plan's folded operands (their count is `else_target`).
     std::uint32_t memory = 0;
     // A branch's targets (its condition is operands[0]); a jump's is `then_target`, a switch's default
     // target too (its scrutinee is operands[0], its arm count `else_target`).
@@ -151,6 +155,10 @@ public:
     // Audio thread. The arms of every planned Switch, each Switch's in order from its `memory`.
     std::span<const PlannedArm> switch_arms() const noexcept { return arms_; }
 
+    // Audio thread. The inputs past the second of every planned scalar stage of more inputs, each stage's in
+    // order from its `memory`.
+    std::span<const PlannedOperand> folded_operands() const noexcept { return folded_; }
+
     // How many stages of the program the plan settled (for tests and benchmarks).
     std::size_t planned_stages() const noexcept { return planned_; }
 
@@ -158,6 +166,7 @@ private:
     const program::Program* program_;
     std::vector<std::vector<StagePlan>> pipelines_;
     std::vector<PlannedArm> arms_;
+    std::vector<PlannedOperand> folded_;
     std::size_t planned_ = 0;
 };
 

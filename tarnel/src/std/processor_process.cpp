@@ -176,6 +176,21 @@ ScalarKernel scalar_kernel(const Processor& processor, std::size_t inputs, data_
     const bool bool_result = result == data_type::PrimitiveType::bool_;
     if (inputs == 1)
         return processor.kind() == 9 && bool_result ? truth_for_element<TruthRule::invert>(operand) : nullptr;
+    if (inputs > 2)
+    {
+        // The pair kernel of a kind whose result over more inputs is the pair's folded from the left and
+        // whose pair result is again an operand: All and Any over Bool, and Add, Mul, Min and Max over
+        // integers, which wrap and order exactly in any grouping.
+        const std::size_t kind = processor.kind();
+        if (operand == data_type::PrimitiveType::bool_ && bool_result && (kind == 6 || kind == 8))
+            return kind == 6 ? truth_for_element<TruthRule::all>(operand)
+                             : truth_for_element<TruthRule::any>(operand);
+        const bool integer = operand == result && (operand == data_type::PrimitiveType::i32 ||
+                                                   operand == data_type::PrimitiveType::i64);
+        if (!integer || (kind != 11 && kind != 22 && kind != 37 && kind != 38))
+            return nullptr;
+        return scalar_kernel(processor, 2, operand, result);
+    }
     if (inputs != 2)
         return nullptr;
     if (bool_result)

@@ -329,6 +329,7 @@ struct PlannedCounts
     std::size_t comparison = 0; // scalar stages reading another type than they write
     std::size_t memory = 0;     // Loads and Stores
     std::size_t control = 0;    // Copies, Casts, Branches and Switches
+    std::size_t folded = 0;     // scalar stages of more than two inputs
 };
 
 // Adds the seed's planned stages to `counts`.
@@ -376,6 +377,7 @@ void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
             counts.memory += stage.action == PlannedAction::load || stage.action == PlannedAction::store;
             counts.control += stage.action == PlannedAction::copy || stage.action == PlannedAction::cast ||
                               stage.action == PlannedAction::branch || stage.action == PlannedAction::switch_;
+            counts.folded += stage.action == PlannedAction::scalar && stage.else_target != 0;
         }
 }
 
@@ -389,13 +391,14 @@ TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
         if (testing::Test::HasFatalFailure())
             return;
     }
-    // The programs exercise the plan's scalar (comparisons among them), stream, memory and control stages,
-    // not only the interpreter both runners share.
+    // The programs exercise the plan's scalar (comparisons and folds of more inputs among them), stream,
+    // memory and control stages, not only the interpreter both runners share.
     EXPECT_GT(planned.scalar, 0u);
     EXPECT_GT(planned.stream, 0u);
     EXPECT_GT(planned.comparison, 0u);
     EXPECT_GT(planned.memory, 0u);
     EXPECT_GT(planned.control, 0u);
+    EXPECT_GT(planned.folded, 0u);
 }
 
 } // namespace compile_optimiser_differential_test
