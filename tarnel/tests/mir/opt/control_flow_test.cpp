@@ -127,6 +127,61 @@ MirFunction self_loop()
     return f.finish();
 }
 
+// bb0 jumps to bb1 with the constants 0..16; bb1 takes them as seventeen parameters (enough to be looked
+// up by value rather than scanned) and jumps to bb2 with them reversed, the last one twice, then a 99.
+MirFunction wide_forwarder()
+{
+    FunctionBuilder f({i32_uniform});
+    const std::vector<BlockId> b = f.blocks(3);
+    std::vector<ValueId> params;
+    std::vector<Operand> into, onward;
+    for (int k = 0; k < 17; ++k)
+    {
+        params.push_back(f.value(i32_uniform));
+        into.push_back(i32(k));
+    }
+    for (int k = 16; k >= 0; --k)
+        onward.push_back(val(params[static_cast<std::size_t>(k)]));
+    onward.push_back(val(params.back()));
+    onward.push_back(i32(99));
+    std::vector<ValueId> targets;
+    for (std::size_t k = 0; k < onward.size(); ++k)
+        targets.push_back(f.value(i32_uniform));
+    f.define(b[0], {}, {}, Jump{b[1], std::move(into)});
+    f.define(b[1], params, {}, Jump{b[2], std::move(onward)});
+    f.define(b[2], targets, {}, Return{{val(targets.front())}});
+    return f.finish();
+}
+
+std::string wide_forwarder_threaded()
+{
+    auto list = [](const std::vector<std::string>& items)
+    {
+        std::string text;
+        for (const std::string& item : items)
+            text += (text.empty() ? "" : ", ") + item;
+        return text;
+    };
+    std::vector<std::string> threaded, params, forwarded, targets;
+    for (int k = 16; k >= 0; --k)
+        threaded.push_back("const i32 [" + std::to_string(k) + "] uniform");
+    threaded.push_back("const i32 [16] uniform");
+    threaded.push_back("const i32 [99] uniform");
+    for (int k = 0; k < 17; ++k)
+        params.push_back("%" + std::to_string(k) + ": i32 uniform");
+    for (int k = 16; k >= 0; --k)
+        forwarded.push_back("%" + std::to_string(k));
+    forwarded.push_back("%16");
+    forwarded.push_back("const i32 [99] uniform");
+    for (int k = 17; k < 36; ++k)
+        targets.push_back("%" + std::to_string(k) + ": i32 uniform");
+    return "function \"f\"() -> (i32 uniform) entry bb0\n"
+           "bb0:\n"
+           "  jump bb2(" +
+           list(threaded) + ")\nbb1(" + list(params) + "):\n  jump bb2(" + list(forwarded) + ")\nbb2(" +
+           list(targets) + "):\n  return (%17)\n";
+}
+
 const PassCase threading_cases[] = {
     {"ParametersBecomeIncomingArguments", [] { return forwarding(false); },
      "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
@@ -148,6 +203,7 @@ const PassCase threading_cases[] = {
      "  return (%2)\n",
      2},
     {"SelfJumpIsNoCandidate", self_loop, unchanged, 0},
+    {"ManyParametersAreFoundByValue", wide_forwarder, wide_forwarder_threaded(), 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JumpThreadingTable, ::testing::ValuesIn(threading_cases), case_name);
