@@ -411,6 +411,39 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
     return true;
 }
 
+// A planned EmitEvent: the event its own path publishes, the payload copied into the arena as one uniform
+// element; false, with nothing done, when the code or payload is not one element of the plan's type or no
+// frame is active. A full list drops the event before any operand is read, as the stage's own path does.
+bool run_planned_emit(const StagePlan& plan, std::size_t index, const Frame& frame,
+                      RunContext& context) noexcept
+{
+    if (context.emitted_events.is_full())
+    {
+        ++context.events_dropped;
+        return true;
+    }
+    const void* code = planned_element(plan.operands[0], frame, data_type::PrimitiveType::i32);
+    if (code == nullptr || context.call_stack.empty())
+        return false;
+    std::optional<io::DataRef> payload;
+    if (plan.width != 0)
+    {
+        const void* value = planned_element(plan.operands[1], frame, plan.element);
+        if (value == nullptr)
+            return false;
+        io::DataMut copy = alloc_atom_events(context.arena, io::DataShape::uniform(1), plan.element);
+        std::memcpy(copy.uniform_values()->data(), value, data_type::element_size(plan.element));
+        payload = copy.into_ref();
+    }
+    std::int32_t value;
+    std::memcpy(&value, code, sizeof value);
+    std::span<const CallSite> sites =
+        copy_call_sites(context.call_stack, context.arena, std::source_location::current());
+    const CallFrame& top = context.call_stack[context.call_stack.size() - 1];
+    context.emitted_events.push(EmittedEvent{payload, sites, top.pipeline, index, top.segment, value});
+    return true;
+}
+
 // A planned Copy: the source register's view, or a view of the constant the plan holds (a splat's as the
 // interpreter broadcasts it over the frame); false, with nothing done, when the register is unwritten.
 bool run_planned_copy(const StagePlan& plan, std::size_t index, Frame& frame) noexcept
@@ -695,6 +728,9 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             case PlannedAction::jump:
                 next = planned.then_target;
                 ran = true;
+                break;
+            case PlannedAction::emit:
+                ran = run_planned_emit(planned, pc, frame, context);
                 break;
             }
             if (ran)

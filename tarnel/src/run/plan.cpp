@@ -266,6 +266,29 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
         plan.operands[0] = *value;
         return plan;
     }
+    if (const auto* emit = stage.as<Stage::EmitEvent>())
+    {
+        // Its code as one I32, its payload (if any) as one element of the type the operand is written
+        // with; `width` 1 says there is a payload.
+        std::optional<PlannedOperand> code = plan_operand(emit->frame, PrimitiveType::i32, register_count);
+        if (!code)
+            return {};
+        plan.operands[0] = *code;
+        if (emit->payload)
+        {
+            plan.element = operand_type(*emit->payload, pipeline, writes);
+            std::optional<PlannedOperand> payload =
+                plan.element == PrimitiveType::unit
+                    ? std::nullopt
+                    : plan_operand(*emit->payload, plan.element, register_count);
+            if (!payload)
+                return {};
+            plan.operands[1] = *payload;
+            plan.width = 1;
+        }
+        plan.action = PlannedAction::emit;
+        return plan;
+    }
     if (const auto* branch = stage.as<Stage::Branch>())
     {
         std::optional<PlannedOperand> condition =

@@ -3,7 +3,8 @@
 // once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
 // kinds, uniform scalars and interleaved streams, the uniform scalar stages of the comparison and truth
 // kinds (and of All, Any, Add, Mul, Min and Max over more inputs, as a fold of the pair kernel), Casts of one
-// element, Loads and Stores of one-element memories, Copies, Branches, Switches and Jumps: their operands'
+// element, Loads and Stores of one-element memories, Copies, Branches, Switches, Jumps and EmitEvents of
+// one-element values: their operands'
 // places, their element types and a direct kernel entry or target, so that such a stage is one call on two
 // elements, one copy or one test, or one loop over the block, instead of the general path. A stage the plan
 // leaves out, or one whose operands at run time are not what the plan expects, runs through the interpreter,
@@ -81,7 +82,7 @@ struct PlannedOperand
 // its scalar or stream kernel, a Cast of one element through its scalar kernel, a Load of a one-element
 // memory into a register, a Store of a one-element value into one, a Copy of a register, a one-element
 // constant or a splat, a Branch on a one-element Bool, a Switch on a one-element I32 over I32 patterns, a
-// Jump.
+// Jump, an EmitEvent of a one-element I32 code and a one-element uniform payload or none.
 enum class PlannedAction : std::uint8_t
 {
     none,
@@ -94,6 +95,7 @@ enum class PlannedAction : std::uint8_t
     branch,
     switch_,
     jump,
+    emit,
 };
 
 // One arm of a planned Switch.
