@@ -19,10 +19,42 @@ std::ostream& operator<<(std::ostream& out, const LowerError& error)
 
 LoweringContext::LoweringContext(const HirFunction& hir_function, const typecheck::TypeTable& type_table,
                                  const std::map<FunctionId, typecheck::FunctionSignature>& module_signatures,
-                                 mir::MirFunction mir_function)
+                                 mir::MirFunction mir_function, ScratchTables* scratch)
     : function(std::move(mir_function)), hir(hir_function), types(type_table), signatures(module_signatures),
-      environment(hir_function.variables.size()), memories(hir_function.memories.size())
+      memories(hir_function.memories.size()), scratch_(scratch)
 {
+    if (scratch_ != nullptr)
+    {
+        environment = std::move(scratch_->environment);
+        walked = std::move(scratch_->walked);
+    }
+    environment.resize(hir_function.variables.size());
+}
+
+LoweringContext::~LoweringContext()
+{
+    if (scratch_ == nullptr)
+        return;
+    environment.clear();
+    scratch_->environment = std::move(environment);
+    scratch_->walked = std::move(walked);
+}
+
+LoweringScratch::LoweringScratch() noexcept = default;
+LoweringScratch::~LoweringScratch() = default;
+LoweringScratch::LoweringScratch(const LoweringScratch&) noexcept {}
+LoweringScratch& LoweringScratch::operator=(const LoweringScratch&) noexcept
+{
+    return *this;
+}
+LoweringScratch::LoweringScratch(LoweringScratch&&) noexcept = default;
+LoweringScratch& LoweringScratch::operator=(LoweringScratch&&) noexcept = default;
+
+ScratchTables& LoweringScratch::tables()
+{
+    if (!tables_)
+        tables_ = std::make_unique<ScratchTables>();
+    return *tables_;
 }
 
 void ExprMarks::start(std::size_t count)

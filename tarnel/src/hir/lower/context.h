@@ -4,6 +4,7 @@
 // step shares. One context per function, made and dropped by lower_module on the build's thread.
 
 #include "base/src/result.h"
+#include "tarnel/src/hir/lower/scratch.h"
 #include "tarnel/src/hir/lower/wiring.h"
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/hir/typecheck/typecheck.h"
@@ -76,11 +77,23 @@ private:
     std::uint32_t current_ = 0;
 };
 
+// What a LoweringScratch keeps between functions: the storage of a context's environment and marks.
+struct ScratchTables
+{
+    std::vector<std::optional<Binding>> environment; // empty between functions
+    ExprMarks walked;
+};
+
 struct LoweringContext
 {
+    // With `scratch`, the environment and marks are built in its storage and handed back, emptied, when the
+    // context is dropped.
     LoweringContext(const HirFunction& hir, const typecheck::TypeTable& types,
                     const std::map<FunctionId, typecheck::FunctionSignature>& signatures,
-                    mir::MirFunction function);
+                    mir::MirFunction function, ScratchTables* scratch = nullptr);
+    ~LoweringContext();
+    LoweringContext(const LoweringContext&) = delete;
+    LoweringContext& operator=(const LoweringContext&) = delete;
 
     // The expression; an id outside the arena stops.
     const Expr& expr(ExprId id) const;
@@ -106,6 +119,9 @@ struct LoweringContext
     std::vector<std::optional<Binding>> environment; // indexed by VarId
     std::vector<std::vector<MirMemoryId>> memories;  // indexed by MemoryId
     ExprMarks walked;                                // for the walks that find assigned variables
+
+private:
+    ScratchTables* scratch_;
 };
 
 // Starts filling `id`, named uniquely after `base`, with empty parameter and instruction lists.

@@ -4,6 +4,7 @@
 
 #include "base/src/overloaded.h"
 #include "base/src/stop.h"
+#include "tarnel/src/hir/huge_pages.h"
 #include "tarnel/src/hir/lower/control.h"
 #include "tarnel/src/hir/lower/expr.h"
 #include "tarnel/src/hir/lower/messages.h"
@@ -134,13 +135,17 @@ Lowered<void> lower_assign(LoweringContext& context, const Assign& assign)
 } // namespace
 
 Lowered<mir::MirFunction> lower_function(const HirFunction& function, const typecheck::TypeTable& types,
-                                         const std::map<FunctionId, typecheck::FunctionSignature>& signatures)
+                                         const std::map<FunctionId, typecheck::FunctionSignature>& signatures,
+                                         ScratchTables* scratch)
 {
     LoweringContext context(function, types, signatures,
-                            mir::MirFunction(function.name, output_types(function.outputs)));
+                            mir::MirFunction(function.name, output_types(function.outputs)), scratch);
     // Nearly every value is a bound variable's, and few expressions add one of their own: the table is
     // reserved so that a large function's values are not moved while they grow, with little room to spare.
     context.function.values.reserve(function.variables.size() + function.exprs.size() / 8);
+    // It is written front to back, and fresh memory touched a small page at a time was much of its cost.
+    advise_huge_pages(context.function.values.data(),
+                      context.function.values.capacity() * sizeof(mir::ValueInfo));
     lower_inputs(context);
     lower_memories(context);
     context.entry = context.function.declare_block();

@@ -11,9 +11,10 @@ namespace tarnel::hir::lower
 {
 
 // The function after its type check produced `types`; `signatures` holds every function of the module.
-Lowered<mir::MirFunction>
-lower_function(const HirFunction& function, const typecheck::TypeTable& types,
-               const std::map<FunctionId, typecheck::FunctionSignature>& signatures);
+// `scratch`, where given, lends the context its storage.
+Lowered<mir::MirFunction> lower_function(const HirFunction& function, const typecheck::TypeTable& types,
+                                         const std::map<FunctionId, typecheck::FunctionSignature>& signatures,
+                                         ScratchTables* scratch = nullptr);
 // The block's statements, then its result values as one flat operand list against the expected types.
 Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlock& block,
                                           const std::vector<Ty>& expected);

@@ -12,6 +12,12 @@ namespace tarnel::hir::lower
 
 Lowered<mir::MirModule> lower_module(const HirModule& module)
 {
+    LoweringScratch scratch;
+    return lower_module(module, scratch);
+}
+
+Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch)
+{
     base::check(module.all_defined(), messages::all_functions_defined);
     typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module);
     if (!context)
@@ -24,7 +30,8 @@ Lowered<mir::MirModule> lower_module(const HirModule& module)
         typecheck::Checked<typecheck::TypeTable> types = typecheck::typecheck_function(*context, *slot);
         if (!types)
             return base::fail(LowerError{LowerError::Type{std::move(types).error()}});
-        Lowered<mir::MirFunction> function = lower_function(*slot, *types, context->functions);
+        Lowered<mir::MirFunction> function =
+            lower_function(*slot, *types, context->functions, &scratch.tables());
         if (!function)
             return base::fail(std::move(function).error());
         lowered.functions.emplace(id, std::move(*function));

@@ -12,5 +12,7 @@ namespace tarnel::hir::lower
 // Every declared function slot must be defined (the build defines them all before lowering). One function
 // that fails its check gives LowerError::Type and no module, even when others were lowered already.
 Lowered<mir::MirModule> lower_module(const HirModule& module);
+// The same, its functions' scratch tables kept in `scratch` for the next call.
+Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch);
 
 } // namespace tarnel::hir::lower

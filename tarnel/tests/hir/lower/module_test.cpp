@@ -87,6 +87,81 @@ TEST(LowerModule, ParameterOutsideVariablesGivesTypeError)
     EXPECT_EQ(text_of(lowered.error()), "Type(UnknownVariable(VarId(7)))");
 }
 
+// Binds four parameters, more variables than `branch_local` has.
+HirFunction four_params()
+{
+    const Ty f32u = scalar(P::f32);
+    HirBuilder b("four_params", {f32u});
+    ExprId last;
+    for (int i = 0; i < 4; ++i)
+        last = b.add_param(f32u, "p" + std::to_string(i));
+    return std::move(b).finish({last});
+}
+
+// Its variable 2 is first assigned inside the branch, so the join must not carry it.
+HirFunction branch_local()
+{
+    const Ty f32u = scalar(P::f32);
+    HirBuilder b("branch_local", {f32u});
+    const ExprId c = b.add_param(scalar(P::bool_), "c");
+    const ExprId x = b.add_param(f32u, "x");
+    const VarId local = b.declare_mutable("local", f32u);
+    HirBlock then_block;
+    then_block.stmts.emplace_back(Assign{local, literal_f32(b, 5.0f)});
+    then_block.values.push_back(b.push_expr(Var{local}));
+    const ExprId chosen = b.push_expr(If{std::move(then_block), HirBlock{{}, {x}}, c});
+    return std::move(b).finish({chosen});
+}
+
+HirModule module_with(std::vector<HirFunction> functions)
+{
+    std::vector<std::pair<FunctionId, HirFunction>> keyed;
+    for (HirFunction& function : functions)
+        keyed.emplace_back(FunctionId(static_cast<FunctionId::rep>(keyed.size() + 1)), std::move(function));
+    return module_of(std::move(keyed));
+}
+
+// The environment's storage passes from function to function and from call to call: a function lowered
+// after one that bound more variables must still find its own unbound until it binds them.
+TEST(LowerModule, ReusedScratchLowersLikeAFreshOne)
+{
+    const std::string alone = lower_and_print(branch_local());
+    ASSERT_NE(alone.find("join\"(%3"), std::string::npos) << alone;
+    std::vector<HirFunction> both;
+    both.push_back(four_params());
+    both.push_back(branch_local());
+    const HirModule after_wider = module_with(std::move(both));
+    EXPECT_EQ(lower_and_print(after_wider, FunctionId(2)), alone);
+
+    std::vector<HirFunction> one;
+    one.push_back(four_params());
+    const HirModule wide = module_with(std::move(one));
+    one.clear();
+    one.push_back(branch_local());
+    const HirModule narrow = module_with(std::move(one));
+    const std::string wide_alone = lower_and_print(wide);
+
+    struct Call
+    {
+        const HirModule* module;
+        FunctionId shown;
+        const std::string* expected;
+    };
+    const Call calls[] = {{&wide, FunctionId(1), &wide_alone},
+                          {&narrow, FunctionId(1), &alone},
+                          {&after_wider, FunctionId(2), &alone},
+                          {&after_wider, FunctionId(1), &wide_alone},
+                          {&narrow, FunctionId(1), &alone}};
+    LoweringScratch scratch;
+    for (std::size_t i = 0; i < std::size(calls); ++i)
+    {
+        SCOPED_TRACE(i);
+        Lowered<mir::MirModule> lowered = lower_module(*calls[i].module, scratch);
+        ASSERT_TRUE(lowered.ok()) << text_of(lowered.error());
+        EXPECT_EQ(mir::print_function(lowered->functions.at(calls[i].shown)), *calls[i].expected);
+    }
+}
+
 TEST(LowerModuleDeathTest, StopsOnUndefinedSlot)
 {
     HirModule module;
