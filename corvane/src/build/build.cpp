@@ -341,7 +341,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.input_defaults[id] = std::move(compiled->parameter_defaults);
     }
 
-    auto lowered = tarnel::hir::lower::lower_module(table);
+    auto lowered = tarnel::hir::lower::lower_module(table, state.lowering_scratch);
     if (!lowered.ok())
     {
         log_failing_functions(table, function_clips);

@@ -13,6 +13,7 @@
 #include "corvane/src/build/param_registry.h"
 #include "corvane/src/build/shared_compile_state.h"
 #include "corvane/src/build/timing/clip_timings.h"
+#include "tarnel/src/hir/lower/scratch.h"
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/mir/function.h"
 
@@ -50,6 +51,8 @@ struct BuildState
     // The optimised functions and the parameters of the last successful module.
     std::map<FunctionId, tarnel::mir::MirFunction> last_functions;
     std::map<ParamId, tarnel::data_type::Scalar> last_params;
+    // Storage the module lowering reuses from one build to the next.
+    tarnel::hir::lower::LoweringScratch lowering_scratch;
     // Never emptied: a parameter keeps its id across builds.
     ParamRegistry param_registry;
     BuildOptions options;
