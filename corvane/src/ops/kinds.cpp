@@ -71,6 +71,8 @@ tarnel::run::EngineKinds engine_kinds() noexcept
     constexpr std::size_t audio = tarnel::run::Processor::audio_kind - tarnel::run::EngineKinds::first_kind;
     kinds.process[audio] = process_audio_clip;
     kinds.new_state[audio] = new_audio_clip_state;
+    // Tail, active flag, audio and playhead: every block writes each of them whole.
+    kinds.whole_outputs[audio] = 0b1111;
     kinds.audio_operator = audio_operator_processor;
     constexpr std::size_t clock =
         tarnel::run::Processor::timeline_clock_kind - tarnel::run::EngineKinds::first_kind;

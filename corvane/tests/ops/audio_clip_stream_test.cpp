@@ -163,6 +163,43 @@ TEST(AudioClipStreamTest, PlaysWhatTheLoadedAssetPlaysAcrossBlockSizes)
             }
 }
 
+// Two streamed clips in step, each over its own pool, their outputs over buffers of different junk: the lane
+// read straight into the output, the prefix and the silence around them leave nothing of the junk.
+TEST(AudioClipStreamTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuffers)
+{
+    for (std::size_t channels : {std::size_t{1}, std::size_t{2}})
+        for (std::size_t block : block_sizes())
+        {
+            SCOPED_TRACE(std::to_string(channels) + " channels, block " + std::to_string(block));
+            std::array<std::unique_ptr<StreamedAsset>, 2> assets;
+            std::array<std::unique_ptr<ClipRun>, 2> clips;
+            const std::size_t frames = 12400;
+            for (std::size_t k = 0; k < 2; ++k)
+            {
+                assets[k] = std::make_unique<StreamedAsset>(channels, 11000, engine_rate);
+                const AudioClipParams params = engine_params(asset_clip(*assets[k], true));
+                clips[k] = std::make_unique<ClipRun>(asset_clip(*assets[k], true),
+                                                     assets[k]->prefix(params.head_start, 4800), frames);
+                count_down(clips[k]->views, 100 + static_cast<std::size_t>(params.body - params.head_start));
+                assets[k]->attach(*clips[k]);
+            }
+            const std::uint8_t whole = tarnel::run::engine_whole_outputs(Processor::audio_kind);
+            for (std::size_t start = 0; start < frames; start += block)
+            {
+                const std::size_t end = std::min(frames, start + block);
+                auto in_a = block_over_junk(*clips[0], start, end, 0xa5, false);
+                auto in_b = block_over_junk(*clips[1], start, end, 0x5a, true);
+                for (std::size_t port = 0; port < in_a.size(); ++port)
+                    if ((whole >> port & 1u) != 0)
+                    {
+                        ASSERT_EQ(in_a[port], in_b[port]) << "output " << port << ", frames " << start;
+                    }
+                for (const auto& asset : assets)
+                    asset->passes();
+            }
+        }
+}
+
 // A streamed clip over a pool whose worker never answers: the lane serves the prefix, then the clip starves
 // (reported once); with every lane taken it reports exhaustion once and plays the prefix alone. Either way
 // the clip plays the prefix, then silence, and gives back what it claimed when it ends.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace corvane_test
 {
@@ -73,6 +74,28 @@ void ClipRun::block_in_own_views(std::size_t start, std::size_t end)
               views.audio.values.begin() + static_cast<std::ptrdiff_t>(start * channels));
     views.active.values = own.active.values;
     views.position.values = own.position.values;
+}
+
+std::array<std::vector<unsigned char>, 4> block_over_junk(ClipRun& clip, std::size_t start, std::size_t end,
+                                                          unsigned char junk, bool flag)
+{
+    ClipViews own(end - start, clip.views.audio.channels);
+    std::copy(clip.views.body.values.begin() + static_cast<std::ptrdiff_t>(start),
+              clip.views.body.values.begin() + static_cast<std::ptrdiff_t>(end), own.body.values.begin());
+    for (std::vector<float>* values : {&own.tail.values, &own.audio.values, &own.position.values})
+        if (!values->empty())
+            std::memset(values->data(), junk, values->size() * sizeof(float));
+    own.active.values[0] = flag;
+    std::vector<DataRef> inputs = own.inputs();
+    std::vector<DataMut> outputs = own.outputs();
+    EXPECT_TRUE(clip.run.block(inputs, outputs, 0, end - start));
+    auto bytes = [](const auto& values)
+    {
+        const auto* first = reinterpret_cast<const unsigned char*>(values.data());
+        return std::vector<unsigned char>(first, first + values.size() * sizeof(values[0]));
+    };
+    return {bytes(own.tail.values), bytes(own.active.values), bytes(own.audio.values),
+            bytes(own.position.values)};
 }
 
 void count_down(ClipViews& views, std::size_t start)

@@ -71,6 +71,12 @@ struct ClipRun
     ClipViews views;
 };
 
+// One block of `clip` through views of the block's own length, as the run machine hands a stage its buffers,
+// every byte of the stream and playhead outputs first set to `junk` and the flag to `flag`: the bytes of
+// the four outputs afterwards, in port order.
+std::array<std::vector<unsigned char>, 4> block_over_junk(ClipRun& clip, std::size_t start, std::size_t end,
+                                                          unsigned char junk, bool flag);
+
 // Body distance that counts down by one per frame and reaches the head length (here 0) at `start`.
 void count_down(ClipViews& views, std::size_t start);
 

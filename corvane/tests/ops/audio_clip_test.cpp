@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane_test
@@ -258,6 +261,51 @@ TEST(AudioClipRenderTest, TailDistanceEveryFrameAcrossBlockSizes)
                     clip.views.tail.values[k],
                     static_cast<float>(static_cast<std::int64_t>(tail_start) - static_cast<std::int64_t>(k)))
                     << "frame " << k;
+        }
+}
+
+TEST(AudioClipRenderTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuffers)
+{
+    // Two clips run in step over buffers of different junk: an element the clip leaves unwritten shows as
+    // a difference, and the run machine would hand it arena junk.
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<const void> asset;
+        bool stereo;
+    };
+    const Case cases[] = {
+        {"loaded stereo", numbered_asset(2, 64), true},
+        {"loaded mono", numbered_asset(1, 64), false},
+        {"stereo buffer shorter than the end", numbered_asset(2, 25), true},
+        {"no content", nullptr, false},
+    };
+    for (const Case& c : cases)
+        for (std::size_t block : block_sizes())
+        {
+            SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+            const std::size_t frames = 64;
+            const AudioOperator op = clip_operator(4, 6, 30, 40, 48000, false, c.stereo);
+            ClipRun a(op, c.asset, frames);
+            ClipRun b(op, c.asset, frames);
+            const std::uint8_t whole = tarnel::run::engine_whole_outputs(Processor::audio_kind);
+            count_down(a.views, 12);
+            count_down(b.views, 12);
+            // A frameless block first, then before the start, across it, playing, across the end and after.
+            std::vector<std::pair<std::size_t, std::size_t>> blocks = {{0, 0}};
+            for (std::size_t start = 0; start < frames; start += block)
+                blocks.emplace_back(start, std::min(start + block, frames));
+            for (const auto& [start, end] : blocks)
+            {
+                SCOPED_TRACE("frames " + std::to_string(start) + ".." + std::to_string(end));
+                auto in_a = block_over_junk(a, start, end, 0xa5, false);
+                auto in_b = block_over_junk(b, start, end, 0x5a, true);
+                for (std::size_t port = 0; port < in_a.size(); ++port)
+                    if ((whole >> port & 1u) != 0)
+                    {
+                        EXPECT_EQ(in_a[port], in_b[port]) << "output " << port;
+                    }
+            }
         }
 }
 

@@ -60,4 +60,11 @@ EngineKinds::NewState engine_new_state(std::size_t kind) noexcept
     return kinds == nullptr ? nullptr : kinds->new_state[index];
 }
 
+std::uint8_t engine_whole_outputs(std::size_t kind) noexcept
+{
+    std::size_t index = entry_index(kind);
+    const EngineKinds* kinds = installed_engine_kinds();
+    return kinds == nullptr ? 0 : kinds->whole_outputs[index];
+}
+
 } // namespace tarnel::run

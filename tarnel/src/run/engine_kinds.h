@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace tarnel::ops
@@ -40,6 +41,9 @@ struct EngineKinds
     // An empty entry keeps the kind unbuilt: reaching it stops the program.
     std::array<Process, count> process{};
     std::array<NewState, count> new_state{};
+    // Bit i set: whenever the kind's process succeeds, it has set every element of its dense output i over
+    // the stage's frames, so the run machine hands it that buffer unzeroed. Set only where a test shows it.
+    std::array<std::uint8_t, count> whole_outputs{};
     AudioOperatorProcessor audio_operator = nullptr;
 
     friend bool operator==(const EngineKinds&, const EngineKinds&) = default;
@@ -57,5 +61,7 @@ const EngineKinds* installed_engine_kinds() noexcept;
 // entry is empty; another kind number stops.
 EngineKinds::Process engine_process(std::size_t kind) noexcept;
 EngineKinds::NewState engine_new_state(std::size_t kind) noexcept;
+// Audio thread. The kind's whole_outputs bits, 0 when no table is installed; another kind number stops.
+std::uint8_t engine_whole_outputs(std::size_t kind) noexcept;
 
 } // namespace tarnel::run

@@ -225,9 +225,10 @@ void store_memory(const io::DataRef& value, data_type::ElementVec& memory) noexc
 io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
                                 std::size_t events, bool zeroed = true) noexcept;
 
-// Audio thread. Whether the processor sets every element of a dense output 0 over the stage's range whenever
-// it succeeds (the element-wise kinds), so that its buffer needs no zeroing. Defined with the kernels.
-bool writes_whole_dense_output(const Processor& processor) noexcept;
+// Audio thread. Bit i set: the processor sets every element of its dense output i over the stage's range
+// whenever it succeeds (the element-wise kinds' output 0, the engine kinds' declared outputs), so that buffer
+// needs no zeroing. Defined with the kernels.
+std::uint32_t whole_dense_outputs(const Processor& processor) noexcept;
 // Audio thread. As alloc_output_buffer, then written from `source` as compose_from writes it. When `skip` is
 // given and the source is a stream of the buffer's own layout, the frames skip_start..skip_end are left
 // unwritten and *skip is set; the caller writes them.

@@ -85,10 +85,11 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
         __builtin_add_overflow(events, capacity.base, &events))
         base::fatal_stop(mm::event_capacity_overflow);
     frame.output_buffers.clear();
-    bool whole = writes_whole_dense_output(*stage.processor);
+    std::uint32_t whole = whole_dense_outputs(*stage.processor);
     for (const ops::PortType& type : stage.output_types)
     {
-        bool zeroed = !whole || !frame.output_buffers.empty();
+        std::size_t port = frame.output_buffers.size();
+        bool zeroed = port >= 32 || (whole >> port & 1u) == 0;
         frame.output_buffers.push_within(
             alloc_output_buffer(context.arena, type, frame.frame_count, events, zeroed));
     }

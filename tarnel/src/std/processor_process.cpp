@@ -18,12 +18,16 @@ namespace tarnel::run
 
 namespace p = processors;
 
-bool writes_whole_dense_output(const Processor& processor) noexcept
+std::uint32_t whole_dense_outputs(const Processor& processor) noexcept
 {
     // Every path of these kinds' loops sets the whole output or stops: the folds Add, Mul, Min and Max, the
     // truth folds All, None and Any, and Equal and NotEqual, which write their start value where a short
     // operand ends. The pair and unary maps leave such elements as they are, so their buffers stay zeroed.
-    switch (processor.kind())
+    // The engine's kinds say it in their table.
+    std::size_t kind = processor.kind();
+    if (kind >= EngineKinds::first_kind && kind < EngineKinds::first_kind + EngineKinds::count)
+        return engine_whole_outputs(kind);
+    switch (kind)
     {
     case 6:
     case 7:
@@ -34,9 +38,9 @@ bool writes_whole_dense_output(const Processor& processor) noexcept
     case 32:
     case 37:
     case 38:
-        return true;
+        return 1;
     default:
-        return false;
+        return 0;
     }
 }
 

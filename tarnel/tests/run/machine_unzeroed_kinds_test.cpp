@@ -91,7 +91,7 @@ TEST(MachineUnzeroedKinds, SetEveryOutputElement)
     for (const KindCase& kind : cases)
     {
         SCOPED_TRACE(std::string(kind.processor.name()));
-        EXPECT_EQ(writes_whole_dense_output(kind.processor), kind.whole);
+        EXPECT_EQ(whole_dense_outputs(kind.processor), kind.whole ? 1u : 0u);
         if (!kind.whole)
             continue;
         for (const auto& [name, inputs] : mixes)
