@@ -137,8 +137,8 @@ tarnel::hir::HirFunction direct_calls()
         builder.let_in_body(audio, corvane::build::combine_node(stereo, builder), "silence");
     const tarnel::hir::VarId sum = builder.declare_mutable("sum", audio);
     builder.push_stmt(Stmt(tarnel::hir::Let{silence, {sum}}));
-    // A voice after the first plays from its take-over, where its distance is 0. The bench's distance is
-    // the same at every frame, so one copy serves every take-over.
+    // Every voice of the block, the first too, takes over and plays with the distance from its take-over,
+    // 0 there. The bench's distance is the same at every frame, so one copy serves every take-over.
     const ExprId distance_at_start =
         builder.let_in_body(f32_ty(),
                             builder.push_expr(tarnel::hir::ReduceAt{p.distance, i32_literal(builder, 0),
@@ -156,7 +156,8 @@ tarnel::hir::HirFunction direct_calls()
                             "from_take_over");
     const std::array<std::uint64_t, 3> keys = core::loop::LoopCore::slot_keys(loop_clip);
     // Voice v holds slot v % 3, but the last one holds the slot that neither of the next block's first two
-    // voices holds, so that the previous, current and next voice always hold three slots, as in the loop.
+    // voices holds, so that these three hold three slots, as in the loop; any voice's slot differs from the
+    // one before's. A slot's state is never read again once a later voice resets it.
     static_assert(voices_per_block % 3 == 2);
     const auto slot_of = [](std::size_t voice)
     { return static_cast<std::uint32_t>(voice + 1 == voices_per_block ? 2 : voice % 3); };
@@ -194,7 +195,7 @@ tarnel::hir::HirFunction direct_calls()
             builder.push_stmt(Stmt(tarnel::hir::ResetState{tarnel::hir::StateKey(keys[slot_of(voice)])}));
             call(slot_of(voice), last[0], start - child_frames, child_frames);
         }
-        call(slot_of(voice), voice == 0 ? p.distance : from_take_over, start, block - start);
+        call(slot_of(voice), from_take_over, start, block - start);
     }
     return std::move(builder).finish({last[0], last[1], builder.push_expr(tarnel::hir::Var{sum})});
 }
