@@ -184,6 +184,8 @@ TEST(AudioClipStreamTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuff
                 assets[k]->attach(*clips[k]);
             }
             const std::uint8_t whole = tarnel::run::engine_whole_outputs(Processor::audio_kind);
+            // An empty declaration would leave nothing here to compare.
+            ASSERT_NE(whole, 0u);
             for (std::size_t start = 0; start < frames; start += block)
             {
                 const std::size_t end = std::min(frames, start + block);

@@ -289,6 +289,8 @@ TEST(AudioClipRenderTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuff
             ClipRun a(op, c.asset, frames);
             ClipRun b(op, c.asset, frames);
             const std::uint8_t whole = tarnel::run::engine_whole_outputs(Processor::audio_kind);
+            // An empty declaration would leave nothing here to compare.
+            ASSERT_NE(whole, 0u);
             count_down(a.views, 12);
             count_down(b.views, 12);
             // A frameless block first, then before the start, across it, playing, across the end and after.
