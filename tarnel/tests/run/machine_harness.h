@@ -9,6 +9,7 @@
 #include "tarnel/tests/support/program_builder.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -80,6 +81,20 @@ inline Unwrapped unwrap(const RunError& error)
         at = failed->error.get();
     }
     out.innermost = at;
+    return out;
+}
+
+// The bit patterns of `values`, one 64-bit word each, so that outputs compare bit for bit (NaN payloads and
+// signed zeros included) rather than by value.
+template <class Values> std::vector<std::uint64_t> bits_of(const Values& values)
+{
+    std::vector<std::uint64_t> out;
+    for (auto value : values)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        out.push_back(bits);
+    }
     return out;
 }
 

@@ -21,18 +21,6 @@ template <std::size_t Kind> std::shared_ptr<const Processor> kind()
     return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<Kind>));
 }
 
-std::vector<std::uint32_t> bits_of(const std::vector<float>& values)
-{
-    std::vector<std::uint32_t> out;
-    for (float value : values)
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof value);
-        out.push_back(bits);
-    }
-    return out;
-}
-
 struct InPlaceRow
 {
     std::string name;

@@ -94,13 +94,6 @@ std::uint64_t bits_at(const unsigned char* data, std::size_t size)
     return bits;
 }
 
-std::vector<std::uint32_t> bits_of(const std::vector<float>& values)
-{
-    std::vector<std::uint32_t> out(values.size());
-    std::memcpy(out.data(), values.data(), values.size() * sizeof(float));
-    return out;
-}
-
 Program one_pipeline(HandPipeline pipeline)
 {
     HandProgram p;

@@ -250,18 +250,6 @@ template <class T> std::vector<T> awkward()
         return {T(0), T(1), T(-1), T(7), T(-7), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
 }
 
-template <class Values> std::vector<std::uint64_t> bits_of(const Values& values)
-{
-    std::vector<std::uint64_t> out;
-    for (auto value : values)
-    {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof value);
-        out.push_back(bits);
-    }
-    return out;
-}
-
 // Three planned stages of `kind` into Out: two inputs, a register and a constant, a constant and an input (a
 // kind of one input reads the first input, the constant, the second input); their outputs from the plan
 // against the interpreter's for every pair of awkward values. A Bool output is checked under both pairs of
