@@ -199,23 +199,28 @@ TEST(AudioClipRenderTest, PositionIsInAssetFramesAtTheAssetRate)
     EXPECT_EQ(clip.views.position.values, (std::vector<float>{4.5f, 24000.0f}));
 }
 
-TEST(AudioClipRenderTest, SourcesAcrossBlockSizes)
+// The sources a clip ending at 40 renders from; the short buffers cover engine frames 0..24 only.
+struct SourceCase
 {
-    struct Case
-    {
-        const char* name;
-        std::shared_ptr<const void> asset;
-        bool stereo;
-    };
-    // End at 40; the short buffer covers engine frames 0..24 only.
-    const Case cases[] = {
+    const char* name;
+    std::shared_ptr<const void> asset;
+    bool stereo;
+};
+
+std::vector<SourceCase> source_cases()
+{
+    return {
         {"loaded stereo", numbered_asset(2, 64), true},
         {"loaded mono", numbered_asset(1, 64), false},
         {"buffer shorter than the end", numbered_asset(1, 25), false},
         {"stereo buffer shorter than the end", numbered_asset(2, 25), true},
         {"no content", nullptr, false},
     };
-    for (const Case& c : cases)
+}
+
+TEST(AudioClipRenderTest, SourcesAcrossBlockSizes)
+{
+    for (const SourceCase& c : source_cases())
         for (std::size_t block : block_sizes())
         {
             SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
@@ -268,19 +273,7 @@ TEST(AudioClipRenderTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuff
 {
     // Two clips run in step over buffers of different junk: an element the clip leaves unwritten shows as
     // a difference, and the run machine would hand it arena junk.
-    struct Case
-    {
-        const char* name;
-        std::shared_ptr<const void> asset;
-        bool stereo;
-    };
-    const Case cases[] = {
-        {"loaded stereo", numbered_asset(2, 64), true},
-        {"loaded mono", numbered_asset(1, 64), false},
-        {"stereo buffer shorter than the end", numbered_asset(2, 25), true},
-        {"no content", nullptr, false},
-    };
-    for (const Case& c : cases)
+    for (const SourceCase& c : source_cases())
         for (std::size_t block : block_sizes())
         {
             SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
