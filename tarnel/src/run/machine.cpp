@@ -9,6 +9,7 @@
 #include "tarnel/src/run/machine_messages.h"
 #include "tarnel/src/run/plan.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -602,6 +603,58 @@ bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& f
     return true;
 }
 
+// A planned ReduceAt: the source's element at the index clamped into the frame (its only element when it
+// is one), copied from the arena into the output register; false, with nothing done, when the frame has no
+// frames or an operand is not what the plan expects.
+bool run_planned_reduce_at(const StagePlan& plan, std::size_t index, Frame& frame, Arena& arena) noexcept
+{
+    const std::size_t n = frame.frame_count;
+    if (n == 0)
+        return false;
+    const void* at = planned_element(plan.operands[1], frame, data_type::PrimitiveType::i32);
+    if (at == nullptr)
+        return false;
+    StreamOperand source;
+    if (!planned_stream_operand(plan.operands[0], frame, plan, source))
+        return false;
+    std::int32_t chosen;
+    std::memcpy(&chosen, at, sizeof chosen);
+    const std::size_t frame_index =
+        source.value || chosen <= 0 ? 0 : std::min(static_cast<std::size_t>(chosen), n - 1);
+    const std::size_t size = data_type::element_size(plan.element);
+    void* out = arena.allocate_bytes(Arena::byte_size(1, size), size);
+    std::memcpy(out, static_cast<const unsigned char*>(source.data) + frame_index * size, size);
+    frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, out, 1));
+    frame.writers[plan.output] = index;
+    return true;
+}
+
+// A planned search: what the comparison and the FindFirst after it leave behind (the comparison's stage
+// index in the context, the index found from the arena sealed into the FindFirst's register), without the
+// comparison's stream; false, with nothing done, when an operand is not what the plan expects, both are
+// single values or the frame has no frames.
+bool run_planned_find(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context) noexcept
+{
+    const std::size_t n = frame.frame_count;
+    if (n == 0)
+        return false;
+    StreamOperand a;
+    StreamOperand b;
+    if (!planned_stream_operand(plan.operands[0], frame, plan, a) ||
+        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+        return false;
+    StreamForm form = a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
+    // A frame has at most INT32_MAX frames, so the index and the miss both fit.
+    const auto found = static_cast<std::int32_t>(plan.find(form, a.data, b.data, n, plan.memory != 0));
+    void* out = context.arena.allocate_bytes(sizeof found, alignof(std::int32_t));
+    std::memcpy(out, &found, sizeof found);
+    context.current_stage = index;
+    frame.registers[plan.output] =
+        io::DataRef::uniform(io::ElementSlice(data_type::PrimitiveType::i32, out, 1));
+    frame.writers[plan.output] = index + 1;
+    return true;
+}
+
 } // namespace
 
 Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const FrameInputs& inputs,
@@ -663,20 +716,30 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     }
     const std::size_t stage_count = pipeline.stages.size();
     std::span<const StagePlan> plan;
+    std::span<const PlannedStep> steps;
     if (context.plan != nullptr)
+    {
         plan = context.plan->stages(program, frame.pipeline);
-    if (plan.size() != stage_count)
+        steps = context.plan->steps(program, frame.pipeline);
+    }
+    if (plan.size() != stage_count || steps.size() != stage_count)
+    {
         plan = {};
+        steps = {};
+    }
     while (pc < stage_count)
     {
         std::size_t next = pc + 1;
         // A planned stage runs from its plan alone, so that a run of them never reads the stages themselves;
-        // one whose views are not what the plan expects falls through to the stage's own path.
-        if (!plan.empty())
+        // one whose views are not what the plan expects falls through to the stage's own path. Either way
+        // the run goes on past the Jumps that follow it.
+        if (!steps.empty())
         {
+            const PlannedStep step = steps[pc];
+            next = step.next;
             const StagePlan& planned = plan[pc];
             bool ran = false;
-            switch (planned.action)
+            switch (step.action)
             {
             case PlannedAction::none:
                 break;
@@ -731,6 +794,15 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 break;
             case PlannedAction::emit:
                 ran = run_planned_emit(planned, pc, frame, context);
+                break;
+            case PlannedAction::reduce_at:
+                ran = run_planned_reduce_at(planned, pc, frame, context.arena);
+                break;
+            case PlannedAction::find:
+                ran = run_planned_find(planned, pc, frame, context);
+                // Interpreted, the comparison goes on to its FindFirst.
+                if (!ran)
+                    next = pc + 1;
                 break;
             }
             if (ran)

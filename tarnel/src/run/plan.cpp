@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace tarnel::run
@@ -71,6 +72,26 @@ std::optional<PlannedOperand> plan_operand(const StageOperand& operand, Primitiv
     return std::nullopt;
 }
 
+// The element type of a constant, a splat or a pipeline input, as the program declares it; unit for any
+// other operand.
+PrimitiveType declared_type(const StageOperand& operand, const program::Pipeline& pipeline)
+{
+    if (const auto* constant = operand.as<StageOperand::Constant>())
+        return constant->values.element_type();
+    if (const auto* splat = operand.as<StageOperand::SplatConstant>())
+        return splat->value.element_type();
+    if (operand.as<StageOperand::SegmentLength>() != nullptr)
+        return PrimitiveType::i32;
+    if (const auto* input = operand.as<StageOperand::PipelineInput>())
+    {
+        if (input->index >= pipeline.input_port_types.size())
+            return PrimitiveType::unit;
+        const ops::AtomType* atom = pipeline.input_port_types[input->index].as_atom();
+        return atom != nullptr ? atom->element : PrimitiveType::unit;
+    }
+    return PrimitiveType::unit;
+}
+
 // What writes each register of a pipeline, gathered in one pass: the element types Process and Call
 // stages give it (unit for a writer that names none), and the sources of the Copies into it.
 struct RegisterWrites
@@ -104,6 +125,12 @@ struct RegisterWrites
                 single = cast->to.element;
             else if (stage.as<Stage::FindFirst>() != nullptr)
                 single = PrimitiveType::i32;
+            else if (const auto* reduce = stage.as<Stage::ReduceAt>())
+                single = declared_type(reduce->source, pipeline);
+            else if (const auto* first = stage.as<Stage::ReduceFirst>())
+                single = declared_type(first->source, pipeline);
+            else if (const auto* last = stage.as<Stage::ReduceLast>())
+                single = declared_type(last->source, pipeline);
             std::span<const program::RegisterIndex> written = stage.written_registers();
             for (std::size_t i = 0; i < written.size(); ++i)
             {
@@ -127,19 +154,10 @@ struct RegisterWrites
 PrimitiveType operand_type(const StageOperand& operand, const program::Pipeline& pipeline,
                            const RegisterWrites& writes, int depth = 0)
 {
-    if (const auto* constant = operand.as<StageOperand::Constant>())
-        return constant->values.element_type();
-    if (operand.as<StageOperand::SegmentLength>() != nullptr)
-        return PrimitiveType::i32;
-    if (const auto* input = operand.as<StageOperand::PipelineInput>())
-    {
-        if (input->index >= pipeline.input_port_types.size())
-            return PrimitiveType::unit;
-        const ops::AtomType* atom = pipeline.input_port_types[input->index].as_atom();
-        return atom != nullptr ? atom->element : PrimitiveType::unit;
-    }
     const auto* reg = operand.as<StageOperand::Register>();
-    if (reg == nullptr || reg->index.index() >= writes.typed.size())
+    if (reg == nullptr)
+        return declared_type(operand, pipeline);
+    if (reg->index.index() >= writes.typed.size())
         return PrimitiveType::unit;
     std::optional<PrimitiveType> found = writes.typed[reg->index.index()];
     for (const StageOperand* source : writes.copies[reg->index.index()])
@@ -289,6 +307,26 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
         plan.action = PlannedAction::emit;
         return plan;
     }
+    if (const auto* reduce = stage.as<Stage::ReduceAt>())
+    {
+        // Its source as one element or one channel of the type it is written with, its index as one I32; the
+        // fallback is the interpreter's, in a frame of no frames.
+        plan.element = operand_type(reduce->source, pipeline, writes);
+        std::optional<PlannedOperand> source =
+            plan.element == PrimitiveType::unit
+                ? std::nullopt
+                : plan_operand(reduce->source, plan.element, register_count, 1);
+        std::optional<PlannedOperand> index = plan_operand(reduce->index, PrimitiveType::i32, register_count);
+        if (!source || !index || data_type::element_size(plan.element) > sizeof(std::uint64_t) ||
+            reduce->dest.index() >= register_count || !fits_index(reduce->dest.index()))
+            return {};
+        plan.action = PlannedAction::reduce_at;
+        plan.width = 1;
+        plan.operands[0] = *source;
+        plan.operands[1] = *index;
+        plan.output = static_cast<std::uint32_t>(reduce->dest.index());
+        return plan;
+    }
     if (const auto* branch = stage.as<Stage::Branch>())
     {
         std::optional<PlannedOperand> condition =
@@ -415,7 +453,7 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
 
 // A Call's offset or length as the Call reads it, when it is a constant of one I32 element that is not
 // negative; -1 otherwise.
-std::int64_t segment_constant(const StageOperand& operand)
+std::int32_t segment_constant(const StageOperand& operand)
 {
     const auto* constant = operand.as<StageOperand::Constant>();
     if (constant == nullptr || constant->values.element_type() != PrimitiveType::i32 ||
@@ -481,25 +519,217 @@ void plan_calls_in_place(const program::Pipeline& pipeline, std::vector<StagePla
     }
 }
 
+template <class T, class Compare>
+std::size_t find_compared(StreamForm form, const void* a, const void* b, std::size_t n, bool want) noexcept
+{
+    const T* left = static_cast<const T*>(a);
+    const T* right = static_cast<const T*>(b);
+    const Compare compare;
+    if (form == StreamForm::run_value)
+    {
+        const T value = right[0];
+        for (std::size_t f = 0; f < n; ++f)
+            if (compare(left[f], value) == want)
+                return f;
+        return n;
+    }
+    if (form == StreamForm::value_run)
+    {
+        const T value = left[0];
+        for (std::size_t f = 0; f < n; ++f)
+            if (compare(value, right[f]) == want)
+                return f;
+        return n;
+    }
+    for (std::size_t f = 0; f < n; ++f)
+        if (compare(left[f], right[f]) == want)
+            return f;
+    return n;
+}
+
+template <class Compare> FindKernel find_for_element(PrimitiveType element) noexcept
+{
+    switch (element)
+    {
+    case PrimitiveType::i32:
+        return find_compared<std::int32_t, Compare>;
+    case PrimitiveType::i64:
+        return find_compared<std::int64_t, Compare>;
+    case PrimitiveType::f32:
+        return find_compared<float, Compare>;
+    case PrimitiveType::f64:
+        return find_compared<double, Compare>;
+    default:
+        return nullptr;
+    }
+}
+
+// The search of a comparison kind (Equal, NotEqual and the four orderings, as their kernels compare two
+// inputs: IEEE on floats) over one of its number types, or null.
+FindKernel find_kernel(const Processor& processor, PrimitiveType element) noexcept
+{
+    switch (processor.kind())
+    {
+    case 31:
+        return find_for_element<std::equal_to<>>(element);
+    case 32:
+        return find_for_element<std::not_equal_to<>>(element);
+    case 33:
+        return find_for_element<std::less<>>(element);
+    case 34:
+        return find_for_element<std::less_equal<>>(element);
+    case 35:
+        return find_for_element<std::greater<>>(element);
+    case 36:
+        return find_for_element<std::greater_equal<>>(element);
+    default:
+        return nullptr;
+    }
+}
+
+// Whether any stage of the pipeline but `except` reads register `reg`, or any but `writer` writes it.
+bool register_used_elsewhere(const program::Pipeline& pipeline, std::uint64_t reg, std::size_t writer,
+                             std::size_t except)
+{
+    for (std::size_t pc = 0; pc < pipeline.stages.size(); ++pc)
+    {
+        const Stage& stage = pipeline.stages[pc];
+        if (pc != except && reads_register(stage, reg))
+            return true;
+        if (pc != writer)
+            for (const program::RegisterIndex& written : stage.written_registers())
+                if (written.index() == reg)
+                    return true;
+    }
+    return false;
+}
+
+// The comparisons that write a one-channel Bool stream read by nothing but the FindFirst right after them,
+// which seeks a constant Bool in it: such a pair is planned at the comparison as one search into the
+// FindFirst's register, the stream never written. Nothing may jump to the FindFirst, which then never runs
+// alone.
+void plan_compare_finds(const program::Pipeline& pipeline, const RegisterWrites& writes,
+                        std::vector<StagePlan>& stages)
+{
+    const std::uint64_t register_count = pipeline.register_count;
+    std::vector<bool> targeted(pipeline.stages.size() + 1, false);
+    for (const Stage& stage : pipeline.stages)
+        for (std::uint64_t target : stage.targets())
+            if (target < targeted.size())
+                targeted[target] = true;
+    for (std::size_t pc = 0; pc + 1 < pipeline.stages.size(); ++pc)
+    {
+        const auto* process = pipeline.stages[pc].as<Stage::Process>();
+        const auto* find = pipeline.stages[pc + 1].as<Stage::FindFirst>();
+        if (process == nullptr || find == nullptr || targeted[pc + 1] ||
+            stages[pc].action != PlannedAction::none || process->stateful || process->processor == nullptr ||
+            process->inputs.size() != 2 || process->outputs.size() != 1 || process->output_types.size() != 1)
+            continue;
+        const ops::AtomType* atom = process->output_types[0].as_atom();
+        const auto* source = find->source.as<StageOperand::Register>();
+        const auto* sought = find->comparand.as<StageOperand::Constant>();
+        const std::uint64_t stream = process->outputs[0].index();
+        if (atom == nullptr || atom->element != PrimitiveType::bool_ ||
+            atom->timing != data_type::Timing::stream || atom->width.value_or(1) != 1 || source == nullptr ||
+            source->index.index() != stream || sought == nullptr ||
+            sought->values.element_type() != PrimitiveType::bool_ || sought->values.size() != 1 ||
+            find->dest.index() >= register_count || !fits_index(find->dest.index()) ||
+            register_used_elsewhere(pipeline, stream, pc, pc + 1))
+            continue;
+        const PrimitiveType element = operand_type(process->inputs[0], pipeline, writes);
+        if (operand_type(process->inputs[1], pipeline, writes) != element)
+            continue;
+        FindKernel kernel = find_kernel(*process->processor, element);
+        std::optional<PlannedOperand> a = plan_operand(process->inputs[0], element, register_count, 1);
+        std::optional<PlannedOperand> b = plan_operand(process->inputs[1], element, register_count, 1);
+        if (kernel == nullptr || !a || !b)
+            continue;
+        StagePlan plan;
+        plan.action = PlannedAction::find;
+        plan.find = kernel;
+        plan.element = element;
+        plan.operand_element = element;
+        plan.width = 1;
+        plan.operands[0] = *a;
+        plan.operands[1] = *b;
+        plan.output = static_cast<std::uint32_t>(find->dest.index());
+        plan.memory = sought->values.bytes()[0] != std::byte{0} ? 1 : 0;
+        stages[pc] = plan;
+    }
+}
+
+// Where the run goes on from stage `target`: past every Jump of the chain that starts there to the first
+// stage that is not one (or the end of the pipeline). A Jump does nothing but move on, so skipping it is
+// unseen; a chain that comes back on itself is left as it is, to loop as the Jumps would.
+std::uint32_t past_jumps(std::uint64_t target, const program::Pipeline& pipeline)
+{
+    const std::size_t count = pipeline.stages.size();
+    std::uint64_t at = target;
+    for (std::size_t hops = 0; at < count; ++hops)
+    {
+        const auto* jump = pipeline.stages[at].as<Stage::Jump>();
+        if (jump == nullptr)
+            break;
+        if (hops == count)
+            return static_cast<std::uint32_t>(target);
+        at = jump->target;
+    }
+    return fits_index(at) ? static_cast<std::uint32_t>(at) : static_cast<std::uint32_t>(target);
+}
+
+// Every planned target taken past the Jumps it leads to, and each stage's step: its action, and where it goes
+// on when it does not jump.
+std::vector<PlannedStep> thread_jumps(const program::Pipeline& pipeline, std::vector<StagePlan>& stages,
+                                      std::vector<PlannedArm>& arms)
+{
+    std::vector<PlannedStep> steps(stages.size());
+    for (std::size_t pc = 0; pc < stages.size(); ++pc)
+    {
+        StagePlan& plan = stages[pc];
+        switch (plan.action)
+        {
+        case PlannedAction::branch:
+            plan.then_target = past_jumps(plan.then_target, pipeline);
+            plan.else_target = past_jumps(plan.else_target, pipeline);
+            break;
+        case PlannedAction::switch_:
+            plan.then_target = past_jumps(plan.then_target, pipeline);
+            for (std::size_t arm = plan.memory; arm < plan.memory + plan.else_target; ++arm)
+                arms[arm].target = past_jumps(arms[arm].target, pipeline);
+            break;
+        case PlannedAction::jump:
+            plan.then_target = past_jumps(plan.then_target, pipeline);
+            break;
+        default:
+            break;
+        }
+        // A search goes on past the FindFirst it stands for.
+        const std::size_t after = plan.action == PlannedAction::find ? pc + 2 : pc + 1;
+        steps[pc] = PlannedStep{past_jumps(after, pipeline), plan.action};
+    }
+    return steps;
+}
+
 } // namespace
 
 ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&program)
 {
     pipelines_.resize(program.pipelines.size());
+    steps_.resize(program.pipelines.size());
     for (std::size_t p = 0; p < program.pipelines.size(); ++p)
     {
         const std::optional<program::Pipeline>& pipeline = program.pipelines[p];
-        if (!pipeline)
+        // A pipeline whose stage indices do not fit the plan's 32 bits is left unplanned.
+        if (!pipeline || !fits_index(pipeline->stages.size()))
             continue;
         std::vector<StagePlan>& stages = pipelines_[p];
         stages.reserve(pipeline->stages.size());
         const RegisterWrites writes(*pipeline);
         for (const Stage& stage : pipeline->stages)
-        {
             stages.push_back(plan_stage(stage, *pipeline, writes, arms_, folded_));
-            if (stages.back().action != PlannedAction::none)
-                ++planned_;
-        }
+        plan_compare_finds(*pipeline, writes, stages);
+        for (const StagePlan& stage : stages)
+            planned_ += stage.action != PlannedAction::none ? 1 : 0;
         for (std::size_t pc = 0; pc < stages.size(); ++pc)
             if (const auto* call = pipeline->stages[pc].as<Stage::Call>())
             {
@@ -507,6 +737,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
                 stages[pc].call_length = segment_constant(call->length);
             }
         plan_calls_in_place(*pipeline, stages);
+        steps_[p] = thread_jumps(*pipeline, stages, arms_);
         for (const StagePlan& stage : stages)
             planned_ += stage.call_in_place ? 1 : 0;
     }

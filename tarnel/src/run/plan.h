@@ -3,12 +3,12 @@
 // once when the program is loaded, off the audio thread. It settles the two-input stages of the arithmetic
 // kinds, uniform scalars and interleaved streams, the uniform scalar stages of the comparison and truth
 // kinds (and of All, Any, Add, Mul, Min and Max over more inputs, as a fold of the pair kernel), Casts of one
-// element, Loads and Stores of one-element memories, Copies, Branches, Switches, Jumps and EmitEvents of
-// one-element values: their operands'
-// places, their element types and a direct kernel entry or target, so that such a stage is one call on two
-// elements, one copy or one test, or one loop over the block, instead of the general path. A stage the plan
-// leaves out, or one whose operands at run time are not what the plan expects, runs through the interpreter,
-// which keeps every stop and error of its own.
+// element, Loads and Stores of one-element memories, Copies, Branches, Switches, Jumps, EmitEvents and
+// ReduceAts of one-element values, and searches of a comparison's stream by the FindFirst after it: their
+// operands' places, their element types and a direct kernel entry or target, so that such a stage is one
+// call on two elements, one copy or one test, or one loop over the block, instead of the general path. A
+// stage the plan leaves out, or one whose operands at run time are not what the plan expects, runs through
+// the interpreter, which keeps every stop and error of its own.
 
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/program/pipeline_index.h"
@@ -63,6 +63,11 @@ StreamKernel stream_kernel(const Processor& processor, data_type::PrimitiveType 
 // instructions may take their operands in either order). Defined with the kernels. Any thread.
 bool single_nan_declines(const Processor& processor) noexcept;
 
+// Audio thread. The first of the `n` frames at which comparing `a` with `b` (read as the form says, one
+// channel each) gives `want`, or `n` when none does; the comparison is the kind's own on one element.
+using FindKernel = std::size_t (*)(StreamForm form, const void* a, const void* b, std::size_t n,
+                                   bool want) noexcept;
+
 // Where a planned stage's operand is read at run time.
 struct PlannedOperand
 {
@@ -82,7 +87,10 @@ struct PlannedOperand
 // its scalar or stream kernel, a Cast of one element through its scalar kernel, a Load of a one-element
 // memory into a register, a Store of a one-element value into one, a Copy of a register, a one-element
 // constant or a splat, a Branch on a one-element Bool, a Switch on a one-element I32 over I32 patterns, a
-// Jump, an EmitEvent of a one-element I32 code and a one-element uniform payload or none.
+// Jump, an EmitEvent of a one-element I32 code and a one-element uniform payload or none, a ReduceAt of one
+// element or one channel at a one-element I32 index; or a comparison of one-channel streams into a Bool
+// stream that only the FindFirst right after it reads, run as one search that writes the FindFirst's result
+// and never the stream.
 enum class PlannedAction : std::uint8_t
 {
     none,
@@ -96,6 +104,8 @@ enum class PlannedAction : std::uint8_t
     switch_,
     jump,
     emit,
+    reduce_at,
+    find,
 };
 
 // One arm of a planned Switch.
@@ -112,18 +122,20 @@ struct StagePlan
 {
     ScalarKernel kernel = nullptr;
     StreamKernel stream = nullptr;
+    FindKernel find = nullptr;
     PlannedOperand operands[2];
     // A Call's offset and length when each is a constant it accepts (one I32 element, not negative); -1
     // leaves the operand to the interpreter, with its errors.
-    std::int64_t call_offset = -1;
-    std::int64_t call_length = -1;
-    std::uint32_t output = 0; // the register written
+    std::int32_t call_offset = -1;
+    std::int32_t call_length = -1;
+    std::uint32_t output = 0; // the register written (a search's: the FindFirst's)
     // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0]. A
     // switch: its first arm in the plan's arms. A scalar stage of more than two inputs: its third input's
-    // place in the plan's folded operands (their count is `else_target`).
+    // place in the plan's folded operands (their count is `else_target`). A search: the Bool it seeks.
     std::uint32_t memory = 0;
     // A branch's targets (its condition is operands[0]); a jump's is `then_target`, a switch's default
-    // target too (its scrutinee is operands[0], its arm count `else_target`).
+    // target too (its scrutinee is operands[0], its arm count `else_target`). Each target, and each arm's,
+    // is where the chain of Jumps starting there leads, which the run reaches without running them.
     std::uint32_t then_target = 0;
     std::uint32_t else_target = 0;
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
@@ -135,6 +147,15 @@ struct StagePlan
     // A Call of one stream output whose register's earlier value is a buffer no other view of the frame
     // reaches: the callee's Return may write the segment into that buffer instead of a pre-filled copy.
     bool call_in_place = false;
+    PlannedAction action = PlannedAction::none;
+};
+
+// What the run reads first for each stage: its planned action, and the stage it goes on to when the stage
+// does not jump: the next one, or where the chain of Jumps that follows it leads. Kept apart from the stage
+// plans, so that a pass through a pipeline reads its steps from a few dense cache lines.
+struct PlannedStep
+{
+    std::uint32_t next = 0;
     PlannedAction action = PlannedAction::none;
 };
 
@@ -154,6 +175,15 @@ public:
         return pipelines_[index.value];
     }
 
+    // Audio thread. The steps of pipeline `index`, one per stage, as `stages` gives its plans.
+    std::span<const PlannedStep> steps(const program::Program& program,
+                                       program::PipelineIndex index) const noexcept
+    {
+        if (&program != program_ || index.value >= steps_.size())
+            return {};
+        return steps_[index.value];
+    }
+
     // Audio thread. The arms of every planned Switch, each Switch's in order from its `memory`.
     std::span<const PlannedArm> switch_arms() const noexcept { return arms_; }
 
@@ -167,6 +197,7 @@ public:
 private:
     const program::Program* program_;
     std::vector<std::vector<StagePlan>> pipelines_;
+    std::vector<std::vector<PlannedStep>> steps_;
     std::vector<PlannedArm> arms_;
     std::vector<PlannedOperand> folded_;
     std::size_t planned_ = 0;

@@ -1,0 +1,129 @@
+// The execution plan's threading of Jumps: every planned stage goes on, and every planned target leads,
+// straight to where the chain of Jumps after it ends, and a run through the threaded plan is the
+// interpreter's.
+
+#include "tarnel/tests/run/plan_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace tarnel_test
+{
+namespace run_plan_jump_test
+{
+
+using namespace run_plan_harness;
+
+// Chains of Jumps after planned arithmetic, a copy, a branch's arms and a switch's arms and default: the
+// plan's steps and targets skip them, and the outputs and the context's stage index are the interpreter's
+// for awkward scrutinees on both arms of the branch.
+TEST(ExecutionPlan, PlannedStagesGoOnPastTheJumpsThatFollowThem)
+{
+    const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType flag = uniform(PrimitiveType::bool_);
+    HandPipeline pipeline;
+    pipeline.inputs({i32, flag})
+        .outputs({i32, i32, i32})
+        .stage(
+            process(kind_processor(11), {input(0), constant<std::int32_t>({1})}, registers({0}), {i32})) // 0
+        .stage(jump(2))                                                                                  // 1
+        .stage(jump(3))                                                                                  // 2
+        .stage(branch(input(1), 4, 7))                                                                   // 3
+        .stage(jump(5))                                                                                  // 4
+        .stage(jump(9))                                                                                  // 5
+        .stage(copy(constant<std::int32_t>({99}), 1))                                                    // 6
+        .stage(copy(constant<std::int32_t>({30}), 1))                                                    // 7
+        .stage(jump(12))                                                                                 // 8
+        .stage(copy(constant<std::int32_t>({20}), 1))                                                    // 9
+        .stage(jump(11))                                                                                 // 10
+        .stage(jump(12))                                                                                 // 11
+        .stage(Stage::Switch{reg(0), {{Scalar::i32(1), 13}, {Scalar::i32(2), 15}}, 17})                  // 12
+        .stage(jump(14))                                                                                 // 13
+        .stage(jump(19))                                                                                 // 14
+        .stage(copy(constant<std::int32_t>({5}), 2))                                                     // 15
+        .stage(jump(20))                                                                                 // 16
+        .stage(copy(constant<std::int32_t>({6}), 2))                                                     // 17
+        .stage(jump(20))                                                                                 // 18
+        .stage(copy(constant<std::int32_t>({7}), 2))                                                     // 19
+        .stage(ret({reg(0), reg(1), reg(2)}));                                                           // 20
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+    const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+    ASSERT_EQ(stages.size(), 21u);
+    ASSERT_EQ(steps.size(), 21u);
+    for (std::size_t s = 0; s < steps.size(); ++s)
+        EXPECT_EQ(steps[s].action, stages[s].action) << "stage " << s;
+
+    struct Goes
+    {
+        std::size_t stage;
+        std::uint32_t next;
+    };
+    for (const Goes& goes : {Goes{0, 3}, Goes{3, 9}, Goes{7, 12}, Goes{9, 12}, Goes{15, 20}, Goes{17, 20},
+                             Goes{19, 20}, Goes{20, 21}})
+        EXPECT_EQ(steps[goes.stage].next, goes.next) << "stage " << goes.stage;
+    EXPECT_EQ(stages[3].then_target, 9u);
+    EXPECT_EQ(stages[3].else_target, 7u);
+    EXPECT_EQ(stages[1].then_target, 3u);
+    EXPECT_EQ(stages[12].then_target, 17u);
+    const std::span<const PlannedArm> arms = plan.switch_arms().subspan(stages[12].memory, 2);
+    EXPECT_EQ(arms[0].target, 19u);
+    EXPECT_EQ(arms[1].target, 15u);
+
+    RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    MachineRun planned_run;
+    MachineRun plain_run;
+    planned_run.context.plan = &plan;
+    std::array<std::int32_t, 1> scrutinee{};
+    std::array<bool, 1> taken{};
+    auto run = [&](MachineRun& runner, RunState& state, std::array<std::int32_t, 3>& out)
+    {
+        std::vector<io::DataMut> outputs;
+        for (std::size_t o = 0; o < out.size(); ++o)
+            outputs.push_back(
+                io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out).subspan(o, 1))));
+        return runner.run(
+            program, PipelineIndex{0}, state,
+            {io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(scrutinee))),
+             io::DataRef::uniform(io::ElementSlice::of(std::span<const bool>(taken)))},
+            std::move(outputs), 0, 4);
+    };
+    for (std::int32_t x : awkward<std::int32_t>())
+        for (bool b : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "scrutinee " << x << ", branch " << b);
+            scrutinee[0] = x;
+            taken[0] = b;
+            // Unlike sentinels, so that an output one run leaves unwritten shows.
+            std::array<std::int32_t, 3> planned_out{11, 11, 11};
+            std::array<std::int32_t, 3> plain_out{13, 13, 13};
+            ASSERT_TRUE(run(plain_run, plain_state, plain_out).ok());
+            ASSERT_TRUE(run(planned_run, planned_state, planned_out).ok());
+            EXPECT_EQ(planned_out, plain_out);
+            EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+        }
+}
+
+// A chain of Jumps that comes back on itself is left to loop as it would, and building the plan ends.
+TEST(ExecutionPlan, JumpsInACycleKeepTheirTargets)
+{
+    HandPipeline pipeline;
+    pipeline.stage(jump(1)).stage(jump(2)).stage(jump(1)).stage(ret());
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+    const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+    ASSERT_EQ(stages.size(), 4u);
+    EXPECT_EQ(stages[0].then_target, 1u);
+    EXPECT_EQ(stages[1].then_target, 2u);
+    EXPECT_EQ(stages[2].then_target, 1u);
+    EXPECT_EQ(steps[2].next, 3u);
+}
+
+} // namespace run_plan_jump_test
+} // namespace tarnel_test
