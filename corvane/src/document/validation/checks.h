@@ -153,6 +153,13 @@ public:
     // In the core's declaration order.
     std::span<const CoreInputId> core_inputs() const noexcept { return core_inputs_; }
 
+    // Whether a modulation base overrides the target, so that its stored value is not used.
+    bool base_overrides(const InputPath& target) const noexcept;
+
+    // Core inputs without a stored value or a base, found by the kind check's walk and reported with the
+    // warnings.
+    std::vector<CoreInputId>& missing_values() noexcept { return missing_values_; }
+    std::span<const CoreInputId> missing_values() const noexcept { return missing_values_; }
     // Stored values out of their span, found by the kind check's walk and reported with the warnings.
     std::vector<StoredValueTarget>& stored_out_of_span() noexcept { return stored_out_of_span_; }
     std::span<const StoredValueTarget> stored_out_of_span() const noexcept { return stored_out_of_span_; }
@@ -173,6 +180,9 @@ private:
     std::vector<std::pair<const ClipInputId*, const clip::inputs::Input*>> inputs_;
     std::vector<std::pair<const ModulatorId*, const clip::modulation::Modulator*>> modulators_;
     std::vector<CoreInputId> core_inputs_;
+    // The modulation targets with a base: a clip holds a few.
+    std::vector<const InputPath*> based_targets_;
+    std::vector<CoreInputId> missing_values_;
     std::vector<StoredValueTarget> stored_out_of_span_;
     OutputAnswer last_output_;
 };
@@ -181,10 +191,6 @@ private:
 // point at with the stretch of memory they lie in when it is narrow, ahead of their use; changes nothing.
 void warm_clip_object(const void* entry) noexcept;
 void warm_clip_parts(const clip::Clip& clip) noexcept;
-// Looks up the clips a clip's instances play, in the instance map's order (null for a clip the document
-// lacks), appends them to `played` and asks the memory for their objects: they lie anywhere in the document.
-void look_up_played_clips(const Document& document, const clip::Clip& clip,
-                          std::vector<const clip::Clip*>& played);
 
 // The checks of one clip; those that exclude say so.
 
@@ -196,7 +202,8 @@ void check_channel_types(const ClipRecords& records, Findings& findings);
 // modulation sources of the wrong kind, and mappings of the wrong shape; one walk over the modulations.
 void check_modulations(const ClipRecords& records, Findings& findings);
 // Excludes: stored values of the wrong kind.
-// Also keeps the stored values out of their span for `check_stored_value_spans`, which walks the same values.
+// Also keeps the stored values out of their span for `check_stored_value_spans` and the core inputs without a
+// value for `check_missing_values`, which walk the same values.
 void check_stored_value_kinds(ClipRecords& records, Findings& findings);
 // Excludes: channel routes whose source is not there, and channels sending into a channel the mixer lacks.
 void check_channel_sources(const ClipRecords& records, Findings& findings);
@@ -216,6 +223,7 @@ void check_base_spans(const ClipRecords& records, Findings& findings);
 // After `check_stored_value_kinds` on the same records.
 void check_stored_value_spans(const ClipRecords& records, KindDescriptors& kind_descriptors,
                               Findings& findings);
+// After `check_stored_value_kinds` on the same records.
 void check_missing_values(const ClipRecords& records, Findings& findings);
 
 // Tree entries naming clips the document lacks.

@@ -222,18 +222,6 @@ void warm_clip_object(const void* entry) noexcept
     warm_bytes(entry, sizeof(std::pair<const ClipId, clip::Clip>));
 }
 
-void look_up_played_clips(const Document& document, const clip::Clip& clip,
-                          std::vector<const clip::Clip*>& played)
-{
-    for (const auto& [instance_id, instance] : clip.instances)
-    {
-        const clip::Clip* found = document.clip(instance.clip);
-        if (found != nullptr)
-            warm_bytes(found, sizeof(clip::Clip));
-        played.push_back(found);
-    }
-}
-
 void warm_clip_parts(const clip::Clip& clip) noexcept
 {
     // A clip read or built in one go has its records allocated side by side, so the stretch of memory between
@@ -330,8 +318,18 @@ void ClipRecords::load(const Document& document, const ClipId& id, const clip::C
     routes_.clear();
     for (const auto& [source, channel] : clip.connections.outputs)
         routes_.push_back(route_of(*this, source, channel));
+    based_targets_.clear();
+    for (const auto& [target, modulation] : clip.connections.modulations)
+        if (modulation.base)
+            based_targets_.push_back(&target);
     core_inputs_ = clip.core.core_input_ids();
     stored_out_of_span_.clear();
+    missing_values_.clear();
+}
+
+bool ClipRecords::base_overrides(const InputPath& target) const noexcept
+{
+    return std::ranges::any_of(based_targets_, [&](const InputPath* held) { return *held == target; });
 }
 
 const MixerChannel* ClipRecords::channel(const ChannelId& id) const noexcept

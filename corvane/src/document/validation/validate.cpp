@@ -6,7 +6,10 @@
 #include "corvane/src/document/validation/checks.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -20,13 +23,66 @@ namespace
 
 using ClipEntry = std::pair<const ClipId, clip::Clip>;
 
-// The position in `walk`, which is ordered by address, of the entry holding `clip`.
-std::uint32_t position_of(std::span<const ClipEntry* const> walk, const clip::Clip& clip)
+// Each clip's position in the walk by its id, in one table of the ids' own bytes: finding a played clip
+// reads this table alone, where the document's map would first read the entries of other clips its chain
+// passes, each far from the last.
+class WalkPositions
 {
-    const auto found = std::ranges::lower_bound(walk, &clip, std::less<>{},
-                                                [](const ClipEntry* entry) { return &entry->second; });
-    return static_cast<std::uint32_t>(found - walk.begin());
-}
+public:
+    static constexpr std::uint32_t absent = UINT32_MAX;
+
+    explicit WalkPositions(std::span<const ClipEntry* const> walk)
+    {
+        std::size_t size = 16;
+        while (size < walk.size() * 2)
+            size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+        for (std::uint32_t at = 0; at < walk.size(); ++at)
+        {
+            const Key key = key_of(walk[at]->first);
+            std::size_t slot = slot_of(key);
+            while (slots_[slot].position != absent)
+                slot = (slot + 1) & mask_;
+            slots_[slot] = Slot{key, at};
+        }
+    }
+
+    std::uint32_t find(const ClipId& id) const noexcept
+    {
+        const Key key = key_of(id);
+        for (std::size_t slot = slot_of(key);; slot = (slot + 1) & mask_)
+        {
+            const Slot& held = slots_[slot];
+            if (held.position == absent || (held.key[0] == key[0] && held.key[1] == key[1]))
+                return held.position;
+        }
+    }
+
+private:
+    using Key = std::array<std::uint64_t, 2>;
+    struct Slot
+    {
+        Key key{};
+        std::uint32_t position = absent;
+    };
+
+    static Key key_of(const ClipId& id) noexcept
+    {
+        Key key;
+        std::memcpy(key.data(), id.uuid.bytes().data(), sizeof key);
+        return key;
+    }
+    // Ids need not be random (a test's or an edit's may differ in one byte), so every byte takes part.
+    std::size_t slot_of(const Key& key) const noexcept
+    {
+        std::uint64_t mixed = (key[0] ^ std::rotl(key[1], 29)) * 0x9e3779b97f4a7c15ULL;
+        return static_cast<std::size_t>(mixed ^ (mixed >> 31)) & mask_;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
 
 // Which clips play which, by position: the players of each clip in one list, each clip's run of it found by
 // its start. A clip played through several instances lists its player once per instance.
@@ -117,10 +173,14 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     // read or built in one go has its records beside its entry, so the walk sweeps the document's memory
     // forward instead of jumping across it, and a clip built right after the clips it plays finds them
     // still at hand. The order among clips changes no result (see above).
+    // The entries are gathered bucket by bucket: the map's own order is one chain through every entry, each
+    // link read only once the entry before it has arrived, while the buckets' chains are short and start
+    // independently, so their loads overlap.
     std::vector<const ClipEntry*> walk;
     walk.reserve(clips.size());
-    for (const ClipEntry& entry : clips)
-        walk.push_back(&entry);
+    for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
+        for (auto entry = clips.begin(bucket); entry != clips.end(bucket); ++entry)
+            walk.push_back(&*entry);
     std::ranges::sort(walk, std::less<>{});
     // The records ahead are asked for early so that their loads overlap the checks of this clip instead of
     // each stalling in turn: the entries five clips ahead, their parts three ahead, the objects of the clips
@@ -128,13 +188,27 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     constexpr std::size_t object_lead = 5;
     constexpr std::size_t parts_lead = 3;
     constexpr std::size_t played_lead = 2;
-    // The clips each clip plays, in the walk's order: each clip's run found by its start.
+    // The clips each clip plays, in the walk's order: each clip's run found by its start, with their
+    // positions in the walk (absent for a clip the document lacks).
+    const WalkPositions positions(walk);
     std::vector<const clip::Clip*> played;
+    std::vector<std::uint32_t> played_positions;
     std::vector<std::size_t> played_starts{0};
     played_starts.reserve(walk.size() + 1);
     auto look_up_played = [&](std::size_t at)
     {
-        look_up_played_clips(*this, walk[at]->second, played);
+        for (const auto& [instance_id, instance] : walk[at]->second.instances)
+        {
+            const std::uint32_t position = positions.find(instance.clip);
+            played_positions.push_back(position);
+            if (position == WalkPositions::absent)
+                played.push_back(nullptr);
+            else
+            {
+                warm_clip_object(walk[position]);
+                played.push_back(&walk[position]->second);
+            }
+        }
         played_starts.push_back(played.size());
     };
     auto played_by = [&](std::size_t at)
@@ -161,9 +235,9 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
                 if (next != nullptr)
                     warm_clip_parts(*next);
         records.load(*this, id, clip, played_by(at));
-        for (const ClipRecords::Instance& instance : records.instances())
-            if (instance.played != nullptr)
-                plays.push_back({position_of(walk, *instance.played), static_cast<std::uint32_t>(at)});
+        for (std::size_t i = played_starts[at]; i < played_starts[at + 1]; ++i)
+            if (played_positions[i] != WalkPositions::absent)
+                plays.push_back({played_positions[i], static_cast<std::uint32_t>(at)});
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
         check_modulations(records, findings);

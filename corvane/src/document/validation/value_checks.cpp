@@ -5,6 +5,7 @@
 #include "corvane/src/document/clip/validation_walks.h"
 #include "corvane/src/document/document.h"
 #include "corvane/src/document/validation/checks.h"
+#include "corvane/src/document/validation/declared_bounds.h"
 
 #include <algorithm>
 #include <array>
@@ -22,12 +23,6 @@ namespace
 
 using clip::Clip;
 using clip::io::CoreInputSpec;
-
-bool base_overrides(const Clip& clip, const InputPath& target)
-{
-    auto entry = clip.connections.modulations.find(target);
-    return entry != clip.connections.modulations.end() && entry->second.base.has_value();
-}
 
 // Sources by variant, then identifier.
 std::weak_ordering source_order(const Source& a, const Source& b)
@@ -56,29 +51,6 @@ InputPath input_path_of(const StoredValueTarget& target)
     return InputPath{InputPath::InstanceContext{context.instance, context.context}};
 }
 
-// Against the declared bounds; only an Integer against an Integer declaration and a Decimal against a Decimal
-// one are judged here, other pairs being kind mismatches. A value that is not a number lies outside any
-// bound.
-bool stored_value_out_of_span(const CoreInputSpec& declaration, const ScalarValue& value)
-{
-    if (const auto* integer = std::get_if<clip::io::IntegerInput>(&declaration.value))
-    {
-        const std::int32_t* held = value.as_integer();
-        return held != nullptr &&
-               ((integer->min() && *held < *integer->min()) || (integer->max() && *held > *integer->max()));
-    }
-    if (const auto* number = std::get_if<clip::io::NumberInput>(&declaration.value))
-    {
-        const float* held = value.as_decimal();
-        if (held == nullptr)
-            return false;
-        if (std::isnan(*held))
-            return number->min() || number->max();
-        return (number->min() && *held < *number->min()) || (number->max() && *held > *number->max());
-    }
-    return false;
-}
-
 bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, const ScalarValue& value)
 {
     if (const clip::mixer::device::PickQuantity* pick = descriptor.quantity.as_pick())
@@ -95,17 +67,41 @@ bool param_out_of_span(const clip::mixer::device::ParamDescriptor& descriptor, c
 
 // Judges one stored value for both checks that read it: a kind mismatch now, an excess over its span kept
 // for the warnings.
-void judge_stored_value(ClipRecords& records, const std::optional<clip::ValueWithDeclaration>& value,
-                        Findings& findings)
+void judge_stored_value(ClipRecords& records, const StoredValueTarget& target, const DeclaredBounds& bounds,
+                        const ScalarValue& value, Findings& findings)
 {
-    if (!value)
-        return;
-    const ValueKind expected = clip::declared_kind(value->declaration);
-    if (value->value.kind() != expected)
-        findings.add_excluding(records.id(), Diagnostic::StoredValueKindMismatch{
-                                                 records.id(), value->target, value->value.kind(), expected});
-    if (stored_value_out_of_span(value->declaration, value->value))
-        records.stored_out_of_span().push_back(value->target);
+    if (value.kind() != bounds.kind)
+        findings.add_excluding(records.id(), Diagnostic::StoredValueKindMismatch{records.id(), target,
+                                                                                 value.kind(), bounds.kind});
+    if (out_of_span(bounds, value))
+        records.stored_out_of_span().push_back(target);
+}
+
+// The bounds of a stored value's target, none exactly where `clip::value_target_spec` gives no declaration,
+// through the records already looked up.
+std::optional<DeclaredBounds> target_bounds(const ClipRecords& records, const StoredValueTarget& target)
+{
+    if (const auto* core = std::get_if<StoredValueTarget::Core>(&target.value))
+    {
+        const std::optional<CoreInputSpec> declaration = records.clip().core.core_input_spec(core->input);
+        if (!declaration)
+            return std::nullopt;
+        return bounds_of(*declaration);
+    }
+    if (const auto* input = std::get_if<StoredValueTarget::Instance>(&target.value))
+    {
+        const ClipRecords::Instance* instance = records.instance(input->instance);
+        if (instance == nullptr || instance->played == nullptr)
+            return std::nullopt;
+        const clip::inputs::Input* record = instance->played->input_entry(input->input);
+        if (record == nullptr)
+            return std::nullopt;
+        return bounds_of(*record);
+    }
+    const auto& context = std::get<StoredValueTarget::InstanceContext>(target.value);
+    if (records.instance(context.instance) == nullptr)
+        return std::nullopt;
+    return tempo_context_bounds();
 }
 
 // The kind a modulation source delivers, by the rules of `Source::value_kind`; none for an input or a
@@ -159,7 +155,7 @@ std::optional<ValueKind> target_kind(const ClipRecords& records, const InputPath
     {
         if (records.instance(context->instance) == nullptr)
             return std::nullopt;
-        return clip::declared_kind(clip::tempo_context_declaration());
+        return tempo_context_bounds().kind;
     }
     if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
     {
@@ -265,27 +261,53 @@ void check_modulations(const ClipRecords& records, Findings& findings)
 void check_stored_value_kinds(ClipRecords& records, Findings& findings)
 {
     // The values in the order of `Clip::stored_value_kind_mismatches`: core inputs in declaration order, each
-    // instance's input values in its played clip's input order, then each instance's tempo.
+    // instance's input values in its played clip's input order, then each instance's tempo. A value is passed
+    // over when a modulation base overrides its target or when its target has no declaration.
     const clip::Clip& clip = records.clip();
     for (const CoreInputId& input : records.core_inputs())
-        judge_stored_value(records, clip::core_input_value_spec(clip, input), findings);
-    for (const ClipRecords::Instance& instance : records.instances())
     {
-        if (instance.played == nullptr)
+        const auto held = clip.core_input_values.find(input);
+        const bool overridden = records.base_overrides(InputPath{InputPath::CoreInput{input}});
+        if (held == clip.core_input_values.end())
+        {
+            // Reported with the warnings.
+            if (!overridden)
+                records.missing_values().push_back(input);
             continue;
-        for (const ClipInputId& input : instance.played->inputs.order)
-            judge_stored_value(records,
-                               clip::instance_input_value_spec(*instance.id, instance.instance->input_values,
-                                                               clip, *instance.played, input),
-                               findings);
+        }
+        if (overridden)
+            continue;
+        if (const std::optional<CoreInputSpec> declaration = clip.core.core_input_spec(input))
+            judge_stored_value(records, StoredValueTarget{StoredValueTarget::Core{input}},
+                               bounds_of(*declaration), held->second, findings);
     }
     for (const ClipRecords::Instance& instance : records.instances())
     {
+        const auto& values = instance.instance->input_values;
+        if (instance.played == nullptr || values.empty())
+            continue;
+        for (const ClipInputId& input : instance.played->inputs.order)
+        {
+            const auto held = values.find(input);
+            if (held == values.end() ||
+                records.base_overrides(InputPath{InputPath::InstanceInput{*instance.id, input}}))
+                continue;
+            if (const clip::inputs::Input* record = instance.played->input_entry(input))
+                judge_stored_value(records,
+                                   StoredValueTarget{StoredValueTarget::Instance{*instance.id, input}},
+                                   bounds_of(*record), held->second, findings);
+        }
+    }
+    constexpr clip::context::ContextKind tempo = clip::context::ContextKind::tempo;
+    for (const ClipRecords::Instance& instance : records.instances())
+    {
         const auto& contexts = instance.instance->context_values;
-        auto tempo = contexts.find(clip::context::ContextKind::tempo);
-        if (tempo != contexts.end())
-            judge_stored_value(records, clip::instance_context_value_spec(*instance.id, clip, tempo->second),
-                               findings);
+        const auto held = contexts.find(tempo);
+        if (held != contexts.end() &&
+            !records.base_overrides(InputPath{InputPath::InstanceContext{*instance.id, tempo}}))
+            judge_stored_value(records,
+                               StoredValueTarget{StoredValueTarget::InstanceContext{*instance.id, tempo}},
+                               tempo_context_bounds(), held->second, findings);
     }
 }
 
@@ -312,10 +334,8 @@ void check_public_outputs(const ClipRecords& records, Findings& findings)
 
 void check_base_spans(const ClipRecords& records, Findings& findings)
 {
-    const Document& document = records.document();
     const ClipId& id = records.id();
-    const clip::Clip& clip = records.clip();
-    for (const auto& [target, modulation] : clip.connections.modulations)
+    for (const auto& [target, modulation] : records.clip().connections.modulations)
     {
         const ClipInputId* base = modulation.base ? modulation.base->as_input() : nullptr;
         const std::optional<StoredValueTarget> stored = stored_target_of(target);
@@ -339,26 +359,25 @@ void check_base_spans(const ClipRecords& records, Findings& findings)
         }
         else
             continue;
-        const std::optional<CoreInputSpec> declaration =
-            clip::value_target_spec(document.clips, clip, *stored);
-        if (!declaration)
+        const std::optional<DeclaredBounds> bounds = target_bounds(records, *stored);
+        if (!bounds)
             continue;
         std::optional<float> min;
         std::optional<float> max;
-        if (const auto* integer = std::get_if<clip::io::IntegerInput>(&declaration->value))
+        if (bounds->kind == ValueKind::integer)
         {
             // The target takes whole numbers, so the base's ends arrive rounded (halves away from zero).
             lo = std::round(lo);
             hi = std::round(hi);
-            if (integer->min())
-                min = static_cast<float>(*integer->min());
-            if (integer->max())
-                max = static_cast<float>(*integer->max());
+            if (bounds->integer_min)
+                min = static_cast<float>(*bounds->integer_min);
+            if (bounds->integer_max)
+                max = static_cast<float>(*bounds->integer_max);
         }
-        else if (const auto* number = std::get_if<clip::io::NumberInput>(&declaration->value))
+        else if (bounds->kind == ValueKind::decimal)
         {
-            min = number->min();
-            max = number->max();
+            min = bounds->min;
+            max = bounds->max;
         }
         else
             continue;
@@ -394,7 +413,7 @@ void check_stored_value_spans(const ClipRecords& records, KindDescriptors& kind_
                     continue;
                 // Looked at last: a value in its span needs no look-up of the modulations.
                 const InputPath target{InputPath::DeviceParam{DeviceParamPath{channel_id, step.id, param}}};
-                if (!base_overrides(clip, target))
+                if (!records.base_overrides(target))
                     findings.warn(Diagnostic::StoredValueOutOfSpan{id, target});
             }
         }
@@ -403,11 +422,8 @@ void check_stored_value_spans(const ClipRecords& records, KindDescriptors& kind_
 
 void check_missing_values(const ClipRecords& records, Findings& findings)
 {
-    const clip::Clip& clip = records.clip();
-    for (const CoreInputId& input : records.core_inputs())
-        if (!clip.core_input_values.contains(input) &&
-            !base_overrides(clip, InputPath{InputPath::CoreInput{input}}))
-            findings.warn(Diagnostic::StoredValueMissing{records.id(), input});
+    for (const CoreInputId& input : records.missing_values())
+        findings.warn(Diagnostic::StoredValueMissing{records.id(), input});
 }
 
 } // namespace corvane::document::validation
