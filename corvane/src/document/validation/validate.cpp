@@ -199,6 +199,11 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     {
         for (const auto& [instance_id, instance] : walk[at]->second.instances)
         {
+            // The instance's values, which the kind check reads two clips on.
+            if (!instance.input_values.empty())
+                __builtin_prefetch(&*instance.input_values.begin());
+            if (!instance.context_values.empty())
+                __builtin_prefetch(&*instance.context_values.begin());
             const std::uint32_t position = positions.find(instance.clip);
             played_positions.push_back(position);
             if (position == WalkPositions::absent)
