@@ -27,7 +27,8 @@ namespace base::json
 {
 
 // Specialised per type: template <class Source> static Result<void> read(Source&, T&) and
-// static void write(Writer&, const T&). Source is Reader or ValueSource.
+// static void write(Writer&, const T&). Source is the Source interface, through which a Reader and a
+// ValueSource are read alike.
 template <class T> struct Codec;
 
 // The invalid-type error for the node peek() named, against `expected`; a syntax error met while taking the

@@ -12,16 +12,16 @@ template <class T> Result<T> read_text(std::string_view text)
 {
     Reader reader(text);
     T value{};
-    BASE_JSON_TRY(Codec<T>::read(reader, value));
+    BASE_JSON_TRY(Codec<T>::read(static_cast<Source&>(reader), value));
     BASE_JSON_TRY(reader.finish());
     return value;
 }
 
 // One value where the reader goes on past it (a member of a larger value), through codec C.
-template <class T, class C = Codec<T>> Result<T> read_value(Reader& reader)
+template <class T, class C = Codec<T>> Result<T> read_value(Source& source)
 {
     T value{};
-    BASE_JSON_TRY(C::read(reader, value));
+    BASE_JSON_TRY(C::read(source, value));
     return value;
 }
 
@@ -30,7 +30,7 @@ template <class T> Result<T> read_tree(const Value& tree, Flavour flavour)
 {
     ValueSource source(tree, flavour);
     T value{};
-    BASE_JSON_TRY(Codec<T>::read(source, value));
+    BASE_JSON_TRY(Codec<T>::read(static_cast<Source&>(source), value));
     return value;
 }
 

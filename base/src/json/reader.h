@@ -4,6 +4,7 @@
 // it owns only its scratch buffers, the text stays the caller's.
 
 #include "base/src/json/number.h"
+#include "base/src/json/source.h"
 #include "base/src/result.h"
 
 #include <cstddef>
@@ -13,59 +14,51 @@
 namespace base::json
 {
 
-// What the next value is, judged by its first character.
-enum class Token : std::uint8_t
-{
-    null,
-    boolean,
-    number,
-    string,
-    array,
-    object,
-};
-
 // Arrays and objects may nest 127 deep; the 128th bracket is refused, the outermost counting as 1.
 inline constexpr int nesting_limit = 128;
 
-class Reader
+class Reader final : public Source
 {
 public:
     explicit Reader(std::string_view text) noexcept : text_(text) {}
 
     // Skips whitespace and names the next value; fails at the end of the text or on a character that starts
     // no value. Every read_* below expects peek() to have named its kind.
-    Result<Token> peek();
-    Result<void> read_null();
-    Result<bool> read_boolean();
-    Result<Number> read_number();
+    Result<Token> peek() override;
+    Result<void> read_null() override;
+    Result<bool> read_boolean() override;
+    Result<Number> read_number() override;
     // Valid until the next string is read.
-    Result<std::string_view> read_string();
+    Result<std::string_view> read_string() override;
 
-    Result<void> begin_array();
+    Result<void> begin_array() override;
     // True when one more element follows (the reader then stands before it); false once "]" is read.
-    Result<bool> next_element();
+    Result<bool> next_element() override;
     // After the last field of a record in array form: "]", else "trailing comma" or "trailing characters".
-    Result<void> end_record_array(std::size_t field_count);
+    Result<void> end_record_array(std::size_t field_count) override;
 
-    Result<void> begin_object();
+    Result<void> begin_object() override;
     // True with the key when one more member follows (its ":" is read); false once "}" is read.
-    Result<bool> next_key(std::string_view& key);
+    Result<bool> next_key(std::string_view& key) override;
     // After the one member of an externally tagged variant: "}", else "expected value".
     Result<void> end_single_member_object();
 
     // Reads one whole value of any kind and drops it; it must be well-formed.
-    Result<void> skip();
+    Result<void> skip() override;
     // Only whitespace may follow the value.
     Result<void> finish();
 
     // A refusal of what was just read, at the place reading stopped.
-    Error error_at(std::string_view message) const;
+    Error error_at(std::string_view message) const override;
     // A refusal of the value peek() just named, at its first character.
-    Error error_at_next(std::string_view message) const;
+    Error error_at_next(std::string_view message) const override;
     // A refusal of the key next_key() just gave, at its closing quote.
-    Error error_at_key(std::string_view message) const { return error_after(key_end_, message); }
+    Error error_at_key(std::string_view message) const override { return error_after(key_end_, message); }
     // Adds this place to an error made without one (from buffered content).
-    Error locate(Error error) const;
+    Error locate(Error error) const override;
+
+    Reader* as_reader() noexcept override { return this; }
+    ValueSource* as_tree() noexcept override { return nullptr; }
 
 private:
     Error error_after(std::size_t consumed, std::string_view message) const;

@@ -33,8 +33,8 @@ template <class R> struct Field
 {
     std::string_view key;
     bool optional;
-    Result<void> (*read_text)(Reader&, R&);
-    Result<void> (*read_tree)(ValueSource&, R&);
+    // Reads the field's value, from text or tree alike.
+    Result<void> (*read)(Source&, R&);
     void (*write)(Writer&, const R&);
     // Sets the field's default when it is absent; none for required and optional fields.
     void (*fill_absent)(R&);
@@ -152,8 +152,7 @@ constexpr Field<R> make_field(const FieldDeclaration<member, C, Default>*, Field
 {
     return {head.key,
             head.optional,
-            &read_member<member, C, Reader>,
-            &read_member<member, C, ValueSource>,
+            &read_member<member, C, Source>,
             &write_member<member, C>,
             fill_of<R>(Default{}),
             head.omissible};
@@ -199,12 +198,9 @@ struct Subject
 
 namespace detail
 {
-template <class Source, class R> Result<void> read_field(const Field<R>& field, Source& source, R& record)
+template <class R> Result<void> read_field(const Field<R>& field, Source& source, R& record)
 {
-    if constexpr (std::is_same_v<Source, Reader>)
-        return field.read_text(source, record);
-    else
-        return field.read_tree(source, record);
+    return field.read(source, record);
 }
 
 template <class Source, class R, std::size_t N>

@@ -50,9 +50,9 @@ template <class U> struct Variant
 {
     std::string_view name;
     Shape shape;
-    // Chooses the variant in `out` and reads its content (nothing for a unit variant).
-    Result<void> (*read_text)(Reader&, U&, const Subject&);
-    Result<void> (*read_tree)(ValueSource&, U&, const Subject&);
+    // Chooses the variant in `out` and reads its content (nothing for a unit variant), from text or tree
+    // alike.
+    Result<void> (*read)(Source&, U&, const Subject&);
     // The content as one value (newtype: its value; structure: the record object).
     void (*write_content)(Writer&, const U&);
     // The content's members into an open object (internal tagging); unit variants write none.
@@ -163,17 +163,9 @@ namespace detail
 template <class U, std::size_t I> constexpr Variant<U> make_variant(VariantIndex<0> v)
 {
     if (v.newtype_record)
-        return {v.name,
-                Shape::newtype,
-                &read_variant<U, I, Reader, true>,
-                &read_variant<U, I, ValueSource, true>,
-                &write_variant_content<U, I>,
+        return {v.name, Shape::newtype, &read_variant<U, I, Source, true>, &write_variant_content<U, I>,
                 &write_variant_members<U, I>};
-    return {v.name,
-            shape_of<Alternative<U, I>>,
-            &read_variant<U, I, Reader>,
-            &read_variant<U, I, ValueSource>,
-            &write_variant_content<U, I>,
+    return {v.name, shape_of<Alternative<U, I>>, &read_variant<U, I, Source>, &write_variant_content<U, I>,
             &write_variant_members<U, I>};
 }
 
@@ -317,8 +309,8 @@ Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_
     if (*token != Token::object)
         return fail(refuse_type(source, *token, text::expect_string_or_map));
     const std::string single_key_error = invalid_value(text::map_node, text::expect_single_key_map);
-    if constexpr (std::is_same_v<Source, ValueSource>)
-        if (source.node().as_object().size() != 1)
+    if (ValueSource* tree = source.as_tree())
+        if (tree->node().as_object().size() != 1)
             return fail(source.error_at(single_key_error));
     BASE_JSON_TRY(source.begin_object());
     std::string_view key;
@@ -334,8 +326,8 @@ Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_
     if (!content)
         return fail(std::move(content).error());
     bool empty_object = false;
-    if constexpr (std::is_same_v<Source, ValueSource>)
-        empty_object = *content == Token::object && source.node().as_object().empty();
+    if (ValueSource* tree = source.as_tree())
+        empty_object = *content == Token::object && tree->node().as_object().empty();
     if (empty_object || *content == Token::null)
         BASE_JSON_TRY(source.skip());
     else

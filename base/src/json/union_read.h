@@ -8,13 +8,10 @@ namespace base::json
 
 namespace detail
 {
-template <class Source, class U>
+template <class U>
 Result<void> read_variant_content(const Variant<U>& variant, Source& source, U& out, const Subject& subject)
 {
-    if constexpr (std::is_same_v<Source, Reader>)
-        return variant.read_text(source, out, subject);
-    else
-        return variant.read_tree(source, out, subject);
+    return variant.read(source, out, subject);
 }
 
 // A unit variant's content: null only.
@@ -31,7 +28,8 @@ template <class Source> Result<void> read_unit_content(Source& source, std::stri
 template <class Source, class U, std::size_t N>
 Result<void> read_external(Source& source, U& out, const UnionTable<U, N>& table)
 {
-    constexpr bool from_text = std::is_same_v<Source, Reader>;
+    Reader* const text_reader = source.as_reader();
+    ValueSource* const tree = source.as_tree();
     auto token = source.peek();
     if (!token)
         return fail(std::move(token).error());
@@ -52,13 +50,12 @@ Result<void> read_external(Source& source, U& out, const UnionTable<U, N>& table
     }
     if (*token != Token::object)
     {
-        if constexpr (from_text)
+        if (text_reader != nullptr)
             return fail(source.error_at_next(text::expected_value));
-        else
-            return fail(refuse_type(source, *token, text::expect_string_or_map));
+        return fail(refuse_type(source, *token, text::expect_string_or_map));
     }
-    if constexpr (!from_text)
-        if (source.node().as_object().size() != 1)
+    if (tree != nullptr)
+        if (tree->node().as_object().size() != 1)
             return fail(source.error_at(invalid_value(text::map_node, text::expect_single_key_map)));
     BASE_JSON_TRY(source.begin_object());
     std::string_view key;
@@ -73,21 +70,15 @@ Result<void> read_external(Source& source, U& out, const UnionTable<U, N>& table
     const Variant<U>& variant = table.variants[*index];
     if (variant.shape == Shape::unit)
         BASE_JSON_TRY(read_unit_content(source, text::expect_unit));
-    if constexpr (!from_text)
-    {
-        // In a parsed document the record a variant carries has no array form.
-        if (variant.shape == Shape::structure)
-            if (Token content = *source.peek(); content != Token::object)
-                return fail(refuse_type(source, content, text::expect_struct_variant));
-    }
+    // In a parsed document the record a variant carries has no array form.
+    if (tree != nullptr && variant.shape == Shape::structure)
+        if (Token content = *source.peek(); content != Token::object)
+            return fail(refuse_type(source, content, text::expect_struct_variant));
     BASE_JSON_TRY(read_variant_content(variant, source, out, Subject{table.name, variant.name}));
-    if constexpr (from_text)
-        return source.end_single_member_object();
-    else
-    {
-        more = source.next_key(key);
-        return {};
-    }
+    if (text_reader != nullptr)
+        return text_reader->end_single_member_object();
+    more = source.next_key(key);
+    return {};
 }
 
 template <class Source, class U, std::size_t N>
@@ -98,7 +89,7 @@ Result<void> read_internal_content(Source& source, U& out, const UnionTable<U, N
     if (variant.shape == Shape::unit && content.kind() == Value::Kind::array && !content.as_array().empty())
         return fail(source.locate(Error{invalid_length(content.as_array().size(), sequence_count_text(0))}));
     ValueSource buffered(content, Flavour::buffered);
-    auto read = variant.read_tree(buffered, out, Subject{table.name, variant.name});
+    auto read = variant.read(buffered, out, Subject{table.name, variant.name});
     if (!read)
         return fail(source.locate(std::move(read).error()));
     return {};
@@ -110,8 +101,8 @@ template <class Source, class U, std::size_t N>
 Result<void> read_internal(Source& source, U& out, const UnionTable<U, N>& table)
 {
     bool index_allowed = !table.tag_by_name_only;
-    if constexpr (std::is_same_v<Source, ValueSource>)
-        index_allowed = index_allowed && source.flavour() != Flavour::direct;
+    if (ValueSource* tree = source.as_tree())
+        index_allowed = index_allowed && tree->flavour() != Flavour::direct;
     auto token = source.peek();
     if (!token)
         return fail(std::move(token).error());
@@ -360,8 +351,8 @@ template <HasEnumTable E> struct Codec<E>
     {
         constexpr const auto& names = enum_table<E>.names;
         Result<std::size_t> index = std::size_t{0};
-        if constexpr (std::is_same_v<Source, Reader>)
-            index = read_text_name(source, names);
+        if (Reader* reader = source.as_reader())
+            index = read_text_name(*reader, names);
         else
             index = detail::read_plain_name(source, names);
         if (!index)

@@ -6,6 +6,7 @@
 #include "base/src/json/messages.h"
 #include "base/src/json/number.h"
 #include "base/src/json/reader.h"
+#include "base/src/json/source.h"
 #include "base/src/json/try.h"
 #include "base/src/json/value.h"
 #include "base/src/stop.h"
@@ -26,14 +27,14 @@ enum class Flavour : std::uint8_t
     buffered,
 };
 
-class ValueSource
+class ValueSource final : public Source
 {
 public:
     ValueSource(const Value& root, Flavour flavour) : current_(&root), flavour_(flavour) {}
 
     Flavour flavour() const noexcept { return flavour_; }
 
-    Result<Token> peek() const
+    Result<Token> peek() override
     {
         switch (node().kind())
         {
@@ -54,13 +55,13 @@ public:
         }
         return Token::object;
     }
-    Result<void> read_null()
+    Result<void> read_null() override
     {
         take();
         return {};
     }
-    Result<bool> read_boolean() { return take().as_boolean(); }
-    Result<Number> read_number()
+    Result<bool> read_boolean() override { return take().as_boolean(); }
+    Result<Number> read_number() override
     {
         const Value& value = take();
         Number number;
@@ -78,14 +79,14 @@ public:
         }
         return number;
     }
-    Result<std::string_view> read_string() { return std::string_view(take().as_string()); }
+    Result<std::string_view> read_string() override { return std::string_view(take().as_string()); }
 
-    Result<void> begin_array()
+    Result<void> begin_array() override
     {
         frames_.push_back({&take(), 0});
         return {};
     }
-    Result<bool> next_element()
+    Result<bool> next_element() override
     {
         Frame& frame = frames_.back();
         const auto& elements = frame.node->as_array();
@@ -98,7 +99,7 @@ public:
         return true;
     }
     // A record in array form with elements left over: its length, against the flavour's expectation.
-    Result<void> end_record_array(std::size_t field_count)
+    Result<void> end_record_array(std::size_t field_count) override
     {
         Frame frame = frames_.back();
         frames_.pop_back();
@@ -110,12 +111,12 @@ public:
         return fail_message(invalid_length(total, sequence_count_text(field_count)));
     }
 
-    Result<void> begin_object()
+    Result<void> begin_object() override
     {
         frames_.push_back({&take(), 0});
         return {};
     }
-    Result<bool> next_key(std::string_view& key)
+    Result<bool> next_key(std::string_view& key) override
     {
         Frame& frame = frames_.back();
         const auto& members = frame.node->as_object();
@@ -135,16 +136,19 @@ public:
         check(current_ != nullptr, "base::json: value source read past its node");
         return *current_;
     }
-    Result<void> skip()
+    Result<void> skip() override
     {
         take();
         return {};
     }
 
-    Error error_at(std::string_view message) const { return Error{std::string(message)}; }
-    Error error_at_next(std::string_view message) const { return error_at(message); }
-    Error error_at_key(std::string_view message) const { return error_at(message); }
-    Error locate(Error error) const { return error; }
+    Error error_at(std::string_view message) const override { return Error{std::string(message)}; }
+    Error error_at_next(std::string_view message) const override { return error_at(message); }
+    Error error_at_key(std::string_view message) const override { return error_at(message); }
+    Error locate(Error error) const override { return error; }
+
+    Reader* as_reader() noexcept override { return nullptr; }
+    ValueSource* as_tree() noexcept override { return this; }
 
 private:
     struct Frame

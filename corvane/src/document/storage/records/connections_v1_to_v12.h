@@ -32,7 +32,7 @@ struct ModulationSourceV1
     friend bool operator==(const ModulationSourceV1&, const ModulationSourceV1&) = default;
 
     // The sources of one target in the "inputs" of versions 2 to 7.
-    static base::Result<std::vector<ModulationSourceV1>> deserialize(base::json::Reader& reader);
+    static base::Result<std::vector<ModulationSourceV1>> deserialize(base::json::Source& reader);
     // The whole "inputs" of version 1: (target, sources) pairs as written, repeats kept.
     static base::Result<std::vector<std::pair<InputPathV1, std::vector<ModulationSourceV1>>>>
     deserialize_from_value(const base::json::Value& value);
@@ -106,16 +106,16 @@ using ChannelSourceMapV1 = std::map<ChannelSourceV1, ChannelId>;
 using ChannelSourcePairsCodec = PairList<ChannelId, ChannelSourceV1>;
 using ChannelSourceMapCodec = PairListMap<ChannelSourceV1, ChannelId, false>;
 
-base::Result<ChannelSourcePairsV1> read_channel_source_pairs(base::json::Reader& reader);
-base::Result<ChannelSourceMapV1> read_channel_source_map(base::json::Reader& reader);
+base::Result<ChannelSourcePairsV1> read_channel_source_pairs(base::json::Source& reader);
+base::Result<ChannelSourceMapV1> read_channel_source_map(base::json::Source& reader);
 base::Result<ChannelSourcePairsV1> read_channel_source_pairs_from_value(const base::json::Value& value);
 
 using ConnectionInputsV1 = std::vector<std::pair<InputPathV1, std::vector<ModulationSourceV1>>>;
 using ConnectionInputsV2 = std::vector<std::pair<InputPathV2, std::vector<ModulationSourceV1>>>;
 using ConnectionBasesV4 = std::vector<std::pair<InputPathV2, ModulatorId>>;
 
-base::Result<ConnectionInputsV2> read_connection_inputs_v2(base::json::Reader& reader);
-base::Result<ConnectionBasesV4> read_connection_bases_v4(base::json::Reader& reader);
+base::Result<ConnectionInputsV2> read_connection_inputs_v2(base::json::Source& reader);
+base::Result<ConnectionBasesV4> read_connection_bases_v4(base::json::Source& reader);
 
 struct ConnectionsV1
 {
@@ -193,12 +193,12 @@ using ConnectionInputsCodecV8 =
 using ConnectionInputsCodecV11 =
     CheckedCodec<ConnectionInputsV11, PairListMap<InputPathV11, std::vector<ModulationSourceV11>, true>>;
 
-base::Result<ConnectionInputsV5> read_connection_inputs_v5(base::json::Reader& reader);
-base::Result<ConnectionInputsV8> read_connection_inputs_v8(base::json::Reader& reader);
-base::Result<ConnectionInputsV11> read_connection_inputs_v11(base::json::Reader& reader);
-base::Result<ConnectionBasesV5> read_connection_bases_v5(base::json::Reader& reader);
-base::Result<ConnectionBasesV8> read_connection_bases_v8(base::json::Reader& reader);
-base::Result<ConnectionBasesV11> read_connection_bases_v11(base::json::Reader& reader);
+base::Result<ConnectionInputsV5> read_connection_inputs_v5(base::json::Source& reader);
+base::Result<ConnectionInputsV8> read_connection_inputs_v8(base::json::Source& reader);
+base::Result<ConnectionInputsV11> read_connection_inputs_v11(base::json::Source& reader);
+base::Result<ConnectionBasesV5> read_connection_bases_v5(base::json::Source& reader);
+base::Result<ConnectionBasesV8> read_connection_bases_v8(base::json::Source& reader);
+base::Result<ConnectionBasesV11> read_connection_bases_v11(base::json::Source& reader);
 
 // Versions 5 to 7.
 struct ConnectionsV5

@@ -20,7 +20,7 @@ template <class T, class C> base::Result<T> read_from_value(const base::json::Va
 {
     base::json::ValueSource source(value, base::json::Flavour::document);
     T out{};
-    BASE_JSON_TRY(C::read(source, out));
+    BASE_JSON_TRY(C::read(static_cast<base::json::Source&>(source), out));
     return out;
 }
 } // namespace
@@ -30,12 +30,12 @@ base::Result<ChannelSourceV1> ChannelSourceV1::deserialize_from_value(const base
     return base::json::read_tree<ChannelSourceV1>(value, base::json::Flavour::document);
 }
 
-base::Result<ChannelSourcePairsV1> read_channel_source_pairs(base::json::Reader& reader)
+base::Result<ChannelSourcePairsV1> read_channel_source_pairs(base::json::Source& reader)
 {
     return base::json::read_value<ChannelSourcePairsV1, ChannelSourcePairsCodec>(reader);
 }
 
-base::Result<ChannelSourceMapV1> read_channel_source_map(base::json::Reader& reader)
+base::Result<ChannelSourceMapV1> read_channel_source_map(base::json::Source& reader)
 {
     return base::json::read_value<ChannelSourceMapV1, ChannelSourceMapCodec>(reader);
 }
@@ -45,7 +45,7 @@ base::Result<ChannelSourcePairsV1> read_channel_source_pairs_from_value(const ba
     return read_from_value<ChannelSourcePairsV1, ChannelSourcePairsCodec>(value);
 }
 
-base::Result<std::vector<ModulationSourceV1>> ModulationSourceV1::deserialize(base::json::Reader& reader)
+base::Result<std::vector<ModulationSourceV1>> ModulationSourceV1::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<std::vector<ModulationSourceV1>,
                                   base::json::Codec<std::vector<ModulationSourceV1>>>(reader);
@@ -56,13 +56,13 @@ base::Result<ConnectionInputsV1> ModulationSourceV1::deserialize_from_value(cons
     return read_from_value<ConnectionInputsV1, PairList<InputPathV1, std::vector<ModulationSourceV1>>>(value);
 }
 
-base::Result<ConnectionInputsV2> read_connection_inputs_v2(base::json::Reader& reader)
+base::Result<ConnectionInputsV2> read_connection_inputs_v2(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionInputsV2, PairList<InputPathV2, std::vector<ModulationSourceV1>>>(
         reader);
 }
 
-base::Result<ConnectionBasesV4> read_connection_bases_v4(base::json::Reader& reader)
+base::Result<ConnectionBasesV4> read_connection_bases_v4(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionBasesV4, PairList<InputPathV2, ModulatorId>>(reader);
 }

@@ -63,33 +63,33 @@ base::Result<void> check_stored(const ConnectionInputsV11& inputs)
         [](const ModulationSourceV11& source) { return debug_text(source.source); });
 }
 
-base::Result<ConnectionInputsV5> read_connection_inputs_v5(base::json::Reader& reader)
+base::Result<ConnectionInputsV5> read_connection_inputs_v5(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionInputsV5, ConnectionInputsCodecV5>(reader);
 }
 
-base::Result<ConnectionInputsV8> read_connection_inputs_v8(base::json::Reader& reader)
+base::Result<ConnectionInputsV8> read_connection_inputs_v8(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionInputsV8, ConnectionInputsCodecV8>(reader);
 }
 
-base::Result<ConnectionInputsV11> read_connection_inputs_v11(base::json::Reader& reader)
+base::Result<ConnectionInputsV11> read_connection_inputs_v11(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionInputsV11, ConnectionInputsCodecV11>(reader);
 }
 
-base::Result<ConnectionBasesV5> read_connection_bases_v5(base::json::Reader& reader)
+base::Result<ConnectionBasesV5> read_connection_bases_v5(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionBasesV5, PairListMap<InputPathV5, ModulatorId, true>>(reader);
 }
 
-base::Result<ConnectionBasesV8> read_connection_bases_v8(base::json::Reader& reader)
+base::Result<ConnectionBasesV8> read_connection_bases_v8(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionBasesV8, PairListMap<InputPathV5, ModulationSourceKindV8, true>>(
         reader);
 }
 
-base::Result<ConnectionBasesV11> read_connection_bases_v11(base::json::Reader& reader)
+base::Result<ConnectionBasesV11> read_connection_bases_v11(base::json::Source& reader)
 {
     return base::json::read_value<ConnectionBasesV11,
                                   PairListMap<InputPathV11, ModulationSourceKindV11, true>>(reader);

@@ -75,7 +75,7 @@ struct AnyClipCoreV1 : std::variant<AudioCoreV1, StackCoreV12, SequenceCoreV12, 
     using variant::variant;
 
     // Version 2.
-    static base::Result<AnyClipCoreV1> deserialize(base::json::Reader& reader);
+    static base::Result<AnyClipCoreV1> deserialize(base::json::Source& reader);
     // Version 1: a variant's record is an object only; the audio range keeps both forms and its check.
     static base::Result<AnyClipCoreV1> deserialize_from_value(const base::json::Value& value);
 };
@@ -92,7 +92,7 @@ struct AnyClipCoreV3 : std::variant<AudioCoreV12, StackCoreV12, SequenceCoreV12,
 {
     using variant::variant;
 
-    static base::Result<AnyClipCoreV3> deserialize(base::json::Reader& reader);
+    static base::Result<AnyClipCoreV3> deserialize(base::json::Source& reader);
 };
 constexpr auto json_union(std::type_identity<AnyClipCoreV3>)
 {
@@ -108,7 +108,7 @@ struct AnyClipCoreV5
 {
     using variant::variant;
 
-    static base::Result<AnyClipCoreV5> deserialize(base::json::Reader& reader);
+    static base::Result<AnyClipCoreV5> deserialize(base::json::Source& reader);
 };
 constexpr auto json_union(std::type_identity<AnyClipCoreV5>)
 {
@@ -124,7 +124,7 @@ struct AnyClipCoreV8
 {
     using variant::variant;
 
-    static base::Result<AnyClipCoreV8> deserialize(base::json::Reader& reader);
+    static base::Result<AnyClipCoreV8> deserialize(base::json::Source& reader);
 };
 constexpr auto json_union(std::type_identity<AnyClipCoreV8>)
 {
@@ -140,7 +140,7 @@ struct AnyClipCoreV10 : std::variant<AudioCoreV12, StackCoreV12, SequenceCoreV12
 {
     using variant::variant;
 
-    static base::Result<AnyClipCoreV10> deserialize(base::json::Reader& reader);
+    static base::Result<AnyClipCoreV10> deserialize(base::json::Source& reader);
 };
 constexpr auto json_union(std::type_identity<AnyClipCoreV10>)
 {

@@ -12,7 +12,7 @@ namespace corvane::document::storage::records
 template struct OutOfLineCodec<AnyClipCoreV1>;
 template struct OutOfLineCodec<AnyClipCoreV3>;
 
-base::Result<AnyClipCoreV1> AnyClipCoreV1::deserialize(base::json::Reader& reader)
+base::Result<AnyClipCoreV1> AnyClipCoreV1::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<AnyClipCoreV1>(reader);
 }
@@ -22,7 +22,7 @@ base::Result<AnyClipCoreV1> AnyClipCoreV1::deserialize_from_value(const base::js
     return base::json::read_tree<AnyClipCoreV1>(value, base::json::Flavour::document);
 }
 
-base::Result<AnyClipCoreV3> AnyClipCoreV3::deserialize(base::json::Reader& reader)
+base::Result<AnyClipCoreV3> AnyClipCoreV3::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<AnyClipCoreV3>(reader);
 }

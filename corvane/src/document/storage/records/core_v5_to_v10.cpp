@@ -13,17 +13,17 @@ template struct OutOfLineCodec<AnyClipCoreV5>;
 template struct OutOfLineCodec<AnyClipCoreV8>;
 template struct OutOfLineCodec<AnyClipCoreV10>;
 
-base::Result<AnyClipCoreV5> AnyClipCoreV5::deserialize(base::json::Reader& reader)
+base::Result<AnyClipCoreV5> AnyClipCoreV5::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<AnyClipCoreV5>(reader);
 }
 
-base::Result<AnyClipCoreV8> AnyClipCoreV8::deserialize(base::json::Reader& reader)
+base::Result<AnyClipCoreV8> AnyClipCoreV8::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<AnyClipCoreV8>(reader);
 }
 
-base::Result<AnyClipCoreV10> AnyClipCoreV10::deserialize(base::json::Reader& reader)
+base::Result<AnyClipCoreV10> AnyClipCoreV10::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<AnyClipCoreV10>(reader);
 }

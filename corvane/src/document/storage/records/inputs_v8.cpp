@@ -11,7 +11,7 @@ namespace corvane::document::storage::records
 template struct TextOnlyCodec<InputV8>;
 template struct TextOnlyCodec<InstanceV8>;
 
-base::Result<std::vector<InputV8>> InputV8::deserialize(base::json::Reader& reader)
+base::Result<std::vector<InputV8>> InputV8::deserialize(base::json::Source& reader)
 {
     std::vector<InputV8> inputs;
     BASE_JSON_TRY(base::json::ListCodec<InputV8>::read(reader, inputs));
@@ -21,7 +21,7 @@ base::Result<std::vector<InputV8>> InputV8::deserialize(base::json::Reader& read
     return inputs;
 }
 
-base::Result<std::map<InstanceId, InstanceV8>> InstanceV8::deserialize(base::json::Reader& reader)
+base::Result<std::map<InstanceId, InstanceV8>> InstanceV8::deserialize(base::json::Source& reader)
 {
     using Instances = std::map<InstanceId, InstanceV8>;
     Instances instances;

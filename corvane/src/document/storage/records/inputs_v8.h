@@ -22,7 +22,7 @@ struct InputV8
     friend bool operator==(const InputV8&, const InputV8&) = default;
 
     // A clip's whole "inputs" list, no id twice.
-    static base::Result<std::vector<InputV8>> deserialize(base::json::Reader& reader);
+    static base::Result<std::vector<InputV8>> deserialize(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<InputV8>)
 {
@@ -39,7 +39,7 @@ struct InstanceV8
     friend bool operator==(const InstanceV8&, const InstanceV8&) = default;
 
     // A clip's whole "instances" object, a repeated id keeping the record written last.
-    static base::Result<std::map<InstanceId, InstanceV8>> deserialize(base::json::Reader& reader);
+    static base::Result<std::map<InstanceId, InstanceV8>> deserialize(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<InstanceV8>)
 {

@@ -154,7 +154,7 @@ struct StepV2
     friend bool operator==(const StepV2&, const StepV2&) = default;
 
     // The whole value of a channel's `steps`.
-    static base::Result<std::vector<StepV2>> deserialize_list(base::json::Reader& reader);
+    static base::Result<std::vector<StepV2>> deserialize_list(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<StepV2>)
 {
@@ -232,7 +232,7 @@ struct StepV5
     friend bool operator==(const StepV5&, const StepV5&) = default;
 
     // The whole value of a channel's `steps`.
-    static base::Result<std::vector<StepV5>> deserialize_list(base::json::Reader& reader);
+    static base::Result<std::vector<StepV5>> deserialize_list(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<StepV5>)
 {
@@ -310,7 +310,7 @@ struct StepV6
     friend bool operator==(const StepV6&, const StepV6&) = default;
 
     // The whole value of a channel's `steps`.
-    static base::Result<std::vector<StepV6>> deserialize_list(base::json::Reader& reader);
+    static base::Result<std::vector<StepV6>> deserialize_list(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<StepV6>)
 {
@@ -388,7 +388,7 @@ struct StepV8
     friend bool operator==(const StepV8&, const StepV8&) = default;
 
     // The whole value of a channel's `steps`.
-    static base::Result<std::vector<StepV8>> deserialize_list(base::json::Reader& reader);
+    static base::Result<std::vector<StepV8>> deserialize_list(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<StepV8>)
 {

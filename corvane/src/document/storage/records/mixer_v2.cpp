@@ -10,7 +10,7 @@ namespace corvane::document::storage::records
 
 template struct OutOfLineCodec<MixerV2>;
 
-base::Result<std::vector<StepV2>> StepV2::deserialize_list(base::json::Reader& reader)
+base::Result<std::vector<StepV2>> StepV2::deserialize_list(base::json::Source& reader)
 {
     std::vector<StepV2> steps;
     BASE_JSON_TRY(base::json::Codec<std::vector<StepV2>>::read(reader, steps));

@@ -10,7 +10,7 @@ namespace corvane::document::storage::records
 
 template struct OutOfLineCodec<MixerV5>;
 
-base::Result<std::vector<StepV5>> StepV5::deserialize_list(base::json::Reader& reader)
+base::Result<std::vector<StepV5>> StepV5::deserialize_list(base::json::Source& reader)
 {
     std::vector<StepV5> steps;
     BASE_JSON_TRY(base::json::Codec<std::vector<StepV5>>::read(reader, steps));

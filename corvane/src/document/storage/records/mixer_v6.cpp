@@ -10,7 +10,7 @@ namespace corvane::document::storage::records
 
 template struct OutOfLineCodec<MixerV6>;
 
-base::Result<std::vector<StepV6>> StepV6::deserialize_list(base::json::Reader& reader)
+base::Result<std::vector<StepV6>> StepV6::deserialize_list(base::json::Source& reader)
 {
     std::vector<StepV6> steps;
     BASE_JSON_TRY(base::json::Codec<std::vector<StepV6>>::read(reader, steps));

@@ -10,7 +10,7 @@ namespace corvane::document::storage::records
 
 template struct OutOfLineCodec<MixerV8>;
 
-base::Result<std::vector<StepV8>> StepV8::deserialize_list(base::json::Reader& reader)
+base::Result<std::vector<StepV8>> StepV8::deserialize_list(base::json::Source& reader)
 {
     std::vector<StepV8> steps;
     BASE_JSON_TRY(base::json::Codec<std::vector<StepV8>>::read(reader, steps));

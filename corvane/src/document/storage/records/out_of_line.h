@@ -11,8 +11,7 @@ namespace corvane::document::storage::records
 // out_of_line_codec.h.
 template <class T> struct OutOfLineCodec
 {
-    static base::Result<void> read(base::json::Reader& source, T& out);
-    static base::Result<void> read(base::json::ValueSource& source, T& out);
+    static base::Result<void> read(base::json::Source& source, T& out);
     static void write(base::json::Writer& writer, const T& value);
 };
 

@@ -19,12 +19,7 @@ template <class T, class Source> base::Result<void> read_by_table(Source& source
 }
 } // namespace detail
 
-template <class T> base::Result<void> OutOfLineCodec<T>::read(base::json::Reader& source, T& out)
-{
-    return detail::read_by_table(source, out);
-}
-
-template <class T> base::Result<void> OutOfLineCodec<T>::read(base::json::ValueSource& source, T& out)
+template <class T> base::Result<void> OutOfLineCodec<T>::read(base::json::Source& source, T& out)
 {
     return detail::read_by_table(source, out);
 }

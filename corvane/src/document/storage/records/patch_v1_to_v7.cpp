@@ -23,7 +23,7 @@ template <class T> base::Result<T> read_from_value(const base::json::Value& valu
 }
 } // namespace
 
-base::Result<InputValueV1> InputValueV1::deserialize(base::json::Reader& reader)
+base::Result<InputValueV1> InputValueV1::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<InputValueV1>(reader);
 }
@@ -38,7 +38,7 @@ base::Result<ModulatorContentV1> ModulatorContentV1::deserialize_from_value(cons
     return read_from_value<ModulatorContentV1>(value);
 }
 
-base::Result<PatchV1> PatchV1::deserialize(base::json::Reader& reader)
+base::Result<PatchV1> PatchV1::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<PatchV1>(reader);
 }
@@ -48,12 +48,12 @@ base::Result<PatchV1> PatchV1::deserialize_from_value(const base::json::Value& v
     return read_from_value<PatchV1>(value);
 }
 
-base::Result<PatchV5> PatchV5::deserialize(base::json::Reader& reader)
+base::Result<PatchV5> PatchV5::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<PatchV5>(reader);
 }
 
-base::Result<std::map<ModulatorId, ModulatorV1>> read_patch_modulators_v1(base::json::Reader& reader)
+base::Result<std::map<ModulatorId, ModulatorV1>> read_patch_modulators_v1(base::json::Source& reader)
 {
     return base::json::read_value<std::map<ModulatorId, ModulatorV1>>(reader);
 }
@@ -64,12 +64,12 @@ read_patch_modulators_v1_from_value(const base::json::Value& value)
     return read_from_value<std::map<ModulatorId, ModulatorV1>>(value);
 }
 
-base::Result<std::map<ModulatorId, ModulatorV5>> read_patch_modulators_v5(base::json::Reader& reader)
+base::Result<std::map<ModulatorId, ModulatorV5>> read_patch_modulators_v5(base::json::Source& reader)
 {
     return base::json::read_value<std::map<ModulatorId, ModulatorV5>>(reader);
 }
 
-base::Result<std::map<InstanceId, InstanceV1>> InstanceV1::deserialize(base::json::Reader& reader)
+base::Result<std::map<InstanceId, InstanceV1>> InstanceV1::deserialize(base::json::Source& reader)
 {
     return base::json::read_value<std::map<InstanceId, InstanceV1>>(reader);
 }

@@ -24,7 +24,7 @@ struct InputValueV1 : std::variant<bool, float>
 {
     using variant::variant;
 
-    static base::Result<InputValueV1> deserialize(base::json::Reader& reader);
+    static base::Result<InputValueV1> deserialize(base::json::Source& reader);
     static base::Result<InputValueV1> deserialize_from_value(const base::json::Value& value);
 };
 constexpr auto json_union(std::type_identity<InputValueV1>)
@@ -135,7 +135,7 @@ struct PatchV1
 
     friend bool operator==(const PatchV1&, const PatchV1&) = default;
 
-    static base::Result<PatchV1> deserialize(base::json::Reader& reader);
+    static base::Result<PatchV1> deserialize(base::json::Source& reader);
     static base::Result<PatchV1> deserialize_from_value(const base::json::Value& value);
 };
 constexpr auto json_record(std::type_identity<PatchV1>)
@@ -153,7 +153,7 @@ struct PatchV5
 
     friend bool operator==(const PatchV5&, const PatchV5&) = default;
 
-    static base::Result<PatchV5> deserialize(base::json::Reader& reader);
+    static base::Result<PatchV5> deserialize(base::json::Source& reader);
 };
 constexpr auto json_record(std::type_identity<PatchV5>)
 {
@@ -163,10 +163,10 @@ constexpr auto json_record(std::type_identity<PatchV5>)
 }
 
 // A patch's "modulators" object, a repeated id keeping the modulator written last.
-base::Result<std::map<ModulatorId, ModulatorV1>> read_patch_modulators_v1(base::json::Reader& reader);
+base::Result<std::map<ModulatorId, ModulatorV1>> read_patch_modulators_v1(base::json::Source& reader);
 base::Result<std::map<ModulatorId, ModulatorV1>>
 read_patch_modulators_v1_from_value(const base::json::Value& value);
-base::Result<std::map<ModulatorId, ModulatorV5>> read_patch_modulators_v5(base::json::Reader& reader);
+base::Result<std::map<ModulatorId, ModulatorV5>> read_patch_modulators_v5(base::json::Source& reader);
 
 // A child clip placed in a clip (versions 1 to 7) with the values it gives the child's inputs.
 struct InstanceV1
@@ -177,7 +177,7 @@ struct InstanceV1
     friend bool operator==(const InstanceV1&, const InstanceV1&) = default;
 
     // A clip's whole "instances" object, a repeated id keeping the record written last.
-    static base::Result<std::map<InstanceId, InstanceV1>> deserialize(base::json::Reader& reader);
+    static base::Result<std::map<InstanceId, InstanceV1>> deserialize(base::json::Source& reader);
     static base::Result<std::map<InstanceId, InstanceV1>>
     deserialize_from_value(const base::json::Value& value);
 };

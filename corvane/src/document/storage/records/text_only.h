@@ -1,7 +1,7 @@
 #pragma once
 // The codec of an older stored record that is only ever read, and only from a file's text: declared here and
-// compiled once in its family's source, where its table is made without the writers and the value-tree
-// readers that a full record table instantiates. Any thread; codecs keep no state.
+// compiled once in its family's source, where its table is made without the writers that a full record table
+// instantiates. Any thread; codecs keep no state.
 
 #include "base/src/json/codec.h"
 
@@ -12,13 +12,13 @@ namespace corvane::document::storage::records
 // text_only_codec.h.
 template <class T> struct TextOnlyCodec
 {
-    static base::Result<void> read(base::json::Reader& source, T& out);
+    static base::Result<void> read(base::json::Source& source, T& out);
 };
 
 // A field codec that reads the whole value with the field type's own reader, compiled with that type.
 template <auto deserialize> struct ReadBy
 {
-    template <class T> static base::Result<void> read(base::json::Reader& source, T& out)
+    template <class T> static base::Result<void> read(base::json::Source& source, T& out)
     {
         auto read = deserialize(source);
         if (!read)

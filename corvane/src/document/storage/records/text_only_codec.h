@@ -1,5 +1,5 @@
 #pragma once
-// The member of TextOnlyCodec<T>: T's record read by a table of text readers alone. Included only by the
+// The member of TextOnlyCodec<T>: T's record read by a table of readers alone. Included only by the
 // sources that instantiate it ("template struct TextOnlyCodec<T>;").
 
 #include "base/src/json/record.h"
@@ -18,8 +18,11 @@ template <class R, auto member, class C, class Default>
 constexpr base::json::Field<R> text_field(const base::json::FieldDeclaration<member, C, Default>*,
                                           base::json::FieldHead head)
 {
-    return {head.key,      head.optional, &base::json::detail::read_member<member, C, base::json::Reader>,
-            nullptr,       nullptr,       base::json::detail::fill_of<R>(Default{}),
+    return {head.key,
+            head.optional,
+            &base::json::detail::read_member<member, C, base::json::Source>,
+            nullptr,
+            base::json::detail::fill_of<R>(Default{}),
             head.omissible};
 }
 
@@ -36,7 +39,7 @@ inline constexpr auto text_table =
                     std::make_index_sequence<json_record(std::type_identity<T>{}).heads.size()>{});
 } // namespace detail
 
-template <class T> base::Result<void> TextOnlyCodec<T>::read(base::json::Reader& source, T& out)
+template <class T> base::Result<void> TextOnlyCodec<T>::read(base::json::Source& source, T& out)
 {
     return base::json::read_record(source, out, detail::text_table<T>.fields,
                                    base::json::Subject{detail::text_table<T>.name, {}});

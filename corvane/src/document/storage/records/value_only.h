@@ -1,8 +1,7 @@
 #pragma once
 // The codec of an older stored record that is only ever read, and only from a parsed value tree (the
 // version-1 document): declared here and compiled once in its family's source, where its table is made
-// without the writers and the text readers that a full record table instantiates. Any thread; codecs keep no
-// state.
+// without the writers that a full record table instantiates. Any thread; codecs keep no state.
 
 #include "base/src/json/codec.h"
 
@@ -13,7 +12,7 @@ namespace corvane::document::storage::records
 // value_only_codec.h.
 template <class T> struct ValueOnlyCodec
 {
-    static base::Result<void> read(base::json::ValueSource& source, T& out);
+    static base::Result<void> read(base::json::Source& source, T& out);
 };
 
 } // namespace corvane::document::storage::records

@@ -1,5 +1,5 @@
 #pragma once
-// The member of ValueOnlyCodec<T>: T's record read by a table of value-tree readers alone. Included only by
+// The member of ValueOnlyCodec<T>: T's record read by a table of readers alone. Included only by
 // the sources that instantiate it ("template struct ValueOnlyCodec<T>;").
 
 #include "base/src/json/record.h"
@@ -18,9 +18,11 @@ template <class R, auto member, class C, class Default>
 constexpr base::json::Field<R> value_field(const base::json::FieldDeclaration<member, C, Default>*,
                                            base::json::FieldHead head)
 {
-    return {head.key,      head.optional,
-            nullptr,       &base::json::detail::read_member<member, C, base::json::ValueSource>,
-            nullptr,       base::json::detail::fill_of<R>(Default{}),
+    return {head.key,
+            head.optional,
+            &base::json::detail::read_member<member, C, base::json::Source>,
+            nullptr,
+            base::json::detail::fill_of<R>(Default{}),
             head.omissible};
 }
 
@@ -37,7 +39,7 @@ inline constexpr auto value_table =
                      std::make_index_sequence<json_record(std::type_identity<T>{}).heads.size()>{});
 } // namespace detail
 
-template <class T> base::Result<void> ValueOnlyCodec<T>::read(base::json::ValueSource& source, T& out)
+template <class T> base::Result<void> ValueOnlyCodec<T>::read(base::json::Source& source, T& out)
 {
     return base::json::read_record(source, out, detail::value_table<T>.fields,
                                    base::json::Subject{detail::value_table<T>.name, {}});
