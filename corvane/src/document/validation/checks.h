@@ -200,7 +200,7 @@ void check_dangling_instances(const ClipRecords& records, Findings& findings);
 void check_channel_types(const ClipRecords& records, Findings& findings);
 // Excludes, in this order: inputs and modulators the modulations name but the clip lacks (once per clip),
 // modulation sources of the wrong kind, and mappings of the wrong shape; one walk over the modulations.
-void check_modulations(const ClipRecords& records, Findings& findings);
+void check_modulations(const ClipRecords& records, KindDescriptors& kind_descriptors, Findings& findings);
 // Excludes: stored values of the wrong kind.
 // Also keeps the stored values out of their span for `check_stored_value_spans` and the core inputs without a
 // value for `check_missing_values`, which walk the same values.

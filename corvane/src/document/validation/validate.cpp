@@ -245,7 +245,7 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
                 plays.push_back({played_positions[i], static_cast<std::uint32_t>(at)});
         check_dangling_instances(records, findings);
         check_channel_types(records, findings);
-        check_modulations(records, findings);
+        check_modulations(records, kind_descriptors, findings);
         check_stored_value_kinds(records, findings);
         check_channel_sources(records, findings);
         check_send_cycles(records, findings);

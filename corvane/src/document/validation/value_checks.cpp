@@ -123,7 +123,8 @@ std::optional<ValueKind> source_kind(const ClipRecords& records, const Source& s
 
 // The kind of a modulation target, none exactly where `clip::describe_input_target` gives none, through the
 // records already looked up.
-std::optional<ValueKind> target_kind(const ClipRecords& records, const InputPath& target)
+std::optional<ValueKind> target_kind(const ClipRecords& records, KindDescriptors& kind_descriptors,
+                                     const InputPath& target)
 {
     if (const auto* param = std::get_if<InputPath::DeviceParam>(&target.value))
     {
@@ -135,9 +136,16 @@ std::optional<ValueKind> target_kind(const ClipRecords& records, const InputPath
         if (step == channel->steps.end() || step->kind.as_device() == nullptr)
             return std::nullopt;
         const clip::mixer::device::Device& device = *step->kind.as_device();
-        std::optional<clip::mixer::device::ParamDescriptor> descriptor =
-            device.param_descriptor(param->path.param);
-        if (!descriptor || !device.param_value(param->path.param))
+        if (!device.param_value(param->path.param))
+            return std::nullopt;
+        // A listed parameter's descriptor is the one its kind's list holds, built once per validation.
+        const std::span<const std::string_view> keys = clip::mixer::device::Device::param_keys(device.kind());
+        const auto listed = std::ranges::find(keys, param->path.param.view());
+        const std::optional<clip::mixer::device::ParamDescriptor> unlisted =
+            listed == keys.end() ? device.param_descriptor(param->path.param) : std::nullopt;
+        const std::optional<clip::mixer::device::ParamDescriptor>& descriptor =
+            listed == keys.end() ? unlisted : kind_descriptors.of(device.kind())[listed - keys.begin()];
+        if (!descriptor)
             return std::nullopt;
         return descriptor->quantity.as_pick() != nullptr ? ValueKind::integer : ValueKind::decimal;
     }
@@ -190,7 +198,7 @@ const KindDescriptors::Descriptors& KindDescriptors::of(clip::mixer::device::Dev
     return *held;
 }
 
-void check_modulations(const ClipRecords& records, Findings& findings)
+void check_modulations(const ClipRecords& records, KindDescriptors& kind_descriptors, Findings& findings)
 {
     const ClipId& id = records.id();
     std::vector<Source> dangling;
@@ -215,7 +223,7 @@ void check_modulations(const ClipRecords& records, Findings& findings)
     for (const auto& [target, modulation] : records.clip().connections.modulations)
     {
         // Both kind checks compare with the target's kind, none when the target does not resolve.
-        std::optional<ValueKind> expected = target_kind(records, target);
+        std::optional<ValueKind> expected = target_kind(records, kind_descriptors, target);
         if (modulation.base)
             look_at(target, expected, SourceRole::base, *modulation.base);
         for (const clip::modulation::ModulationSource& source : modulation.sources)

@@ -233,6 +233,30 @@ std::vector<CheckCase> check_cases()
                  number_source(Source::modulator(lfo)));
          },
          {D::MappingShapeMismatch{parent, gain_param, Source::modulator(lfo), ValueKind::decimal}}},
+        // A pick takes an Integer and a number a Decimal, wherever the parameter lies in its kind's list.
+        {"MappingShapeMismatchOfFilterParameters",
+         [](Document& d)
+         {
+             Clip& held = parent_with_gain(d);
+             add_lfo(held);
+             held.connections.modulations[device_param(channel_a, step_2, "mode")].sources.push_back(
+                 bool_source(Source::modulator(lfo)));
+             held.connections.modulations[device_param(channel_a, step_2, "cutoff")].sources.push_back(
+                 bool_source(Source::modulator(lfo)));
+         },
+         [](Document& d)
+         {
+             Clip& held = parent_with_gain(d);
+             add_lfo(held);
+             held.connections.modulations[device_param(channel_a, step_2, "mode")].sources.push_back(
+                 number_source(Source::modulator(lfo)));
+             held.connections.modulations[device_param(channel_a, step_2, "cutoff")].sources.push_back(
+                 number_source(Source::modulator(lfo)));
+         },
+         {D::MappingShapeMismatch{parent, device_param(channel_a, step_2, "cutoff"), Source::modulator(lfo),
+                                  ValueKind::decimal},
+          D::MappingShapeMismatch{parent, device_param(channel_a, step_2, "mode"), Source::modulator(lfo),
+                                  ValueKind::integer}}},
         // Stored values are held to the exact kind.
         {"StoredValueKindMismatch",
          [](Document& d)
