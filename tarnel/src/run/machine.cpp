@@ -5,6 +5,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/direct_outputs.h"
 #include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine_messages.h"
 #include "tarnel/src/run/plan.h"
@@ -173,7 +174,8 @@ void restore_segment(const io::DataMut& output, const io::DataRef& pending, std:
 // A fresh buffer for a stream output of a Call, zeroed outside the segment only: the segment is the callee's
 // Return's to write. Null for any other output, which takes a zeroed buffer.
 std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortType& port, std::size_t frames,
-                                                 std::size_t start, std::size_t end) noexcept
+                                                 std::size_t start, std::size_t end,
+                                                 bool zero_outside = true) noexcept
 {
     const ops::AtomType* atom = port.as_atom();
     if (atom == nullptr || atom->timing != data_type::Timing::stream || start >= end || end > frames)
@@ -185,8 +187,11 @@ std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortTy
         return std::nullopt;
     auto* data = static_cast<unsigned char*>(arena.allocate_bytes(Arena::byte_size(count, size), size));
     std::size_t bytes_per_frame = std::size_t{width} * size;
-    std::memset(data, 0, start * bytes_per_frame);
-    std::memset(data + end * bytes_per_frame, 0, (frames - end) * bytes_per_frame);
+    if (zero_outside)
+    {
+        std::memset(data, 0, start * bytes_per_frame);
+        std::memset(data + end * bytes_per_frame, 0, (frames - end) * bytes_per_frame);
+    }
     return io::DataMut::stream(io::ElementSliceMut(atom->element, data, count),
                                io::StreamDataShape::interleaved(width, frames));
 }
@@ -242,7 +247,8 @@ std::optional<io::DataMut> in_place_buffer(const StagePlan& plan, const io::Data
 
 base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size_t index, Frame& frame,
                                              RunContext& context, const Pipeline& pipeline,
-                                             EventCapacity capacity, const StagePlan* plan) noexcept
+                                             EventCapacity capacity, const StagePlan* plan,
+                                             std::uint32_t direct) noexcept
 {
     std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(stage.args.size());
     for (std::size_t i = 0; i < stage.args.size(); ++i)
@@ -289,6 +295,15 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     {
         std::size_t reg = stage.outputs[i].index();
         check_index(reg, frame.registers.size());
+        // No stage reads the register, so what the frames hold around the callee's segment is never seen.
+        if (unread_call_output(direct, i))
+            if (std::optional<io::DataMut> buffer =
+                    segment_stream_buffer(context.arena, stage.output_types[i], frame.frame_count, *offset,
+                                          *offset + *length, false))
+            {
+                frame.output_buffers.push_within(*buffer);
+                continue;
+            }
         // Frames outside the segment keep the register's earlier value, but never this Call's own result
         // from an earlier turn of a loop. The segment's frames are left to the callee's Return, which
         // copies them only where its value does not write them (the register is not sealed before then).
@@ -717,16 +732,20 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     const std::size_t stage_count = pipeline.stages.size();
     std::span<const StagePlan> plan;
     std::span<const PlannedStep> steps;
+    std::span<const std::uint32_t> direct;
     if (context.plan != nullptr)
     {
         plan = context.plan->stages(program, frame.pipeline);
         steps = context.plan->steps(program, frame.pipeline);
+        direct = context.plan->direct_outputs(program, frame.pipeline);
     }
     if (plan.size() != stage_count || steps.size() != stage_count)
     {
         plan = {};
         steps = {};
     }
+    if (direct.size() != stage_count)
+        direct = {};
     while (pc < stage_count)
     {
         std::size_t next = pc + 1;
@@ -820,15 +839,17 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 return base::fail(std::move(ran).error());
             break;
         case 1:
-            if (RunResult ran = run_process_stage(std::get<Stage::Process>(kind), pc, frame, state, context,
-                                                  pipeline, capacity);
+            // Only a called frame's outputs are buffers of the run's own that no input can reach.
+            if (RunResult ran = run_process_stage(
+                    std::get<Stage::Process>(kind), pc, frame, state, context, pipeline, capacity,
+                    direct.empty() || !frame.call_link ? 0 : direct[pc], &outputs);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 2:
         {
             auto request = run_call(std::get<Stage::Call>(kind), pc, frame, context, pipeline, capacity,
-                                    plan.empty() ? nullptr : &plan[pc]);
+                                    plan.empty() ? nullptr : &plan[pc], direct.empty() ? 0 : direct[pc]);
             if (!request)
                 return base::fail(std::move(request).error());
             return std::optional<CallRequest>(*request);

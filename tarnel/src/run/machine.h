@@ -187,9 +187,12 @@ void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::
                  RunContext& context) noexcept;
 
 // The stage handlers of the processor, memory and state stages (machine_state.cpp). Audio thread.
+// `direct` is the stage's entry of the plan's direct outputs, 0 for none; the outputs it names are written
+// straight into `outputs`, the frame's own as its Return writes them, where they allow it.
 RunResult run_process_stage(const program::Stage::Process& stage, std::size_t index, Frame& frame,
                             RunState& state, RunContext& context, const program::Pipeline& pipeline,
-                            EventCapacity capacity) noexcept;
+                            EventCapacity capacity, std::uint32_t direct = 0,
+                            const FrameOutputs* outputs = nullptr) noexcept;
 void run_load_stage(const program::Stage::Load& stage, std::size_t index, Frame& frame, RunState& state,
                     Arena& arena) noexcept;
 RunResult run_store_stage(const program::Stage::Store& stage, Frame& frame, RunState& state,

@@ -326,7 +326,15 @@ void compose_from(const io::DataMut& destination, const io::DataRef& source) noe
     if (const io::ElementSliceMut* uniform = destination.uniform_values())
         uniform->copy_from(*source.uniform_values());
     else if (const io::UntypedStreamMut* stream = destination.stream_data())
-        stream->copy_from(*source.stream_data());
+    {
+        // A called processor that wrote its output straight into the caller's buffer leaves nothing to copy.
+        const io::UntypedStreamRef& from = *source.stream_data();
+        if (from.values.data() == stream->values.data() && from.shape == stream->shape &&
+            from.values.element_type() == stream->values.element_type() &&
+            from.values.size() == stream->values.size())
+            return;
+        stream->copy_from(from);
+    }
     else
         destination.extend_from(source);
 }

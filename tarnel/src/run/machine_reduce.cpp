@@ -5,8 +5,11 @@
 #include "tarnel/src/program/messages.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
+#include "tarnel/src/run/value_registers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace tarnel::run
 {
@@ -27,24 +30,6 @@ enum class Pick
 const char* pick_name(Pick pick) noexcept
 {
     return pick == Pick::first ? "ReduceFirst" : pick == Pick::last ? "ReduceLast" : "ReduceAt";
-}
-
-// Audio thread. The channel count of uniform or stream data.
-std::size_t channels_of(const io::DataRef& value) noexcept
-{
-    if (const io::ElementSlice* uniform = value.uniform_values())
-        return uniform->size();
-    if (const io::UntypedStreamRef* stream = value.stream_data())
-        return stream->shape.channels;
-    base::fatal_stop(mm::channels_of_event);
-}
-
-void write_register(Frame& frame, std::size_t reg, const io::DataRef& value, std::size_t stage) noexcept
-{
-    if (reg >= frame.registers.size()) [[unlikely]]
-        base::fatal_stopf(program::messages::index_out_of_bounds, frame.registers.size(), reg);
-    frame.registers[reg] = value;
-    frame.writers[reg] = stage;
 }
 
 [[noreturn]] void stop_unsupported(const char* stage, PrimitiveType type) noexcept
@@ -105,6 +90,17 @@ void find_channels(const io::DataRef& source, const io::DataRef& comparand, std:
             base::fatal_stop(mm::comparand_needs_frame);
         T x = sought[0];
         std::int32_t found = miss;
+        if constexpr (std::is_same_v<T, bool>)
+            if (channel.stride() == 1)
+            {
+                // A Bool is one byte, 0 or 1, so a contiguous channel (a loop's tail test every pass) is
+                // searched many frames at a time.
+                const void* hit = std::memchr(channel.data(), x ? 1 : 0, channel.frames());
+                out[c] = hit == nullptr
+                             ? miss
+                             : static_cast<std::int32_t>(static_cast<const bool*>(hit) - channel.data());
+                continue;
+            }
         for (std::size_t f = 0; f < channel.frames(); ++f)
             if (channel[f] == x) // IEEE equality: NaN matches nothing, -0.0 matches 0.0
             {

@@ -3,12 +3,14 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/direct_outputs.h"
 #include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
 #include "tarnel/src/run/processor.h"
 
 #include <cstring>
+#include <optional>
 
 namespace tarnel::run
 {
@@ -64,11 +66,58 @@ RunResult process_and_seal(const program::Stage::Process& stage, std::size_t ind
     return processed;
 }
 
+// Whether `view` reaches any of the `bytes` bytes at `first`.
+bool shares_memory(const io::DataRef& view, const unsigned char* first, std::size_t bytes) noexcept
+{
+    const io::ElementSlice* values = view.uniform_values();
+    if (const io::UntypedStreamRef* stream = view.stream_data())
+        values = &stream->values;
+    if (values == nullptr)
+        return false;
+    const auto* data = static_cast<const unsigned char*>(values->data());
+    std::size_t size = values->size() * data_type::element_size(values->element_type());
+    return data < first + bytes && first < data + size;
+}
+
+// The caller's buffer over the call's segment, for a stream output that the pipeline's Returns give back
+// unchanged as value `value`: the frames the Return would copy it into, zeroed unless the processor writes
+// them whole. None when the register was written before in this frame (a view of that value may still be
+// read), when the buffer is not an interleaved stream of the output's type and width, or when it shares
+// memory with one of the frame's inputs (a Call may write in place into its register's earlier value, which
+// it may also pass to its callee).
+std::optional<io::DataMut> caller_segment(const ops::PortType& type, std::size_t reg, std::size_t value,
+                                          const Frame& frame, const FrameOutputs& outputs,
+                                          bool zeroed) noexcept
+{
+    const ops::AtomType* atom = type.as_atom();
+    if (atom == nullptr || atom->timing != data_type::Timing::stream || value >= outputs.views.size() ||
+        reg >= frame.writers.size() || frame.writers[reg] || frame.frame_count == 0 ||
+        outputs.start > outputs.end || outputs.end - outputs.start != frame.frame_count)
+        return std::nullopt;
+    const io::UntypedStreamMut* to = outputs.views[value].stream_data();
+    std::size_t size = data_type::element_size(atom->element);
+    std::uint16_t width = atom->width.value_or(1);
+    if (to == nullptr || size == 0 || to->values.element_type() != atom->element ||
+        to->shape != io::StreamDataShape::interleaved(width, to->shape.frames) ||
+        to->shape.frames < outputs.end || to->values.size() < to->shape.frames * width)
+        return std::nullopt;
+    unsigned char* first = static_cast<unsigned char*>(to->values.data()) + outputs.start * width * size;
+    std::size_t count = frame.frame_count * width;
+    for (const io::DataRef& input : frame.inputs.views)
+        if (shares_memory(input, first, count * size))
+            return std::nullopt;
+    if (zeroed)
+        std::memset(first, 0, count * size);
+    return io::DataMut::stream(io::ElementSliceMut(atom->element, first, count),
+                               io::StreamDataShape::interleaved(width, frame.frame_count));
+}
+
 } // namespace
 
 RunResult run_process_stage(const program::Stage::Process& stage, std::size_t index, Frame& frame,
                             RunState& state, RunContext& context, const program::Pipeline& pipeline,
-                            EventCapacity capacity) noexcept
+                            EventCapacity capacity, std::uint32_t direct,
+                            const FrameOutputs* outputs) noexcept
 {
     frame.input_views.clear();
     for (const program::StageOperand& operand : stage.inputs)
@@ -90,6 +139,16 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
     {
         std::size_t port = frame.output_buffers.size();
         bool zeroed = port >= 32 || (whole >> port & 1u) == 0;
+        // The caller's buffer saves the Return its copy.
+        if (int value = returned_as(direct, port);
+            value >= 0 && outputs != nullptr && port < stage.outputs.size())
+            if (std::optional<io::DataMut> buffer =
+                    caller_segment(type, stage.outputs[port].index(), static_cast<std::size_t>(value), frame,
+                                   *outputs, zeroed))
+            {
+                frame.output_buffers.push_within(*buffer);
+                continue;
+            }
         frame.output_buffers.push_within(
             alloc_output_buffer(context.arena, type, frame.frame_count, events, zeroed));
     }

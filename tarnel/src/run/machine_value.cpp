@@ -7,6 +7,7 @@
 #include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
+#include "tarnel/src/run/value_registers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,24 +20,6 @@ namespace
 namespace mm = machine_messages;
 using data_type::PrimitiveType;
 using program::Stage;
-
-// Audio thread.
-void write_register(Frame& frame, std::size_t reg, const io::DataRef& value, std::size_t stage) noexcept
-{
-    check_index(reg, frame.registers.size());
-    frame.registers[reg] = value;
-    frame.writers[reg] = stage;
-}
-
-// Audio thread. The channel count of uniform or stream data.
-std::size_t channels_of(const io::DataRef& value) noexcept
-{
-    if (const io::ElementSlice* uniform = value.uniform_values())
-        return uniform->size();
-    if (const io::UntypedStreamRef* stream = value.stream_data())
-        return stream->shape.channels;
-    base::fatal_stop(mm::channels_of_event);
-}
 
 bool is_structured(const io::DataRef& value) noexcept
 {

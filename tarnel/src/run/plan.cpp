@@ -5,6 +5,7 @@
 
 #include "tarnel/src/data_type/conversion.h"
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/direct_outputs.h"
 #include "tarnel/src/run/processor.h"
 
 #include <algorithm>
@@ -716,6 +717,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
 {
     pipelines_.resize(program.pipelines.size());
     steps_.resize(program.pipelines.size());
+    direct_.resize(program.pipelines.size());
     for (std::size_t p = 0; p < program.pipelines.size(); ++p)
     {
         const std::optional<program::Pipeline>& pipeline = program.pipelines[p];
@@ -738,6 +740,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
             }
         plan_calls_in_place(*pipeline, stages);
         steps_[p] = thread_jumps(*pipeline, stages, arms_);
+        direct_[p] = find_direct_outputs(*pipeline);
         for (const StagePlan& stage : stages)
             planned_ += stage.call_in_place ? 1 : 0;
     }

@@ -184,6 +184,16 @@ public:
         return steps_[index.value];
     }
 
+    // Audio thread. Per stage of pipeline `index`, the direct outputs find_direct_outputs gives; empty as
+    // `stages` is.
+    std::span<const std::uint32_t> direct_outputs(const program::Program& program,
+                                                  program::PipelineIndex index) const noexcept
+    {
+        if (&program != program_ || index.value >= direct_.size())
+            return {};
+        return direct_[index.value];
+    }
+
     // Audio thread. The arms of every planned Switch, each Switch's in order from its `memory`.
     std::span<const PlannedArm> switch_arms() const noexcept { return arms_; }
 
@@ -198,6 +208,7 @@ private:
     const program::Program* program_;
     std::vector<std::vector<StagePlan>> pipelines_;
     std::vector<std::vector<PlannedStep>> steps_;
+    std::vector<std::vector<std::uint32_t>> direct_;
     std::vector<PlannedArm> arms_;
     std::vector<PlannedOperand> folded_;
     std::size_t planned_ = 0;

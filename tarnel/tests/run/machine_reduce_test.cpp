@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace run_machine_reduce_test
 {
@@ -186,6 +187,45 @@ TEST(MachineReduce, FindFirstGivesTheFirstMatchOrTheFrameCount)
                       frames, run),
                   (std::vector<std::int32_t>{count, 0}));
     }
+}
+
+// A Bool channel is searched a run of bytes at a time where it is contiguous (one channel) and frame by frame
+// where it is not (two interleaved channels); both must find the first of two matches, the frame count when
+// none is there, and compare with the sought value, true or false.
+TEST(MachineReduce, FindFirstOverBoolStreamsGivesTheFirstMatch)
+{
+    for (std::size_t frames : block_sizes())
+        for (std::uint16_t channels : {std::uint16_t{1}, std::uint16_t{2}})
+            for (bool sought : {true, false})
+                for (std::size_t first : {std::size_t{0}, frames / 2, frames - 1, frames})
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << frames << " frames, " << channels << " channels, sought " << sought
+                                 << ", first match " << first);
+                    // Channel c's matches are at `first` (none when it is the frame count) and at the last
+                    // frame; every other channel matches at its frame 0 only.
+                    std::unique_ptr<bool[]> values(new bool[channels * frames]);
+                    for (std::size_t f = 0; f < frames; ++f)
+                        for (std::size_t c = 0; c < channels; ++c)
+                            values[f * channels + c] =
+                                c == 0 ? f == first || (first != frames && f == frames - 1) : f == 0;
+                    if (!sought)
+                        for (std::size_t i = 0; i < channels * frames; ++i)
+                            values[i] = !values[i];
+                    io::DataRef in = io::DataRef::stream(
+                        io::ElementSlice::of(std::span<const bool>(values.get(), channels * frames)),
+                        io::StreamDataShape::interleaved(channels, frames));
+                    std::vector<std::int32_t> expected{static_cast<std::int32_t>(first)};
+                    if (channels == 2)
+                        expected.push_back(0);
+                    MachineRun run;
+                    EXPECT_EQ(run_into_uniform<std::int32_t>(
+                                  find_first(input(0),
+                                             StageOperand::SplatConstant{Scalar::boolean(sought), channels}),
+                                  {atom(PrimitiveType::bool_, Timing::stream, channels)}, {in}, channels,
+                                  frames, run),
+                              expected);
+                }
 }
 
 TEST(MachineReduce, FindFirstOverNoFramesWritesZeroWithoutReadingAStreamComparand)
