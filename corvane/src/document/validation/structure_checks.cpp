@@ -42,12 +42,46 @@ const MixerChannel& record_of(const Mixer& mixer, const ChannelId& id)
     return *channel;
 }
 
+// `has_send_cycle` for a mixer of at most 32 channels, without allocating: each channel's targets are one
+// word of bits, and channels that send into no channel left are taken away until none is; what stays is
+// on a cycle or sends into one.
+bool has_small_send_cycle(const ClipRecords& records)
+{
+    const std::vector<ChannelId>& ids = records.clip().mixer.channels;
+    const std::size_t count = ids.size();
+    std::array<std::uint32_t, 32> targets{};
+    for (std::size_t i = 0; i < count; ++i)
+        for (const clip::mixer::Step& step : records.channels()[i]->steps)
+            if (const ChannelId* target = step.kind.as_send())
+                // A channel the mixer lacks sends nowhere, so no cycle passes through it.
+                for (std::size_t t = 0; t < count; ++t)
+                    if (same_id(ids[t], *target))
+                    {
+                        targets[i] |= std::uint32_t{1} << t;
+                        break;
+                    }
+    std::uint32_t left = count == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << count) - 1;
+    for (bool took = true; took && left != 0;)
+    {
+        took = false;
+        for (std::size_t i = 0; i < count; ++i)
+            if ((left >> i & 1) != 0 && (targets[i] & left) == 0)
+            {
+                left &= ~(std::uint32_t{1} << i);
+                took = true;
+            }
+    }
+    return left != 0;
+}
+
 // Whether some channel reaches itself through sends, bypassed or not. Most mixers have no cycle, and this
 // walk over a few channels costs far less than the processing order, which names the channel to report.
 bool has_send_cycle(const ClipRecords& records)
 {
     const std::vector<ChannelId>& ids = records.clip().mixer.channels;
     const std::size_t count = ids.size();
+    if (count <= 32)
+        return has_small_send_cycle(records);
     std::vector<std::vector<std::size_t>> targets(count);
     for (std::size_t i = 0; i < count; ++i)
         for (const clip::mixer::Step& step : records.channels()[i]->steps)
