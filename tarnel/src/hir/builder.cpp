@@ -72,16 +72,24 @@ std::vector<ExprId> HirBuilder::let_many(std::vector<Stmt>& stmts,
                                          std::vector<std::pair<Ty, std::optional<std::string>>> vars,
                                          ExprId value)
 {
+    const std::vector<VarId> bound = let_many_vars(stmts, std::move(vars), value);
+    std::vector<ExprId> reads;
+    reads.reserve(bound.size());
+    for (VarId var : bound)
+        reads.push_back(read(var));
+    return reads;
+}
+
+std::vector<VarId> HirBuilder::let_many_vars(std::vector<Stmt>& stmts,
+                                             std::vector<std::pair<Ty, std::optional<std::string>>> vars,
+                                             ExprId value)
+{
     std::vector<VarId> bound;
     bound.reserve(vars.size());
     for (auto& [ty, name] : vars)
         bound.push_back(push_variable(Variable{std::move(name), std::move(ty), std::nullopt, false}));
     stmts.emplace_back(Let{value, bound});
-    std::vector<ExprId> reads;
-    reads.reserve(bound.size());
-    for (VarId var : bound)
-        reads.push_back(push_expr(Var{var}));
-    return reads;
+    return bound;
 }
 
 VarId HirBuilder::declare_mutable(std::string name, Ty ty)

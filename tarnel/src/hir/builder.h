@@ -37,6 +37,13 @@ public:
     // One new variable per entry and one Let binding all of them to the value's results, in order.
     std::vector<ExprId> let_many(std::vector<Stmt>& stmts,
                                  std::vector<std::pair<Ty, std::optional<std::string>>> vars, ExprId value);
+    // The same binding without the reads: the caller reads with read() only the variables it uses, so a
+    // large binding whose values are mostly left unread adds no expression for them.
+    std::vector<VarId> let_many_vars(std::vector<Stmt>& stmts,
+                                     std::vector<std::pair<Ty, std::optional<std::string>>> vars,
+                                     ExprId value);
+    // A new Var expression reading `var`.
+    ExprId read(VarId var) { return push_expr(Var{var}); }
 
     // A mutable variable with no statement: it gets its first value from an Assign.
     VarId declare_mutable(std::string name, Ty ty);

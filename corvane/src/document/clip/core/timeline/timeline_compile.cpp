@@ -104,14 +104,16 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
     slot_types.reserve(slots.size());
     for (const data_type::ChannelType type : slots)
         slot_types.push_back(build::channel_value_type(type));
-    std::vector<std::optional<ExprId>> outputs(slots.size());
+    // Each output's variable of the last item feeding it, read once all items are bound: the values an item
+    // binds for outputs it does not feed, or that a later item feeds, are never read.
+    std::vector<std::optional<tarnel::hir::VarId>> outputs(slots.size());
     // The waiting and idle values are literals, the same for every item: made once, they serve every item's
     // blocks, so an item adds only its gate, its call and the reads of its bound values.
     const std::vector<ExprId> pending = pending_instance_defaults(builder, slots);
     const std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
     // Every item binds a gate and an idle value per instance output, a few expressions and variables each:
     // room for them up front keeps a large timeline's function from being moved while it grows.
-    builder.reserve(items * (2 * slots.size() + 128), items * (2 * slots.size() + 64));
+    builder.reserve(items * (slots.size() + 128), items * (2 * slots.size() + 64));
 
     std::size_t j = 0;
     for (const PlacedItem& item : placed_order_)
@@ -129,11 +131,11 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
         names.emplace_back(i32_ty(), p + "_stage");
         for (std::size_t k = 0; k < slots.size(); ++k)
             names.emplace_back(slot_types[k], p + "_out" + std::to_string(k));
-        const std::vector<ExprId> values =
-            builder.let_many(builder.body_stmts(), std::move(names),
-                             builder.push_expr(tarnel::hir::If{
-                                 HirBlock{{}, idle}, HirBlock{std::move(gate), std::move(gated)}, finished}));
-        stages.push_back(values[1]);
+        const std::vector<tarnel::hir::VarId> values = builder.let_many_vars(
+            builder.body_stmts(), std::move(names),
+            builder.push_expr(
+                tarnel::hir::If{HirBlock{{}, idle}, HirBlock{std::move(gate), std::move(gated)}, finished}));
+        stages.push_back(builder.read(values[1]));
         // Items come in position order, so a later item replaces an earlier one on a shared output.
         for (const std::size_t slot : record->second.output_positions)
             outputs[slot] = element_at(values, 2 + slot);
@@ -142,10 +144,10 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
 
     build::CompiledCore core;
     core.summary = build::CoreSummary{6, 0};
-    for (const std::optional<ExprId>& output : outputs)
+    for (const std::optional<tarnel::hir::VarId>& output : outputs)
     {
         base::check(output.has_value(), "every instance output is routed from an item");
-        core.instance_outputs.push_back(*output);
+        core.instance_outputs.push_back(builder.read(*output));
     }
     core.tail = clock_values[0];
     core.stage = max_stage_node(builder, stages, "agg_stage");
