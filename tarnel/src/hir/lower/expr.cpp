@@ -114,8 +114,8 @@ public:
 
     Lowered<Binding> lower(const Project& e)
     {
-        const std::vector<Ty>* base_types = context_.types.find(e.base);
-        base::check(base_types != nullptr && !base_types->empty(), messages::expr_type_recorded);
+        const std::optional<std::span<const Ty>> base_types = context_.types.find(e.base);
+        base::check(base_types.has_value() && !base_types->empty(), messages::expr_type_recorded);
         Lowered<Binding> base = lower_expr(context_, e.base, {base_types->front()});
         if (!base)
             return base;

@@ -62,7 +62,7 @@ class ExprChecker
 public:
     ExprChecker(CheckContext& context, const Types& expected) : context_(context), expected_(expected) {}
 
-    Checked<Types> check(const Var& e)
+    Checked<void> check(const Var& e)
     {
         const Variable* variable = find_variable(context_, e.var);
         if (variable == nullptr)
@@ -71,10 +71,10 @@ public:
             return pass_on(std::move(count));
         if (variable->ty != x())
             return base::fail(VariableMismatch{e.var, x(), variable->ty});
-        return Types{variable->ty};
+        return ok();
     }
 
-    Checked<Types> check(const Literal& e)
+    Checked<void> check(const Literal& e)
     {
         if (x().timing == Timing::event)
             return base::fail(NotInEventSlot{"A literal", x()});
@@ -83,10 +83,10 @@ public:
             return base::fail(LiteralElementMismatch{atom, e.value.element_type()});
         if (e.value.size() != atom.channel_count())
             return base::fail(LiteralWidthMismatch{atom.width, e.value.size()});
-        return Types{x()};
+        return ok();
     }
 
-    Checked<Types> check(const SegmentLength&)
+    Checked<void> check(const SegmentLength&)
     {
         if (x().timing == Timing::stream)
             return base::fail(UniformOnlyInStream{"SegmentLength", x()});
@@ -94,28 +94,28 @@ public:
             return base::fail(UniformOnlyInEvent{"SegmentLength", x()});
         if (*x().atom() != i32_atom())
             return base::fail(SegmentLengthMismatch{x(), "SegmentLength"});
-        return Types{Ty::scalar(PrimitiveType::i32, Timing::uniform)};
+        return ok();
     }
 
-    Checked<Types> check(const SampleRate&)
+    Checked<void> check(const SampleRate&)
     {
         if (x().timing == Timing::event)
             return base::fail(NotInEventSlot{"SampleRate", x()});
         if (*x().atom() != Atom{PrimitiveType::f32, std::nullopt})
             return base::fail(SampleRateMismatch{x(), "SampleRate"});
-        return Types{Ty::scalar(PrimitiveType::f32, x().timing)};
+        return ok();
     }
 
-    Checked<Types> check(const EmptyEvent& e)
+    Checked<void> check(const EmptyEvent& e)
     {
         if (Checked<void> event = check_event_type(e.ty); !event)
             return pass_on(std::move(event));
         if (e.ty != x())
             return base::fail(EmptyEventMismatch{x(), e.ty});
-        return Types{e.ty};
+        return ok();
     }
 
-    Checked<Types> check(const Param& e)
+    Checked<void> check(const Param& e)
     {
         auto found = context_.module.params.find(e.param);
         if (found == context_.module.params.end())
@@ -128,10 +128,10 @@ public:
         const PrimitiveType element = found->second.element_type();
         if (atom.element != element || atom.channel_count() != 1)
             return base::fail(ParameterMismatch{element, x()});
-        return Types{x()};
+        return ok();
     }
 
-    Checked<Types> check(const Apply& e)
+    Checked<void> check(const Apply& e)
     {
         const std::uint64_t inputs = e.op.input_count();
         if (e.args.size() != inputs)
@@ -167,10 +167,10 @@ public:
             if (expected.timing != out.timing || atom->element != out.element || atom->width != out.width)
                 return base::fail(ApplyOutputMismatch{j, expected, port});
         }
-        return expected_;
+        return ok();
     }
 
-    Checked<Types> check(const Call& e)
+    Checked<void> check(const Call& e)
     {
         auto found = context_.module.functions.find(e.callee);
         if (found == context_.module.functions.end())
@@ -202,10 +202,10 @@ public:
         if (e.segment)
             if (Checked<void> segment = check_segment(*e.segment); !segment)
                 return pass_on(std::move(segment));
-        return expected_;
+        return ok();
     }
 
-    Checked<Types> check(const Tuple& e)
+    Checked<void> check(const Tuple& e)
     {
         if (x().timing == Timing::event)
             return base::fail(TupleWhereEventExpected{x()});
@@ -218,15 +218,19 @@ public:
         {
             base::check(i < members->size(), "index < arity");
             Ty member{(*members)[i], x().timing};
-            if (Checked<Types> element = typecheck_expr(context_, e.elements[i], {member}); !element)
+            if (Checked<void> element = check_expr(context_, e.elements[i], {member}); !element)
                 return element;
         }
-        return Types{x()};
+        return ok();
     }
 
-    Checked<Types> check(const Project& e) { return check_projection(context_, e.base, e.index, expected_); }
+    Checked<void> check(const Project& e)
+    {
+        Checked<Types> member = check_projection(context_, e.base, e.index, expected_);
+        return member ? ok() : pass_on(std::move(member));
+    }
 
-    Checked<Types> check(const ToStream& e)
+    Checked<void> check(const ToStream& e)
     {
         if (x().timing != Timing::stream)
             return base::fail(ToStreamNotStream{x()});
@@ -234,10 +238,10 @@ public:
                 operand(context_, e.value, *x().atom(), Timing::uniform, OperandRole{Role::to_stream_value});
             !value)
             return pass_on(std::move(value));
-        return Types{Ty::atom_type(*x().atom(), Timing::stream)};
+        return ok();
     }
 
-    Checked<Types> check(const Splat& e)
+    Checked<void> check(const Splat& e)
     {
         if (x().timing != Timing::uniform)
             return base::fail(SplatNotUniform{x()});
@@ -249,13 +253,13 @@ public:
                                           Timing::uniform, OperandRole{Role::splat_value});
             !value)
             return pass_on(std::move(value));
-        return Types{x()};
+        return ok();
     }
 
-    Checked<Types> check(const ReduceFirst& e) { return check_reduce(e.source, e.fallback); }
-    Checked<Types> check(const ReduceLast& e) { return check_reduce(e.source, e.fallback); }
+    Checked<void> check(const ReduceFirst& e) { return check_reduce(e.source, e.fallback); }
+    Checked<void> check(const ReduceLast& e) { return check_reduce(e.source, e.fallback); }
 
-    Checked<Types> check(const ReduceAt& e)
+    Checked<void> check(const ReduceAt& e)
     {
         if (x().timing != Timing::uniform)
             return base::fail(ReduceAtNotUniform{x()});
@@ -270,10 +274,10 @@ public:
                 operand(context_, e.fallback, atom, Timing::uniform, OperandRole{Role::reduce_at_fallback});
         if (!checked)
             return pass_on(std::move(checked));
-        return Types{x()};
+        return ok();
     }
 
-    Checked<Types> check(const FindFirst& e)
+    Checked<void> check(const FindFirst& e)
     {
         if (x().timing != Timing::uniform)
             return base::fail(FindFirstNotUniform{x()});
@@ -290,10 +294,10 @@ public:
                               OperandRole{Role::find_first_comparand});
         if (!checked)
             return pass_on(std::move(checked));
-        return Types{x()};
+        return ok();
     }
 
-    Checked<Types> check(const Cast& e)
+    Checked<void> check(const Cast& e)
     {
         Checked<OperandType> source = infer_operand_atom(context_, e.value);
         if (!source)
@@ -323,10 +327,10 @@ public:
         if (Checked<void> value = operand(context_, e.value, from, x().timing, OperandRole{Role::cast_value});
             !value)
             return pass_on(std::move(value));
-        return Types{Ty::atom_type(to, x().timing)};
+        return ok();
     }
 
-    Checked<Types> check(const Load& e)
+    Checked<void> check(const Load& e)
     {
         if (e.memory.index() >= context_.function.memories.size())
             return base::fail(UnknownMemory{e.memory});
@@ -335,10 +339,10 @@ public:
             return base::fail(MemoryNotUniform{memory.timing});
         if (x().timing != Timing::uniform || x().shape != memory.shape)
             return base::fail(LoadMismatch{memory, x()});
-        return Types{memory};
+        return ok();
     }
 
-    Checked<Types> check(const If& e)
+    Checked<void> check(const If& e)
     {
         if (Checked<void> condition = operand(context_, e.condition, Atom{PrimitiveType::bool_, std::nullopt},
                                               Timing::uniform, OperandRole{Role::if_condition});
@@ -357,10 +361,10 @@ public:
             checked = typecheck_block(context_, e.else_block, expected_);
         if (!checked)
             return pass_on(std::move(checked));
-        return expected_;
+        return ok();
     }
 
-    Checked<Types> check(const Switch& e)
+    Checked<void> check(const Switch& e)
     {
         Checked<OperandType> scrutinee = infer_operand_atom(context_, e.scrutinee);
         if (!scrutinee)
@@ -395,7 +399,7 @@ public:
             return base::fail(SwitchDefaultCountMismatch{count, expected_.size()});
         if (Checked<void> body = typecheck_block(context_, e.default_block, expected_); !body)
             return pass_on(std::move(body));
-        return expected_;
+        return ok();
     }
 
     // The count rule of single-value kinds.
@@ -409,7 +413,7 @@ public:
 private:
     const Ty& x() const { return expected_[0]; }
 
-    Checked<Types> check_reduce(ExprId source, ExprId fallback)
+    Checked<void> check_reduce(ExprId source, ExprId fallback)
     {
         if (x().timing != Timing::uniform)
             return base::fail(ReduceNotUniform{x()});
@@ -420,7 +424,7 @@ private:
                 operand(context_, fallback, *x().atom(), Timing::uniform, OperandRole{Role::reduce_fallback});
         if (!checked)
             return pass_on(std::move(checked));
-        return Types{x()};
+        return ok();
     }
 
     Checked<void> check_segment(const CallSegment& segment)
@@ -469,26 +473,27 @@ Checked<void> check_expr(CheckContext& context, ExprId id, const Types& expected
     if (expr == nullptr)
         return base::fail(UnknownExpr{id});
     ExprChecker checker(context, expected);
-    Checked<Types> results = std::visit(
-        [&](const auto& kind) -> Checked<Types>
+    Checked<void> checked = std::visit(
+        [&](const auto& kind) -> Checked<void>
         {
             using K = std::decay_t<decltype(kind)>;
             // Var checks its variable before the count, Project counts inside the projection rule.
             if constexpr (!yields_many_v<K> && !std::is_same_v<K, Var> && !std::is_same_v<K, Project>)
                 if (Checked<void> count = checker.single(); !count)
-                    return pass_on(std::move(count));
+                    return count;
             if constexpr (yields_atom_v<K>)
                 if (expected[0].atom() == nullptr)
                     return base::fail(AtomWhereTupleExpected{expected[0]});
             return checker.check(kind);
         },
         expr->kind);
-    if (!results)
-        return pass_on(std::move(results));
-    for (const Ty& ty : *results)
+    if (!checked)
+        return checked;
+    // Every kind that checks yields exactly the expected types, so those are what the table records.
+    for (const Ty& ty : expected)
         if (Checked<void> valid = check_valid_type(ty); !valid)
             return valid;
-    context.types.record(id, std::move(*results));
+    context.types.record(id, expected);
     return ok();
 }
 
@@ -496,7 +501,7 @@ Checked<Types> typecheck_expr(CheckContext& context, ExprId id, const Types& exp
 {
     if (Checked<void> checked = check_expr(context, id, expected); !checked)
         return pass_on(std::move(checked));
-    return *context.types.find(id);
+    return expected;
 }
 
 } // namespace tarnel::hir::typecheck

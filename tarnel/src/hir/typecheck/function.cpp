@@ -131,7 +131,7 @@ Checked<void> check_emit(CheckContext& context, const EmitEvent& emit)
     Checked<Ty> payload = payload_type(context, *emit.payload);
     if (!payload)
         return pass_on(std::move(payload));
-    context.types.record(*emit.payload, {*payload});
+    context.types.record(*emit.payload, *payload);
     if (payload->timing != Timing::uniform)
         return base::fail(PayloadNotUniform{*payload});
     return ok();

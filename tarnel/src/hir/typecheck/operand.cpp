@@ -95,7 +95,7 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
         },
         expr->kind);
     if (result)
-        context.types.record(id, {*result});
+        context.types.record(id, *result);
     return result;
 }
 

@@ -4,36 +4,73 @@
 
 #include "tarnel/src/hir/huge_pages.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarnel::hir::typecheck
 {
 
+namespace
+{
+
+// The smallest block worth opening: most functions are small and fit in one.
+constexpr std::size_t smallest_type_block = 256;
+
+} // namespace
+
 void TypeTable::make_room(std::size_t expressions)
 {
     if (entries_.size() >= expressions)
         return;
-    // The entries are written at once: the hint must come before they are.
+    // Entries are written at once, the hint must come before they are.
     entries_.reserve(expressions);
-    advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(entries_[0]));
+    advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(Entry));
     entries_.resize(expressions);
+    if (blocks_.empty())
+    {
+        blocks_.emplace_back().reserve(std::max(expressions, smallest_type_block));
+        advise_huge_pages(blocks_.back().data(), blocks_.back().capacity() * sizeof(Ty));
+    }
 }
 
-void TypeTable::record(ExprId id, std::vector<Ty> types)
+Ty* TypeTable::room_for(std::size_t length)
+{
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < length)
+    {
+        const std::size_t last = blocks_.empty() ? 0 : blocks_.back().capacity();
+        std::vector<Ty>& block = blocks_.emplace_back();
+        // Doubling keeps the number of blocks small however far the first guess was off.
+        block.reserve(std::max({length, 2 * last, smallest_type_block}));
+        advise_huge_pages(block.data(), block.capacity() * sizeof(Ty));
+    }
+    std::vector<Ty>& block = blocks_.back();
+    return block.data() + block.size();
+}
+
+void TypeTable::record(ExprId id, std::span<const Ty> types)
 {
     if (id.index() >= entries_.size())
         entries_.resize(id.index() + 1);
-    std::optional<std::vector<Ty>>& entry = entries_[id.index()];
-    if (!entry)
+    Entry& entry = entries_[id.index()];
+    if (entry.begin == nullptr)
         ++count_;
-    entry = std::move(types);
+    else if (entry.length == types.size())
+    {
+        // Checked again (a shared expression): its room takes the new list.
+        std::copy(types.begin(), types.end(), entry.begin);
+        return;
+    }
+    Ty* const begin = room_for(types.size());
+    blocks_.back().insert(blocks_.back().end(), types.begin(), types.end());
+    entry = Entry{begin, types.size()};
 }
 
-const std::vector<Ty>* TypeTable::find(ExprId id) const
+std::optional<std::span<const Ty>> TypeTable::find(ExprId id) const
 {
-    if (id.index() >= entries_.size() || !entries_[id.index()])
-        return nullptr;
-    return &*entries_[id.index()];
+    if (id.index() >= entries_.size() || entries_[id.index()].begin == nullptr)
+        return std::nullopt;
+    const Entry& entry = entries_[id.index()];
+    return std::span<const Ty>(entry.begin, entry.length);
 }
 
 const Expr* find_expr(const CheckContext& context, ExprId id)

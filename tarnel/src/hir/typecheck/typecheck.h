@@ -6,8 +6,10 @@
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/hir/typecheck/type_error.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tarnel::hir::typecheck
@@ -28,18 +30,36 @@ struct ModuleContext
 };
 
 // For every ExprId, the result types recorded when it was last checked; nothing for one never reached.
+// The lists sit one after another in a few large blocks that never move, so recording one allocates nothing
+// of its own and a large function's table is first touched in huge pages.
 class TypeTable
 {
 public:
-    // Empty entries for the first `expressions` ids at once, so that recording them never grows the table.
+    // Empty entries for the first `expressions` ids at once, so that recording them never grows the table,
+    // and room for about one type each.
     void make_room(std::size_t expressions);
-    void record(ExprId id, std::vector<Ty> types);
-    const std::vector<Ty>* find(ExprId id) const;
+    void record(ExprId id, std::span<const Ty> types);
+    void record(ExprId id, const Ty& type) { record(id, std::span<const Ty>(&type, 1)); }
+    // The recorded list; nothing for an id without an entry. It stays valid while the table lives, until
+    // the id is recorded again.
+    std::optional<std::span<const Ty>> find(ExprId id) const;
     // How many expressions have an entry.
     std::size_t size() const noexcept { return count_; }
 
 private:
-    std::vector<std::optional<std::vector<Ty>>> entries_;
+    // A list's place in a block; null `begin` for an id without an entry.
+    struct Entry
+    {
+        Ty* begin = nullptr;
+        std::size_t length = 0;
+    };
+
+    // Room for `length` more types at the end of the last block, opening a larger block when it is full.
+    Ty* room_for(std::size_t length);
+
+    std::vector<Entry> entries_;
+    // Each block is reserved when opened and never grows past that, so its types never move.
+    std::vector<std::vector<Ty>> blocks_;
     std::size_t count_ = 0;
 };
 

@@ -77,6 +77,18 @@ ModuleContext module_context()
     return context;
 }
 
+// The types the table holds for `id`, as a list; a failure and no types when it holds none.
+std::vector<Ty> recorded(const TypeTable& table, ExprId id)
+{
+    const std::optional<std::span<const Ty>> types = table.find(id);
+    if (!types)
+    {
+        ADD_FAILURE() << "no types recorded for " << id;
+        return {};
+    }
+    return {types->begin(), types->end()};
+}
+
 // A fragment under construction: a builder with shorthands for the expressions the cases use.
 class Fragment
 {
@@ -669,16 +681,15 @@ TEST(TypeTable, HoldsOnlyReachedExpressions)
 
     Checked<TypeTable> table = typecheck_function(module_context(), function);
     ASSERT_TRUE(table.ok());
-    EXPECT_EQ(table->find(unreached), nullptr);
-    EXPECT_EQ(table->find(also_unreached), nullptr);
+    EXPECT_FALSE(table->find(unreached).has_value());
+    EXPECT_FALSE(table->find(also_unreached).has_value());
     for (ExprId reached : {cond, then_value, else_value, branch})
     {
-        const std::vector<Ty>* types = table->find(reached);
-        ASSERT_NE(types, nullptr) << reached;
-        EXPECT_EQ(types->size(), 1u);
+        SCOPED_TRACE(reached);
+        EXPECT_EQ(recorded(*table, reached).size(), 1u);
     }
-    EXPECT_EQ(*table->find(cond), std::vector<Ty>{boolu});
-    EXPECT_EQ(*table->find(branch), std::vector<Ty>{f32u});
+    EXPECT_EQ(recorded(*table, cond), std::vector<Ty>{boolu});
+    EXPECT_EQ(recorded(*table, branch), std::vector<Ty>{f32u});
     EXPECT_EQ(table->size(), 4u);
 }
 
@@ -694,10 +705,39 @@ TEST(TypeTable, RecordsOperandAndPayloadTypes)
 
     Checked<TypeTable> table = typecheck_function(module_context(), function);
     ASSERT_TRUE(table.ok());
-    EXPECT_EQ(*table->find(offset), std::vector<Ty>{i32u});
-    EXPECT_EQ(*table->find(payload), std::vector<Ty>{f32u});
-    EXPECT_EQ(*table->find(rate), std::vector<Ty>{f32u});
-    EXPECT_EQ(*table->find(stream), std::vector<Ty>{f32s});
+    EXPECT_EQ(recorded(*table, offset), std::vector<Ty>{i32u});
+    EXPECT_EQ(recorded(*table, payload), std::vector<Ty>{f32u});
+    EXPECT_EQ(recorded(*table, rate), std::vector<Ty>{f32u});
+    EXPECT_EQ(recorded(*table, stream), std::vector<Ty>{f32s});
+}
+
+// An expression checked again keeps one entry holding its latest list, whether that list is as long as the
+// first or not; the entries recorded before and after keep theirs, also once far more types than the table
+// first made room for have been recorded.
+TEST(TypeTable, RecordingAgainReplacesOnlyThatEntry)
+{
+    const ExprId first(0);
+    const ExprId between(1);
+    TypeTable table;
+    table.make_room(2);
+    table.record(first, f32u);
+    const std::vector<Ty> two{i32u, boolu};
+    table.record(between, two);
+    table.record(first, i32s);
+    EXPECT_EQ(recorded(table, first), std::vector<Ty>{i32s});
+    const std::vector<Ty> three{f32s, unitu, i32u};
+    table.record(first, three);
+    const std::vector<Ty> many(700, f32s);
+    constexpr std::uint32_t later = 600;
+    for (std::uint32_t i = 2; i < later; ++i)
+        table.record(ExprId(i), i % 2 == 0 ? boolu : i32s);
+    table.record(ExprId(later), many);
+    EXPECT_EQ(recorded(table, first), three);
+    EXPECT_EQ(recorded(table, between), two);
+    EXPECT_EQ(recorded(table, ExprId(2)), std::vector<Ty>{boolu});
+    EXPECT_EQ(recorded(table, ExprId(later - 1)), std::vector<Ty>{i32s});
+    EXPECT_EQ(recorded(table, ExprId(later)), many);
+    EXPECT_EQ(table.size(), std::size_t{later + 1});
 }
 
 TEST(ModuleContext, CollectsSignaturesOfDefinedFunctions)
