@@ -198,7 +198,8 @@ Document DocumentFixture::document(std::optional<std::uint32_t> shuffle_seed) co
             std::shuffle(modulations.begin(), modulations.end(), random);
             clip.connections.modulations.clear();
             clip.connections.modulations.reserve(modulations.size() * (1 + random() % 8));
-            clip.connections.modulations.insert(modulations.begin(), modulations.end());
+            for (auto& modulation : modulations)
+                clip.connections.modulations.insert(std::move(modulation));
         }
         for (const auto& [instance, held] : instances)
             clip.instances.emplace(instance, held);
