@@ -136,10 +136,10 @@ TEST(ArithmeticKernels, I64EdgeCasesBitForBit)
         check_pair(c);
 }
 
-// Mul over I64 runs eight products at a time where the processor can: every element of distinct operands,
-// at every block size (tails included), as a run against a run or a single value on either side, must be the
-// wrapping product of its own pair.
-TEST(ArithmeticKernels, I64MulOfDistinctValuesIsEachPairsWrappingProduct)
+// Add and Mul over I64 run eight elements at a time where the processor can: every element of distinct
+// operands, at every block size (tails included), as a run against a run or a single value on either side,
+// must be the wrapping sum or product of its own pair.
+TEST(ArithmeticKernels, I64AddAndMulOfDistinctValuesWrapPairByPair)
 {
     const std::int64_t awkward[] = {i64_min, i64_max, -1, 0, 1, 3037000500, -4294967296, 0x7F00FF00FF00FF01};
     auto element = [&](std::size_t i, std::uint64_t salt)
@@ -147,37 +147,55 @@ TEST(ArithmeticKernels, I64MulOfDistinctValuesIsEachPairsWrappingProduct)
         std::uint64_t mixed = (i + 1) * 0x9E3779B97F4A7C15u ^ salt;
         return i % 3 == 0 ? awkward[(i / 3 + salt) % std::size(awkward)] : static_cast<std::int64_t>(mixed);
     };
-    auto product = [](std::int64_t x, std::int64_t y)
-    { return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y)); };
-    for (std::size_t frames : block_sizes())
+    struct Kind
     {
-        SCOPED_TRACE(frames);
-        Values<std::int64_t> a(frames), b(frames), value{element(7, 5)};
-        for (std::size_t i = 0; i < frames; ++i)
-            a[i] = element(i, 1), b[i] = element(i, 2);
-        const std::int64_t v = value[0];
-        struct Shape
+        const char* name;
+        Kernel kernel;
+        std::int64_t (*wrapping)(std::int64_t, std::int64_t);
+    };
+    const Kind kinds[] = {
+        {"Add", add,
+         [](std::int64_t x, std::int64_t y) {
+             return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y));
+         }},
+        {"Mul", mul,
+         [](std::int64_t x, std::int64_t y) {
+             return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y));
+         }},
+    };
+    for (const Kind& kind : kinds)
+        for (std::size_t frames : block_sizes())
         {
-            const char* name;
-            DataRef left;
-            DataRef right;
-            std::function<std::int64_t(std::size_t)> expected;
-        };
-        const Shape shapes[] = {
-            {"runs", stream(a), stream(b), [&](std::size_t i) { return product(a[i], b[i]); }},
-            {"run, value", stream(a), uniform(value), [&](std::size_t i) { return product(a[i], v); }},
-            {"value, run", uniform(value), stream(b), [&](std::size_t i) { return product(v, b[i]); }},
-        };
-        for (const Shape& shape : shapes)
-        {
-            SCOPED_TRACE(shape.name);
-            Values<std::int64_t> out(frames);
-            Stage stage{{shape.left, shape.right}, {stream_out(out)}, frames};
-            run(mul, stage);
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(frames);
+            Values<std::int64_t> a(frames), b(frames), value{element(7, 5)};
             for (std::size_t i = 0; i < frames; ++i)
-                ASSERT_EQ(out[i], shape.expected(i)) << "element " << i;
+                a[i] = element(i, 1), b[i] = element(i, 2);
+            const std::int64_t v = value[0];
+            struct Shape
+            {
+                const char* name;
+                DataRef left;
+                DataRef right;
+                std::function<std::int64_t(std::size_t)> expected;
+            };
+            const Shape shapes[] = {
+                {"runs", stream(a), stream(b), [&](std::size_t i) { return kind.wrapping(a[i], b[i]); }},
+                {"run, value", stream(a), uniform(value),
+                 [&](std::size_t i) { return kind.wrapping(a[i], v); }},
+                {"value, run", uniform(value), stream(b),
+                 [&](std::size_t i) { return kind.wrapping(v, b[i]); }},
+            };
+            for (const Shape& shape : shapes)
+            {
+                SCOPED_TRACE(shape.name);
+                Values<std::int64_t> out(frames);
+                Stage stage{{shape.left, shape.right}, {stream_out(out)}, frames};
+                run(kind.kernel, stage);
+                for (std::size_t i = 0; i < frames; ++i)
+                    ASSERT_EQ(out[i], shape.expected(i)) << "element " << i;
+            }
         }
-    }
 }
 
 TEST(ArithmeticKernels, F32EdgeCasesBitForBit)

@@ -30,18 +30,78 @@ struct MulOp
 {
     template <class T> T operator()(T a, T b) const noexcept { return math::mul(a, b); }
 };
+// I64 sums wrap, so any order and any instruction width give the same bits. At the baseline instruction set
+// g++ adds two at a time, so where the processor has AVX-512 the loops run eight at a time.
+[[gnu::target("avx512f")]] void add_i64_runs_avx512(std::int64_t* out, const std::int64_t* a,
+                                                    const std::int64_t* b, std::size_t n) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm512_storeu_si512(out + i, _mm512_add_epi64(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)));
+    for (; i < n; ++i)
+        out[i] = math::add(a[i], b[i]);
+}
+
+[[gnu::target("avx512f")]] void add_i64_value_avx512(std::int64_t* out, const std::int64_t* a, std::int64_t v,
+                                                     std::size_t n) noexcept
+{
+    const __m512i value = _mm512_set1_epi64(v);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm512_storeu_si512(out + i, _mm512_add_epi64(_mm512_loadu_si512(a + i), value));
+    for (; i < n; ++i)
+        out[i] = math::add(a[i], v);
+}
+
+void add_i64_runs_base(std::int64_t* out, const std::int64_t* a, const std::int64_t* b,
+                       std::size_t n) noexcept
+{
+    loops::map_pair(out, a, b, n, AddOp{});
+}
+
+void add_i64_value_base(std::int64_t* out, const std::int64_t* a, std::int64_t v, std::size_t n) noexcept
+{
+    loops::map_into(out, a, n, [v](std::int64_t x) noexcept { return math::add(x, v); });
+}
+
+struct AddI64Loops
+{
+    void (*runs)(std::int64_t*, const std::int64_t*, const std::int64_t*, std::size_t) noexcept;
+    void (*value)(std::int64_t*, const std::int64_t*, std::int64_t, std::size_t) noexcept;
+};
+
+AddI64Loops widest_add_i64() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return {add_i64_runs_avx512, add_i64_value_avx512};
+    return {add_i64_runs_base, add_i64_value_base};
+}
+
+// Chosen once, when the program loads.
+const AddI64Loops add_i64_here = widest_add_i64();
+
 // Add and Mul commute, so the compiler may take either operand first, and with two NaNs the result's payload
 // follows that choice: their pass over two runs is one compiled loop, which the kernel and the execution
 // plan's stream kernel both call.
-template <class Op> struct OwnRuns : Op
+struct AddRule : AddOp
 {
     template <class T>
     [[gnu::noinline]] static void runs(T* out, const T* a, const T* b, std::size_t n) noexcept
     {
-        loops::map_pair(out, a, b, n, Op{});
+        if constexpr (std::is_same_v<T, std::int64_t>)
+            add_i64_here.runs(out, a, b, n);
+        else
+            loops::map_pair(out, a, b, n, AddOp{});
+    }
+    // A run plus one value (in either order: I64 sums commute), for the element types whose loop is its own.
+    template <class T>
+    requires std::is_same_v<T, std::int64_t>
+    static void run_value(T* out, const T* a, T v, std::size_t n) noexcept
+    {
+        add_i64_here.value(out, a, v, n);
     }
 };
-using AddRule = OwnRuns<AddOp>;
 
 // I64 products wrap, so any order and any instruction width give the same bits. g++ leaves the loop scalar
 // (no 64-bit vector multiply below AVX-512DQ), so where the processor has it the loops run eight at a time.
