@@ -218,10 +218,13 @@ CalledInstance call_instance(HirBuilder& builder, const build::InstanceCall& ent
 
 std::vector<Stmt> lifecycle_start_statements(HirBuilder& builder, MemoryId lifecycle,
                                              std::vector<Stmt> call_stmts,
-                                             const tarnel::hir::Origin& voice_path, std::string_view prefix)
+                                             const tarnel::hir::Origin& voice_path, std::string_view prefix,
+                                             std::optional<ExprId> known_state)
 {
     std::vector<Stmt> list;
-    const ExprId state = read_lifecycle_state(builder, lifecycle, list, prefix);
+    const ExprId state = known_state
+                             ? builder.let_named(list, i32_ty(), std::string(prefix) + "_state", *known_state)
+                             : read_lifecycle_state(builder, lifecycle, list, prefix);
     const ExprId uninit = lifecycle_state_is(builder, state, 0, list, prefix, "uninit");
     std::vector<Stmt> report;
     report.push_back(lifecycle_report(builder, 0, voice_path));
@@ -249,7 +252,8 @@ ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& i
 std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix,
-                                  const std::vector<ExprId>& pending, std::optional<ExprId> scaled_parent)
+                                  const std::vector<ExprId>& pending, std::optional<ExprId> scaled_parent,
+                                  std::optional<ExprId> known_state)
 {
     const ChannelTypes& slots = context.instance_output_types;
     base::check(pending.size() == 2 + slots.size(), "the pending values cover every slot");
@@ -262,8 +266,8 @@ std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
     CalledInstance called = call_instance(
         builder, entry, context.call_arguments, context.instance_output_types, distance, context.trigger_key,
         context.instance_key, tempo, prefix, nullptr, lifecycle, scaled_parent);
-    std::vector<Stmt> run =
-        lifecycle_start_statements(builder, lifecycle, std::move(called.stmts), called.voice_path, prefix);
+    std::vector<Stmt> run = lifecycle_start_statements(builder, lifecycle, std::move(called.stmts),
+                                                       called.voice_path, prefix, known_state);
 
     // The running values start as the pending ones, whose slots hold the neutral values, and the child's
     // outputs replace the slots it feeds.

@@ -104,12 +104,14 @@ ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& i
 // block in which its head starts on, the pending values before. Declares P_started. `pending` is
 // pending_instance_defaults of the context's slots, made once by the caller and shared by all its gates (a
 // literal has no statement, so one expression serves every block); a slot this child does not feed takes
-// its neutral value from there as well.
+// its neutral value from there as well. `known_state`, when given, is the value of `lifecycle` read earlier
+// in the block and not written since: the start report tests it instead of reading the cell again.
 std::vector<ExprId> gate_instance(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix,
                                   const std::vector<ExprId>& pending,
-                                  std::optional<ExprId> scaled_parent = std::nullopt);
+                                  std::optional<ExprId> scaled_parent = std::nullopt,
+                                  std::optional<ExprId> known_state = std::nullopt);
 
 // P_is_running: true once P_started is set; the head computations run only in blocks before that.
 ExprId instance_is_running(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
@@ -139,11 +141,11 @@ CalledInstance call_instance(tarnel::hir::HirBuilder& builder, const build::Inst
                              MemoryId lifecycle, std::optional<ExprId> scaled_parent = std::nullopt);
 
 // The call's statements behind a start report (once, while `lifecycle` is 0, which it then sets to 1).
-std::vector<tarnel::hir::Stmt> lifecycle_start_statements(tarnel::hir::HirBuilder& builder,
-                                                          MemoryId lifecycle,
-                                                          std::vector<tarnel::hir::Stmt> call_stmts,
-                                                          const tarnel::hir::Origin& voice_path,
-                                                          std::string_view prefix);
+// P_state names `known_state` when given (the cell's value, unwritten since it was read), else a read of it.
+std::vector<tarnel::hir::Stmt>
+lifecycle_start_statements(tarnel::hir::HirBuilder& builder, MemoryId lifecycle,
+                           std::vector<tarnel::hir::Stmt> call_stmts, const tarnel::hir::Origin& voice_path,
+                           std::string_view prefix, std::optional<ExprId> known_state = std::nullopt);
 
 // P_state: the lifecycle cell's value, bound in `list`.
 ExprId read_lifecycle_state(tarnel::hir::HirBuilder& builder, MemoryId lifecycle,

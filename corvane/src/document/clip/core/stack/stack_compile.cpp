@@ -81,8 +81,10 @@ build::CompiledCore StackCore::compile(HirBuilder& builder, build::CoreCompileCo
             l + "_live");
 
         std::vector<Stmt> gate;
+        // The gate runs only while the layer is live, and nothing writes the cell between this block's read
+        // and the gate's start report: that report tests the value read above.
         std::vector<ExprId> gated = gate_instance(builder, gate, context, record->second, context.body_dist,
-                                                  lifecycle, l, pending, scaled);
+                                                  lifecycle, l, pending, scaled, read.state);
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
         names.emplace_back(f32_stream_ty(), l + "_tail");
         names.emplace_back(i32_ty(), l + "_stage");
