@@ -158,14 +158,18 @@ std::vector<Stmt> Pass::close_slot(std::uint32_t slot, const char* stem, ExprId 
     const std::string prefix = stem + std::to_string(slot);
     const ExprId started = slot_is_started(builder_, arm, inputs_, slot, prefix);
     // A later shift of the block can find the slot given to a newer iteration than the current one; that
-    // voice has just begun and is not a previous one.
-    const ExprId iteration = bind_load(builder_, arm, cells.slot_iter[slot], i32_ty(), prefix + "_iter");
-    const ExprId older = builder_.let_named(arm, bool_ty(), prefix + "_older", less(iteration, current_iter));
-    const ExprId closes = builder_.let_named(arm, bool_ty(), prefix + "_closes", all({started, older}));
+    // voice has just begun and is not a previous one. A slot whose voice is not started has nothing to close,
+    // so only a started one is asked.
+    std::vector<Stmt> started_voice;
+    const ExprId iteration =
+        bind_load(builder_, started_voice, cells.slot_iter[slot], i32_ty(), prefix + "_iter");
+    const ExprId older =
+        builder_.let_named(started_voice, bool_ty(), prefix + "_older", less(iteration, current_iter));
     std::vector<Stmt> free;
     free.push_back(write(cells.slot_iter[slot], -1));
     free.push_back(write(cells.slot_stage[slot], 0));
-    end_voice_if_started(builder_, arm, inputs_, closes, slot, std::move(free));
+    end_voice_if_started(builder_, started_voice, inputs_, older, slot, std::move(free));
+    arm.push_back(if_then(builder_, started, std::move(started_voice)));
     return arm;
 }
 
@@ -174,19 +178,25 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
     const LoopCells& cells = inputs_.cells;
     const LoopVariables& vars = inputs_.variables;
 
-    // Bootstrap iteration 0 in slot 0, or veto the loop, while it has neither started nor been vetoed. Once
-    // it has, the test at the pass's position decides nothing, so a pass works it out only before then.
-    const ExprId voice_started = load("lb_voice_started", cells.voice_started, bool_ty());
     const ExprId pos = load("lb_pos", cells.pos, i32_ty());
     const ExprId seg_len = index("lb_seg_len", segment_length(builder_));
+    // A pass after a take-over follows one that had a current voice and vetoed nothing, and nothing vetoes
+    // between passes: the loop has started and is not vetoed, so it neither bootstraps nor is vetoed here,
+    // and its current iteration became current at the pass's position. Only the block's first pass reads the
+    // cells that decide this.
+    const ExprId after_take_over = builder_.push_expr(tarnel::hir::Var{vars.shifted});
+    std::vector<Stmt> pass_list = std::exchange(list_, {});
+    const ExprId voice_started = load("lb_voice_started", cells.voice_started, bool_ty());
     const ExprId vetoed = load("lb_vetoed", cells.vetoed, bool_ty());
-    const ExprId not_vetoed = flag("lb_not_vetoed", not_of(builder_, vetoed));
+    const ExprId read_not_vetoed = flag("lb_not_vetoed", not_of(builder_, vetoed));
     flag("lb_not_started", not_of(builder_, voice_started));
     // Neither vetoed nor started, read from the two cells in one stage.
     const ExprId at_bootstrap =
         flag("lb_at_bootstrap", element_wise<tarnel::ops::None>(builder_, PrimitiveType::bool_,
                                                                 Timing::uniform, {vetoed, voice_started}));
-    std::vector<Stmt> pass_list = std::exchange(list_, {});
+    // Bootstrap iteration 0 in slot 0, or veto the loop, while it has neither started nor been vetoed. Once
+    // it has, the test at the pass's position decides nothing, so a pass works it out only before then.
+    std::vector<Stmt> first_list = std::exchange(list_, {});
     const ConditionAt at_pos =
         condition_at(inputs_.test, builder_, list_, "lb_at_pos", i32_literal(builder_, 0), pos);
     const ExprId cond_at_pos = flag("lb_cond_at_pos", at_pos.value);
@@ -220,12 +230,21 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
             start.push_back(write(cells.slot_stage[0], 2));
             return start;
         }()));
-    HirBlock bootstrap{std::exchange(list_, std::move(pass_list)), {bootstraps}};
+    HirBlock bootstrap{std::exchange(list_, std::move(first_list)), {bootstraps}};
     // Without the test, the loop does not bootstrap in this pass.
-    const ExprId should_bootstrap =
+    const ExprId bootstrapped =
         flag("lb_bootstrapped",
              builder_.push_expr(tarnel::hir::If{
                  std::move(bootstrap), HirBlock{{}, {bool_literal(builder_, false)}}, at_bootstrap}));
+    // The first pass's current iteration became current at its position when it bootstrapped; after a
+    // take-over it did: this is Any("lb_shifted", "lb_should_bootstrap") as each branch knows it.
+    HirBlock first_pass{std::exchange(list_, std::move(pass_list)), {read_not_vetoed, bootstrapped}};
+    HirBlock taken_over{{}, {bool_literal(builder_, true), bool_literal(builder_, true)}};
+    const std::vector<ExprId> opening = builder_.let_many(
+        list_, {{bool_ty(), "lb_not_vetoed"}, {bool_ty(), {}}},
+        builder_.push_expr(tarnel::hir::If{std::move(taken_over), std::move(first_pass), after_take_over}));
+    const ExprId not_vetoed = opening[0];
+    const ExprId became_current_at_pos = opening[1];
 
     // The current voice from the pass's position to the block's end.
     const ExprId current_slot = load("lb_current_slot", cells.current_slot, i32_ty());
@@ -287,8 +306,8 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
     const ExprId head_fired = flag("lb_head_fired", less(head_start, seg_len));
     // With the same start as the head, the head's test is this one.
     const ExprId tail_fired = flag("lb_tail_fired", same_marker ? head_fired : less(tail_start, seg_len));
-    const ExprId shifted = flag("lb_shifted", builder_.push_expr(tarnel::hir::Var{vars.shifted}));
-    const ExprId became_current = flag("lb_became_current_at_pos", any({shifted, should_bootstrap}));
+    flag("lb_shifted", builder_.push_expr(tarnel::hir::Var{vars.shifted}));
+    const ExprId became_current = flag("lb_became_current_at_pos", became_current_at_pos);
     const ExprId tail_at_pos =
         flag("lb_tail_at_pos", element_wise<tarnel::ops::Equal>(builder_, PrimitiveType::i32, Timing::uniform,
                                                                 {tail_start, pos}));
@@ -347,16 +366,15 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
     const ExprId prestart_len =
         index("lb_prestart_seg_len", element_wise<tarnel::ops::Sub>(builder_, PrimitiveType::i32,
                                                                     Timing::uniform, {tail_start, pos}));
-    list_.push_back(if_then(builder_, should_prestart,
-                            [&]
-                            {
-                                std::vector<Stmt> prestart;
-                                prestart.push_back(slot_switch(new_slot, [&](std::uint32_t slot)
-                                                               { return allocate(slot, new_iter); }));
-                                prestart.push_back(store(cells.next_slot, new_slot));
-                                return prestart;
-                            }()));
-    const ExprId next_for_call = load("lb_next_slot_for_call", cells.next_slot, i32_ty());
+    // The prestart writes the slot it allocates into "loop_next_slot", and nothing else writes that cell
+    // before the shift: the next slot is known here without reading the cell again.
+    std::vector<Stmt> prestart;
+    prestart.push_back(slot_switch(new_slot, [&](std::uint32_t slot) { return allocate(slot, new_iter); }));
+    prestart.push_back(store(cells.next_slot, new_slot));
+    const ExprId next_for_call =
+        index("lb_next_slot_for_call",
+              builder_.push_expr(tarnel::hir::If{HirBlock{std::move(prestart), {new_slot}},
+                                                 HirBlock{{}, {next_slot}}, should_prestart}));
     flag("lb_no_next_for_call", equal(next_for_call, -1));
     const ExprId has_next_for_call = flag("lb_has_next_for_call", holds_slot(next_for_call));
     const ExprId pre_seg_positive = flag("lb_pre_seg_gt_zero", less(i32_literal(builder_, 0), prestart_len));
@@ -370,9 +388,10 @@ std::vector<Stmt> Pass::build(ExprId close_selector)
                             }()));
 
     // At the current tail's start the next iteration takes over, and another pass runs from there.
-    const ExprId next_post = load("lb_next_slot_post", cells.next_slot, i32_ty());
+    // The prestart call leaves "loop_next_slot" as it was.
+    const ExprId next_post = index("lb_next_slot_post", next_for_call);
     flag("lb_no_next_at_shift", equal(next_post, -1));
-    const ExprId has_next_at_shift = flag("lb_has_next_at_shift", holds_slot(next_post));
+    const ExprId has_next_at_shift = flag("lb_has_next_at_shift", has_next_for_call);
     const ExprId should_shift = flag("lb_should_shift", all({tail_fired, has_current, has_next_at_shift}));
     const auto shift_stmts = [&]
     {
