@@ -359,6 +359,21 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& conte
     }
 }
 
+// Bytes per element of `type`, as element_size gives them, from a constant of the machine word instead of a
+// table that the compiler builds on the stack at every call of a planned stage.
+constexpr std::size_t planned_element_size(data_type::PrimitiveType type) noexcept
+{
+    return (std::size_t{0x848410} >> (4 * data_type::code(type))) & 0xf;
+}
+static_assert(
+    []
+    {
+        for (data_type::PrimitiveType type : data_type::all_primitive_types)
+            if (planned_element_size(type) != data_type::element_size(type))
+                return false;
+        return true;
+    }());
+
 // The view a planned register or input operand reads, or null when the register is unwritten or the input
 // missing.
 [[gnu::always_inline]] inline const io::DataRef* planned_view(const PlannedOperand& operand,
@@ -417,7 +432,7 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
                 return false;
             result = folded;
         }
-    std::size_t size = data_type::element_size(plan.element);
+    std::size_t size = planned_element_size(plan.element);
     void* out = context.arena.allocate_bytes(Arena::byte_size(1, size), size);
     std::memcpy(out, &result, size);
     if (sets_stage)
@@ -448,7 +463,7 @@ bool run_planned_emit(const StagePlan& plan, std::size_t index, const Frame& fra
         if (value == nullptr)
             return false;
         io::DataMut copy = alloc_atom_events(context.arena, io::DataShape::uniform(1), plan.element);
-        std::memcpy(copy.uniform_values()->data(), value, data_type::element_size(plan.element));
+        std::memcpy(copy.uniform_values()->data(), value, planned_element_size(plan.element));
         payload = copy.into_ref();
     }
     std::int32_t value;
@@ -460,17 +475,28 @@ bool run_planned_emit(const StagePlan& plan, std::size_t index, const Frame& fra
     return true;
 }
 
-// A planned Copy: the source register's view, or a view of the constant the plan holds (a splat's as the
-// interpreter broadcasts it over the frame); false, with nothing done, when the register is unwritten.
+// A planned Copy: the source register's or input's view, the segment length's, or a view of the constant
+// the plan holds (a splat's as the interpreter broadcasts it over the frame); false, with nothing done, when
+// the register is unwritten or the input missing.
 bool run_planned_copy(const StagePlan& plan, std::size_t index, Frame& frame) noexcept
 {
-    if (plan.operands[0].source == PlannedOperand::Source::reg)
+    const PlannedOperand& source = plan.operands[0];
+    if (source.source == PlannedOperand::Source::reg)
     {
-        const std::optional<io::DataRef>& value = frame.registers[plan.operands[0].index];
+        const std::optional<io::DataRef>& value = frame.registers[source.index];
         if (!value)
             return false;
         frame.registers[plan.output] = *value;
     }
+    else if (source.source == PlannedOperand::Source::input)
+    {
+        if (source.index >= frame.inputs.views.size())
+            return false;
+        frame.registers[plan.output] = input_view(frame, source.index);
+    }
+    else if (source.source == PlannedOperand::Source::segment_length)
+        frame.registers[plan.output] =
+            io::DataRef::uniform(io::ElementSlice(data_type::PrimitiveType::i32, frame.frame_count_cell, 1));
     else if (plan.width != 0)
         frame.registers[plan.output] = io::DataRef::stream(
             io::ElementSlice(plan.element, &plan.operands[0].bits, frame.frame_count == 0 ? 0 : 1),
@@ -499,7 +525,7 @@ bool run_planned_load(const StagePlan& plan, std::size_t index, Frame& frame, Ru
     const data_type::ElementVec* memory = planned_cell(plan, state);
     if (memory == nullptr)
         return false;
-    std::size_t size = data_type::element_size(plan.element);
+    std::size_t size = planned_element_size(plan.element);
     void* copy = arena.allocate_bytes(size, size);
     std::memcpy(copy, memory->bytes().data(), size);
     frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, copy, 1));
@@ -518,7 +544,7 @@ bool run_planned_store(const StagePlan& plan, const Frame& frame, RunState& stat
     if (value == nullptr)
         return false;
     // The state owns the memory's bytes and lends them to the run: only its own stages write them.
-    std::memcpy(const_cast<std::byte*>(memory->bytes().data()), value, data_type::element_size(plan.element));
+    std::memcpy(const_cast<std::byte*>(memory->bytes().data()), value, planned_element_size(plan.element));
     return true;
 }
 
@@ -582,7 +608,7 @@ bool is_nan_element(const void* data, data_type::PrimitiveType element) noexcept
         stream->shape.frame_stride != plan.width || stream->shape.frames < first + frame.frame_count ||
         stream->values.size() < (first + frame.frame_count) * plan.width)
         return false;
-    std::size_t size = data_type::element_size(plan.element);
+    std::size_t size = planned_element_size(plan.element);
     read = {static_cast<const unsigned char*>(stream->values.data()) + first * plan.width * size, false};
     return true;
 }
@@ -607,7 +633,7 @@ bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& f
                                     (b.value && is_nan_element(b.data, plan.element))))
         return false;
     StreamForm form = a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
-    std::size_t size = data_type::element_size(plan.element);
+    std::size_t size = planned_element_size(plan.element);
     void* out = context.arena.allocate_bytes(Arena::byte_size(n, size), size);
     plan.stream(form, a.data, b.data, out, n);
     context.current_stage = index;
@@ -636,7 +662,7 @@ bool run_planned_reduce_at(const StagePlan& plan, std::size_t index, Frame& fram
     std::memcpy(&chosen, at, sizeof chosen);
     const std::size_t frame_index =
         source.value || chosen <= 0 ? 0 : std::min(static_cast<std::size_t>(chosen), n - 1);
-    const std::size_t size = data_type::element_size(plan.element);
+    const std::size_t size = planned_element_size(plan.element);
     void* out = arena.allocate_bytes(Arena::byte_size(1, size), size);
     std::memcpy(out, static_cast<const unsigned char*>(source.data) + frame_index * size, size);
     frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, out, 1));

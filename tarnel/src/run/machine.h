@@ -172,6 +172,9 @@ bool push_plain_operand(const program::StageOperand& operand, Frame& frame) noex
 bool assign_plain_operand(const program::StageOperand& operand, const Frame& frame,
                           io::DataRef& view) noexcept;
 
+// Audio thread. Input `index` of the frame, which exists, over the frame's range, as an operand reads it.
+io::DataRef input_view(const Frame& frame, std::size_t index) noexcept;
+
 // Audio thread. A Call's offset or length; `kind` is "offset" or "length".
 base::Result<std::size_t, RunError> read_segment_operand(const program::StageOperand& operand,
                                                          std::string_view kind, const Frame& frame,

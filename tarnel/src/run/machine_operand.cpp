@@ -178,7 +178,15 @@ void fill_with_scalar(const io::DataMut& destination, const io::ElementSlice& so
                                      });
 }
 
-// Input `index` of the frame, which exists, over the frame's range.
+io::DataRef constant_view(const data_type::ElementVec& values) noexcept
+{
+    check_not_unit(values.element_type());
+    return io::DataRef::uniform(
+        io::ElementSlice(values.element_type(), values.bytes().data(), values.size()));
+}
+
+} // namespace
+
 io::DataRef input_view(const Frame& frame, std::size_t index) noexcept
 {
     const io::DataRef& view = frame.inputs.views[index];
@@ -188,15 +196,6 @@ io::DataRef input_view(const Frame& frame, std::size_t index) noexcept
         return view;
     return view.slice_frames(frame.inputs.start, frame.inputs.end);
 }
-
-io::DataRef constant_view(const data_type::ElementVec& values) noexcept
-{
-    check_not_unit(values.element_type());
-    return io::DataRef::uniform(
-        io::ElementSlice(values.element_type(), values.bytes().data(), values.size()));
-}
-
-} // namespace
 
 namespace
 {

@@ -343,8 +343,8 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
     }
     if (const auto* copy = stage.as<Stage::Copy>())
     {
-        // A register's view, whatever it is, or a constant of one element or a splat of one value, which
-        // the plan holds; `width` tells a splat's channels.
+        // A register's or an input's view, whatever it is, the segment length, or a constant of one
+        // element or a splat of one value, which the plan holds; `width` tells a splat's channels.
         const auto* constant = copy->source.as<StageOperand::Constant>();
         const auto* splat = copy->source.as<StageOperand::SplatConstant>();
         if (constant != nullptr)
@@ -354,7 +354,10 @@ StagePlan plan_memory_or_control(const Stage& stage, const program::Pipeline& pi
             plan.element = splat->value.element_type();
             plan.width = splat->channels;
         }
-        else if (copy->source.as<StageOperand::Register>() == nullptr)
+        else if (copy->source.as<StageOperand::SegmentLength>() != nullptr)
+            plan.element = PrimitiveType::i32;
+        else if (copy->source.as<StageOperand::Register>() == nullptr &&
+                 copy->source.as<StageOperand::PipelineInput>() == nullptr)
             return {};
         std::optional<PlannedOperand> source =
             plan_operand(copy->source, plan.element, register_count, plan.width);
@@ -520,32 +523,45 @@ void plan_calls_in_place(const program::Pipeline& pipeline, std::vector<StagePla
     }
 }
 
+// The first frame at which `left` compared with `right` (either one value, by the form) gives `want`, or `n`.
+// Whole blocks of frames are compared without a way out, which the compiler turns into vector compares; the
+// first block with a match is then searched frame by frame.
+template <StreamForm Form, class T, class Compare>
+std::size_t find_in(const T* left, const T* right, std::size_t n, bool want) noexcept
+{
+    const Compare compare;
+    auto matches = [&](std::size_t f) noexcept
+    {
+        const T l = Form == StreamForm::value_run ? left[0] : left[f];
+        const T r = Form == StreamForm::run_value ? right[0] : right[f];
+        return compare(l, r) == want;
+    };
+    constexpr std::size_t block = 16;
+    std::size_t f = 0;
+    for (; f + block <= n; f += block)
+    {
+        bool any = false;
+        for (std::size_t i = 0; i < block; ++i)
+            any |= matches(f + i);
+        if (any)
+            break;
+    }
+    for (; f < n; ++f)
+        if (matches(f))
+            return f;
+    return n;
+}
+
 template <class T, class Compare>
 std::size_t find_compared(StreamForm form, const void* a, const void* b, std::size_t n, bool want) noexcept
 {
     const T* left = static_cast<const T*>(a);
     const T* right = static_cast<const T*>(b);
-    const Compare compare;
     if (form == StreamForm::run_value)
-    {
-        const T value = right[0];
-        for (std::size_t f = 0; f < n; ++f)
-            if (compare(left[f], value) == want)
-                return f;
-        return n;
-    }
+        return find_in<StreamForm::run_value, T, Compare>(left, right, n, want);
     if (form == StreamForm::value_run)
-    {
-        const T value = left[0];
-        for (std::size_t f = 0; f < n; ++f)
-            if (compare(value, right[f]) == want)
-                return f;
-        return n;
-    }
-    for (std::size_t f = 0; f < n; ++f)
-        if (compare(left[f], right[f]) == want)
-            return f;
-    return n;
+        return find_in<StreamForm::value_run, T, Compare>(left, right, n, want);
+    return find_in<StreamForm::runs, T, Compare>(left, right, n, want);
 }
 
 template <class Compare> FindKernel find_for_element(PrimitiveType element) noexcept

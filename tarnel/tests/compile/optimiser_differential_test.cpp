@@ -330,6 +330,7 @@ struct PlannedCounts
     std::size_t memory = 0;     // Loads and Stores
     std::size_t control = 0;    // Copies, Casts, Branches and Switches
     std::size_t folded = 0;     // scalar stages of more than two inputs
+    std::size_t threaded = 0;   // stages that go on past a Jump
 };
 
 // Adds the seed's planned stages to `counts`.
@@ -379,6 +380,12 @@ void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
                               stage.action == PlannedAction::branch || stage.action == PlannedAction::switch_;
             counts.folded += stage.action == PlannedAction::scalar && stage.else_target != 0;
         }
+    for (std::size_t p = 0; p < program->pipelines.size(); ++p)
+    {
+        std::span<const PlannedStep> steps = plan.steps(*program, PipelineIndex{p});
+        for (std::size_t s = 0; s < steps.size(); ++s)
+            counts.threaded += steps[s].action != PlannedAction::find && steps[s].next != s + 1;
+    }
 }
 
 TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
@@ -392,13 +399,15 @@ TEST(PlanDifferential, PlannedRunsMatchInterpretationBitForBit)
             return;
     }
     // The programs exercise the plan's scalar (comparisons and folds of more inputs among them), stream,
-    // memory and control stages, not only the interpreter both runners share.
+    // memory and control stages and its threading of Jumps, not only the interpreter both runners share.
+    // They make no ReduceAt or FindFirst, which the plan's own tests cover.
     EXPECT_GT(planned.scalar, 0u);
     EXPECT_GT(planned.stream, 0u);
     EXPECT_GT(planned.comparison, 0u);
     EXPECT_GT(planned.memory, 0u);
     EXPECT_GT(planned.control, 0u);
     EXPECT_GT(planned.folded, 0u);
+    EXPECT_GT(planned.threaded, 0u);
 }
 
 } // namespace compile_optimiser_differential_test

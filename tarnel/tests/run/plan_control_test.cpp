@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tarnel_test
 {
@@ -112,6 +113,89 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
     // The planned path takes nothing from the general heap.
     vessik_testing::ScopedForbidAllocation forbid;
     EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, planned_state, 0, 4).ok());
+}
+
+// Copies of inputs and of the segment length, from the plan against the interpreter: the views over frames
+// that start at 0 and later, and a missing input's error.
+TEST(ExecutionPlan, PlannedCopiesOfInputsAndTheSegmentLengthRunAsInterpreted)
+{
+    const PortType run_port = atom(PrimitiveType::f32, Timing::stream, std::uint16_t{1});
+    const PortType i32 = uniform(PrimitiveType::i32);
+    HandPipeline pipeline;
+    pipeline.inputs({run_port, i32, i32})
+        .outputs({run_port, i32, i32, i32})
+        .stage(copy(input(0), 0))
+        .stage(copy(input(1), 1))
+        .stage(copy(segment_length(), 2))
+        .stage(copy(input(2), 3))
+        .stage(ret({reg(0), reg(1), reg(2), reg(3)}));
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+    for (std::size_t s = 0; s < 4; ++s)
+        EXPECT_EQ(stages[s].action, PlannedAction::copy) << "stage " << s;
+    const std::array<float, 8> ramp{0.5f, -1.5f, 2.5f, -3.5f, 4.5f, -5.5f, 6.5f, -7.5f};
+    const std::array<std::int32_t, 1> count{-4};
+    const std::array<std::int32_t, 1> other{9};
+    struct Range
+    {
+        std::size_t start;
+        std::size_t end;
+        bool missing;
+    };
+    for (Range range : {Range{0, 8, false}, Range{3, 7, false}, Range{5, 5, false}, Range{2, 6, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "frames " << range.start << " to " << range.end
+                                        << (range.missing ? ", the third input missing" : ""));
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        struct Outputs
+        {
+            std::array<float, 8> copied{};
+            std::array<std::int32_t, 1> value{};
+            std::array<std::int32_t, 1> length{};
+            std::array<std::int32_t, 1> third{};
+        };
+        auto run = [&](MachineRun& runner, Outputs& out)
+        {
+            std::vector<io::DataRef> inputs{
+                io::DataRef::stream(io::ElementSlice::of(std::span<const float>(ramp)),
+                                    io::StreamDataShape::interleaved(1, ramp.size())),
+                io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(count)))};
+            if (!range.missing)
+                inputs.push_back(
+                    io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(other))));
+            return runner.run(
+                program, PipelineIndex{0}, state, std::move(inputs),
+                {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out.copied)),
+                                     io::StreamDataShape::interleaved(1, out.copied.size())),
+                 io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.value))),
+                 io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.length))),
+                 io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.third)))},
+                range.start, range.end);
+        };
+        MachineRun planned_run;
+        MachineRun plain_run;
+        planned_run.context.plan = &plan;
+        Outputs planned_out;
+        Outputs plain_out;
+        planned_out.copied.fill(11.0f);
+        plain_out.copied.fill(13.0f);
+        const RunResult plain = run(plain_run, plain_out);
+        const RunResult planned = run(planned_run, planned_out);
+        ASSERT_EQ(planned.ok(), plain.ok());
+        if (!plain.ok())
+        {
+            EXPECT_EQ(debug_text(planned.error()), debug_text(plain.error()));
+            continue;
+        }
+        // Frames outside the run keep their unlike sentinels.
+        for (std::size_t f = range.start; f < range.end; ++f)
+            EXPECT_EQ(bits_of(std::array{planned_out.copied[f]}), bits_of(std::array{plain_out.copied[f]}))
+                << "frame " << f;
+        EXPECT_EQ(planned_out.value, plain_out.value);
+        EXPECT_EQ(planned_out.length, plain_out.length);
+        EXPECT_EQ(planned_out.third, plain_out.third);
+    }
 }
 
 } // namespace run_plan_control_test

@@ -54,9 +54,13 @@ template <class T> void check_searches()
                            << tarnel::data_type::debug_text(tarnel::data_type::primitive_type_of<T>));
     const PrimitiveType element = tarnel::data_type::primitive_type_of<T>;
     const std::vector<T> values = awkward<T>();
-    const std::size_t frames = values.size();
-    const std::vector<T> forward = values;
-    const std::vector<T> backward(values.rbegin(), values.rend());
+    // Each value over five frames, so that the first match falls in any block of frames the search tests
+    // at once, or in the frames after the last whole one.
+    std::vector<T> forward;
+    for (T value : values)
+        forward.insert(forward.end(), 5, value);
+    const std::size_t frames = forward.size();
+    const std::vector<T> backward(forward.rbegin(), forward.rend());
     const std::array forms{Form::stream_value, Form::value_stream, Form::streams, Form::stream_splat};
     constexpr std::size_t pairs = comparison_kinds.size() * forms.size();
     std::array<T, 1> single{};

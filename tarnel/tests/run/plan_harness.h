@@ -108,7 +108,8 @@ template <class T, class Out = T> void check_kind(std::size_t kind, bool one_inp
         pipeline.stage(ret({reg(0), reg(1), reg(2)}));
         const Program program = one_pipeline(std::move(pipeline));
         const ExecutionPlan plan(program);
-        ASSERT_EQ(plan.planned_stages(), 3u);
+        // The three stages and the Copy of the input.
+        ASSERT_EQ(plan.planned_stages(), one_input ? 3u : 4u);
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun planned_run;
         MachineRun plain_run;

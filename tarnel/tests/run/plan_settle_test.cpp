@@ -181,7 +181,8 @@ TEST(ExecutionPlan, SettlesArithmeticComparisonsAndTruthOfUniformScalarsAndStrea
         pipeline.inputs({f32, f32}).stage(copy(input(0), 0)).stage(row.stage).stage(ret());
         const Program program = one_pipeline(std::move(pipeline));
         const ExecutionPlan plan(program);
-        EXPECT_EQ(plan.planned_stages(), row.planned != Planned::no ? 1u : 0u);
+        // The Copy of the input is planned too.
+        EXPECT_EQ(plan.planned_stages(), row.planned != Planned::no ? 2u : 1u);
         std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
         ASSERT_EQ(stages.size(), 3u);
         EXPECT_EQ(stages[1].kernel != nullptr, row.planned == Planned::scalar);
@@ -214,8 +215,8 @@ TEST(ExecutionPlan, SettlesMemoryCopyCastAndControlStagesOfOneElement)
         {"a Copy of a register", copy(reg(0), 1), PlannedAction::copy},
         {"a Copy of a one-element constant", copy(constant<double>({0.5}), 1), PlannedAction::copy},
         {"a Copy of a two-element constant", copy(constant<float>({1.0f, 2.0f}), 1), PlannedAction::none},
-        {"a Copy of an input", copy(input(1), 1), PlannedAction::none},
-        {"a Copy of the segment length", copy(segment_length(), 1), PlannedAction::none},
+        {"a Copy of an input", copy(input(1), 1), PlannedAction::copy},
+        {"a Copy of the segment length", copy(segment_length(), 1), PlannedAction::copy},
         {"a Copy of a splat", copy(StageOperand::SplatConstant{Scalar::i64(-2), 3}, 1), PlannedAction::copy},
         {"a Switch on a register over I32 patterns",
          Stage::Switch{reg(0), {{Scalar::i32(1), 2}, {Scalar::i32(-1), 2}}, 2}, PlannedAction::switch_},
@@ -271,8 +272,8 @@ TEST(ExecutionPlan, SettlesMemoryCopyCastAndControlStagesOfOneElement)
         std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
         ASSERT_EQ(stages.size(), 3u);
         EXPECT_EQ(stages[1].action, row.action);
-        EXPECT_EQ(stages[0].action, PlannedAction::none) << "a Copy of an input is the interpreter's";
-        EXPECT_EQ(plan.planned_stages(), row.action != PlannedAction::none ? 1u : 0u);
+        EXPECT_EQ(stages[0].action, PlannedAction::copy);
+        EXPECT_EQ(plan.planned_stages(), row.action != PlannedAction::none ? 2u : 1u);
     }
 }
 
