@@ -198,8 +198,26 @@ MirFunction::MirFunction(std::string name, std::vector<PortType> outputs)
 ValueId MirFunction::new_value(PortType ty)
 {
     const ValueId id(static_cast<ValueId::rep>(values.size()));
-    values.push_back(ValueInfo{std::nullopt, std::nullopt, std::move(ty)});
+    values.push_back(ValueInfo{ValueName(), std::nullopt, std::move(ty)});
     return id;
+}
+
+ValueName MirFunction::name_value(ValueId id, std::string_view text)
+{
+    ValueInfo& info = value(id);
+    info.name = ValueName(value_names_.size(), text.size());
+    value_names_.append(text);
+    return info.name;
+}
+
+std::optional<std::string_view> MirFunction::value_name(ValueId id) const
+{
+    const ValueName& name = value(id).name;
+    if (!name)
+        return std::nullopt;
+    base::check(name.offset_ <= value_names_.size() && name.length_ <= value_names_.size() - name.offset_,
+                messages::value_name_outside_text);
+    return std::string_view(value_names_).substr(name.offset_, name.length_);
 }
 
 ValueInfo& MirFunction::value(ValueId id)

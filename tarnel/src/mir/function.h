@@ -101,9 +101,32 @@ private:
     std::unique_ptr<Annotation> record_;
 };
 
+// A value's name, or none: where its text lies in its function's name text (MirFunction::value_name reads
+// it). A large function names most of its values, often many alike, so the names are kept back to back in
+// one text instead of a string per value; a name is only meaningful in the function that made it.
+class ValueName
+{
+public:
+    ValueName() = default;
+
+    bool has_value() const noexcept { return length_ != none; }
+    explicit operator bool() const noexcept { return has_value(); }
+
+    friend bool operator==(const ValueName&, const ValueName&) = default;
+
+private:
+    friend class MirFunction;
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    ValueName(std::size_t offset, std::size_t length) noexcept : offset_(offset), length_(length) {}
+
+    std::size_t offset_ = 0;
+    std::size_t length_ = none;
+};
+
 struct ValueInfo
 {
-    std::optional<std::string> name; // names need not be unique
+    ValueName name; // names need not be unique
     BoxedAnnotation annotation;
     PortType ty;
 };
@@ -447,6 +470,12 @@ public:
     ValueInfo& value(ValueId id);
     const ValueInfo& value(ValueId id) const;
 
+    // Names the value, adding the text to the function's names; the name returned may be given to more
+    // values of this function (`value(id).name = name`) without adding the text again.
+    ValueName name_value(ValueId id, std::string_view text);
+    // The value's name, or nothing; the view is valid until the next name_value.
+    std::optional<std::string_view> value_name(ValueId id) const;
+
     // Appends an empty slot, so that a block's id is known before its predecessors are finished.
     BlockId declare_block();
     // Checks every value the block names (parameters, each instruction's defined values then operands, the
@@ -481,6 +510,8 @@ public:
     BlockId entry{0};
 
 private:
+    // Every value name, back to back (ValueName).
+    std::string value_names_;
     std::set<std::string, std::less<>> used_block_names_;
     // Per requested name, the suffix to try next: names are never released, so every lower suffix is taken,
     // and a function of many same-named blocks does not test each suffix again.

@@ -15,6 +15,8 @@ inline constexpr std::string_view memory_count_wider_than_u16 = "new_memory reje
 inline constexpr const char* cannot_remove_entry = "cannot remove the entry block (id %u)";
 inline constexpr const char* value_out_of_range = "ValueId(%u) is outside the value table of %zu values";
 inline constexpr const char* block_out_of_range = "BlockId(%u) is outside the %zu block slots";
+inline constexpr std::string_view value_name_outside_text =
+    "a value's name lies outside its function's names: it was made by another function";
 inline constexpr const char* memory_out_of_range = "MirMemoryId(%u) is outside the %zu memories";
 
 } // namespace tarnel::mir::messages

@@ -97,8 +97,8 @@ void print_definition(std::ostream& out, const MirFunction& function, ValueId id
 {
     const ValueInfo& info = function.value(id);
     out << '%' << id.value;
-    if (info.name)
-        out << " \"" << *info.name << '"';
+    if (const std::optional<std::string_view> name = function.value_name(id))
+        out << " \"" << *name << '"';
     out << ": ";
     print_type(out, info.ty);
 }

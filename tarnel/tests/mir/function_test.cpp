@@ -54,8 +54,9 @@ TEST_F(MirFunctionTest, NewValuesAndBlocksTakeTheNextIndex)
     EXPECT_EQ(function.new_value(bool_uniform), ValueId(3));
     EXPECT_EQ(function.value(ValueId(3)).ty, bool_uniform);
     EXPECT_FALSE(function.value(ValueId(3)).name.has_value());
-    function.value(ValueId(3)).name = "flag";
-    EXPECT_EQ(function.values[3].name, "flag");
+    EXPECT_EQ(function.value_name(ValueId(3)), std::nullopt);
+    function.name_value(ValueId(3), "flag");
+    EXPECT_EQ(function.value_name(ValueId(3)), "flag");
     EXPECT_EQ(function.declare_block(), BlockId(2));
     EXPECT_EQ(function.block(BlockId(2)), nullptr);
 }
@@ -205,6 +206,32 @@ TEST(ValueAnnotations, CopiesAndAssignmentsOwnTheirRecords)
     const BoxedAnnotation& same = over.value(noted).annotation;
     over.value(noted).annotation = same;
     EXPECT_EQ(over.value(noted).annotation, note);
+}
+
+// Names live in one text of the function: each must read back as given after later names were added, when
+// shared by several values, when empty (which is a name, not none) and in a copy of the function.
+TEST_F(MirFunctionTest, ValueNamesReadBackAsGivenInTheFunctionAndItsCopies)
+{
+    const ValueName gain = function.name_value(ValueId(0), "p12_gate_out345_long_enough");
+    function.name_value(ValueId(1), "");
+    function.value(ValueId(2)).name = gain;
+    const ValueId later = function.new_value(f32_uniform);
+    function.name_value(later, "x");
+
+    const MirFunction copy = function;
+    const MirFunction* const both[] = {&function, &copy};
+    for (const MirFunction* f : both)
+    {
+        EXPECT_EQ(f->value_name(ValueId(0)), "p12_gate_out345_long_enough");
+        EXPECT_EQ(f->value_name(ValueId(1)), "");
+        EXPECT_EQ(f->value_name(ValueId(2)), "p12_gate_out345_long_enough");
+        EXPECT_EQ(f->value_name(later), "x");
+    }
+
+    // Renaming a value gives it the new text and leaves the values sharing the old name as they were.
+    function.name_value(ValueId(0), "renamed");
+    EXPECT_EQ(function.value_name(ValueId(0)), "renamed");
+    EXPECT_EQ(function.value_name(ValueId(2)), "p12_gate_out345_long_enough");
 }
 
 TEST(DefineBlockError, DebugForm)
@@ -379,6 +406,18 @@ const StopCase stop_cases[] = {
      "^BlockId\\(2\\) is outside the 0 block slots\n"},
     {"MemoryOutsideTable", [] { (void)MirFunction("f", {f32_uniform}).memory(MirMemoryId(1)); },
      "^MirMemoryId\\(1\\) is outside the 0 memories\n"},
+    {"NameOfAnotherFunction",
+     []
+     {
+         MirFunction named("f", {f32_uniform});
+         const ValueName name = named.name_value(named.new_value(f32_uniform), "a longer name");
+         MirFunction other("g", {f32_uniform});
+         const ValueId value = other.new_value(f32_uniform);
+         other.name_value(value, "short");
+         other.value(value).name = name;
+         (void)other.value_name(value);
+     },
+     "^a value's name lies outside its function's names: it was made by another function\n"},
 };
 
 TEST(MirFunctionDeathTest, StopsOnBrokenGuarantees)

@@ -27,7 +27,7 @@ MirFunction small_function()
     MirFunction f("gain", {f32_stream});
 
     const ValueId x = f.new_value(f32_stream);
-    f.value(x).name = "x";
+    f.name_value(x, "x");
     const ValueId gate = f.new_value(atom(PrimitiveType::bool_, std::nullopt, Timing::uniform));
     f.inputs = {x, gate};
     const MirMemoryId level = f.new_memory(ElementVec::from_elements({0.5f}));
@@ -79,7 +79,7 @@ MirFunction small_function()
             .ok());
 
     const ValueId joined = f.new_value(f32_stream);
-    f.value(joined).name = "out";
+    f.name_value(joined, "out");
     EXPECT_TRUE(f.define_block(join, Block{{joined},
                                            {ResetState{StateKey(11)}},
                                            f.unique_block_name("join"),

@@ -26,9 +26,11 @@ LoweringContext::LoweringContext(const HirFunction& hir_function, const typechec
     if (scratch_ != nullptr)
     {
         environment = std::move(scratch_->environment);
+        variable_names = std::move(scratch_->variable_names);
         walked = std::move(scratch_->walked);
     }
     environment.resize(hir_function.variables.size());
+    variable_names.resize(hir_function.variables.size());
 }
 
 LoweringContext::~LoweringContext()
@@ -37,6 +39,8 @@ LoweringContext::~LoweringContext()
         return;
     environment.clear();
     scratch_->environment = std::move(environment);
+    variable_names.clear();
+    scratch_->variable_names = std::move(variable_names);
     scratch_->walked = std::move(walked);
 }
 
@@ -146,16 +150,26 @@ std::vector<Operand> variable_operands(const LoweringContext& context, VarId var
     return operands;
 }
 
+void name_wire(LoweringContext& context, VarId var, ValueId wire)
+{
+    const Variable& variable = context.variable(var);
+    if (!variable.name)
+        return;
+    mir::ValueName& name = context.variable_names[var.index()];
+    if (name)
+        context.function.value(wire).name = name;
+    else
+        name = context.function.name_value(wire, *variable.name);
+}
+
 void name_values(LoweringContext& context, VarId var, std::span<const ValueId> wires)
 {
     const Variable& variable = context.variable(var);
     for (ValueId wire : wires)
     {
-        mir::ValueInfo& info = context.function.value(wire);
-        if (variable.name)
-            info.name = *variable.name;
+        name_wire(context, var, wire);
         if (variable.annotation)
-            info.annotation = *variable.annotation;
+            context.function.value(wire).annotation = *variable.annotation;
     }
 }
 
@@ -192,9 +206,8 @@ void reseat_variables(LoweringContext& context, std::span<const VarId> vars, std
         if (end > wires.size())
             base::fatal_stopf(messages::range_out_of_slice, end, wires.size());
         const std::span<const ValueId> share = wires.subspan(position, shape.layout.size());
-        if (variable.name)
-            for (ValueId wire : share)
-                context.function.value(wire).name = *variable.name;
+        for (ValueId wire : share)
+            name_wire(context, var, wire);
         context.bind(var, wires_from_flat(shape, share));
         position = end;
     }

@@ -81,6 +81,7 @@ private:
 struct ScratchTables
 {
     std::vector<std::optional<Binding>> environment; // empty between functions
+    std::vector<mir::ValueName> variable_names;      // empty between functions
     ExprMarks walked;
 };
 
@@ -117,8 +118,11 @@ struct LoweringContext
     const typecheck::TypeTable& types;
     const std::map<FunctionId, typecheck::FunctionSignature>& signatures;
     std::vector<std::optional<Binding>> environment; // indexed by VarId
-    std::vector<std::vector<MirMemoryId>> memories;  // indexed by MemoryId
-    ExprMarks walked;                                // for the walks that find assigned variables
+    // Indexed by VarId: the name the variable's wires were given, once one was, so that every later wire
+    // of the variable (a join's parameters) shares its text.
+    std::vector<mir::ValueName> variable_names;
+    std::vector<std::vector<MirMemoryId>> memories; // indexed by MemoryId
+    ExprMarks walked;                               // for the walks that find assigned variables
 
 private:
     ScratchTables* scratch_;
@@ -139,6 +143,8 @@ void push_call(LoweringContext& context, FunctionId callee, std::vector<Operand>
 
 // The variable's current wires as Value operands.
 std::vector<Operand> variable_operands(const LoweringContext& context, VarId var);
+// Gives the wire the variable's name, where the variable has one.
+void name_wire(LoweringContext& context, VarId var, ValueId wire);
 // Gives the wires the variable's name and annotation, where the variable has them.
 void name_values(LoweringContext& context, VarId var, std::span<const ValueId> wires);
 

@@ -37,8 +37,7 @@ void lower_inputs(LoweringContext& context)
         for (const WireSlot& slot : shape.layout)
         {
             wires.push_back(context.new_value(slot_port_type(slot)));
-            if (variable.name)
-                context.function.value(wires.back()).name = *variable.name;
+            name_wire(context, param, wires.back());
         }
         context.function.inputs.insert(context.function.inputs.end(), wires.begin(), wires.end());
         context.bind(param, wires_from_flat(shape, wires));

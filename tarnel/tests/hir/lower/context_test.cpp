@@ -81,7 +81,7 @@ TEST(LoweringContext, ReseatSplitsWiresByEachVariablesLayoutAndNamesThem)
     EXPECT_EQ(context.binding(three).flatten(), std::vector<ValueId>(wires.begin() + 1, wires.begin() + 4));
     EXPECT_EQ(context.binding(three).kind(), Binding::Kind::tuple);
     EXPECT_EQ(context.binding(last), Binding::single(wires[4]));
-    EXPECT_EQ(context.function.value(wires[2]).name, "three");
+    EXPECT_EQ(context.function.value_name(wires[2]), "three");
     EXPECT_EQ(join_wires(context, vars).size(), 5u);
     EXPECT_EQ(join_params(context, vars).size(), 5u);
 }
@@ -95,13 +95,13 @@ TEST(LoweringContext, NameValuesCopiesNameAndAnnotationWhereTheVariableHasThem)
     h.function.variables[anonymous.index()].annotation = Annotation{2, {0x5a}, 4};
     LoweringContext& context = h.make();
     const std::vector<ValueId> wires = new_wires(context, 1);
-    context.function.value(wires[0]).name = "kept";
+    context.function.name_value(wires[0], "kept");
 
     name_values(context, anonymous, wires);
-    EXPECT_EQ(context.function.value(wires[0]).name, "kept");
+    EXPECT_EQ(context.function.value_name(wires[0]), "kept");
     EXPECT_EQ(context.function.value(wires[0]).annotation, (Annotation{2, {0x5a}, 4}));
     name_values(context, named, wires);
-    EXPECT_EQ(context.function.value(wires[0]).name, "gain");
+    EXPECT_EQ(context.function.value_name(wires[0]), "gain");
     EXPECT_EQ(context.function.value(wires[0]).annotation, (Annotation{2, {0x5a}, 4}));
 }
 
