@@ -39,8 +39,7 @@ std::vector<Pair> select_pairs(const MirFunction& function)
         const Pair pair{BlockId(static_cast<BlockId::rep>(b)), jump->target};
         if (pair.successor == pair.predecessor || pair.successor == function.entry)
             continue;
-        auto found = predecessors.find(pair.successor);
-        if (found == predecessors.end() || found->second.size() != 1)
+        if (predecessors.of(pair.successor).size() != 1)
             continue;
         // Of a chain A -> B -> C only (A, B) merges in this run; (B, C) waits for the next.
         if (claimed.contains(pair.predecessor) || claimed.contains(pair.successor))

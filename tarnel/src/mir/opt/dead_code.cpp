@@ -6,6 +6,7 @@
 #include "tarnel/src/mir/opt/operator_sets.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,21 +21,48 @@ struct Site
     std::size_t instruction;
 };
 
-// Where each instruction-defined value is defined, so that a freed definition is found in constant time.
-std::unordered_map<ValueId, Site> definition_sites(const MirFunction& function)
+// Where each instruction-defined value is defined, so that a freed definition is found in constant time: by
+// value id in a table, as the function's values are numbered densely; a value outside the table, which only
+// malformed input names, in a map.
+class DefinitionSites
 {
-    std::unordered_map<ValueId, Site> sites;
-    for (std::size_t b = 0; b < function.blocks.size(); ++b)
+public:
+    explicit DefinitionSites(const MirFunction& function) : in_table_(function.values.size(), none)
     {
-        if (!function.blocks[b])
-            continue;
-        const std::vector<Instruction>& instructions = function.blocks[b]->instructions;
-        for (std::size_t i = 0; i < instructions.size(); ++i)
-            for (ValueId defined : instructions[i].defined_values())
-                sites.insert_or_assign(defined, Site{b, i});
+        for (std::size_t b = 0; b < function.blocks.size(); ++b)
+        {
+            if (!function.blocks[b])
+                continue;
+            const std::vector<Instruction>& instructions = function.blocks[b]->instructions;
+            for (std::size_t i = 0; i < instructions.size(); ++i)
+                for (ValueId defined : instructions[i].defined_values())
+                {
+                    if (defined.index() < in_table_.size())
+                        in_table_[defined.index()] = Site{b, i};
+                    else
+                        beyond_.insert_or_assign(defined, Site{b, i});
+                }
+        }
     }
-    return sites;
-}
+
+    // Nothing for a parameter or function input.
+    std::optional<Site> find(ValueId id) const
+    {
+        if (id.index() < in_table_.size())
+        {
+            const Site& site = in_table_[id.index()];
+            return site.block == none.block ? std::nullopt : std::optional<Site>(site);
+        }
+        auto found = beyond_.find(id);
+        return found == beyond_.end() ? std::nullopt : std::optional<Site>(found->second);
+    }
+
+private:
+    static constexpr Site none{static_cast<std::size_t>(-1), 0};
+
+    std::vector<Site> in_table_;
+    std::unordered_map<ValueId, Site> beyond_;
+};
 
 } // namespace
 
@@ -74,7 +102,7 @@ std::uint64_t DeadCode::run(MirFunction& function) const
 
     // Removing an instruction only ever takes uses away, so the order of this walk decides nothing: it ends
     // with exactly the instructions that repeated one-step removal would take.
-    const std::unordered_map<ValueId, Site> sites = definition_sites(function);
+    const DefinitionSites sites(function);
     while (!worklist.empty())
     {
         const Site site = worklist.back();
@@ -86,10 +114,10 @@ std::uint64_t DeadCode::run(MirFunction& function) const
                 const Value* value = operand.as<Value>();
                 if (!value || uses.release(value->id) != 0)
                     return;
-                auto found = sites.find(value->id);
-                if (found == sites.end())
+                const std::optional<Site> found = sites.find(value->id);
+                if (!found)
                     return; // a parameter or function input
-                const Site freed = found->second;
+                const Site freed = *found;
                 if (!dead[freed.block][freed.instruction] &&
                     !is_live(uses, function.blocks[freed.block]->instructions[freed.instruction]))
                 {

@@ -47,9 +47,8 @@ std::uint64_t DeadParamElim::run(MirFunction& function) const
                 dead.push_back(p);
         if (dead.empty())
             continue;
-        if (auto found = predecessors.find(id); found != predecessors.end())
-            for (const Edge& edge : found->second)
-                work[edge.predecessor.index()].edge_removals.emplace_back(edge.kind, dead);
+        for (const Edge& edge : predecessors.of(id))
+            work[edge.predecessor.index()].edge_removals.emplace_back(edge.kind, dead);
         removed += dead.size();
         work[b].own_removals = std::move(dead);
     }

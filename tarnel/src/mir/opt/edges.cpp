@@ -71,20 +71,78 @@ EdgeRef edge_mut(Terminator& terminator, EdgeKind kind)
     base::fatal_stop(messages::return_has_no_edges);
 }
 
+// Calls f(kind, target) for every outgoing edge of the terminator in successor order (Terminator::edges
+// without its list).
+template <class F> void visit_edge_targets(const Terminator& terminator, F&& f)
+{
+    if (const Jump* jump = terminator.as<Jump>())
+        f(EdgeKind::jump(), jump->target);
+    else if (const Branch* branch = terminator.as<Branch>())
+    {
+        f(EdgeKind::branch_true(), branch->then_target);
+        f(EdgeKind::branch_false(), branch->else_target);
+    }
+    else if (const Switch* switch_ = terminator.as<Switch>())
+    {
+        for (std::size_t i = 0; i < switch_->arms.size(); ++i)
+            f(EdgeKind::switch_arm(i), switch_->arms[i].target);
+        f(EdgeKind::switch_default(), switch_->default_target);
+    }
+}
+
 } // namespace
 
-PredecessorMap predecessor_map(const std::vector<std::optional<Block>>& blocks)
+PredecessorMap::PredecessorMap(const std::vector<std::optional<Block>>& blocks)
 {
-    PredecessorMap map;
+    // Counted per target first, then each edge placed after its target's earlier ones: blocks are walked in
+    // ascending order both times, so each target's edges keep predecessor and edge order.
+    std::vector<std::size_t> counts(blocks.size(), 0);
+    std::size_t total = 0;
+    for (const std::optional<Block>& block : blocks)
+        if (block)
+            visit_edge_targets(block->terminator,
+                               [&](EdgeKind, BlockId target)
+                               {
+                                   if (target.index() >= counts.size())
+                                       counts.resize(target.index() + 1, 0);
+                                   ++counts[target.index()];
+                                   ++total;
+                               });
+    starts_.resize(counts.size() + 1);
+    std::size_t start = 0;
+    for (std::size_t t = 0; t < counts.size(); ++t)
+    {
+        starts_[t] = start;
+        start += counts[t];
+    }
+    starts_[counts.size()] = start;
+    edges_.resize(total, Edge{EdgeKind::jump(), BlockId(0)});
+    std::vector<std::size_t>& next = counts;
+    for (std::size_t t = 0; t < next.size(); ++t)
+        next[t] = starts_[t];
     for (std::size_t i = 0; i < blocks.size(); ++i)
     {
         if (!blocks[i])
             continue;
         const BlockId predecessor(static_cast<BlockId::rep>(i));
-        for (const OutgoingEdge& edge : blocks[i]->terminator.edges())
-            map[edge.target].push_back(Edge{edge.kind, predecessor});
+        visit_edge_targets(blocks[i]->terminator,
+                           [&](EdgeKind kind, BlockId target) {
+                               edges_[next[target.index()]++] = Edge{kind, predecessor};
+                           });
     }
-    return map;
+}
+
+std::span<const Edge> PredecessorMap::of(BlockId target) const noexcept
+{
+    if (target.index() + 1 >= starts_.size())
+        return {};
+    return std::span<const Edge>(edges_).subspan(starts_[target.index()],
+                                                 starts_[target.index() + 1] - starts_[target.index()]);
+}
+
+PredecessorMap predecessor_map(const std::vector<std::optional<Block>>& blocks)
+{
+    return PredecessorMap(blocks);
 }
 
 const std::vector<Operand>& edge_args(const Terminator& terminator, EdgeKind kind)

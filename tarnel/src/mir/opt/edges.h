@@ -4,8 +4,9 @@
 
 #include "tarnel/src/mir/function.h"
 
+#include <cstddef>
 #include <optional>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace tarnel::mir::opt
@@ -21,8 +22,21 @@ struct Edge
 };
 
 // Target -> its incoming edges, in ascending predecessor order and edge order within one predecessor. Targets
-// are recorded whether or not their slot is live.
-using PredecessorMap = std::unordered_map<BlockId, std::vector<Edge>>;
+// are recorded whether or not their slot is live. Several passes make one per run over a function of many
+// blocks, so the edges are kept in one list grouped by target rather than one list per target.
+class PredecessorMap
+{
+public:
+    PredecessorMap() = default;
+    explicit PredecessorMap(const std::vector<std::optional<Block>>& blocks);
+
+    // The target's incoming edges; none for a block no edge reaches.
+    std::span<const Edge> of(BlockId target) const noexcept;
+
+private:
+    std::vector<std::size_t> starts_; // by target id: where its edges begin; one entry past the last target
+    std::vector<Edge> edges_;
+};
 
 PredecessorMap predecessor_map(const std::vector<std::optional<Block>>& blocks);
 

@@ -176,11 +176,11 @@ std::uint64_t JumpThreading::run(MirFunction& function) const
     std::uint64_t count = 0;
     for (const Candidate& candidate : candidates)
     {
-        auto found = predecessors.find(candidate.block);
-        if (found == predecessors.end())
+        const std::span<const Edge> incoming_edges = predecessors.of(candidate.block);
+        if (incoming_edges.empty())
             continue;
         const std::vector<std::size_t> positions = param_positions(candidate);
-        for (const Edge& edge : found->second)
+        for (const Edge& edge : incoming_edges)
         {
             const std::size_t q = edge.predecessor.index();
             base::check(q < function.blocks.size() && function.blocks[q].has_value(),

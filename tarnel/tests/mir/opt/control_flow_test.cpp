@@ -337,11 +337,33 @@ TEST(PredecessorMap, ListsEveryEdgeInPredecessorAndEdgeOrder)
     MirFunction function = into_entry_and_join();
     function.blocks[1]->terminator = Branch{BlockId(2), BlockId(2), {}, {}, boolean(true)};
     const PredecessorMap map = predecessor_map(function.blocks);
-    EXPECT_EQ(map.at(BlockId(2)), (std::vector<Edge>{{EdgeKind::branch_false(), BlockId(0)},
-                                                     {EdgeKind::branch_true(), BlockId(1)},
-                                                     {EdgeKind::branch_false(), BlockId(1)}}));
-    EXPECT_EQ(map.at(BlockId(1)), (std::vector<Edge>{{EdgeKind::branch_true(), BlockId(0)}}));
-    EXPECT_FALSE(map.contains(BlockId(0)));
+    const auto edges_of = [&](std::uint32_t target)
+    {
+        const std::span<const Edge> edges = map.of(BlockId(target));
+        return std::vector<Edge>(edges.begin(), edges.end());
+    };
+    EXPECT_EQ(edges_of(2), (std::vector<Edge>{{EdgeKind::branch_false(), BlockId(0)},
+                                              {EdgeKind::branch_true(), BlockId(1)},
+                                              {EdgeKind::branch_false(), BlockId(1)}}));
+    EXPECT_EQ(edges_of(1), (std::vector<Edge>{{EdgeKind::branch_true(), BlockId(0)}}));
+    EXPECT_TRUE(edges_of(0).empty());
+    EXPECT_TRUE(edges_of(7).empty());
+
+    // A removed block's edges go, a target past the slots is still listed, and a switch's arms come in arm
+    // order before its default.
+    function.blocks[1].reset();
+    function.blocks[0]->terminator =
+        Switch{BlockId(9),
+               {MirSwitchArm{{}, Scalar::i32(0), BlockId(2)}, MirSwitchArm{{}, Scalar::i32(1), BlockId(9)}},
+               {},
+               i32(0)};
+    const PredecessorMap after = predecessor_map(function.blocks);
+    EXPECT_EQ(std::vector<Edge>(after.of(BlockId(2)).begin(), after.of(BlockId(2)).end()),
+              (std::vector<Edge>{{EdgeKind::switch_arm(0), BlockId(0)}}));
+    EXPECT_EQ(
+        std::vector<Edge>(after.of(BlockId(9)).begin(), after.of(BlockId(9)).end()),
+        (std::vector<Edge>{{EdgeKind::switch_arm(1), BlockId(0)}, {EdgeKind::switch_default(), BlockId(0)}}));
+    EXPECT_TRUE(after.of(BlockId(1)).empty());
 }
 
 struct EdgeStop
