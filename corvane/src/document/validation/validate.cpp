@@ -34,10 +34,15 @@ public:
     explicit WalkPositions(std::span<const ClipEntry* const> walk)
     {
         std::size_t size = 16;
+        int bits = 4;
         while (size < walk.size() * 2)
+        {
             size *= 2;
+            ++bits;
+        }
         slots_.resize(size);
         mask_ = size - 1;
+        shift_ = 64 - bits;
         for (std::uint32_t at = 0; at < walk.size(); ++at)
         {
             const Key key = key_of(walk[at]->first);
@@ -73,15 +78,17 @@ private:
         std::memcpy(key.data(), id.uuid.bytes().data(), sizeof key);
         return key;
     }
-    // Ids need not be random (a test's or an edit's may differ in one byte), so every byte takes part.
+    // Ids need not be random (a test's or an edit's may differ in one byte), so every byte takes part: the
+    // slot is the product's top bits, which every bit of the key reaches (its low bits miss the high ones).
     std::size_t slot_of(const Key& key) const noexcept
     {
-        std::uint64_t mixed = (key[0] ^ std::rotl(key[1], 29)) * 0x9e3779b97f4a7c15ULL;
-        return static_cast<std::size_t>(mixed ^ (mixed >> 31)) & mask_;
+        const std::uint64_t mixed = (key[0] ^ std::rotl(key[1], 29)) * 0x9e3779b97f4a7c15ULL;
+        return static_cast<std::size_t>(mixed >> shift_);
     }
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    int shift_ = 60;
 };
 
 // Which clips play which, by position: the players of each clip in one list, each clip's run of it found by
