@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <variant>
@@ -76,6 +77,46 @@ TEST(ValidateSendCyclesTest, ReportedExactlyWhenTheMixerHasNoProcessingOrder)
     // Both answers were drawn often.
     EXPECT_GT(cyclic, rounds / 5);
     EXPECT_LT(cyclic, rounds * 4 / 5);
+}
+
+// A mixer of up to 32 channels is tested in one word of bits: a ring of sends through every channel, so
+// through the last one, is found at that word's end and either side of it; the same chain left open is none.
+TEST(ValidateSendCyclesTest, ARingThroughTheLastChannelIsFoundAtEachSize)
+{
+    for (const std::size_t size : {31u, 32u, 33u})
+        for (const bool closed : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << size << " channels, " << (closed ? "closed" : "open"));
+            clip::Clip held = stack_clip();
+            const std::size_t first = held.mixer.channels.size();
+            ASSERT_LT(first, size);
+            const auto channel_id = [](std::size_t at)
+            { return id_of<ChannelId>(static_cast<std::uint8_t>(at + 1)); };
+            for (std::size_t at = first; at < size; ++at)
+            {
+                std::vector<clip::mixer::Step> steps;
+                if (at + 1 < size)
+                    steps.push_back(
+                        send_step(id_of<StepId>(static_cast<std::uint8_t>(at + 1)), channel_id(at + 1)));
+                else if (closed)
+                    steps.push_back(
+                        send_step(id_of<StepId>(static_cast<std::uint8_t>(at + 1)), channel_id(first)));
+                held.mixer.push_channel(channel_id(at), channel_of(mono_type, steps));
+            }
+            ASSERT_EQ(held.mixer.channels.size(), size);
+            const auto order = held.mixer.processing_order();
+            ASSERT_EQ(order.ok(), !closed);
+            std::vector<Diagnostic> expected;
+            if (closed)
+                expected.push_back(D::MixerSendCycle{parent, order.error().channel});
+            Document document;
+            document.clips.emplace(parent, std::move(held));
+            std::vector<Diagnostic> found;
+            for (Diagnostic& finding : document.validate(nullptr))
+                if (std::holds_alternative<D::MixerSendCycle>(finding.value))
+                    found.push_back(std::move(finding));
+            EXPECT_EQ(found, expected);
+        }
 }
 
 } // namespace document_validation_validate_send_cycles_test
