@@ -9,14 +9,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace build_document_bench
 {
 
 using build_document_parts::make_document;
-using build_document_parts::Phases;
 using build_document_parts::saved_bytes;
 using corvane::document::Document;
 
@@ -41,11 +43,6 @@ void BM_build_document_baseline(benchmark::State& state)
 
 using Clock = std::chrono::steady_clock;
 
-double milliseconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 void BM_build_document(benchmark::State& state)
 {
     DroppingSink sink;
@@ -62,34 +59,40 @@ void BM_build_document(benchmark::State& state)
             return;
         }
     }
-    Phases phases;
-    double total = 0.0;
+    // The build times its own steps as it runs them; with the result's release they add up to the whole.
+    corvane::build::BuildPhaseTimes once;
+    corvane::build::BuildPhaseTimes sum;
+    double release_ms = 0.0;
+    build_state.phase_times = &once;
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
-        auto build = corvane::build::compile_document(document, build_state);
-        total += milliseconds_since(start);
-        // The phases are timed again outside the measured time, once per build, to average with it; HIR
-        // construction is what the whole build takes beyond the others.
-        state.PauseTiming();
-        const Phases once = build_document_parts::measure_phases(document, *build);
-        phases.graph += once.graph;
-        phases.lowering += once.lowering;
-        phases.passes += once.passes;
-        phases.timing += once.timing;
-        phases.sweeps_per_function = once.sweeps_per_function;
-        state.ResumeTiming();
+        std::optional<base::Result<corvane::build::Build, corvane::build::BuildError>> build;
+        build.emplace(corvane::build::compile_document(document, build_state));
         benchmark::DoNotOptimize(build);
+        const Clock::time_point released = Clock::now();
+        build.reset();
+        release_ms += std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+        sum.graph_ms += once.graph_ms;
+        sum.hir_ms += once.hir_ms;
+        sum.lowering_ms += once.lowering_ms;
+        sum.passes_ms += once.passes_ms;
+        sum.timing_ms += once.timing_ms;
+        sum.other_ms += once.other_ms;
+        sum.sweeps += once.sweeps;
+        sum.functions += once.functions;
     }
     const auto per_build = [&](double value) { return value / static_cast<double>(state.iterations()); };
-    state.counters["graph_ms"] = per_build(phases.graph);
-    state.counters["hir_ms"] =
-        per_build(total - phases.graph - phases.lowering - phases.passes - phases.timing);
-    state.counters["lowering_ms"] = per_build(phases.lowering);
-    state.counters["passes_ms"] = per_build(phases.passes);
-    state.counters["timing_ms"] = per_build(phases.timing);
-    state.counters["sweeps_per_function"] = phases.sweeps_per_function;
+    state.counters["graph_ms"] = per_build(sum.graph_ms);
+    state.counters["hir_ms"] = per_build(sum.hir_ms);
+    state.counters["lowering_ms"] = per_build(sum.lowering_ms);
+    state.counters["passes_ms"] = per_build(sum.passes_ms);
+    state.counters["timing_ms"] = per_build(sum.timing_ms);
+    state.counters["other_ms"] = per_build(sum.other_ms);
+    state.counters["release_ms"] = per_build(release_ms);
+    state.counters["sweeps_per_function"] =
+        static_cast<double>(sum.sweeps) / static_cast<double>(std::max<std::size_t>(1, sum.functions));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    build_state.phase_times = nullptr;
     base::log::set_sink(nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "tarnel/src/mir/opt/pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -173,6 +174,31 @@ timing::ClipTimings time_clips(const document::Document& document, const LeftOut
     return timings;
 }
 
+// Milliseconds since the last lap, read only when the caller asked for the steps' times.
+class BuildStepClock
+{
+public:
+    explicit BuildStepClock(bool running) : running_(running)
+    {
+        if (running_)
+            last_ = std::chrono::steady_clock::now();
+    }
+
+    double lap()
+    {
+        if (!running_)
+            return 0.0;
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double, std::milli>(now - last_).count();
+        last_ = now;
+        return elapsed;
+    }
+
+private:
+    bool running_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 // Copies function by function into the previous copies: a rebuild of much the same document then reuses
 // their storage instead of freeing it and touching as much fresh memory again.
 void keep_functions(std::map<FunctionId, tarnel::mir::MirFunction>& kept,
@@ -219,6 +245,8 @@ std::string_view BuildError::message() const noexcept
 
 base::Result<Build, BuildError> compile_document(const document::Document& document, BuildState& state)
 {
+    BuildPhaseTimes times;
+    BuildStepClock clock(state.phase_times != nullptr);
     SharedCompileState shared;
     shared.tempo = document_tempo(document);
     if (state.options.collect_probes)
@@ -246,6 +274,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
                          LeaveOutReason{LeaveOutReason::DependsOnLeftOut{
                              document::dependency::left_out_causes(clip_in(document, holder), left_out)}});
     const std::vector<ClipId> order = document::dependency::compile_order(graph, blocked);
+    times.graph_ms = clock.lap();
 
     state.head_table.clear();
     state.clip_functions.clear();
@@ -341,7 +370,9 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.input_defaults[id] = std::move(compiled->parameter_defaults);
     }
 
+    times.hir_ms = clock.lap();
     auto lowered = tarnel::hir::lower::lower_module(table, state.lowering_scratch);
+    times.lowering_ms = clock.lap();
     if (!lowered.ok())
     {
         log_failing_functions(table, function_clips);
@@ -353,8 +384,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     {
         const auto passes = tarnel::mir::opt::make_passes(
             tarnel::mir::opt::SimplifyOptions{state.options.assume_finite, state.options.ignore_zero_sign});
-        optimise_functions(module, passes, function_clips);
+        times.sweeps = optimise_functions(module, passes, function_clips);
     }
+    times.functions = module.functions.size();
+    times.passes_ms = clock.lap();
     keep_functions(state.last_functions, module.functions);
     state.last_params = module.params;
 
@@ -374,10 +407,15 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     build.depth_params = std::move(shared.depth_params);
     build.modulator_params = std::move(shared.modulator_params);
     build.tempo = shared.tempo;
+    times.other_ms = clock.lap();
     build.timings = time_clips(document, left_out);
+    times.timing_ms = clock.lap();
     build.hir = std::move(table);
     build.module = std::move(module);
     build.left_out = std::move(left_out);
+    times.other_ms += clock.lap();
+    if (state.phase_times != nullptr)
+        *state.phase_times = times;
     return build;
 }
 

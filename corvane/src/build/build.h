@@ -37,6 +37,20 @@ struct LowerError;
 namespace corvane::build
 {
 
+// How long each step of one build took, as the build ran it, for a caller that times them (the build
+// benchmark). The steps add up to the whole build but for `other_ms`, the assembly of the result.
+struct BuildPhaseTimes
+{
+    double graph_ms = 0.0;    // the clip graph and the clips it leaves out
+    double hir_ms = 0.0;      // every clip's function built
+    double lowering_ms = 0.0; // the module type-checked and lowered
+    double passes_ms = 0.0;   // the optimiser over every function
+    double timing_ms = 0.0;   // every clip timed as a root
+    double other_ms = 0.0;    // the state's copies and the result's tables
+    std::uint64_t sweeps = 0; // optimiser sweeps over all functions
+    std::size_t functions = 0;
+};
+
 // One project's build state: created when it opens, read and updated by every build.
 struct BuildState
 {
@@ -58,6 +72,8 @@ struct BuildState
     BuildOptions options;
     // Successful builds so far; counted by the caller.
     std::uint64_t generation = 0;
+    // Where each build writes its steps' times when set; a failed build leaves it as it was.
+    BuildPhaseTimes* phase_times = nullptr;
 };
 
 struct Build

@@ -8,14 +8,16 @@
 namespace corvane::build
 {
 
-void optimise_functions(tarnel::mir::MirModule& module,
-                        std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
-                        const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips)
+std::uint64_t optimise_functions(tarnel::mir::MirModule& module,
+                                 std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
+                                 const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips)
 {
+    std::uint64_t sweeps = 0;
     for (auto& [id, function] : module.functions)
     {
         const tarnel::mir::opt::SweepOutcome outcome =
             tarnel::mir::opt::optimise_function(function, passes, sweep_limit);
+        sweeps += outcome.sweeps;
         if (outcome.settled)
             continue;
         auto clip = clips.find(id);
@@ -26,6 +28,7 @@ void optimise_functions(tarnel::mir::MirModule& module,
                          {"clip", clip == clips.end() ? std::string("none") : clip->second.to_string()},
                          {"sweeps", outcome.sweeps}});
     }
+    return sweeps;
 }
 
 } // namespace corvane::build

@@ -27,9 +27,9 @@ inline constexpr std::uint64_t sweep_limit = 64;
 
 // Every function through `passes` until a sweep changes nothing or `sweep_limit` sweeps ran; a function cut
 // short stays as the last pass left it (valid after every pass) and is named in one warning with its clip,
-// looked up in `clips` (a head function under its own clip).
-void optimise_functions(tarnel::mir::MirModule& module,
-                        std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
-                        const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);
+// looked up in `clips` (a head function under its own clip). Returns the sweeps run over all functions.
+std::uint64_t optimise_functions(tarnel::mir::MirModule& module,
+                                 std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
+                                 const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);
 
 } // namespace corvane::build
