@@ -163,8 +163,12 @@ TEST(ArithmeticKernels, I64AddAndMulOfDistinctValuesWrapPairByPair)
              return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y));
          }},
     };
+    // Besides the usual block sizes, the lengths around one run of eight: seven alone (no full run), eight
+    // exactly, eight and one, and eight and the longest tail.
+    std::vector<std::size_t> lengths = block_sizes();
+    lengths.insert(lengths.end(), {7, 8, 9, 15});
     for (const Kind& kind : kinds)
-        for (std::size_t frames : block_sizes())
+        for (std::size_t frames : lengths)
         {
             SCOPED_TRACE(kind.name);
             SCOPED_TRACE(frames);
