@@ -142,23 +142,23 @@ base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip&
     Membership<CoreInputId> declared(declared_list);
     // Text ids order as byte strings, a prefix first.
     std::set<std::string> undeclared;
-    std::erase_if(clip.core_input_values,
-                  [&](const auto& entry)
-                  {
-                      if (declared.contains(entry.first))
-                          return false;
-                      undeclared.insert(entry.first.to_string());
-                      return true;
-                  });
-    std::erase_if(clip.connections.modulations,
-                  [&](const auto& entry)
-                  {
-                      const auto* core = std::get_if<InputPath::CoreInput>(&entry.first.value);
-                      if (core == nullptr || declared.contains(core->input))
-                          return false;
-                      undeclared.insert(core->input.to_string());
-                      return true;
-                  });
+    erase_if(clip.core_input_values,
+             [&](const auto& entry)
+             {
+                 if (declared.contains(entry.first))
+                     return false;
+                 undeclared.insert(entry.first.to_string());
+                 return true;
+             });
+    erase_if(clip.connections.modulations,
+             [&](const auto& entry)
+             {
+                 const auto* core = std::get_if<InputPath::CoreInput>(&entry.first.value);
+                 if (core == nullptr || declared.contains(core->input))
+                     return false;
+                 undeclared.insert(core->input.to_string());
+                 return true;
+             });
     for (const std::string& input : undeclared)
         base::log::warn(tidy_log_target, "Dropped what a clip held for a core input its core doesn't declare",
                         {{"clip", id.to_string()}, {"input", input}});

@@ -44,7 +44,7 @@ Document probed_document(std::optional<std::uint32_t> seed)
     if (seed)
     {
         // Records and routes filled again in another order and bucket count.
-        std::unordered_map<ChannelId, MixerChannel> records;
+        base::FlatMap<ChannelId, MixerChannel> records;
         records.reserve(64 + *seed);
         std::vector<ChannelId> ids = mixer.channels;
         std::rotate(ids.begin(), ids.begin() + *seed % ids.size(), ids.end());

@@ -207,7 +207,7 @@ TEST(DocumentTidyAfterRead, DropsWhatTheCoreDoesNotNameOrDeclareAndWhatWasWiredT
 
     const clip::Clip& loop_clip = document->clips.at(id_of<ClipId>(0x05));
     EXPECT_EQ(loop_clip.core_input_values,
-              (std::unordered_map<CoreInputId, ScalarValue>{
+              (base::FlatMap<CoreInputId, ScalarValue>{
                   {CoreInputId::checked("condition"), ScalarValue::boolean(true)}}));
     EXPECT_TRUE(loop_clip.connections.modulations.empty());
 }

@@ -238,14 +238,17 @@ void insert(Document& document, ClipId id, std::optional<FolderId> folder, Clip 
         std::abort();
 }
 
-// Rebuilds `map` with its entries in an order drawn from `random`, and a bucket count drawn too.
+// Rebuilds `map` with its entries in an order drawn from `random`, and for a hash map a bucket count drawn
+// too.
 template <class Map> void reinsert(Map& map, std::mt19937& random)
 {
     std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> entries;
     for (auto& entry : map)
         entries.emplace_back(entry.first, std::move(entry.second));
     std::shuffle(entries.begin(), entries.end(), random);
-    Map rebuilt(std::uniform_int_distribution<std::size_t>(1, 64)(random));
+    Map rebuilt;
+    if constexpr (requires { rebuilt.rehash(std::size_t{1}); })
+        rebuilt.rehash(std::uniform_int_distribution<std::size_t>(1, 64)(random));
     for (auto& entry : entries)
         rebuilt.emplace(std::move(entry.first), std::move(entry.second));
     map = std::move(rebuilt);

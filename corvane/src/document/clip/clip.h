@@ -3,6 +3,7 @@
 // its own inputs, its modulators, its mixer and the wiring between them, with the edits and look-ups the
 // back end makes through them. Owned by the document; control thread only.
 
+#include "base/src/flat_map.h"
 #include "base/src/result.h"
 #include "corvane/src/document/clip/clip_instance.h"
 #include "corvane/src/document/clip/connections.h"
@@ -100,7 +101,7 @@ public:
     // A public clip is expected to carry a name and not to put out notes.
     bool is_public = false;
     core::AnyClipCore core;
-    std::unordered_map<CoreInputId, ScalarValue> core_input_values;
+    base::FlatMap<CoreInputId, ScalarValue> core_input_values;
     std::unordered_map<InstanceId, ClipInstance> instances;
     inputs::ClipInputs inputs;
     modulation::Patch modulators;

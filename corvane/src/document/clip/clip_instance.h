@@ -2,11 +2,10 @@
 // One child-clip instance held by a clip: the clip it plays and the input and context values it gives that
 // clip. Part of the document: control thread.
 
+#include "base/src/flat_map.h"
 #include "corvane/src/document/clip/context/context_kind.h"
 #include "corvane/src/document/uuid_id.h"
 #include "corvane/src/document/value_kind.h"
-
-#include <unordered_map>
 
 namespace corvane::document::storage::records
 {
@@ -20,8 +19,8 @@ struct ClipInstance
 {
     ClipId clip;
     // Keyed by the played clip's inputs.
-    std::unordered_map<ClipInputId, ScalarValue> input_values;
-    std::unordered_map<context::ContextKind, ScalarValue> context_values;
+    base::FlatMap<ClipInputId, ScalarValue> input_values;
+    base::FlatMap<context::ContextKind, ScalarValue> context_values;
 
     // Field for field (clip_from_stored.cpp).
     static ClipInstance from_stored(storage::records::InstanceV11 stored);

@@ -24,8 +24,8 @@ auto find_source(std::vector<ModulationSource>& sources, const Source& source)
 }
 
 // Drops the entry once it has neither a base nor a source.
-void drop_if_empty(std::unordered_map<InputPath, Modulation>& map,
-                   std::unordered_map<InputPath, Modulation>::iterator entry)
+void drop_if_empty(base::FlatMap<InputPath, Modulation>& map,
+                   base::FlatMap<InputPath, Modulation>::iterator entry)
 {
     if (!entry->second.base && entry->second.sources.empty())
         map.erase(entry);

@@ -2,6 +2,7 @@
 // A clip's wiring: what drives each settable target inside it, and which channel of its mixer each core or
 // instance output feeds. Part of the document: control thread.
 
+#include "base/src/flat_map.h"
 #include "corvane/src/document/clip/mixer/channel_source.h"
 #include "corvane/src/document/clip/modulation/modulation.h"
 #include "corvane/src/document/input_path.h"
@@ -19,7 +20,7 @@ namespace corvane::document::clip
 
 struct Connections
 {
-    std::unordered_map<InputPath, modulation::Modulation> modulations;
+    base::FlatMap<InputPath, modulation::Modulation> modulations;
     // A source feeds at most one channel.
     std::unordered_map<mixer::ChannelSource, ChannelId> outputs;
 

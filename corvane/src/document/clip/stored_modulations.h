@@ -3,19 +3,19 @@
 // the caller sorts what it collects. It borrows the map, which must outlive it and stay unchanged while it
 // runs; control thread.
 
+#include "base/src/flat_map.h"
 #include "corvane/src/document/clip/modulation/modulation.h"
 #include "corvane/src/document/input_path.h"
 #include "corvane/src/document/storage/records/modulation.h"
 #include "corvane/src/document/storage/records/paths.h"
 
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 namespace corvane::document::clip
 {
 
-using ModulationMap = std::unordered_map<InputPath, modulation::Modulation>;
+using ModulationMap = base::FlatMap<InputPath, modulation::Modulation>;
 using StoredModulationEntry = std::pair<storage::records::InputPathV11, storage::records::ModulationV13>;
 
 struct StoredModulations

@@ -166,7 +166,7 @@ std::optional<ValueWithDeclaration> core_input_value_spec(const Clip& clip, cons
 
 std::optional<ValueWithDeclaration>
 instance_input_value_spec(const InstanceId& instance,
-                          const std::unordered_map<ClipInputId, ScalarValue>& input_values, const Clip& clip,
+                          const base::FlatMap<ClipInputId, ScalarValue>& input_values, const Clip& clip,
                           const Clip& played, const ClipInputId& input)
 {
     std::optional<ScalarValue> value = stored(input_values, input);

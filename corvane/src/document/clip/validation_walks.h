@@ -52,7 +52,7 @@ std::optional<ValueWithDeclaration> core_input_value_spec(const Clip& clip, cons
 // `clip` holds the instance, which plays `played`.
 std::optional<ValueWithDeclaration>
 instance_input_value_spec(const InstanceId& instance,
-                          const std::unordered_map<ClipInputId, ScalarValue>& input_values, const Clip& clip,
+                          const base::FlatMap<ClipInputId, ScalarValue>& input_values, const Clip& clip,
                           const Clip& played, const ClipInputId& input);
 std::optional<ValueWithDeclaration> instance_context_value_spec(const InstanceId& instance, const Clip& clip,
                                                                 const ScalarValue& tempo);
@@ -139,7 +139,7 @@ public:
     std::optional<ClipSourceTypeMismatch> next();
 
 private:
-    using EntryIter = std::unordered_map<InputPath, modulation::Modulation>::const_iterator;
+    using EntryIter = base::FlatMap<InputPath, modulation::Modulation>::const_iterator;
 
     const Clip* clip_;
     const ClipMap* clips_;

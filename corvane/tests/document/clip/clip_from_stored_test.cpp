@@ -74,7 +74,7 @@ TEST(ClipFromStored, ConvertsEveryFieldAndKeepsTheStoredOrders)
     EXPECT_EQ(clip.color.palette_index, 9);
     EXPECT_TRUE(clip.is_public);
     EXPECT_EQ(clip.core.named_instances(), std::vector<InstanceId>{instance});
-    EXPECT_EQ(clip.core_input_values, (std::unordered_map<CoreInputId, ScalarValue>{
+    EXPECT_EQ(clip.core_input_values, (base::FlatMap<CoreInputId, ScalarValue>{
                                           {CoreInputId::checked("count"), ScalarValue::integer(4)}}));
     EXPECT_EQ(clip.instances, (std::unordered_map<InstanceId, ClipInstance>{
                                   {instance,
@@ -98,7 +98,7 @@ TEST(ClipFromStored, ConvertsEveryFieldAndKeepsTheStoredOrders)
     using modulation::Modulation;
     using modulation::ModulationMapping;
     EXPECT_EQ(clip.connections.modulations,
-              (std::unordered_map<InputPath, Modulation>{
+              (base::FlatMap<InputPath, Modulation>{
                   {{InputPath::ModulatorParam{lfo, ModulatorParamId::checked("frequency")}},
                    {Source::input(first),
                     {{Source::modulator(random), {ModulationMapping::Number{0.5f}}},

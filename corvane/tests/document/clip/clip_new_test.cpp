@@ -60,7 +60,7 @@ struct NewClipCase
     NewClipArgs args;
     std::optional<std::string> name;
     core::AnyClipCore core;
-    std::unordered_map<CoreInputId, ScalarValue> values;
+    base::FlatMap<CoreInputId, ScalarValue> values;
     std::optional<ExpectedChannel> channel;
 };
 

@@ -62,7 +62,7 @@ TEST(DropUndeclaredCoreValues, KeepsDeclaredAndAnswersInListOrder)
               (std::vector<std::pair<CoreInputId, ScalarValue>>{{id("stale"), ScalarValue::decimal(0.5f)},
                                                                 {id("count"), ScalarValue::integer(3)}}));
     EXPECT_EQ(clip.core_input_values,
-              (std::unordered_map<CoreInputId, ScalarValue>{{id("condition"), ScalarValue::boolean(true)}}));
+              (base::FlatMap<CoreInputId, ScalarValue>{{id("condition"), ScalarValue::boolean(true)}}));
 }
 
 TEST(ClampValue, EachDeclarationKind)

@@ -38,6 +38,14 @@ template <class Key> std::uint8_t position_in(const std::vector<Key>& keys, cons
     return static_cast<std::uint8_t>(std::ranges::find(keys, key) - keys.begin());
 }
 
+// A hash map gets `buckets` buckets, which changes the order it walks its keys in; a map kept in key order
+// has no such order to vary.
+template <class Map> void set_buckets(Map& map, std::size_t buckets)
+{
+    if constexpr (requires { map.rehash(buckets); })
+        map.rehash(buckets);
+}
+
 // Keys listed in ascending order are put into the live map in several orders and map sizes; the stored map
 // must list them as given. Each map runs its own table.
 template <class Key, class Fill, class Read>
@@ -78,7 +86,7 @@ TEST(StoredKeyOrder, TextIdentifiersCompareAsBytesWithAPrefixFirst)
             [](const std::vector<CoreInputId>& keys, std::size_t buckets)
             {
                 Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{{}}));
-                clip.core_input_values.rehash(buckets);
+                set_buckets(clip.core_input_values, buckets);
                 for (const CoreInputId& key : keys)
                     clip.core_input_values.emplace(key, ScalarValue::integer(0));
                 return clip.to_stored();
@@ -113,7 +121,7 @@ TEST(StoredKeyOrder, UuidsCompareByTheirBytesFirstByteMostSignificant)
             [](const std::vector<InstanceId>& keys, std::size_t buckets)
             {
                 ClipInstance instance{id_of<ClipId>(1), {}, {}};
-                instance.input_values.rehash(buckets);
+                set_buckets(instance.input_values, buckets);
                 Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{keys}));
                 clip.instances.rehash(buckets);
                 for (const InstanceId& key : keys)
@@ -227,7 +235,7 @@ TEST(StoredKeyOrder, TargetsGoByKindThenFieldByField)
             [&](const std::vector<InputPath>& keys, std::size_t buckets)
             {
                 Connections connections;
-                connections.modulations.rehash(buckets);
+                set_buckets(connections.modulations, buckets);
                 for (const InputPath& key : keys)
                     connections.modulations[key].base =
                         Source::modulator(id_of<ModulatorId>(position_in(rows[row], key)));

@@ -2,10 +2,10 @@
 // A clip's own inputs: their order (input k is position k wherever inputs are numbered) and their records.
 // Part of the document: control thread.
 
+#include "base/src/flat_map.h"
 #include "corvane/src/document/clip/inputs/input.h"
 #include "corvane/src/document/uuid_id.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace corvane::document::clip::inputs
@@ -15,7 +15,7 @@ namespace corvane::document::clip::inputs
 struct ClipInputs
 {
     std::vector<ClipInputId> order;
-    std::unordered_map<ClipInputId, Input> records;
+    base::FlatMap<ClipInputId, Input> records;
 
     // Out of line: the records' comparison is costly to compile in every user.
     friend bool operator==(const ClipInputs&, const ClipInputs&);

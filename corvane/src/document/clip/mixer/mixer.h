@@ -2,6 +2,7 @@
 // A clip's mixer: its channels in user-visible order with their records, and the channels whose results are
 // the clip's outputs, in output order. Part of the document: control thread.
 
+#include "base/src/flat_map.h"
 #include "base/src/result.h"
 #include "corvane/src/document/clip/mixer/analysis.h"
 #include "corvane/src/document/clip/mixer/channel.h"
@@ -9,7 +10,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,7 +28,7 @@ struct Mixer
 {
     std::vector<ChannelId> channels;
     std::vector<ChannelId> outputs;
-    std::unordered_map<ChannelId, MixerChannel> channel_records;
+    base::FlatMap<ChannelId, MixerChannel> channel_records;
 
     const MixerChannel* channel(const ChannelId& id) const noexcept;
     MixerChannel* channel(const ChannelId& id) noexcept;

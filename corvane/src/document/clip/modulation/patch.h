@@ -2,13 +2,13 @@
 // A clip's modulators in their user-visible order, with the edits that keep order and map in step. Part of
 // the document: control thread.
 
+#include "base/src/flat_map.h"
 #include "corvane/src/document/clip/modulation/modulator.h"
 #include "corvane/src/document/uuid_id.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace corvane::document::clip::modulation
 struct Patch
 {
     std::vector<ModulatorId> order;
-    std::unordered_map<ModulatorId, Modulator> modulators;
+    base::FlatMap<ModulatorId, Modulator> modulators;
 
     const Modulator* modulator(const ModulatorId& id) const noexcept;
     Modulator* modulator(const ModulatorId& id) noexcept;
