@@ -35,6 +35,13 @@ struct ModuleContext
 class TypeTable
 {
 public:
+    TypeTable() = default;
+    // The entries point into the blocks: a copy's would still point into the original's.
+    TypeTable(const TypeTable&) = delete;
+    TypeTable& operator=(const TypeTable&) = delete;
+    TypeTable(TypeTable&&) noexcept = default;
+    TypeTable& operator=(TypeTable&&) noexcept = default;
+
     // Empty entries for the first `expressions` ids at once, so that recording them never grows the table,
     // and room for about one type each.
     void make_room(std::size_t expressions);
