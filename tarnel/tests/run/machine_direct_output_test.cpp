@@ -194,6 +194,89 @@ TEST(DirectOutputs, CalledProcessorsWriteTheCallersBuffersAsTheReturnCopies)
     }
 }
 
+struct SharedRow
+{
+    std::string name;
+    std::int32_t offset;
+    std::int32_t length;
+    std::size_t sought_frame; // the frame of the root's input whose first channel, doubled, the callee seeks
+};
+
+// The root's Call writes in place into the buffer it also passes to the callee as an input, so the callee's
+// processor must not write that buffer before the callee's later stages have read it: here a search of the
+// input's first frame picks a nested Call's offset, which a changed input moves past the segment's end.
+TEST(DirectOutputs, ACalledProcessorLeavesTheBufferItsFrameReadsAsAnInput)
+{
+    constexpr std::size_t frames = 8;
+    const PortType one = atom(PrimitiveType::f32, Timing::stream, 1);
+    const std::vector<SharedRow> rows = {
+        {"the whole frame", 0, 8, 0},
+        {"a segment inside", 2, 5, 2},
+    };
+    for (const SharedRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline root;
+        root.inputs({two, one})
+            .outputs({two})
+            .stage(add(input(0), input(0), 0))
+            .stage(segment_call(row.offset, row.length, {reg(0), input(1)}, registers({0}), 1))
+            .stage(ret({reg(0)}));
+        HandPipeline callee;
+        callee.inputs({two, one})
+            .outputs({two})
+            .stage(add(input(0), constant<float>({1.0f, 3.0f}), 0))
+            .stage(Stage::FindFirst{input(1), input(0), RegisterIndex(1)})
+            .stage(Stage::Call{reg(1),
+                               constant<std::int32_t>({1}),
+                               {input(0)},
+                               registers({2}),
+                               {two},
+                               {},
+                               PipelineIndex{2},
+                               0})
+            .stage(ret({reg(0)}));
+        HandPipeline leaf;
+        leaf.inputs({two}).outputs({two}).stage(ret({input(0)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        p.add(leaf.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.stages(program, PipelineIndex{0}).size(), 3u);
+        ASSERT_TRUE(plan.stages(program, PipelineIndex{0})[1].call_in_place);
+        ASSERT_EQ(plan.direct_outputs(program, PipelineIndex{1}).size(), 4u);
+        ASSERT_EQ(returned_as(plan.direct_outputs(program, PipelineIndex{1})[0], 0), 0);
+        // The searched stream counts the segment's frames up from the offset; the sought value is its last
+        // frame's, and one more is in none of them.
+        std::vector<float> counts(frames);
+        for (std::size_t f = 0; f < frames; ++f)
+            counts[f] = static_cast<float>(f);
+        std::vector<float> a(2 * frames, 0.25f);
+        a[2 * row.sought_frame] = static_cast<float>(row.offset + row.length - 1) / 2.0f;
+        auto run = [&](const ExecutionPlan* with)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            std::vector<float> out(2 * frames, -100.0f);
+            RunResult result =
+                runner.run(program, PipelineIndex{0}, state,
+                           {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
+                                                io::StreamDataShape::interleaved(2, frames)),
+                            io::DataRef::stream(io::ElementSlice::of(std::span<const float>(counts)),
+                                                io::StreamDataShape::interleaved(1, frames))},
+                           {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                io::StreamDataShape::interleaved(2, frames))},
+                           0, frames);
+            EXPECT_EQ(result.ok() ? std::string("ok") : debug_text(result.error()), "ok");
+            return out;
+        };
+        EXPECT_EQ(bits_of(run(&plan)), bits_of(run(nullptr)));
+    }
+}
+
 // A Call output that no stage reads takes a buffer of junk around the segment; what the root gives back,
 // read from the Call's other output, is that of a run without a plan.
 TEST(DirectOutputs, AnUnreadCallOutputLeavesTheReadOneAsCopied)
