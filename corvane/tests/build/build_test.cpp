@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
@@ -384,6 +385,43 @@ TEST(CompileDocument, EachBuildReplacesTheKeptFunctionsWithItsOwn)
     }
 }
 
+// A build asked for its steps' times writes them with the functions it built and the sweeps the optimiser
+// ran over them, which a second optimisation of the same lowering repeats; a build that does not optimise
+// runs none.
+TEST(CompileDocument, WritesItsStepTimesWithTheFunctionsAndSweepsWhenAsked)
+{
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core(), "A")
+        .output(a, mono_out, ChannelType::audio(ChannelLayout::mono))
+        .clip(b, corvane_test::stack_core())
+        .output(b, mono_out, ChannelType::notes());
+    for (const bool optimize : {true, false})
+    {
+        SCOPED_TRACE(optimize ? "optimised" : "not optimised");
+        BuildState state;
+        state.options.optimize = optimize;
+        corvane::build::BuildPhaseTimes times;
+        times.functions = 99;
+        times.sweeps = 99;
+        state.phase_times = &times;
+        const Build build = build_of(f.document(), state);
+        EXPECT_EQ(times.functions, build.module.functions.size());
+        std::uint64_t sweeps = 0;
+        if (optimize)
+        {
+            auto lowered = tarnel::hir::lower::lower_module(build.hir);
+            ASSERT_TRUE(lowered.ok());
+            const auto passes = tarnel::mir::opt::make_passes(tarnel::mir::opt::SimplifyOptions{
+                state.options.assume_finite, state.options.ignore_zero_sign});
+            for (auto& [id, function] : lowered->functions)
+                sweeps +=
+                    tarnel::mir::opt::optimise_function(function, passes, corvane::build::sweep_limit).sweeps;
+            EXPECT_GE(sweeps, build.module.functions.size());
+        }
+        EXPECT_EQ(times.sweeps, sweeps);
+    }
+}
+
 // A pass that claims a change on every run, touching nothing.
 class AlwaysChanges final : public tarnel::mir::opt::Pass
 {
@@ -416,8 +454,10 @@ TEST(CompileDocument, APassThatNeverSettlesEndsAtTheSweepLimitWithOneWarning)
     passes.push_back(std::make_unique<AlwaysChanges>());
     CapturingSink sink;
     base::log::set_sink(&sink);
-    corvane::build::optimise_functions(build.module, passes, {{corvane::build::clip_function_id(a), a}});
+    const std::uint64_t sweeps =
+        corvane::build::optimise_functions(build.module, passes, {{corvane::build::clip_function_id(a), a}});
     base::log::set_sink(nullptr);
+    EXPECT_EQ(sweeps, corvane::build::sweep_limit * build.module.functions.size());
     ASSERT_EQ(sink.warnings.size(), 1u);
     EXPECT_NE(sink.warnings[0].find("never_settles"), std::string::npos) << sink.warnings[0];
     EXPECT_NE(sink.warnings[0].find(a.to_string()), std::string::npos) << sink.warnings[0];
