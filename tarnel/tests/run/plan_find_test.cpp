@@ -26,16 +26,6 @@ PortType bool_stream()
     return atom(PrimitiveType::bool_, Timing::stream, std::uint16_t{1});
 }
 
-// The bytes a run takes from its arena, measured from the next allocation after it to the first of a
-// fresh block.
-std::size_t arena_bytes_used(MachineRun& run)
-{
-    auto* after = static_cast<std::byte*>(run.arena.allocate_bytes(1, 1));
-    run.arena.reset();
-    auto* first = static_cast<std::byte*>(run.arena.allocate_bytes(1, 1));
-    return static_cast<std::size_t>(after - first);
-}
-
 // The operands of the comparison: a stream and a value in either order, two streams, a stream and a splat.
 enum class Form
 {
@@ -199,8 +189,9 @@ TEST(ExecutionPlan, PlannedSearchesFallBackOnOtherViews)
     }
 }
 
-// Pairs the search may not stand for: the Bool stream read again, written again, the FindFirst reached by
-// a jump, a comparand that is not a constant, a comparison of streams of two channels.
+// Pairs the search may not stand for: the Bool stream read again (after the pair, or at a stage before it
+// that a jump back reaches), written again, the FindFirst reached by a jump, a comparand that is not a
+// constant, a comparison of streams of two channels.
 TEST(ExecutionPlan, ComparisonsWhoseStreamIsSeenElsewhereAreNotSearches)
 {
     const PortType f32_value = uniform(PrimitiveType::f32);
@@ -212,12 +203,17 @@ TEST(ExecutionPlan, ComparisonsWhoseStreamIsSeenElsewhereAreNotSearches)
         const char* name;
         std::vector<Stage> stages;
         std::vector<PortType> outputs;
+        std::size_t at = 0; // the comparison's stage
     };
     const std::vector<Case> cases{
         {"stream returned",
          {compare, find, ret({reg(1), reg(0)})},
          {uniform(PrimitiveType::i32), bool_stream()}},
         {"stream copied", {compare, find, copy(reg(0), 2), ret({reg(1)})}, {uniform(PrimitiveType::i32)}},
+        {"stream read before the pair, after a jump back",
+         {jump(3), copy(reg(0), 2), ret({reg(1)}), compare, find, jump(1)},
+         {uniform(PrimitiveType::i32)},
+         3},
         {"stream written again",
          {compare, find, copy(input(2), 0), ret({reg(1)})},
          {uniform(PrimitiveType::i32)}},
@@ -243,7 +239,7 @@ TEST(ExecutionPlan, ComparisonsWhoseStreamIsSeenElsewhereAreNotSearches)
             pipeline.stage(stage);
         const Program program = one_pipeline(std::move(pipeline));
         const ExecutionPlan plan(program);
-        EXPECT_EQ(plan.stages(program, PipelineIndex{0})[0].action, PlannedAction::none);
+        EXPECT_EQ(plan.stages(program, PipelineIndex{0})[c.at].action, PlannedAction::none);
     }
 }
 

@@ -50,6 +50,16 @@ inline PortType uniform(PrimitiveType element, std::optional<std::uint16_t> widt
     return atom(element, Timing::uniform, width);
 }
 
+// The bytes a run takes from its arena, measured from the next allocation after it to the first of a
+// fresh block.
+inline std::size_t arena_bytes_used(MachineRun& run)
+{
+    auto* after = static_cast<std::byte*>(run.arena.allocate_bytes(1, 1));
+    run.arena.reset();
+    auto* first = static_cast<std::byte*>(run.arena.allocate_bytes(1, 1));
+    return static_cast<std::size_t>(after - first);
+}
+
 inline Program one_pipeline(HandPipeline pipeline)
 {
     HandProgram p;

@@ -19,16 +19,6 @@ namespace run_plan_reduce_test
 
 using namespace run_plan_harness;
 
-// The bytes a run takes from its arena, measured from the next allocation after it to the first of a
-// fresh block.
-std::size_t arena_bytes_used(MachineRun& run)
-{
-    auto* after = static_cast<std::byte*>(run.arena.allocate_bytes(1, 1));
-    run.arena.reset();
-    auto* first = static_cast<std::byte*>(run.arena.allocate_bytes(1, 1));
-    return static_cast<std::size_t>(after - first);
-}
-
 // ReduceAt of a splat, a one-element constant, an input stream, a register holding a copy of it and a
 // uniform register, at every awkward index, over frames that start at 0 and later: the values, the Not of a
 // Bool one (settled now that the plan knows its type) and the context's stage are the interpreter's.
