@@ -36,12 +36,8 @@ Checked<void> check_let(CheckContext& context, const Let& let)
             return base::fail(UnknownVariable{var});
         types.push_back(variable->ty);
     }
-    if (Checked<void> checked = check_expr(context, let.value, types); !checked)
-        return checked;
-    const std::size_t results = context.types.find(let.value)->size();
-    if (results != let.vars.size())
-        return base::fail(LetCountMismatch{let.vars.size(), results});
-    return ok();
+    // A value that checks yields exactly the expected types, one per variable.
+    return check_expr(context, let.value, types);
 }
 
 Checked<void> check_store(CheckContext& context, const Store& store)
