@@ -65,11 +65,24 @@ std::vector<std::uint32_t> find_direct_outputs(const program::Pipeline& pipeline
             any_return = true;
         }
     }
+    // The stages a jump back can run again: every cycle crosses each stage it holds by one such jump. A
+    // processor run again writes a buffer of its own, and the Return then copies its last value over the
+    // caller's buffer, which views of the earlier value (a Copy) may still read.
+    std::vector<int> loop_depth(pipeline.stages.size() + 1, 0);
+    for (std::size_t pc = 0; pc < pipeline.stages.size(); ++pc)
+        for (std::uint64_t target : pipeline.stages[pc].targets())
+            if (target <= pc)
+            {
+                ++loop_depth[target];
+                --loop_depth[pc + 1];
+            }
     std::vector<std::uint32_t> facts(pipeline.stages.size(), 0);
+    int depth = 0;
     for (std::size_t pc = 0; pc < pipeline.stages.size(); ++pc)
     {
         const Stage& stage = pipeline.stages[pc];
-        if (const auto* process = stage.as<Stage::Process>())
+        depth += loop_depth[pc];
+        if (const auto* process = stage.as<Stage::Process>(); process != nullptr && depth == 0)
         {
             for (std::size_t k = 0; k < process->outputs.size() && k < 8; ++k)
             {

@@ -19,8 +19,8 @@ namespace tarnel::run
 // Per stage of `pipeline`: for a Process stage, four bits per output k below 8 (bits 4k to 4k + 3) holding
 // one more than the index of the Return value it is given back as, 0 for none; for a Call stage, bit i set
 // when no stage reads output i's register (outputs below 32); 0 for any other stage. A Process output is
-// given back as value j when its register is written by that stage alone and every Return of the pipeline
-// (one at least) reads it as its value j.
+// given back as value j when its register is written by that stage alone, outside every loop, and every
+// Return of the pipeline (one at least) reads it as its value j.
 std::vector<std::uint32_t> find_direct_outputs(const program::Pipeline& pipeline);
 
 // Audio thread. The Return value that Process output `output` is given back as in a stage's `facts`, or -1.

@@ -71,6 +71,14 @@ TEST(DirectOutputs, NameTheOutputsEveryReturnGivesBackAndTheCallOutputsNoneRead)
                     {add(input(0), input(0), 0), add(input(0), input(0), 1),
                      branch(constant<bool>({true}), 3, 4), ret({reg(0), reg(1)}), ret({reg(1), reg(0)})},
                     {0, 0, 0, 0, 0}});
+    rows.push_back({"a processor before a loop and one inside it",
+                    {add(input(0), input(0), 0), add(input(0), input(0), 1),
+                     branch(constant<bool>({false}), 1, 3), ret({reg(0), reg(1)})},
+                    {0x1, 0, 0, 0}});
+    rows.push_back(
+        {"a processor at a loop's head",
+         {add(input(0), input(0), 0), branch(constant<bool>({false}), 0, 2), ret({reg(0), input(0)})},
+         {0, 0, 0}});
     rows.push_back({"a Call output read and one not",
                     {segment_call(0, 4, {input(0)}, registers({0, 1}), 1), ret({reg(0), input(0)})},
                     {0x2, 0}});
@@ -275,6 +283,64 @@ TEST(DirectOutputs, ACalledProcessorLeavesTheBufferItsFrameReadsAsAnInput)
         };
         EXPECT_EQ(bits_of(run(&plan)), bits_of(run(nullptr)));
     }
+}
+
+// The callee's processor runs on two turns of a loop and a Copy keeps the first turn's value, which its
+// Return gives back after the second's: the first value must not sit in the buffer the second is copied into.
+TEST(DirectOutputs, AProcessorRunAgainInALoopLeavesItsFirstValueToTheCopyThatKeepsIt)
+{
+    constexpr std::size_t frames = 8;
+    HandPipeline root;
+    root.inputs({two})
+        .outputs({two, two})
+        .stage(segment_call(2, 5, {input(0)}, registers({0, 1}), 1))
+        .stage(ret({reg(0), reg(1)}));
+    HandPipeline callee;
+    callee.inputs({two})
+        .outputs({two, two})
+        .memories({ElementVec::from_elements<bool>({false})})
+        .stage(copy(constant<float>({0.25f, -1.5f}), 4))
+        .stage(copy(constant<float>({0.0f, 0.0f}), 3))
+        .stage(load(0, 5))
+        .stage(add(input(0), reg(4), 0))
+        .stage(branch(reg(5), 9, 5))
+        .stage(copy(reg(0), 3))
+        .stage(copy(constant<float>({2.0f, 0.5f}), 4))
+        .stage(store(constant<bool>({true}), 0))
+        .stage(jump(2))
+        .stage(ret({reg(0), reg(3)}));
+    HandProgram p;
+    p.add(root.build());
+    p.add(callee.build());
+    const Program program = std::move(p).build(64);
+    const ExecutionPlan plan(program);
+    std::vector<float> a(2 * frames);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<float>(i) * 0.5f - 1.0f;
+    auto run = [&](const ExecutionPlan* with)
+    {
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        MachineRun runner;
+        runner.context.plan = with;
+        std::vector<float> first(2 * frames, -100.0f), second(2 * frames, -200.0f);
+        RunResult result = runner.run(program, PipelineIndex{0}, state,
+                                      {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
+                                                           io::StreamDataShape::interleaved(2, frames))},
+                                      {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(first)),
+                                                           io::StreamDataShape::interleaved(2, frames)),
+                                       io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(second)),
+                                                           io::StreamDataShape::interleaved(2, frames))},
+                                      0, frames);
+        EXPECT_TRUE(result);
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const std::vector<float> plain = run(nullptr);
+    // At the segment's first frame, the first output holds the second turn's sum and the second output the
+    // first turn's.
+    EXPECT_EQ(plain[2 * 2], a[2 * 2] + 2.0f);
+    EXPECT_EQ(plain[2 * frames + 2 * 2], a[2 * 2] + 0.25f);
+    EXPECT_EQ(bits_of(run(&plan)), bits_of(plain));
 }
 
 // A Call output that no stage reads takes a buffer of junk around the segment; what the root gives back,
