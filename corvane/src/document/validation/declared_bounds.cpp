@@ -2,6 +2,7 @@
 
 #include "corvane/src/document/clip/inputs/input.h"
 #include "corvane/src/document/clip/io/core_input_spec.h"
+#include "corvane/src/document/clip/validation_walks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,9 @@ DeclaredBounds bounds_of(const clip::inputs::Input& input) noexcept
 
 DeclaredBounds tempo_context_bounds() noexcept
 {
-    return DeclaredBounds{ValueKind::decimal, std::nullopt, std::nullopt, 20.0f, 999.0f};
+    // Read from the declaration once, so the tempo's limits are written in one place.
+    static const DeclaredBounds bounds = bounds_of(clip::tempo_context_declaration());
+    return bounds;
 }
 
 bool out_of_span(const DeclaredBounds& bounds, const ScalarValue& value) noexcept

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace document_validation_declared_bounds_test
@@ -43,9 +45,19 @@ TEST(DeclaredBoundsTest, AnInputsBoundsAreThoseOfItsDeclaration)
     }
 }
 
-TEST(DeclaredBoundsTest, TheTemposBoundsAreThoseOfItsDeclaration)
+// A tempo is a decimal in [20, 999]; a NaN is outside any span.
+TEST(DeclaredBoundsTest, ATempoOutsideTwentyTo999IsOutOfSpan)
 {
-    EXPECT_EQ(validation::tempo_context_bounds(), validation::bounds_of(clip::tempo_context_declaration()));
+    const DeclaredBounds tempo = validation::tempo_context_bounds();
+    EXPECT_EQ(tempo.kind, ValueKind::decimal);
+    const std::vector<std::pair<float, bool>> rows = {
+        {19.5f, true},   {20.0f, false}, {120.0f, false},
+        {999.0f, false}, {999.5f, true}, {std::numeric_limits<float>::quiet_NaN(), true}};
+    for (const auto& [value, outside] : rows)
+    {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(validation::out_of_span(tempo, ScalarValue::decimal(value)), outside);
+    }
 }
 
 } // namespace document_validation_declared_bounds_test
