@@ -53,33 +53,36 @@ struct MulOp
         out[i] = math::add(a[i], v);
 }
 
-void add_i64_runs_base(std::int64_t* out, const std::int64_t* a, const std::int64_t* b,
-                       std::size_t n) noexcept
+// The baseline instruction set's loops of an I64 operation, over two runs or a run and one value.
+template <class Op>
+void i64_runs_base(std::int64_t* out, const std::int64_t* a, const std::int64_t* b, std::size_t n) noexcept
 {
-    loops::map_pair(out, a, b, n, AddOp{});
+    loops::map_pair(out, a, b, n, Op{});
 }
 
-void add_i64_value_base(std::int64_t* out, const std::int64_t* a, std::int64_t v, std::size_t n) noexcept
+template <class Op>
+void i64_value_base(std::int64_t* out, const std::int64_t* a, std::int64_t v, std::size_t n) noexcept
 {
-    loops::map_into(out, a, n, [v](std::int64_t x) noexcept { return math::add(x, v); });
+    loops::map_into(out, a, n, [v](std::int64_t x) noexcept { return Op{}(x, v); });
 }
 
-struct AddI64Loops
+// The loops of an I64 operation for the widest instruction set the processor has.
+struct I64Loops
 {
     void (*runs)(std::int64_t*, const std::int64_t*, const std::int64_t*, std::size_t) noexcept;
     void (*value)(std::int64_t*, const std::int64_t*, std::int64_t, std::size_t) noexcept;
 };
 
-AddI64Loops widest_add_i64() noexcept
+I64Loops widest_add_i64() noexcept
 {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f"))
         return {add_i64_runs_avx512, add_i64_value_avx512};
-    return {add_i64_runs_base, add_i64_value_base};
+    return {i64_runs_base<AddOp>, i64_value_base<AddOp>};
 }
 
 // Chosen once, when the program loads.
-const AddI64Loops add_i64_here = widest_add_i64();
+const I64Loops add_i64_here = widest_add_i64();
 
 // Add and Mul commute, so the compiler may take either operand first, and with two NaNs the result's payload
 // follows that choice: their pass over two runs is one compiled loop, which the kernel and the execution
@@ -127,33 +130,16 @@ struct AddRule : AddOp
         out[i] = math::mul(a[i], v);
 }
 
-void mul_i64_runs_base(std::int64_t* out, const std::int64_t* a, const std::int64_t* b,
-                       std::size_t n) noexcept
-{
-    loops::map_pair(out, a, b, n, MulOp{});
-}
-
-void mul_i64_value_base(std::int64_t* out, const std::int64_t* a, std::int64_t v, std::size_t n) noexcept
-{
-    loops::map_into(out, a, n, [v](std::int64_t x) noexcept { return math::mul(x, v); });
-}
-
-struct MulI64Loops
-{
-    void (*runs)(std::int64_t*, const std::int64_t*, const std::int64_t*, std::size_t) noexcept;
-    void (*value)(std::int64_t*, const std::int64_t*, std::int64_t, std::size_t) noexcept;
-};
-
-MulI64Loops widest_mul_i64() noexcept
+I64Loops widest_mul_i64() noexcept
 {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
         return {mul_i64_runs_avx512, mul_i64_value_avx512};
-    return {mul_i64_runs_base, mul_i64_value_base};
+    return {i64_runs_base<MulOp>, i64_value_base<MulOp>};
 }
 
 // Chosen once, when the program loads.
-const MulI64Loops mul_i64_here = widest_mul_i64();
+const I64Loops mul_i64_here = widest_mul_i64();
 
 struct MulRule : MulOp
 {
