@@ -6,6 +6,7 @@
 #include "tarnel/src/data_type/conversion.h"
 #include "tarnel/src/program/program.h"
 #include "tarnel/src/run/direct_outputs.h"
+#include "tarnel/src/run/plan_find_wide.h"
 #include "tarnel/src/run/processor.h"
 
 #include <algorithm>
@@ -585,6 +586,8 @@ template <class Compare> FindKernel find_for_element(PrimitiveType element) noex
 // inputs: IEEE on floats) over one of its number types, or null.
 FindKernel find_kernel(const Processor& processor, PrimitiveType element) noexcept
 {
+    if (FindKernel wide = wide_find_kernel(processor.kind(), element))
+        return wide;
     switch (processor.kind())
     {
     case 31:
