@@ -94,6 +94,7 @@ TARNEL_SCALAR_RULE(MinScalar, min, false);
 TARNEL_SCALAR_RULE(MaxScalar, max, false);
 TARNEL_SCALAR_RULE(SubScalar, sub, false);
 TARNEL_SCALAR_RULE(DivScalar, div, false);
+TARNEL_SCALAR_RULE(ModuloScalar, modulo, false);
 #undef TARNEL_SCALAR_RULE
 
 // A comparison of two one-element inputs into one Bool, as the comparison kernels compute it with two inputs
@@ -243,6 +244,8 @@ ScalarKernel scalar_kernel(const Processor& processor, std::size_t inputs, data_
         return for_element<SubScalar>(element);
     case 16:
         return for_element<DivScalar>(element);
+    case 21:
+        return for_element<ModuloScalar>(element);
     default:
         return nullptr;
     }

@@ -35,12 +35,12 @@ template <std::size_t... Kinds> std::shared_ptr<const Processor> processor_of(st
     return made;
 }
 
-// The arithmetic kinds (Add 11, Div 16, Mul 22, Pow 24, Sub 28, Min 37, Max 38), the truth kinds (All 6,
-// None 7, Any 8, Not 9) and the comparisons (Equal 31 to GreaterOrEqual 36).
+// The arithmetic kinds (Add 11, Div 16, Modulo 21, Mul 22, Pow 24, Sub 28, Min 37, Max 38), the truth kinds
+// (All 6, None 7, Any 8, Not 9) and the comparisons (Equal 31 to GreaterOrEqual 36).
 inline std::shared_ptr<const Processor> kind_processor(std::size_t kind)
 {
     std::shared_ptr<const Processor> made =
-        processor_of<6, 7, 8, 9, 11, 16, 22, 24, 28, 31, 32, 33, 34, 35, 36, 37, 38>(kind);
+        processor_of<6, 7, 8, 9, 11, 16, 21, 22, 24, 28, 31, 32, 33, 34, 35, 36, 37, 38>(kind);
     EXPECT_NE(made, nullptr) << "kind " << kind;
     return made;
 }

@@ -16,7 +16,7 @@ using namespace run_plan_harness;
 
 TEST(ExecutionPlan, PlannedStagesComputeAsTheirKernels)
 {
-    for (std::size_t kind : {11u, 22u, 37u, 38u, 28u, 16u})
+    for (std::size_t kind : {11u, 22u, 37u, 38u, 28u, 16u, 21u})
     {
         SCOPED_TRACE(testing::Message() << "kind " << kind);
         check_kind<std::int32_t>(kind);
