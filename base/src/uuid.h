@@ -44,9 +44,24 @@ public:
         const auto y = std::bit_cast<std::array<std::uint64_t, 2>>(b.bytes_);
         return x[0] == y[0] && x[1] == y[1];
     }
-    friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;
+    // The order is the bytes' order, so each half is read as a big-endian word.
+    friend constexpr std::strong_ordering operator<=>(const Uuid& a, const Uuid& b) noexcept
+    {
+        const std::array<std::uint64_t, 2> x = a.big_endian_words();
+        const std::array<std::uint64_t, 2> y = b.big_endian_words();
+        return x[0] != y[0] ? x[0] <=> y[0] : x[1] <=> y[1];
+    }
 
 private:
+    constexpr std::array<std::uint64_t, 2> big_endian_words() const noexcept
+    {
+        auto words = std::bit_cast<std::array<std::uint64_t, 2>>(bytes_);
+        if constexpr (std::endian::native == std::endian::little)
+            for (std::uint64_t& word : words)
+                word = __builtin_bswap64(word);
+        return words;
+    }
+
     std::array<std::uint8_t, 16> bytes_{};
 };
 

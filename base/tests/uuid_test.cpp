@@ -41,12 +41,17 @@ TEST(Uuid, EqualityAndOrderSeeEveryByte)
         EXPECT_FALSE(id == nil);
         EXPECT_TRUE(id == base::Uuid(bytes));
         EXPECT_TRUE(nil < id);
+        // Bytes compare unsigned: a byte with its top bit set orders above a low one.
+        std::array<std::uint8_t, 16> high{};
+        high[i] = 0xff;
+        EXPECT_TRUE(id < base::Uuid(high));
         // A later byte never outweighs an earlier one: the order stays the text's order.
         if (i > 0)
         {
             std::array<std::uint8_t, 16> earlier{};
             earlier[i - 1] = 1;
             EXPECT_TRUE(id < base::Uuid(earlier));
+            EXPECT_TRUE(base::Uuid(high) < base::Uuid(earlier));
             EXPECT_LT(id.to_string(), base::Uuid(earlier).to_string());
         }
     }
