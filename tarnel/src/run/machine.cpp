@@ -644,6 +644,24 @@ bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& f
     return true;
 }
 
+// A planned stream stage whose value only callees that never read it receive: what its path leaves behind
+// but the value (the stage index in the context, the register written, with an empty view); false, with
+// nothing done, when the stream stage would not run from its plan, so that the interpreter computes it with
+// its errors.
+bool run_elided_stream_stage(const StagePlan& plan, std::size_t index, Frame& frame,
+                             RunContext& context) noexcept
+{
+    StreamOperand a;
+    StreamOperand b;
+    if (frame.frame_count * plan.width < 2 || !planned_stream_operand(plan.operands[0], frame, plan, a) ||
+        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+        return false;
+    context.current_stage = index;
+    frame.registers[plan.output] = io::DataRef();
+    frame.writers[plan.output] = index;
+    return true;
+}
+
 // A planned ReduceAt: the source's element at the index clamped into the frame (its only element when it
 // is one), copied from the arena into the output register; false, with nothing done, when the frame has no
 // frames or an operand is not what the plan expects.
@@ -842,6 +860,9 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 break;
             case PlannedAction::reduce_at:
                 ran = run_planned_reduce_at(planned, pc, frame, context.arena);
+                break;
+            case PlannedAction::elide:
+                ran = run_elided_stream_stage(planned, pc, frame, context);
                 break;
             case PlannedAction::find:
                 ran = run_planned_find(planned, pc, frame, context);

@@ -697,11 +697,144 @@ std::uint32_t past_jumps(std::uint64_t target, const program::Pipeline& pipeline
     return fits_index(at) ? static_cast<std::uint32_t>(at) : static_cast<std::uint32_t>(target);
 }
 
+// Per input of `pipeline` below 32, a bit set when no stage reads it.
+std::uint32_t unread_inputs(const program::Pipeline& pipeline)
+{
+    std::uint32_t unread = UINT32_MAX;
+    for (const Stage& stage : pipeline.stages)
+        for (const StageOperand* operand : stage.read_operands())
+        {
+            const auto* input = operand->as<StageOperand::PipelineInput>();
+            if (const auto* repeat = operand->as<StageOperand::StreamRepeatOf>())
+                input = std::get_if<StageOperand::PipelineInput>(&repeat->source);
+            if (input != nullptr && input->index < 32)
+                unread &= ~(std::uint32_t{1} << input->index);
+        }
+    return unread;
+}
+
+// Whether `operand` of a Call is one of its arguments that reads register `reg` as it is, at a position whose
+// input the callee never reads; `unread` holds the callee's unread inputs (unread_inputs).
+bool unread_argument_of(const Stage::Call& call, const StageOperand* operand, std::uint64_t reg,
+                        std::uint32_t unread)
+{
+    for (std::size_t i = 0; i < call.args.size() && i < 32; ++i)
+        if (&call.args[i] == operand)
+        {
+            const auto* read = operand->as<StageOperand::Register>();
+            return read != nullptr && read->index.index() == reg && (unread >> i & 1u) != 0;
+        }
+    return false;
+}
+
+// The planned stream stages whose register, written by them alone, is read by nothing but arguments of Calls
+// whose callees never read them: a key or position worked out for a callee that does not use it. They are
+// elided; `unread` holds every pipeline's unread inputs.
+void plan_unread_arguments(const program::Program& program, const program::Pipeline& pipeline,
+                           const std::vector<std::uint32_t>& unread, std::vector<StagePlan>& stages)
+{
+    const std::size_t registers = static_cast<std::size_t>(pipeline.register_count);
+    std::vector<std::uint32_t> writes(registers, 0);
+    // Read otherwise than as an argument its callee never reads.
+    std::vector<bool> read(registers, false);
+    for (const Stage& stage : pipeline.stages)
+    {
+        for (const program::RegisterIndex& written : stage.written_registers())
+            if (written.index() < registers)
+                ++writes[written.index()];
+        const auto* call = stage.as<Stage::Call>();
+        const std::uint32_t callee_unread = call != nullptr &&
+                                                    call->callee.value < program.pipelines.size() &&
+                                                    program.pipelines[call->callee.value]
+                                                ? unread[call->callee.value]
+                                                : 0;
+        for (const StageOperand* operand : stage.read_operands())
+            if (std::optional<program::RegisterIndex> reg = operand->read_register();
+                reg && reg->index() < registers &&
+                (call == nullptr || !unread_argument_of(*call, operand, reg->index(), callee_unread)))
+                read[reg->index()] = true;
+    }
+    for (StagePlan& plan : stages)
+        if (plan.action == PlannedAction::stream && plan.output < registers && writes[plan.output] == 1 &&
+            !read[plan.output])
+            plan.action = PlannedAction::elide;
+}
+
+// The stage a planned Copy at `at` leads to when it copies a constant Bool into the register that the Branch
+// it goes on to (past Jumps) tests: that Branch's target for the constant, past Jumps; `at` itself
+// otherwise. The Branch would read the value the Copy has just written, so the run may go there at once.
+std::uint32_t past_settled_branch(std::size_t at, const program::Pipeline& pipeline,
+                                  const std::vector<StagePlan>& stages)
+{
+    const auto unsettled = static_cast<std::uint32_t>(at);
+    if (at >= stages.size() || stages[at].action != PlannedAction::copy)
+        return unsettled;
+    const auto* copy = pipeline.stages[at].as<Stage::Copy>();
+    const auto* constant = copy == nullptr ? nullptr : copy->source.as<StageOperand::Constant>();
+    if (constant == nullptr || constant->values.element_type() != PrimitiveType::bool_ ||
+        constant->values.size() != 1)
+        return unsettled;
+    const std::uint32_t next = past_jumps(at + 1, pipeline);
+    const auto* branch = next < pipeline.stages.size() ? pipeline.stages[next].as<Stage::Branch>() : nullptr;
+    const auto* condition = branch == nullptr ? nullptr : branch->condition.as<StageOperand::Register>();
+    if (condition == nullptr || condition->index != copy->dest)
+        return unsettled;
+    const bool taken = constant->values.bytes()[0] != std::byte{0};
+    const std::uint64_t target = taken ? branch->then_target : branch->else_target;
+    return fits_index(target) ? past_jumps(target, pipeline) : unsettled;
+}
+
+// Whether every way into stage `at` but the pipeline's start is a Copy into register `reg` going on to it
+// (past Jumps): then `reg` is always written just before the stage runs.
+bool entered_after_copies_into(std::uint32_t at, std::uint64_t reg, const program::Pipeline& pipeline)
+{
+    if (past_jumps(0, pipeline) == at)
+        return false;
+    for (std::size_t pc = 0; pc < pipeline.stages.size(); ++pc)
+    {
+        const Stage& stage = pipeline.stages[pc];
+        if (stage.as<Stage::Jump>() != nullptr)
+            continue;
+        bool enters = false;
+        if (stage.as<Stage::Branch>() != nullptr || stage.as<Stage::Switch>() != nullptr)
+        {
+            for (std::uint64_t target : stage.targets())
+                enters = enters || past_jumps(target, pipeline) == at;
+        }
+        else if (stage.as<Stage::Return>() == nullptr)
+            enters = past_jumps(pc + 1, pipeline) == at;
+        const auto* copy = stage.as<Stage::Copy>();
+        if (enters && (copy == nullptr || copy->dest.index() != reg))
+            return false;
+    }
+    return true;
+}
+
 // Every planned target taken past the Jumps it leads to, and each stage's step: its action, and where it goes
-// on when it does not jump.
+// on when it does not jump. A Copy of a constant Bool that the next Branch tests goes on to the Branch's
+// target. When no other stage reads its register and every way into that Branch writes the register first,
+// the Copy does nothing seen, and targets that lead to it go to the Branch's target too.
 std::vector<PlannedStep> thread_jumps(const program::Pipeline& pipeline, std::vector<StagePlan>& stages,
                                       std::vector<PlannedArm>& arms)
 {
+    std::vector<std::uint32_t> readers(static_cast<std::size_t>(pipeline.register_count), 0);
+    for (const Stage& stage : pipeline.stages)
+        for (const StageOperand* operand : stage.read_operands())
+            if (std::optional<program::RegisterIndex> reg = operand->read_register();
+                reg && reg->index() < readers.size())
+                ++readers[reg->index()];
+    // Where a target leads: past Jumps, then past a Copy read by nothing but the Branch it settles.
+    auto lead = [&](std::uint64_t target)
+    {
+        const std::uint32_t at = past_jumps(target, pipeline);
+        const std::uint32_t settled = past_settled_branch(at, pipeline, stages);
+        if (settled == at)
+            return at;
+        const std::uint64_t reg = pipeline.stages[at].as<Stage::Copy>()->dest.index();
+        if (readers[reg] != 1 || !entered_after_copies_into(past_jumps(at + 1, pipeline), reg, pipeline))
+            return at;
+        return settled;
+    };
     std::vector<PlannedStep> steps(stages.size());
     for (std::size_t pc = 0; pc < stages.size(); ++pc)
     {
@@ -709,23 +842,24 @@ std::vector<PlannedStep> thread_jumps(const program::Pipeline& pipeline, std::ve
         switch (plan.action)
         {
         case PlannedAction::branch:
-            plan.then_target = past_jumps(plan.then_target, pipeline);
-            plan.else_target = past_jumps(plan.else_target, pipeline);
+            plan.then_target = lead(plan.then_target);
+            plan.else_target = lead(plan.else_target);
             break;
         case PlannedAction::switch_:
-            plan.then_target = past_jumps(plan.then_target, pipeline);
+            plan.then_target = lead(plan.then_target);
             for (std::size_t arm = plan.memory; arm < plan.memory + plan.else_target; ++arm)
-                arms[arm].target = past_jumps(arms[arm].target, pipeline);
+                arms[arm].target = lead(arms[arm].target);
             break;
         case PlannedAction::jump:
-            plan.then_target = past_jumps(plan.then_target, pipeline);
+            plan.then_target = lead(plan.then_target);
             break;
         default:
             break;
         }
         // A search goes on past the FindFirst it stands for.
         const std::size_t after = plan.action == PlannedAction::find ? pc + 2 : pc + 1;
-        steps[pc] = PlannedStep{past_jumps(after, pipeline), plan.action};
+        const std::uint32_t settled = past_settled_branch(pc, pipeline, stages);
+        steps[pc] = PlannedStep{settled != pc ? settled : lead(after), plan.action};
     }
     return steps;
 }
@@ -734,6 +868,10 @@ std::vector<PlannedStep> thread_jumps(const program::Pipeline& pipeline, std::ve
 
 ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&program)
 {
+    std::vector<std::uint32_t> unread(program.pipelines.size(), 0);
+    for (std::size_t p = 0; p < program.pipelines.size(); ++p)
+        if (program.pipelines[p])
+            unread[p] = unread_inputs(*program.pipelines[p]);
     pipelines_.resize(program.pipelines.size());
     steps_.resize(program.pipelines.size());
     direct_.resize(program.pipelines.size());
@@ -749,6 +887,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         for (const Stage& stage : pipeline->stages)
             stages.push_back(plan_stage(stage, *pipeline, writes, arms_, folded_));
         plan_compare_finds(*pipeline, writes, stages);
+        plan_unread_arguments(program, *pipeline, unread, stages);
         for (const StagePlan& stage : stages)
             planned_ += stage.action != PlannedAction::none ? 1 : 0;
         for (std::size_t pc = 0; pc < stages.size(); ++pc)

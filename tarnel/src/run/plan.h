@@ -90,7 +90,8 @@ struct PlannedOperand
 // Jump, an EmitEvent of a one-element I32 code and a one-element uniform payload or none, a ReduceAt of one
 // element or one channel at a one-element I32 index; or a comparison of one-channel streams into a Bool
 // stream that only the FindFirst right after it reads, run as one search that writes the FindFirst's result
-// and never the stream.
+// and never the stream; or a stream stage whose value only callees that never read it receive, as a Call's
+// argument: its operands are checked as the stream stage's, and its register takes an empty view.
 enum class PlannedAction : std::uint8_t
 {
     none,
@@ -106,6 +107,7 @@ enum class PlannedAction : std::uint8_t
     emit,
     reduce_at,
     find,
+    elide,
 };
 
 // One arm of a planned Switch.

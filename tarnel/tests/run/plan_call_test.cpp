@@ -3,6 +3,7 @@
 
 #include "tarnel/src/run/plan.h"
 #include "tarnel/tests/run/machine_harness.h"
+#include "tarnel/tests/run/plan_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,133 @@ TEST(CallPlan, ConstantSegmentsRunAsInterpreted)
         EXPECT_EQ(planned, plain);
         EXPECT_EQ(plain.first != "ok", row.fails) << plain.first;
         EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+    }
+}
+
+struct UnreadRow
+{
+    std::string name;
+    std::vector<Stage> root; // inputs: two two-channel F32 streams; outputs: two
+    HandPipeline callee;     // inputs: two two-channel F32 streams; output: one
+    bool elided;             // the root's first stage, by the plan
+    bool skipped = elided;   // and at run time
+};
+
+// A sum that the root hands only to a callee input the callee never reads is not computed: the register
+// holds an empty view. A sum the callee reads, passes on, or that the root also returns is computed, and so
+// is one the stream stage would leave to the interpreter. Outputs and the stage index are those of a run
+// without the plan, and a sum left out never takes its stream from the arena.
+TEST(CallPlan, SumsOnlyAnUnreadCalleeInputReceivesAreNotComputed)
+{
+    constexpr std::size_t frames = 64;
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    auto add = [&](StageOperand x, StageOperand y, std::uint64_t out) {
+        return process(kind<11>(), {std::move(x), std::move(y)}, registers({out}), {two});
+    };
+    auto call = [&](std::vector<StageOperand> args)
+    {
+        return Stage::Call{constant<std::int32_t>({0}),
+                           segment_length(),
+                           std::move(args),
+                           registers({1}),
+                           {two},
+                           {},
+                           PipelineIndex{1},
+                           0};
+    };
+    auto callee = [&](std::vector<Stage> stages)
+    {
+        HandPipeline pipeline;
+        pipeline.inputs({two, two}).outputs({two});
+        for (Stage& stage : stages)
+            pipeline.stage(std::move(stage));
+        return pipeline;
+    };
+    std::vector<UnreadRow> rows;
+    rows.push_back({"an input the callee never reads",
+                    {add(input(0), input(1), 0), call({input(0), reg(0)}), ret({reg(1), input(1)})},
+                    callee({ret({input(0)})}),
+                    true});
+    rows.push_back({"an input the callee adds",
+                    {add(input(0), input(1), 0), call({input(0), reg(0)}), ret({reg(1), input(1)})},
+                    callee({add(input(0), input(1), 0), ret({reg(0)})}),
+                    false});
+    rows.push_back({"an input the callee returns",
+                    {add(input(0), input(1), 0), call({input(0), reg(0)}), ret({reg(1), input(1)})},
+                    callee({ret({input(1)})}),
+                    false});
+    rows.push_back({"a sum the root also returns",
+                    {add(input(0), input(1), 0), call({input(0), reg(0)}), ret({reg(1), reg(0)})},
+                    callee({ret({input(0)})}),
+                    false});
+    rows.push_back({"a sum passed to a read and an unread input",
+                    {add(input(0), input(1), 0), call({reg(0), reg(0)}), ret({reg(1), input(1)})},
+                    callee({ret({input(0)})}),
+                    false});
+    // Two single values are the interpreter's to add, so the sum is computed after all.
+    rows.push_back({"a sum of two splats",
+                    {add(StageOperand::SplatConstant{Scalar::f32(1.5f), 2},
+                         StageOperand::SplatConstant{Scalar::f32(-0.25f), 2}, 0),
+                     call({input(0), reg(0)}), ret({reg(1), input(1)})},
+                    callee({ret({input(0)})}),
+                    true,
+                    false});
+    std::vector<float> a(2 * frames), b(2 * frames);
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        a[i] = static_cast<float>(i) * 0.25f - 7.0f;
+        b[i] = static_cast<float>(i % 7) + 0.5f;
+    }
+    for (UnreadRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two, two});
+        for (Stage& stage : row.root)
+            root.stage(std::move(stage));
+        HandProgram p;
+        p.add(root.build());
+        p.add(row.callee.build());
+        const Program program = std::move(p).build(frames);
+        const ExecutionPlan plan(program);
+        const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+        ASSERT_EQ(stages.size(), 3u);
+        EXPECT_EQ(stages[0].action, row.elided ? PlannedAction::elide : PlannedAction::stream);
+
+        std::size_t bytes = 0;
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out, std::vector<float>& second)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            auto view = [&](const std::vector<float>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                           io::StreamDataShape::interleaved(2, frames));
+            };
+            auto out_view = [&](std::vector<float>& data)
+            {
+                return io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(data)),
+                                           io::StreamDataShape::interleaved(2, frames));
+            };
+            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                          {out_view(out), out_view(second)}, 0, frames);
+            bytes = run_plan_harness::arena_bytes_used(runner);
+            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
+                                  runner.context.current_stage);
+        };
+        std::vector<float> planned_out(2 * frames, -100.0f), planned_second(2 * frames, -100.0f);
+        std::vector<float> plain_out(2 * frames, -100.0f), plain_second(2 * frames, -100.0f);
+        const auto planned = run(&plan, planned_out, planned_second);
+        const std::size_t planned_bytes = bytes;
+        const auto plain = run(nullptr, plain_out, plain_second);
+        EXPECT_EQ(planned, plain);
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+        EXPECT_EQ(bits_of(planned_second), bits_of(plain_second));
+        if (row.skipped)
+        {
+            EXPECT_LE(planned_bytes + 2 * frames * sizeof(float), bytes);
+        }
     }
 }
 

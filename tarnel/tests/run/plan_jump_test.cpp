@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tarnel_test
 {
@@ -123,6 +125,92 @@ TEST(ExecutionPlan, JumpsInACycleKeepTheirTargets)
     EXPECT_EQ(stages[1].then_target, 2u);
     EXPECT_EQ(stages[2].then_target, 1u);
     EXPECT_EQ(steps[2].next, 3u);
+}
+
+// A join's flag: one arm copies a constant Bool into the register that the Branch after the join tests, the
+// other copies a comparison. The constant's Copy goes on to the Branch's target; when nothing else reads
+// the flag and every way into the Branch writes it first, the arm's Branch goes there at once. A flag that
+// is also returned, or one that the other arm leaves as the pipeline's first stage wrote it, keeps the
+// Copy; either way the outputs are the interpreter's.
+TEST(ExecutionPlan, AConstantFlagCopiedIntoAJoinSettlesTheBranchAfterIt)
+{
+    const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType flag = uniform(PrimitiveType::bool_);
+    struct Case
+    {
+        const char* name;
+        bool constant;
+        bool flag_returned;
+        bool other_arm_writes_flag;
+        bool copy_skipped;
+    };
+    for (const Case& c :
+         {Case{"true flag", true, false, true, true}, Case{"false flag", false, false, true, true},
+          Case{"flag returned", true, true, true, false},
+          Case{"other arm leaves the first value", true, false, false, false}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t first = c.other_arm_writes_flag ? 3 : 0;
+        HandPipeline pipeline;
+        pipeline.inputs({i32, flag})
+            .outputs(c.flag_returned ? std::vector<PortType>{i32, flag} : std::vector<PortType>{i32})
+            .stage(copy(constant<bool>({false}), first))  // 0
+            .stage(branch(input(1), 2, 4))                // 1
+            .stage(copy(constant<bool>({c.constant}), 0)) // 2
+            .stage(jump(7))                               // 3
+            .stage(process(kind_processor(31), {input(0), constant<std::int32_t>({5})}, registers({2}),
+                           {flag}))                                          // 4
+            .stage(copy(reg(2), c.other_arm_writes_flag ? 0 : 3))            // 5
+            .stage(jump(7))                                                  // 6
+            .stage(branch(reg(0), 8, 10))                                    // 7
+            .stage(copy(constant<std::int32_t>({20}), 1))                    // 8
+            .stage(jump(11))                                                 // 9
+            .stage(copy(constant<std::int32_t>({30}), 1))                    // 10
+            .stage(c.flag_returned ? ret({reg(1), reg(0)}) : ret({reg(1)})); // 11
+        const Program program = one_pipeline(std::move(pipeline));
+        const ExecutionPlan plan(program);
+        const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+        const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+        ASSERT_EQ(steps.size(), 12u);
+        const std::uint32_t settled = c.constant ? 8 : 10;
+        EXPECT_EQ(steps[2].next, settled);
+        EXPECT_EQ(stages[1].then_target, c.copy_skipped ? settled : 2u);
+        EXPECT_EQ(stages[1].else_target, 4u);
+
+        RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        MachineRun planned_run;
+        MachineRun plain_run;
+        planned_run.context.plan = &plan;
+        std::array<std::int32_t, 1> x{};
+        std::array<bool, 1> taken{};
+        auto run = [&](MachineRun& runner, RunState& state, std::int32_t sentinel)
+        {
+            std::array<std::int32_t, 1> out{sentinel};
+            std::array<bool, 1> out_flag{};
+            std::vector<io::DataMut> outputs{
+                io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out)))};
+            if (c.flag_returned)
+                outputs.push_back(io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out_flag))));
+            auto result =
+                runner.run(program, PipelineIndex{0}, state,
+                           {io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(x))),
+                            io::DataRef::uniform(io::ElementSlice::of(std::span<const bool>(taken)))},
+                           std::move(outputs), 0, 4);
+            if (!result.ok())
+                return debug_text(result.error());
+            return std::to_string(out[0]) + (c.flag_returned ? (out_flag[0] ? " true" : " false") : "");
+        };
+        for (std::int32_t value : {5, 6})
+            for (bool b : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "x " << value << ", branch " << b);
+                x[0] = value;
+                taken[0] = b;
+                EXPECT_EQ(run(planned_run, planned_state, 11), run(plain_run, plain_state, 13));
+                EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+            }
+    }
 }
 
 } // namespace run_plan_jump_test
