@@ -10,7 +10,11 @@ namespace tarnel::hir::typecheck
 {
 
 // Passes a failed result's error on to a caller whose result has another value type.
-template <class T> base::Unexpected<TypeError> pass_on(Checked<T>&& failed)
+template <class T> base::Unexpected<TypeError> pass_on(base::Result<T, TypeError>&& failed)
+{
+    return base::fail(std::move(failed).error());
+}
+inline base::Unexpected<TypeError> pass_on(CheckOutcome&& failed)
 {
     return base::fail(std::move(failed).error());
 }

@@ -3,6 +3,7 @@
 // result types of every checked expression in a type table. Runs on the build's thread; reads the HIR only.
 
 #include "base/src/result.h"
+#include "base/src/stop.h"
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/hir/typecheck/type_error.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tarnel::hir::typecheck
@@ -85,7 +87,44 @@ struct OperandType
     Timing timing;
 };
 
-template <class T> using Checked = base::Result<T, TypeError>;
+// A check without a value: nothing but its error, held only once one was found. Nearly every one of the
+// many per expression passes, and a base::Result<void, TypeError> would build and destroy a TypeError each.
+class [[nodiscard]] CheckOutcome
+{
+public:
+    CheckOutcome() = default;
+    template <class F>
+    CheckOutcome(base::Unexpected<F> failure) : error_(std::in_place, std::move(failure.error))
+    {
+    }
+
+    bool ok() const noexcept { return !error_.has_value(); }
+    explicit operator bool() const noexcept { return ok(); }
+
+    const TypeError& error() const&
+    {
+        base::check(error_.has_value(), "a check that passed has no error");
+        return *error_;
+    }
+    TypeError&& error() &&
+    {
+        base::check(error_.has_value(), "a check that passed has no error");
+        return std::move(*error_);
+    }
+
+private:
+    std::optional<TypeError> error_;
+};
+
+template <class T> struct CheckedOf
+{
+    using type = base::Result<T, TypeError>;
+};
+template <> struct CheckedOf<void>
+{
+    using type = CheckOutcome;
+};
+template <class T> using Checked = typename CheckedOf<T>::type;
 
 // The function's signature after checking its parameter types (existence, event fields, validity).
 Checked<FunctionSignature> collect_signature(const HirFunction& function);

@@ -793,6 +793,7 @@ TEST(TypecheckDeathTest, StopsOnBrokenGuarantees)
              (void)typecheck_function(module_context(), f.done({merged}));
          },
          "^a tuple type must have at least one leaf\n"},
+        {"ErrorOfPassedCheck", [] { (void)Checked<void>().error(); }, "^a check that passed has no error\n"},
     };
     for (const StopCase& c : stops)
     {
