@@ -4,8 +4,25 @@
 
 #include "tarnel/src/hir/huge_pages.h"
 
+#include <algorithm>
+
 namespace tarnel::hir
 {
+
+namespace
+{
+
+// A full arena grows fourfold, and to a few hundred nodes at first: a function grows from empty one node at
+// a time, and each growth moves every node made so far (doubling moved each node about once more).
+template <class Node> void builder_room_for_one(std::vector<Node>& arena)
+{
+    if (arena.size() != arena.capacity())
+        return;
+    arena.reserve(std::max<std::size_t>(256, 4 * arena.capacity()));
+    advise_huge_pages(arena.data(), arena.capacity() * sizeof(Node));
+}
+
+} // namespace
 
 HirBuilder::HirBuilder(std::string name, std::vector<Ty> outputs)
     : name_(std::move(name)), outputs_(std::move(outputs))
@@ -15,6 +32,7 @@ HirBuilder::HirBuilder(std::string name, std::vector<Ty> outputs)
 ExprId HirBuilder::push_expr(Expr expr)
 {
     const ExprId id(static_cast<ExprId::rep>(exprs_.size()));
+    builder_room_for_one(exprs_);
     exprs_.push_back(std::move(expr));
     return id;
 }
@@ -30,6 +48,7 @@ void HirBuilder::reserve(std::size_t exprs, std::size_t variables)
 VarId HirBuilder::push_variable(Variable variable)
 {
     const VarId id(static_cast<VarId::rep>(variables_.size()));
+    builder_room_for_one(variables_);
     variables_.push_back(std::move(variable));
     return id;
 }
