@@ -135,6 +135,15 @@ base::Result<Jumped, RunError> run_switch(const Stage::Switch& stage, const Fram
 RunResult run_copy(const Stage::Copy& stage, std::size_t index, Frame& frame, RunContext& context,
                    const Pipeline& pipeline) noexcept
 {
+    std::size_t dst = stage.dest.index();
+    // A held element is copied as it is, without a view of it in the arena.
+    if (const auto* reg = stage.source.as<program::StageOperand::Register>())
+        if (std::size_t src = reg->index.index(); src < frame.slots.size() && frame.slots[src].written())
+        {
+            check_index(dst, frame.slots.size());
+            copy_register(frame, dst, src, index);
+            return {};
+        }
     io::DataRef value;
     if (!assign_plain_operand(stage.source, frame, value))
     {
@@ -143,10 +152,7 @@ RunResult run_copy(const Stage::Copy& stage, std::size_t index, Frame& frame, Ru
             return base::fail(std::move(read).error());
         value = *read;
     }
-    std::size_t dst = stage.dest.index();
-    check_index(dst, frame.registers.size());
-    frame.registers[dst] = value;
-    frame.writers[dst] = index;
+    write_register(frame, dst, value, index);
     return {};
 }
 
@@ -294,7 +300,7 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     for (std::size_t i = 0; i < outputs; ++i)
     {
         std::size_t reg = stage.outputs[i].index();
-        check_index(reg, frame.registers.size());
+        check_index(reg, frame.slots.size());
         // No stage reads the register, so what the frames hold around the callee's segment is never seen.
         if (unread_call_output(direct, i))
             if (std::optional<io::DataMut> buffer =
@@ -307,22 +313,21 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
         // Frames outside the segment keep the register's earlier value, but never this Call's own result
         // from an earlier turn of a loop. The segment's frames are left to the callee's Return, which
         // copies them only where its value does not write them (the register is not sealed before then).
-        const std::optional<std::size_t>& writer = frame.writers[reg];
-        if (frame.registers[reg] && (!writer || *writer != index))
+        if (const RegisterSlot& slot = frame.slots[reg]; slot.written() && slot.writer != index)
         {
+            const io::DataRef& earlier = register_view(frame, reg);
             if (plan != nullptr && plan->call_in_place)
-                if (std::optional<io::DataMut> buffer =
-                        in_place_buffer(*plan, *frame.registers[reg], frame.frame_count))
+                if (std::optional<io::DataMut> buffer = in_place_buffer(*plan, earlier, frame.frame_count))
                 {
                     frame.output_buffers.push_within(*buffer);
                     continue;
                 }
             bool skipped = false;
-            frame.output_buffers.push_within(
-                alloc_prefilled_buffer(context.arena, stage.output_types[i], frame.frame_count, events,
-                                       *frame.registers[reg], &skipped, *offset, *offset + *length));
+            frame.output_buffers.push_within(alloc_prefilled_buffer(context.arena, stage.output_types[i],
+                                                                    frame.frame_count, events, earlier,
+                                                                    &skipped, *offset, *offset + *length));
             if (skipped)
-                set_pending(i, &*frame.registers[reg]);
+                set_pending(i, &earlier);
         }
         else if (std::optional<io::DataMut> buffer = segment_stream_buffer(
                      context.arena, stage.output_types[i], frame.frame_count, *offset, *offset + *length))
@@ -374,16 +379,33 @@ static_assert(
         return true;
     }());
 
-// The view a planned register or input operand reads, or null when the register is unwritten or the input
-// missing.
+// Copies one element of `size` bytes (as planned_element_size gives them) by a copy of fixed size.
+[[gnu::always_inline]] inline void copy_element(void* to, const void* from, std::size_t size) noexcept
+{
+    switch (size)
+    {
+    case 1:
+        std::memcpy(to, from, 1);
+        break;
+    case 4:
+        std::memcpy(to, from, 4);
+        break;
+    case 8:
+        std::memcpy(to, from, 8);
+        break;
+    default:
+        std::memcpy(to, from, size);
+    }
+}
+
+// The view a planned register or input operand reads, or null when the register is unwritten or holds an
+// element (its slot is read first) or the input missing.
 [[gnu::always_inline]] inline const io::DataRef* planned_view(const PlannedOperand& operand,
                                                               const Frame& frame) noexcept
 {
     if (operand.source == PlannedOperand::Source::reg)
-    {
-        const std::optional<io::DataRef>& value = frame.registers[operand.index];
-        return value ? &*value : nullptr;
-    }
+        return frame.slots[operand.index].form == RegisterSlot::Form::view ? &frame.views[operand.index]
+                                                                           : nullptr;
     return operand.index < frame.inputs.views.size() ? &frame.inputs.views[operand.index] : nullptr;
 }
 
@@ -397,6 +419,9 @@ static_assert(
         return &operand.bits;
     if (operand.source == PlannedOperand::Source::segment_length)
         return element == data_type::PrimitiveType::i32 ? frame.frame_count_cell : nullptr;
+    if (operand.source == PlannedOperand::Source::reg)
+        if (const RegisterSlot& slot = frame.slots[operand.index]; slot.holds_element())
+            return slot.element == element ? &slot.bits : nullptr;
     const io::DataRef* view = planned_view(operand, frame);
     if (view == nullptr)
         return nullptr;
@@ -407,9 +432,8 @@ static_assert(
 }
 
 // A planned uniform scalar stage: what the processor's path leaves behind (the stage index in the context,
-// one element from the arena sealed into the output register) from one kernel call; false, with nothing
-// done, when an operand is not what the plan expects. A Cast leaves the context's stage alone, as its own
-// path does.
+// the one element in the output register) from one kernel call; false, with nothing done, when an operand is
+// not what the plan expects. A Cast leaves the context's stage alone, as its own path does.
 bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context,
                        bool sets_stage = true) noexcept
 {
@@ -432,13 +456,9 @@ bool run_planned_stage(const StagePlan& plan, std::size_t index, Frame& frame, R
                 return false;
             result = folded;
         }
-    std::size_t size = planned_element_size(plan.element);
-    void* out = context.arena.allocate_bytes(Arena::byte_size(1, size), size);
-    std::memcpy(out, &result, size);
     if (sets_stage)
         context.current_stage = index;
-    frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, out, 1));
-    frame.writers[plan.output] = index;
+    hold_register(frame, plan.output, plan.element, result, index);
     return true;
 }
 
@@ -463,7 +483,7 @@ bool run_planned_emit(const StagePlan& plan, std::size_t index, const Frame& fra
         if (value == nullptr)
             return false;
         io::DataMut copy = alloc_atom_events(context.arena, io::DataShape::uniform(1), plan.element);
-        std::memcpy(copy.uniform_values()->data(), value, planned_element_size(plan.element));
+        copy_element(copy.uniform_values()->data(), value, planned_element_size(plan.element));
         payload = copy.into_ref();
     }
     std::int32_t value;
@@ -475,36 +495,35 @@ bool run_planned_emit(const StagePlan& plan, std::size_t index, const Frame& fra
     return true;
 }
 
-// A planned Copy: the source register's or input's view, the segment length's, or a view of the constant
-// the plan holds (a splat's as the interpreter broadcasts it over the frame); false, with nothing done, when
-// the register is unwritten or the input missing.
+// A planned Copy: what the source register holds, the input's view, the segment length, or the constant the
+// plan holds (a splat's viewed as the interpreter broadcasts it over the frame); false, with nothing done,
+// when the register is unwritten or the input missing.
 bool run_planned_copy(const StagePlan& plan, std::size_t index, Frame& frame) noexcept
 {
     const PlannedOperand& source = plan.operands[0];
     if (source.source == PlannedOperand::Source::reg)
     {
-        const std::optional<io::DataRef>& value = frame.registers[source.index];
-        if (!value)
+        if (!frame.slots[source.index].written())
             return false;
-        frame.registers[plan.output] = *value;
+        copy_register(frame, plan.output, source.index, index);
     }
     else if (source.source == PlannedOperand::Source::input)
     {
         if (source.index >= frame.inputs.views.size())
             return false;
-        frame.registers[plan.output] = input_view(frame, source.index);
+        write_register(frame, plan.output, input_view(frame, source.index), index);
     }
     else if (source.source == PlannedOperand::Source::segment_length)
-        frame.registers[plan.output] =
-            io::DataRef::uniform(io::ElementSlice(data_type::PrimitiveType::i32, frame.frame_count_cell, 1));
+        hold_register(frame, plan.output, data_type::PrimitiveType::i32,
+                      static_cast<std::uint32_t>(*frame.frame_count_cell), index);
     else if (plan.width != 0)
-        frame.registers[plan.output] = io::DataRef::stream(
-            io::ElementSlice(plan.element, &plan.operands[0].bits, frame.frame_count == 0 ? 0 : 1),
-            {0, frame.frame_count, 0, plan.width});
+        write_register(frame, plan.output,
+                       io::DataRef::stream(io::ElementSlice(plan.element, &plan.operands[0].bits,
+                                                            frame.frame_count == 0 ? 0 : 1),
+                                           {0, frame.frame_count, 0, plan.width}),
+                       index);
     else
-        frame.registers[plan.output] =
-            io::DataRef::uniform(io::ElementSlice(plan.element, &plan.operands[0].bits, 1));
-    frame.writers[plan.output] = index;
+        hold_register(frame, plan.output, plan.element, plan.operands[0].bits, index);
     return true;
 }
 
@@ -517,19 +536,16 @@ data_type::ElementVec* planned_cell(const StagePlan& plan, RunState& state) noex
     return memory.element_type() == plan.element && memory.size() == 1 ? &memory : nullptr;
 }
 
-// A planned Load: a copy of the one element in the arena, as load_memory makes it; false, with nothing done,
-// when the memory is not what the plan expects.
-bool run_planned_load(const StagePlan& plan, std::size_t index, Frame& frame, RunState& state,
-                      Arena& arena) noexcept
+// A planned Load: the one element held in the register, a copy as load_memory makes one; false, with nothing
+// done, when the memory is not what the plan expects.
+bool run_planned_load(const StagePlan& plan, std::size_t index, Frame& frame, RunState& state) noexcept
 {
     const data_type::ElementVec* memory = planned_cell(plan, state);
     if (memory == nullptr)
         return false;
-    std::size_t size = planned_element_size(plan.element);
-    void* copy = arena.allocate_bytes(size, size);
-    std::memcpy(copy, memory->bytes().data(), size);
-    frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, copy, 1));
-    frame.writers[plan.output] = index;
+    std::uint64_t bits = 0;
+    copy_element(&bits, memory->bytes().data(), planned_element_size(plan.element));
+    hold_register(frame, plan.output, plan.element, bits, index);
     return true;
 }
 
@@ -544,7 +560,7 @@ bool run_planned_store(const StagePlan& plan, const Frame& frame, RunState& stat
     if (value == nullptr)
         return false;
     // The state owns the memory's bytes and lends them to the run: only its own stages write them.
-    std::memcpy(const_cast<std::byte*>(memory->bytes().data()), value, planned_element_size(plan.element));
+    copy_element(const_cast<std::byte*>(memory->bytes().data()), value, planned_element_size(plan.element));
     return true;
 }
 
@@ -591,6 +607,12 @@ bool is_nan_element(const void* data, data_type::PrimitiveType element) noexcept
         read = {frame.frame_count_cell, true};
         return plan.element == data_type::PrimitiveType::i32;
     }
+    if (operand.source == PlannedOperand::Source::reg)
+        if (const RegisterSlot& slot = frame.slots[operand.index]; slot.holds_element())
+        {
+            read = {&slot.bits, true};
+            return slot.element == plan.element;
+        }
     const io::DataRef* view = planned_view(operand, frame);
     if (view == nullptr)
         return false;
@@ -637,10 +659,10 @@ bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& f
     void* out = context.arena.allocate_bytes(Arena::byte_size(n, size), size);
     plan.stream(form, a.data, b.data, out, n);
     context.current_stage = index;
-    frame.registers[plan.output] =
-        io::DataRef::stream(io::ElementSlice(plan.element, out, n),
-                            io::StreamDataShape::interleaved(plan.width, frame.frame_count));
-    frame.writers[plan.output] = index;
+    write_register(frame, plan.output,
+                   io::DataRef::stream(io::ElementSlice(plan.element, out, n),
+                                       io::StreamDataShape::interleaved(plan.width, frame.frame_count)),
+                   index);
     return true;
 }
 
@@ -657,15 +679,14 @@ bool run_elided_stream_stage(const StagePlan& plan, std::size_t index, Frame& fr
         !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
         return false;
     context.current_stage = index;
-    frame.registers[plan.output] = io::DataRef();
-    frame.writers[plan.output] = index;
+    write_register(frame, plan.output, io::DataRef(), index);
     return true;
 }
 
 // A planned ReduceAt: the source's element at the index clamped into the frame (its only element when it
-// is one), copied from the arena into the output register; false, with nothing done, when the frame has no
-// frames or an operand is not what the plan expects.
-bool run_planned_reduce_at(const StagePlan& plan, std::size_t index, Frame& frame, Arena& arena) noexcept
+// is one), held in the output register; false, with nothing done, when the frame has no frames or an
+// operand is not what the plan expects.
+bool run_planned_reduce_at(const StagePlan& plan, std::size_t index, Frame& frame) noexcept
 {
     const std::size_t n = frame.frame_count;
     if (n == 0)
@@ -681,15 +702,14 @@ bool run_planned_reduce_at(const StagePlan& plan, std::size_t index, Frame& fram
     const std::size_t frame_index =
         source.value || chosen <= 0 ? 0 : std::min(static_cast<std::size_t>(chosen), n - 1);
     const std::size_t size = planned_element_size(plan.element);
-    void* out = arena.allocate_bytes(Arena::byte_size(1, size), size);
-    std::memcpy(out, static_cast<const unsigned char*>(source.data) + frame_index * size, size);
-    frame.registers[plan.output] = io::DataRef::uniform(io::ElementSlice(plan.element, out, 1));
-    frame.writers[plan.output] = index;
+    std::uint64_t bits = 0;
+    copy_element(&bits, static_cast<const unsigned char*>(source.data) + frame_index * size, size);
+    hold_register(frame, plan.output, plan.element, bits, index);
     return true;
 }
 
 // A planned search: what the comparison and the FindFirst after it leave behind (the comparison's stage
-// index in the context, the index found from the arena sealed into the FindFirst's register), without the
+// index in the context, the index found held in the FindFirst's register), without the
 // comparison's stream; false, with nothing done, when an operand is not what the plan expects, both are
 // single values or the frame has no frames.
 bool run_planned_find(const StagePlan& plan, std::size_t index, Frame& frame, RunContext& context) noexcept
@@ -705,12 +725,9 @@ bool run_planned_find(const StagePlan& plan, std::size_t index, Frame& frame, Ru
     StreamForm form = a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
     // A frame has at most INT32_MAX frames, so the index and the miss both fit.
     const auto found = static_cast<std::int32_t>(plan.find(form, a.data, b.data, n, plan.memory != 0));
-    void* out = context.arena.allocate_bytes(sizeof found, alignof(std::int32_t));
-    std::memcpy(out, &found, sizeof found);
     context.current_stage = index;
-    frame.registers[plan.output] =
-        io::DataRef::uniform(io::ElementSlice(data_type::PrimitiveType::i32, out, 1));
-    frame.writers[plan.output] = index + 1;
+    hold_register(frame, plan.output, data_type::PrimitiveType::i32, static_cast<std::uint32_t>(found),
+                  index + 1);
     return true;
 }
 
@@ -726,14 +743,13 @@ Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const Fr
     frame.frame_count_cell = arena.allocate<std::int32_t>(1).data();
     *frame.frame_count_cell = static_cast<std::int32_t>(frame_count);
     std::size_t registers = static_cast<std::size_t>(pipeline.register_count);
-    frame.registers = arena.allocate<std::optional<io::DataRef>>(registers);
-    frame.writers = arena.allocate<std::optional<std::size_t>>(registers);
-    // The arena hands out raw memory: every slot is constructed unwritten, never assigned.
-    for (std::size_t r = 0; r < registers; ++r)
-    {
-        std::construct_at(&frame.registers[r]);
-        std::construct_at(&frame.writers[r]);
-    }
+    // The arena hands out raw memory: every slot starts unwritten (all zero bytes); a view is written before
+    // it is read, so the views stay untouched until then.
+    static_assert(std::is_trivially_copyable_v<RegisterSlot> &&
+                  RegisterSlot::Form{} == RegisterSlot::Form::unwritten);
+    frame.slots = arena.allocate_zeroed<RegisterSlot>(registers);
+    frame.views = arena.allocate<io::DataRef>(registers);
+    frame.arena = &arena;
     frame.input_views = ArenaList<io::DataRef>(arena, static_cast<std::size_t>(pipeline.max_stage_operands));
     frame.output_buffers =
         ArenaList<io::DataMut>(arena, static_cast<std::size_t>(pipeline.max_stage_outputs));
@@ -816,7 +832,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 ran = run_planned_stage(planned, pc, frame, context, false);
                 break;
             case PlannedAction::load:
-                ran = run_planned_load(planned, pc, frame, state, context.arena);
+                ran = run_planned_load(planned, pc, frame, state);
                 break;
             case PlannedAction::store:
                 ran = run_planned_store(planned, frame, state);
@@ -859,7 +875,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 ran = run_planned_emit(planned, pc, frame, context);
                 break;
             case PlannedAction::reduce_at:
-                ran = run_planned_reduce_at(planned, pc, frame, context.arena);
+                ran = run_planned_reduce_at(planned, pc, frame);
                 break;
             case PlannedAction::elide:
                 ran = run_elided_stream_stage(planned, pc, frame, context);

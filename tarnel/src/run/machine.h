@@ -9,6 +9,7 @@
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/error.h"
 #include "tarnel/src/run/failure_reserve.h"
+#include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/io/data.h"
 #include "tarnel/src/run/state.h"
 
@@ -98,12 +99,37 @@ struct FrameOutputs
     std::span<const io::DataRef* const> pending_prefills = {};
 };
 
+// The part of a register every stage touches, kept dense apart from the views: whether and by which stage it
+// was last written and, when a planned stage wrote a single element, that element itself. Any other value is
+// the view in the frame's `views`; so is a held element once an interpreted stage reads it, as a copy in the
+// arena, so that a view handed on never changes when the register is written again.
+struct RegisterSlot
+{
+    enum class Form : std::uint8_t
+    {
+        unwritten,
+        view,           // views[r] holds the value
+        held,           // bits hold the one element
+        held_with_view, // as held, and views[r] views a copy of it
+    };
+
+    std::uint64_t bits = 0;   // a held element in its first bytes
+    std::uint32_t writer = 0; // the stage that last wrote the register (a pipeline's stages fit 32 bits)
+    data_type::PrimitiveType element = data_type::PrimitiveType::unit; // of a held element
+    Form form = Form::unwritten;
+
+    bool written() const noexcept { return form != Form::unwritten; }
+    bool holds_element() const noexcept { return form >= Form::held; }
+};
+static_assert(sizeof(RegisterSlot) == 16);
+
 // One activation of a pipeline.
 struct Frame
 {
-    std::span<std::optional<io::DataRef>> registers;
-    std::span<std::optional<std::size_t>> writers; // the stage that last wrote each register
-    ArenaList<io::DataRef> input_views;            // the running Operator stage's inputs
+    std::span<RegisterSlot> slots;
+    std::span<io::DataRef> views; // a register's view where its slot says so; raw arena memory elsewhere
+    Arena* arena = nullptr;       // where a held element read as a view is copied
+    ArenaList<io::DataRef> input_views;    // the running Operator stage's inputs
     ArenaList<io::DataMut> output_buffers; // buffers of an Operator or Call stage waiting to be sealed
     std::span<const io::DataRef*> pending_prefills; // per Call buffer, as FrameOutputs; empty when none
     FrameInputs inputs;
@@ -158,6 +184,41 @@ public:
     static void pop_frame(ArenaList<Frame>& frames, RunState& root_state,
                           BoundedList<CallFrame>& call_stack) noexcept;
 };
+
+// Audio thread. Register `reg` of the frame takes `value`, written by stage `stage`.
+inline void write_register(Frame& frame, std::size_t reg, const io::DataRef& value,
+                           std::size_t stage) noexcept
+{
+    check_index(reg, frame.slots.size());
+    frame.views[reg] = value;
+    RegisterSlot& slot = frame.slots[reg];
+    slot.form = RegisterSlot::Form::view;
+    slot.writer = static_cast<std::uint32_t>(stage);
+}
+
+// Audio thread. Register `reg` holds the one element of type `element` in the first bytes of `bits`.
+inline void hold_register(Frame& frame, std::size_t reg, data_type::PrimitiveType element, std::uint64_t bits,
+                          std::size_t stage) noexcept
+{
+    RegisterSlot& slot = frame.slots[reg];
+    slot.bits = bits;
+    slot.writer = static_cast<std::uint32_t>(stage);
+    slot.element = element;
+    slot.form = RegisterSlot::Form::held;
+}
+
+// Audio thread. The view of written register `reg`; a held element is first copied into the arena.
+const io::DataRef& register_view(const Frame& frame, std::size_t reg) noexcept;
+
+// Audio thread. Register `to` takes what register `from`, which is written, holds, written by `stage`.
+inline void copy_register(Frame& frame, std::size_t to, std::size_t from, std::size_t stage) noexcept
+{
+    const RegisterSlot& source = frame.slots[from];
+    if (source.holds_element())
+        hold_register(frame, to, source.element, source.bits, stage);
+    else
+        write_register(frame, to, frame.views[from], stage);
+}
 
 // Audio thread. The view an operand reads in `frame`.
 base::Result<io::DataRef, RunError> read_operand(const program::StageOperand& operand, const Frame& frame,

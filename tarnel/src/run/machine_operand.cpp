@@ -56,10 +56,13 @@ io::DataRef segment_length_view(const Frame& frame) noexcept
                                                                 const StageOperand::Register& reg) noexcept
 {
     std::size_t index = reg.index.index();
-    check_index(index, frame.registers.size());
-    if (!frame.registers[index])
+    check_index(index, frame.slots.size());
+    const RegisterSlot& slot = frame.slots[index];
+    if (slot.form == RegisterSlot::Form::view) [[likely]]
+        return frame.views[index];
+    if (!slot.written())
         base::fatal_stop(mm::read_before_write);
-    return *frame.registers[index];
+    return register_view(frame, index);
 }
 
 io::DataRef parameter_view(std::uint32_t index, RunContext& context) noexcept
@@ -426,16 +429,12 @@ void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::
     // Dense data has no events to count and seals as its plain read view.
     if (const io::ElementSliceMut* uniform = buffer.uniform_values())
     {
-        check_index(reg, frame.registers.size());
-        frame.registers[reg] = io::DataRef::uniform(uniform->as_const());
-        frame.writers[reg] = stage;
+        write_register(frame, reg, io::DataRef::uniform(uniform->as_const()), stage);
         return;
     }
     if (const io::UntypedStreamMut* stream = buffer.stream_data())
     {
-        check_index(reg, frame.registers.size());
-        frame.registers[reg] = io::DataRef::stream(stream->values.as_const(), stream->shape);
-        frame.writers[reg] = stage;
+        write_register(frame, reg, io::DataRef::stream(stream->values.as_const(), stream->shape), stage);
         return;
     }
     std::optional<std::size_t> count, dropped, capacity;
@@ -452,9 +451,22 @@ void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::
         if (!context.largest_event_span || context.largest_event_span->span < span)
             context.largest_event_span = EventSpan{span, offered, frame.frame_count};
     }
-    check_index(reg, frame.registers.size());
-    frame.registers[reg] = buffer.into_ref();
-    frame.writers[reg] = stage;
+    write_register(frame, reg, buffer.into_ref(), stage);
+}
+
+const io::DataRef& register_view(const Frame& frame, std::size_t reg) noexcept
+{
+    RegisterSlot& slot = frame.slots[reg];
+    if (slot.form == RegisterSlot::Form::held)
+    {
+        // A copy of its own: the slot's bits change when the register is written again, the copy never.
+        std::size_t size = data_type::element_size(slot.element);
+        void* copy = frame.arena->allocate_bytes(size, size);
+        std::memcpy(copy, &slot.bits, size);
+        frame.views[reg] = io::DataRef::uniform(io::ElementSlice(slot.element, copy, 1));
+        slot.form = RegisterSlot::Form::held_with_view;
+    }
+    return frame.views[reg];
 }
 
 } // namespace tarnel::run

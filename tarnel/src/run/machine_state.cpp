@@ -91,7 +91,7 @@ std::optional<io::DataMut> caller_segment(const ops::PortType& type, std::size_t
 {
     const ops::AtomType* atom = type.as_atom();
     if (atom == nullptr || atom->timing != data_type::Timing::stream || value >= outputs.views.size() ||
-        reg >= frame.writers.size() || frame.writers[reg] || frame.frame_count == 0 ||
+        reg >= frame.slots.size() || frame.slots[reg].written() || frame.frame_count == 0 ||
         outputs.start > outputs.end || outputs.end - outputs.start != frame.frame_count)
         return std::nullopt;
     const io::UntypedStreamMut* to = outputs.views[value].stream_data();
@@ -216,11 +216,8 @@ void run_load_stage(const program::Stage::Load& stage, std::size_t index, Frame&
 {
     std::size_t memory = static_cast<std::size_t>(stage.memory);
     check_index(memory, state.memories.size());
-    std::size_t dst = stage.dest.index();
-    check_index(dst, frame.registers.size());
     // A copy, so that a later Store does not change what this register holds.
-    frame.registers[dst] = load_memory(state.memories[memory], arena);
-    frame.writers[dst] = index;
+    write_register(frame, stage.dest.index(), load_memory(state.memories[memory], arena), index);
 }
 
 RunResult run_store_stage(const program::Stage::Store& stage, Frame& frame, RunState& state,

@@ -1,5 +1,5 @@
 // What the value stages (machine_value.cpp) and the reductions and search (machine_reduce.cpp) share: the
-// write of a stage's result into its register and the channel count of what they read. Audio thread.
+// channel count of what they read. Audio thread.
 
 #pragma once
 
@@ -12,14 +12,6 @@
 
 namespace tarnel::run
 {
-
-inline void write_register(Frame& frame, std::size_t reg, const io::DataRef& value,
-                           std::size_t stage) noexcept
-{
-    check_index(reg, frame.registers.size());
-    frame.registers[reg] = value;
-    frame.writers[reg] = stage;
-}
 
 // The channel count of uniform or stream data.
 inline std::size_t channels_of(const io::DataRef& value) noexcept

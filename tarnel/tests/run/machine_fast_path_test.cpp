@@ -92,8 +92,7 @@ TEST(MachineFastPath, PlainOperandsReadAsTheGeneralReader)
         RunContext context(arena, 4, 4);
         Frame frame =
             Machine::new_frame(PipelineIndex{0}, pipeline, {inputs, c.start, c.end}, arena, std::nullopt);
-        frame.registers[0] = stream;
-        frame.writers[0] = 0;
+        write_register(frame, 0, stream, 0);
 
         frame.input_views.clear();
         ASSERT_EQ(push_plain_operand(c.operand, frame), c.plain);

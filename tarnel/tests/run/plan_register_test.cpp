@@ -1,0 +1,144 @@
+// Registers that planned stages write: they hold their one element in the register itself, and a view that
+// an interpreted stage takes of such a register keeps its value when the register is written again.
+
+#include "tarnel/tests/run/plan_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnel_test
+{
+namespace run_plan_register_test
+{
+
+using namespace run_plan_harness;
+
+// A held sum is passed on as a view by a ReduceFirst over no frames (its fallback), splatted, copied by a
+// planned Copy, then written again and splatted again. Every value taken before the second write is the
+// first sum, every one after it the second, with and without frames, as the interpreter gives them.
+TEST(ExecutionPlan, ViewsOfAHeldElementKeepTheirValueWhenTheRegisterIsWrittenAgain)
+{
+    const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType i32_stream = atom(PrimitiveType::i32, Timing::stream);
+    HandPipeline pipeline;
+    pipeline.inputs({i32, i32_stream})
+        .outputs({i32, i32, i32, i32, i32})
+        .stage(process(kind_processor(11), {input(0), constant<std::int32_t>({1})}, registers({0}), {i32}))
+        .stage(Stage::ReduceFirst{input(1), reg(0), RegisterIndex(1)})
+        .stage(Stage::Splat{reg(0), RegisterIndex(2), 1})
+        .stage(copy(reg(0), 3))
+        .stage(process(kind_processor(11), {reg(0), constant<std::int32_t>({1})}, registers({0}), {i32}))
+        .stage(Stage::Splat{reg(0), RegisterIndex(4), 1})
+        .stage(ret({reg(1), reg(2), reg(3), reg(4), reg(0)}));
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    // The two sums and the Copy.
+    ASSERT_EQ(plan.planned_stages(), 3u);
+
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    std::array<std::int32_t, 1> x{};
+    const std::array<std::int32_t, 4> stream{-5, 6, 7, 8};
+    auto run = [&](MachineRun& runner, std::size_t end)
+    {
+        std::array<std::int32_t, 5> out{-1, -1, -1, -1, -1};
+        std::vector<io::DataMut> outputs;
+        for (std::size_t o = 0; o < out.size(); ++o)
+            outputs.push_back(
+                io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out).subspan(o, 1))));
+        EXPECT_TRUE(runner
+                        .run(program, PipelineIndex{0}, state,
+                             {io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(x))),
+                              io::DataRef::stream(io::ElementSlice::of(std::span<const std::int32_t>(stream)),
+                                                  io::StreamDataShape::interleaved(1, stream.size()))},
+                             std::move(outputs), 0, end)
+                        .ok());
+        return out;
+    };
+    for (std::int32_t value : {0, 41, -1000})
+        for (std::size_t end : {std::size_t{0}, stream.size()})
+        {
+            SCOPED_TRACE(testing::Message() << "x " << value << ", frames " << end);
+            x[0] = value;
+            MachineRun planned_run;
+            planned_run.context.plan = &plan;
+            MachineRun plain_run;
+            const std::array<std::int32_t, 5> planned = run(planned_run, end);
+            const std::array<std::int32_t, 5> want{end == 0 ? value + 1 : stream[0], value + 1, value + 1,
+                                                   value + 2, value + 2};
+            EXPECT_EQ(planned, want);
+            EXPECT_EQ(planned, run(plain_run, end));
+        }
+}
+
+// A chain of planned sums or Loads into one register takes no more of the arena than a single one: each
+// holds its element in the register. The outputs are the interpreter's.
+TEST(ExecutionPlan, PlannedElementsTakeNothingFromTheArena)
+{
+    const PortType i32 = uniform(PrimitiveType::i32);
+    struct Case
+    {
+        std::string name;
+        Stage (*stage)();
+        std::array<std::int32_t, 2> want; // after one stage and after nine
+    };
+    const Case cases[] = {
+        {"sum",
+         []
+         {
+             return process(kind_processor(11), {reg(0), constant<std::int32_t>({3})}, registers({0}),
+                            {uniform(PrimitiveType::i32)});
+         },
+         {8, 32}},
+        {"load", [] { return load(0, 0); }, {20, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::array<std::size_t, 2> bytes{};
+        std::array<std::int32_t, 2> planned_out{};
+        std::array<std::int32_t, 2> plain_out{};
+        const std::array<std::size_t, 2> lengths{1, 9};
+        for (std::size_t l = 0; l < lengths.size(); ++l)
+        {
+            HandPipeline pipeline;
+            pipeline.inputs({i32}).outputs({i32}).memories({ElementVec::from_elements<std::int32_t>({20})});
+            pipeline.stage(copy(input(0), 0));
+            for (std::size_t s = 0; s < lengths[l]; ++s)
+                pipeline.stage(c.stage());
+            pipeline.stage(ret({reg(0)}));
+            const Program program = one_pipeline(std::move(pipeline));
+            const ExecutionPlan plan(program);
+            ASSERT_EQ(plan.planned_stages(), lengths[l] + 1);
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            const std::array<std::int32_t, 1> x{5};
+            auto run = [&](MachineRun& runner, std::int32_t& out)
+            {
+                EXPECT_TRUE(
+                    runner
+                        .run(
+                            program, PipelineIndex{0}, state,
+                            {io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(x)))},
+                            {io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(&out, 1)))},
+                            0, 4)
+                        .ok());
+            };
+            MachineRun planned_run;
+            planned_run.context.plan = &plan;
+            MachineRun plain_run;
+            run(planned_run, planned_out[l]);
+            bytes[l] = arena_bytes_used(planned_run);
+            run(plain_run, plain_out[l]);
+        }
+        EXPECT_EQ(planned_out, c.want);
+        EXPECT_EQ(plain_out, c.want);
+        EXPECT_EQ(bytes[0], bytes[1]);
+    }
+}
+
+} // namespace run_plan_register_test
+} // namespace tarnel_test
