@@ -9,7 +9,9 @@
 namespace corvane_test
 {
 
-namespace
+// Named rather than anonymous: the test fixtures of this folder share a translation unit, and another one's
+// local helpers use the same short names.
+namespace generated_live_document_parts
 {
 
 using namespace corvane::document;
@@ -94,11 +96,12 @@ void add_parts(Clip& clip, const Parts& parts, data_type::ChannelType first_type
         .sources.push_back(number_source(Source::modulator(parts.random)));
 }
 
-} // namespace
+} // namespace generated_live_document_parts
 
 // Instances reach three levels deep.
-Document generated_live_document(std::int64_t clip_count)
+corvane::document::Document generated_live_document(std::int64_t clip_count)
 {
+    using namespace generated_live_document_parts;
     Document document = Document::new_with_fresh_id(48000);
     document.context_values.emplace(clip::context::ContextKind::tempo, ScalarValue::decimal(120.0f));
     document.clips.reserve(static_cast<std::size_t>(clip_count));
