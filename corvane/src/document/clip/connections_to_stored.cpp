@@ -17,11 +17,12 @@ records::InstanceV11 ClipInstance::to_stored() const
 {
     records::InstanceV11 stored;
     stored.clip = clip;
-    stored.input_values = ordered_map_of<ClipInputId, records::InputValueV8>(
-        input_values, [](const auto& entry) { return std::pair(entry.first, stored_value(entry.second)); });
-    stored.context_values = ordered_map_of<records::ContextKindV11, records::InputValueV8>(
-        context_values, [](const auto& entry)
-        { return std::pair(stored_context_kind(entry.first), stored_value(entry.second)); });
+    stored.input_values = ordered_map_by_key<records::InputValueV8>(input_values, [](const ScalarValue& value)
+                                                                    { return stored_value(value); });
+    // The hint saves the search while the kinds come in order; one out of order still lands in its place.
+    for (const auto& [kind, value] : context_values)
+        stored.context_values.emplace_hint(stored.context_values.end(), stored_context_kind(kind),
+                                           stored_value(value));
     return stored;
 }
 

@@ -9,17 +9,20 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace corvane::document::clip
 {
 
-// Keys are unique, so the stable sort and the map give one result whatever order the list came in.
+// Keys are unique, so the stable sort and the map give one result whatever order the list came in. A list
+// already in order (a live flat map's) is not sorted again: the sort would take a buffer of its own.
 template <class Key, class Value>
 std::map<Key, Value> ordered_map_of(std::vector<std::pair<Key, Value>> pairs)
 {
-    std::ranges::stable_sort(pairs, std::ranges::less{}, &std::pair<Key, Value>::first);
+    if (!std::ranges::is_sorted(pairs, std::ranges::less{}, &std::pair<Key, Value>::first))
+        std::ranges::stable_sort(pairs, std::ranges::less{}, &std::pair<Key, Value>::first);
     std::map<Key, Value> out;
     for (auto& [key, value] : pairs)
         out.emplace_hint(out.end(), std::move(key), std::move(value));
@@ -35,6 +38,44 @@ std::map<Key, Value> ordered_map_of(const LiveMap& live, Convert convert)
     for (const auto& entry : live)
         pairs.push_back(convert(entry));
     return ordered_map_of(std::move(pairs));
+}
+
+// For a live map keyed by the stored key itself: `convert` (live value to stored value) builds each stored
+// value in its map node. A live map that already iterates in key order (a flat map's) is walked as it is;
+// otherwise its entries are put in order first, so that the sort moves pointers rather than stored records.
+template <class Value, class LiveMap, class Convert>
+std::map<typename LiveMap::key_type, Value> ordered_map_by_key(const LiveMap& live, Convert convert)
+{
+    using Key = typename LiveMap::key_type;
+    using Entry = typename LiveMap::value_type;
+    // Converts when the node's value is constructed from it, so the value is made in place.
+    struct Converted
+    {
+        const Convert& convert;
+        const Entry& entry;
+        operator Value() const { return convert(entry.second); }
+    };
+    std::map<Key, Value> out;
+    auto add = [&](const Entry& entry)
+    {
+        out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(entry.first),
+                         std::forward_as_tuple(Converted{convert, entry}));
+    };
+    if (std::ranges::is_sorted(live, std::ranges::less{}, &Entry::first))
+    {
+        for (const Entry& entry : live)
+            add(entry);
+        return out;
+    }
+    std::vector<const Entry*> entries;
+    entries.reserve(live.size());
+    for (const Entry& entry : live)
+        entries.push_back(&entry);
+    std::ranges::sort(entries, std::ranges::less{},
+                      [](const Entry* entry) -> const Key& { return entry->first; });
+    for (const Entry* entry : entries)
+        add(*entry);
+    return out;
 }
 
 } // namespace corvane::document::clip

@@ -7,6 +7,8 @@
 #include "corvane/src/document/storage/records/mixer.h"
 #include "corvane/src/document/storage/stored_device.h"
 
+#include <cstddef>
+
 namespace corvane::document::clip::mixer
 {
 
@@ -15,19 +17,17 @@ namespace
 
 namespace records = storage::records;
 
-records::StepV14 stored_step(const Step& step)
+// Fills a record made in its list, so that neither it nor its device is moved again.
+void fill_stored_step(records::StepV14& stored, const Step& step)
 {
-    records::StepV14 stored;
     stored.id = step.id;
     stored.name = step.name;
     stored.label = step.label;
     stored.bypassed = step.bypassed;
     if (const ChannelId* target = step.kind.as_send())
-        stored.kind = records::StepKindV14(std::in_place_index<0>, *target);
+        stored.kind.emplace<0>(*target);
     else
-        stored.kind =
-            records::StepKindV14(std::in_place_index<1>, storage::device_to_stored(*step.kind.as_device()));
-    return stored;
+        stored.kind.emplace<1>(storage::device_to_stored(*step.kind.as_device()));
 }
 
 } // namespace
@@ -40,14 +40,13 @@ records::MixerV14 Mixer::to_stored() const
     {
         const MixerChannel* record = channel(id);
         base::check(record != nullptr, "no entry found for key");
-        records::ChannelV14 channel_record;
+        records::ChannelV14& channel_record = stored.channels.emplace_back();
         channel_record.id = id;
         channel_record.name = record->name;
         channel_record.input_type = stored_channel_type(record->input_type);
-        channel_record.steps.reserve(record->steps.size());
-        for (const Step& step : record->steps)
-            channel_record.steps.push_back(stored_step(step));
-        stored.channels.push_back(std::move(channel_record));
+        channel_record.steps.resize(record->steps.size());
+        for (std::size_t i = 0; i < record->steps.size(); ++i)
+            fill_stored_step(channel_record.steps[i], record->steps[i]);
     }
     stored.outputs = outputs;
     return stored;
