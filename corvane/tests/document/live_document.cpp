@@ -31,8 +31,8 @@ namespace core = clip::core;
 
 constexpr clip::context::ContextKind tempo_kind = clip::context::ContextKind::tempo;
 
-const data_type::ChannelType mono = data_type::ChannelType::audio(data_type::ChannelLayout::mono);
-const data_type::ChannelType stereo = data_type::ChannelType::audio(data_type::ChannelLayout::stereo);
+const data_type::ChannelType mono_type = data_type::ChannelType::audio(data_type::ChannelLayout::mono);
+const data_type::ChannelType stereo_type = data_type::ChannelType::audio(data_type::ChannelLayout::stereo);
 
 // Identifiers by role; each byte is used once per kind, and never 0 (an instance needs nonzero key bytes).
 const ClipId audio_clip = id_of<ClipId>(0x11), streamed_clip = id_of<ClipId>(0x12),
@@ -103,9 +103,9 @@ void add_mixer(Clip& clip)
                       device_step(0x69, DeviceKind::tremolo), device_step(0x6a, DeviceKind::distortion),
                       device_step(0x6b, DeviceKind::bitcrusher), device_step(0x6c, DeviceKind::gain)},
                      std::nullopt,
-                     stereo});
-    mixer.insert_channel_at(widen, MixerChannel{{device_step(0x6d, DeviceKind::to_stereo)}, "Widen", mono},
-                            0);
+                     stereo_type});
+    mixer.insert_channel_at(widen,
+                            MixerChannel{{device_step(0x6d, DeviceKind::to_stereo)}, "Widen", mono_type}, 0);
     mixer.mark_output(effects);
     mixer.mark_output_at(widen, 0);
 }
@@ -151,7 +151,8 @@ Clip audio_clip_record(AssetId asset, core::audio::LoadMode load, std::optional<
 {
     Clip clip = Clip::create(std::move(name),
                              core::AnyClipCore(core::audio::AudioCore{asset, {0, 10, 900, 1000}, load}));
-    clip.mixer.push_channel(widen, MixerChannel{{device_step(0x6c, DeviceKind::gain)}, std::nullopt, mono});
+    clip.mixer.push_channel(widen,
+                            MixerChannel{{device_step(0x6c, DeviceKind::gain)}, std::nullopt, mono_type});
     clip.mixer.mark_output(widen);
     clip.connections.outputs.emplace(ChannelSource{ChannelSource::CoreOutput{OutputId::checked("output")}},
                                      widen);
@@ -184,7 +185,7 @@ Clip container(core::AnyClipCore core, const std::vector<std::pair<InstanceId, C
     for (std::size_t i = 0; i < members.size(); ++i)
         clip.instances.emplace(members[i].first, playing(members[i].second, i == 0));
     add_inputs_and_modulators(clip);
-    clip.mixer.push_channel(effects, MixerChannel{{device_step(0x6c, DeviceKind::gain)}, "Mix", stereo});
+    clip.mixer.push_channel(effects, MixerChannel{{device_step(0x6c, DeviceKind::gain)}, "Mix", stereo_type});
     clip.mixer.mark_output(effects);
     return clip;
 }

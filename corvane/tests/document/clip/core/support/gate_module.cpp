@@ -21,7 +21,7 @@ using namespace corvane::document::clip::core::nodes;
 namespace
 {
 
-constexpr tarnel::hir::FunctionId child_function(2);
+constexpr tarnel::hir::FunctionId gate_child_function(2);
 
 } // namespace
 
@@ -40,7 +40,7 @@ std::optional<CompiledModule> compile_gate(const corvane::build::HeadDuration& h
 
     const std::unordered_map<corvane::document::CoreInputId, ExprId> core_inputs;
     const corvane::document::asset::AssetRegistry assets;
-    corvane::build::InstanceCall entry{head, false, {0}, {0}, child_function, child_instance};
+    corvane::build::InstanceCall entry{head, false, {0}, {0}, gate_child_function, child_instance};
     corvane::build::CoreCompileContext context{
         corvane::build::HeadDuration{},
         {f32_literal(builder, gate_head_seconds)},
@@ -74,11 +74,11 @@ std::optional<CompiledModule> compile_gate(const corvane::build::HeadDuration& h
         bind_load(builder, builder.body_stmts(), lifecycle, i32_ty(), "lifecycle_probe");
 
     tarnel::hir::HirModule module;
-    for (tarnel::hir::FunctionId id : {gate_parent_function, child_function, gate_head_function})
+    for (tarnel::hir::FunctionId id : {gate_parent_function, gate_child_function, gate_head_function})
         module.declare_function(id);
     module.define_function(gate_parent_function, std::move(builder).finish({gated[0], gated[1], gated[2],
                                                                             started_i32, lifecycle_v}));
-    module.define_function(child_function, fake_child(script));
+    module.define_function(gate_child_function, fake_child(script));
     module.define_function(gate_head_function, fake_head_function());
     return CompiledModule::compile(module, sample_rate);
 }
