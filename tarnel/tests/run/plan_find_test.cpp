@@ -2,6 +2,7 @@
 // search: the index found and the context's stage are the interpreter's, without the Bool stream in the
 // arena, and the pairs the search may not stand for are left to the interpreter.
 
+#include "tarnel/src/run/plan_find_wide.h"
 #include "tarnel/tests/run/plan_harness.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,33 @@ TEST(ExecutionPlan, ComparisonsWhoseStreamIsSeenElsewhereAreNotSearches)
         const ExecutionPlan plan(program);
         EXPECT_EQ(plan.stages(program, PipelineIndex{0})[c.at].action, PlannedAction::none);
     }
+}
+
+// A planned search of every kind and type takes the vector search where the processor has AVX-512.
+TEST(ExecutionPlan, PlannedSearchesTakeTheVectorSearch)
+{
+    for (PrimitiveType element :
+         {PrimitiveType::f32, PrimitiveType::f64, PrimitiveType::i32, PrimitiveType::i64})
+        for (std::size_t kind = 31; kind <= 36; ++kind)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << kind << ", element " << tarnel::data_type::debug_text(element));
+            const tarnel::run::FindKernel wide = tarnel::run::wide_find_kernel(kind, element);
+            if (wide == nullptr)
+                GTEST_SKIP() << "the processor has no AVX-512";
+            HandPipeline pipeline;
+            pipeline.inputs({atom(element, Timing::stream, std::uint16_t{1}), uniform(element)});
+            pipeline
+                .stage(process(kind_processor(kind), {input(0), input(1)}, registers({0}),
+                               {atom(PrimitiveType::bool_, Timing::stream, std::uint16_t{1})}))
+                .stage(Stage::FindFirst{reg(0), constant<bool>({true}), RegisterIndex(1)});
+            pipeline.outputs({uniform(PrimitiveType::i32)}).stage(ret({reg(1)}));
+            const Program program = one_pipeline(std::move(pipeline));
+            const ExecutionPlan plan(program);
+            const auto& search = plan.stages(program, PipelineIndex{0})[0];
+            ASSERT_EQ(search.action, PlannedAction::find);
+            EXPECT_EQ(search.find, wide);
+        }
 }
 
 } // namespace run_plan_find_test

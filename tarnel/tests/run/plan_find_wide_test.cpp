@@ -1,17 +1,17 @@
 // The vector searches of a comparison's stream: for every kind, type, operand form and sought value, over
 // lengths around the vector widths, the first frame found is the first frame whose one-element comparison
 // gives the sought value (IEEE on floats), wherever it falls, also when the frames past the searched ones
-// would match; and the plan chooses them for its searches where the processor has AVX-512.
+// would match.
 
-#include "tarnel/src/program/program.h"
+#include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/run/plan_find_wide.h"
-#include "tarnel/tests/run/plan_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace tarnel_test
@@ -19,10 +19,29 @@ namespace tarnel_test
 namespace run_plan_find_wide_test
 {
 
-using namespace run_plan_harness;
+using tarnel::data_type::PrimitiveType;
 using tarnel::run::FindKernel;
 using tarnel::run::StreamForm;
 using tarnel::run::wide_find_kernel;
+
+// Zeros of both signs, infinities, NaNs and the extremes of every number type, and ordinary values.
+template <class T> std::vector<T> search_values()
+{
+    using limits = std::numeric_limits<T>;
+    if constexpr (std::is_floating_point_v<T>)
+        return {T(0),
+                -T(0),
+                T(1),
+                T(-3.25),
+                limits::infinity(),
+                -limits::infinity(),
+                limits::quiet_NaN(),
+                -limits::quiet_NaN(),
+                limits::denorm_min(),
+                limits::max()};
+    else
+        return {T(0), T(1), T(-1), T(7), limits::min(), limits::max(), T(limits::min() + 1), T(-7)};
+}
 
 bool compared(std::size_t kind, auto a, auto b)
 {
@@ -50,7 +69,7 @@ template <class T> void check_kernels()
 {
     const PrimitiveType element = tarnel::data_type::primitive_type_of<T>;
     SCOPED_TRACE(testing::Message() << "element " << tarnel::data_type::debug_text(element));
-    const std::vector<T> pool = awkward<T>();
+    const std::vector<T> pool = search_values<T>();
     constexpr std::size_t longest = 37;
     std::vector<T> left(longest + 16);
     std::vector<T> right(longest + 16);
@@ -109,33 +128,6 @@ TEST(ExecutionPlan, VectorSearchesFindTheFirstFrameTheComparisonGives)
     check_kernels<double>();
     check_kernels<std::int32_t>();
     check_kernels<std::int64_t>();
-}
-
-// A planned search of every kind and type takes the vector search where there is one.
-TEST(ExecutionPlan, PlannedSearchesTakeTheVectorSearch)
-{
-    for (PrimitiveType element :
-         {PrimitiveType::f32, PrimitiveType::f64, PrimitiveType::i32, PrimitiveType::i64})
-        for (std::size_t kind = 31; kind <= 36; ++kind)
-        {
-            SCOPED_TRACE(testing::Message()
-                         << "kind " << kind << ", element " << tarnel::data_type::debug_text(element));
-            const FindKernel wide = wide_find_kernel(kind, element);
-            if (wide == nullptr)
-                GTEST_SKIP() << "the processor has no AVX-512";
-            HandPipeline pipeline;
-            pipeline.inputs({atom(element, Timing::stream, std::uint16_t{1}), uniform(element)});
-            pipeline
-                .stage(process(kind_processor(kind), {input(0), input(1)}, registers({0}),
-                               {atom(PrimitiveType::bool_, Timing::stream, std::uint16_t{1})}))
-                .stage(Stage::FindFirst{reg(0), constant<bool>({true}), RegisterIndex(1)});
-            pipeline.outputs({uniform(PrimitiveType::i32)}).stage(ret({reg(1)}));
-            const Program program = one_pipeline(std::move(pipeline));
-            const ExecutionPlan plan(program);
-            const auto& search = plan.stages(program, PipelineIndex{0})[0];
-            ASSERT_EQ(search.action, PlannedAction::find);
-            EXPECT_EQ(search.find, wide);
-        }
 }
 
 } // namespace run_plan_find_wide_test
