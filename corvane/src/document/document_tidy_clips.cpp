@@ -113,21 +113,21 @@ base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip&
     {
         Membership<InstanceId> named(named_list);
         std::set<InstanceId> dropped;
-        std::erase_if(clip.instances,
-                      [&](const auto& entry)
-                      {
-                          if (named.contains(entry.first))
-                              return false;
-                          dropped.insert(entry.first);
-                          return true;
-                      });
-        std::erase_if(clip.connections.outputs,
-                      [&](const auto& route)
-                      {
-                          const auto* output =
-                              std::get_if<clip::mixer::ChannelSource::InstanceOutput>(&route.first.value);
-                          return output != nullptr && dropped.contains(output->instance);
-                      });
+        erase_if(clip.instances,
+                 [&](const auto& entry)
+                 {
+                     if (named.contains(entry.first))
+                         return false;
+                     dropped.insert(entry.first);
+                     return true;
+                 });
+        erase_if(clip.connections.outputs,
+                 [&](const auto& route)
+                 {
+                     const auto* output =
+                         std::get_if<clip::mixer::ChannelSource::InstanceOutput>(&route.first.value);
+                     return output != nullptr && dropped.contains(output->instance);
+                 });
         for (const InstanceId& instance : dropped)
             base::log::warn(tidy_log_target, "Dropped an instance its clip's core doesn't name",
                             {{"clip", id.to_string()}, {"instance", instance.to_string()}});

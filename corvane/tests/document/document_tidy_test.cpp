@@ -192,7 +192,7 @@ TEST(DocumentTidyAfterRead, DropsWhatTheCoreDoesNotNameOrDeclareAndWhatWasWiredT
     EXPECT_TRUE(tidied.instances.contains(plays_missing));
     EXPECT_TRUE(tidied.core_input_values.empty());
     EXPECT_EQ(tidied.connections.outputs,
-              (std::unordered_map<clip::mixer::ChannelSource, ChannelId>{
+              (base::FlatMap<clip::mixer::ChannelSource, ChannelId>{
                   {{clip::mixer::ChannelSource::InstanceOutput{kept, OutputId::checked("o")}},
                    id_of<ChannelId>(0xd1)},
                   {{clip::mixer::ChannelSource::CoreOutput{OutputId::checked("output")}},

@@ -102,7 +102,7 @@ public:
     bool is_public = false;
     core::AnyClipCore core;
     base::FlatMap<CoreInputId, ScalarValue> core_input_values;
-    std::unordered_map<InstanceId, ClipInstance> instances;
+    base::FlatMap<InstanceId, ClipInstance> instances;
     inputs::ClipInputs inputs;
     modulation::Patch modulators;
     mixer::Mixer mixer;

@@ -8,8 +8,6 @@
 #include "corvane/src/document/input_path.h"
 #include "corvane/src/document/uuid_id.h"
 
-#include <unordered_map>
-
 namespace corvane::document::storage::records
 {
 struct ConnectionsV13;
@@ -22,7 +20,7 @@ struct Connections
 {
     base::FlatMap<InputPath, modulation::Modulation> modulations;
     // A source feeds at most one channel.
-    std::unordered_map<mixer::ChannelSource, ChannelId> outputs;
+    base::FlatMap<mixer::ChannelSource, ChannelId> outputs;
 
     // Field for field (clip_from_stored.cpp).
     static Connections from_stored(storage::records::ConnectionsV13 stored);

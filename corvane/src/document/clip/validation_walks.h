@@ -80,7 +80,7 @@ private:
         instance_contexts,
         done,
     };
-    using InstanceIter = std::unordered_map<InstanceId, ClipInstance>::const_iterator;
+    using InstanceIter = base::FlatMap<InstanceId, ClipInstance>::const_iterator;
 
     const Clip* clip_;
     const ClipMap* clips_;

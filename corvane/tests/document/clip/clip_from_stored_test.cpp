@@ -76,7 +76,7 @@ TEST(ClipFromStored, ConvertsEveryFieldAndKeepsTheStoredOrders)
     EXPECT_EQ(clip.core.named_instances(), std::vector<InstanceId>{instance});
     EXPECT_EQ(clip.core_input_values, (base::FlatMap<CoreInputId, ScalarValue>{
                                           {CoreInputId::checked("count"), ScalarValue::integer(4)}}));
-    EXPECT_EQ(clip.instances, (std::unordered_map<InstanceId, ClipInstance>{
+    EXPECT_EQ(clip.instances, (base::FlatMap<InstanceId, ClipInstance>{
                                   {instance,
                                    {id_of<ClipId>(0x20),
                                     {{first, ScalarValue::decimal(0.25f)}},
@@ -110,7 +110,7 @@ TEST(ClipFromStored, ConvertsEveryFieldAndKeepsTheStoredOrders)
                    {Source::input(second), {}}},
               }));
     EXPECT_EQ(clip.connections.outputs,
-              (std::unordered_map<mixer::ChannelSource, ChannelId>{
+              (base::FlatMap<mixer::ChannelSource, ChannelId>{
                   {{mixer::ChannelSource::InstanceOutput{instance, OutputId::checked("o")}},
                    id_of<ChannelId>(0xc1)}}));
 }

@@ -168,7 +168,7 @@ TEST(NewClip, EveryKind)
         EXPECT_EQ(clip.mixer.outputs, std::vector{channel});
         const mixer::ChannelSource output{mixer::ChannelSource::CoreOutput{OutputId::checked("output")}};
         EXPECT_EQ(clip.connections.outputs,
-                  (std::unordered_map<mixer::ChannelSource, ChannelId>{{output, channel}}));
+                  (base::FlatMap<mixer::ChannelSource, ChannelId>{{output, channel}}));
         const mixer::MixerChannel* record = clip.mixer.channel(channel);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->name, c.channel->name);

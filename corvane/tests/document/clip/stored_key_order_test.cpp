@@ -123,7 +123,7 @@ TEST(StoredKeyOrder, UuidsCompareByTheirBytesFirstByteMostSignificant)
                 ClipInstance instance{id_of<ClipId>(1), {}, {}};
                 set_buckets(instance.input_values, buckets);
                 Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{keys}));
-                clip.instances.rehash(buckets);
+                set_buckets(clip.instances, buckets);
                 for (const InstanceId& key : keys)
                 {
                     instance.input_values.emplace(ClipInputId{key.uuid}, ScalarValue::boolean(true));
@@ -173,7 +173,7 @@ TEST(StoredKeyOrder, ChannelSourcesPutCoreOutputsFirstThenInstanceAndName)
             [&](const std::vector<mixer::ChannelSource>& keys, std::size_t buckets)
             {
                 Connections connections;
-                connections.outputs.rehash(buckets);
+                set_buckets(connections.outputs, buckets);
                 for (const mixer::ChannelSource& key : keys)
                     connections.outputs.emplace(key, id_of<ChannelId>(position_in(rows[row], key)));
                 return Clip::connections_to_stored(connections);

@@ -19,6 +19,19 @@ std::size_t ChannelSource::hash() const noexcept
     return hash_combine(value.index(), content);
 }
 
+std::strong_ordering operator<=>(const ChannelSource& a, const ChannelSource& b) noexcept
+{
+    if (a.value.index() != b.value.index())
+        return a.value.index() <=> b.value.index();
+    if (const auto* core = std::get_if<ChannelSource::CoreOutput>(&a.value))
+        return core->output <=> std::get<ChannelSource::CoreOutput>(b.value).output;
+    const auto& left = std::get<ChannelSource::InstanceOutput>(a.value);
+    const auto& right = std::get<ChannelSource::InstanceOutput>(b.value);
+    if (left.instance != right.instance)
+        return left.instance < right.instance ? std::strong_ordering::less : std::strong_ordering::greater;
+    return left.output <=> right.output;
+}
+
 void write_debug(DebugWriter& writer, const ChannelSource& source)
 {
     if (const auto* core = std::get_if<ChannelSource::CoreOutput>(&source.value))

@@ -1,10 +1,11 @@
 #pragma once
 // One signal that can feed a mixer channel: an output of the clip's own core or of one of its child-clip
-// instances. Plain value, hashed: the key of a clip's channel routes.
+// instances. Plain value, hashed and ordered: the key of a clip's channel routes.
 
 #include "corvane/src/document/text_id.h"
 #include "corvane/src/document/uuid_id.h"
 
+#include <compare>
 #include <cstddef>
 #include <functional>
 #include <variant>
@@ -31,6 +32,8 @@ struct ChannelSource
     std::variant<CoreOutput, InstanceOutput> value;
 
     friend bool operator==(const ChannelSource&, const ChannelSource&) = default;
+    // The core's outputs first, then the instances' by instance and output: the order of a clip's routes.
+    friend std::strong_ordering operator<=>(const ChannelSource&, const ChannelSource&) noexcept;
 
     std::size_t hash() const noexcept;
 };
