@@ -5,6 +5,7 @@
 
 #include "base/src/overloaded.h"
 #include "base/src/stop.h"
+#include "tarnel/src/hir/huge_pages.h"
 #include "tarnel/src/mir/messages.h"
 
 #include <limits>
@@ -208,6 +209,13 @@ ValueName MirFunction::name_value(ValueId id, std::string_view text)
     info.name = ValueName(value_names_.size(), text.size());
     value_names_.append(text);
     return info.name;
+}
+
+void MirFunction::reserve_names(std::size_t bytes)
+{
+    value_names_.reserve(value_names_.size() + bytes);
+    // Written front to back once, like the value table.
+    hir::advise_huge_pages(value_names_.data(), value_names_.capacity());
 }
 
 std::optional<std::string_view> MirFunction::value_name(ValueId id) const

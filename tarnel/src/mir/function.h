@@ -475,6 +475,9 @@ public:
     ValueName name_value(ValueId id, std::string_view text);
     // The value's name, or nothing; the view is valid until the next name_value.
     std::optional<std::string_view> value_name(ValueId id) const;
+    // Makes room for `bytes` more of name text, so that naming a large function's values does not copy the
+    // text at every doubling.
+    void reserve_names(std::size_t bytes);
 
     // Appends an empty slot, so that a block's id is known before its predecessors are finished.
     BlockId declare_block();

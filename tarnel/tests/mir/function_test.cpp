@@ -208,12 +208,14 @@ TEST(ValueAnnotations, CopiesAndAssignmentsOwnTheirRecords)
     EXPECT_EQ(over.value(noted).annotation, note);
 }
 
-// Names live in one text of the function: each must read back as given after later names were added, when
-// shared by several values, when empty (which is a name, not none) and in a copy of the function.
+// Names live in one text of the function: each must read back as given after later names were added and
+// room was made for more, when shared by several values, when empty (which is a name, not none) and in a
+// copy of the function.
 TEST_F(MirFunctionTest, ValueNamesReadBackAsGivenInTheFunctionAndItsCopies)
 {
     const ValueName gain = function.name_value(ValueId(0), "p12_gate_out345_long_enough");
     function.name_value(ValueId(1), "");
+    function.reserve_names(1 << 16);
     function.value(ValueId(2)).name = gain;
     const ValueId later = function.new_value(f32_uniform);
     function.name_value(later, "x");

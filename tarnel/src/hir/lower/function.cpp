@@ -145,6 +145,12 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
     // It is written front to back, and fresh memory touched a small page at a time was much of its cost.
     advise_huge_pages(context.function.values.data(),
                       context.function.values.capacity() * sizeof(mir::ValueInfo));
+    // A variable's text enters the function's names at most once, shared by all its wires (name_wire).
+    std::size_t name_bytes = 0;
+    for (const Variable& variable : function.variables)
+        if (variable.name)
+            name_bytes += variable.name->size();
+    context.function.reserve_names(name_bytes);
     lower_inputs(context);
     lower_memories(context);
     context.entry = context.function.declare_block();
