@@ -6,7 +6,10 @@
 #include "tarnel/src/mir/opt/operator_sets.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -21,9 +24,25 @@ struct Site
     std::size_t instruction;
 };
 
+// Calls f with each value the instruction defines, in order, without making a list of them.
+template <class F> void each_value_defined(const Instruction& instruction, F&& f)
+{
+    std::visit(
+        [&](const auto& i)
+        {
+            using K = std::remove_cvref_t<decltype(i)>;
+            if constexpr (std::is_same_v<K, Apply> || std::is_same_v<K, Call>)
+                for (ValueId result : i.results)
+                    f(result);
+            else if constexpr (requires { i.dest; })
+                f(i.dest);
+        },
+        instruction.kind);
+}
+
 // Where each instruction-defined value is defined, so that a freed definition is found in constant time: by
-// value id in a table, as the function's values are numbered densely; a value outside the table, which only
-// malformed input names, in a map.
+// value id in a table of 32-bit places, as the function's values are numbered densely; a value outside the
+// table or a place too large for it, which only malformed or absurdly large input has, in a map.
 class DefinitionSites
 {
 public:
@@ -35,13 +54,23 @@ public:
                 continue;
             const std::vector<Instruction>& instructions = function.blocks[b]->instructions;
             for (std::size_t i = 0; i < instructions.size(); ++i)
-                for (ValueId defined : instructions[i].defined_values())
-                {
-                    if (defined.index() < in_table_.size())
-                        in_table_[defined.index()] = Site{b, i};
-                    else
-                        beyond_.insert_or_assign(defined, Site{b, i});
-                }
+                each_value_defined(instructions[i],
+                                   [&](ValueId defined)
+                                   {
+                                       if (defined.index() < in_table_.size() && b < none.block &&
+                                           i <= std::numeric_limits<std::uint32_t>::max())
+                                       {
+                                           in_table_[defined.index()] = Place{static_cast<std::uint32_t>(b),
+                                                                              static_cast<std::uint32_t>(i)};
+                                           beyond_.erase(defined);
+                                       }
+                                       else
+                                       {
+                                           if (defined.index() < in_table_.size())
+                                               in_table_[defined.index()] = none;
+                                           beyond_.insert_or_assign(defined, Site{b, i});
+                                       }
+                                   });
         }
     }
 
@@ -50,17 +79,25 @@ public:
     {
         if (id.index() < in_table_.size())
         {
-            const Site& site = in_table_[id.index()];
-            return site.block == none.block ? std::nullopt : std::optional<Site>(site);
+            const Place& place = in_table_[id.index()];
+            if (place.block != none.block)
+                return Site{place.block, place.instruction};
         }
+        if (beyond_.empty())
+            return std::nullopt;
         auto found = beyond_.find(id);
         return found == beyond_.end() ? std::nullopt : std::optional<Site>(found->second);
     }
 
 private:
-    static constexpr Site none{static_cast<std::size_t>(-1), 0};
+    struct Place
+    {
+        std::uint32_t block;
+        std::uint32_t instruction;
+    };
+    static constexpr Place none{std::numeric_limits<std::uint32_t>::max(), 0};
 
-    std::vector<Site> in_table_;
+    std::vector<Place> in_table_;
     std::unordered_map<ValueId, Site> beyond_;
 };
 
@@ -68,15 +105,21 @@ private:
 
 bool is_live(const UseCounts& uses, const Instruction& instruction)
 {
-    if (instruction.as<Call>() || instruction.as<EmitEvent>() || instruction.as<Store>() ||
-        instruction.as<ResetState>())
-        return true;
-    if (const Apply* apply = instruction.as<Apply>())
-        return !is_removable(apply->op.kind()) ||
-               std::any_of(apply->results.begin(), apply->results.end(),
-                           [&](ValueId result) { return uses.is_used(result); });
-    const std::vector<ValueId> defined = instruction.defined_values();
-    return uses.is_used(defined.front());
+    return std::visit(
+        [&](const auto& i)
+        {
+            using K = std::remove_cvref_t<decltype(i)>;
+            if constexpr (std::is_same_v<K, Call> || std::is_same_v<K, EmitEvent> ||
+                          std::is_same_v<K, Store> || std::is_same_v<K, ResetState>)
+                return true;
+            else if constexpr (std::is_same_v<K, Apply>)
+                return !is_removable(i.op.kind()) ||
+                       std::any_of(i.results.begin(), i.results.end(),
+                                   [&](ValueId result) { return uses.is_used(result); });
+            else
+                return uses.is_used(i.dest);
+        },
+        instruction.kind);
 }
 
 std::uint64_t DeadCode::run(MirFunction& function) const

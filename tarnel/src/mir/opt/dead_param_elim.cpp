@@ -9,11 +9,35 @@ namespace tarnel::mir::opt
 namespace
 {
 
+// The dead parameters of each block, ascending, and where each block's edges lose arguments: every edge into
+// a block reads that block's one list instead of a copy of its own.
 struct Work
 {
-    std::vector<std::pair<EdgeKind, std::vector<std::size_t>>> edge_removals;
+    std::vector<std::pair<EdgeKind, const std::vector<std::size_t>*>> edge_removals;
     std::vector<std::size_t> own_removals;
 };
+
+// Removes the elements at ascending, distinct positions in one pass, as remove_positions does for them.
+template <class T>
+void remove_ascending_positions(std::vector<T>& list, const std::vector<std::size_t>& positions)
+{
+    if (positions.empty())
+        return;
+    if (positions.back() >= list.size())
+        base::fatal_stopf(messages::index_out_of_range, positions.back(), list.size());
+    auto removed = positions.begin();
+    std::size_t write = *removed;
+    for (std::size_t read = write; read < list.size(); ++read)
+    {
+        if (removed != positions.end() && *removed == read)
+        {
+            ++removed;
+            continue;
+        }
+        list[write++] = std::move(list[read]);
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(write), list.end());
+}
 
 } // namespace
 
@@ -47,19 +71,20 @@ std::uint64_t DeadParamElim::run(MirFunction& function) const
                 dead.push_back(p);
         if (dead.empty())
             continue;
-        for (const Edge& edge : predecessors.of(id))
-            work[edge.predecessor.index()].edge_removals.emplace_back(edge.kind, dead);
         removed += dead.size();
+        // `work` is never resized, so the list stays where the edges point.
         work[b].own_removals = std::move(dead);
+        for (const Edge& edge : predecessors.of(id))
+            work[edge.predecessor.index()].edge_removals.emplace_back(edge.kind, &work[b].own_removals);
     }
     for (std::size_t b = 0; b < function.blocks.size(); ++b)
     {
         std::optional<Block>& block = function.blocks[b];
         if (!block)
             continue;
-        remove_edge_args(block->terminator, work[b].edge_removals);
-        if (!work[b].own_removals.empty())
-            remove_block_params(*block, work[b].own_removals);
+        for (const auto& [kind, positions] : work[b].edge_removals)
+            remove_ascending_positions(edge_args_mut(block->terminator, kind), *positions);
+        remove_ascending_positions(block->params, work[b].own_removals);
     }
     return removed;
 }
