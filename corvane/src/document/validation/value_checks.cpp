@@ -413,17 +413,26 @@ void check_stored_value_spans(const ClipRecords& records, KindDescriptors& kind_
             const std::span<const std::string_view> keys =
                 clip::mixer::device::Device::param_keys(device->kind());
             const KindDescriptors::Descriptors& descriptors = kind_descriptors.of(device->kind());
-            for (std::size_t i = 0; i < keys.size(); ++i)
-            {
-                const DeviceParamId param = DeviceParamId::checked(keys[i]);
-                const std::optional<ScalarValue> value = device->param_value(param);
-                if (!descriptors[i] || !value || !param_out_of_span(*descriptors[i], *value))
-                    continue;
-                // Looked at last: a value in its span needs no look-up of the modulations.
-                const InputPath target{InputPath::DeviceParam{DeviceParamPath{channel_id, step.id, param}}};
-                if (!records.base_overrides(target))
-                    findings.warn(Diagnostic::StoredValueOutOfSpan{id, target});
-            }
+            // The kind's record is picked once and read by text key, as `Device::param_value` does per key.
+            std::visit(
+                [&](const auto& record)
+                {
+                    for (std::size_t i = 0; i < keys.size(); ++i)
+                    {
+                        if (!descriptors[i])
+                            continue;
+                        const std::optional<ScalarValue> value =
+                            clip::mixer::device::param_value(record, keys[i]);
+                        if (!value || !param_out_of_span(*descriptors[i], *value))
+                            continue;
+                        // Looked at last: a value in its span needs no look-up of the modulations.
+                        const InputPath target{InputPath::DeviceParam{
+                            DeviceParamPath{channel_id, step.id, DeviceParamId::checked(keys[i])}}};
+                        if (!records.base_overrides(target))
+                            findings.warn(Diagnostic::StoredValueOutOfSpan{id, target});
+                    }
+                },
+                device->value());
         }
     }
 }
