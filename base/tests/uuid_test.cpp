@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <compare>
+#include <cstdint>
 #include <set>
 
 namespace uuid_test
@@ -55,6 +59,37 @@ TEST(Uuid, EqualityAndOrderSeeEveryByte)
             EXPECT_LT(id.to_string(), base::Uuid(earlier).to_string());
         }
     }
+}
+
+// Against the bytes compared one by one as unsigned numbers, in both directions: ids equal up to a position
+// (in bytes with and without the top bit), differing there by values around the top bit, and with later
+// bytes that would decide the other way; where the bytes at the position are equal the later ones decide.
+TEST(Uuid, OrderIsTheUnsignedByteOrder)
+{
+    const std::array<std::uint8_t, 5> values = {0x00, 0x01, 0x7f, 0x80, 0xff};
+    for (std::size_t i = 0; i < 16; ++i)
+        for (const std::uint8_t a : values)
+            for (const std::uint8_t b : values)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "position " << i << ": " << int(a) << " against " << int(b));
+                std::array<std::uint8_t, 16> x{}, y{};
+                for (std::size_t j = 0; j < i; ++j)
+                    x[j] = y[j] = static_cast<std::uint8_t>(0x5a + 0x2d * j);
+                x[i] = a;
+                y[i] = b;
+                for (std::size_t j = i + 1; j < 16; ++j)
+                {
+                    x[j] = a < b ? 0xff : 0x00;
+                    y[j] = a < b ? 0x00 : 0xff;
+                }
+                const std::strong_ordering expected =
+                    std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+                EXPECT_EQ(base::Uuid(x) <=> base::Uuid(y), expected);
+                EXPECT_EQ(base::Uuid(y) <=> base::Uuid(x), 0 <=> expected);
+                EXPECT_EQ(base::Uuid(x) == base::Uuid(y), expected == 0);
+                EXPECT_EQ(base::Uuid(x) <=> base::Uuid(x), std::strong_ordering::equal);
+            }
 }
 
 } // namespace uuid_test
