@@ -17,41 +17,7 @@ struct Work
     std::vector<std::size_t> own_removals;
 };
 
-// Removes the elements at ascending, distinct positions in one pass, as remove_positions does for them.
-template <class T>
-void remove_ascending_positions(std::vector<T>& list, const std::vector<std::size_t>& positions)
-{
-    if (positions.empty())
-        return;
-    if (positions.back() >= list.size())
-        base::fatal_stopf(messages::index_out_of_range, positions.back(), list.size());
-    auto removed = positions.begin();
-    std::size_t write = *removed;
-    for (std::size_t read = write; read < list.size(); ++read)
-    {
-        if (removed != positions.end() && *removed == read)
-        {
-            ++removed;
-            continue;
-        }
-        list[write++] = std::move(list[read]);
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(write), list.end());
-}
-
 } // namespace
-
-void remove_edge_args(Terminator& terminator,
-                      const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges)
-{
-    for (const auto& [kind, positions] : edges)
-        remove_positions(edge_args_mut(terminator, kind), positions);
-}
-
-void remove_block_params(Block& block, const std::vector<std::size_t>& positions)
-{
-    remove_positions(block.params, positions);
-}
 
 std::uint64_t DeadParamElim::run(MirFunction& function) const
 {

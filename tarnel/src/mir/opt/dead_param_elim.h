@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -24,31 +23,21 @@ public:
     std::uint64_t run(MirFunction& function) const override;
 };
 
-// Removes the elements at the given positions (any order); earlier removals never shift later ones. A
-// position at or beyond the length stops.
-template <class T> void remove_positions(std::vector<T>& list, std::vector<std::size_t> positions)
+// Removes the elements at ascending, distinct positions in one pass, moving each kept element once where
+// erasing one by one moves it once per removal before it. A position at or beyond the length stops.
+template <class T>
+void remove_ascending_positions(std::vector<T>& list, const std::vector<std::size_t>& positions)
 {
-    // Descending, so that each removal leaves the positions still to come where they were.
-    std::sort(positions.begin(), positions.end(), std::greater<>());
-    if (positions.size() < 2 || std::adjacent_find(positions.begin(), positions.end()) != positions.end())
-    {
-        for (std::size_t position : positions)
-        {
-            if (position >= list.size())
-                base::fatal_stopf(messages::index_out_of_range, position, list.size());
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
-        }
+    if (positions.empty())
         return;
-    }
-    // Distinct positions: once the largest is in range every removal is, and one pass moves each kept
-    // element once, where erasing one by one moves it once per removal before it.
-    if (positions.front() >= list.size())
-        base::fatal_stopf(messages::index_out_of_range, positions.front(), list.size());
-    auto removed = positions.rbegin();
+    // Once the largest is in range every position is.
+    if (positions.back() >= list.size())
+        base::fatal_stopf(messages::index_out_of_range, positions.back(), list.size());
+    auto removed = positions.begin();
     std::size_t write = *removed;
     for (std::size_t read = write; read < list.size(); ++read)
     {
-        if (removed != positions.rend() && *removed == read)
+        if (removed != positions.end() && *removed == read)
         {
             ++removed;
             continue;
@@ -58,9 +47,23 @@ template <class T> void remove_positions(std::vector<T>& list, std::vector<std::
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(write), list.end());
 }
 
-// Removes the arguments at the positions from each named edge, in list order.
-void remove_edge_args(Terminator& terminator,
-                      const std::vector<std::pair<EdgeKind, std::vector<std::size_t>>>& edges);
-void remove_block_params(Block& block, const std::vector<std::size_t>& positions);
+// Removes the elements at the given positions (any order); earlier removals never shift later ones. A
+// position at or beyond the length stops.
+template <class T> void remove_positions(std::vector<T>& list, std::vector<std::size_t> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    if (positions.size() < 2 || std::adjacent_find(positions.begin(), positions.end()) != positions.end())
+    {
+        // Descending, so that each removal leaves the positions still to come where they were.
+        for (auto position = positions.rbegin(); position != positions.rend(); ++position)
+        {
+            if (*position >= list.size())
+                base::fatal_stopf(messages::index_out_of_range, *position, list.size());
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
+        }
+        return;
+    }
+    remove_ascending_positions(list, positions);
+}
 
 } // namespace tarnel::mir::opt

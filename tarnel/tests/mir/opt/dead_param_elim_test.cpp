@@ -74,6 +74,24 @@ MirFunction no_predecessors()
     return f.finish();
 }
 
+MirFunction loop_and_exit_lose_different_positions()
+{
+    // bb1's back edge enters the block whose parameters are being cut, and its other edge a block that loses
+    // another position: each edge must lose its own target's positions.
+    FunctionBuilder f({i32_uniform});
+    const ValueId c = f.input(bool_uniform);
+    const std::vector<BlockId> b = f.blocks(3);
+    const ValueId counter = f.value(i32_uniform);
+    const ValueId unread = f.value(i32_uniform);
+    const ValueId unread_first = f.value(i32_uniform);
+    const ValueId read = f.value(i32_uniform);
+    f.define(b[0], {}, {}, Jump{b[1], {i32(0), i32(7)}});
+    f.define(b[1], {counter, unread}, {},
+             Branch{b[1], b[2], {val(counter), i32(8)}, {i32(9), val(counter)}, val(c)});
+    f.define(b[2], {unread_first, read}, {}, Return{{val(read)}});
+    return f.finish();
+}
+
 const PassCase cases[] = {
     {"OuterOfThreeThroughBothBranchEdges", outer_of_three_through_branch,
      "function \"f\"(%0: bool uniform) -> (i32 uniform) entry bb0\n"
@@ -90,6 +108,15 @@ const PassCase cases[] = {
      "  return (const i32 [0] uniform)\n",
      1},
     {"EntryAndSelfFedParametersStay", entry_and_loop_carried, unchanged, 0, malformed},
+    {"LoopAndExitLoseDifferentPositions", loop_and_exit_lose_different_positions,
+     "function \"f\"(%0: bool uniform) -> (i32 uniform) entry bb0\n"
+     "bb0:\n"
+     "  jump bb1(const i32 [0] uniform)\n"
+     "bb1(%1: i32 uniform):\n"
+     "  branch %0 then bb1(%1) else bb2(%1)\n"
+     "bb2(%4: i32 uniform):\n"
+     "  return (%4)\n",
+     2},
     {"BlockWithoutPredecessors", no_predecessors,
      "function \"f\"() -> (i32 uniform) entry bb0\n"
      "bb0:\n"
