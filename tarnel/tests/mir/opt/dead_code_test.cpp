@@ -150,5 +150,31 @@ TEST(DeadCode, ApplyStaysWhileAnyResultIsRead)
     ASSERT_EQ(function.blocks[0]->instructions.size(), 1u);
 }
 
+// A value defined twice (which only malformed input has) is freed at its last definition, whether its id
+// is in the value table or past it, where the definitions are looked up apart.
+TEST(DeadCode, FreedValueGoesAtItsLastDefinitionInAndPastTheValueTable)
+{
+    for (const bool past_table : {false, true})
+    {
+        SCOPED_TRACE(past_table ? "past the table" : "in the table");
+        FunctionBuilder f({i32_uniform});
+        const BlockId entry = f.blocks(1)[0];
+        const ValueId twice = past_table ? ValueId(4) : f.value(i32_uniform);
+        const ValueId unread = past_table ? ValueId(7) : f.value(i32_uniform);
+        f.define_unchecked(entry, {Copy{i32(1), twice}, Copy{i32(2), twice}, Copy{val(twice), unread}},
+                           Return{{i32(0)}});
+        MirFunction function = f.finish();
+        ASSERT_EQ(function.values.size() <= twice.index(), past_table);
+
+        EXPECT_EQ(DeadCode().run(function), 2u);
+        const std::vector<Instruction>& kept = function.blocks[0]->instructions;
+        ASSERT_EQ(kept.size(), 1u);
+        const Copy* first = kept[0].as<Copy>();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->src, i32(1));
+        EXPECT_EQ(first->dest, twice);
+    }
+}
+
 } // namespace mir_opt_dead_code_test
 } // namespace tarnel::mir::opt::test
