@@ -114,7 +114,8 @@ endfunction()
 # folder, so adding a file regroups only its own folder. A library file's local helpers keep internal linkage
 # and need names unique in their folder; each test and benchmark file names its local namespace after its
 # path, so that files compiled together do not clash (scripts/name-local-namespaces gives them that name).
-# EVERY_FILE (a library) takes every source; otherwise only the *_test.cpp and *_bench.cpp files.
+# EVERY_FILE (a library) groups every source alike; otherwise the *_test.cpp and *_bench.cpp files are grouped
+# as above and the other files of a folder (fixtures, fakes) in groups of their own, as a library's are.
 function(vessik_unity target)
     cmake_parse_arguments(ARG "EVERY_FILE" "" "" ${ARGN})
     if(NOT VESSIK_UNITY_BATCH GREATER 0)
@@ -123,15 +124,16 @@ function(vessik_unity target)
     get_target_property(sources ${target} SOURCES)
     # A folder of n files becomes ceil(n / batch) groups of nearly equal size.
     foreach(source ${sources})
-        # Test fixtures and fakes keep their own translation units: their local helpers serve the
-        # definitions that follow them.
-        if(NOT ARG_EVERY_FILE AND NOT source MATCHES "_(test|bench)\\.cpp$")
-            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-            continue()
-        endif()
         get_filename_component(dir ${source} DIRECTORY)
         file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
         string(MAKE_C_IDENTIFIER "${dir}" group)
+        # Test fixtures and fakes are compiled together with each other, apart from the test files of their
+        # folder, which their local helpers and using-directives would otherwise reach. Like a library's files,
+        # they need local names unique in their folder; a folder's fixtures each alone paid for parsing the
+        # same headers.
+        if(NOT ARG_EVERY_FILE AND NOT source MATCHES "_(test|bench)\\.cpp$")
+            string(PREPEND group "fixtures_")
+        endif()
         list(APPEND groups ${group})
         list(APPEND files_${group} ${source})
     endforeach()
@@ -145,7 +147,7 @@ function(vessik_unity target)
         set(kept "")
         foreach(group ${groups})
             list(LENGTH files_${group} n)
-            if(n LESS small)
+            if(n LESS small AND NOT group MATCHES "^fixtures_")
                 list(APPEND pooled ${files_${group}})
             else()
                 list(APPEND kept ${group})
