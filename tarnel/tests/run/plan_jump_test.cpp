@@ -130,8 +130,9 @@ TEST(ExecutionPlan, JumpsInACycleKeepTheirTargets)
 // A join's flag: one arm copies a constant Bool into the register that the Branch after the join tests, the
 // other copies a comparison. The constant's Copy goes on to the Branch's target; when nothing else reads
 // the flag and every way into the Branch writes it first, the arm's Branch goes there at once. A flag that
-// is also returned, or one that the other arm leaves as the pipeline's first stage wrote it, keeps the
-// Copy; either way the outputs are the interpreter's.
+// is also returned, one that the other arm leaves as the pipeline's first stage wrote it, or one whose other
+// arm reaches the join through a Branch rather than straight from its Copy, keeps the Copy; either way the
+// outputs are the interpreter's.
 TEST(ExecutionPlan, AConstantFlagCopiedIntoAJoinSettlesTheBranchAfterIt)
 {
     const PortType i32 = uniform(PrimitiveType::i32);
@@ -143,11 +144,13 @@ TEST(ExecutionPlan, AConstantFlagCopiedIntoAJoinSettlesTheBranchAfterIt)
         bool flag_returned;
         bool other_arm_writes_flag;
         bool copy_skipped;
+        bool other_arm_branches = false;
     };
     for (const Case& c :
          {Case{"true flag", true, false, true, true}, Case{"false flag", false, false, true, true},
           Case{"flag returned", true, true, true, false},
-          Case{"other arm leaves the first value", true, false, false, false}})
+          Case{"other arm leaves the first value", true, false, false, false},
+          Case{"other arm branches into the join", true, false, true, false, true}})
     {
         SCOPED_TRACE(c.name);
         const std::uint64_t first = c.other_arm_writes_flag ? 3 : 0;
@@ -161,7 +164,7 @@ TEST(ExecutionPlan, AConstantFlagCopiedIntoAJoinSettlesTheBranchAfterIt)
             .stage(process(kind_processor(31), {input(0), constant<std::int32_t>({5})}, registers({2}),
                            {flag}))                                          // 4
             .stage(copy(reg(2), c.other_arm_writes_flag ? 0 : 3))            // 5
-            .stage(jump(7))                                                  // 6
+            .stage(c.other_arm_branches ? branch(input(1), 7, 7) : jump(7))  // 6
             .stage(branch(reg(0), 8, 10))                                    // 7
             .stage(copy(constant<std::int32_t>({20}), 1))                    // 8
             .stage(jump(11))                                                 // 9
