@@ -192,6 +192,42 @@ TEST(StoredKeyOrder, ChannelSourcesPutCoreOutputsFirstThenInstanceAndName)
     }
 }
 
+// The live routes are walked in their keys' order, which the mixer analysis lists a channel's routed inputs
+// in: it must be the stored order, whatever order the routes were made in.
+TEST(StoredKeyOrder, LiveRoutesWalkInTheStoredOrder)
+{
+    const std::vector<std::vector<mixer::ChannelSource>> rows = {
+        {core_output("zz"), instance_output(0x00, "a")},
+        {core_output("a"), core_output("output"), core_output("output2")},
+        // The instance before the output, then the output's bytes.
+        {instance_output(0x10, "b"), instance_output(0x10, "ba"), instance_output(0x11, "a")},
+        // Instances by their bytes as unsigned numbers, the first byte most significant.
+        {instance_output(0x7f, "z"), instance_output(0x80, "a"), instance_output(0xf0, "")},
+        {{mixer::ChannelSource::InstanceOutput{id_with<InstanceId>(0x00, 15, 0xff), OutputId::checked("o")}},
+         {mixer::ChannelSource::InstanceOutput{id_with<InstanceId>(0x01, 15, 0x00), OutputId::checked("o")}}},
+    };
+    for (std::size_t at = 0; at < rows.size(); ++at)
+    {
+        SCOPED_TRACE(at);
+        const std::vector<mixer::ChannelSource>& row = rows[at];
+        for (std::size_t i = 0; i < row.size(); ++i)
+            for (std::size_t j = 0; j < row.size(); ++j)
+            {
+                SCOPED_TRACE(testing::Message() << i << " against " << j);
+                EXPECT_EQ(row[i] <=> row[j], i <=> j);
+                EXPECT_EQ(row[i] == row[j], i == j);
+                EXPECT_EQ(stored_channel_source(row[i]) <=> stored_channel_source(row[j]), i <=> j);
+            }
+        Connections connections;
+        for (std::size_t i = row.size(); i-- > 0;)
+            connections.outputs.emplace(row[i], id_of<ChannelId>(static_cast<std::uint8_t>(i)));
+        std::vector<mixer::ChannelSource> walked;
+        for (const auto& [source, channel] : connections.outputs)
+            walked.push_back(source);
+        EXPECT_EQ(walked, row);
+    }
+}
+
 InputPath core_input(std::string_view name)
 {
     return {InputPath::CoreInput{CoreInputId::checked(name)}};
