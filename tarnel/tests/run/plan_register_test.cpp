@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnel_test
@@ -137,6 +139,66 @@ TEST(ExecutionPlan, PlannedElementsTakeNothingFromTheArena)
         EXPECT_EQ(planned_out, c.want);
         EXPECT_EQ(plain_out, c.want);
         EXPECT_EQ(bytes[0], bytes[1]);
+    }
+}
+
+// One-element memories of T: a planned Load holds the element in its register, a planned Store writes the
+// held element into a second memory, a second Load holds it again, and the Return reads both registers as
+// views. Every byte of every awkward value (the eight of an I64 or F64 among them) comes back, as the
+// interpreter gives it.
+template <class T> void check_held_round_trip()
+{
+    const PrimitiveType element = tarnel::data_type::primitive_type_of<T>;
+    const PortType port = uniform(element);
+    const std::vector<T> values = awkward<T>();
+    for (std::size_t v = 0; v < values.size(); ++v)
+    {
+        SCOPED_TRACE(testing::Message() << "value " << v);
+        // The second memory starts as another value, so that a Store that writes nothing shows.
+        const T other = values[(v + 1) % values.size()];
+        HandPipeline pipeline;
+        pipeline.outputs({port, port})
+            .memories({ElementVec::from_elements<T>({values[v]}), ElementVec::from_elements<T>({other})})
+            .stage(load(0, 0))
+            .stage(store(reg(0), 1))
+            .stage(load(1, 1))
+            .stage(ret({reg(0), reg(1)}));
+        const Program program = one_pipeline(std::move(pipeline));
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.planned_stages(), 3u);
+        auto run = [&](MachineRun& runner)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            std::array<T, 2> out{other, other};
+            std::vector<io::DataMut> outputs;
+            for (std::size_t o = 0; o < out.size(); ++o)
+                outputs.push_back(
+                    io::DataMut::uniform(io::ElementSliceMut::of(std::span<T>(out).subspan(o, 1))));
+            EXPECT_TRUE(runner.run(program, PipelineIndex{0}, state, {}, std::move(outputs), 0, 2).ok());
+            return out;
+        };
+        MachineRun planned_run;
+        planned_run.context.plan = &plan;
+        MachineRun plain_run;
+        const std::array<T, 2> want{values[v], values[v]};
+        const std::array<T, 2> planned = run(planned_run);
+        const std::array<T, 2> plain = run(plain_run);
+        EXPECT_EQ(std::memcmp(planned.data(), want.data(), sizeof want), 0);
+        EXPECT_EQ(std::memcmp(plain.data(), want.data(), sizeof want), 0);
+    }
+}
+
+TEST(ExecutionPlan, HeldElementsOfEveryTypeKeepAllTheirBytes)
+{
+    const std::pair<const char*, void (*)()> types[] = {
+        {"Bool", check_held_round_trip<bool>},        {"I32", check_held_round_trip<std::int32_t>},
+        {"I64", check_held_round_trip<std::int64_t>}, {"F32", check_held_round_trip<float>},
+        {"F64", check_held_round_trip<double>},
+    };
+    for (const auto& [name, check] : types)
+    {
+        SCOPED_TRACE(name);
+        check();
     }
 }
 
