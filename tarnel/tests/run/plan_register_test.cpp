@@ -202,5 +202,56 @@ TEST(ExecutionPlan, HeldElementsOfEveryTypeKeepAllTheirBytes)
     }
 }
 
+// A Call over frames [2, 6) writes a register that a planned stage left holding one element: the frames
+// outside the segment keep that element, as the interpreter keeps them.
+TEST(ExecutionPlan, ACallKeepsAHeldElementOutsideItsSegment)
+{
+    const PortType f32 = uniform(PrimitiveType::f32);
+    struct Case
+    {
+        std::string name;
+        Stage earlier;
+    };
+    const Case cases[] = {
+        {"a Load", load(0, 0)},
+        {"a Copy of a constant", copy(constant<float>({3.5f}), 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandProgram p;
+        HandPipeline root;
+        root.outputs({f32_stream()}).memories({ElementVec::from_elements<float>({3.5f})});
+        p.add(root.stage(c.earlier)
+                  .stage(Stage::Call{constant<std::int32_t>({2}),
+                                     constant<std::int32_t>({4}),
+                                     {},
+                                     registers({0}),
+                                     {f32_stream()},
+                                     {},
+                                     PipelineIndex{1},
+                                     0})
+                  .stage(ret({reg(0)}))
+                  .build());
+        p.add(HandPipeline().outputs({f32}).stage(ret({constant<float>({-5.0f})})).build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.planned_stages(), 1u);
+        const std::vector<float> want{3.5f, 3.5f, -5.0f, -5.0f, -5.0f, -5.0f, 3.5f, 3.5f};
+        for (bool planned : {true, false})
+        {
+            SCOPED_TRACE(planned ? "planned" : "interpreted");
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            HostStream<float> out(1, want.size(), -99.0f);
+            MachineRun run;
+            if (planned)
+                run.context.plan = &plan;
+            RunResult result = run.run(program, PipelineIndex{0}, state, {}, {out.mut()}, 0, want.size());
+            ASSERT_TRUE(result) << debug_text(result.error());
+            EXPECT_EQ(out.values, want);
+        }
+    }
+}
+
 } // namespace run_plan_register_test
 } // namespace tarnel_test
