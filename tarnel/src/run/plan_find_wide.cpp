@@ -27,6 +27,18 @@ enum class WideOrder : std::uint8_t
     greater_equal,
 };
 
+// The floating-point predicates: ordered ones are false on NaN and the unordered not-equal true, as the
+// scalar operators are.
+template <WideOrder Order> constexpr int wide_float_predicate()
+{
+    return Order == WideOrder::equal        ? _CMP_EQ_OQ
+           : Order == WideOrder::not_equal  ? _CMP_NEQ_UQ
+           : Order == WideOrder::less       ? _CMP_LT_OQ
+           : Order == WideOrder::less_equal ? _CMP_LE_OQ
+           : Order == WideOrder::greater    ? _CMP_GT_OQ
+                                            : _CMP_GE_OQ;
+}
+
 // The vector of one element type: its lanes, a masked load, a value in every lane and the comparison of two
 // vectors into one bit per lane, by the instruction's predicate for `Order`.
 template <class T> struct WideLanes;
@@ -43,14 +55,7 @@ template <> struct WideLanes<float>
     template <WideOrder Order>
     [[gnu::target("avx512f")]] static std::uint32_t compare(Vector a, Vector b) noexcept
     {
-        // Ordered predicates are false on NaN and the unordered not-equal true, as the scalar operators are.
-        constexpr int predicate = Order == WideOrder::equal        ? _CMP_EQ_OQ
-                                  : Order == WideOrder::not_equal  ? _CMP_NEQ_UQ
-                                  : Order == WideOrder::less       ? _CMP_LT_OQ
-                                  : Order == WideOrder::less_equal ? _CMP_LE_OQ
-                                  : Order == WideOrder::greater    ? _CMP_GT_OQ
-                                                                   : _CMP_GE_OQ;
-        return _mm512_cmp_ps_mask(a, b, predicate);
+        return _mm512_cmp_ps_mask(a, b, wide_float_predicate<Order>());
     }
 };
 
@@ -66,13 +71,7 @@ template <> struct WideLanes<double>
     template <WideOrder Order>
     [[gnu::target("avx512f")]] static std::uint32_t compare(Vector a, Vector b) noexcept
     {
-        constexpr int predicate = Order == WideOrder::equal        ? _CMP_EQ_OQ
-                                  : Order == WideOrder::not_equal  ? _CMP_NEQ_UQ
-                                  : Order == WideOrder::less       ? _CMP_LT_OQ
-                                  : Order == WideOrder::less_equal ? _CMP_LE_OQ
-                                  : Order == WideOrder::greater    ? _CMP_GT_OQ
-                                                                   : _CMP_GE_OQ;
-        return _mm512_cmp_pd_mask(a, b, predicate);
+        return _mm512_cmp_pd_mask(a, b, wide_float_predicate<Order>());
     }
 };
 
