@@ -41,20 +41,6 @@ struct Pending
 const ChannelType mono = ChannelType::audio(ChannelLayout::mono);
 const ChannelType stereo = ChannelType::audio(ChannelLayout::stereo);
 
-// Core outputs first, by id text; then instance outputs by instance, then output id.
-bool source_before(const ChannelSource& a, const ChannelSource& b)
-{
-    if (a.value.index() != b.value.index())
-        return a.value.index() < b.value.index();
-    if (const auto* own = std::get_if<ChannelSource::CoreOutput>(&a.value))
-        return own->output < std::get<ChannelSource::CoreOutput>(b.value).output;
-    const auto& left = std::get<ChannelSource::InstanceOutput>(a.value);
-    const auto& right = std::get<ChannelSource::InstanceOutput>(b.value);
-    if (left.instance != right.instance)
-        return left.instance < right.instance;
-    return left.output < right.output;
-}
-
 // The source's value and type; none when the core or the clip's instances lack it.
 std::optional<Pending> routed_value(const ClipCompileContext& context, const CompiledCore& core,
                                     const ChannelSource& source)
@@ -187,16 +173,12 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
     HirBuilder& builder = context.builder;
     const document::clip::mixer::Mixer& mixer = context.clip.mixer;
 
-    std::vector<std::pair<const ChannelSource*, ChannelId>> connections;
-    connections.reserve(context.clip.connections.outputs.size());
-    for (const auto& [source, channel] : context.clip.connections.outputs)
-        connections.emplace_back(&source, channel);
-    std::sort(connections.begin(), connections.end(),
-              [](const auto& a, const auto& b) { return source_before(*a.first, *b.first); });
+    // The routes are kept in the sources' order (core outputs, then instance outputs by instance and output),
+    // which fixes each channel's summing order.
     std::unordered_map<ChannelId, std::vector<Pending>> pending;
-    for (const auto& [source, channel] : connections)
+    for (const auto& [source, channel] : context.clip.connections.outputs)
     {
-        std::optional<Pending> routed = routed_value(context, core, *source);
+        std::optional<Pending> routed = routed_value(context, core, source);
         if (!routed)
             return base::fail(DocumentIssue{DocumentIssue::DanglingChannelSource{channel}});
         pending[channel].push_back(*routed);
