@@ -635,6 +635,17 @@ bool is_nan_element(const void* data, data_type::PrimitiveType element) noexcept
     return true;
 }
 
+// Both operands of a planned two-operand stage, as the plan expects them and not both single values, and the
+// stream form they make; nullopt for anything else, which the interpreter runs.
+[[gnu::always_inline]] inline std::optional<StreamForm>
+planned_operand_pair(const StagePlan& plan, const Frame& frame, StreamOperand& a, StreamOperand& b) noexcept
+{
+    if (!planned_stream_operand(plan.operands[0], frame, plan, a) ||
+        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+        return std::nullopt;
+    return a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
+}
+
 // A planned stream stage: what the processor's path leaves behind (the stage index in the context, a buffer
 // of the frame's elements from the arena sealed into the output register) from one kernel loop; false, with
 // nothing done, when an operand is not what the plan expects, both are single values, the stage has fewer
@@ -648,16 +659,15 @@ bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& f
         return false;
     StreamOperand a;
     StreamOperand b;
-    if (!planned_stream_operand(plan.operands[0], frame, plan, a) ||
-        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+    const std::optional<StreamForm> form = planned_operand_pair(plan, frame, a, b);
+    if (!form)
         return false;
     if (plan.nan_value_declines && ((a.value && is_nan_element(a.data, plan.element)) ||
                                     (b.value && is_nan_element(b.data, plan.element))))
         return false;
-    StreamForm form = a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
     std::size_t size = planned_element_size(plan.element);
     void* out = context.arena.allocate_bytes(Arena::byte_size(n, size), size);
-    plan.stream(form, a.data, b.data, out, n);
+    plan.stream(*form, a.data, b.data, out, n);
     context.current_stage = index;
     write_register(frame, plan.output,
                    io::DataRef::stream(io::ElementSlice(plan.element, out, n),
@@ -675,8 +685,7 @@ bool run_elided_stream_stage(const StagePlan& plan, std::size_t index, Frame& fr
 {
     StreamOperand a;
     StreamOperand b;
-    if (frame.frame_count * plan.width < 2 || !planned_stream_operand(plan.operands[0], frame, plan, a) ||
-        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+    if (frame.frame_count * plan.width < 2 || !planned_operand_pair(plan, frame, a, b))
         return false;
     context.current_stage = index;
     write_register(frame, plan.output, io::DataRef(), index);
@@ -719,12 +728,11 @@ bool run_planned_find(const StagePlan& plan, std::size_t index, Frame& frame, Ru
         return false;
     StreamOperand a;
     StreamOperand b;
-    if (!planned_stream_operand(plan.operands[0], frame, plan, a) ||
-        !planned_stream_operand(plan.operands[1], frame, plan, b) || (a.value && b.value))
+    const std::optional<StreamForm> form = planned_operand_pair(plan, frame, a, b);
+    if (!form)
         return false;
-    StreamForm form = a.value ? StreamForm::value_run : (b.value ? StreamForm::run_value : StreamForm::runs);
     // A frame has at most INT32_MAX frames, so the index and the miss both fit.
-    const auto found = static_cast<std::int32_t>(plan.find(form, a.data, b.data, n, plan.memory != 0));
+    const auto found = static_cast<std::int32_t>(plan.find(*form, a.data, b.data, n, plan.memory != 0));
     context.current_stage = index;
     hold_register(frame, plan.output, data_type::PrimitiveType::i32, static_cast<std::uint32_t>(found),
                   index + 1);
