@@ -86,24 +86,26 @@ const I64Loops add_i64_here = widest_add_i64();
 
 // Add and Mul commute, so the compiler may take either operand first, and with two NaNs the result's payload
 // follows that choice: their pass over two runs is one compiled loop, which the kernel and the execution
-// plan's stream kernel both call.
-struct AddRule : AddOp
+// plan's stream kernel both call. I64 runs go through the loops chosen for the processor.
+template <class Op, const I64Loops& i64_loops> struct CommutingRule : Op
 {
     template <class T>
     [[gnu::noinline]] static void runs(T* out, const T* a, const T* b, std::size_t n) noexcept
     {
         if constexpr (std::is_same_v<T, std::int64_t>)
-            add_i64_here.runs(out, a, b, n);
+            i64_loops.runs(out, a, b, n);
         else
-            loops::map_pair(out, a, b, n, AddOp{});
+            loops::map_pair(out, a, b, n, Op{});
     }
-    // A run plus one value (in either order: I64 sums commute), for the element types whose loop is its own.
+    // A run and one value (in either order: I64 sums and products commute), for the element types whose loop
+    // is its own.
     template <class T>
     requires std::is_same_v<T, std::int64_t>
-    static void run_value(T* out, const T* a, T v, std::size_t n) noexcept
-    {
-        add_i64_here.value(out, a, v, n);
-    }
+    static void run_value(T* out, const T* a, T v, std::size_t n) noexcept { i64_loops.value(out, a, v, n); }
+};
+
+struct AddRule : CommutingRule<AddOp, add_i64_here>
+{
 };
 
 // I64 products wrap, so any order and any instruction width give the same bits. g++ leaves the loop scalar
@@ -141,25 +143,10 @@ I64Loops widest_mul_i64() noexcept
 // Chosen once, when the program loads.
 const I64Loops mul_i64_here = widest_mul_i64();
 
-struct MulRule : MulOp
+struct MulRule : CommutingRule<MulOp, mul_i64_here>
 {
-    template <class T>
-    [[gnu::noinline]] static void runs(T* out, const T* a, const T* b, std::size_t n) noexcept
-    {
-        if constexpr (std::is_same_v<T, std::int64_t>)
-            mul_i64_here.runs(out, a, b, n);
-        else
-            loops::map_pair(out, a, b, n, MulOp{});
-    }
-    // A run times one value (in either order: I64 products commute), for the element types whose loop is its
-    // own.
-    template <class T>
-    requires std::is_same_v<T, std::int64_t>
-    static void run_value(T* out, const T* a, T v, std::size_t n) noexcept
-    {
-        mul_i64_here.value(out, a, v, n);
-    }
 };
+
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
 // single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right).
 struct SkipsNaN
