@@ -135,6 +135,13 @@ void warm_bytes(const void* start, std::size_t size) noexcept
         __builtin_prefetch(bytes + offset);
 }
 
+// Every line of a list's or a flat map's entries, which lie side by side.
+template <class List> void warm_entries(const List& list) noexcept
+{
+    if (!list.empty())
+        warm_bytes(&*list.begin(), list.size() * sizeof(*list.begin()));
+}
+
 const clip::core::audio::AudioCore* audio_core_of(const clip::Clip& clip)
 {
     return std::get_if<clip::core::audio::AudioCore>(&clip.core.value());
@@ -258,39 +265,35 @@ void warm_clip_object(const void* entry) noexcept
 
 void warm_clip_parts(const clip::Clip& clip) noexcept
 {
-    // A clip read or built in one go has its records allocated side by side, so the stretch of memory between
-    // the clip and the first records of its maps and lists holds most of what its checks read: all of it is
-    // asked for, as its records' links could only be followed one load after another. A wider stretch, such
-    // as records scattered by later edits, is left to those first records alone.
-    const auto clip_at = reinterpret_cast<std::uintptr_t>(&clip);
-    std::uintptr_t low = clip_at;
-    std::uintptr_t high = clip_at;
-    auto first = [&](const void* record)
+    // Each map and list lies in one stretch of its own, which the clip points at: every line of those is
+    // asked for, and nothing between them. The memory between a clip's records also holds what its edits
+    // freed and what the checks never read (texts, notes, steps' names): about three times the lines the
+    // checks read, whose requests queued behind each other once the document outgrew the cache.
+    warm_entries(clip.mixer.channel_records);
+    warm_entries(clip.mixer.channels);
+    warm_entries(clip.mixer.outputs);
+    warm_entries(clip.connections.modulations);
+    warm_entries(clip.connections.outputs);
+    warm_entries(clip.instances);
+    warm_entries(clip.inputs.records);
+    warm_entries(clip.inputs.order);
+    warm_entries(clip.modulators.modulators);
+    warm_entries(clip.core_input_values);
+    if (const auto* stack = std::get_if<clip::core::stack::StackCore>(&clip.core.value()))
+        warm_entries(stack->layers);
+}
+
+void warm_clip_records(const clip::Clip& clip) noexcept
+{
+    for (const auto& [channel_id, channel] : clip.mixer.channel_records)
+        warm_entries(channel.steps);
+    for (const auto& [target, modulation] : clip.connections.modulations)
+        warm_entries(modulation.sources);
+    for (const auto& [instance_id, instance] : clip.instances)
     {
-        __builtin_prefetch(record);
-        const auto at = reinterpret_cast<std::uintptr_t>(record);
-        low = std::min(low, at);
-        high = std::max(high, at);
-    };
-    auto first_of = [&](const auto& map)
-    {
-        if (!map.empty())
-            first(&*map.begin());
-    };
-    first_of(clip.mixer.channel_records);
-    first_of(clip.connections.modulations);
-    first_of(clip.connections.outputs);
-    first_of(clip.instances);
-    first_of(clip.inputs.records);
-    first_of(clip.modulators.modulators);
-    first_of(clip.core_input_values);
-    if (!clip.mixer.channels.empty())
-        first(clip.mixer.channels.data());
-    constexpr std::uintptr_t widest = 16 * 1024;
-    constexpr std::uintptr_t line = 64;
-    if (high - low <= widest)
-        for (std::uintptr_t at = low & ~(line - 1); at <= high; at += line)
-            __builtin_prefetch(reinterpret_cast<const void*>(at));
+        warm_entries(instance.input_values);
+        warm_entries(instance.context_values);
+    }
 }
 
 void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip,
