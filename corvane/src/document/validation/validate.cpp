@@ -30,8 +30,17 @@ class WalkPositions
 {
 public:
     static constexpr std::uint32_t absent = UINT32_MAX;
+    using Key = std::array<std::uint64_t, 2>;
 
-    explicit WalkPositions(std::span<const ClipEntry* const> walk)
+    static Key key_of(const ClipId& id) noexcept
+    {
+        Key key;
+        std::memcpy(key.data(), id.uuid.bytes().data(), sizeof key);
+        return key;
+    }
+
+    // The keys of the clips' ids in walk order.
+    explicit WalkPositions(std::span<const Key> walk)
     {
         std::size_t size = 16;
         int bits = 4;
@@ -45,7 +54,7 @@ public:
         shift_ = 64 - bits;
         for (std::uint32_t at = 0; at < walk.size(); ++at)
         {
-            const Key key = key_of(walk[at]->first);
+            const Key& key = walk[at];
             std::size_t slot = slot_of(key);
             while (slots_[slot].position != absent)
                 slot = (slot + 1) & mask_;
@@ -65,19 +74,12 @@ public:
     }
 
 private:
-    using Key = std::array<std::uint64_t, 2>;
     struct Slot
     {
         Key key{};
         std::uint32_t position = absent;
     };
 
-    static Key key_of(const ClipId& id) noexcept
-    {
-        Key key;
-        std::memcpy(key.data(), id.uuid.bytes().data(), sizeof key);
-        return key;
-    }
     // Ids need not be random (a test's or an edit's may differ in one byte), so every byte takes part: the
     // slot is the product's top bits, which every bit of the key reaches (its low bits miss the high ones).
     std::size_t slot_of(const Key& key) const noexcept
@@ -183,12 +185,35 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     // The entries are gathered bucket by bucket: the map's own order is one chain through every entry, each
     // link read only once the entry before it has arrived, while the buckets' chains are short and start
     // independently, so their loads overlap.
-    std::vector<const ClipEntry*> walk;
-    walk.reserve(clips.size());
+    // Each entry's key is kept as it is gathered, while the entry is at hand: the table of walk positions is
+    // built from the keys after the sort, where reading the entries again missed the cache for each in a
+    // large document.
+    struct Gathered
+    {
+        const ClipEntry* entry;
+        WalkPositions::Key key;
+    };
+    std::vector<Gathered> gathered;
+    gathered.reserve(clips.size());
+    // A bucket's chain leaves it only through the entry after its last, whose key says which bucket that is,
+    // so the walk below reads one entry after another. The first entries are asked for beforehand in a pass
+    // whose loads do not wait on each other; most buckets hold one entry or none.
+    for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
+        if (auto first = clips.begin(bucket); first != clips.end(bucket))
+            __builtin_prefetch(&*first);
     for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
         for (auto entry = clips.begin(bucket); entry != clips.end(bucket); ++entry)
-            walk.push_back(&*entry);
-    std::ranges::sort(walk, std::less<>{});
+            gathered.push_back({&*entry, WalkPositions::key_of(entry->first)});
+    std::ranges::sort(gathered, std::less<>{}, &Gathered::entry);
+    std::vector<const ClipEntry*> walk;
+    std::vector<WalkPositions::Key> keys;
+    walk.reserve(gathered.size());
+    keys.reserve(gathered.size());
+    for (const Gathered& held : gathered)
+    {
+        walk.push_back(held.entry);
+        keys.push_back(held.key);
+    }
     // The records ahead are asked for early so that their loads overlap the checks of this clip instead of
     // each stalling in turn: the entries five clips ahead, their parts three ahead, the records those parts
     // point at and the objects of the clips they play two ahead (looked up once, there), and those clips'
@@ -199,7 +224,7 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     constexpr std::size_t played_lead = 2;
     // The clips each clip plays, in the walk's order: each clip's run found by its start, with their
     // positions in the walk (absent for a clip the document lacks).
-    const WalkPositions positions(walk);
+    const WalkPositions positions(keys);
     std::vector<const clip::Clip*> played;
     std::vector<std::uint32_t> played_positions;
     std::vector<std::size_t> played_starts{0};
