@@ -9,6 +9,7 @@
 #include "corvane/src/document/diagnostic.h"
 #include "corvane/src/document/text_id.h"
 #include "corvane/src/document/uuid_id.h"
+#include "corvane/src/document/validation/declared_bounds.h"
 
 #include <array>
 #include <cstdint>
@@ -152,6 +153,8 @@ public:
     const clip::modulation::Modulator* modulator(const ModulatorId& id) const noexcept;
     // In the core's declaration order.
     std::span<const CoreInputId> core_inputs() const noexcept { return core_inputs_; }
+    // What the core declares for one of its inputs; none for an id it does not declare.
+    const DeclaredBounds* core_input_bounds(const CoreInputId& id) const noexcept;
 
     // Whether a modulation base overrides the target, so that its stored value is not used.
     bool base_overrides(const InputPath& target) const noexcept;
@@ -180,6 +183,9 @@ private:
     std::vector<std::pair<const ClipInputId*, const clip::inputs::Input*>> inputs_;
     std::vector<std::pair<const ModulatorId*, const clip::modulation::Modulator*>> modulators_;
     std::vector<CoreInputId> core_inputs_;
+    // Beside `core_inputs_`, each read once per clip: a stack's or a choice's declaration is found by
+    // formatting its members' ids in turn, and several checks ask for the same inputs.
+    std::vector<std::optional<DeclaredBounds>> core_bounds_;
     // The modulation targets with a base: a clip holds a few.
     std::vector<const InputPath*> based_targets_;
     std::vector<CoreInputId> missing_values_;

@@ -360,6 +360,12 @@ void ClipRecords::load(const Document& document, const ClipId& id, const clip::C
         if (modulation.base)
             based_targets_.push_back(&target);
     core_inputs_ = clip.core.core_input_ids();
+    core_bounds_.clear();
+    for (const CoreInputId& input : core_inputs_)
+    {
+        const std::optional<clip::io::CoreInputSpec> declaration = clip.core.core_input_spec(input);
+        core_bounds_.push_back(declaration ? std::optional(bounds_of(*declaration)) : std::nullopt);
+    }
     stored_out_of_span_.clear();
     missing_values_.clear();
 }
@@ -377,6 +383,15 @@ const MixerChannel* ClipRecords::channel(const ChannelId& id) const noexcept
             return channels_[i];
     // Only a record the list does not name, which the mixer's edits never leave.
     return clip_->mixer.channel(id);
+}
+
+const DeclaredBounds* ClipRecords::core_input_bounds(const CoreInputId& id) const noexcept
+{
+    // The core declares exactly the inputs it lists.
+    for (std::size_t i = 0; i < core_inputs_.size(); ++i)
+        if (core_inputs_[i] == id)
+            return core_bounds_[i] ? &*core_bounds_[i] : nullptr;
+    return nullptr;
 }
 
 const ClipRecords::Instance* ClipRecords::instance(const InstanceId& id) const noexcept

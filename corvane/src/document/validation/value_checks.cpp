@@ -22,7 +22,6 @@ namespace
 {
 
 using clip::Clip;
-using clip::io::CoreInputSpec;
 
 // Sources by variant, then identifier.
 std::weak_ordering source_order(const Source& a, const Source& b)
@@ -83,10 +82,10 @@ std::optional<DeclaredBounds> target_bounds(const ClipRecords& records, const St
 {
     if (const auto* core = std::get_if<StoredValueTarget::Core>(&target.value))
     {
-        const std::optional<CoreInputSpec> declaration = records.clip().core.core_input_spec(core->input);
-        if (!declaration)
+        const DeclaredBounds* bounds = records.core_input_bounds(core->input);
+        if (bounds == nullptr)
             return std::nullopt;
-        return bounds_of(*declaration);
+        return *bounds;
     }
     if (const auto* input = std::get_if<StoredValueTarget::Instance>(&target.value))
     {
@@ -167,10 +166,10 @@ std::optional<ValueKind> target_kind(const ClipRecords& records, KindDescriptors
     }
     if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
     {
-        const std::optional<CoreInputSpec> declaration = records.clip().core.core_input_spec(core->input);
-        if (!declaration)
+        const DeclaredBounds* bounds = records.core_input_bounds(core->input);
+        if (bounds == nullptr)
             return std::nullopt;
-        return clip::declared_kind(*declaration);
+        return bounds->kind;
     }
     const auto& input = std::get<InputPath::InstanceInput>(target.value);
     const ClipRecords::Instance* instance = records.instance(input.instance);
@@ -285,9 +284,9 @@ void check_stored_value_kinds(ClipRecords& records, Findings& findings)
         }
         if (overridden)
             continue;
-        if (const std::optional<CoreInputSpec> declaration = clip.core.core_input_spec(input))
-            judge_stored_value(records, StoredValueTarget{StoredValueTarget::Core{input}},
-                               bounds_of(*declaration), held->second, findings);
+        if (const DeclaredBounds* bounds = records.core_input_bounds(input))
+            judge_stored_value(records, StoredValueTarget{StoredValueTarget::Core{input}}, *bounds,
+                               held->second, findings);
     }
     for (const ClipRecords::Instance& instance : records.instances())
     {

@@ -265,6 +265,33 @@ std::vector<CheckCase> check_cases()
          { counting_parent(d).core_input_values.insert_or_assign(count, ScalarValue::integer(3)); },
          {D::StoredValueKindMismatch{parent, StoredValueTarget{StoredValueTarget::Core{count}},
                                      ValueKind::decimal, ValueKind::integer}}},
+        // A loop declares a Bool "condition" before its Integer "count": each core input is judged by its own
+        // declaration.
+        {"SourceTypeMismatchOfACoreInput",
+         [](Document& d)
+         {
+             Clip& held = counting_parent(d);
+             held.insert_input_at(bool_input, clip::inputs::Input{std::nullopt, "", {Settings::Bool{true}}},
+                                  0);
+             held.connections.modulations[InputPath{InputPath::CoreInput{count}}].base =
+                 Source::input(bool_input);
+         },
+         [](Document& d)
+         {
+             Clip& held = counting_parent(d);
+             held.insert_input_at(bool_input, clip::inputs::Input{std::nullopt, "", {Settings::Bool{true}}},
+                                  0);
+             held.connections.modulations[InputPath{InputPath::CoreInput{CoreInputId::checked("condition")}}]
+                 .base = Source::input(bool_input);
+         },
+         {D::SourceTypeMismatch{parent, InputPath{InputPath::CoreInput{count}}, Source::input(bool_input),
+                                ValueKind::bool_, ValueKind::integer, SourceRole::base}}},
+        {"StoredValueOutOfSpanOfACoreInput",
+         [](Document& d)
+         { counting_parent(d).core_input_values.insert_or_assign(count, ScalarValue::integer(-1)); },
+         [](Document& d)
+         { counting_parent(d).core_input_values.insert_or_assign(count, ScalarValue::integer(0)); },
+         {D::StoredValueOutOfSpan{parent, InputPath{InputPath::CoreInput{count}}}}},
         {"DanglingChannelSourceOfARoute",
          [](Document& d)
          {
