@@ -1,5 +1,5 @@
-// A clip's instances and wiring in their stored form: each hash map collected, sorted by key and built into
-// an ordered map, the modulations collected through their walk.
+// A clip's instances and wiring in their stored form: each live map built into an ordered map by the stored
+// key, the modulations collected through their walk.
 
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/stored_modulations.h"
@@ -28,17 +28,16 @@ records::InstanceV11 ClipInstance::to_stored() const
 
 records::ConnectionsV13 Clip::connections_to_stored(const Connections& connections)
 {
-    std::vector<StoredModulationEntry> modulations;
-    modulations.reserve(connections.modulations.size());
+    // Both live maps walk in their stored keys' order, so each entry is built straight into its node at the
+    // end of the stored map, without a list to sort first; the hint only saves the search, and an entry out
+    // of order would still land in its place.
+    records::ConnectionsV13 stored;
     StoredModulations walk(connections.modulations);
     while (std::optional<StoredModulationEntry> entry = stored_modulations_next(walk))
-        modulations.push_back(std::move(*entry));
-
-    records::ConnectionsV13 stored;
-    stored.modulations = ordered_map_of(std::move(modulations));
-    stored.outputs = ordered_map_of<records::ChannelSourceV1, ChannelId>(
-        connections.outputs,
-        [](const auto& entry) { return std::pair(stored_channel_source(entry.first), entry.second); });
+        stored.modulations.emplace_hint(stored.modulations.end(), std::move(entry->first),
+                                        std::move(entry->second));
+    for (const auto& [source, channel] : connections.outputs)
+        stored.outputs.emplace_hint(stored.outputs.end(), stored_channel_source(source), channel);
     return stored;
 }
 
