@@ -309,6 +309,16 @@ template <class T, class G> void fold_runs(const G& g, T* out, const T* a, const
         map_pair(out, a, b, n, g);
 }
 
+// As fold_runs, for a run folded into the running values: a rule may give its own pass (the same loop with
+// the output as its left run); without it, combine_slice serves.
+template <class T, class G> void fold_combine(const G& g, T* out, const T* in, std::size_t n) noexcept
+{
+    if constexpr (requires { G::combine(out, in, n); })
+        G::combine(out, in, n);
+    else
+        combine_slice(out, in, n, g);
+}
+
 template <class T, class G> auto fold_bind_right(const G& g, T value) noexcept
 {
     if constexpr (requires { g.bind_right(value); })
@@ -463,8 +473,8 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
                 update_in_place(out.data(), out.size(), fold_bind_right(g, operand->value()));
         }
         else
-            combine_slice(out.data(), operand->slice().data(), std::min(out.size(), operand->slice().size()),
-                          g);
+            fold_combine(g, out.data(), operand->slice().data(),
+                         std::min(out.size(), operand->slice().size()));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "tarnel/src/std/kernels.h"
 #include "tarnel/src/std/math/numeric.h"
+#include "tarnel/src/std/math/stream_kernels.h"
 
 #include "base/testing/alloc_counter.h"
 #include "tarnel/tests/std/kernel_harness.h"
@@ -463,6 +464,84 @@ TEST(FoldKernels, MinMaxSingleValuesAgainstAwkwardStreams)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected)) << i;
             }
         }
+}
+
+// Min and Max over runs of awkward values (NaNs of both signs and other payloads, signed zeros, infinities,
+// subnormals, the extremes), folded from two, three and five runs and through the plan's stream kernel over
+// two, against the scalar rule folded in port order, bit for bit. The lengths fall around the vector widths
+// so that both whole vectors and their tails meet every pairing of the awkward values.
+template <class T> void check_extreme_runs(bool is_min)
+{
+    using Limits = std::numeric_limits<T>;
+    using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    const T payload_nan = std::bit_cast<T>(static_cast<Bits>(std::bit_cast<Bits>(Limits::quiet_NaN()) | 5));
+    const T awkward[] = {Limits::quiet_NaN(),
+                         -Limits::quiet_NaN(),
+                         payload_nan,
+                         T(0.0),
+                         T(-0.0),
+                         Limits::infinity(),
+                         -Limits::infinity(),
+                         T(1),
+                         T(-1),
+                         Limits::max(),
+                         Limits::lowest(),
+                         Limits::denorm_min(),
+                         -Limits::denorm_min()};
+    const std::size_t count = std::size(awkward);
+    auto element = [&](std::size_t run, std::size_t i)
+    { return awkward[(i * (run + 1) + i / count + run) % count]; };
+    const Kernel kernel = is_min ? min : max;
+    const tarnel::run::StreamKernel planned = standard::arithmetic_stream_kernel(
+        is_min ? standard::PlannedArithmetic::min : standard::PlannedArithmetic::max,
+        tarnel::data_type::primitive_type_of<T>);
+    ASSERT_NE(planned, nullptr);
+    for (std::size_t frames :
+         {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+          std::size_t{33}, std::size_t{169}, std::size_t{512}})
+        for (std::size_t inputs : {std::size_t{2}, std::size_t{3}, std::size_t{5}})
+        {
+            SCOPED_TRACE(testing::Message() << (is_min ? "Min" : "Max") << " of " << inputs << " runs of "
+                                            << frames << " frames");
+            std::vector<Values<T>> runs;
+            std::vector<DataRef> views;
+            for (std::size_t r = 0; r < inputs; ++r)
+            {
+                runs.emplace_back(frames);
+                for (std::size_t i = 0; i < frames; ++i)
+                    runs[r][i] = element(r, i);
+            }
+            for (const Values<T>& run_values : runs)
+                views.push_back(stream(run_values));
+            Values<T> out(frames, T(7)), pair(frames, T(7));
+            Stage stage{views, {stream_out(out)}, frames};
+            run(kernel, stage);
+            planned(tarnel::run::StreamForm::runs, runs[0].data(), runs[1].data(), pair.data(), frames);
+            for (std::size_t i = 0; i < frames; ++i)
+            {
+                T expected = runs[0][i];
+                for (std::size_t r = 1; r < inputs; ++r)
+                {
+                    expected = is_min ? standard::math::min(expected, runs[r][i])
+                                      : standard::math::max(expected, runs[r][i]);
+                    if (r == 1)
+                    {
+                        ASSERT_EQ(std::bit_cast<Bits>(pair[i]), std::bit_cast<Bits>(expected))
+                            << "planned " << i;
+                    }
+                }
+                ASSERT_EQ(std::bit_cast<Bits>(out[i]), std::bit_cast<Bits>(expected)) << i;
+            }
+        }
+}
+
+TEST(FoldKernels, MinMaxOfAwkwardRunsFollowTheScalarRuleBitForBit)
+{
+    for (bool is_min : {true, false})
+    {
+        check_extreme_runs<float>(is_min);
+        check_extreme_runs<double>(is_min);
+    }
 }
 
 // A one-channel stream cut to a single frame is one value: against a stereo frame it reaches both channels.

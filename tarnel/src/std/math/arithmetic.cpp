@@ -147,8 +147,6 @@ struct MulRule : CommutingRule<MulOp, mul_i64_here>
 {
 };
 
-// Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
-// single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right).
 struct SkipsNaN
 {
     template <class T> static bool skips(T value) noexcept
@@ -159,17 +157,97 @@ struct SkipsNaN
             return false;
     }
 };
-struct MinRule : SkipsNaN
+struct MinOp
 {
+    static constexpr bool greatest = false;
     template <class T> T operator()(T a, T b) const noexcept { return math::min(a, b); }
+};
+struct MaxOp
+{
+    static constexpr bool greatest = true;
+    template <class T> T operator()(T a, T b) const noexcept { return math::max(a, b); }
+};
+
+// Min and Max of float runs. The processor's own min or max of (r, x) is `r < x ? r : x` (or `>`) for every
+// pair, a NaN r and equal zeros included; masked to the lanes where x is a number, the rest keeping r, it is
+// the scalar rule bit for bit. At the baseline instruction set g++ tests and blends four lanes at a time with
+// six instructions, so where the processor has AVX-512 the loops run sixteen floats (eight doubles) at a
+// time. `out` may be `a`.
+template <class Op, class T>
+[[gnu::target("avx512f")]] void extreme_runs_avx512(T* out, const T* a, const T* b, std::size_t n) noexcept
+{
+    constexpr std::size_t lanes = 64 / sizeof(T);
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const __m512 r = _mm512_loadu_ps(a + i);
+            const __m512 x = _mm512_loadu_ps(b + i);
+            const __mmask16 number = _mm512_cmp_ps_mask(x, x, _CMP_ORD_Q);
+            _mm512_storeu_ps(out + i, Op::greatest ? _mm512_mask_max_ps(r, number, r, x)
+                                                   : _mm512_mask_min_ps(r, number, r, x));
+        }
+        else
+        {
+            const __m512d r = _mm512_loadu_pd(a + i);
+            const __m512d x = _mm512_loadu_pd(b + i);
+            const __mmask8 number = _mm512_cmp_pd_mask(x, x, _CMP_ORD_Q);
+            _mm512_storeu_pd(out + i, Op::greatest ? _mm512_mask_max_pd(r, number, r, x)
+                                                   : _mm512_mask_min_pd(r, number, r, x));
+        }
+    for (; i < n; ++i)
+        out[i] = Op{}(a[i], b[i]);
+}
+
+// The baseline instruction set's loop; element by element, so `out` may be `a` here too.
+template <class Op, class T> void extreme_runs_base(T* out, const T* a, const T* b, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = Op{}(a[i], b[i]);
+}
+
+template <class T> using ExtremeRuns = void (*)(T*, const T*, const T*, std::size_t) noexcept;
+
+template <class Op, class T> ExtremeRuns<T> widest_extreme_runs() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return extreme_runs_avx512<Op, T>;
+    return extreme_runs_base<Op, T>;
+}
+
+// Chosen once, when the program loads.
+template <class Op, class T> const ExtremeRuns<T> extreme_runs_here = widest_extreme_runs<Op, T>();
+
+// Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
+// single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right). Their
+// passes over two runs, and over the running values and a run, are the loops chosen for the processor.
+template <class Op> struct ExtremeRule : SkipsNaN, Op
+{
+    template <class T> static void runs(T* out, const T* a, const T* b, std::size_t n) noexcept
+    {
+        if constexpr (math::Float<T>)
+            extreme_runs_here<Op, T>(out, a, b, n);
+        else
+            loops::map_pair(out, a, b, n, Op{});
+    }
+    template <class T> static void combine(T* out, const T* in, std::size_t n) noexcept
+    {
+        if constexpr (math::Float<T>)
+            extreme_runs_here<Op, T>(out, out, in, n);
+        else
+            loops::combine_slice(out, in, n, Op{});
+    }
+};
+struct MinRule : ExtremeRule<MinOp>
+{
     template <class T> static auto bind_right(T value) noexcept
     {
         return [value](T r) { return math::min_of_number(r, value); };
     }
 };
-struct MaxRule : SkipsNaN
+struct MaxRule : ExtremeRule<MaxOp>
 {
-    template <class T> T operator()(T a, T b) const noexcept { return math::max(a, b); }
     template <class T> static auto bind_right(T value) noexcept
     {
         return [value](T r) { return math::max_of_number(r, value); };
