@@ -817,6 +817,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     while (pc < stage_count)
     {
         std::size_t next = pc + 1;
+        std::size_t kind_index;
         // A planned stage runs from its plan alone, so that a run of them never reads the stages themselves;
         // one whose views are not what the plan expects falls through to the stage's own path. Either way
         // the run goes on past the Jumps that follow it.
@@ -824,6 +825,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         {
             const PlannedStep step = steps[pc];
             next = step.next;
+            kind_index = step.kind;
             const StagePlan& planned = plan[pc];
             bool ran = false;
             switch (step.action)
@@ -901,8 +903,10 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 continue;
             }
         }
+        else
+            kind_index = pipeline.stages[pc].kind.index();
         const Stage::Kind& kind = pipeline.stages[pc].kind;
-        switch (kind.index())
+        switch (kind_index)
         {
         case 0:
             if (RunResult ran = run_copy(std::get<Stage::Copy>(kind), pc, frame, context, pipeline); !ran)

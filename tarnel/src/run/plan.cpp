@@ -859,7 +859,8 @@ std::vector<PlannedStep> thread_jumps(const program::Pipeline& pipeline, std::ve
         // A search goes on past the FindFirst it stands for.
         const std::size_t after = plan.action == PlannedAction::find ? pc + 2 : pc + 1;
         const std::uint32_t settled = past_settled_branch(pc, pipeline, stages);
-        steps[pc] = PlannedStep{settled != pc ? settled : lead(after), plan.action};
+        steps[pc] = PlannedStep{settled != pc ? settled : lead(after), plan.action,
+                                static_cast<std::uint8_t>(pipeline.stages[pc].kind.index())};
     }
     return steps;
 }

@@ -152,13 +152,16 @@ struct StagePlan
     PlannedAction action = PlannedAction::none;
 };
 
-// What the run reads first for each stage: its planned action, and the stage it goes on to when the stage
-// does not jump: the next one, or where the chain of Jumps that follows it leads. Kept apart from the stage
-// plans, so that a pass through a pipeline reads its steps from a few dense cache lines.
+// What the run reads first for each stage: its planned action, the stage it goes on to when the stage does
+// not jump (the next one, or where the chain of Jumps that follows it leads), and the index of the stage's
+// kind, which the interpreter dispatches on. Kept apart from the stage plans and the stages, so that a pass
+// through a pipeline reads its steps from a few dense cache lines and never waits on a stage's record to
+// choose its path.
 struct PlannedStep
 {
     std::uint32_t next = 0;
     PlannedAction action = PlannedAction::none;
+    std::uint8_t kind = 0;
 };
 
 class ExecutionPlan
