@@ -19,8 +19,8 @@
 #include "base/src/json/codec.h"
 
 #include <array>
-#include <bitset>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,19 +29,24 @@
 namespace base::json
 {
 
-template <class R> struct Field
+// One field of a record table. Its readers and writers take the record untyped, so that the record reader
+// and writer below are compiled once for every record rather than once per record type.
+struct RecordField
 {
     std::string_view key;
     bool optional;
     // Reads the field's value, from text or tree alike.
-    Result<void> (*read)(Source&, R&);
-    void (*write)(Writer&, const R&);
+    Result<void> (*read)(Source&, void*);
+    void (*write)(Writer&, const void*);
     // Sets the field's default when it is absent; none for required and optional fields.
-    void (*fill_absent)(R&);
+    void (*fill_absent)(void*);
     // The array form may end before this field when it and every field after it are omissible and not
     // required.
     bool omissible;
 };
+
+// A field of a record of type R; R appears only in the functions the field's entries point to.
+template <class R> using Field = RecordField;
 
 template <class R, std::size_t N> struct RecordTable
 {
@@ -60,21 +65,21 @@ template <class R, class T> struct MemberPointer<T R::*>
 template <class T> inline constexpr bool is_optional = false;
 template <class T> inline constexpr bool is_optional<std::optional<T>> = true;
 
-template <auto member, auto absent> void fill_member(typename MemberPointer<decltype(member)>::Record& record)
+template <auto member> using RecordOf = typename MemberPointer<decltype(member)>::Record;
+
+template <auto member, auto absent> void fill_member(void* record)
 {
-    record.*member = absent;
+    static_cast<RecordOf<member>*>(record)->*member = absent;
 }
 
-template <auto member, class C, class Source>
-Result<void> read_member(Source& source, typename MemberPointer<decltype(member)>::Record& record)
+template <auto member, class C, class Source> Result<void> read_member(Source& source, void* record)
 {
-    return C::read(source, record.*member);
+    return C::read(source, static_cast<RecordOf<member>*>(record)->*member);
 }
 
-template <auto member, class C>
-void write_member(Writer& writer, const typename MemberPointer<decltype(member)>::Record& record)
+template <auto member, class C> void write_member(Writer& writer, const void* record)
 {
-    C::write(writer, record.*member);
+    C::write(writer, static_cast<const RecordOf<member>*>(record)->*member);
 }
 } // namespace detail
 
@@ -138,11 +143,11 @@ template <class R, class... F> constexpr RecordDeclaration<R, F...> record(std::
 
 namespace detail
 {
-template <class R> constexpr void (*fill_of(NoDefault))(R&)
+template <class R> constexpr void (*fill_of(NoDefault))(void*)
 {
     return nullptr;
 }
-template <class R, auto member, auto absent> constexpr void (*fill_of(DefaultTo<member, absent>))(R&)
+template <class R, auto member, auto absent> constexpr void (*fill_of(DefaultTo<member, absent>))(void*)
 {
     return &fill_member<member, absent>;
 }
@@ -198,104 +203,25 @@ struct Subject
 
 namespace detail
 {
-template <class R> Result<void> read_field(const Field<R>& field, Source& source, R& record)
-{
-    return field.read(source, record);
-}
-
-template <class Source, class R, std::size_t N>
-Result<void> read_record_object(Source& source, R& record, const std::array<Field<R>, N>& fields)
-{
-    BASE_JSON_TRY(source.begin_object());
-    std::bitset<N> seen;
-    for (;;)
-    {
-        std::string_view key;
-        auto more = source.next_key(key);
-        if (!more)
-            return fail(std::move(more).error());
-        if (!*more)
-            break;
-        std::size_t index = 0;
-        while (index < N && fields[index].key != key)
-            ++index;
-        if (index == N)
-        {
-            BASE_JSON_TRY(source.skip());
-            continue;
-        }
-        if (seen[index])
-            return fail(source.error_at_key(duplicate_field(fields[index].key)));
-        seen.set(index);
-        BASE_JSON_TRY(read_field(fields[index], source, record));
-    }
-    for (std::size_t i = 0; i < N; ++i)
-        if (!seen[i] && !fields[i].optional)
-            return fail(source.error_at(missing_field(fields[i].key)));
-    for (std::size_t i = 0; i < N; ++i)
-        if (!seen[i] && fields[i].fill_absent != nullptr)
-            fields[i].fill_absent(record);
-    return {};
-}
-
-// Whether an array form may end before field `from`.
-template <class R, std::size_t N> bool may_end_before(const std::array<Field<R>, N>& fields, std::size_t from)
-{
-    for (std::size_t i = from; i < N; ++i)
-        if (!fields[i].omissible || !fields[i].optional)
-            return false;
-    return true;
-}
-
-template <class Source, class R, std::size_t N>
-Result<void> read_record_array(Source& source, R& record, const std::array<Field<R>, N>& fields,
-                               const Subject& subject)
-{
-    BASE_JSON_TRY(source.begin_array());
-    for (std::size_t i = 0; i < N; ++i)
-    {
-        auto more = source.next_element();
-        if (!more)
-            return fail(std::move(more).error());
-        if (!*more)
-        {
-            if (!may_end_before(fields, i))
-                return fail(source.error_at(invalid_length(i, count_text(subject.text(), N))));
-            for (; i < N; ++i)
-                if (fields[i].fill_absent != nullptr)
-                    fields[i].fill_absent(record);
-            return {};
-        }
-        BASE_JSON_TRY(read_field(fields[i], source, record));
-    }
-    return source.end_record_array(N);
-}
+// The record readers and writer behind read_record and write_record_members, over untyped records.
+Result<void> read_record_fields(Source& source, void* record, std::span<const RecordField> fields,
+                                const Subject& subject);
+void write_record_fields(Writer& writer, const void* record, std::span<const RecordField> fields);
 } // namespace detail
 
 // A record in object or array form; any other node is refused against the subject's text.
-template <class Source, class R, std::size_t N>
+template <class R, std::size_t N>
 Result<void> read_record(Source& source, R& record, const std::array<Field<R>, N>& fields,
                          const Subject& subject)
 {
-    auto token = source.peek();
-    if (!token)
-        return fail(std::move(token).error());
-    if (*token == Token::object)
-        return detail::read_record_object(source, record, fields);
-    if (*token == Token::array)
-        return detail::read_record_array(source, record, fields, subject);
-    return fail(refuse_type(source, *token, subject.text()));
+    return detail::read_record_fields(source, &record, fields, subject);
 }
 
 // The members of a record in declaration order, into an object the caller opened.
 template <class R, std::size_t N>
 void write_record_members(Writer& writer, const R& record, const std::array<Field<R>, N>& fields)
 {
-    for (const Field<R>& field : fields)
-    {
-        writer.key(field.key);
-        field.write(writer, record);
-    }
+    detail::write_record_fields(writer, &record, fields);
 }
 
 // The codec a record's table gives; Codec<T> is this unless a type declares its own (to read out of line).

@@ -46,18 +46,23 @@ enum class Tagging : std::uint8_t
     adjacent,
 };
 
-template <class U> struct Variant
+// One variant of a union table. Its readers and writers take the union untyped, so that the union readers
+// are compiled once for every union rather than once per union type.
+struct UnionVariant
 {
     std::string_view name;
     Shape shape;
     // Chooses the variant in `out` and reads its content (nothing for a unit variant), from text or tree
     // alike.
-    Result<void> (*read)(Source&, U&, const Subject&);
+    Result<void> (*read)(Source&, void* out, const Subject&);
     // The content as one value (newtype: its value; structure: the record object).
-    void (*write_content)(Writer&, const U&);
+    void (*write_content)(Writer&, const void*);
     // The content's members into an open object (internal tagging); unit variants write none.
-    void (*write_members)(Writer&, const U&);
+    void (*write_members)(Writer&, const void*);
 };
+
+// A variant of union U; U appears only in the functions the variant's entries point to.
+template <class U> using Variant = UnionVariant;
 
 template <class U, std::size_t N> struct UnionTable
 {
@@ -95,10 +100,10 @@ constexpr Shape shape_of = HasRecordTable<T>    ? Shape::structure
                                                 : Shape::newtype;
 
 template <class U, std::size_t I, class Source, bool newtype_record = false>
-Result<void> read_variant(Source& source, U& out, const Subject& subject)
+Result<void> read_variant(Source& source, void* out, const Subject& subject)
 {
     using A = Alternative<U, I>;
-    A& content = as_std_variant(out).template emplace<I>();
+    A& content = as_std_variant(*static_cast<U*>(out)).template emplace<I>();
     if constexpr (newtype_record && HasRecordTable<A>)
         return Codec<A>::read(source, content);
     else if constexpr (shape_of<A> == Shape::structure)
@@ -109,18 +114,21 @@ Result<void> read_variant(Source& source, U& out, const Subject& subject)
         return {};
 }
 
-template <class U, std::size_t I> void write_variant_content(Writer& writer, const U& value)
+template <class U, std::size_t I>
+void write_variant_content(Writer& writer, [[maybe_unused]] const void* value)
 {
     using A = Alternative<U, I>;
     if constexpr (shape_of<A> != Shape::unit)
-        Codec<A>::write(writer, std::get<I>(as_std_variant(value)));
+        Codec<A>::write(writer, std::get<I>(as_std_variant(*static_cast<const U*>(value))));
 }
 
-template <class U, std::size_t I> void write_variant_members(Writer& writer, const U& value)
+template <class U, std::size_t I>
+void write_variant_members(Writer& writer, [[maybe_unused]] const void* value)
 {
     using A = Alternative<U, I>;
     if constexpr (HasRecordTable<A>)
-        write_record_members(writer, std::get<I>(as_std_variant(value)), record_table<A>.fields);
+        write_record_members(writer, std::get<I>(as_std_variant(*static_cast<const U*>(value))),
+                             record_table<A>.fields);
     else if constexpr (!std::is_empty_v<A>)
         fatal_stop("base::json: an internally tagged variant carries no record");
 }
@@ -249,96 +257,19 @@ template <HasUnionTable T>
 inline constexpr auto union_table = detail::make_union_table(json_union(std::type_identity<T>{}));
 template <HasEnumTable T> inline constexpr auto enum_table = json_enum(std::type_identity<T>{});
 
-// Steps shared by the union and enumeration readers.
+// Steps shared by the union and enumeration readers, compiled once in union_read.cpp.
 namespace detail
 {
 // The index of `name` among `names`, or the unknown-variant error at the source's place.
-template <class Source>
 Result<std::size_t> find_variant(Source& source, std::string_view name,
-                                 std::span<const std::string_view> names, bool at_key)
-{
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return i;
-    std::string message = unknown_variant(name, names);
-    return fail(at_key ? source.error_at_key(message) : source.error_at(message));
-}
+                                 std::span<const std::string_view> names, bool at_key);
 
 // A tag that is a name, or (where allowed) an unsigned variant index.
-template <class Source>
-Result<std::size_t> read_tag(Source& source, std::span<const std::string_view> names, bool index_allowed)
-{
-    auto token = source.peek();
-    if (!token)
-        return fail(std::move(token).error());
-    if (*token == Token::string)
-    {
-        auto name = source.read_string();
-        if (!name)
-            return fail(std::move(name).error());
-        return find_variant(source, *name, names, false);
-    }
-    if (*token != Token::number || !index_allowed)
-        return fail(refuse_type(source, *token, text::expect_variant_identifier));
-    auto number = source.read_number();
-    if (!number)
-        return fail(std::move(number).error());
-    if (number->kind != Number::Kind::unsigned_integer)
-        return fail(source.error_at(invalid_type(describe_number(*number), text::expect_variant_identifier)));
-    if (number->unsigned_value >= names.size())
-        return fail(source.error_at(
-            invalid_value(describe_unsigned(number->unsigned_value), variant_index_text(names.size()))));
-    return static_cast<std::size_t>(number->unsigned_value);
-}
+Result<std::size_t> read_tag(Source& source, std::span<const std::string_view> names, bool index_allowed);
 
 // The plain-string reading: a name, or an object of one entry whose key is the name and whose value is null
 // or (in a tree) an empty object.
-template <class Source>
-Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_view> names)
-{
-    auto token = source.peek();
-    if (!token)
-        return fail(std::move(token).error());
-    if (*token == Token::string)
-    {
-        auto name = source.read_string();
-        if (!name)
-            return fail(std::move(name).error());
-        return find_variant(source, *name, names, false);
-    }
-    if (*token != Token::object)
-        return fail(refuse_type(source, *token, text::expect_string_or_map));
-    const std::string single_key_error = invalid_value(text::map_node, text::expect_single_key_map);
-    if (ValueSource* tree = source.as_tree())
-        if (tree->node().as_object().size() != 1)
-            return fail(source.error_at(single_key_error));
-    BASE_JSON_TRY(source.begin_object());
-    std::string_view key;
-    auto more = source.next_key(key);
-    if (!more)
-        return fail(std::move(more).error());
-    if (!*more)
-        return fail(source.error_at(single_key_error));
-    auto index = find_variant(source, key, names, true);
-    if (!index)
-        return index;
-    auto content = source.peek();
-    if (!content)
-        return fail(std::move(content).error());
-    bool empty_object = false;
-    if (ValueSource* tree = source.as_tree())
-        empty_object = *content == Token::object && tree->node().as_object().empty();
-    if (empty_object || *content == Token::null)
-        BASE_JSON_TRY(source.skip());
-    else
-        return fail(refuse_type(source, *content, text::expect_unit));
-    more = source.next_key(key);
-    if (!more)
-        return fail(std::move(more).error());
-    if (*more)
-        return fail(source.error_at(single_key_error));
-    return index;
-}
+Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_view> names);
 } // namespace detail
 
 } // namespace base::json
