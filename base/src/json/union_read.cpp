@@ -398,7 +398,7 @@ Result<void> read_union(Source& source, void* out, const UnionView& table)
 
 void write_union(Writer& writer, const void* value, std::size_t index, const UnionView& table)
 {
-const UnionVariant& variant = table.variants[index];
+    const UnionVariant& variant = table.variants[index];
     switch (table.tagging)
     {
     case Tagging::external:
