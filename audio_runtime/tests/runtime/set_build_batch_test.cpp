@@ -1,13 +1,17 @@
 // The batch that installs a build, on a scripted host: streams, swap and values in order, and the swap's
-// generation, previous program and kept voices, across a restart too.
+// generation, previous program, execution plan and kept voices, across a restart too.
 
 #include "audio_runtime/src/runtime/triggers.h"
 #include "audio_runtime/tests/runtime/runtime_fixture.h"
 #include "audio_runtime/tests/runtime/set_build_support.h"
+#include "tarnel/src/program/program.h"
+#include "tarnel/src/run/plan.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <variant>
 
 namespace audio_runtime::testing
@@ -96,6 +100,20 @@ TEST(SetBuild, TheBatchInstallsTheStreamsThenTheProgramThenTheValues)
         EXPECT_EQ(pipeline_count(*swap.program.program), pipeline_count(*prepared->live->program));
         EXPECT_EQ(swap.program.parameter_values,
                   (std::vector<AtomValue>{AtomValue::f32(0.0f), AtomValue::f32(0.0f), AtomValue::f32(0.0f)}));
+        // Its execution plan was prepared for that very program, so that every pipeline finds its steps: the
+        // run ignores a plan prepared for any other (the compiler's included) and interprets every stage.
+        ASSERT_NE(swap.program.plan, nullptr);
+        const tarnel::program::Program& runner_program = *swap.program.program;
+        std::size_t planned_pipelines = 0;
+        for (std::size_t p = 0; p < runner_program.pipelines.size(); ++p)
+            if (const std::optional<tarnel::program::Pipeline>& pipeline = runner_program.pipelines[p])
+            {
+                EXPECT_EQ(swap.program.plan->steps(runner_program, tarnel::program::PipelineIndex{p}).size(),
+                          pipeline->stages.size())
+                    << "pipeline " << p;
+                ++planned_pipelines;
+            }
+        EXPECT_NE(planned_pipelines, 0u);
         std::map<std::uint64_t, AtomValue> written;
         for (; at < commands.size(); ++at)
         {
