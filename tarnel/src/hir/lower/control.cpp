@@ -170,7 +170,7 @@ std::vector<ValueId> add_params(LoweringContext& context, const std::vector<Wire
 // Lowers one branch body into its declared block and jumps to the join with its results and the joined
 // variables' wires as they stand at its end.
 Lowered<void> lower_branch(LoweringContext& context, BlockId block, std::string_view name,
-                           const HirBlock& body, const std::vector<Ty>& expected, BlockId join,
+                           const HirBlock& body, std::span<const Ty> expected, BlockId join,
                            const std::vector<VarId>& joined)
 {
     switch_to_block(context, block, name);
@@ -184,7 +184,7 @@ Lowered<void> lower_branch(LoweringContext& context, BlockId block, std::string_
 }
 
 // Enters the join block: result parameters first, then the joined variables', which they are reseated on.
-Binding enter_join(LoweringContext& context, BlockId join, const std::vector<Ty>& expected,
+Binding enter_join(LoweringContext& context, BlockId join, std::span<const Ty> expected,
                    const std::vector<VarId>& joined)
 {
     switch_to_block(context, join, "join");
@@ -208,7 +208,7 @@ std::set<VarId> collect_assigned_variables(LoweringContext& context, std::span<c
     return std::move(walk.assigned);
 }
 
-Lowered<Binding> lower_if(LoweringContext& context, const If& expr, const std::vector<Ty>& expected)
+Lowered<Binding> lower_if(LoweringContext& context, const If& expr, std::span<const Ty> expected)
 {
     Operand condition = lower_operand(context, expr.condition, Timing::uniform);
     const HirBlock* blocks[] = {&expr.then_block, &expr.else_block};
@@ -235,7 +235,7 @@ Lowered<Binding> lower_if(LoweringContext& context, const If& expr, const std::v
     return enter_join(context, join, expected, joined);
 }
 
-Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, const std::vector<Ty>& expected)
+Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, std::span<const Ty> expected)
 {
     Operand scrutinee = lower_operand(context, expr.scrutinee, Timing::uniform);
     std::vector<const HirBlock*> blocks;

@@ -16,8 +16,8 @@ namespace tarnel::hir::lower
 std::set<VarId> collect_assigned_variables(LoweringContext& context, std::span<const HirBlock* const> blocks,
                                            std::span<const ExprId> exprs = {});
 
-Lowered<Binding> lower_if(LoweringContext& context, const If& expr, const std::vector<Ty>& expected);
-Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, const std::vector<Ty>& expected);
+Lowered<Binding> lower_if(LoweringContext& context, const If& expr, std::span<const Ty> expected);
+Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, std::span<const Ty> expected);
 Lowered<void> lower_while(LoweringContext& context, const While& stmt);
 
 } // namespace tarnel::hir::lower

@@ -13,7 +13,7 @@ namespace tarnel::hir::lower
 namespace
 {
 
-using Types = std::vector<Ty>;
+using Types = std::span<const Ty>;
 
 template <class T> base::Unexpected<LowerError> pass_on(Lowered<T>&& failed)
 {
@@ -23,7 +23,7 @@ template <class T> base::Unexpected<LowerError> pass_on(Lowered<T>&& failed)
 class ExprLowerer
 {
 public:
-    ExprLowerer(LoweringContext& context, const Types& expected) : context_(context), expected_(expected) {}
+    ExprLowerer(LoweringContext& context, Types expected) : context_(context), expected_(expected) {}
 
     Lowered<Binding> lower(const Var& e) { return context_.binding(e.var); }
 
@@ -49,9 +49,10 @@ public:
             const ops::PortType port = e.op.input_port(i).port;
             operands.push_back(lower_operand(context_, e.args[i], port.timing()));
         }
-        std::vector<ValueId> results = new_results();
+        const ValueShape shape = values_shape(expected_);
+        std::vector<ValueId> results = new_results(shape);
         context_.emit(mir::Apply{std::move(operands), results, e.op.clone(), e.state_key});
-        return wires_from_flat(values_shape(expected_), results);
+        return wires_from_flat(shape, results);
     }
 
     Lowered<Binding> lower(const Call& e)
@@ -72,11 +73,12 @@ public:
                 return pass_on(std::move(wires));
             args.insert(args.end(), wires->begin(), wires->end());
         }
+        const ValueShape shape = values_shape(expected_);
         if (!e.segment)
         {
-            std::vector<ValueId> results = new_results();
+            std::vector<ValueId> results = new_results(shape);
             push_call(context_, e.callee, std::move(args), results, e.origin, e.shared_state);
-            return wires_from_flat(values_shape(expected_), results);
+            return wires_from_flat(shape, results);
         }
         Operand offset = lower_operand(context_, e.segment->offset, Timing::uniform);
         Operand length = lower_operand(context_, e.segment->length, Timing::uniform);
@@ -87,11 +89,11 @@ public:
             inits.push_back(init ? std::optional<Operand>(lower_operand(context_, *init, expected_[j].timing))
                                  : std::nullopt);
         }
-        std::vector<ValueId> results = new_results();
+        std::vector<ValueId> results = new_results(shape);
         mir::CallSegment segment(std::move(offset), std::move(length), std::move(inits), results.size());
         context_.emit(
             mir::Call{std::move(segment), std::move(args), results, e.origin, e.callee, e.shared_state});
-        return wires_from_flat(values_shape(expected_), results);
+        return wires_from_flat(shape, results);
     }
 
     Lowered<Binding> lower(const Tuple& e)
@@ -103,8 +105,8 @@ public:
         bindings.reserve(e.elements.size());
         for (std::size_t i = 0; i < e.elements.size(); ++i)
         {
-            Lowered<Binding> element =
-                lower_expr(context_, e.elements[i], {Ty{(*members)[i], expected_[0].timing}});
+            const Ty member{(*members)[i], expected_[0].timing};
+            Lowered<Binding> element = lower_expr(context_, e.elements[i], member);
             if (!element)
                 return element;
             bindings.push_back(std::move(*element));
@@ -116,7 +118,7 @@ public:
     {
         const std::optional<std::span<const Ty>> base_types = context_.types.find(e.base);
         base::check(base_types.has_value() && !base_types->empty(), messages::expr_type_recorded);
-        Lowered<Binding> base = lower_expr(context_, e.base, {base_types->front()});
+        Lowered<Binding> base = lower_expr(context_, e.base, base_types->first(1));
         if (!base)
             return base;
         base::check(base->kind() != Binding::Kind::flat, messages::projection_of_flat);
@@ -218,11 +220,12 @@ private:
         return Binding::single(dest);
     }
 
-    // One new value per slot of the expected types, in slot order.
-    std::vector<ValueId> new_results()
+    // One new value per slot of the expected types' shape, in slot order.
+    std::vector<ValueId> new_results(const ValueShape& shape)
     {
         std::vector<ValueId> results;
-        for (const WireSlot& slot : values_shape(expected_).layout)
+        results.reserve(shape.layout.size());
+        for (const WireSlot& slot : shape.layout)
             results.push_back(context_.new_value(slot_port_type(slot)));
         return results;
     }
@@ -237,12 +240,12 @@ private:
     }
 
     LoweringContext& context_;
-    const Types& expected_;
+    Types expected_;
 };
 
 } // namespace
 
-Lowered<Binding> lower_expr(LoweringContext& context, ExprId id, const std::vector<Ty>& expected)
+Lowered<Binding> lower_expr(LoweringContext& context, ExprId id, std::span<const Ty> expected)
 {
     ExprLowerer lowerer(context, expected);
     return std::visit([&](const auto& kind) { return lowerer.lower(kind); }, context.expr(id).kind);

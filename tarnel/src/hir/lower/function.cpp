@@ -61,6 +61,24 @@ void lower_memories(LoweringContext& context)
 Lowered<void> lower_let(LoweringContext& context, const Let& let)
 {
     base::check(!let.vars.empty(), messages::let_needs_variable);
+    if (let.vars.size() == 1)
+    {
+        // Nearly every let binds one variable: its type is read in place, and a one-wire value is named
+        // without a list of its wires.
+        const VarId var = let.vars.front();
+        Lowered<Binding> lowered = lower_expr(context, let.value, context.variable(var).ty);
+        if (!lowered)
+            return base::fail(std::move(lowered).error());
+        if (lowered->kind() == Binding::Kind::single)
+        {
+            const ValueId wire = lowered->wire();
+            name_values(context, var, std::span<const ValueId>(&wire, 1));
+        }
+        else
+            name_values(context, var, lowered->flatten());
+        context.bind(var, std::move(*lowered));
+        return {};
+    }
     std::vector<Ty> types;
     types.reserve(let.vars.size());
     for (VarId var : let.vars)
@@ -69,12 +87,6 @@ Lowered<void> lower_let(LoweringContext& context, const Let& let)
     if (!lowered)
         return base::fail(std::move(lowered).error());
     const std::vector<ValueId> wires = lowered->flatten();
-    if (let.vars.size() == 1)
-    {
-        name_values(context, let.vars.front(), wires);
-        context.bind(let.vars.front(), std::move(*lowered));
-        return {};
-    }
     for (std::size_t m = 0; m < std::min(wires.size(), let.vars.size()); ++m)
     {
         name_values(context, let.vars[m], std::span<const ValueId>(&wires[m], 1));
@@ -98,7 +110,7 @@ Lowered<void> lower_store(LoweringContext& context, const Store& store)
         context.emit(mir::Store{lower_operand(context, store.value, ty.timing), memory_at(0)});
         return {};
     }
-    Lowered<Binding> lowered = lower_expr(context, store.value, {ty});
+    Lowered<Binding> lowered = lower_expr(context, store.value, ty);
     if (!lowered)
         return base::fail(std::move(lowered).error());
     const std::vector<ValueId> wires = lowered->flatten();
@@ -123,7 +135,7 @@ void lower_emit(LoweringContext& context, const EmitEvent& emit)
 Lowered<void> lower_assign(LoweringContext& context, const Assign& assign)
 {
     const Variable& variable = context.variable(assign.var);
-    Lowered<Binding> lowered = lower_expr(context, assign.value, {variable.ty});
+    Lowered<Binding> lowered = lower_expr(context, assign.value, variable.ty);
     if (!lowered)
         return base::fail(std::move(lowered).error());
     name_values(context, assign.var, lowered->flatten());
@@ -169,7 +181,7 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
 }
 
 Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlock& block,
-                                          const std::vector<Ty>& expected)
+                                          std::span<const Ty> expected)
 {
     for (const Stmt& stmt : block.stmts)
         if (Lowered<void> lowered = lower_statement(context, stmt); !lowered)
@@ -207,8 +219,8 @@ Lowered<void> lower_statement(LoweringContext& context, const Stmt& stmt)
             [&](const Let& s) { return lower_let(context, s); },
             [&](const Eval& s) -> Lowered<void>
             {
-                Lowered<Binding> lowered =
-                    lower_expr(context, s.expr, {Ty::scalar(PrimitiveType::unit, Timing::uniform)});
+                static const Ty unit = Ty::scalar(PrimitiveType::unit, Timing::uniform);
+                Lowered<Binding> lowered = lower_expr(context, s.expr, unit);
                 if (!lowered)
                     return base::fail(std::move(lowered).error());
                 return {};

@@ -17,7 +17,7 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
                                          ScratchTables* scratch = nullptr);
 // The block's statements, then its result values as one flat operand list against the expected types.
 Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlock& block,
-                                          const std::vector<Ty>& expected);
+                                          std::span<const Ty> expected);
 Lowered<void> lower_statement(LoweringContext& context, const Stmt& stmt);
 
 } // namespace tarnel::hir::lower

@@ -79,7 +79,7 @@ Lowered<Operand> lower_single_value(LoweringContext& context, ExprId id, Atom at
     if (expr.as<Var>() || expr.as<Literal>() || expr.as<SegmentLength>() || expr.as<SampleRate>() ||
         expr.as<EmptyEvent>() || expr.as<Param>())
         return lower_operand(context, id, timing);
-    Lowered<Binding> lowered = lower_expr(context, id, {Ty::atom_type(atom, timing)});
+    Lowered<Binding> lowered = lower_expr(context, id, Ty::atom_type(atom, timing));
     if (!lowered)
         return base::fail(std::move(lowered).error());
     base::check(lowered->kind() == Binding::Kind::single, messages::single_binding);
@@ -90,7 +90,7 @@ Lowered<std::vector<Operand>> lower_shaped_value(LoweringContext& context, ExprI
 {
     if (const EmptyEvent* empty = context.expr(id).as<EmptyEvent>())
         return std::vector<Operand>{event_operand(empty->ty)};
-    Lowered<Binding> lowered = lower_expr(context, id, {ty});
+    Lowered<Binding> lowered = lower_expr(context, id, ty);
     if (!lowered)
         return base::fail(std::move(lowered).error());
     const std::vector<ValueId> wires = lowered->flatten();

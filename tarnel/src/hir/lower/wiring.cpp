@@ -26,7 +26,7 @@ ValueShape value_shape(const Ty& ty)
     return ValueShape{ty.wire_layout(), std::move(tree)};
 }
 
-ValueShape values_shape(const std::vector<Ty>& types)
+ValueShape values_shape(std::span<const Ty> types)
 {
     if (types.size() == 1)
         return value_shape(types.front());

@@ -39,7 +39,11 @@ struct ValueShape
 
 ValueShape value_shape(const Ty& ty);
 // One type: its value_shape. Otherwise every layout concatenated, with no tree.
-ValueShape values_shape(const std::vector<Ty>& types);
+ValueShape values_shape(std::span<const Ty> types);
+inline ValueShape values_shape(const std::vector<Ty>& types)
+{
+    return values_shape(std::span<const Ty>(types));
+}
 
 // What a variable or a lowered expression is bound to: one wire, a flat list of wires (several values at
 // once), or a tuple of member bindings. Its wires, depth first, are in wire-layout order of its type.
