@@ -10,7 +10,7 @@ namespace tarnel::hir::typecheck
 namespace
 {
 
-using Types = std::vector<Ty>;
+using Types = std::span<const Ty>;
 using Role = OperandRole::Kind;
 
 using base::Overloaded;
@@ -25,6 +25,21 @@ constexpr bool yields_atom_v =
 template <class K>
 constexpr bool yields_many_v =
     std::is_same_v<K, Apply> || std::is_same_v<K, Call> || std::is_same_v<K, If> || std::is_same_v<K, Switch>;
+
+// Whether a leaf expression was already checked against this one type: its check reads nothing but the
+// expression, the type and what the module declares, and every check that records a type for it implies that
+// this check passes, so checking it again would pass and record the same type. Shared literals (the same
+// default value in every branch of a large function) are met many times.
+bool rechecks_leaf(const CheckContext& context, ExprId id, const Expr& expr, std::span<const Ty> expected)
+{
+    if (expected.size() != 1)
+        return false;
+    if (!(expr.as<Literal>() || expr.as<Var>() || expr.as<Param>() || expr.as<SegmentLength>() ||
+          expr.as<SampleRate>() || expr.as<EmptyEvent>()))
+        return false;
+    const std::optional<std::span<const Ty>> recorded = context.types.find(id);
+    return recorded && recorded->size() == 1 && recorded->front() == expected[0];
+}
 
 // An atom with a width for `channels` channels: absent for one.
 Atom with_channels(PrimitiveType element, std::uint32_t channels)
@@ -43,8 +58,7 @@ Checked<void> operand(CheckContext& context, ExprId id, Atom atom, Timing timing
 
 Checked<void> place(CheckContext& context, ExprId id, const Ty& ty)
 {
-    Checked<Types> checked = check_place(context, id, ty);
-    return checked ? ok() : pass_on(std::move(checked));
+    return check_place(context, id, ty);
 }
 
 Ty structured_event_type(const std::vector<ops::FieldType>& fields)
@@ -60,7 +74,7 @@ Ty structured_event_type(const std::vector<ops::FieldType>& fields)
 class ExprChecker
 {
 public:
-    ExprChecker(CheckContext& context, const Types& expected) : context_(context), expected_(expected) {}
+    ExprChecker(CheckContext& context, Types expected) : context_(context), expected_(expected) {}
 
     Checked<void> check(const Var& e)
     {
@@ -217,18 +231,14 @@ public:
         for (std::size_t i = 0; i < e.elements.size(); ++i)
         {
             base::check(i < members->size(), "index < arity");
-            Ty member{(*members)[i], x().timing};
-            if (Checked<void> element = check_expr(context_, e.elements[i], {member}); !element)
+            const Ty member{(*members)[i], x().timing};
+            if (Checked<void> element = check_expr(context_, e.elements[i], member); !element)
                 return element;
         }
         return ok();
     }
 
-    Checked<void> check(const Project& e)
-    {
-        Checked<Types> member = check_projection(context_, e.base, e.index, expected_);
-        return member ? ok() : pass_on(std::move(member));
-    }
+    Checked<void> check(const Project& e) { return check_projection(context_, e.base, e.index, expected_); }
 
     Checked<void> check(const ToStream& e)
     {
@@ -462,16 +472,18 @@ private:
     }
 
     CheckContext& context_;
-    const Types& expected_;
+    Types expected_;
 };
 
 } // namespace
 
-Checked<void> check_expr(CheckContext& context, ExprId id, const Types& expected)
+Checked<void> check_expr(CheckContext& context, ExprId id, Types expected)
 {
     const Expr* expr = find_expr(context, id);
     if (expr == nullptr)
         return base::fail(UnknownExpr{id});
+    if (rechecks_leaf(context, id, *expr, expected))
+        return ok();
     ExprChecker checker(context, expected);
     Checked<void> checked = std::visit(
         [&](const auto& kind) -> Checked<void>
@@ -490,18 +502,20 @@ Checked<void> check_expr(CheckContext& context, ExprId id, const Types& expected
     if (!checked)
         return checked;
     // Every kind that checks yields exactly the expected types, so those are what the table records.
+    // Only event types can be invalid: the others skip the call.
     for (const Ty& ty : expected)
-        if (Checked<void> valid = check_valid_type(ty); !valid)
-            return valid;
+        if (ty.timing == Timing::event)
+            if (Checked<void> valid = check_valid_type(ty); !valid)
+                return valid;
     context.types.record(id, expected);
     return ok();
 }
 
-Checked<Types> typecheck_expr(CheckContext& context, ExprId id, const Types& expected)
+Checked<std::vector<Ty>> typecheck_expr(CheckContext& context, ExprId id, Types expected)
 {
     if (Checked<void> checked = check_expr(context, id, expected); !checked)
         return pass_on(std::move(checked));
-    return expected;
+    return std::vector<Ty>(expected.begin(), expected.end());
 }
 
 } // namespace tarnel::hir::typecheck

@@ -27,6 +27,14 @@ Checked<void> check_let(CheckContext& context, const Let& let)
 {
     if (let.vars.empty())
         return base::fail(LetCountMismatch{0, 0});
+    // Nearly every let binds one variable, whose type is read in place.
+    if (let.vars.size() == 1)
+    {
+        const Variable* variable = find_variable(context, let.vars.front());
+        if (variable == nullptr)
+            return base::fail(UnknownVariable{let.vars.front()});
+        return check_expr(context, let.value, variable->ty);
+    }
     std::vector<Ty> types;
     types.reserve(let.vars.size());
     for (VarId var : let.vars)
@@ -56,7 +64,7 @@ Checked<void> check_store(CheckContext& context, const Store& store)
     const Expr* value = find_expr(context, store.value);
     if (value == nullptr || (!value->as<Var>() && !value->as<Project>()))
         return base::fail(ComplexOperand{store.value});
-    return check_expr(context, store.value, {ty});
+    return check_expr(context, store.value, ty);
 }
 
 // The type of an event payload, by its kind; any kind that is not a plain operand is refused.
@@ -106,7 +114,8 @@ Checked<Ty> payload_type(CheckContext& context, ExprId id)
                     return member;
                 if (member->shape.is_tuple())
                     return base::fail(TupleVariableAsOperand{projection_root(context, id).value_or(VarId())});
-                Checked<std::vector<Ty>> checked = check_projection(context, p.base, p.index, {*member});
+                Checked<void> checked =
+                    check_projection(context, p.base, p.index, std::span<const Ty>(&*member, 1));
                 if (!checked)
                     return pass_on(std::move(checked));
                 return *member;
@@ -142,17 +151,16 @@ Checked<void> check_assign(CheckContext& context, const Assign& assign)
         return base::fail(AssignToImmutable{assign.var});
     if (Checked<void> nested = check_no_nested_field(variable->ty); !nested)
         return nested;
-    return check_expr(context, assign.value, {variable->ty});
+    return check_expr(context, assign.value, variable->ty);
 }
 
 Checked<void> check_while(CheckContext& context, const While& loop)
 {
-    if (Checked<std::vector<Ty>> condition = typecheck_expr(context, loop.condition, {bool_uniform()});
-        !condition)
-        return pass_on(std::move(condition));
+    if (Checked<void> condition = check_expr(context, loop.condition, bool_uniform()); !condition)
+        return condition;
     if (!loop.body.values.empty())
         return base::fail(WhileBodyYieldsValues{});
-    return typecheck_block(context, loop.body, {unit_uniform()});
+    return typecheck_block(context, loop.body, std::span<const Ty>(&unit_uniform(), 1));
 }
 
 Checked<void> check_statement(CheckContext& context, const Stmt& stmt)
@@ -160,7 +168,7 @@ Checked<void> check_statement(CheckContext& context, const Stmt& stmt)
     return std::visit(
         Overloaded{
             [&](const Let& s) { return check_let(context, s); },
-            [&](const Eval& s) { return check_expr(context, s.expr, {unit_uniform()}); },
+            [&](const Eval& s) { return check_expr(context, s.expr, unit_uniform()); },
             [&](const Store& s) { return check_store(context, s); },
             [&](const EmitEvent& s) { return check_emit(context, s); },
             [](const ResetState&) { return ok(); },
@@ -226,7 +234,7 @@ Checked<TypeTable> typecheck_function(const ModuleContext& module, const HirFunc
     return std::move(context.types);
 }
 
-Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, const std::vector<Ty>& expected)
+Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, std::span<const Ty> expected)
 {
     for (const Stmt& stmt : block.stmts)
         if (Checked<void> checked = check_statement(context, stmt); !checked)
@@ -243,15 +251,9 @@ Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, cons
     }
     if (block.values.size() != expected.size())
         return base::fail(BlockValueCountMismatch{expected.size(), block.values.size()});
-    // One expected list for every value, its entry overwritten in turn, instead of a fresh list per value.
-    std::vector<Ty> one{expected[0]};
     for (std::size_t i = 0; i < block.values.size(); ++i)
-    {
-        if (i > 0)
-            one[0] = expected[i];
-        if (Checked<void> value = check_expr(context, block.values[i], one); !value)
+        if (Checked<void> value = check_expr(context, block.values[i], expected[i]); !value)
             return value;
-    }
     return ok();
 }
 

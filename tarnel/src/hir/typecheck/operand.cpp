@@ -86,10 +86,11 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
             },
             [&](const Project& e) -> Checked<Ty>
             {
-                Checked<std::vector<Ty>> member = check_projection(context, e.base, e.index, {slot});
+                Checked<void> member =
+                    check_projection(context, e.base, e.index, std::span<const Ty>(&slot, 1));
                 if (!member)
                     return pass_on(std::move(member));
-                return (*member)[0];
+                return slot;
             },
             [&](const auto&) -> Checked<Ty> { return base::fail(ComplexOperand{id}); },
         },
@@ -99,12 +100,12 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
     return result;
 }
 
-Checked<std::vector<Ty>> check_place(CheckContext& context, ExprId id, const Ty& expected)
+Checked<void> check_place(CheckContext& context, ExprId id, const Ty& expected)
 {
     const Expr* expr = find_expr(context, id);
     if (expr == nullptr || !(expr->as<Var>() || expr->as<EmptyEvent>() || expr->as<Project>()))
         return base::fail(ComplexOperand{id});
-    return typecheck_expr(context, id, {expected});
+    return check_expr(context, id, expected);
 }
 
 Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id)

@@ -129,7 +129,7 @@ Checked<void> check_event_type(const Ty& ty)
     return check_valid_type(ty);
 }
 
-Checked<void> check_multi_value_types(const std::vector<Ty>& types, std::string_view what)
+Checked<void> check_multi_value_types(std::span<const Ty> types, std::string_view what)
 {
     if (types.size() >= 2)
         for (const Ty& ty : types)
@@ -155,8 +155,8 @@ Checked<OperandType> literal_operand_type(const ElementVec& literal)
     return OperandType{atom, Timing::uniform};
 }
 
-Checked<std::vector<Ty>> check_projection(CheckContext& context, ExprId base, std::uint64_t index,
-                                          const std::vector<Ty>& expected)
+Checked<void> check_projection(CheckContext& context, ExprId base, std::uint64_t index,
+                               std::span<const Ty> expected)
 {
     if (expected.size() != 1)
         return base::fail(ValueCountMismatch{1, expected.size()});
@@ -166,27 +166,29 @@ Checked<std::vector<Ty>> check_projection(CheckContext& context, ExprId base, st
     const Ty& b = *base_type;
     if (b.is_structured_event())
         return base::fail(ProjectEventField{});
-    if (Checked<std::vector<Ty>> checked = typecheck_expr(context, base, {b}); !checked)
+    if (Checked<void> checked = check_expr(context, base, b); !checked)
         return checked;
     const std::vector<TyShape>* members = b.shape.members();
     if (members == nullptr)
         return base::fail(ProjectFromNonTuple{index, b});
     if (index >= members->size())
         return base::fail(ProjectIndexOutOfRange{index, members->size()});
-    Ty member{(*members)[index], b.timing};
-    if (member != expected[0])
-        return base::fail(ProjectMismatch{expected[0], member});
-    return std::vector<Ty>{std::move(member)};
+    const TyShape& member = (*members)[index];
+    if (b.timing != expected[0].timing || member != expected[0].shape)
+        return base::fail(ProjectMismatch{expected[0], Ty{member, b.timing}});
+    return ok();
 }
 
-Ty unit_uniform()
+const Ty& unit_uniform()
 {
-    return Ty::scalar(PrimitiveType::unit, Timing::uniform);
+    static const Ty unit = Ty::scalar(PrimitiveType::unit, Timing::uniform);
+    return unit;
 }
 
-Ty bool_uniform()
+const Ty& bool_uniform()
 {
-    return Ty::scalar(PrimitiveType::bool_, Timing::uniform);
+    static const Ty flag = Ty::scalar(PrimitiveType::bool_, Timing::uniform);
+    return flag;
 }
 
 Atom i32_atom()

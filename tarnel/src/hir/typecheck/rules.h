@@ -38,21 +38,27 @@ Checked<void> check_no_nested_field(const Ty& ty);
 // Every type of an event-typed value: an event type without tuple fields, and valid.
 Checked<void> check_event_type(const Ty& ty);
 // With two or more values no plain tuple; then event fields and validity of every entry.
-Checked<void> check_multi_value_types(const std::vector<Ty>& types, std::string_view what);
+Checked<void> check_multi_value_types(std::span<const Ty> types, std::string_view what);
 // The type of a literal where none is expected: width absent for one element, else its length.
 Checked<OperandType> literal_operand_type(const ElementVec& literal);
 
 // typecheck_expr without a copy of the result types: they stay in the type table alone, where a caller that
 // needs them finds them.
-Checked<void> check_expr(CheckContext& context, ExprId id, const std::vector<Ty>& expected);
+Checked<void> check_expr(CheckContext& context, ExprId id, std::span<const Ty> expected);
+// One expected type, read in place rather than copied into a list of its own.
+inline Checked<void> check_expr(CheckContext& context, ExprId id, const Ty& expected)
+{
+    return check_expr(context, id, std::span<const Ty>(&expected, 1));
+}
 
-// Member `index` of the Var/Project chain `base`, checked against the single expected type.
-Checked<std::vector<Ty>> check_projection(CheckContext& context, ExprId base, std::uint64_t index,
-                                          const std::vector<Ty>& expected);
+// Member `index` of the Var/Project chain `base`, checked against the single expected type; on success the
+// member's type is that type.
+Checked<void> check_projection(CheckContext& context, ExprId base, std::uint64_t index,
+                               std::span<const Ty> expected);
 
-// Types of the shared expected slots.
-Ty unit_uniform();
-Ty bool_uniform();
+// Types of the shared expected slots, made once.
+const Ty& unit_uniform();
+const Ty& bool_uniform();
 Atom i32_atom();
 
 } // namespace tarnel::hir::typecheck

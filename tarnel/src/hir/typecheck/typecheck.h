@@ -132,14 +132,14 @@ Checked<FunctionSignature> collect_signature(const HirFunction& function);
 Checked<ModuleContext> build_module_context(const HirModule& module);
 
 Checked<TypeTable> typecheck_function(const ModuleContext& module, const HirFunction& function);
-Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, const std::vector<Ty>& expected);
+Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, std::span<const Ty> expected);
 // The result types, equal to `expected` on success, recorded for `id`.
-Checked<std::vector<Ty>> typecheck_expr(CheckContext& context, ExprId id, const std::vector<Ty>& expected);
+Checked<std::vector<Ty>> typecheck_expr(CheckContext& context, ExprId id, std::span<const Ty> expected);
 // Checks an operand-position expression against an atom slot; records and returns its type.
 Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing timing,
                           const OperandRole& role);
-// Checks a Var, EmptyEvent or Project standing for a tuple or structured-event value.
-Checked<std::vector<Ty>> check_place(CheckContext& context, ExprId id, const Ty& expected);
+// Checks a Var, EmptyEvent or Project standing for a tuple or structured-event value; its type is recorded.
+Checked<void> check_place(CheckContext& context, ExprId id, const Ty& expected);
 // The atom and timing of an operand where no type is expected.
 Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id);
 // The type of a Var or of a Project chain.

@@ -141,6 +141,17 @@ template <class Build> std::function<HirFunction()> body(Build build)
     };
 }
 
+// Returns a fragment with these outputs, each yielding the one expression `build` makes.
+template <class Build> std::function<HirFunction()> shared(std::vector<Ty> outputs, Build build)
+{
+    return [outputs, build]
+    {
+        Fragment f(outputs);
+        const ExprId v = build(f);
+        return f.done(std::vector<ExprId>(outputs.size(), v));
+    };
+}
+
 HirBlock yields(std::vector<ExprId> values)
 {
     return HirBlock{{}, std::move(values)};
@@ -392,6 +403,30 @@ const Case cases[] = {
     {"ParameterElement", value(i32u, [](Fragment& f) { return f.e(Param{gain_param}); }), "ParameterMismatch"},
     {"ParameterWidthOne", value(wide(P::i32, 1), [](Fragment& f) { return f.e(Param{index_param}); }), ""},
     {"VariableType", value(f32u, [](Fragment& f) { return f.param(f32s); }), "VariableMismatch"},
+
+    // One leaf expression met again in a slot of another type: having passed against the first type, it is
+    // checked afresh against the second.
+    {"SharedLiteralIntoAnotherElement", shared({f32u, i32u}, [](Fragment& f) { return f.f32(1); }),
+     "LiteralElementMismatch"},
+    {"SharedLiteralIntoEventSlot", shared({f32u, scalar(P::f32, Timing::event)}, [](Fragment& f) { return f.f32(1); }),
+     "NotInEventSlot"},
+    {"SharedLiteralIntoTheSameType", shared({f32u, f32u}, [](Fragment& f) { return f.f32(1); }), ""},
+    {"SharedVariableIntoAnotherTiming", shared({f32s, f32u}, [](Fragment& f) { return f.param(f32s); }),
+     "VariableMismatch"},
+    {"SharedSampleRateIntoI32", shared({f32u, i32u}, [](Fragment& f) { return f.e(SampleRate{}); }),
+     "SampleRateMismatch"},
+    {"SharedParameterIntoStream", shared({f32u, f32s}, [](Fragment& f) { return f.e(Param{gain_param}); }),
+     "UniformOnlyInStream"},
+    {"SharedEmptyEventIntoAnotherWidth",
+     shared({wide(P::f32, 2, Timing::event), wide(P::f32, 3, Timing::event)},
+            [](Fragment& f) { return f.e(EmptyEvent{wide(P::f32, 2, Timing::event)}); }),
+     "EmptyEventMismatch"},
+    {"OperandLiteralIntoAnotherElement", [] {
+         Fragment f({f32s, i32u});
+         const ExprId one = f.f32(1);
+         return f.done({f.e(ToStream{one}), one});
+     },
+     "LiteralElementMismatch"},
 
     // Events.
     {"StreamPayload", body([](Fragment& f) { f.s(EmitEvent{f.i32(0), f.param(f32s), {}}); }), "PayloadNotUniform"},
