@@ -198,6 +198,13 @@ Lowered<std::vector<Operand>> lower_block(LoweringContext& context, const HirBlo
         const Ty& ty = expected[i];
         if (const Atom* atom = ty.atom())
         {
+            // Most block values are plain operands (a large If yields hundreds of literals per branch): they
+            // go straight into the list.
+            if (is_plain_operand(context.expr(block.values[i])))
+            {
+                operands.push_back(lower_operand(context, block.values[i], ty.timing));
+                continue;
+            }
             Lowered<Operand> value = lower_single_value(context, block.values[i], *atom, ty.timing);
             if (!value)
                 return base::fail(std::move(value).error());

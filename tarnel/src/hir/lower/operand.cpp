@@ -73,11 +73,15 @@ Binding lower_projection(const LoweringContext& context, ExprId base, std::uint6
     return tuple.members()[index];
 }
 
+bool is_plain_operand(const Expr& expr)
+{
+    return expr.as<Var>() || expr.as<Literal>() || expr.as<SegmentLength>() || expr.as<SampleRate>() ||
+           expr.as<EmptyEvent>() || expr.as<Param>();
+}
+
 Lowered<Operand> lower_single_value(LoweringContext& context, ExprId id, Atom atom, Timing timing)
 {
-    const Expr& expr = context.expr(id);
-    if (expr.as<Var>() || expr.as<Literal>() || expr.as<SegmentLength>() || expr.as<SampleRate>() ||
-        expr.as<EmptyEvent>() || expr.as<Param>())
+    if (is_plain_operand(context.expr(id)))
         return lower_operand(context, id, timing);
     Lowered<Binding> lowered = lower_expr(context, id, Ty::atom_type(atom, timing));
     if (!lowered)

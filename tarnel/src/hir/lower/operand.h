@@ -15,6 +15,9 @@ namespace tarnel::hir::lower
 Operand lower_operand(const LoweringContext& context, ExprId id, Timing timing);
 // Member `index` of a Var/Project chain, resolved without any instruction.
 Binding lower_projection(const LoweringContext& context, ExprId base, std::uint64_t index);
+// Whether the expression lowers to an operand without instructions (the kinds lower_operand takes but
+// Project, which needs a tuple binding).
+bool is_plain_operand(const Expr& expr);
 // Any expression in an atom slot: an operand directly when it is one, else the wire of its lowering.
 Lowered<Operand> lower_single_value(LoweringContext& context, ExprId id, Atom atom, Timing timing);
 // A tuple or structured-event value as its wires, in layout order.
