@@ -835,6 +835,16 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             case PlannedAction::scalar:
                 ran = run_planned_stage(planned, pc, frame, context);
                 break;
+            case PlannedAction::tested_scalar:
+                ran = run_planned_stage(planned, pc, frame, context);
+                // The Branch it goes on to would read the Bool just held and jump on it.
+                if (ran)
+                {
+                    bool taken;
+                    std::memcpy(&taken, &frame.slots[planned.output].bits, sizeof taken);
+                    next = taken ? plan[next].then_target : plan[next].else_target;
+                }
+                break;
             case PlannedAction::stream:
                 ran = run_planned_stream_stage(planned, pc, frame, context);
                 break;

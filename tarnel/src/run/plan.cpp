@@ -865,6 +865,25 @@ std::vector<PlannedStep> thread_jumps(const program::Pipeline& pipeline, std::ve
     return steps;
 }
 
+// A scalar stage writing the Bool that the planned Branch it goes on to tests on that register takes the
+// Branch's jump in its own step. It still holds the Bool in its register, which later stages may read, and
+// the Branch keeps its plan for every other way into it.
+void join_tested_scalars(const std::vector<StagePlan>& stages, std::vector<PlannedStep>& steps)
+{
+    for (std::size_t pc = 0; pc < steps.size(); ++pc)
+    {
+        const StagePlan& plan = stages[pc];
+        const std::uint32_t at = steps[pc].next;
+        if (steps[pc].action != PlannedAction::scalar || plan.element != PrimitiveType::bool_ ||
+            at >= stages.size())
+            continue;
+        const StagePlan& test = stages[at];
+        if (test.action == PlannedAction::branch && test.operands[0].source == PlannedOperand::Source::reg &&
+            test.operands[0].index == plan.output)
+            steps[pc].action = PlannedAction::tested_scalar;
+    }
+}
+
 } // namespace
 
 ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&program)
@@ -899,6 +918,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
             }
         plan_calls_in_place(*pipeline, stages);
         steps_[p] = thread_jumps(*pipeline, stages, arms_);
+        join_tested_scalars(stages, steps_[p]);
         direct_[p] = find_direct_outputs(*pipeline);
         for (const StagePlan& stage : stages)
             planned_ += stage.call_in_place ? 1 : 0;

@@ -91,7 +91,9 @@ struct PlannedOperand
 // element or one channel at a one-element I32 index; or a comparison of one-channel streams into a Bool
 // stream that only the FindFirst right after it reads, run as one search that writes the FindFirst's result
 // and never the stream; or a stream stage whose value only callees that never read it receive, as a Call's
-// argument: its operands are checked as the stream stage's, and its register takes an empty view.
+// argument: its operands are checked as the stream stage's, and its register takes an empty view. A step
+// (never a stage plan) may also say tested_scalar: a scalar stage writing the Bool that the Branch it goes on
+// to tests, run as planned and then jumped on as that Branch would, in one step.
 enum class PlannedAction : std::uint8_t
 {
     none,
@@ -108,6 +110,7 @@ enum class PlannedAction : std::uint8_t
     reduce_at,
     find,
     elide,
+    tested_scalar,
 };
 
 // One arm of a planned Switch.

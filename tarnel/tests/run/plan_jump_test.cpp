@@ -111,6 +111,105 @@ TEST(ExecutionPlan, PlannedStagesGoOnPastTheJumpsThatFollowThem)
         }
 }
 
+// A comparison whose Bool the Branch it goes on to tests (past a Jump, or right after it) takes the Branch's
+// jump in its own step; one followed by a Branch on another register does not. Outputs (the compared Bools
+// too, which a later stage reads) and the context's stage index are the interpreter's for awkward operands
+// on both arms, and a run that reaches the comparison with an operand of two elements takes the
+// interpreter's path and its error.
+TEST(ExecutionPlan, AComparisonTestedByTheNextBranchJumpsInItsOwnStep)
+{
+    const PortType f32 = uniform(PrimitiveType::f32);
+    const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType flag = uniform(PrimitiveType::bool_);
+    HandPipeline pipeline;
+    pipeline.inputs({f32, f32, i32})
+        .outputs({i32, flag, i32, flag, flag})
+        .stage(process(kind_processor(33), {input(0), input(1)}, registers({0}), {flag})) // 0
+        .stage(jump(2))                                                                   // 1
+        .stage(branch(reg(0), 3, 5))                                                      // 2
+        .stage(copy(constant<std::int32_t>({10}), 1))                                     // 3
+        .stage(jump(6))                                                                   // 4
+        .stage(copy(constant<std::int32_t>({20}), 1))                                     // 5
+        .stage(process(kind_processor(31), {input(2), constant<std::int32_t>({0})}, registers({2}), {flag}))
+        .stage(branch(reg(2), 8, 10))                                                     // 7
+        .stage(copy(constant<std::int32_t>({1}), 3))                                      // 8
+        .stage(jump(11))                                                                  // 9
+        .stage(copy(constant<std::int32_t>({2}), 3))                                      // 10
+        .stage(process(kind_processor(36), {input(1), input(0)}, registers({4}), {flag})) // 11
+        .stage(branch(reg(2), 13, 13))                                                    // 12
+        .stage(ret({reg(1), reg(0), reg(3), reg(2), reg(4)}));                            // 13
+    const Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+    ASSERT_EQ(steps.size(), 14u);
+    EXPECT_EQ(steps[0].action, PlannedAction::tested_scalar);
+    EXPECT_EQ(steps[0].next, 2u);
+    EXPECT_EQ(steps[6].action, PlannedAction::tested_scalar);
+    EXPECT_EQ(steps[11].action, PlannedAction::scalar);
+
+    RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    MachineRun planned_run;
+    MachineRun plain_run;
+    planned_run.context.plan = &plan;
+    std::array<float, 2> left{};
+    std::array<float, 1> right{};
+    std::array<std::int32_t, 1> count{};
+    struct Outputs
+    {
+        std::array<std::int32_t, 1> first{};
+        std::array<bool, 1> less{};
+        std::array<std::int32_t, 1> second{};
+        std::array<bool, 1> zero{};
+        std::array<bool, 1> later{};
+        bool operator==(const Outputs&) const = default;
+    };
+    auto run = [&](MachineRun& runner, RunState& state, Outputs& out, std::size_t left_size)
+    {
+        return runner.run(
+            program, PipelineIndex{0}, state,
+            {io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(left).first(left_size))),
+             io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(right))),
+             io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(count)))},
+            {io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.first))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out.less))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(out.second))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out.zero))),
+             io::DataMut::uniform(io::ElementSliceMut::of(std::span<bool>(out.later)))},
+            0, 4);
+    };
+    const std::vector<std::int32_t> counts = awkward<std::int32_t>();
+    std::size_t turn = 0;
+    for (float a : awkward<float>())
+        for (float b : awkward<float>())
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "operands " << bits_of(std::array{a})[0] << " and " << bits_of(std::array{b})[0]);
+            left[0] = a;
+            right[0] = b;
+            count[0] = counts[turn++ % counts.size()];
+            // Unlike sentinels, so that an output one run leaves unwritten shows.
+            Outputs planned_out{{11}, {true}, {11}, {true}, {true}};
+            Outputs plain_out{{13}, {false}, {13}, {false}, {false}};
+            ASSERT_TRUE(run(plain_run, plain_state, plain_out, 1).ok());
+            ASSERT_TRUE(run(planned_run, planned_state, planned_out, 1).ok());
+            EXPECT_EQ(planned_out, plain_out);
+            EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+        }
+
+    SCOPED_TRACE("a left operand of two elements");
+    Outputs planned_out{{11}, {true}, {11}, {true}, {true}};
+    Outputs plain_out{{13}, {false}, {13}, {false}, {false}};
+    const RunResult plain_result = run(plain_run, plain_state, plain_out, 2);
+    const RunResult planned_result = run(planned_run, planned_state, planned_out, 2);
+    ASSERT_EQ(planned_result.ok(), plain_result.ok());
+    if (plain_result.ok())
+        EXPECT_EQ(planned_out, plain_out);
+    else
+        EXPECT_EQ(debug_text(planned_result.error()), debug_text(plain_result.error()));
+    EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+}
+
 // A chain of Jumps that comes back on itself is left to loop as it would, and building the plan ends.
 TEST(ExecutionPlan, JumpsInACycleKeepTheirTargets)
 {
