@@ -366,11 +366,37 @@ const Case adjacent_text_cases[] = {
     {R"({"type":"audio","type":"notes"})", "duplicate field `type` at line 1 column 22"},
     {R"({"value":"mono","value":"mono"})", "duplicate field `value` at line 1 column 23"},
     {R"({"type":"audio","value":"mono","value":"mono"})", "duplicate field `value` at line 1 column 38"},
+    {R"({"type":{"audio":null,"notes":null},"value":"mono"})",
+     "invalid value: map, expected map with a single key at line 1 column 30"},
 };
 
 TEST(AdjacentUnion, ReadsFromTextHoldingAnEarlyValue)
 {
     check_text<ChannelType>(std::begin(adjacent_text_cases), std::end(adjacent_text_cases));
+}
+
+// What a union writes under each tagging, and that its reader takes it back as the same variant.
+template <class U> void check_written(const U& value, const char* expected)
+{
+    SCOPED_TRACE(expected);
+    auto written = base::json::write_compact(value);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(*written, expected);
+    auto read = base::json::read_text<U>(*written);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->index(), value.index());
+}
+
+TEST(UnionWriting, WritesEachTaggingsFormAndReadsItBack)
+{
+    check_written(Content{Off{}}, R"("off")");
+    check_written(Content{Lfo{0.5f, true}}, R"({"lfo":{"frequency":0.5,"bipolar":true}})");
+    check_written(Content{std::uint32_t{7}}, R"({"seed":7})");
+    check_written(Query{Recents{}}, R"({"scope":"recents"})");
+    check_written(Query{AudioEngine{44100}}, R"({"scope":"audio_engine","rate":44100})");
+    check_written(ChannelType{Notes{}}, R"({"type":"notes"})");
+    check_written(ChannelType{ChannelLayout::stereo}, R"({"type":"audio","value":"stereo"})");
+    check_written(Mapping{Toggle{}}, R"({"type":"bool"})");
 }
 
 const Case plain_tree_cases[] = {
