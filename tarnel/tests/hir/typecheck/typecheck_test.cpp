@@ -456,6 +456,20 @@ const Case cases[] = {
          return f.done({});
      },
      "ZeroLaneEventField"},
+    // A variable that is no parameter is not checked where it is declared, only where a value of its type is
+    // checked.
+    {"ZeroWidthEventLet",
+     body([](Fragment& f) {
+         const Ty ty = wide(P::f32, 0, Timing::event);
+         f.builder().let_in_body(ty, f.builder().read(f.builder().declare_mutable("m", ty)), "copy");
+     }),
+     "ZeroWidthEvent"},
+    {"ZeroLaneFieldLet",
+     body([](Fragment& f) {
+         const Ty ty = Ty::structured_event({Atom{P::f32, std::nullopt}, Atom{P::i32, 0}});
+         f.builder().let_in_body(ty, f.builder().read(f.builder().declare_mutable("m", ty)), "copy");
+     }),
+     "ZeroLaneEventField"},
     {"NestedEventField",
      [] {
          Fragment f({unitu});
@@ -563,6 +577,9 @@ const Case cases[] = {
     {"ProjectPastEnd", value(f32u, [](Fragment& f) { return f.e(Project{5, f.param(pair(f32u, f32u))}); }),
      "ProjectIndexOutOfRange"},
     {"ProjectOtherMember", value(i32u, [](Fragment& f) { return f.e(Project{0, f.param(pair(f32u, i32u))}); }),
+     "ProjectMismatch"},
+    {"ProjectOtherTiming",
+     value(f32u, [](Fragment& f) { return f.e(Project{0, f.param(pair(f32u, f32u, Timing::stream))}); }),
      "ProjectMismatch"},
     {"ProjectTwoLevels",
      value(scalar(P::bool_, Timing::stream),
