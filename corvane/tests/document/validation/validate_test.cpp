@@ -165,6 +165,38 @@ TEST(Validate, DocumentWithoutClipsHasNoFindings)
     EXPECT_EQ(Document{}.validate(&scans), std::vector<Diagnostic>{});
 }
 
+// A loop (Bool, Integer), a notes clip (Decimal) and a stack of two layers (Bool, Bool) differ in kind at
+// some position of their core inputs, so whichever clip is judged first, a clip judged after it by its
+// declarations would be caught. Each stores an Integer for every core input.
+TEST(Validate, EachClipsCoreValuesAreJudgedByItsOwnDeclarations)
+{
+    const ClipId loop = id_of<ClipId>(0x6a);
+    const ClipId notes = id_of<ClipId>(0x6b);
+    const ClipId stack = id_of<ClipId>(0x6c);
+    const InstanceId first_layer = instance(0x31);
+    const InstanceId second_layer = instance(0x32);
+    Document document;
+    document.clips.emplace(loop, Clip::create("loop", clip::core::AnyClipCore(clip::core::loop::LoopCore{
+                                                          std::nullopt, clip::core::loop::LoopMode::count})));
+    document.clips.emplace(notes, notes_clip());
+    document.clips.emplace(stack, stack_clip({{first_layer, loop}, {second_layer, notes}}));
+    for (auto& [id, held] : document.clips)
+        for (auto& [input, value] : held.core_input_values)
+            value = ScalarValue::integer(1);
+
+    auto mismatch = [](const ClipId& clip, const CoreInputId& input, ValueKind expected) -> Diagnostic
+    {
+        return D::StoredValueKindMismatch{clip, StoredValueTarget{StoredValueTarget::Core{input}},
+                                          ValueKind::integer, expected};
+    };
+    using clip::core::stack::StackCore;
+    expect_same_findings({mismatch(loop, CoreInputId::checked("condition"), ValueKind::bool_),
+                          mismatch(notes, CoreInputId::checked("bpm"), ValueKind::decimal),
+                          mismatch(stack, StackCore::layer_input_id(first_layer), ValueKind::bool_),
+                          mismatch(stack, StackCore::layer_input_id(second_layer), ValueKind::bool_)},
+                         document.validate(nullptr));
+}
+
 // The same entries inserted in another order into a map with another number of buckets.
 template <class Map> Map reordered(const Map& map, std::mt19937& random)
 {
