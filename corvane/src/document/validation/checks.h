@@ -193,12 +193,8 @@ private:
     OutputAnswer last_output_;
 };
 
-// Ask the memory for a clip's records ahead of their use, each stage reading what the one before asked for:
-// its entry in the document's map; the entries of its maps and lists; the steps of its channels, the sources
-// of its modulations and its instances' values. They change nothing.
+// Asks the memory for a clip's entry in the document's map ahead of its use; changes nothing.
 void warm_clip_object(const void* entry) noexcept;
-void warm_clip_parts(const clip::Clip& clip) noexcept;
-void warm_clip_records(const clip::Clip& clip) noexcept;
 
 // The checks of one clip; those that exclude say so.
 

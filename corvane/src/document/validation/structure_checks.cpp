@@ -128,18 +128,13 @@ bool has_send_cycle(const ClipRecords& records)
     return false;
 }
 
+// GCC counts a prefetch as having no effect, and drops a call to an out-of-line function made only of loads
+// and prefetches as a call without effects: this one is small enough to be inlined where it is used.
 void warm_bytes(const void* start, std::size_t size) noexcept
 {
     const char* bytes = static_cast<const char*>(start);
     for (std::size_t offset = 0; offset < size; offset += 64)
         __builtin_prefetch(bytes + offset);
-}
-
-// Every line of a list's or a flat map's entries, which lie side by side.
-template <class List> void warm_entries(const List& list) noexcept
-{
-    if (!list.empty())
-        warm_bytes(&*list.begin(), list.size() * sizeof(*list.begin()));
 }
 
 const clip::core::audio::AudioCore* audio_core_of(const clip::Clip& clip)
@@ -261,39 +256,6 @@ ClipRecords::Route route_of(ClipRecords& records, const clip::mixer::ChannelSour
 void warm_clip_object(const void* entry) noexcept
 {
     warm_bytes(entry, sizeof(std::pair<const ClipId, clip::Clip>));
-}
-
-void warm_clip_parts(const clip::Clip& clip) noexcept
-{
-    // Each map and list lies in one stretch of its own, which the clip points at: every line of those is
-    // asked for, and nothing between them. The memory between a clip's records also holds what its edits
-    // freed and what the checks never read (texts, notes, steps' names): about three times the lines the
-    // checks read, whose requests queued behind each other once the document outgrew the cache.
-    warm_entries(clip.mixer.channel_records);
-    warm_entries(clip.mixer.channels);
-    warm_entries(clip.mixer.outputs);
-    warm_entries(clip.connections.modulations);
-    warm_entries(clip.connections.outputs);
-    warm_entries(clip.instances);
-    warm_entries(clip.inputs.records);
-    warm_entries(clip.inputs.order);
-    warm_entries(clip.modulators.modulators);
-    warm_entries(clip.core_input_values);
-    if (const auto* stack = std::get_if<clip::core::stack::StackCore>(&clip.core.value()))
-        warm_entries(stack->layers);
-}
-
-void warm_clip_records(const clip::Clip& clip) noexcept
-{
-    for (const auto& [channel_id, channel] : clip.mixer.channel_records)
-        warm_entries(channel.steps);
-    for (const auto& [target, modulation] : clip.connections.modulations)
-        warm_entries(modulation.sources);
-    for (const auto& [instance_id, instance] : clip.instances)
-    {
-        warm_entries(instance.input_values);
-        warm_entries(instance.context_values);
-    }
 }
 
 void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip,

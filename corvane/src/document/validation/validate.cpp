@@ -215,12 +215,9 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         keys.push_back(held.key);
     }
     // The records ahead are asked for early so that their loads overlap the checks of this clip instead of
-    // each stalling in turn: the entries five clips ahead, their parts three ahead, the records those parts
-    // point at and the objects of the clips they play two ahead (looked up once, there), and those clips'
-    // parts one ahead.
+    // each stalling in turn: the entries five clips ahead, and the objects of the clips they play two ahead
+    // (looked up once, there).
     constexpr std::size_t object_lead = 5;
-    constexpr std::size_t parts_lead = 3;
-    constexpr std::size_t records_lead = 2;
     constexpr std::size_t played_lead = 2;
     // The clips each clip plays, in the walk's order: each clip's run found by its start, with their
     // positions in the walk (absent for a clip the document lacks).
@@ -265,16 +262,8 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         const auto& [id, clip] = *walk[at];
         if (at + object_lead < walk.size())
             warm_clip_object(walk[at + object_lead]);
-        if (at + parts_lead < walk.size())
-            warm_clip_parts(walk[at + parts_lead]->second);
-        if (at + records_lead < walk.size())
-            warm_clip_records(walk[at + records_lead]->second);
         if (at + played_lead < walk.size())
             look_up_played(at + played_lead);
-        if (at + 1 < walk.size())
-            for (const clip::Clip* next : played_by(at + 1))
-                if (next != nullptr)
-                    warm_clip_parts(*next);
         records.load(*this, id, clip, played_by(at));
         for (std::size_t i = played_starts[at]; i < played_starts[at + 1]; ++i)
             if (played_positions[i] != WalkPositions::absent)
