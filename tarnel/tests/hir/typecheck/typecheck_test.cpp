@@ -421,6 +421,13 @@ const Case cases[] = {
      shared({wide(P::f32, 2, Timing::event), wide(P::f32, 3, Timing::event)},
             [](Fragment& f) { return f.e(EmptyEvent{wide(P::f32, 2, Timing::event)}); }),
      "EmptyEventMismatch"},
+    {"SharedLiteralIntoTwoValues",
+     body([](Fragment& f) {
+         const ExprId one = f.f32(1);
+         f.builder().let_in_body(f32u, one, "a");
+         f.builder().let_many(f.builder().body_stmts(), {{f32u, std::nullopt}, {i32u, std::nullopt}}, one);
+     }),
+     "ValueCountMismatch"},
     {"OperandLiteralIntoAnotherElement", [] {
          Fragment f({f32s, i32u});
          const ExprId one = f.f32(1);
