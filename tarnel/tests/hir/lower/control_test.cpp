@@ -43,6 +43,28 @@ bb3 "join"(%2: f32 uniform):
 )"));
 }
 
+// A literal yielded into a stream result is a stream constant, so that each branch's jump argument matches
+// the join's parameter.
+TEST(LowerControl, IfOfStreamResultYieldsLiteralsAsStreamConstants)
+{
+    const Ty f32s = scalar(P::f32, Timing::stream);
+    HirBuilder b("choose", {f32s});
+    const ExprId c = b.add_param(scalar(P::bool_), "c");
+    const ExprId x = b.add_param(f32s, "x");
+    const ExprId chosen = b.push_expr(If{HirBlock{{}, {literal_f32(b, 1.0f)}}, HirBlock{{}, {x}}, c});
+    EXPECT_EQ(lower_and_print(std::move(b).finish({chosen})), golden(R"(
+function "choose"(%0 "c": bool uniform, %1 "x": f32 stream) -> (f32 stream) entry bb0
+bb0 "entry":
+  branch %0 then bb1() else bb2()
+bb1 "then":
+  jump bb3(const f32 [1.0] stream)
+bb2 "else":
+  jump bb3(%1)
+bb3 "join"(%2: f32 stream):
+  return (%2)
+)"));
+}
+
 TEST(LowerControl, IfJoinsAssignedVariablesInVarIdOrder)
 {
     const Ty f32u = scalar(P::f32);
