@@ -1,7 +1,7 @@
 #pragma once
-// The walk that copies a clip's modulation map into stored entries one at a time, in the map's own order;
-// the caller sorts what it collects. It borrows the map, which must outlive it and stay unchanged while it
-// runs; control thread.
+// The walk that copies a clip's modulation map into stored entries one at a time, in the map's own order,
+// which is the stored paths' order too; the caller's ordered map puts each entry in its place whatever the
+// order. It borrows the map, which must outlive it and stay unchanged while it runs; control thread.
 
 #include "base/src/flat_map.h"
 #include "corvane/src/document/clip/modulation/modulation.h"
