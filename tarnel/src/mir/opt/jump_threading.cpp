@@ -8,6 +8,7 @@
 #include "tarnel/src/mir/opt/messages.h"
 #include "tarnel/src/mir/opt/uses.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -102,40 +103,71 @@ void mark_escaping(const MirFunction& function, std::vector<Candidate>& candidat
 
 constexpr std::size_t not_a_param = static_cast<std::size_t>(-1);
 
-// For each of the candidate's jump arguments, the position of the first of its parameters the argument
-// names, or not_a_param. Found once per candidate rather than once per incoming edge, through a map where a
-// block carries many parameters.
-std::vector<std::size_t> param_positions(const Candidate& candidate)
+// For each of a candidate's jump arguments, the position of the first of its parameters the argument names,
+// or not_a_param. A forwarding block may carry hundreds of parameters, which lowering numbers close together:
+// they are then looked up in a table over their span of value ids, kept for the whole run, rather than in a
+// map built per candidate; a few parameters are searched in place, and scattered ones go to the map.
+class ParamPositions
 {
-    const std::vector<ValueId>& params = *candidate.params;
-    std::vector<std::size_t> positions;
-    positions.reserve(candidate.args->size());
-    std::unordered_map<ValueId, std::size_t> first;
-    constexpr std::size_t few_params = 16;
-    if (params.size() > few_params)
-        for (std::size_t k = 0; k < params.size(); ++k)
-            first.try_emplace(params[k], k);
-    for (const Operand& arg : *candidate.args)
+public:
+    std::vector<std::size_t> of(const Candidate& candidate)
+    {
+        const std::vector<ValueId>& params = *candidate.params;
+        std::vector<std::size_t> positions;
+        positions.reserve(candidate.args->size());
+        constexpr std::size_t few_params = 16;
+        if (params.size() <= few_params)
+        {
+            for (const Operand& arg : *candidate.args)
+                positions.push_back(search(params, arg));
+            return positions;
+        }
+        const auto [lowest, highest] = std::minmax_element(
+            params.begin(), params.end(), [](ValueId a, ValueId b) { return a.index() < b.index(); });
+        const std::size_t span = highest->index() - lowest->index() + 1;
+        // The table costs its span to fill and clear; beyond a few times the parameter count a map is
+        // cheaper.
+        constexpr std::size_t span_per_param = 4;
+        if (span / span_per_param > params.size())
+        {
+            std::unordered_map<ValueId, std::size_t> first;
+            for (std::size_t k = 0; k < params.size(); ++k)
+                first.try_emplace(params[k], k);
+            for (const Operand& arg : *candidate.args)
+            {
+                const Value* value = arg.as<Value>();
+                auto found = value ? first.find(value->id) : first.end();
+                positions.push_back(found == first.end() ? not_a_param : found->second);
+            }
+            return positions;
+        }
+        const std::size_t base = lowest->index();
+        position_plus_one_.assign(span, 0);
+        // Filled backwards so that a parameter listed twice keeps its first position.
+        for (std::size_t k = params.size(); k-- > 0;)
+            position_plus_one_[params[k].index() - base] = k + 1;
+        for (const Operand& arg : *candidate.args)
+        {
+            const Value* value = arg.as<Value>();
+            const bool in_span = value && value->id.index() >= base && value->id.index() - base < span;
+            const std::size_t plus_one = in_span ? position_plus_one_[value->id.index() - base] : 0;
+            positions.push_back(plus_one == 0 ? not_a_param : plus_one - 1);
+        }
+        return positions;
+    }
+
+private:
+    static std::size_t search(const std::vector<ValueId>& params, const Operand& arg)
     {
         const Value* value = arg.as<Value>();
-        std::size_t k = not_a_param;
-        if (value && params.size() > few_params)
-        {
-            if (auto found = first.find(value->id); found != first.end())
-                k = found->second;
-        }
-        else if (value)
-        {
-            k = 0;
-            while (k < params.size() && params[k] != value->id)
-                ++k;
-            if (k == params.size())
-                k = not_a_param;
-        }
-        positions.push_back(k);
+        if (!value)
+            return not_a_param;
+        const auto found = std::find(params.begin(), params.end(), value->id);
+        return found == params.end() ? not_a_param : static_cast<std::size_t>(found - params.begin());
     }
-    return positions;
-}
+
+    std::vector<std::size_t> position_plus_one_; // scratch, reused by every candidate of the run
+};
 
 // The candidate's jump arguments as seen from one incoming edge: its parameters replaced by that edge's
 // arguments.
@@ -174,12 +206,13 @@ std::uint64_t JumpThreading::run(MirFunction& function) const
     const PredecessorMap predecessors = predecessor_map(function.blocks);
     std::vector<std::vector<Redirect>> queued(function.blocks.size());
     std::uint64_t count = 0;
+    ParamPositions param_positions;
     for (const Candidate& candidate : candidates)
     {
         const std::span<const Edge> incoming_edges = predecessors.of(candidate.block);
         if (incoming_edges.empty())
             continue;
-        const std::vector<std::size_t> positions = param_positions(candidate);
+        const std::vector<std::size_t> positions = param_positions.of(candidate);
         for (const Edge& edge : incoming_edges)
         {
             const std::size_t q = edge.predecessor.index();

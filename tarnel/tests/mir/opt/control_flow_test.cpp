@@ -128,59 +128,96 @@ MirFunction self_loop()
 }
 
 // bb0 jumps to bb1 with the constants 0..16; bb1 takes them as seventeen parameters (enough to be looked
-// up by value rather than scanned) and jumps to bb2 with them reversed, the last one twice, then a 99.
-MirFunction wide_forwarder()
+// up by value rather than scanned), numbered `stride` apart with function inputs in the gaps, and jumps to
+// bb2 with them reversed, the last one twice, then a 99, an input numbered below every parameter and, where
+// there are gaps, an input numbered between two parameters: the inputs are no parameters and pass through as
+// they are. A stride of 1 or 2 keeps the parameters close together, 5 scatters them.
+struct WideForwarder
 {
-    FunctionBuilder f({i32_uniform});
-    const std::vector<BlockId> b = f.blocks(3);
-    std::vector<ValueId> params;
-    std::vector<Operand> into, onward;
-    for (int k = 0; k < 17; ++k)
-    {
-        params.push_back(f.value(i32_uniform));
-        into.push_back(i32(k));
-    }
-    for (int k = 16; k >= 0; --k)
-        onward.push_back(val(params[static_cast<std::size_t>(k)]));
-    onward.push_back(val(params.back()));
-    onward.push_back(i32(99));
-    std::vector<ValueId> targets;
-    for (std::size_t k = 0; k < onward.size(); ++k)
-        targets.push_back(f.value(i32_uniform));
-    f.define(b[0], {}, {}, Jump{b[1], std::move(into)});
-    f.define(b[1], params, {}, Jump{b[2], std::move(onward)});
-    f.define(b[2], targets, {}, Return{{val(targets.front())}});
-    return f.finish();
-}
+    std::size_t stride;
 
-std::string wide_forwarder_threaded()
-{
-    auto list = [](const std::vector<std::string>& items)
+    static constexpr int params = 17;
+
+    MirFunction build() const
     {
-        std::string text;
-        for (const std::string& item : items)
-            text += (text.empty() ? "" : ", ") + item;
-        return text;
-    };
-    std::vector<std::string> threaded, params, forwarded, targets;
-    for (int k = 16; k >= 0; --k)
-        threaded.push_back("const i32 [" + std::to_string(k) + "] uniform");
-    threaded.push_back("const i32 [16] uniform");
-    threaded.push_back("const i32 [99] uniform");
-    for (int k = 0; k < 17; ++k)
-        params.push_back("%" + std::to_string(k) + ": i32 uniform");
-    for (int k = 16; k >= 0; --k)
-        forwarded.push_back("%" + std::to_string(k));
-    forwarded.push_back("%16");
-    forwarded.push_back("const i32 [99] uniform");
-    for (int k = 17; k < 36; ++k)
-        targets.push_back("%" + std::to_string(k) + ": i32 uniform");
-    return "function \"f\"() -> (i32 uniform) entry bb0\n"
-           "bb0:\n"
-           "  jump bb2(" +
-           list(threaded) + ")\nbb1(" + list(params) + "):\n  jump bb2(" + list(forwarded) + ")\nbb2(" +
-           list(targets) + "):\n  return (%17)\n";
-}
+        FunctionBuilder f({i32_uniform});
+        const std::vector<BlockId> b = f.blocks(3);
+        const ValueId low = f.input(i32_uniform);
+        std::vector<ValueId> forwarded;
+        std::vector<ValueId> gaps;
+        std::vector<Operand> into, onward;
+        for (int k = 0; k < params; ++k)
+        {
+            forwarded.push_back(f.value(i32_uniform));
+            into.push_back(i32(k));
+            for (std::size_t g = 1; k + 1 < params && g < stride; ++g)
+                gaps.push_back(f.input(i32_uniform));
+        }
+        for (int k = params - 1; k >= 0; --k)
+            onward.push_back(val(forwarded[static_cast<std::size_t>(k)]));
+        onward.push_back(val(forwarded.back()));
+        onward.push_back(i32(99));
+        onward.push_back(val(low));
+        if (!gaps.empty())
+            onward.push_back(val(gaps[gaps.size() / 2]));
+        std::vector<ValueId> targets;
+        for (std::size_t k = 0; k < onward.size(); ++k)
+            targets.push_back(f.value(i32_uniform));
+        f.define(b[0], {}, {}, Jump{b[1], std::move(into)});
+        f.define(b[1], forwarded, {}, Jump{b[2], std::move(onward)});
+        f.define(b[2], targets, {}, Return{{val(targets.front())}});
+        return f.finish();
+    }
+
+    std::string threaded() const
+    {
+        auto list = [](const std::vector<std::string>& items)
+        {
+            std::string text;
+            for (const std::string& item : items)
+                text += (text.empty() ? "" : ", ") + item;
+            return text;
+        };
+        auto id = [](std::size_t n) { return "%" + std::to_string(n); };
+        const std::string ty = ": i32 uniform";
+        // Numbering as build() makes it: the low input, then each parameter followed by its gap's inputs.
+        std::vector<std::string> inputs{id(0) + ty}, params_text, gaps;
+        std::size_t next = 1;
+        std::vector<std::size_t> param_ids;
+        for (int k = 0; k < params; ++k)
+        {
+            param_ids.push_back(next);
+            params_text.push_back(id(next++) + ty);
+            for (std::size_t g = 1; k + 1 < params && g < stride; ++g)
+            {
+                gaps.push_back(id(next));
+                inputs.push_back(id(next++) + ty);
+            }
+        }
+        std::vector<std::string> threaded_args, forwarded;
+        for (int k = params - 1; k >= 0; --k)
+        {
+            threaded_args.push_back("const i32 [" + std::to_string(k) + "] uniform");
+            forwarded.push_back(id(param_ids[static_cast<std::size_t>(k)]));
+        }
+        threaded_args.push_back("const i32 [16] uniform");
+        forwarded.push_back(id(param_ids.back()));
+        for (std::vector<std::string>* args : {&threaded_args, &forwarded})
+        {
+            args->push_back("const i32 [99] uniform");
+            args->push_back(id(0));
+            if (!gaps.empty())
+                args->push_back(gaps[gaps.size() / 2]);
+        }
+        std::vector<std::string> targets;
+        const std::size_t first_target = next;
+        for (std::size_t k = 0; k < forwarded.size(); ++k)
+            targets.push_back(id(next++) + ty);
+        return "function \"f\"(" + list(inputs) + ") -> (i32 uniform) entry bb0\n" + "bb0:\n  jump bb2(" +
+               list(threaded_args) + ")\nbb1(" + list(params_text) + "):\n  jump bb2(" + list(forwarded) +
+               ")\nbb2(" + list(targets) + "):\n  return (" + id(first_target) + ")\n";
+    }
+};
 
 const PassCase threading_cases[] = {
     {"ParametersBecomeIncomingArguments", [] { return forwarding(false); },
@@ -203,7 +240,12 @@ const PassCase threading_cases[] = {
      "  return (%2)\n",
      2},
     {"SelfJumpIsNoCandidate", self_loop, unchanged, 0},
-    {"ManyParametersAreFoundByValue", wide_forwarder, wide_forwarder_threaded(), 1},
+    {"ManyParametersAreFoundByValue", [] { return WideForwarder{1}.build(); }, WideForwarder{1}.threaded(),
+     1},
+    {"ManyParametersWithGapsAreFoundByValue", [] { return WideForwarder{2}.build(); },
+     WideForwarder{2}.threaded(), 1},
+    {"ManyScatteredParametersAreFoundByValue", [] { return WideForwarder{5}.build(); },
+     WideForwarder{5}.threaded(), 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JumpThreadingTable, ::testing::ValuesIn(threading_cases), case_name);
