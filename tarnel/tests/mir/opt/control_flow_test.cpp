@@ -250,6 +250,52 @@ const PassCase threading_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JumpThreadingTable, ::testing::ValuesIn(threading_cases), case_name);
 
+// Two wide forwarders in one run: bb1's seventeen parameters are numbered together, bb3's alternate with
+// inputs, and bb3 also forwards one of those inputs and the input numbered just above its last parameter.
+// Neither input is bb3's parameter, whatever bb1's lookup left behind, so both pass through unchanged.
+TEST(JumpThreading, SecondWideForwarderSeesOnlyItsOwnParameters)
+{
+    FunctionBuilder f({i32_uniform});
+    const ValueId c = f.input(bool_uniform);
+    const std::vector<BlockId> b = f.blocks(5);
+    std::vector<ValueId> dense, alternating, inputs;
+    std::vector<Operand> into_dense, into_alternating;
+    for (int k = 0; k < 17; ++k)
+    {
+        dense.push_back(f.value(i32_uniform));
+        into_dense.push_back(i32(k));
+    }
+    for (int k = 0; k < 17; ++k)
+    {
+        alternating.push_back(f.value(i32_uniform));
+        into_alternating.push_back(i32(100 + k));
+        inputs.push_back(f.input(i32_uniform));
+    }
+    const ValueId between = inputs.front();
+    const ValueId above = inputs.back();
+    ASSERT_EQ(above.index(), alternating.back().index() + 1);
+    const ValueId t = f.value(i32_uniform);
+    const std::vector<ValueId> u{f.value(i32_uniform), f.value(i32_uniform), f.value(i32_uniform)};
+    f.define(b[0], {}, {}, Branch{b[1], b[3], std::move(into_dense), std::move(into_alternating), val(c)});
+    f.define(b[1], dense, {}, Jump{b[2], {val(dense[5])}});
+    f.define(b[2], {t}, {}, Return{{val(t)}});
+    f.define(b[3], alternating, {}, Jump{b[4], {val(alternating[3]), val(between), val(above)}});
+    f.define(b[4], u, {}, Return{{val(u[0])}});
+    MirFunction function = f.finish();
+
+    ASSERT_EQ(JumpThreading().run(function), 2u);
+    const Branch* branch = function.blocks[0]->terminator.as<Branch>();
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->then_target, b[2]);
+    EXPECT_EQ(branch->else_target, b[4]);
+    ASSERT_EQ(branch->then_args.size(), 1u);
+    EXPECT_EQ(print_operand(branch->then_args[0]), print_operand(i32(5)));
+    ASSERT_EQ(branch->else_args.size(), 3u);
+    EXPECT_EQ(print_operand(branch->else_args[0]), print_operand(i32(103)));
+    EXPECT_EQ(print_operand(branch->else_args[1]), print_operand(val(between)));
+    EXPECT_EQ(print_operand(branch->else_args[2]), print_operand(val(above)));
+}
+
 class BlockMergingTable : public ::testing::TestWithParam<PassCase>
 {
 };
