@@ -209,19 +209,19 @@ Result<void> read_record_fields(Source& source, void* record, std::span<const Re
 void write_record_fields(Writer& writer, const void* record, std::span<const RecordField> fields);
 } // namespace detail
 
-// A record in object or array form; any other node is refused against the subject's text.
+// A record in object or array form; any other node is refused against the subject's text. The table is taken
+// whole, not its fields, because only its type says which record its entries cast to.
 template <class R, std::size_t N>
-Result<void> read_record(Source& source, R& record, const std::array<Field<R>, N>& fields,
-                         const Subject& subject)
+Result<void> read_record(Source& source, R& record, const RecordTable<R, N>& table, const Subject& subject)
 {
-    return detail::read_record_fields(source, &record, fields, subject);
+    return detail::read_record_fields(source, &record, table.fields, subject);
 }
 
 // The members of a record in declaration order, into an object the caller opened.
 template <class R, std::size_t N>
-void write_record_members(Writer& writer, const R& record, const std::array<Field<R>, N>& fields)
+void write_record_members(Writer& writer, const R& record, const RecordTable<R, N>& table)
 {
-    detail::write_record_fields(writer, &record, fields);
+    detail::write_record_fields(writer, &record, table.fields);
 }
 
 // The codec a record's table gives; Codec<T> is this unless a type declares its own (to read out of line).
@@ -229,12 +229,12 @@ template <HasRecordTable T> struct RecordCodec
 {
     template <class Source> static Result<void> read(Source& source, T& out)
     {
-        return read_record(source, out, record_table<T>.fields, Subject{record_table<T>.name, {}});
+        return read_record(source, out, record_table<T>, Subject{record_table<T>.name, {}});
     }
     static void write(Writer& writer, const T& value)
     {
         writer.begin_object();
-        write_record_members(writer, value, record_table<T>.fields);
+        write_record_members(writer, value, record_table<T>);
         writer.end_object();
     }
 };

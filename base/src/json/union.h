@@ -107,7 +107,7 @@ Result<void> read_variant(Source& source, void* out, const Subject& subject)
     if constexpr (newtype_record && HasRecordTable<A>)
         return Codec<A>::read(source, content);
     else if constexpr (shape_of<A> == Shape::structure)
-        return read_record(source, content, record_table<A>.fields, subject);
+        return read_record(source, content, record_table<A>, subject);
     else if constexpr (shape_of<A> == Shape::newtype)
         return Codec<A>::read(source, content);
     else
@@ -128,7 +128,7 @@ void write_variant_members(Writer& writer, [[maybe_unused]] const void* value)
     using A = Alternative<U, I>;
     if constexpr (HasRecordTable<A>)
         write_record_members(writer, std::get<I>(as_std_variant(*static_cast<const U*>(value))),
-                             record_table<A>.fields);
+                             record_table<A>);
     else if constexpr (!std::is_empty_v<A>)
         fatal_stop("base::json: an internally tagged variant carries no record");
 }

@@ -196,6 +196,21 @@ TEST(PathField, ReadsAnyStringAndWritesOnlyUtf8)
     EXPECT_EQ(broken.error().message, "path contains invalid UTF-8 characters");
 }
 
+// A table's entries take the record untyped, so only the table's type keeps a record from being read or
+// written through another record's table.
+template <class R, class T>
+concept ReadableBy = requires(base::json::Source& source, R& record)
+{
+    base::json::read_record(source, record, base::json::record_table<T>, base::json::Subject{});
+};
+template <class R, class T>
+concept WritableBy = requires(base::json::Writer& writer, const R& record)
+{
+    base::json::write_record_members(writer, record, base::json::record_table<T>);
+};
+static_assert(ReadableBy<Point, Point> && WritableBy<Point, Point>);
+static_assert(!ReadableBy<Point, Folder> && !WritableBy<Point, Folder>);
+
 // An older stored step: `level` reads 7 when absent (null is still refused), and the array form may stop
 // after `name` or after `level`.
 struct OldStep

@@ -41,7 +41,7 @@ inline constexpr auto text_table =
 
 template <class T> base::Result<void> TextOnlyCodec<T>::read(base::json::Source& source, T& out)
 {
-    return base::json::read_record(source, out, detail::text_table<T>.fields,
+    return base::json::read_record(source, out, detail::text_table<T>,
                                    base::json::Subject{detail::text_table<T>.name, {}});
 }
 

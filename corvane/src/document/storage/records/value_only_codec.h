@@ -41,7 +41,7 @@ inline constexpr auto value_table =
 
 template <class T> base::Result<void> ValueOnlyCodec<T>::read(base::json::Source& source, T& out)
 {
-    return base::json::read_record(source, out, detail::value_table<T>.fields,
+    return base::json::read_record(source, out, detail::value_table<T>,
                                    base::json::Subject{detail::value_table<T>.name, {}});
 }
 
