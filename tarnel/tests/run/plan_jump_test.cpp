@@ -197,17 +197,29 @@ TEST(ExecutionPlan, AComparisonTestedByTheNextBranchJumpsInItsOwnStep)
             EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
         }
 
-    SCOPED_TRACE("a left operand of two elements");
-    Outputs planned_out{{11}, {true}, {11}, {true}, {true}};
-    Outputs plain_out{{13}, {false}, {13}, {false}, {false}};
-    const RunResult plain_result = run(plain_run, plain_state, plain_out, 2);
-    const RunResult planned_result = run(planned_run, planned_state, planned_out, 2);
-    ASSERT_EQ(planned_result.ok(), plain_result.ok());
-    if (plain_result.ok())
-        EXPECT_EQ(planned_out, plain_out);
-    else
-        EXPECT_EQ(debug_text(planned_result.error()), debug_text(plain_result.error()));
-    EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+    // A left operand of two elements goes through the interpreter's path. One row's comparison holds and
+    // the other's does not, so a jump taken on the register's earlier bits shows in one of them.
+    struct TwoElementRow
+    {
+        std::array<float, 2> left;
+        float right;
+    };
+    for (const TwoElementRow& row : {TwoElementRow{{-1.0f, 0.0f}, 1.0f}, TwoElementRow{{2.0f, 0.0f}, 1.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << "a left operand of two elements, first " << row.left[0]);
+        left = row.left;
+        right[0] = row.right;
+        Outputs planned_out{{11}, {true}, {11}, {true}, {true}};
+        Outputs plain_out{{13}, {false}, {13}, {false}, {false}};
+        const RunResult plain_result = run(plain_run, plain_state, plain_out, 2);
+        const RunResult planned_result = run(planned_run, planned_state, planned_out, 2);
+        ASSERT_EQ(planned_result.ok(), plain_result.ok());
+        if (plain_result.ok())
+            EXPECT_EQ(planned_out, plain_out);
+        else
+            EXPECT_EQ(debug_text(planned_result.error()), debug_text(plain_result.error()));
+        EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+    }
 }
 
 // A chain of Jumps that comes back on itself is left to loop as it would, and building the plan ends.
