@@ -1,5 +1,5 @@
-// A clip's stored record for a save: its lists in their order, each of its hash maps collected, sorted by key
-// and built into an ordered map, so that the same clip always gives the same file.
+// A clip's stored record for a save: its lists in their order and each of its maps built into an ordered map
+// by key, so that the same clip always gives the same file whatever order its live maps walk in.
 
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/clip.h"
