@@ -319,6 +319,19 @@ template <class T, class G> void fold_combine(const G& g, T* out, const T* in, s
         combine_slice(out, in, n, g);
 }
 
+// Several runs folded into the running values in port order, each the whole output long: a rule may give one
+// pass over them all (the running values stay in registers between inputs); without it, one fold_combine
+// each.
+template <class T, class G>
+void fold_combine_many(const G& g, T* out, const T* const* ins, std::size_t count, std::size_t n) noexcept
+{
+    if constexpr (requires { G::combine_many(out, ins, count, n); })
+        G::combine_many(out, ins, count, n);
+    else
+        for (std::size_t k = 0; k < count; ++k)
+            fold_combine(g, out, ins[k], n);
+}
+
 template <class T, class G> auto fold_bind_right(const G& g, T value) noexcept
 {
     if constexpr (requires { g.bind_right(value); })
@@ -465,17 +478,36 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
                       out.begin() + static_cast<std::ptrdiff_t>(n));
         }
     }
+    // Runs that cover the whole output wait in `whole` to be folded in together; anything else folds the
+    // waiting ones in first, so the order stays the ports'.
+    constexpr std::size_t batch = 8;
+    const T* whole[batch];
+    std::size_t waiting = 0;
+    auto fold_waiting = [&]
+    {
+        if (waiting > 0)
+            fold_combine_many(g, out.data(), whole, waiting, out.size());
+        waiting = 0;
+    };
     while (std::optional<Piecewise<T>> operand = dense_operands_next(operands))
     {
+        if (!operand->is_value() && operand->slice().size() >= out.size())
+        {
+            whole[waiting++] = operand->slice().data();
+            if (waiting == batch)
+                fold_waiting();
+            continue;
+        }
+        fold_waiting();
         if (operand->is_value())
         {
             if (!fold_skips(g, operand->value()))
                 update_in_place(out.data(), out.size(), fold_bind_right(g, operand->value()));
         }
         else
-            fold_combine(g, out.data(), operand->slice().data(),
-                         std::min(out.size(), operand->slice().size()));
+            fold_combine(g, out.data(), operand->slice().data(), operand->slice().size());
     }
+    fold_waiting();
 }
 
 // Audio thread. Two operands a (input 0) and b (input 1) mapped into output 0 (of type Out: T, or Bool for

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -542,6 +543,112 @@ TEST(FoldKernels, MinMaxOfAwkwardRunsFollowTheScalarRuleBitForBit)
         check_extreme_runs<float>(is_min);
         check_extreme_runs<double>(is_min);
     }
+}
+
+// F32 sums of many operands, whole runs folded into the running values several at a time, against the sum
+// taken one operand at a time in port order, bit for bit. The first two runs hold no NaN; the later ones NaNs
+// of both signs, other payloads and signalling ones, so that two NaNs meet. There the loop the sums keep
+// gives the input's payload within the groups of eight values and the running value's in the tail after them,
+// either quieted. Single values and runs shorter than the output between the whole runs must be folded in
+// their turn, and the operand counts cross a full batch of waiting runs.
+struct ManySumCase
+{
+    const char* name;
+    // One letter per operand: r a whole run, v a single value, s a uniform of fewer values than the output.
+    const char* operands;
+};
+
+float quieted(float x)
+{
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) | 0x00400000u);
+}
+
+void check_many_sum(const ManySumCase& c, std::size_t frames)
+{
+    using Limits = std::numeric_limits<float>;
+    const float clean[] = {0.0f,
+                           -0.0f,
+                           1.0f,
+                           -1.0f,
+                           2.5f,
+                           Limits::max(),
+                           Limits::lowest(),
+                           1e30f,
+                           3e-39f,
+                           Limits::denorm_min(),
+                           -Limits::denorm_min(),
+                           f32_inf,
+                           -f32_inf,
+                           0.1f,
+                           -7.0f};
+    const float signalling = std::bit_cast<float>(0x7f800003u);
+    const float awkward[] = {f32_nan,    -f32_nan,      std::bit_cast<float>(0x7fc00005u),
+                             signalling, -signalling,   1.0f,
+                             -0.0f,      Limits::max(), 1e30f,
+                             -1e30f,     3e-39f,        -f32_inf,
+                             0.25f};
+    std::vector<Values<float>> operands;
+    std::vector<DataRef> views;
+    const std::size_t count = std::strlen(c.operands);
+    operands.reserve(count);
+    for (std::size_t o = 0; o < count; ++o)
+    {
+        const char kind = c.operands[o];
+        const std::size_t length = kind == 'v' ? 1 : (kind == 's' ? frames / 2 + 1 : frames);
+        operands.emplace_back(length);
+        for (std::size_t i = 0; i < length; ++i)
+            operands[o][i] = o < 2 || kind != 'r' ? clean[(i * 5 + o * 3 + i / 7) % std::size(clean)]
+                                                  : awkward[(i * (o + 2) + i / 13 + o) % std::size(awkward)];
+        views.push_back(kind == 'r' ? stream(operands[o]) : uniform(operands[o]));
+    }
+    Values<float> out(frames, 9.0f);
+    Stage stage{views, {stream_out(out)}, frames};
+    {
+        vessik_testing::ScopedForbidAllocation no_allocation;
+        run(add, stage);
+    }
+    const std::size_t grouped = frames - frames % 8;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        float expected = operands[0][i] + operands[1][i];
+        for (std::size_t o = 2; o < count; ++o)
+        {
+            const Values<float>& operand = operands[o];
+            if (c.operands[o] == 's' && i >= operand.size())
+                continue;
+            const float x = c.operands[o] == 'v' ? operand[0] : operand[i];
+            if (std::isnan(x) && std::isnan(expected))
+                expected = quieted(i < grouped ? x : expected);
+            else
+                expected = expected + x;
+        }
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected))
+            << "value " << i << " of " << frames;
+    }
+}
+
+TEST(FoldKernels, F32SumsOfManyRunsKeepTheOneAtATimeBits)
+{
+    const ManySumCase cases[] = {
+        {"two runs", "rr"},
+        {"three runs", "rrr"},
+        {"a full batch of waiting runs", "rrrrrrrrrr"},
+        {"a full batch and more", "rrrrrrrrrrrrrrrrrrr"},
+        {"a single value between runs", "rrrrvrrr"},
+        {"a short run between runs", "rrrsrrrrr"},
+        {"values and short runs around a batch", "rrvrrrrrrrrrsrrvr"},
+        {"only values and short runs after the first two", "rrvsvs"},
+    };
+    for (const ManySumCase& c : cases)
+        for (std::size_t frames : {std::size_t{2}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                   std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{23},
+                                   std::size_t{24}, std::size_t{40}, std::size_t{515}})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << frames << " frames");
+            check_many_sum(c, frames);
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 // A one-channel stream cut to a single frame is one value: against a stereo frame it reaches both channels.
