@@ -41,11 +41,6 @@ template <class T> bool same_bits(T a, T b) noexcept
 
 } // namespace
 
-void ElementVec::FreeBytes::operator()(std::byte* bytes) const noexcept
-{
-    ::operator delete(bytes);
-}
-
 ElementVec::ElementVec(PrimitiveType type, std::size_t length) : type_(type), length_(length)
 {
     std::size_t size = element_size(type);
@@ -55,14 +50,46 @@ ElementVec::ElementVec(PrimitiveType type, std::size_t length) : type_(type), le
     std::size_t bytes = checked_multiply(length, size, messages::capacity_overflow);
     if (bytes > static_cast<std::size_t>(PTRDIFF_MAX))
         base::fatal_stop(messages::capacity_overflow);
-    data_.reset(static_cast<std::byte*>(::operator new(bytes)));
+    if (bytes <= inline_bytes)
+        return;
+    storage_.heap = static_cast<std::byte*>(::operator new(bytes));
+    on_heap_ = true;
 }
 
-ElementVec::ElementVec(const ElementVec& other) : ElementVec(other.type_, other.length_)
+ElementVec::ElementVec(const ElementVec& other) : type_(other.type_), length_(other.length_)
 {
-    std::span<const std::byte> source = other.bytes();
-    if (!source.empty())
-        std::memcpy(data_.get(), source.data(), source.size());
+    // The common case, a scalar or a short vector, is three words copied; the size was checked when the
+    // original was made.
+    if (!other.on_heap_)
+    {
+        storage_ = other.storage_;
+        return;
+    }
+    const std::span<const std::byte> source = other.bytes();
+    storage_.heap = static_cast<std::byte*>(::operator new(source.size()));
+    on_heap_ = true;
+    std::memcpy(storage_.heap, source.data(), source.size());
+}
+
+ElementVec::~ElementVec()
+{
+    release();
+}
+
+void ElementVec::release() noexcept
+{
+    if (on_heap_)
+        ::operator delete(storage_.heap);
+    on_heap_ = false;
+}
+
+// Takes the other's elements, leaving it an empty vector of its element type.
+void ElementVec::take(ElementVec& other) noexcept
+{
+    type_ = other.type_;
+    length_ = std::exchange(other.length_, 0);
+    on_heap_ = std::exchange(other.on_heap_, false);
+    storage_ = other.storage_;
 }
 
 ElementVec& ElementVec::operator=(const ElementVec& other)
@@ -73,15 +100,17 @@ ElementVec& ElementVec::operator=(const ElementVec& other)
 }
 
 ElementVec::ElementVec(ElementVec&& other) noexcept
-    : type_(other.type_), length_(std::exchange(other.length_, 0)), data_(std::move(other.data_))
 {
+    take(other);
 }
 
 ElementVec& ElementVec::operator=(ElementVec&& other) noexcept
 {
-    type_ = other.type_;
-    length_ = std::exchange(other.length_, 0);
-    data_ = std::move(other.data_);
+    if (this != &other)
+    {
+        release();
+        take(other);
+    }
     return *this;
 }
 
@@ -95,7 +124,7 @@ ElementVec ElementVec::zeroed(PrimitiveType type, std::size_t length)
     ElementVec result(type, length);
     std::span<const std::byte> bytes = result.bytes();
     if (!bytes.empty())
-        std::memset(result.data_.get(), 0, bytes.size());
+        std::memset(result.data(), 0, bytes.size());
     return result;
 }
 
@@ -134,7 +163,7 @@ std::optional<ElementVec> ElementVec::concat(std::span<const ElementVec> parts)
             base::fatal_stop(messages::concat_checked_element_type);
         std::span<const std::byte> bytes = part.bytes();
         if (!bytes.empty())
-            std::memcpy(result.data_.get() + offset, bytes.data(), bytes.size());
+            std::memcpy(result.data() + offset, bytes.data(), bytes.size());
         offset += bytes.size();
     }
     return result;
@@ -177,7 +206,7 @@ ElementVec ElementVec::repeated(std::size_t n) const
     std::span<const std::byte> block = bytes();
     if (!block.empty())
         for (std::size_t i = 0; i < n; ++i)
-            std::memcpy(result.data_.get() + i * block.size(), block.data(), block.size());
+            std::memcpy(result.data() + i * block.size(), block.data(), block.size());
     return result;
 }
 
@@ -252,7 +281,7 @@ bool ElementVec::eq(const ElementVec& other) const noexcept
         return false;
     // Bool and integers by value and floats by bit pattern: for every element type that is byte equality.
     std::span<const std::byte> mine = bytes();
-    return mine.empty() || std::memcmp(mine.data(), other.data_.get(), mine.size()) == 0;
+    return mine.empty() || std::memcmp(mine.data(), other.data(), mine.size()) == 0;
 }
 
 } // namespace tarnel::data_type

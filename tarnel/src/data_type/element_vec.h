@@ -1,7 +1,9 @@
 #pragma once
 // A constant vector of one element type: a Unit count, or a contiguous run of Bool, I32, I64, F32 or F64
 // elements. Built by the compiler, read-only afterwards (the run machine's memories write through
-// elements_mut); owns its elements, copies are deep. Any thread; building one allocates.
+// elements_mut); owns its elements, copies are deep. Any thread; building one allocates unless its elements
+// fit in eight bytes. Those are kept inside the object, so a span of the elements does not survive moving
+// the vector.
 
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/data_type/scalar.h"
@@ -43,7 +45,7 @@ public:
     ElementVec& operator=(const ElementVec& other);
     ElementVec(ElementVec&& other) noexcept;
     ElementVec& operator=(ElementVec&& other) noexcept;
-    ~ElementVec() = default;
+    ~ElementVec();
 
     PrimitiveType element_type() const noexcept { return type_; }
     // The element count; the count for Unit.
@@ -56,17 +58,17 @@ public:
     const noexcept
     {
         check_element_type(primitive_type_of<T>);
-        return {reinterpret_cast<const T*>(data_.get()), length_};
+        return {reinterpret_cast<const T*>(data()), length_};
     }
     template <class T>
     requires is_stored_element_type_v<T> std::span<T> elements_mut()
     noexcept
     {
         check_element_type(primitive_type_of<T>);
-        return {reinterpret_cast<T*>(data_.get()), length_};
+        return {reinterpret_cast<T*>(data()), length_};
     }
     // The stored bytes (size() × element_size), little-endian elements as in memory; empty for Unit.
-    std::span<const std::byte> bytes() const noexcept { return {data_.get(), length_ * element_size(type_)}; }
+    std::span<const std::byte> bytes() const noexcept { return {data(), length_ * element_size(type_)}; }
 
     // The common element when every element has the first one's bits; nothing when empty.
     std::optional<Scalar> is_uniform() const noexcept;
@@ -84,18 +86,27 @@ public:
     friend bool operator==(const ElementVec& a, const ElementVec& b) noexcept { return a.eq(b); }
 
 private:
-    struct FreeBytes
-    {
-        void operator()(std::byte* bytes) const noexcept;
-    };
-    using Storage = std::unique_ptr<std::byte[], FreeBytes>;
+    // Most constants the compiler makes are one scalar: keeping up to eight bytes in place spares them an
+    // allocation each, and the object stays three words.
+    static constexpr std::size_t inline_bytes = 8;
 
     ElementVec(PrimitiveType type, std::size_t length);
     void check_element_type(PrimitiveType expected) const noexcept;
+    std::byte* data() noexcept { return on_heap_ ? storage_.heap : storage_.local; }
+    const std::byte* data() const noexcept { return on_heap_ ? storage_.heap : storage_.local; }
+    void release() noexcept;
+    void take(ElementVec& other) noexcept;
+
+    union Storage
+    {
+        std::byte* heap;
+        alignas(8) std::byte local[inline_bytes];
+    };
 
     PrimitiveType type_ = PrimitiveType::unit;
+    bool on_heap_ = false; // set only when the elements take more than inline_bytes
     std::size_t length_ = 0;
-    Storage data_; // null for Unit and for empty vectors
+    Storage storage_{};
 };
 
 template <class T>

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace data_type_element_vec_test
@@ -247,6 +250,85 @@ TEST(ElementVecOwnership, BytesAreTheElementsInMemoryOrder)
     EXPECT_EQ(v.bytes()[0], std::byte{1});
     EXPECT_EQ(v.bytes()[4], std::byte{0xff});
     EXPECT_TRUE(ElementVec::unit(5).bytes().empty());
+}
+
+// Vectors of up to eight bytes keep their elements in place and longer ones on the heap; copying, moving and
+// assigning must carry the elements across every pairing of the two and leave a moved-from vector empty.
+TEST(ElementVecOwnership, CopiesAndMovesKeepElementsOnBothSidesOfTheInlineSize)
+{
+    const ElementVec samples[] = {
+        bools({true}),
+        bools({true, false, true, true, false, false, true, true}),
+        bools({true, false, true, true, false, false, true, true, true}),
+        i32s({7, -7}),
+        i32s({7, -7, 8}),
+        i64s({-40}),
+        i64s({-40, 41}),
+        f32s({0.5f}),
+        f64s({2.5}),
+        f64s({2.5, -3.5, 4.5}),
+        ElementVec::unit(4),
+        i32s({}),
+    };
+    const std::vector<ElementVec> originals(std::begin(samples), std::end(samples));
+    for (std::size_t from = 0; from < originals.size(); ++from)
+    {
+        SCOPED_TRACE(from);
+        const ElementVec& source = originals[from];
+
+        ElementVec copied = source;
+        EXPECT_TRUE(copied.eq(source));
+        if (source.element_type() == PrimitiveType::i32 && !source.empty())
+        {
+            copied.elements_mut<std::int32_t>()[0] = 99;
+            EXPECT_FALSE(copied.eq(source));
+            EXPECT_EQ(source.elements<std::int32_t>()[0], 7);
+        }
+
+        ElementVec moving = source;
+        ElementVec moved = std::move(moving);
+        EXPECT_TRUE(moved.eq(source));
+        EXPECT_TRUE(moving.empty());
+        EXPECT_TRUE(moving.bytes().empty());
+
+        for (std::size_t into = 0; into < originals.size(); ++into)
+        {
+            SCOPED_TRACE(into);
+            ElementVec assigned = originals[into];
+            assigned = source;
+            EXPECT_TRUE(assigned.eq(source));
+
+            ElementVec move_assigned = originals[into];
+            ElementVec giver = source;
+            move_assigned = std::move(giver);
+            EXPECT_TRUE(move_assigned.eq(source));
+            EXPECT_TRUE(giver.empty());
+            // A moved-from vector takes new elements again.
+            giver = originals[into];
+            EXPECT_TRUE(giver.eq(originals[into]));
+        }
+
+        ElementVec self = source;
+        ElementVec& alias = self;
+        self = std::move(alias);
+        EXPECT_TRUE(self.eq(source));
+        self = alias;
+        EXPECT_TRUE(self.eq(source));
+    }
+}
+
+// Results built from small parts may outgrow the in-place storage and the other way round.
+TEST(ElementVecOwnership, OperationsCrossTheInlineSize)
+{
+    EXPECT_TRUE(i32s({3}).repeated(3).eq(i32s({3, 3, 3})));
+    EXPECT_TRUE(i32s({3}).broadcast(2).eq(i32s({3, 3})));
+    EXPECT_TRUE(f32s({1.5f}).broadcast(5).eq(f32s({1.5f, 1.5f, 1.5f, 1.5f, 1.5f})));
+    EXPECT_TRUE(f64s({1.0, 2.0}).convert(PrimitiveType::f32)->eq(f32s({1.0f, 2.0f})));
+    EXPECT_TRUE(i32s({1, 2, 3}).convert(PrimitiveType::i64)->eq(i64s({1, 2, 3})));
+    const ElementVec parts[] = {i64s({5}), i64s({6})};
+    EXPECT_TRUE(ElementVec::concat(parts)->eq(i64s({5, 6})));
+    EXPECT_TRUE(ElementVec::zeroed(PrimitiveType::f64, 3).eq(f64s({0.0, 0.0, 0.0})));
+    EXPECT_TRUE(ElementVec::zeroed(PrimitiveType::i64, 1).eq(i64s({0})));
 }
 
 } // namespace data_type_element_vec_test

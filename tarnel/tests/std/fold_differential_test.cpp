@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -126,10 +127,11 @@ private:
     std::mt19937 random_;
 };
 
-// Port storage for one stage run. Element storage lives on the heap, so it stays put as the lists grow.
+// Port storage for one stage run. The views point into the stored vectors, and a short vector keeps its
+// elements inside itself: a deque leaves them where they are as it grows.
 struct Block
 {
-    std::vector<ElementVec> storage;
+    std::deque<ElementVec> storage;
     std::vector<DataRef> inputs;
     std::vector<DataMut> outputs;
 
