@@ -5,6 +5,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/block_buffer.h"
 #include "tarnel/src/run/direct_outputs.h"
 #include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine_messages.h"
@@ -191,7 +192,8 @@ std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortTy
     std::size_t count = 0;
     if (size == 0 || width == 0 || __builtin_mul_overflow(frames, std::size_t{width}, &count))
         return std::nullopt;
-    auto* data = static_cast<unsigned char*>(arena.allocate_bytes(Arena::byte_size(count, size), size));
+    auto* data =
+        static_cast<unsigned char*>(allocate_block_bytes(arena, Arena::byte_size(count, size), size));
     std::size_t bytes_per_frame = std::size_t{width} * size;
     if (zero_outside)
     {
@@ -666,7 +668,7 @@ bool run_planned_stream_stage(const StagePlan& plan, std::size_t index, Frame& f
                                     (b.value && is_nan_element(b.data, plan.element))))
         return false;
     std::size_t size = planned_element_size(plan.element);
-    void* out = context.arena.allocate_bytes(Arena::byte_size(n, size), size);
+    void* out = allocate_block_bytes(context.arena, Arena::byte_size(n, size), size);
     plan.stream(*form, a.data, b.data, out, n);
     context.current_stage = index;
     write_register(frame, plan.output,

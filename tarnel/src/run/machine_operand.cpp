@@ -4,6 +4,7 @@
 
 #include "base/src/stop.h"
 #include "tarnel/src/program/messages.h"
+#include "tarnel/src/run/block_buffer.h"
 #include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
@@ -359,9 +360,11 @@ io::DataMut alloc_output_buffer(Arena& arena, const ops::PortType& port, std::si
         if (size != 0 && (!stream || !__builtin_mul_overflow(frames, std::size_t{width}, &count)))
         {
             std::size_t bytes = Arena::byte_size(count, size);
-            io::ElementSliceMut values(
-                atom->element,
-                zeroed ? arena.allocate_zeroed_bytes(bytes, size) : arena.allocate_bytes(bytes, size), count);
+            const std::size_t alignment = stream ? block_buffer_alignment(bytes, size) : size;
+            io::ElementSliceMut values(atom->element,
+                                       zeroed ? arena.allocate_zeroed_bytes(bytes, alignment)
+                                              : arena.allocate_bytes(bytes, alignment),
+                                       count);
             if (!stream)
                 return io::DataMut::uniform(values);
             return io::DataMut::stream(values, io::StreamDataShape::interleaved(width, frames));
@@ -392,7 +395,7 @@ io::DataMut alloc_prefilled_buffer(Arena& arena, const ops::PortType& port, std:
             stream->values.size() == count)
         {
             std::size_t bytes = Arena::byte_size(count, size);
-            void* data = arena.allocate_bytes(bytes, size);
+            void* data = allocate_block_bytes(arena, bytes, size);
             if (skip != nullptr && skip_start < skip_end && skip_end <= frames)
             {
                 // Interleaved frames: the skipped frames are one run of elements.

@@ -2,12 +2,14 @@
 // state.
 
 #include "tarnel/src/run/allocator.h"
+#include "tarnel/src/run/block_buffer.h"
 
 #include "base/testing/alloc_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -48,6 +50,40 @@ TEST(Arena, AlignsEveryRequestAndKeepsThemApart)
     for (const Placed& p : placed)
         for (std::size_t i = 0; i < p.size; ++i)
             ASSERT_EQ(p.data[i], p.mark);
+}
+
+// A block buffer of a cache line or more starts on a line; a shorter one, or one of elements wider than a
+// line, keeps its element alignment only, right after the request before it.
+TEST(Arena, BlockBuffersOfALineOrMoreStartOnALine)
+{
+    struct Case
+    {
+        std::size_t bytes;
+        std::size_t size;
+        bool on_a_line;
+    };
+    const Case cases[] = {
+        {64, 4, true},  {4096, 4, true}, {65, 1, true},     {64, 8, true},
+        {63, 1, false}, {20, 4, false},  {128, 128, false},
+    };
+    for (const Case& c : cases)
+        for (std::size_t before : {1, 3, 60, 64})
+        {
+            SCOPED_TRACE(testing::Message() << c.bytes << " bytes of " << c.size << " after " << before);
+            Arena arena(1 << 13);
+            auto* first = static_cast<unsigned char*>(arena.allocate_bytes(before, 128));
+            std::memset(first, 0, before);
+            auto* p = static_cast<unsigned char*>(tarnel::run::allocate_block_bytes(arena, c.bytes, c.size));
+            std::memset(p, 0x5a, c.bytes);
+            EXPECT_EQ(first[before - 1], 0) << "the buffer overlaps the request before it";
+            if (c.on_a_line)
+                EXPECT_TRUE(is_aligned(p, 64));
+            else
+            {
+                EXPECT_TRUE(is_aligned(p, c.size));
+                EXPECT_LT(static_cast<std::size_t>(p - (first + before)), c.size);
+            }
+        }
 }
 
 TEST(Arena, ZeroSizeRequestGivesAlignedNonNullAddress)

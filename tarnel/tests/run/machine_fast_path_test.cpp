@@ -213,5 +213,63 @@ TEST(MachineFastPath, PrefilledBuffersHoldWhatComposeWrites)
     }
 }
 
+// Stream buffers of a cache line or more start on a line, wherever the arena's cursor stood, so that vector
+// loops over them never straddle two lines; a shorter one, and any uniform one, keeps its element alignment
+// and lies right after what came before.
+TEST(MachineFastPath, StreamBuffersOfALineOrMoreStartOnALine)
+{
+    std::vector<float> source(2 * 37, 1.5f);
+    const io::DataRef stereo = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(source)),
+                                                   io::StreamDataShape::interleaved(2, 37));
+    struct Case
+    {
+        std::string name;
+        PortType port;
+        std::size_t frames;
+        bool on_a_line;
+    };
+    const Case cases[] = {
+        {"stereo f32 stream", f32_stream(2), 37, true},
+        {"f64 stream of one line", atom(PrimitiveType::f64, Timing::stream), 8, true},
+        {"mono i32 stream under a line", atom(PrimitiveType::i32, Timing::stream), 5, false},
+        {"bool stream of one line", atom(PrimitiveType::bool_, Timing::stream), 64, true},
+        {"uniform of a line", atom(PrimitiveType::f32, Timing::uniform, 32), 4, false},
+    };
+    enum class Way
+    {
+        zeroed,
+        unzeroed,
+        prefilled,
+    };
+    for (const Case& c : cases)
+        for (Way way : {Way::zeroed, Way::unzeroed, Way::prefilled})
+            for (std::size_t before : {1, 4, 36})
+            {
+                SCOPED_TRACE(testing::Message() << c.name << ", way " << static_cast<int>(way) << ", "
+                                                << before << " bytes before");
+                // The source is a stereo f32 stream of 37 frames.
+                if (way == Way::prefilled && c.name != "stereo f32 stream")
+                    continue;
+                Arena arena(1 << 12);
+                const auto* first = static_cast<const unsigned char*>(arena.allocate_bytes(before, 64));
+                io::DataMut buffer =
+                    way == Way::prefilled
+                        ? alloc_prefilled_buffer(arena, c.port, c.frames, 4, stereo)
+                        : alloc_output_buffer(arena, c.port, c.frames, 4, way == Way::zeroed);
+                const io::UntypedStreamMut* stream = buffer.stream_data();
+                const io::ElementSliceMut& values =
+                    stream != nullptr ? stream->values : *buffer.uniform_values();
+                const auto address = reinterpret_cast<std::uintptr_t>(values.data());
+                const std::size_t size = data_type::element_size(values.element_type());
+                if (c.on_a_line)
+                    EXPECT_EQ(address % 64, 0u);
+                else
+                {
+                    EXPECT_EQ(address % size, 0u);
+                    EXPECT_LT(address - reinterpret_cast<std::uintptr_t>(first + before), size);
+                }
+            }
+}
+
 } // namespace run_machine_fast_path_test
 } // namespace tarnel::run
