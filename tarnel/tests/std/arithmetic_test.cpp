@@ -468,9 +468,10 @@ TEST(FoldKernels, MinMaxSingleValuesAgainstAwkwardStreams)
 }
 
 // Min and Max over runs of awkward values (NaNs of both signs and other payloads, signed zeros, infinities,
-// subnormals, the extremes), folded from two, three and five runs and through the plan's stream kernel over
+// subnormals, the extremes), folded from two to nineteen runs and through the plan's stream kernel over
 // two, against the scalar rule folded in port order, bit for bit. The lengths fall around the vector widths
-// so that both whole vectors and their tails meet every pairing of the awkward values.
+// so that both whole vectors and their tails meet every pairing of the awkward values; the counts of runs
+// cross a full batch of runs folded in one pass.
 template <class T> void check_extreme_runs(bool is_min)
 {
     using Limits = std::numeric_limits<T>;
@@ -500,7 +501,8 @@ template <class T> void check_extreme_runs(bool is_min)
     for (std::size_t frames :
          {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{17},
           std::size_t{33}, std::size_t{169}, std::size_t{512}})
-        for (std::size_t inputs : {std::size_t{2}, std::size_t{3}, std::size_t{5}})
+        for (std::size_t inputs :
+             {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{10}, std::size_t{19}})
         {
             SCOPED_TRACE(testing::Message() << (is_min ? "Min" : "Max") << " of " << inputs << " runs of "
                                             << frames << " frames");

@@ -278,6 +278,67 @@ template <class Op, class T> ExtremeRuns<T> widest_extreme_runs() noexcept
 // Chosen once, when the program loads.
 template <class Op, class T> const ExtremeRuns<T> extreme_runs_here = widest_extreme_runs<Op, T>();
 
+// Several runs folded into the running values in one pass, the running values held in a register between
+// inputs: each step is the masked min or max above, and the tail the scalar rule, so the bits are those of
+// one pass per input.
+template <class Op, class T>
+[[gnu::target("avx512f")]] void extreme_combine_avx512(T* out, const T* const* ins, std::size_t count,
+                                                       std::size_t n) noexcept
+{
+    constexpr std::size_t lanes = 64 / sizeof(T);
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        if constexpr (std::is_same_v<T, float>)
+        {
+            __m512 r = _mm512_loadu_ps(out + i);
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const __m512 x = _mm512_loadu_ps(ins[k] + i);
+                const __mmask16 number = _mm512_cmp_ps_mask(x, x, _CMP_ORD_Q);
+                r = Op::greatest ? _mm512_mask_max_ps(r, number, r, x) : _mm512_mask_min_ps(r, number, r, x);
+            }
+            _mm512_storeu_ps(out + i, r);
+        }
+        else
+        {
+            __m512d r = _mm512_loadu_pd(out + i);
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const __m512d x = _mm512_loadu_pd(ins[k] + i);
+                const __mmask8 number = _mm512_cmp_pd_mask(x, x, _CMP_ORD_Q);
+                r = Op::greatest ? _mm512_mask_max_pd(r, number, r, x) : _mm512_mask_min_pd(r, number, r, x);
+            }
+            _mm512_storeu_pd(out + i, r);
+        }
+    for (; i < n; ++i)
+    {
+        T r = out[i];
+        for (std::size_t k = 0; k < count; ++k)
+            r = Op{}(r, ins[k][i]);
+        out[i] = r;
+    }
+}
+
+template <class Op, class T>
+void extreme_combine_base(T* out, const T* const* ins, std::size_t count, std::size_t n) noexcept
+{
+    for (std::size_t k = 0; k < count; ++k)
+        extreme_runs_base<Op, T>(out, out, ins[k], n);
+}
+
+template <class T> using ExtremeCombine = void (*)(T*, const T* const*, std::size_t, std::size_t) noexcept;
+
+template <class Op, class T> ExtremeCombine<T> widest_extreme_combine() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return extreme_combine_avx512<Op, T>;
+    return extreme_combine_base<Op, T>;
+}
+
+// Chosen once, when the program loads.
+template <class Op, class T> const ExtremeCombine<T> extreme_combine_here = widest_extreme_combine<Op, T>();
+
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
 // single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right). Their
 // passes over two runs, and over the running values and a run, are the loops chosen for the processor.
@@ -296,6 +357,12 @@ template <class Op> struct ExtremeRule : SkipsNaN, Op
             extreme_runs_here<Op, T>(out, out, in, n);
         else
             loops::combine_slice(out, in, n, Op{});
+    }
+    template <class T>
+    requires math::Float<T>
+    static void combine_many(T* out, const T* const* ins, std::size_t count, std::size_t n) noexcept
+    {
+        extreme_combine_here<Op, T>(out, ins, count, n);
     }
 };
 struct MinRule : ExtremeRule<MinOp>
