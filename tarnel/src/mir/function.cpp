@@ -8,6 +8,8 @@
 #include "tarnel/src/hir/huge_pages.h"
 #include "tarnel/src/mir/messages.h"
 
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace tarnel::mir
@@ -305,14 +307,23 @@ void MirFunction::remove_block(BlockId id)
 
 std::string MirFunction::unique_block_name(std::string_view base)
 {
-    std::string chosen(base);
-    if (used_block_names_.contains(chosen))
+    // A large function names tens of thousands of blocks after a few bases: the lookups take the view, and
+    // each suffixed candidate is written into one buffer rather than joined from temporaries.
+    if (!used_block_names_.contains(base))
+        return *used_block_names_.emplace(base).first;
+    auto next = next_block_suffix_.find(base);
+    if (next == next_block_suffix_.end())
+        next = next_block_suffix_.emplace(std::string(base), 2).first;
+    std::string chosen;
+    chosen.reserve(base.size() + 1 + std::numeric_limits<std::size_t>::digits10 + 1);
+    do
     {
-        auto next = next_block_suffix_.try_emplace(std::string(base), 2).first;
-        do
-            chosen = std::string(base) + "_" + std::to_string(next->second++);
-        while (used_block_names_.contains(chosen));
-    }
+        chosen.assign(base);
+        chosen.push_back('_');
+        char digits[std::numeric_limits<std::size_t>::digits10 + 1];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), next->second++);
+        chosen.append(digits, written.ptr);
+    } while (used_block_names_.contains(chosen));
     used_block_names_.insert(chosen);
     return chosen;
 }

@@ -44,6 +44,11 @@ std::optional<Copy> fold_cast(const Cast& cast)
 
 std::optional<Copy> fold_apply(const Apply& apply)
 {
+    // Every sweep looks at every instruction again, and most applies read a value: those are passed over
+    // before the operator's ports are asked for or a list of operands is made.
+    for (const Operand& operand : apply.operands)
+        if (!operand.as<Const>())
+            return std::nullopt;
     if (!is_foldable(apply.op.kind()) || apply.op.output_count() == 0)
         return std::nullopt;
     const PortType output = apply.op.output_port(0);
@@ -52,12 +57,7 @@ std::optional<Copy> fold_apply(const Apply& apply)
     std::vector<ElementVec> operands;
     operands.reserve(apply.operands.size());
     for (const Operand& operand : apply.operands)
-    {
-        const Const* constant = operand.as<Const>();
-        if (!constant)
-            return std::nullopt;
-        operands.push_back(constant->values); // the operands' timings are not passed on
-    }
+        operands.push_back(operand.as<Const>()->values); // the operands' timings are not passed on
     std::optional<std::vector<ElementVec>> folded = apply.op.try_fold(std::move(operands));
     if (!folded || folded->size() != 1)
         return std::nullopt;
