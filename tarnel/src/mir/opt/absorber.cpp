@@ -16,6 +16,10 @@ std::optional<Scalar> first_absorber(const Apply& apply, SimplifyOptions options
 {
     for (std::size_t i = 0; i < apply.operands.size(); ++i)
     {
+        // Only a constant matches, and most operands are values: their port is not asked for, which
+        // costs more than the whole test.
+        if (!apply.operands[i].as<Const>())
+            continue;
         const ops::InputPortType input = apply.op.input_port(i);
         if (is_usable(input.absorber, options) && matches(apply.operands[i], input.absorber->value))
             return input.absorber->value;

@@ -18,9 +18,14 @@ std::optional<std::size_t> only_kept_operand(const Apply& apply, SimplifyOptions
     std::optional<std::size_t> kept;
     for (std::size_t i = 0; i < apply.operands.size(); ++i)
     {
-        const ops::InputPortType input = apply.op.input_port(i);
-        if (is_usable(input.identity, options) && matches(apply.operands[i], input.identity->value))
-            continue;
+        // Only a constant can be an identity, and asking for a port costs more than the whole test: a value
+        // is kept without it.
+        if (apply.operands[i].as<Const>())
+        {
+            const ops::InputPortType input = apply.op.input_port(i);
+            if (is_usable(input.identity, options) && matches(apply.operands[i], input.identity->value))
+                continue;
+        }
         if (kept)
             return std::nullopt;
         kept = i;
