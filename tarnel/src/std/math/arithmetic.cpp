@@ -6,6 +6,7 @@
 #include "tarnel/src/std/loops.h"
 #include "tarnel/src/std/math/numeric.h"
 #include "tarnel/src/std/math/stream_kernels.h"
+#include "tarnel/src/std/math/sum_runs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -104,66 +105,13 @@ template <class Op, const I64Loops& i64_loops> struct CommutingRule : Op
     static void run_value(T* out, const T* a, T v, std::size_t n) noexcept { i64_loops.value(out, a, v, n); }
 };
 
-// F32 runs summed into the running values, several inputs per pass so that the running values stay in
-// registers between them. The sums keep the bits of the loop g++ makes of one input at a time at the baseline
-// instruction set: in its vectors of four (the groups of eight) the input is the first source, so with two
-// NaNs the input's payload wins; in the scalar tail the running value is. The asm pins each order, which the
-// compiler would otherwise be free to swap.
-[[gnu::target("avx512f")]] void add_f32_combine_avx512(float* out, const float* const* ins, std::size_t count,
-                                                       std::size_t n) noexcept
-{
-    const std::size_t grouped = n - n % 8;
-    std::size_t i = 0;
-    for (; i + 16 <= grouped; i += 16)
-    {
-        __m512 r = _mm512_loadu_ps(out + i);
-        for (std::size_t k = 0; k < count; ++k)
-            asm("vaddps %1, %2, %0" : "=v"(r) : "v"(r), "v"(_mm512_loadu_ps(ins[k] + i)));
-        _mm512_storeu_ps(out + i, r);
-    }
-    for (; i < grouped; i += 8)
-    {
-        __m256 r = _mm256_loadu_ps(out + i);
-        for (std::size_t k = 0; k < count; ++k)
-            asm("vaddps %1, %2, %0" : "=v"(r) : "v"(r), "v"(_mm256_loadu_ps(ins[k] + i)));
-        _mm256_storeu_ps(out + i, r);
-    }
-    for (; i < n; ++i)
-    {
-        float r = out[i];
-        for (std::size_t k = 0; k < count; ++k)
-            asm("vaddss %2, %1, %0" : "=v"(r) : "v"(r), "v"(ins[k][i]));
-        out[i] = r;
-    }
-}
-
-// The baseline instruction set's pass: one input at a time, the loop whose bits the wide one keeps.
-void add_f32_combine_base(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept
-{
-    for (std::size_t k = 0; k < count; ++k)
-        loops::combine_slice(out, ins[k], n, AddOp{});
-}
-
-using CombineMany = void (*)(float*, const float* const*, std::size_t, std::size_t) noexcept;
-
-CombineMany widest_add_f32_combine() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return add_f32_combine_avx512;
-    return add_f32_combine_base;
-}
-
-// Chosen once, when the program loads.
-const CombineMany add_f32_combine_here = widest_add_f32_combine();
-
 struct AddRule : CommutingRule<AddOp, add_i64_here>
 {
     template <class T>
     requires std::is_same_v<T, float>
     static void combine_many(T* out, const T* const* ins, std::size_t count, std::size_t n) noexcept
     {
-        add_f32_combine_here(out, ins, count, n);
+        sum_f32_runs(out, ins, count, n);
     }
 };
 

@@ -1,0 +1,93 @@
+// The F32 passes that sum several runs into the running values. Audio thread: every pass; the choice of pass
+// is made once, when the program loads.
+
+#include "tarnel/src/std/math/sum_runs.h"
+
+#include <immintrin.h>
+
+namespace tarnel::standard
+{
+
+// In AT&T order the first source is the operand just before the destination; for the two-operand SSE forms it
+// is the destination itself. A C++ sum leaves the compiler free to swap the sources, and with two NaNs the
+// first source's payload wins, so every sum is spelled in asm.
+
+void sum_f32_runs_base(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept
+{
+    const std::size_t grouped = n - n % 8;
+    std::size_t i = 0;
+    for (; i < grouped; i += 8)
+    {
+        __m128 low = _mm_loadu_ps(out + i);
+        __m128 high = _mm_loadu_ps(out + i + 4);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            __m128 x = _mm_loadu_ps(ins[k] + i);
+            __m128 y = _mm_loadu_ps(ins[k] + i + 4);
+            asm("addps %1, %0" : "+x"(x) : "x"(low));
+            asm("addps %1, %0" : "+x"(y) : "x"(high));
+            low = x;
+            high = y;
+        }
+        _mm_storeu_ps(out + i, low);
+        _mm_storeu_ps(out + i + 4, high);
+    }
+    for (; i < n; ++i)
+    {
+        float r = out[i];
+        for (std::size_t k = 0; k < count; ++k)
+            asm("addss %1, %0" : "+x"(r) : "x"(ins[k][i]));
+        out[i] = r;
+    }
+}
+
+[[gnu::target("avx512f")]] void sum_f32_runs_avx512(float* out, const float* const* ins, std::size_t count,
+                                                    std::size_t n) noexcept
+{
+    const std::size_t grouped = n - n % 8;
+    std::size_t i = 0;
+    for (; i + 16 <= grouped; i += 16)
+    {
+        __m512 r = _mm512_loadu_ps(out + i);
+        for (std::size_t k = 0; k < count; ++k)
+            asm("vaddps %1, %2, %0" : "=v"(r) : "v"(r), "v"(_mm512_loadu_ps(ins[k] + i)));
+        _mm512_storeu_ps(out + i, r);
+    }
+    for (; i < grouped; i += 8)
+    {
+        __m256 r = _mm256_loadu_ps(out + i);
+        for (std::size_t k = 0; k < count; ++k)
+            asm("vaddps %1, %2, %0" : "=v"(r) : "v"(r), "v"(_mm256_loadu_ps(ins[k] + i)));
+        _mm256_storeu_ps(out + i, r);
+    }
+    for (; i < n; ++i)
+    {
+        float r = out[i];
+        for (std::size_t k = 0; k < count; ++k)
+            asm("vaddss %2, %1, %0" : "=v"(r) : "v"(r), "v"(ins[k][i]));
+        out[i] = r;
+    }
+}
+
+namespace
+{
+
+SumF32Runs widest_sum_f32_runs() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return sum_f32_runs_avx512;
+    return sum_f32_runs_base;
+}
+
+// Chosen once, when the program loads.
+const SumF32Runs sum_f32_runs_here = widest_sum_f32_runs();
+
+} // namespace
+
+void sum_f32_runs(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept
+{
+    sum_f32_runs_here(out, ins, count, n);
+}
+
+} // namespace tarnel::standard
