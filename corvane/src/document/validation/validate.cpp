@@ -182,9 +182,11 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     // read or built in one go has its records beside its entry, so the walk sweeps the document's memory
     // forward instead of jumping across it, and a clip built right after the clips it plays finds them
     // still at hand. The order among clips changes no result (see above).
-    // The entries are gathered bucket by bucket: the map's own order is one chain through every entry, each
-    // link read only once the entry before it has arrived, while the buckets' chains are short and start
-    // independently, so their loads overlap.
+    // The entries are gathered along the map's own chain, each link read only once the entry before it has
+    // arrived; so every entry is first asked for bucket by bucket, whose starts are found independently and
+    // whose loads overlap, and the chain then finds them at hand. (Walking the buckets' own chains instead
+    // computes the bucket of every entry it passes, a division each, and reads the entry after each
+    // bucket's last.)
     // Each entry's key is kept as it is gathered, while the entry is at hand: the table of walk positions is
     // built from the keys after the sort, where reading the entries again missed the cache for each in a
     // large document.
@@ -195,15 +197,13 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     };
     std::vector<Gathered> gathered;
     gathered.reserve(clips.size());
-    // A bucket's chain leaves it only through the entry after its last, whose key says which bucket that is,
-    // so the walk below reads one entry after another. The first entries are asked for beforehand in a pass
-    // whose loads do not wait on each other; most buckets hold one entry or none.
+    // Most buckets hold one entry or none, and finding a bucket's first entry reads the entry before it in
+    // the chain, so this pass reads nearly every entry.
     for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
         if (auto first = clips.begin(bucket); first != clips.end(bucket))
             __builtin_prefetch(&*first);
-    for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
-        for (auto entry = clips.begin(bucket); entry != clips.end(bucket); ++entry)
-            gathered.push_back({&*entry, WalkPositions::key_of(entry->first)});
+    for (const ClipEntry& entry : clips)
+        gathered.push_back({&entry, WalkPositions::key_of(entry.first)});
     std::ranges::sort(gathered, std::less<>{}, &Gathered::entry);
     std::vector<const ClipEntry*> walk;
     std::vector<WalkPositions::Key> keys;
