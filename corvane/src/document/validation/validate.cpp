@@ -93,6 +93,55 @@ private:
     int shift_ = 60;
 };
 
+// Asks the memory for the lines of one of a clip's arrays of records, at most `most_lines` of them (a longer
+// array is a run the processor streams in by itself once it is read). A clip's arrays lie apart, each
+// reached through a pointer in the clip or in another of its arrays, so the checks would wait for each in
+// turn. Inlined where it is used: GCC counts a prefetch as having no effect and drops a call to a function
+// made only of loads and prefetches.
+template <class Records>
+[[gnu::always_inline]] inline void warm_records(const Records& held, std::size_t most_lines) noexcept
+{
+    if (held.empty())
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(&*held.begin());
+    const std::uintptr_t end = start + std::min(held.size() * sizeof(*held.begin()), most_lines * 64);
+    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+constexpr std::size_t warmed_lines = 8;
+
+// The arrays the checks read that the clip's entry points to; the entry must be at hand.
+[[gnu::always_inline]] inline void warm_clip_arrays(const clip::Clip& clip) noexcept
+{
+    warm_records(clip.core_input_values, warmed_lines);
+    warm_records(clip.instances, warmed_lines);
+    warm_records(clip.inputs.order, warmed_lines);
+    warm_records(clip.inputs.records, warmed_lines);
+    warm_records(clip.modulators.modulators, warmed_lines);
+    warm_records(clip.mixer.channels, warmed_lines);
+    warm_records(clip.mixer.outputs, warmed_lines);
+    warm_records(clip.mixer.channel_records, warmed_lines);
+    warm_records(clip.connections.modulations, warmed_lines);
+    warm_records(clip.connections.outputs, warmed_lines);
+}
+
+// The arrays those arrays point to: the steps of the first channels and the sources of the first
+// modulations. The clip's arrays must be at hand. Bounded per clip, so that a clip of many channels or
+// modulations is not read twice over here.
+[[gnu::always_inline]] inline void warm_clip_parts(const clip::Clip& clip) noexcept
+{
+    constexpr std::size_t most = 16;
+    std::size_t seen = 0;
+    for (auto channel = clip.mixer.channel_records.begin();
+         channel != clip.mixer.channel_records.end() && seen < most; ++channel, ++seen)
+        warm_records(channel->second.steps, warmed_lines);
+    seen = 0;
+    for (auto modulation = clip.connections.modulations.begin();
+         modulation != clip.connections.modulations.end() && seen < most; ++modulation, ++seen)
+        warm_records(modulation->second.sources, 2);
+}
+
 // Which clips play which, by position: the players of each clip in one list, each clip's run of it found by
 // its start. A clip played through several instances lists its player once per instance.
 struct PlayGraph
@@ -215,10 +264,13 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
         keys.push_back(held.key);
     }
     // The records ahead are asked for early so that their loads overlap the checks of this clip instead of
-    // each stalling in turn: the entries five clips ahead, and the objects of the clips they play two ahead
-    // (looked up once, there).
+    // each stalling in turn: the entries five clips ahead, the arrays they point to three ahead, the objects
+    // of the clips they play two ahead (looked up once, there), and the arrays the arrays point to one ahead;
+    // each a step after what it reads.
     constexpr std::size_t object_lead = 5;
+    constexpr std::size_t arrays_lead = 3;
     constexpr std::size_t played_lead = 2;
+    constexpr std::size_t parts_lead = 1;
     // The clips each clip plays, in the walk's order: each clip's run found by its start, with their
     // positions in the walk (absent for a clip the document lacks).
     const WalkPositions positions(keys);
@@ -255,13 +307,21 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     plays.reserve(clips.size() * 2);
     for (std::size_t i = 0; i < std::min(object_lead, walk.size()); ++i)
         warm_clip_object(walk[i]);
+    for (std::size_t i = 0; i < std::min(arrays_lead, walk.size()); ++i)
+        warm_clip_arrays(walk[i]->second);
     for (std::size_t i = 0; i < std::min(played_lead, walk.size()); ++i)
         look_up_played(i);
+    for (std::size_t i = 0; i < std::min(parts_lead, walk.size()); ++i)
+        warm_clip_parts(walk[i]->second);
     for (std::size_t at = 0; at < walk.size(); ++at)
     {
         const auto& [id, clip] = *walk[at];
         if (at + object_lead < walk.size())
             warm_clip_object(walk[at + object_lead]);
+        if (at + arrays_lead < walk.size())
+            warm_clip_arrays(walk[at + arrays_lead]->second);
+        if (at + parts_lead < walk.size())
+            warm_clip_parts(walk[at + parts_lead]->second);
         if (at + played_lead < walk.size())
             look_up_played(at + played_lead);
         records.load(*this, id, clip, played_by(at));
