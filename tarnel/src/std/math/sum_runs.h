@@ -12,9 +12,9 @@ using SumF32Runs = void (*)(float* out, const float* const* ins, std::size_t cou
 
 // Audio thread. out[i] summed with ins[0][i], ..., ins[count - 1][i] in that order, for every i below n;
 // `out` overlaps no input. Where two NaNs meet, the result is the input's NaN within the whole groups of
-// eight values and the running value's in the tail after them, quieted: the operand order g++ gives the
-// one-at-a-time loop at the baseline instruction set at -O2, pinned here so that no build, optimisation level
-// or processor moves a NaN's payload.
+// eight values and the running value's in the tail after them, quieted, as the kernel's one-at-a-time loop
+// gave them in release builds. Every pass pins that order: left to the compiler, it moves with inlining,
+// register choice and optimisation level, and a NaN's payload with it.
 void sum_f32_runs(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept;
 
 // Audio thread. The same sums with the baseline instruction set.
