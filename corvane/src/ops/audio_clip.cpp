@@ -88,19 +88,28 @@ std::span<const float> from_offset(std::span<const float> channel, std::uint64_t
     return channel.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(frames - offset));
 }
 
-// Where a block's played frames come from: planar frames of `buffer` from `offset` up to `frames`; no
-// buffer (or a channel it lacks) plays silence.
+// Where a block's played frames come from: planar channels of `length` samples each from `samples` on, read
+// from frame `offset` up to `frames`; no samples (or a channel they lack) play silence.
 struct PlayedFrames
 {
-    const wobrix::core::AudioBuffer* buffer = nullptr;
+    const float* samples = nullptr;
+    std::uint64_t channels = 0;
+    std::uint64_t length = 0;
     std::uint64_t offset = 0;
     std::uint64_t frames = 0;
 
+    static PlayedFrames of(const wobrix::core::AudioBuffer& buffer, std::uint64_t offset,
+                           std::uint64_t frames) noexcept
+    {
+        return {buffer.samples().data(), buffer.channels(), buffer.frames(), offset, frames};
+    }
+
     std::span<const float> channel(std::size_t c) const noexcept
     {
-        if (buffer == nullptr || c >= buffer->channels())
+        if (samples == nullptr || c >= channels)
             return {};
-        return from_offset(buffer->channel(c), offset, frames);
+        const auto run = static_cast<std::size_t>(length);
+        return from_offset({samples + c * run, run}, offset, frames);
     }
 };
 
@@ -537,7 +546,7 @@ PlayedFrames prefix_frames(const AudioClipParams& params, std::uint64_t p0) noex
 {
     if (p0 < params.head_start)
         return {};
-    return {params.buffer.get(), p0 - params.head_start, params.buffer->frames()};
+    return PlayedFrames::of(*params.buffer, p0 - params.head_start, params.buffer->frames());
 }
 
 // What the stream gives a block: frames to copy, or (`direct`) the count already read into the output.
@@ -609,7 +618,7 @@ StreamPlay play_stream(const AudioClipParams& params, AudioClipState& state, tar
         return {{}, direct_frames};
     if (p0 < cursor.position)
         return {};
-    return {{&cursor.frames, p0 - cursor.position, cursor.buffered}, std::nullopt};
+    return {PlayedFrames::of(cursor.frames, p0 - cursor.position, cursor.buffered), std::nullopt};
 }
 
 // The clip's audio output cut to the block (in `store` when it is not read in place): an event view has no
@@ -702,7 +711,7 @@ bool render_block(const AudioClipParams& params, AudioClipState& state, std::siz
 
     PlayedFrames played;
     if (m > 0 && params.source == ClipSource::loaded)
-        played = {params.buffer.get(), p0, params.buffer->frames()};
+        played = {params.samples, params.buffer_channels, params.buffer_frames, p0, params.buffer_frames};
     else if (m > 0 && params.source == ClipSource::streamed)
     {
         // A mono clip into a packed channel, and a stereo one into two interleaved channels, read their lane
@@ -811,6 +820,12 @@ AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,
     params.mode = streamed ? ClipMode::stream : ClipMode::in_memory;
     // The contents loader is the only producer of bound resources, and it binds audio buffers.
     params.buffer = std::static_pointer_cast<const wobrix::core::AudioBuffer>(*context.resource);
+    if (params.buffer != nullptr)
+    {
+        params.samples = params.buffer->samples().data();
+        params.buffer_channels = params.buffer->channels();
+        params.buffer_frames = params.buffer->frames();
+    }
     if (params.buffer == nullptr)
         params.source = ClipSource::none;
     else if (streamed)

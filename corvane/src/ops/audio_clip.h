@@ -45,7 +45,12 @@ struct AudioClipParams
     std::uint64_t channels = 1;
     ClipSource source = ClipSource::none;
     std::shared_ptr<const wobrix::core::AudioBuffer> buffer; // loaded: the asset; streamed: the prefix
-    wobrix::core::AssetId asset;                             // the key of every stream request
+    // The buffer's samples and shape, kept beside it so that a block reads them without first reaching the
+    // buffer itself: a memory access less per clip and block.
+    const float* samples = nullptr;
+    std::uint64_t buffer_channels = 0;
+    std::uint64_t buffer_frames = 0;
+    wobrix::core::AssetId asset; // the key of every stream request
     std::uint64_t head_start = 0;
     std::uint64_t body = 0;
     std::uint64_t tail_start = 0;
