@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,21 +36,39 @@ std::map<typename LiveMap::key_type, Value> ordered_map_by_key(const LiveMap& li
         out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(entry.first),
                          std::forward_as_tuple(Converted{convert, entry}));
     };
-    if (std::ranges::is_sorted(live, std::ranges::less{}, &Entry::first))
+    if constexpr (requires { typename LiveMap::hasher; } && std::is_trivially_copyable_v<Key>)
     {
+        // A hash map walks in no useful order, so it is not asked whether it is sorted. Each key is copied
+        // beside its entry's address in one walk over the map, and the sort then reads that list alone, in
+        // order: in a large document the map's nodes are out of cache, and a sort of bare addresses would
+        // follow one into a node at every comparison.
+        std::vector<std::pair<Key, const Entry*>> entries;
+        entries.reserve(live.size());
         for (const Entry& entry : live)
-            add(entry);
+            entries.emplace_back(entry.first, &entry);
+        std::ranges::sort(entries, std::ranges::less{}, &std::pair<Key, const Entry*>::first);
+        for (const auto& [key, entry] : entries)
+            add(*entry);
         return out;
     }
-    std::vector<const Entry*> entries;
-    entries.reserve(live.size());
-    for (const Entry& entry : live)
-        entries.push_back(&entry);
-    std::ranges::sort(entries, std::ranges::less{},
-                      [](const Entry* entry) -> const Key& { return entry->first; });
-    for (const Entry* entry : entries)
-        add(*entry);
-    return out;
+    else
+    {
+        if (std::ranges::is_sorted(live, std::ranges::less{}, &Entry::first))
+        {
+            for (const Entry& entry : live)
+                add(entry);
+            return out;
+        }
+        std::vector<const Entry*> entries;
+        entries.reserve(live.size());
+        for (const Entry& entry : live)
+            entries.push_back(&entry);
+        std::ranges::sort(entries, std::ranges::less{},
+                          [](const Entry* entry) -> const Key& { return entry->first; });
+        for (const Entry* entry : entries)
+            add(*entry);
+        return out;
+    }
 }
 
 } // namespace corvane::document::clip
