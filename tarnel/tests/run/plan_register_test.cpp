@@ -253,5 +253,81 @@ TEST(ExecutionPlan, ACallKeepsAHeldElementOutsideItsSegment)
     }
 }
 
+// The plan copies a constant operand's element and names a memory by its index, keeping no pointer into the
+// program or the state: a one-element constant or memory holds its element inside itself, so such a pointer
+// would not survive their storage moving. Between runs the stages, each stage's operands and the memories
+// move to new storage, and the planned run goes on giving what the interpreter gives and what the sums say.
+TEST(ExecutionPlan, RunsOnWhenTheStagesAndMemoriesMoveBetweenRuns)
+{
+    const PortType i32 = uniform(PrimitiveType::i32);
+    const PortType f32 = uniform(PrimitiveType::f32);
+    HandPipeline pipeline;
+    pipeline.inputs({i32})
+        .outputs({i32, f32})
+        .memories({ElementVec::from_elements<std::int32_t>({20}), ElementVec::from_elements<float>({0.5f})})
+        .stage(load(0, 0))
+        .stage(process(kind_processor(11), {reg(0), input(0)}, registers({1}), {i32}))
+        .stage(process(kind_processor(11), {reg(1), constant<std::int32_t>({3})}, registers({1}), {i32}))
+        .stage(store(reg(1), 0))
+        .stage(load(1, 2))
+        .stage(process(kind_processor(11), {constant<float>({0.25f}), reg(2)}, registers({3}), {f32}))
+        .stage(store(reg(3), 1))
+        .stage(ret({reg(1), reg(3)}));
+    Program program = one_pipeline(std::move(pipeline));
+    const ExecutionPlan plan(program);
+    const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+    ASSERT_EQ(stages.size(), 8u);
+    for (std::size_t s : {std::size_t{2}, std::size_t{5}})
+    {
+        EXPECT_EQ(stages[s].action, PlannedAction::scalar) << "stage " << s;
+        EXPECT_TRUE(stages[s].operands[0].source == PlannedOperand::Source::constant ||
+                    stages[s].operands[1].source == PlannedOperand::Source::constant)
+            << "stage " << s;
+    }
+    for (std::size_t s : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{6}})
+        EXPECT_NE(stages[s].action, PlannedAction::none) << "stage " << s;
+
+    RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    MachineRun planned_run;
+    planned_run.context.plan = &plan;
+    MachineRun plain_run;
+    std::array<std::int32_t, 1> x{};
+    auto run = [&](MachineRun& runner, RunState& state)
+    {
+        std::pair<std::int32_t, float> out{-1, -1.0f};
+        RunResult result =
+            runner.run(program, PipelineIndex{0}, state,
+                       {io::DataRef::uniform(io::ElementSlice::of(std::span<const std::int32_t>(x)))},
+                       {io::DataMut::uniform(io::ElementSliceMut::of(std::span<std::int32_t>(&out.first, 1))),
+                        io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(&out.second, 1)))},
+                       0, 4);
+        EXPECT_TRUE(result) << debug_text(result.error());
+        return out;
+    };
+    // Reserving past the capacity moves every element to a new block and frees the old one.
+    auto move_storage = [](auto& items) { items.reserve(items.capacity() + 1); };
+    std::int32_t counter = 20;
+    float level = 0.5f;
+    for (std::int32_t value : {5, -7, 100, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "x " << value);
+        x[0] = value;
+        counter += value + 3;
+        level += 0.25f;
+        const std::pair<std::int32_t, float> planned = run(planned_run, planned_state);
+        EXPECT_EQ(planned, std::make_pair(counter, level));
+        EXPECT_EQ(planned, run(plain_run, plain_state));
+        std::vector<Stage>& stages_held = program.pipelines[0]->stages;
+        move_storage(stages_held);
+        for (Stage& stage : stages_held)
+            if (Stage::Process* process = stage.as<Stage::Process>())
+                move_storage(process->inputs);
+        move_storage(planned_state.memories);
+        move_storage(plain_state.memories);
+        ASSERT_EQ(plan.stages(program, PipelineIndex{0}).size(), 8u);
+    }
+}
+
 } // namespace run_plan_register_test
 } // namespace tarnel_test
