@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -235,6 +236,72 @@ TEST(Validate, ResultDoesNotDependOnTheMapsOrder)
         const Document shuffled = reordered(document, random);
         ASSERT_EQ(shuffled, document);
         expect_same_findings(reference, shuffled.validate(&scans));
+    }
+}
+
+using ClipMap = decltype(Document::clips);
+
+// Every entry in the chains of as few buckets as the map allows, so that buckets hold several entries each.
+ClipMap packed(const ClipMap& clips)
+{
+    ClipMap out;
+    out.max_load_factor(static_cast<float>(clips.size() + 1));
+    out.rehash(0);
+    for (const auto& entry : clips)
+        out.insert(entry);
+    return out;
+}
+
+// The entries inserted one by one after a clip of another id each, with those other clips then erased: the
+// map has grown and rehashed for twice as many entries, and its entries lie apart among freed ones.
+ClipMap thinned(const ClipMap& clips)
+{
+    ClipMap out;
+    std::vector<ClipId> fillers;
+    std::uint8_t byte = 0xb0;
+    for (const auto& entry : clips)
+    {
+        while (clips.contains(id_of<ClipId>(byte)))
+            ++byte;
+        fillers.push_back(id_of<ClipId>(byte++));
+        out.emplace(fillers.back(), stack_clip());
+        out.insert(entry);
+    }
+    for (const ClipId& filler : fillers)
+        out.erase(filler);
+    return out;
+}
+
+bool some_bucket_is_shared(const ClipMap& clips)
+{
+    for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
+        if (clips.bucket_size(bucket) > 1)
+            return true;
+    return false;
+}
+
+TEST(Validate, ResultDoesNotDependOnTheClipsMapsLayout)
+{
+    const Document document = faulty_document();
+    const AssetScans scans = failed_scans();
+    struct Case
+    {
+        const char* name;
+        std::function<ClipMap(const ClipMap&)> layout;
+        bool shares_buckets;
+    };
+    const std::vector<Case> cases = {{"packed", packed, true}, {"thinned", thinned, false}};
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Document laid_out = document;
+        laid_out.clips = row.layout(document.clips);
+        ASSERT_EQ(laid_out, document);
+        if (row.shares_buckets)
+        {
+            ASSERT_TRUE(some_bucket_is_shared(laid_out.clips));
+        }
+        expect_same_findings(faulty_findings(true), laid_out.validate(&scans));
     }
 }
 
