@@ -246,8 +246,9 @@ std::vector<Diagnostic> Document::validate(const asset_scans::AssetScans* scans)
     };
     std::vector<Gathered> gathered;
     gathered.reserve(clips.size());
-    // Most buckets hold one entry or none, and finding a bucket's first entry reads the entry before it in
-    // the chain, so this pass reads nearly every entry.
+    // Most buckets hold one entry or none, and libstdc++ finds a bucket's first entry through the entry
+    // before it in the chain, so this pass reads nearly every entry. Only the speed rests on that layout:
+    // the walk's clips are those of the map's own iteration, whatever its buckets.
     for (std::size_t bucket = 0; bucket < clips.bucket_count(); ++bucket)
         if (auto first = clips.begin(bucket); first != clips.end(bucket))
             __builtin_prefetch(&*first);
