@@ -33,15 +33,21 @@ TEST(DocumentRoundTrip, TidyingTheCollectedFormGivesTheDocumentBack)
     }
 }
 
-// The benchmarks' document reads back too, so that their read measures a clean read.
+// The benchmarks' document reads back too, so that their read measures a clean read; at 64 clips the clips'
+// ids are put in order by a sort that partitions, not by insertion alone.
 TEST(DocumentRoundTrip, GeneratedDocumentComesBackEqual)
 {
-    const Document document = corvane_test::generated_live_document(8);
-    corvane_test::RecordingLog log;
-    auto read = Document::tidy_after_read(records::StoredDocument(document.collect_for_save()));
-    ASSERT_TRUE(read.ok()) << read.error().message();
-    EXPECT_TRUE(corvane_test::documents_equal(document, *read));
-    EXPECT_EQ(log.events, std::vector<corvane_test::LogEvent>{});
+    for (const std::int64_t clip_count : {8, 64})
+    {
+        SCOPED_TRACE(clip_count);
+        const Document document = corvane_test::generated_live_document(clip_count);
+        ASSERT_EQ(document.clips.size(), static_cast<std::size_t>(clip_count));
+        corvane_test::RecordingLog log;
+        auto read = Document::tidy_after_read(records::StoredDocument(document.collect_for_save()));
+        ASSERT_TRUE(read.ok()) << read.error().message();
+        EXPECT_TRUE(corvane_test::documents_equal(document, *read));
+        EXPECT_EQ(log.events, std::vector<corvane_test::LogEvent>{});
+    }
 }
 
 } // namespace document_document_round_trip_test

@@ -1,9 +1,13 @@
 // The order of every stored map's keys: text identifiers byte by byte with a prefix first, UUIDs by their
 // bytes, channel sources core outputs first then by instance and name, targets by kind then field by field,
-// whatever order and bucket count the live hash map holds them in; and the walk that copies the modulations.
+// whatever order and bucket count the live hash map holds them in; the building of a stored map, each entry
+// converted once and in key order; and the walk that copies the modulations.
 
+#include "base/src/flat_map.h"
+#include "base/testing/alloc_counter.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/stored_modulations.h"
+#include "corvane/src/document/clip/stored_order.h"
 #include "corvane/src/document/clip/stored_values.h"
 #include "corvane/src/document/storage/records/clip.h"
 #include "corvane/tests/document/test_ids.h"
@@ -12,7 +16,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace document_clip_stored_key_order_test
@@ -289,6 +296,120 @@ TEST(StoredKeyOrder, TargetsGoByKindThenFieldByField)
                 return out;
             });
     }
+}
+
+// The live map is filled with `ascending`'s keys in several orders and bucket counts, each key's value its
+// place in `ascending`. The stored map must hold every key with its own value; each value must be converted
+// once and in key order, so that every node goes in at the map's end without a search; and the build may
+// allocate one node per entry and at most one list beside them.
+template <class LiveMap>
+void expect_built_in_key_order(const std::vector<typename LiveMap::key_type>& ascending)
+{
+    using Key = typename LiveMap::key_type;
+    std::vector<int> places(ascending.size());
+    std::iota(places.begin(), places.end(), 0);
+    for (const bool reverse : {false, true})
+        for (const std::size_t buckets : {1u, 7u, 128u})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (reverse ? "reversed" : "forward") << ", " << buckets << " buckets");
+            LiveMap live;
+            set_buckets(live, buckets);
+            for (std::size_t i = 0; i < ascending.size(); ++i)
+            {
+                const std::size_t place = reverse ? ascending.size() - 1 - i : i;
+                live.emplace(ascending[place], places[place]);
+            }
+            ASSERT_EQ(live.size(), ascending.size());
+            std::vector<int> converted;
+            converted.reserve(ascending.size());
+            std::uint64_t allocations = 0;
+            std::map<Key, int> stored;
+            {
+                const vessik_testing::ScopedAllocationCounter counter;
+                stored = ordered_map_by_key<int>(live,
+                                                 [&](int value)
+                                                 {
+                                                     converted.push_back(value);
+                                                     return value;
+                                                 });
+                allocations = counter.count();
+            }
+            EXPECT_EQ(converted, places);
+            std::vector<Key> keys;
+            std::vector<int> values;
+            for (const auto& [key, value] : stored)
+            {
+                keys.push_back(key);
+                values.push_back(value);
+            }
+            EXPECT_EQ(keys, ascending);
+            EXPECT_EQ(values, places);
+            EXPECT_GE(allocations, ascending.size());
+            EXPECT_LE(allocations, ascending.size() + 1);
+        }
+}
+
+// Ids whose bytes are all `fill` but the first two, which count up from zero: more than the sixteen keys a
+// sort finishes by insertion alone.
+template <class Id> std::vector<Id> counting_ids(std::size_t count)
+{
+    std::vector<Id> ids;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::array<std::uint8_t, 16> bytes;
+        bytes.fill(0xa5);
+        bytes[0] = static_cast<std::uint8_t>(i >> 8);
+        bytes[1] = static_cast<std::uint8_t>(i);
+        ids.push_back(Id{base::Uuid(bytes)});
+    }
+    return ids;
+}
+
+TEST(OrderedMapByKey, HashMapsOfUuidsBuildInByteOrder)
+{
+    const std::vector<std::vector<ClipId>> rows = {
+        {},
+        {id_of<ClipId>(0x80)},
+        // Bytes compare unsigned: 0x80 and above after 0x7f, in the first byte and in the last.
+        {id_with<ClipId>(0x55, 0, 0x00), id_with<ClipId>(0x55, 0, 0x7f), id_with<ClipId>(0x55, 0, 0x80),
+         id_with<ClipId>(0x55, 0, 0xff)},
+        {id_with<ClipId>(0x55, 15, 0x00), id_with<ClipId>(0x55, 15, 0x7f), id_with<ClipId>(0x55, 15, 0x80),
+         id_with<ClipId>(0x55, 15, 0xff)},
+        // The eighth byte ends the first half and the ninth begins the second; each half is big-endian.
+        {id_with<ClipId>(0x00, 8, 0x01), id_with<ClipId>(0x00, 7, 0x01), id_with<ClipId>(0x00, 0, 0x01)},
+        // Ids sharing their first fifteen bytes.
+        {id_with<ClipId>(0xff, 15, 0xfe), id_with<ClipId>(0xff, 15, 0xff)},
+        counting_ids<ClipId>(300),
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.size() << " ids");
+        expect_built_in_key_order<std::unordered_map<ClipId, int>>(row);
+    }
+    expect_built_in_key_order<std::unordered_map<AssetId, int>>({AssetId{id_with<ClipId>(0x00, 0, 0x01).uuid},
+                                                                 AssetId{id_with<ClipId>(0x00, 0, 0x80).uuid},
+                                                                 AssetId{id_of<ClipId>(0xf0).uuid}});
+}
+
+// Maps kept in key order: text ids with shared prefixes and UUIDs.
+TEST(OrderedMapByKey, MapsKeptInOrderBuildInTheirOwnOrder)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {},
+        {"bpm"},
+        {"", "bpm", "bpm:", "bpm:2", "bpmx"},
+        {"Z", "z", "z\x7f", "\xc3\xa9"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::PrintToString(row));
+        std::vector<CoreInputId> ids;
+        for (const std::string& text : row)
+            ids.push_back(CoreInputId::checked(text));
+        expect_built_in_key_order<base::FlatMap<CoreInputId, int>>(ids);
+    }
+    expect_built_in_key_order<base::FlatMap<InstanceId, int>>(counting_ids<InstanceId>(40));
 }
 
 // The walk visits each entry once, copying the target, the base and the sources with their mappings.
