@@ -17,7 +17,8 @@ namespace corvane::document::clip
 
 // For a live map keyed by the stored key itself: `convert` (live value to stored value) builds each stored
 // value in its map node. A live map that already iterates in key order (a flat map's) is walked as it is;
-// otherwise its entries are put in order first, so that the sort moves pointers rather than stored records.
+// otherwise its entries are put in order first, so that the sort moves addresses (a hash map's plain keys
+// copied beside them) rather than stored records, and each node goes in at the map's end.
 template <class Value, class LiveMap, class Convert>
 std::map<typename LiveMap::key_type, Value> ordered_map_by_key(const LiveMap& live, Convert convert)
 {
