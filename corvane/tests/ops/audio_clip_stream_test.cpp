@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane_test
@@ -132,13 +133,22 @@ TEST(AudioClipStreamTest, PlaysWhatTheLoadedAssetPlaysAcrossBlockSizes)
         std::size_t channels;
         std::uint32_t rate;
     };
-    // Blocks cut from views over every frame, or views of each block's own length, read in place.
+    // Blocks cut from views over every frame, or views of each block's own length, read in place, or planar
+    // views of the block's length: a stereo stream then goes through the cursor, which holds fewer frames
+    // than it has room for in every block shorter than the largest.
+    enum class Views
+    {
+        cut,
+        own,
+        planar,
+    };
+    const std::pair<Views, const char*> layouts[] = {
+        {Views::cut, ", cut views"}, {Views::own, ", own views"}, {Views::planar, ", planar views"}};
     for (const Case& c : {Case{"stereo at 44100", 2, 44100}, Case{"mono at the engine rate", 1, engine_rate}})
-        for (bool own_views : {false, true})
+        for (const auto& [views, views_name] : layouts)
             for (std::size_t block : block_sizes())
             {
-                SCOPED_TRACE(std::string(c.name) + (own_views ? ", own views" : ", cut views") + ", block " +
-                             std::to_string(block));
+                SCOPED_TRACE(std::string(c.name) + views_name + ", block " + std::to_string(block));
                 StreamedAsset asset(c.channels, 11000, c.rate);
                 const std::size_t frames = 12400;
                 // The prefix covers the first block, which sends the request: a worker cannot answer sooner.
@@ -147,8 +157,10 @@ TEST(AudioClipStreamTest, PlaysWhatTheLoadedAssetPlaysAcrossBlockSizes)
                 for (std::size_t start = 0; start < frames; start += block)
                 {
                     const std::size_t end = std::min(frames, start + block);
-                    if (own_views)
+                    if (views == Views::own)
                         pair.streamed.block_in_own_views(start, end);
+                    else if (views == Views::planar)
+                        pair.streamed.block_in_planar_views(start, end);
                     else
                         pair.streamed.block(start, end);
                     asset.passes();

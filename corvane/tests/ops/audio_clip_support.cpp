@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace corvane_test
 {
@@ -72,6 +74,28 @@ void ClipRun::block_in_own_views(std::size_t start, std::size_t end)
               views.tail.values.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(own.audio.values.begin(), own.audio.values.end(),
               views.audio.values.begin() + static_cast<std::ptrdiff_t>(start * channels));
+    views.active.values = own.active.values;
+    views.position.values = own.position.values;
+}
+
+void ClipRun::block_in_planar_views(std::size_t start, std::size_t end)
+{
+    const std::size_t channels = views.audio.channels;
+    const std::size_t frames = end - start;
+    ClipViews own(frames, views.audio.channels);
+    std::copy(views.body.values.begin() + static_cast<std::ptrdiff_t>(start),
+              views.body.values.begin() + static_cast<std::ptrdiff_t>(end), own.body.values.begin());
+    std::vector<float> planar(channels * frames, -1.0f);
+    std::vector<DataRef> inputs = own.inputs();
+    std::vector<DataMut> outputs = own.outputs();
+    outputs[2] = DataMut::stream(tarnel::run::io::ElementSliceMut::of(std::span<float>(planar)),
+                                 tarnel::run::io::StreamDataShape{frames, frames, 1, views.audio.channels});
+    ASSERT_TRUE(run.block(inputs, outputs, 0, frames));
+    std::copy(own.tail.values.begin(), own.tail.values.end(),
+              views.tail.values.begin() + static_cast<std::ptrdiff_t>(start));
+    for (std::size_t k = 0; k < frames; ++k)
+        for (std::size_t c = 0; c < channels; ++c)
+            views.audio.values[(start + k) * channels + c] = planar[c * frames + k];
     views.active.values = own.active.values;
     views.position.values = own.position.values;
 }

@@ -64,6 +64,9 @@ struct ClipRun
     // Frames [start, end) through views of the block's own length, as the run machine sizes a stage's views
     // (the clip reads them in place, without cutting), copied back into `views` afterwards.
     void block_in_own_views(std::size_t start, std::size_t end);
+    // As block_in_own_views, but the audio view planar (each channel's frames together), which the clip
+    // cannot read a stream into directly, so a stereo stream goes through its cursor.
+    void block_in_planar_views(std::size_t start, std::size_t end);
     AudioClipState& state() { return static_cast<AudioClipState&>(*run.state()); }
 
     std::shared_ptr<const void> resource;
