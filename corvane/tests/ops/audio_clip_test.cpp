@@ -199,7 +199,8 @@ TEST(AudioClipRenderTest, PositionIsInAssetFramesAtTheAssetRate)
     EXPECT_EQ(clip.views.position.values, (std::vector<float>{4.5f, 24000.0f}));
 }
 
-// The sources a clip ending at 40 renders from; the short buffers cover engine frames 0..24 only.
+// The sources a clip ending at 40 renders from; the short buffers cover engine frames 0..24 only, and two
+// buffers hold another channel count than their clip plays.
 struct SourceCase
 {
     const char* name;
@@ -214,6 +215,9 @@ std::vector<SourceCase> source_cases()
         {"loaded mono", numbered_asset(1, 64), false},
         {"buffer shorter than the end", numbered_asset(1, 25), false},
         {"stereo buffer shorter than the end", numbered_asset(2, 25), true},
+        // A channel the buffer lacks plays silence; one the clip lacks is not read.
+        {"mono buffer in a stereo clip", numbered_asset(1, 64), true},
+        {"stereo buffer in a mono clip", numbered_asset(2, 64), false},
         {"no content", nullptr, false},
     };
 }
@@ -236,7 +240,8 @@ TEST(AudioClipRenderTest, SourcesAcrossBlockSizes)
                 {
                     // Frames 10..45 play engine frames 4..39.
                     float want = 0;
-                    if (k >= 10 && k < 46 && buffer != nullptr && k - 6 < buffer->frames())
+                    if (k >= 10 && k < 46 && buffer != nullptr && ch < buffer->channels() &&
+                        k - 6 < buffer->frames())
                         want = buffer->channel(ch)[k - 6];
                     ASSERT_EQ(clip.views.sample(k, ch), want) << "frame " << k << " channel " << ch;
                 }
