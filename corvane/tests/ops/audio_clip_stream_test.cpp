@@ -1,7 +1,7 @@
 // A streamed audio clip over the stream pool's worker (its passes run by hand, so every test decides when the
 // worker answers) with fake audio: it plays what an in-memory clip plays, reports a failed stream, an
-// exhausted pool and each starvation once, retries a request the lane had no room for, and claims a lane
-// anew when its claim went stale.
+// exhausted pool and each starvation once, retries a request the lane had no room for, claims a lane anew
+// when its claim went stale, and asks its lane again when a new load binds it another buffer.
 
 #include "corvane/tests/ops/audio_clip_support.h"
 #include "wobrix/tests/io/stream/pool/manual_pool.h"
@@ -30,22 +30,31 @@ constexpr std::uint32_t engine_rate = 48000;
 // The asset every clip here plays (their operators name the nil identifier) and the stream it is read from.
 struct StreamedAsset
 {
-    StreamedAsset(std::size_t channels, std::size_t frames, std::uint32_t rate, std::size_t lanes = 1)
-        : audio(fakes::make_audio(channels, frames, rate, 7)), manual(lanes)
+    StreamedAsset(std::size_t channels, std::size_t frames, std::uint32_t rate, std::size_t lanes = 1,
+                  std::uint32_t seed = 7)
+        : audio(fakes::make_audio(channels, frames, rate, seed)), manual(lanes)
     {
-        auto files = std::make_shared<fakes::FakeFileSystem>();
-        files->add("assets/a.wav", audio);
-        manual.install(
-            fakes::make_resolver(files,
-                                 {{wobrix::core::AssetId{},
-                                   pool::ResolvedAsset{"assets/a.wav", "wav", rate, channels == 2, frames}}},
-                                 {rate}, engine_rate));
+        manual.install(resolver());
         // What an in-memory load holds: the whole asset at the engine rate.
         wobrix::io::stream::fake::FakeDecoderBackend direct(
             std::make_shared<wobrix::io::stream::fake::FakeAudio>(*audio));
         wobrix::io::stream::ResampleStream stream(wobrix::io::stream::fake::open_fake_reader(direct),
                                                   fakes::make_conversion(rate, engine_rate));
         loaded = fakes::read_to_end(stream);
+    }
+
+    // A worker's view of the files: this asset's audio under the nil identifier.
+    pool::StreamResolver resolver() const
+    {
+        const std::uint32_t rate = audio->sample_rate;
+        const std::size_t frames = audio->frames();
+        auto files = std::make_shared<fakes::FakeFileSystem>();
+        files->add("assets/a.wav", audio);
+        return fakes::make_resolver(
+            files,
+            {{wobrix::core::AssetId{},
+              pool::ResolvedAsset{"assets/a.wav", "wav", rate, audio->channels.size() == 2, frames}}},
+            {rate}, engine_rate);
     }
 
     // The prefix a streamed load holds: `frames` frames from engine frame `from`.
@@ -341,6 +350,55 @@ TEST(AudioClipStreamTest, ClaimsALaneAnewWhenItsClaimWentStale)
     // A fresh lane has not played yet: the silent block is no starvation.
     EXPECT_EQ(event_codes(pair.streamed), std::vector<std::int32_t>{});
     EXPECT_EQ(asset.manual.pool().claim_words()[1].load() & 0xffffffffu, 0u);
+}
+
+// A new load binds another buffer to the clip's stage (its asset changed) and the clip's state carries over:
+// the clip asks its lane again from where it plays, is silent for the block in which it asked, and from the
+// next block on plays the new asset, not what the lane had read ahead of the old one.
+TEST(AudioClipStreamTest, AsksItsLaneAgainWhenANewLoadBindsAnotherBuffer)
+{
+    constexpr std::size_t frames = 12000;
+    constexpr std::size_t block = 512;
+    constexpr std::size_t swapped_at = 6144;
+    for (std::size_t channels : {std::size_t{1}, std::size_t{2}})
+    {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        StreamedAsset asset(channels, frames, engine_rate);
+        StreamedAsset changed(channels, frames, engine_rate, 1, 11);
+        ClipPair pair(asset, frames, 4800);
+        pair.run_loaded(block);
+        ClipRun changed_loaded(asset_clip(changed, false), fakes::to_buffer(changed.loaded), frames);
+        count_down(changed_loaded.views,
+                   100 + static_cast<std::size_t>(pair.params.body - pair.params.head_start));
+        std::vector<DataRef> inputs = changed_loaded.views.inputs();
+        std::vector<DataMut> outputs = changed_loaded.views.outputs();
+        ASSERT_TRUE(changed_loaded.run.run(inputs, outputs, frames, block));
+
+        for (std::size_t start = 0; start < swapped_at; start += block)
+        {
+            pair.streamed.block(start, start + block);
+            asset.passes();
+        }
+        asset.manual.install(changed.resolver());
+        pair.streamed.resource = changed.prefix(pair.params.head_start, 4800);
+        Processor rebound =
+            clip_processor(asset_clip(changed, true), engine_rate, pair.streamed.resource, 4096);
+        pair.streamed.run.rebind(std::move(rebound));
+        for (std::size_t start = swapped_at; start < frames; start += block)
+        {
+            pair.streamed.block(start, std::min(frames, start + block));
+            asset.passes();
+        }
+        for (std::size_t k = 0; k < frames; ++k)
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                float want = k < swapped_at           ? pair.loaded.views.sample(k, c)
+                             : k < swapped_at + block ? 0.0f
+                                                      : changed_loaded.views.sample(k, c);
+                ASSERT_EQ(pair.streamed.views.sample(k, c), want) << "frame " << k << " channel " << c;
+            }
+        EXPECT_EQ(event_codes(pair.streamed), std::vector<std::int32_t>{});
+    }
 }
 
 // The worker stops answering twice: each starvation is reported once, however many blocks it lasts, and the

@@ -32,6 +32,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane_test
@@ -81,6 +82,10 @@ public:
     // Frames [0, frames) in consecutive blocks of at most `block` frames; the first failing block ends it.
     RunResult run(std::span<const DataRef> inputs, std::span<DataMut> outputs, std::size_t frames,
                   std::size_t block);
+
+    // The stage's processor replaced while its state carries over, as a program swap keeps the state of a
+    // stage whose state signature did not change.
+    void rebind(Processor processor) noexcept { processor_ = std::move(processor); }
 
     ProcessorState* state() noexcept { return state_.get(); }
     corvane::ops::RunHost& host() noexcept { return host_; }
