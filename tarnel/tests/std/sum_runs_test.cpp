@@ -2,6 +2,7 @@
 // baseline one on any processor, so that it is run where the AVX-512 one is chosen) against the sums taken
 // one input at a time in input order, bit for bit.
 
+#include "tarnel/src/std/math/processor.h"
 #include "tarnel/src/std/math/sum_runs.h"
 
 #include "base/testing/alloc_counter.h"
@@ -35,8 +36,7 @@ const PassRow passes[] = {
 
 bool runs_here(const PassRow& row)
 {
-    __builtin_cpu_init();
-    return !row.needs_avx512 || __builtin_cpu_supports("avx512f");
+    return !row.needs_avx512 || standard::has_avx512f();
 }
 
 std::uint32_t bits_of(float x)

@@ -5,6 +5,7 @@
 #include "tarnel/src/std/kernels.h"
 #include "tarnel/src/std/loops.h"
 #include "tarnel/src/std/math/numeric.h"
+#include "tarnel/src/std/math/processor.h"
 #include "tarnel/src/std/math/stream_kernels.h"
 #include "tarnel/src/std/math/sum_runs.h"
 
@@ -74,16 +75,9 @@ struct I64Loops
     void (*value)(std::int64_t*, const std::int64_t*, std::int64_t, std::size_t) noexcept;
 };
 
-I64Loops widest_add_i64() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return {add_i64_runs_avx512, add_i64_value_avx512};
-    return {i64_runs_base<AddOp>, i64_value_base<AddOp>};
-}
-
 // Chosen once, when the program loads.
-const I64Loops add_i64_here = widest_add_i64();
+const I64Loops add_i64_here = has_avx512f() ? I64Loops{add_i64_runs_avx512, add_i64_value_avx512}
+                                            : I64Loops{i64_runs_base<AddOp>, i64_value_base<AddOp>};
 
 // Add and Mul commute, so the compiler may take either operand first, and with two NaNs the result's payload
 // follows that choice: their pass over two runs is one compiled loop, which the kernel and the execution
@@ -139,16 +133,9 @@ struct AddRule : CommutingRule<AddOp, add_i64_here>
         out[i] = math::mul(a[i], v);
 }
 
-I64Loops widest_mul_i64() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
-        return {mul_i64_runs_avx512, mul_i64_value_avx512};
-    return {i64_runs_base<MulOp>, i64_value_base<MulOp>};
-}
-
 // Chosen once, when the program loads.
-const I64Loops mul_i64_here = widest_mul_i64();
+const I64Loops mul_i64_here = has_avx512dq() ? I64Loops{mul_i64_runs_avx512, mul_i64_value_avx512}
+                                             : I64Loops{i64_runs_base<MulOp>, i64_value_base<MulOp>};
 
 struct MulRule : CommutingRule<MulOp, mul_i64_here>
 {
@@ -215,16 +202,10 @@ template <class Op, class T> void extreme_runs_base(T* out, const T* a, const T*
 
 template <class T> using ExtremeRuns = void (*)(T*, const T*, const T*, std::size_t) noexcept;
 
-template <class Op, class T> ExtremeRuns<T> widest_extreme_runs() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return extreme_runs_avx512<Op, T>;
-    return extreme_runs_base<Op, T>;
-}
-
 // Chosen once, when the program loads.
-template <class Op, class T> const ExtremeRuns<T> extreme_runs_here = widest_extreme_runs<Op, T>();
+template <class Op, class T>
+const ExtremeRuns<T> extreme_runs_here = has_avx512f() ? extreme_runs_avx512<Op, T>
+                                                       : extreme_runs_base<Op, T>;
 
 // Several runs folded into the running values in one pass, the running values held in a register between
 // inputs: each step is the masked min or max above, and the tail the scalar rule, so the bits are those of
@@ -276,16 +257,10 @@ void extreme_combine_base(T* out, const T* const* ins, std::size_t count, std::s
 
 template <class T> using ExtremeCombine = void (*)(T*, const T* const*, std::size_t, std::size_t) noexcept;
 
-template <class Op, class T> ExtremeCombine<T> widest_extreme_combine() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return extreme_combine_avx512<Op, T>;
-    return extreme_combine_base<Op, T>;
-}
-
 // Chosen once, when the program loads.
-template <class Op, class T> const ExtremeCombine<T> extreme_combine_here = widest_extreme_combine<Op, T>();
+template <class Op, class T>
+const ExtremeCombine<T> extreme_combine_here = has_avx512f() ? extreme_combine_avx512<Op, T>
+                                                             : extreme_combine_base<Op, T>;
 
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other
 // single value needs no NaN test of its own in the loop (the fold asks through skips and bind_right). Their

@@ -3,6 +3,8 @@
 
 #include "tarnel/src/std/math/sum_runs.h"
 
+#include "tarnel/src/std/math/processor.h"
+
 #include <immintrin.h>
 
 namespace tarnel::standard
@@ -72,16 +74,8 @@ void sum_f32_runs_base(float* out, const float* const* ins, std::size_t count, s
 namespace
 {
 
-SumF32Runs widest_sum_f32_runs() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return sum_f32_runs_avx512;
-    return sum_f32_runs_base;
-}
-
 // Chosen once, when the program loads.
-const SumF32Runs sum_f32_runs_here = widest_sum_f32_runs();
+const SumF32Runs sum_f32_runs_here = has_avx512f() ? sum_f32_runs_avx512 : sum_f32_runs_base;
 
 } // namespace
 
