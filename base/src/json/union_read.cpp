@@ -16,18 +16,27 @@ Result<std::size_t> find_variant(Source& source, std::string_view name,
     return fail(at_key ? source.error_at_key(message) : source.error_at(message));
 }
 
+namespace
+{
+
+// The variant a string names; the string is the token at hand.
+Result<std::size_t> read_variant_string(Source& source, std::span<const std::string_view> names)
+{
+    auto name = source.read_string();
+    if (!name)
+        return fail(std::move(name).error());
+    return find_variant(source, *name, names, false);
+}
+
+} // namespace
+
 Result<std::size_t> read_tag(Source& source, std::span<const std::string_view> names, bool index_allowed)
 {
     auto token = source.peek();
     if (!token)
         return fail(std::move(token).error());
     if (*token == Token::string)
-    {
-        auto name = source.read_string();
-        if (!name)
-            return fail(std::move(name).error());
-        return find_variant(source, *name, names, false);
-    }
+        return read_variant_string(source, names);
     if (*token != Token::number || !index_allowed)
         return fail(refuse_type(source, *token, text::expect_variant_identifier));
     auto number = source.read_number();
@@ -47,12 +56,7 @@ Result<std::size_t> read_plain_name(Source& source, std::span<const std::string_
     if (!token)
         return fail(std::move(token).error());
     if (*token == Token::string)
-    {
-        auto name = source.read_string();
-        if (!name)
-            return fail(std::move(name).error());
-        return find_variant(source, *name, names, false);
-    }
+        return read_variant_string(source, names);
     if (*token != Token::object)
         return fail(refuse_type(source, *token, text::expect_string_or_map));
     const std::string single_key_error = invalid_value(text::map_node, text::expect_single_key_map);
@@ -110,10 +114,7 @@ Result<void> read_external(Source& source, void* out, const UnionView& table)
         return fail(std::move(token).error());
     if (*token == Token::string)
     {
-        auto name = source.read_string();
-        if (!name)
-            return fail(std::move(name).error());
-        auto index = find_variant(source, *name, table.names, false);
+        auto index = read_variant_string(source, table.names);
         if (!index)
             return fail(std::move(index).error());
         const UnionVariant& variant = table.variants[*index];
@@ -357,12 +358,7 @@ Result<std::size_t> read_text_name(Reader& reader, std::span<const std::string_v
     if (!token)
         return fail(std::move(token).error());
     if (*token == Token::string)
-    {
-        auto name = reader.read_string();
-        if (!name)
-            return fail(std::move(name).error());
-        return find_variant(reader, *name, names, false);
-    }
+        return read_variant_string(reader, names);
     if (*token != Token::object)
         return fail(reader.error_at_next(text::expected_value));
     BASE_JSON_TRY(reader.begin_object());
