@@ -193,9 +193,6 @@ private:
     OutputAnswer last_output_;
 };
 
-// Asks the memory for a clip's entry in the document's map ahead of its use; changes nothing.
-void warm_clip_object(const void* entry) noexcept;
-
 // The checks of one clip; those that exclude say so.
 
 // Excludes: instances of clips the document lacks.

@@ -128,15 +128,6 @@ bool has_send_cycle(const ClipRecords& records)
     return false;
 }
 
-// GCC counts a prefetch as having no effect, and drops a call to an out-of-line function made only of loads
-// and prefetches as a call without effects: this one is small enough to be inlined where it is used.
-void warm_bytes(const void* start, std::size_t size) noexcept
-{
-    const char* bytes = static_cast<const char*>(start);
-    for (std::size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
 const clip::core::audio::AudioCore* audio_core_of(const clip::Clip& clip)
 {
     return std::get_if<clip::core::audio::AudioCore>(&clip.core.value());
@@ -252,11 +243,6 @@ ClipRecords::Route route_of(ClipRecords& records, const clip::mixer::ChannelSour
 }
 
 } // namespace
-
-void warm_clip_object(const void* entry) noexcept
-{
-    warm_bytes(entry, sizeof(std::pair<const ClipId, clip::Clip>));
-}
 
 void ClipRecords::load(const Document& document, const ClipId& id, const clip::Clip& clip,
                        std::span<const clip::Clip* const> played)

@@ -93,20 +93,31 @@ private:
     int shift_ = 60;
 };
 
+// Asks the memory for the lines that hold `size` bytes from `start`; changes nothing. Inlined where it is
+// used: GCC counts a prefetch as having no effect and drops a call to a function made only of loads and
+// prefetches.
+[[gnu::always_inline]] inline void warm_bytes(const void* start, std::size_t size) noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    for (std::uintptr_t line = first & ~std::uintptr_t{63}; line < first + size; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// A clip's entry in the document's map, ahead of its use.
+[[gnu::always_inline]] inline void warm_clip_object(const std::pair<const ClipId, clip::Clip>* entry) noexcept
+{
+    warm_bytes(entry, sizeof(*entry));
+}
+
 // Asks the memory for the lines of one of a clip's arrays of records, at most `most_lines` of them (a longer
 // array is a run the processor streams in by itself once it is read). A clip's arrays lie apart, each
 // reached through a pointer in the clip or in another of its arrays, so the checks would wait for each in
-// turn. Inlined where it is used: GCC counts a prefetch as having no effect and drops a call to a function
-// made only of loads and prefetches.
+// turn.
 template <class Records>
 [[gnu::always_inline]] inline void warm_records(const Records& held, std::size_t most_lines) noexcept
 {
-    if (held.empty())
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(&*held.begin());
-    const std::uintptr_t end = start + std::min(held.size() * sizeof(*held.begin()), most_lines * 64);
-    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < end; line += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    if (!held.empty())
+        warm_bytes(&*held.begin(), std::min(held.size() * sizeof(*held.begin()), most_lines * 64));
 }
 
 constexpr std::size_t warmed_lines = 8;
