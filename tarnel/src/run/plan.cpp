@@ -417,17 +417,22 @@ StagePlan plan_stage(const Stage& stage, const program::Pipeline& pipeline, cons
                     return {};
         }
         plan.kernel = scalar_kernel(*process->processor, inputs, plan.operand_element, atom->element);
+        if (plan.kernel == nullptr)
+            return {};
+        plan.action = PlannedAction::scalar;
     }
     else if (inputs == 2 && atom->timing == data_type::Timing::stream && atom->width.value_or(1) != 0)
     {
         plan.stream = stream_kernel(*process->processor, atom->element);
+        if (plan.stream == nullptr)
+            return {};
+        plan.action = PlannedAction::stream;
         plan.width = atom->width.value_or(1);
         plan.nan_value_declines = single_nan_declines(*process->processor);
     }
-    if (plan.kernel == nullptr && plan.stream == nullptr)
+    else
         return {};
-    plan.action = plan.kernel != nullptr ? PlannedAction::scalar : PlannedAction::stream;
-    const std::uint16_t splat_width = plan.stream != nullptr ? plan.width : 0;
+    const std::uint16_t splat_width = plan.action == PlannedAction::stream ? plan.width : 0;
     std::optional<PlannedOperand> a =
         plan_operand(process->inputs[0], plan.operand_element, register_count, splat_width);
     std::optional<PlannedOperand> b = plan_operand(process->inputs[std::min<std::size_t>(inputs, 2) - 1],

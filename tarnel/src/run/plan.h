@@ -122,17 +122,19 @@ struct PlannedArm
 
 // One stage's plan: a uniform one-channel stage (or Cast) has a scalar kernel, an interleaved stream stage of
 // `width` channels a stream kernel, a memory or control stage its action. Action none leaves the stage to
-// the interpreter. Small, so that a run through planned stages reads few cache lines.
-struct StagePlan
+// the interpreter. One cache line: a pass through a pipeline of many stages reads one line per stage, so
+// fields no action reads together share their bytes, and only the one its action names is ever read.
+struct alignas(64) StagePlan
 {
-    ScalarKernel kernel = nullptr;
-    StreamKernel stream = nullptr;
-    FindKernel find = nullptr;
+    // The scalar kernel of a scalar stage or Cast, the stream kernel of a stream or elided stage, the search
+    // of a find.
+    union
+    {
+        ScalarKernel kernel = nullptr;
+        StreamKernel stream;
+        FindKernel find;
+    };
     PlannedOperand operands[2];
-    // A Call's offset and length when each is a constant it accepts (one I32 element, not negative); -1
-    // leaves the operand to the interpreter, with its errors.
-    std::int32_t call_offset = -1;
-    std::int32_t call_length = -1;
     std::uint32_t output = 0; // the register written (a search's: the FindFirst's)
     // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0]. A
     // switch: its first arm in the plan's arms. A scalar stage of more than two inputs: its third input's
@@ -140,9 +142,20 @@ struct StagePlan
     std::uint32_t memory = 0;
     // A branch's targets (its condition is operands[0]); a jump's is `then_target`, a switch's default
     // target too (its scrutinee is operands[0], its arm count `else_target`). Each target, and each arm's,
-    // is where the chain of Jumps starting there leads, which the run reaches without running them.
-    std::uint32_t then_target = 0;
-    std::uint32_t else_target = 0;
+    // is where the chain of Jumps starting there leads, which the run reaches without running them. A Call
+    // (whose plan has no targets): its offset and length when each is a constant it accepts (one I32
+    // element, not negative); -1 leaves the operand to the interpreter, with its errors. Every Call's plan
+    // sets both.
+    union
+    {
+        std::uint32_t then_target = 0;
+        std::int32_t call_offset;
+    };
+    union
+    {
+        std::uint32_t else_target = 0;
+        std::int32_t call_length;
+    };
     data_type::PrimitiveType element = data_type::PrimitiveType::unit;
     // The element type the operands are read as: `element` but for a scalar stage that writes Bool (a
     // comparison or truth fold) or a Cast. A one-input scalar stage reads its operand as both operands.
@@ -154,6 +167,7 @@ struct StagePlan
     bool call_in_place = false;
     PlannedAction action = PlannedAction::none;
 };
+static_assert(sizeof(StagePlan) == 64);
 
 // What the run reads first for each stage: its planned action, the stage it goes on to when the stage does
 // not jump (the next one, or where the chain of Jumps that follows it leads), and the index of the stage's

@@ -371,8 +371,9 @@ void check_planned_seed(std::uint32_t seed, PlannedCounts& counts)
     for (std::size_t p = 0; p < program->pipelines.size(); ++p)
         for (const StagePlan& stage : plan.stages(*program, PipelineIndex{p}))
         {
-            counts.scalar += stage.kernel != nullptr ? 1 : 0;
-            counts.stream += stage.stream != nullptr ? 1 : 0;
+            // The kernels share their bytes: the action says which one the plan holds.
+            counts.scalar += stage.action == PlannedAction::scalar || stage.action == PlannedAction::cast;
+            counts.stream += stage.action == PlannedAction::stream || stage.action == PlannedAction::elide;
             counts.comparison +=
                 stage.action == PlannedAction::scalar && stage.element != stage.operand_element;
             counts.memory += stage.action == PlannedAction::load || stage.action == PlannedAction::store;

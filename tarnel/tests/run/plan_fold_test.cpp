@@ -39,7 +39,9 @@ template <class T, class Out = T> void check_fold(std::size_t kind)
     const ExecutionPlan plan(program);
     std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
     ASSERT_EQ(stages.size(), 4u);
+    ASSERT_EQ(stages[1].action, PlannedAction::scalar);
     ASSERT_NE(stages[1].kernel, nullptr);
+    ASSERT_EQ(stages[2].action, PlannedAction::scalar);
     ASSERT_NE(stages[2].kernel, nullptr);
     RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;

@@ -185,8 +185,12 @@ TEST(ExecutionPlan, SettlesArithmeticComparisonsAndTruthOfUniformScalarsAndStrea
         EXPECT_EQ(plan.planned_stages(), row.planned != Planned::no ? 2u : 1u);
         std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
         ASSERT_EQ(stages.size(), 3u);
-        EXPECT_EQ(stages[1].kernel != nullptr, row.planned == Planned::scalar);
-        EXPECT_EQ(stages[1].stream != nullptr, row.planned == Planned::stream);
+        EXPECT_EQ(stages[1].action == PlannedAction::scalar && stages[1].kernel != nullptr,
+                  row.planned == Planned::scalar);
+        // Nothing reads the stage's output, so a planned stream stage is elided, its kernel kept.
+        EXPECT_EQ((stages[1].action == PlannedAction::stream || stages[1].action == PlannedAction::elide) &&
+                      stages[1].stream != nullptr,
+                  row.planned == Planned::stream);
         EXPECT_TRUE(plan.stages(program, PipelineIndex{1}).empty());
         const Program copied = program;
         EXPECT_TRUE(plan.stages(copied, PipelineIndex{0}).empty()) << "a plan serves only its own program";

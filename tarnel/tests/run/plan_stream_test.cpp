@@ -251,7 +251,8 @@ TEST(StreamPlan, StreamStagesWithOtherViewsRunAsInterpreted)
         p.add(callee.build());
         const Program program = std::move(p).build(64);
         const ExecutionPlan plan(program);
-        ASSERT_EQ(plan.stages(program, PipelineIndex{1})[0].stream != nullptr, true);
+        ASSERT_EQ(plan.stages(program, PipelineIndex{1})[0].action, PlannedAction::stream);
+        ASSERT_NE(plan.stages(program, PipelineIndex{1})[0].stream, nullptr);
 
         auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
         {
