@@ -15,7 +15,10 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tarnel::run
@@ -27,6 +30,40 @@ namespace mm = machine_messages;
 using program::Pipeline;
 using program::Program;
 using program::Stage;
+
+// The alternative of a stage whose kind the run already knows (from its planned step, or from the variant
+// itself), read without the variant's index: in a stage record the index sits in the last cache line, apart
+// from the payload, and an interpreted stage would otherwise wait on a line it reads nothing else from.
+template <class K> [[gnu::always_inline]] inline const K& known_kind(const Stage::Kind& kind) noexcept
+{
+    const K* payload = std::get_if<K>(&kind);
+    if (payload == nullptr)
+        __builtin_unreachable();
+    return *payload;
+}
+
+// The index of alternative `K` in a stage's kind, which the run's dispatch names by number.
+template <class K, class Kind> struct KindIndex;
+template <class K, class... Kinds> struct KindIndex<K, std::variant<Kinds...>>
+{
+    static constexpr std::size_t value = []
+    {
+        std::size_t index = 0;
+        (void)((std::is_same_v<K, Kinds> ? false : (++index, true)) && ...);
+        return index;
+    }();
+};
+template <class K> constexpr std::size_t kind_index_of = KindIndex<K, Stage::Kind>::value;
+static_assert(kind_index_of<Stage::Copy> == 0 && kind_index_of<Stage::Process> == 1 &&
+                  kind_index_of<Stage::Call> == 2 && kind_index_of<Stage::Jump> == 3 &&
+                  kind_index_of<Stage::Branch> == 4 && kind_index_of<Stage::Switch> == 5 &&
+                  kind_index_of<Stage::Return> == 6 && kind_index_of<Stage::ToStream> == 7 &&
+                  kind_index_of<Stage::ReduceFirst> == 8 && kind_index_of<Stage::ReduceLast> == 9 &&
+                  kind_index_of<Stage::ReduceAt> == 10 && kind_index_of<Stage::FindFirst> == 11 &&
+                  kind_index_of<Stage::Cast> == 12 && kind_index_of<Stage::EmitEvent> == 13 &&
+                  kind_index_of<Stage::Load> == 14 && kind_index_of<Stage::Store> == 15 &&
+                  kind_index_of<Stage::ResetState> == 16 && kind_index_of<Stage::Splat> == 17,
+              "the run machine's dispatch numbers the stage kinds in the variant's order");
 
 // The state whose slots a frame's stages use: its call link's nested state, or the root state.
 RunState& state_store(Frame& frame, RunState& root_state) noexcept
@@ -348,12 +385,20 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
 }
 
 // Seals the buffers of the Call the frame was suspended on into its output registers.
-void resume_after_call(Frame& frame, const Pipeline& pipeline, RunContext& context) noexcept
+// `steps` are the pipeline's planned steps, or empty.
+void resume_after_call(Frame& frame, const Pipeline& pipeline, std::span<const PlannedStep> steps,
+                       RunContext& context) noexcept
 {
     frame.suspended = false;
-    const Stage::Call* call = frame.resume_point < pipeline.stages.size()
-                                  ? pipeline.stages[frame.resume_point].as<Stage::Call>()
-                                  : nullptr;
+    const Stage::Call* call = nullptr;
+    if (frame.resume_point < pipeline.stages.size())
+    {
+        const Stage::Kind& kind = pipeline.stages[frame.resume_point].kind;
+        if (steps.empty())
+            call = std::get_if<Stage::Call>(&kind);
+        else if (steps[frame.resume_point].kind == kind_index_of<Stage::Call>)
+            call = &known_kind<Stage::Call>(kind);
+    }
     if (call == nullptr)
         base::fatal_stop(mm::suspended_on_call);
     for (std::size_t i = call->outputs.size(); i-- > 0;)
@@ -794,11 +839,6 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     RunState& state = state_store(frame, root_state);
     event_capacity_of(frame, capacity);
     std::size_t pc = 0;
-    if (frame.suspended)
-    {
-        resume_after_call(frame, pipeline, context);
-        pc = frame.resume_point + 1;
-    }
     const std::size_t stage_count = pipeline.stages.size();
     std::span<const StagePlan> plan;
     std::span<const PlannedStep> steps;
@@ -816,6 +856,11 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     }
     if (direct.size() != stage_count)
         direct = {};
+    if (frame.suspended)
+    {
+        resume_after_call(frame, pipeline, steps, context);
+        pc = frame.resume_point + 1;
+    }
     while (pc < stage_count)
     {
         std::size_t next = pc + 1;
@@ -921,32 +966,32 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         switch (kind_index)
         {
         case 0:
-            if (RunResult ran = run_copy(std::get<Stage::Copy>(kind), pc, frame, context, pipeline); !ran)
+            if (RunResult ran = run_copy(known_kind<Stage::Copy>(kind), pc, frame, context, pipeline); !ran)
                 [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 1:
             // Only a called frame's outputs are buffers of the run's own that no input can reach.
             if (RunResult ran = run_process_stage(
-                    std::get<Stage::Process>(kind), pc, frame, state, context, pipeline, capacity,
+                    known_kind<Stage::Process>(kind), pc, frame, state, context, pipeline, capacity,
                     direct.empty() || !frame.call_link ? 0 : direct[pc], &outputs);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 2:
         {
-            auto request = run_call(std::get<Stage::Call>(kind), pc, frame, context, pipeline, capacity,
+            auto request = run_call(known_kind<Stage::Call>(kind), pc, frame, context, pipeline, capacity,
                                     plan.empty() ? nullptr : &plan[pc], direct.empty() ? 0 : direct[pc]);
             if (!request)
                 return base::fail(std::move(request).error());
             return std::optional<CallRequest>(*request);
         }
         case 3:
-            next = static_cast<std::size_t>(std::get<Stage::Jump>(kind).target);
+            next = static_cast<std::size_t>(known_kind<Stage::Jump>(kind).target);
             break;
         case 4:
         {
-            auto jumped = run_branch(std::get<Stage::Branch>(kind), frame, context, pipeline);
+            auto jumped = run_branch(known_kind<Stage::Branch>(kind), frame, context, pipeline);
             if (!jumped)
                 return base::fail(std::move(jumped).error());
             next = static_cast<std::size_t>(jumped->target);
@@ -954,7 +999,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         }
         case 5:
         {
-            auto jumped = run_switch(std::get<Stage::Switch>(kind), frame, context, pipeline);
+            auto jumped = run_switch(known_kind<Stage::Switch>(kind), frame, context, pipeline);
             if (!jumped)
                 return base::fail(std::move(jumped).error());
             next = static_cast<std::size_t>(jumped->target);
@@ -962,66 +1007,67 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         }
         case 6:
         {
-            RunResult returned = run_return(std::get<Stage::Return>(kind), frame, outputs, context, pipeline);
+            RunResult returned =
+                run_return(known_kind<Stage::Return>(kind), frame, outputs, context, pipeline);
             if (!returned)
                 return base::fail(std::move(returned).error());
             return std::optional<CallRequest>();
         }
         case 7:
             if (RunResult ran =
-                    run_to_stream_stage(std::get<Stage::ToStream>(kind), pc, frame, context, pipeline);
+                    run_to_stream_stage(known_kind<Stage::ToStream>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 8:
-            if (RunResult ran =
-                    run_reduce_first_stage(std::get<Stage::ReduceFirst>(kind), pc, frame, context, pipeline);
+            if (RunResult ran = run_reduce_first_stage(known_kind<Stage::ReduceFirst>(kind), pc, frame,
+                                                       context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 9:
             if (RunResult ran =
-                    run_reduce_last_stage(std::get<Stage::ReduceLast>(kind), pc, frame, context, pipeline);
+                    run_reduce_last_stage(known_kind<Stage::ReduceLast>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 10:
             if (RunResult ran =
-                    run_reduce_at_stage(std::get<Stage::ReduceAt>(kind), pc, frame, context, pipeline);
+                    run_reduce_at_stage(known_kind<Stage::ReduceAt>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 11:
             if (RunResult ran =
-                    run_find_first_stage(std::get<Stage::FindFirst>(kind), pc, frame, context, pipeline);
+                    run_find_first_stage(known_kind<Stage::FindFirst>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 12:
-            if (RunResult ran = run_cast_stage(std::get<Stage::Cast>(kind), pc, frame, context, pipeline);
+            if (RunResult ran = run_cast_stage(known_kind<Stage::Cast>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 13:
             if (RunResult ran =
-                    run_emit_event_stage(std::get<Stage::EmitEvent>(kind), pc, frame, context, pipeline);
+                    run_emit_event_stage(known_kind<Stage::EmitEvent>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 14:
-            run_load_stage(std::get<Stage::Load>(kind), pc, frame, state, context.arena);
+            run_load_stage(known_kind<Stage::Load>(kind), pc, frame, state, context.arena);
             break;
         case 15:
             if (RunResult ran =
-                    run_store_stage(std::get<Stage::Store>(kind), frame, state, context, pipeline);
+                    run_store_stage(known_kind<Stage::Store>(kind), frame, state, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 16:
-            run_reset_state_stage(std::get<Stage::ResetState>(kind), state, program, pipeline);
+            run_reset_state_stage(known_kind<Stage::ResetState>(kind), state, program, pipeline);
             break;
         case 17:
-            if (RunResult ran = run_splat_stage(std::get<Stage::Splat>(kind), pc, frame, context, pipeline);
+            if (RunResult ran = run_splat_stage(known_kind<Stage::Splat>(kind), pc, frame, context, pipeline);
                 !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
