@@ -298,13 +298,14 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(stage.args.size());
     for (std::size_t i = 0; i < stage.args.size(); ++i)
     {
-        std::construct_at(&arguments[i]);
+        // Each argument is written whole either way, so it is not first zeroed: a view is the size of many
+        // words, and a Call of many arguments would clear them all only to overwrite them.
         if (assign_plain_operand(stage.args[i], frame, arguments[i]))
             continue;
         auto argument = read_operand(stage.args[i], frame, context, pipeline);
         if (!argument)
             return base::fail(std::move(argument).error());
-        arguments[i] = *argument;
+        std::construct_at(&arguments[i], *argument);
     }
     // Constants the plan has read already cannot fail, so the order of the errors stays the same.
     base::Result<std::size_t, RunError> offset =
