@@ -244,15 +244,17 @@ std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortTy
 RunResult run_return(const Stage::Return& stage, const Frame& frame, const FrameOutputs& outputs,
                      RunContext& context, const Pipeline& pipeline) noexcept
 {
+    // One view for every value, in the arena, written whole each time instead of zeroed first, as a Call's
+    // arguments are.
+    io::DataRef& value = context.arena.allocate<io::DataRef>(1)[0];
     for (std::size_t i = 0; i < stage.values.size(); ++i)
     {
-        io::DataRef value;
         if (!assign_plain_operand(stage.values[i], frame, value))
         {
             auto read = read_operand(stage.values[i], frame, context, pipeline);
             if (!read)
                 return base::fail(std::move(read).error());
-            value = *read;
+            std::construct_at(&value, *read);
         }
         if (i >= outputs.views.size())
             base::fatal_stopf(mm::output_not_provided, i);
