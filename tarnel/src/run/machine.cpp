@@ -797,25 +797,31 @@ Frame Machine::new_frame(PipelineIndex index, const Pipeline& pipeline, const Fr
     std::size_t frame_count = inputs.end < inputs.start ? 0 : inputs.end - inputs.start;
     if (frame_count > static_cast<std::size_t>(INT32_MAX))
         base::fatal_stop(mm::frame_count_range);
-    Frame frame;
-    frame.frame_count_cell = arena.allocate<std::int32_t>(1).data();
-    *frame.frame_count_cell = static_cast<std::int32_t>(frame_count);
+    std::int32_t* frame_count_cell = arena.allocate<std::int32_t>(1).data();
+    *frame_count_cell = static_cast<std::int32_t>(frame_count);
     std::size_t registers = static_cast<std::size_t>(pipeline.register_count);
     // The arena hands out raw memory: every slot starts unwritten (all zero bytes); a view is written before
     // it is read, so the views stay untouched until then.
     static_assert(std::is_trivially_copyable_v<RegisterSlot> &&
                   RegisterSlot::Form{} == RegisterSlot::Form::unwritten);
-    frame.slots = arena.allocate_zeroed<RegisterSlot>(registers);
-    frame.views = arena.allocate<io::DataRef>(registers);
-    frame.arena = &arena;
-    frame.input_views = ArenaList<io::DataRef>(arena, static_cast<std::size_t>(pipeline.max_stage_operands));
-    frame.output_buffers =
-        ArenaList<io::DataMut>(arena, static_cast<std::size_t>(pipeline.max_stage_outputs));
-    frame.inputs = inputs;
-    frame.call_link = call_link;
-    frame.pipeline = index;
-    frame.frame_count = frame_count;
-    return frame;
+    std::span<RegisterSlot> slots = arena.allocate_zeroed<RegisterSlot>(registers);
+    std::span<io::DataRef> views = arena.allocate<io::DataRef>(registers);
+    ArenaList<io::DataRef> input_views(arena, static_cast<std::size_t>(pipeline.max_stage_operands));
+    ArenaList<io::DataMut> output_buffers(arena, static_cast<std::size_t>(pipeline.max_stage_outputs));
+    // Built in one initialiser, each member written once, rather than cleared whole and then assigned.
+    return Frame{.slots = slots,
+                 .views = views,
+                 .arena = &arena,
+                 .input_views = input_views,
+                 .output_buffers = output_buffers,
+                 .pending_prefills = {},
+                 .inputs = inputs,
+                 .frame_count_cell = frame_count_cell,
+                 .call_link = call_link,
+                 .pipeline = index,
+                 .frame_count = frame_count,
+                 .resume_point = 0,
+                 .suspended = false};
 }
 
 void Machine::pop_frame(ArenaList<Frame>& frames, RunState& root_state,
