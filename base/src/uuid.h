@@ -52,7 +52,7 @@ public:
         return x[0] != y[0] ? x[0] <=> y[0] : x[1] <=> y[1];
     }
 
-private:
+    // The bytes as two big-endian words, read whole: the order's and the hash's view of the id.
     constexpr std::array<std::uint64_t, 2> big_endian_words() const noexcept
     {
         auto words = std::bit_cast<std::array<std::uint64_t, 2>>(bytes_);
@@ -62,6 +62,7 @@ private:
         return words;
     }
 
+private:
     std::array<std::uint8_t, 16> bytes_{};
 };
 
@@ -71,12 +72,7 @@ template <> struct std::hash<base::Uuid>
 {
     std::size_t operator()(const base::Uuid& id) const noexcept
     {
-        std::uint64_t a = 0, b = 0;
-        for (int i = 0; i < 8; ++i)
-        {
-            a = a << 8 | id.bytes()[i];
-            b = b << 8 | id.bytes()[i + 8];
-        }
-        return std::hash<std::uint64_t>{}(a ^ (b * 0x9e3779b97f4a7c15ull));
+        const std::array<std::uint64_t, 2> words = id.big_endian_words();
+        return std::hash<std::uint64_t>{}(words[0] ^ (words[1] * 0x9e3779b97f4a7c15ull));
     }
 };

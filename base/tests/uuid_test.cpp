@@ -6,6 +6,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <set>
 
 namespace uuid_test
@@ -90,6 +91,23 @@ TEST(Uuid, OrderIsTheUnsignedByteOrder)
                 EXPECT_EQ(base::Uuid(x) == base::Uuid(y), expected == 0);
                 EXPECT_EQ(base::Uuid(x) <=> base::Uuid(x), std::strong_ordering::equal);
             }
+}
+
+// Hash maps keyed by ids must not collide ids that differ in one byte: a byte set at any position, to either
+// of two values, and the nil id hash apart.
+TEST(Uuid, HashSeesEveryByte)
+{
+    const std::hash<base::Uuid> hash;
+    std::set<std::size_t> seen = {hash(base::Uuid())};
+    for (std::size_t i = 0; i < 16; ++i)
+        for (const std::uint8_t value : {std::uint8_t{0x01}, std::uint8_t{0x5a}})
+        {
+            SCOPED_TRACE(testing::Message() << "position " << i << ", value " << int(value));
+            std::array<std::uint8_t, 16> bytes{};
+            bytes[i] = value;
+            EXPECT_EQ(hash(base::Uuid(bytes)), hash(base::Uuid(bytes)));
+            EXPECT_TRUE(seen.insert(hash(base::Uuid(bytes))).second);
+        }
 }
 
 } // namespace uuid_test
