@@ -105,8 +105,14 @@ std::vector<VarId> HirBuilder::let_many_vars(std::vector<Stmt>& stmts,
 {
     std::vector<VarId> bound;
     bound.reserve(vars.size());
+    // Made in place: a large construct binds hundreds of results, and each moved Variable costs its type's
+    // and name's moves twice over.
     for (auto& [ty, name] : vars)
-        bound.push_back(push_variable(Variable{std::move(name), std::move(ty), std::nullopt, false}));
+    {
+        bound.push_back(VarId(static_cast<VarId::rep>(variables_.size())));
+        builder_room_for_one(variables_);
+        variables_.emplace_back(std::move(name), std::move(ty), std::nullopt, false);
+    }
     stmts.emplace_back(Let{value, bound});
     return bound;
 }
