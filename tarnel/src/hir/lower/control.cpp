@@ -183,17 +183,42 @@ Lowered<void> lower_branch(LoweringContext& context, BlockId block, std::string_
     return seal_with_jump(context, join, std::move(args));
 }
 
+// The join block's result parameters, in layout order, and the shape that groups them into the results.
+struct JoinResults
+{
+    ValueShape shape;
+    std::vector<ValueId> wires;
+};
+
 // Enters the join block: result parameters first, then the joined variables', which they are reseated on.
-Binding enter_join(LoweringContext& context, BlockId join, std::span<const Ty> expected,
-                   const std::vector<VarId>& joined)
+JoinResults enter_join(LoweringContext& context, BlockId join, std::span<const Ty> expected,
+                       const std::vector<VarId>& joined)
 {
     switch_to_block(context, join, "join");
     ValueShape shape = values_shape(expected);
-    const std::vector<ValueId> results = add_params(context, shape.layout);
+    std::vector<ValueId> results = add_params(context, shape.layout);
     const std::vector<ValueId> carried = add_params(context, join_params(context, joined));
     reseat_variables(context, joined, carried);
-    return wires_from_flat(shape, results);
+    return JoinResults{std::move(shape), std::move(results)};
 }
+
+Lowered<Binding> joined_binding(Lowered<JoinResults> join)
+{
+    if (!join)
+        return base::fail(std::move(join).error());
+    return wires_from_flat(join->shape, join->wires);
+}
+
+Lowered<std::vector<ValueId>> joined_wires(Lowered<JoinResults> join)
+{
+    if (!join)
+        return base::fail(std::move(join).error());
+    return std::move(join->wires);
+}
+
+Lowered<JoinResults> lower_if_join(LoweringContext& context, const If& expr, std::span<const Ty> expected);
+Lowered<JoinResults> lower_switch_join(LoweringContext& context, const Switch& expr,
+                                       std::span<const Ty> expected);
 
 } // namespace
 
@@ -209,6 +234,31 @@ std::set<VarId> collect_assigned_variables(LoweringContext& context, std::span<c
 }
 
 Lowered<Binding> lower_if(LoweringContext& context, const If& expr, std::span<const Ty> expected)
+{
+    return joined_binding(lower_if_join(context, expr, expected));
+}
+
+Lowered<std::vector<ValueId>> lower_if_wires(LoweringContext& context, const If& expr,
+                                             std::span<const Ty> expected)
+{
+    return joined_wires(lower_if_join(context, expr, expected));
+}
+
+Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, std::span<const Ty> expected)
+{
+    return joined_binding(lower_switch_join(context, expr, expected));
+}
+
+Lowered<std::vector<ValueId>> lower_switch_wires(LoweringContext& context, const Switch& expr,
+                                                 std::span<const Ty> expected)
+{
+    return joined_wires(lower_switch_join(context, expr, expected));
+}
+
+namespace
+{
+
+Lowered<JoinResults> lower_if_join(LoweringContext& context, const If& expr, std::span<const Ty> expected)
 {
     Operand condition = lower_operand(context, expr.condition, Timing::uniform);
     const HirBlock* blocks[] = {&expr.then_block, &expr.else_block};
@@ -235,7 +285,8 @@ Lowered<Binding> lower_if(LoweringContext& context, const If& expr, std::span<co
     return enter_join(context, join, expected, joined);
 }
 
-Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, std::span<const Ty> expected)
+Lowered<JoinResults> lower_switch_join(LoweringContext& context, const Switch& expr,
+                                       std::span<const Ty> expected)
 {
     Operand scrutinee = lower_operand(context, expr.scrutinee, Timing::uniform);
     std::vector<const HirBlock*> blocks;
@@ -272,6 +323,8 @@ Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, std:
         return base::fail(std::move(done).error());
     return enter_join(context, join, expected, joined);
 }
+
+} // namespace
 
 Lowered<void> lower_while(LoweringContext& context, const While& stmt)
 {

@@ -18,6 +18,12 @@ std::set<VarId> collect_assigned_variables(LoweringContext& context, std::span<c
 
 Lowered<Binding> lower_if(LoweringContext& context, const If& expr, std::span<const Ty> expected);
 Lowered<Binding> lower_switch(LoweringContext& context, const Switch& expr, std::span<const Ty> expected);
+// The join's result wires alone, in layout order: what a let of several variables takes, one wire each,
+// without the binding lower_if and lower_switch would build only for it to be flattened.
+Lowered<std::vector<ValueId>> lower_if_wires(LoweringContext& context, const If& expr,
+                                             std::span<const Ty> expected);
+Lowered<std::vector<ValueId>> lower_switch_wires(LoweringContext& context, const Switch& expr,
+                                                 std::span<const Ty> expected);
 Lowered<void> lower_while(LoweringContext& context, const While& stmt);
 
 } // namespace tarnel::hir::lower

@@ -58,6 +58,21 @@ void lower_memories(LoweringContext& context)
     }
 }
 
+// The wires of a value of several results, in order. An If or a Switch, which may yield hundreds, gives its
+// join's parameters as they are.
+Lowered<std::vector<ValueId>> lower_flat(LoweringContext& context, ExprId id, std::span<const Ty> types)
+{
+    const Expr& value = context.expr(id);
+    if (const If* branch = value.as<If>())
+        return lower_if_wires(context, *branch, types);
+    if (const Switch* choice = value.as<Switch>())
+        return lower_switch_wires(context, *choice, types);
+    Lowered<Binding> lowered = lower_expr(context, id, types);
+    if (!lowered)
+        return base::fail(std::move(lowered).error());
+    return lowered->flatten();
+}
+
 Lowered<void> lower_let(LoweringContext& context, const Let& let)
 {
     base::check(!let.vars.empty(), messages::let_needs_variable);
@@ -83,10 +98,10 @@ Lowered<void> lower_let(LoweringContext& context, const Let& let)
     types.reserve(let.vars.size());
     for (VarId var : let.vars)
         types.push_back(context.variable(var).ty);
-    Lowered<Binding> lowered = lower_expr(context, let.value, types);
+    Lowered<std::vector<ValueId>> lowered = lower_flat(context, let.value, types);
     if (!lowered)
         return base::fail(std::move(lowered).error());
-    const std::vector<ValueId> wires = lowered->flatten();
+    const std::vector<ValueId>& wires = *lowered;
     for (std::size_t m = 0; m < std::min(wires.size(), let.vars.size()); ++m)
     {
         name_values(context, let.vars[m], std::span<const ValueId>(&wires[m], 1));
