@@ -6,7 +6,10 @@
 
 #include "base/src/stop.h"
 
+#include <array>
+#include <charconv>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -249,6 +252,28 @@ ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& i
     return input->second;
 }
 
+std::string numbered_name(std::string_view stem, std::size_t number)
+{
+    std::array<char, 24> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    base::check(error == std::errc(), "a size_t fits 24 decimal digits");
+    std::string name;
+    name.reserve(stem.size() + static_cast<std::size_t>(end - digits.data()));
+    name.append(stem);
+    name.append(digits.data(), end);
+    return name;
+}
+
+std::vector<Ty> slot_value_types(const ChannelTypes& slots)
+{
+    std::vector<Ty> types;
+    types.reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        types.push_back(i > 0 && slots[i] == slots[i - 1] ? types.back()
+                                                          : build::channel_value_type(slots[i]));
+    return types;
+}
+
 std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
                                   const build::CoreCompileContext& context, const build::InstanceCall& entry,
                                   ExprId distance, MemoryId lifecycle, std::string_view prefix,
@@ -278,10 +303,15 @@ std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
         running_values[2 + routed_slot(entry, k, slots.size())] = called.outputs[k];
 
     std::vector<std::pair<Ty, std::optional<std::string>>> names;
+    names.reserve(2 + slots.size());
     names.emplace_back(f32_stream_ty(), p + "_gate_tail");
     names.emplace_back(i32_ty(), p + "_gate_stage");
+    const std::string stem = p + "_gate_out";
     for (std::size_t i = 0; i < slots.size(); ++i)
-        names.emplace_back(build::channel_value_type(slots[i]), p + "_gate_out" + std::to_string(i));
+    {
+        Ty ty = i > 0 && slots[i] == slots[i - 1] ? names.back().first : build::channel_value_type(slots[i]);
+        names.emplace_back(std::move(ty), numbered_name(stem, i));
+    }
     return builder.let_many(
         list, std::move(names),
         builder.push_expr(tarnel::hir::If{HirBlock{std::move(run), std::move(running_values)},

@@ -13,11 +13,13 @@
 #include "corvane/src/document/uuid_id.h"
 #include "tarnel/src/hir/id.h"
 #include "tarnel/src/hir/origin.h"
+#include "tarnel/src/hir/ty.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -99,6 +101,14 @@ struct CalledInstance
 ExprId instance_tempo(const build::CoreCompileContext& context, const InstanceId& instance);
 // The value the clip compiler bound for core input `id`, which the core must declare.
 ExprId core_input(const build::CoreCompileContext& context, const CoreInputId& id);
+
+// `stem` followed by `number` in decimal: the name of one of a large clip's many per-slot values, made
+// without the temporaries of joining strings.
+std::string numbered_name(std::string_view stem, std::size_t number);
+
+// The value types of `slots`, in slot order: a clip's slots are mostly of one channel type, so a slot of
+// the previous slot's type takes a copy of its value type instead of building it again.
+std::vector<tarnel::hir::Ty> slot_value_types(const ChannelTypes& slots);
 
 // Binds P_gate_tail, P_gate_stage and P_gate_out<i> (one per slot) in `list`: the child's values from the
 // block in which its head starts on, the pending values before. Declares P_started. `pending` is

@@ -100,10 +100,7 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
 
     std::vector<ExprId> stages{flag_stage_node(builder, clock_values[1], "clock_stage")};
     const ChannelTypes& slots = context.instance_output_types;
-    std::vector<Ty> slot_types;
-    slot_types.reserve(slots.size());
-    for (const data_type::ChannelType type : slots)
-        slot_types.push_back(build::channel_value_type(type));
+    const std::vector<Ty> slot_types = slot_value_types(slots);
     // Each output's variable of the last item feeding it, read once all items are bound: the values an item
     // binds for outputs it does not feed, or that a later item feeds, are never read.
     std::vector<std::optional<tarnel::hir::VarId>> outputs(slots.size());
@@ -127,10 +124,12 @@ build::CompiledCore Timeline::compile(HirBuilder& builder, build::CoreCompileCon
         std::vector<ExprId> gated =
             gate_instance(builder, gate, context, record->second, clock_values[3 + j], lifecycle, p, pending);
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
+        names.reserve(2 + slots.size());
         names.emplace_back(f32_stream_ty(), p + "_tail");
         names.emplace_back(i32_ty(), p + "_stage");
+        const std::string stem = p + "_out";
         for (std::size_t k = 0; k < slots.size(); ++k)
-            names.emplace_back(slot_types[k], p + "_out" + std::to_string(k));
+            names.emplace_back(slot_types[k], numbered_name(stem, k));
         const std::vector<tarnel::hir::VarId> values = builder.let_many_vars(
             builder.body_stmts(), std::move(names),
             builder.push_expr(
