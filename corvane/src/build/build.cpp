@@ -251,6 +251,11 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     shared.tempo = document_tempo(document);
     if (state.options.collect_probes)
         shared.probes.emplace();
+    // A rebuild holds about the last build's parameters: sized up front, the tables are not rehashed as they
+    // fill, which would hash every key again.
+    shared.device_params.reserve(state.last_device_params.size());
+    shared.depth_params.reserve(state.last_depth_params.size());
+    shared.modulator_params.reserve(state.last_modulator_params.size());
     tarnel::hir::HirModule table;
 
     // Clips in a cycle or holding an instance of a missing clip, and every clip holding one of them.

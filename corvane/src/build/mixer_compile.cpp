@@ -140,6 +140,17 @@ std::optional<ExprId> device_position(ClipCompileContext& context)
     return std::nullopt;
 }
 
+std::size_t active_device_params(const document::clip::mixer::Mixer& mixer)
+{
+    std::size_t count = 0;
+    for (const ChannelId& id : mixer.channels)
+        if (const document::clip::mixer::MixerChannel* channel = mixer.channel(id))
+            for (const Step& step : channel->steps)
+                if (const Device* device = step.kind.as_device(); device != nullptr && !step.bypassed)
+                    count += Device::param_keys(device->kind()).size();
+    return count;
+}
+
 ProbeRecord probe(std::uint8_t kind, const ClipCompileContext& context, const ChannelId& channel,
                   std::optional<StepId> step = std::nullopt)
 {
@@ -192,6 +203,10 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
 
     std::optional<std::vector<ProbeRecord>>& probes = context.shared.probes;
     MixerResult result;
+    // Room for every parameter of the active devices, which is at most what the walk records: the table is
+    // then never rehashed while it fills.
+    if (!context.fixed_parameters)
+        result.device_params.reserve(active_device_params(mixer));
     // In processing order; the output meters follow it.
     std::vector<ChannelOutput> channel_outputs;
     channel_outputs.reserve(order->size());
