@@ -232,6 +232,90 @@ TEST(CallPlan, ConstantSegmentsRunAsInterpreted)
     }
 }
 
+struct ThreadedRow
+{
+    std::string name;
+    std::vector<Stage> root; // inputs: two two-channel F32 streams; output: one
+};
+
+// A Call's constant offset and length are kept in the bytes of the targets that jump threading rewrites on
+// Branches, Switches and Jumps, so Calls whose constants are the indices of stages that threading skips
+// (a chain of Jumps, a constant flag's Copy that settles the Branch after it) keep their segment: the same
+// output, or the same error, as without the plan.
+TEST(CallPlan, ConstantSegmentsNamingSkippedStagesRunAsInterpreted)
+{
+    const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+    const PortType flag = atom(PrimitiveType::bool_, Timing::uniform);
+    auto add = [&](StageOperand x, StageOperand y, std::uint64_t out) {
+        return process(kind<11>(), {std::move(x), std::move(y)}, registers({out}), {two});
+    };
+    std::vector<ThreadedRow> rows;
+    rows.push_back({"an offset and a length naming Jumps",
+                    {add(input(0), input(1), 0), jump(3), jump(4),
+                     segment_call(1, 2, {reg(0), input(1)}, 0, 0), ret({reg(0)})}});
+    rows.push_back(
+        {"an offset and a length naming a Branch's Jumps",
+         {add(input(0), input(1), 0),
+          process(kind<31>(), {constant<float>({1.0f}), constant<float>({1.0f})}, registers({1}), {flag}),
+          branch(reg(1), 3, 4), jump(5), jump(5), segment_call(3, 4, {reg(0), input(1)}, 0, 0),
+          ret({reg(0)})}});
+    rows.push_back({"an offset naming a constant flag's Copy",
+                    {add(input(0), input(1), 0), copy(constant<bool>({true}), 1), branch(reg(1), 3, 5),
+                     segment_call(1, 2, {reg(0), input(1)}, 0, 0), ret({reg(0)}), ret({input(0)})}});
+    rows.push_back(
+        {"an offset and a length naming a Switch's Jumps",
+         {add(input(0), input(1), 0), Stage::Switch{constant<std::int32_t>({1}), {{Scalar::i32(1), 2}}, 3},
+          jump(4), jump(4), segment_call(2, 3, {reg(0), input(1)}, 0, 0), ret({reg(0)})}});
+    std::vector<float> a(16), b(16);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        a[i] = static_cast<float>(i) * 1.25f - 6.0f;
+        b[i] = static_cast<float>(i % 4) - 0.5f;
+    }
+    for (ThreadedRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two});
+        for (Stage& stage : row.root)
+            root.stage(std::move(stage));
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({two})
+            .stage(process(kind<22>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(ret({reg(0)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.stages(program, PipelineIndex{0}).size(), row.root.size());
+        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+        {
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun runner;
+            runner.context.plan = with;
+            auto view = [](const std::vector<float>& data)
+            {
+                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                           io::StreamDataShape::interleaved(2, 8));
+            };
+            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                               io::StreamDataShape::interleaved(2, 8))},
+                                          0, 8);
+            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
+                                  runner.context.current_stage);
+        };
+        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
+        const auto planned = run(&plan, planned_out);
+        const auto plain = run(nullptr, plain_out);
+        EXPECT_EQ(planned, plain);
+        EXPECT_EQ(plain.first, "ok");
+        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+    }
+}
+
 struct UnreadRow
 {
     std::string name;
