@@ -166,59 +166,96 @@ TEST(Machine, FailureTwoCallsDeepIsWrappedOncePerFrameAndStateSurvives)
     EXPECT_EQ(out.values[0], 4);
 }
 
+// Every operand form, returned by the root or passed as a Call's arguments to a callee that returns its
+// inputs: a Call writes each argument's view into the arena without first clearing it, so one it left
+// unwritten would hand the callee whatever the arena held there before.
 TEST(Machine, ReadsEveryOperandForm)
 {
     PortType f32_mono = f32_stream();
     PortType i32_mono = atom(PrimitiveType::i32, Timing::stream);
     PortType events = atom(PrimitiveType::f32, Timing::event);
-    HandProgram p;
-    p.add(HandPipeline()
-              .inputs({atom(PrimitiveType::f32, Timing::uniform)})
-              .outputs({f32_stream(std::uint16_t{2}), f32_stream(std::uint16_t{2}), f32_mono, i32_mono,
-                        f32_mono, f32_mono, atom(PrimitiveType::i32, Timing::uniform), events})
-              .stream_constants(
-                  {stream_constant_row(ElementVec::from_elements<float>({1.0f, 2.0f}), max_block)})
-              .stage(copy(constant<float>({5.0f}), 0))
-              .stage(ret({StageOperand::StreamConstant{0}, StageOperand::SplatConstant{Scalar::f32(3.0f), 2},
-                          StageOperand::StreamRepeatOf{StageOperand::Parameter{0}},
-                          StageOperand::StreamRepeatOf{StageOperand::SegmentLength{}},
-                          stream_repeat_of_register(0),
-                          StageOperand::StreamRepeatOf{StageOperand::PipelineInput{0}}, parameter(1),
-                          StageOperand::EmptyEvent{events}}))
-              .build());
-    p.parameter(1, Scalar::f32(0)).parameter(2, Scalar::i32(0));
-    Program program = std::move(p).build(max_block);
-    std::vector<Scalar> parameters{Scalar::f32(4.0f), Scalar::i32(-7)};
-    for (std::size_t frames : block_sizes())
+    const std::vector<PortType> types{f32_stream(std::uint16_t{2}),
+                                      f32_stream(std::uint16_t{2}),
+                                      f32_mono,
+                                      i32_mono,
+                                      f32_mono,
+                                      f32_mono,
+                                      atom(PrimitiveType::i32, Timing::uniform),
+                                      events};
+    std::vector<StageOperand> operands{StageOperand::StreamConstant{0},
+                                       StageOperand::SplatConstant{Scalar::f32(3.0f), 2},
+                                       StageOperand::StreamRepeatOf{StageOperand::Parameter{0}},
+                                       StageOperand::StreamRepeatOf{StageOperand::SegmentLength{}},
+                                       stream_repeat_of_register(0),
+                                       StageOperand::StreamRepeatOf{StageOperand::PipelineInput{0}},
+                                       parameter(1),
+                                       StageOperand::EmptyEvent{events}};
+    for (bool through_call : {false, true})
     {
-        SCOPED_TRACE(frames);
-        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
-        HostStream<float> table(2, frames), splat(2, frames), param(1, frames), repeat_reg(1, frames),
-            repeat_input(1, frames);
-        HostStream<std::int32_t> length(1, frames);
-        HostUniform<std::int32_t> uniform({0});
-        Arena events_arena(1 << 12);
-        io::DataMut event_out = alloc_event_payload(events_arena, events, frames, 4);
-        std::vector<float> six{6.0f};
-        io::DataRef uniform_in = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(six)));
-        MachineRun run;
-        run.context.parameters = parameters;
-        ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {uniform_in},
-                            {table.mut(), splat.mut(), param.mut(), length.mut(), repeat_reg.mut(),
-                             repeat_input.mut(), uniform.mut(), event_out},
-                            0, frames));
-        for (std::size_t f = 0; f < frames; ++f)
+        SCOPED_TRACE(through_call ? "passed to a callee" : "returned");
+        HandProgram p;
+        HandPipeline root;
+        root.inputs({atom(PrimitiveType::f32, Timing::uniform)})
+            .outputs(types)
+            .stream_constants(
+                {stream_constant_row(ElementVec::from_elements<float>({1.0f, 2.0f}), max_block)})
+            .stage(copy(constant<float>({5.0f}), 0));
+        if (through_call)
         {
-            ASSERT_EQ(table.values[2 * f], 1.0f);
-            ASSERT_EQ(table.values[2 * f + 1], 2.0f);
-            ASSERT_EQ(splat.values[2 * f + 1], 3.0f);
-            ASSERT_EQ(param.values[f], 4.0f);
-            ASSERT_EQ(length.values[f], static_cast<std::int32_t>(frames));
-            ASSERT_EQ(repeat_reg.values[f], 5.0f);
-            ASSERT_EQ(repeat_input.values[f], 6.0f);
+            // Registers 1 to 8 take the callee's outputs, one per operand.
+            std::vector<StageOperand> returned;
+            std::vector<StageOperand> callee_inputs;
+            std::vector<std::uint64_t> outputs;
+            for (std::size_t i = 0; i < operands.size(); ++i)
+            {
+                returned.push_back(reg(i + 1));
+                callee_inputs.push_back(input(i));
+                outputs.push_back(i + 1);
+            }
+            root.stage(call_over(1, i32_constant(0), StageOperand::SegmentLength{}, operands, outputs, types))
+                .stage(ret(std::move(returned)));
+            p.add(root.build());
+            p.add(HandPipeline().inputs(types).outputs(types).stage(ret(std::move(callee_inputs))).build());
         }
-        EXPECT_EQ(uniform.values[0], -7);
-        EXPECT_EQ(event_out.events()->count(), 0u);
+        else
+        {
+            root.stage(ret(operands));
+            p.add(root.build());
+        }
+        p.parameter(1, Scalar::f32(0)).parameter(2, Scalar::i32(0));
+        Program program = std::move(p).build(max_block);
+        std::vector<Scalar> parameters{Scalar::f32(4.0f), Scalar::i32(-7)};
+        for (std::size_t frames : block_sizes())
+        {
+            SCOPED_TRACE(frames);
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            HostStream<float> table(2, frames), splat(2, frames), param(1, frames), repeat_reg(1, frames),
+                repeat_input(1, frames);
+            HostStream<std::int32_t> length(1, frames);
+            HostUniform<std::int32_t> uniform({0});
+            Arena events_arena(1 << 12);
+            io::DataMut event_out = alloc_event_payload(events_arena, events, frames, 4);
+            std::vector<float> six{6.0f};
+            io::DataRef uniform_in = io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(six)));
+            MachineRun run;
+            run.context.parameters = parameters;
+            ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {uniform_in},
+                                {table.mut(), splat.mut(), param.mut(), length.mut(), repeat_reg.mut(),
+                                 repeat_input.mut(), uniform.mut(), event_out},
+                                0, frames));
+            for (std::size_t f = 0; f < frames; ++f)
+            {
+                ASSERT_EQ(table.values[2 * f], 1.0f);
+                ASSERT_EQ(table.values[2 * f + 1], 2.0f);
+                ASSERT_EQ(splat.values[2 * f + 1], 3.0f);
+                ASSERT_EQ(param.values[f], 4.0f);
+                ASSERT_EQ(length.values[f], static_cast<std::int32_t>(frames));
+                ASSERT_EQ(repeat_reg.values[f], 5.0f);
+                ASSERT_EQ(repeat_input.values[f], 6.0f);
+            }
+            EXPECT_EQ(uniform.values[0], -7);
+            EXPECT_EQ(event_out.events()->count(), 0u);
+        }
     }
 }
 
