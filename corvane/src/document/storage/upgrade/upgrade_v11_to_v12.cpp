@@ -13,9 +13,7 @@ namespace
 using namespace records;
 
 // Before loops had a mode they all played forever.
-// Kept out of line: inlined into the clip loop, g++ 12 at -O2 takes the variant's move for a read of
-// uninitialised vector members and warns.
-[[gnu::noinline]] AnyClipCoreV12 upgrade_core(AnyClipCoreV10 core)
+AnyClipCoreV12 upgrade_core(AnyClipCoreV10 core)
 {
     return std::visit(
         [](auto& kind)

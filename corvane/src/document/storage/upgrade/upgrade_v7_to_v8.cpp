@@ -136,9 +136,7 @@ std::map<CoreInputId, InputValueV8> convert_core_input_values(const AnyClipCoreV
     return converted;
 }
 
-// Kept out of line: inlined into the clip loop, g++ 12 at -O2 takes the variant's move for a read of
-// uninitialised vector members and warns.
-[[gnu::noinline]] AnyClipCoreV8 convert_core(AnyClipCoreV5 core)
+AnyClipCoreV8 convert_core(AnyClipCoreV5 core)
 {
     return std::visit(
         [](auto& kind) -> AnyClipCoreV8

@@ -58,9 +58,7 @@ NotesV10 fit_notes(const ClipId& clip, NotesCoreV5 core)
     return NotesV10{std::move(core.notes), saturating_difference(range.tail_start, range.body_start)};
 }
 
-// Kept out of line: inlined into the clip loop, g++ 12 at -O2 takes the variant's move for a read of
-// uninitialised vector members and warns.
-[[gnu::noinline]] AnyClipCoreV10 upgrade_core(const ClipId& clip, AnyClipCoreV8 core)
+AnyClipCoreV10 upgrade_core(const ClipId& clip, AnyClipCoreV8 core)
 {
     return std::visit(
         [&clip](auto& kind)
