@@ -169,6 +169,103 @@ bb11 "join_3"(%8: i32 uniform):
 )"));
 }
 
+// A let of several variables over an If takes the join's result parameters one per variable, named by
+// them, ahead of the joined counter; the results are read in another order than yielded, one not at all.
+TEST(LowerControl, LetOfSeveralNamesTheIfsJoinParametersInOrder)
+{
+    const Ty f32u = scalar(P::f32);
+    const Ty i32u = scalar(P::i32);
+    HirBuilder b("let_if", {f32u, f32u, i32u});
+    const ExprId c = b.add_param(scalar(P::bool_), "c");
+    const ExprId x = b.add_param(f32u, "x");
+    const VarId count = b.declare_mutable("count", i32u);
+    const ExprId count_value = b.push_expr(Var{count});
+    b.push_stmt(Assign{count, literal_i32(b, 0)});
+    HirBlock then_block;
+    then_block.stmts.emplace_back(
+        Assign{count, b.push_expr(Apply{{count_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})});
+    then_block.values = {b.push_expr(Apply{{x, literal_f32(b, 1.0f)}, add_f32(), StateKey(0)}),
+                         literal_i32(b, 7), x};
+    const std::vector<ExprId> bound = b.let_many(
+        b.body_stmts(), {{f32u, "a"}, {i32u, "n"}, {f32u, "z"}},
+        b.push_expr(If{std::move(then_block), HirBlock{{}, {x, count_value, literal_f32(b, 2.0f)}}, c}));
+    EXPECT_EQ(lower_and_print(std::move(b).finish({bound[2], bound[0], count_value})), golden(R"(
+function "let_if"(%0 "c": bool uniform, %1 "x": f32 uniform) -> (f32 uniform, f32 uniform, i32 uniform) entry bb0
+bb0 "entry":
+  %2 "count": i32 uniform = copy const i32 [0] uniform
+  branch %0 then bb1() else bb2()
+bb1 "then":
+  %3 "count": i32 uniform = apply Add(%2, const i32 [1] uniform)
+  %4: f32 uniform = apply Add(%1, const f32 [1.0] uniform)
+  jump bb3(%4, const i32 [7] uniform, %1, %3)
+bb2 "else":
+  jump bb3(%1, %2, const f32 [2.0] uniform, %2)
+bb3 "join"(%5 "a": f32 uniform, %6 "n": i32 uniform, %7 "z": f32 uniform, %8 "count": i32 uniform):
+  return (%7, %5, %8)
+)"));
+}
+
+// A let of several variables inside a loop over a Switch, one of whose arms yields the results of a nested
+// let of several over an If, swapped. The loop's variable is assigned the second result, whose wire then
+// carries its name.
+TEST(LowerControl, LetOfSeveralInALoopTakesASwitchWithANestedLetOfSeveral)
+{
+    const Ty i32u = scalar(P::i32);
+    HirBuilder b("let_switch", {i32u, i32u});
+    const ExprId mode = b.add_param(i32u, "mode");
+    const ExprId flag = b.add_param(scalar(P::bool_), "flag");
+    const VarId i = b.declare_mutable("i", i32u);
+    const ExprId i_value = b.push_expr(Var{i});
+    b.push_stmt(Assign{i, literal_i32(b, 0)});
+
+    HirBlock nested;
+    const std::vector<ExprId> pq =
+        b.let_many(nested.stmts, {{i32u, "p"}, {i32u, "q"}},
+                   b.push_expr(If{HirBlock{{}, {i_value, literal_i32(b, 3)}},
+                                  HirBlock{{}, {literal_i32(b, 4), i_value}}, flag}));
+    nested.values = {pq[1], pq[0]};
+    std::vector<SwitchArm> arms;
+    arms.push_back(SwitchArm{
+        HirBlock{{}, {i_value, b.push_expr(Apply{{i_value, literal_i32(b, 1)}, add_i32(), StateKey(0)})}},
+        Scalar::i32(0)});
+    arms.push_back(SwitchArm{std::move(nested), Scalar::i32(1)});
+    HirBlock body;
+    const std::vector<ExprId> range = b.let_many(
+        body.stmts, {{i32u, "lo"}, {i32u, "hi"}},
+        b.push_expr(Switch{std::move(arms), HirBlock{{}, {literal_i32(b, 8), literal_i32(b, 9)}}, mode}));
+    body.stmts.emplace_back(Assign{i, range[1]});
+    b.push_stmt(
+        While{b.push_expr(Apply{{i_value, literal_i32(b, 8)}, less_i32(), StateKey(0)}), std::move(body)});
+    EXPECT_EQ(lower_and_print(std::move(b).finish({i_value, mode})), golden(R"(
+function "let_switch"(%0 "mode": i32 uniform, %1 "flag": bool uniform) -> (i32 uniform, i32 uniform) entry bb0
+bb0 "entry":
+  %2 "i": i32 uniform = copy const i32 [0] uniform
+  jump bb1(%2)
+bb1 "while_header"(%3 "i": i32 uniform):
+  %4: bool uniform = apply LessThan(%3, const i32 [8] uniform)
+  branch %4 then bb2() else bb3()
+bb2 "while_body":
+  switch %0 [0 -> bb4(), 1 -> bb5()] default bb6()
+bb3 "while_exit":
+  return (%3, %0)
+bb4 "arm_0":
+  %5: i32 uniform = apply Add(%3, const i32 [1] uniform)
+  jump bb7(%3, %5)
+bb5 "arm_1":
+  branch %1 then bb8() else bb9()
+bb6 "default":
+  jump bb7(const i32 [8] uniform, const i32 [9] uniform)
+bb7 "join_2"(%8 "lo": i32 uniform, %9 "i": i32 uniform):
+  jump bb1(%9)
+bb8 "then":
+  jump bb10(%3, const i32 [3] uniform)
+bb9 "else":
+  jump bb10(const i32 [4] uniform, %3)
+bb10 "join"(%6 "p": i32 uniform, %7 "q": i32 uniform):
+  jump bb7(%7, %6)
+)"));
+}
+
 TEST(LowerControl, WhileCarriesCounterThroughHeader)
 {
     const Ty i32u = scalar(P::i32);
