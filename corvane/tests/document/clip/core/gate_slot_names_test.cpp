@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,12 +34,23 @@ struct SlotCase
 {
     const char* name;
     std::vector<ChannelType> slots;
-    std::size_t fed; // the slot the child's one output feeds
+    std::optional<std::size_t> fed; // the slot the child's one output feeds, if it has one
 };
+
+// `count` slots cycling through runs of each channel type, so that the types change and repeat on both
+// sides of the slots whose names gain a digit.
+std::vector<ChannelType> cycling_slots(std::size_t count)
+{
+    const ChannelType cycle[] = {mono, mono, stereo, notes, notes, notes, mono};
+    std::vector<ChannelType> slots;
+    for (std::size_t i = 0; i < count; ++i)
+        slots.push_back(cycle[i % std::size(cycle)]);
+    return slots;
+}
 
 // The gate's and the call's variables, by name, with their types.
 std::unordered_map<std::string, tarnel::hir::Ty> gate_variables(const std::vector<ChannelType>& slots,
-                                                                std::size_t fed)
+                                                                std::optional<std::size_t> fed)
 {
     HirBuilder builder("parent", {});
     const ExprId distance = builder.add_param(f32_stream_ty(), "body_dist");
@@ -47,8 +61,13 @@ std::unordered_map<std::string, tarnel::hir::Ty> gate_variables(const std::vecto
     const corvane::document::InstanceId instance = corvane::document::InstanceId::new_v4();
     const std::unordered_map<corvane::document::CoreInputId, ExprId> core_inputs;
     const corvane::document::asset::AssetRegistry assets;
-    const corvane::build::InstanceCall entry{corvane::build::HeadDuration{}, false,   {}, {fed},
-                                             tarnel::hir::FunctionId(2),     instance};
+    const corvane::build::InstanceCall entry{corvane::build::HeadDuration{},
+                                             false,
+                                             {},
+                                             fed ? std::vector<std::size_t>{*fed}
+                                                 : std::vector<std::size_t>{},
+                                             tarnel::hir::FunctionId(2),
+                                             instance};
     const corvane::build::CoreCompileContext context{corvane::build::HeadDuration{},
                                                      {},
                                                      slots,
@@ -92,8 +111,13 @@ TEST_P(GateSlotNames, EverySlotHasOneResultOfItsOwnType)
     }
     EXPECT_EQ(bound.count("c0_gate_out" + std::to_string(c.slots.size())), 0u);
     const auto call_out = bound.find("c0_call_out0");
+    if (!c.fed)
+    {
+        EXPECT_EQ(call_out, bound.end());
+        return;
+    }
     ASSERT_NE(call_out, bound.end());
-    EXPECT_EQ(call_out->second, corvane::build::channel_value_type(c.slots[c.fed]));
+    EXPECT_EQ(call_out->second, corvane::build::channel_value_type(c.slots[*c.fed]));
 }
 
 // The types a timeline gives its items' results.
@@ -109,14 +133,27 @@ TEST_P(GateSlotNames, SlotValueTypesFollowEachSlot)
 INSTANTIATE_TEST_SUITE_P(
     Slots, GateSlotNames,
     testing::Values(
-        SlotCase{"one_mono", {mono}, 0}, SlotCase{"twelve_mono", std::vector<ChannelType>(12, mono), 11},
+        SlotCase{"none", {}, std::nullopt}, SlotCase{"one_mono", {mono}, 0},
+        SlotCase{"twelve_mono", std::vector<ChannelType>(12, mono), 11},
         SlotCase{
             "alternating", {mono, stereo, notes, mono, stereo, notes, mono, stereo, notes, mono, stereo}, 4},
         SlotCase{
             "runs", {stereo, stereo, mono, mono, mono, notes, notes, stereo, mono, mono, notes, stereo}, 10},
         SlotCase{"change_at_the_last",
                  {notes, notes, notes, notes, notes, notes, notes, notes, notes, notes, mono},
-                 0}),
+                 0},
+        SlotCase{"a_hundred_and_one_cycling", cycling_slots(101), 100},
+        SlotCase{"a_thousand_and_one_cycling_unfed", cycling_slots(1001), std::nullopt}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+
+// A slot's name is its stem and its position in decimal, whatever the number of digits.
+TEST(NumberedName, IsTheStemAndTheDecimalNumber)
+{
+    const std::size_t numbers[] = {
+        0, 1, 9, 10, 99, 100, 101, 999, 1000, 65536, std::numeric_limits<std::size_t>::max()};
+    for (const std::string stem : {"", "c0_gate_out", "i12_out"})
+        for (const std::size_t number : numbers)
+            EXPECT_EQ(numbered_name(stem, number), stem + std::to_string(number));
+}
 
 } // namespace document_clip_core_gate_slot_names_test
