@@ -8,12 +8,16 @@
 #include "corvane/tests/build/support/mixer_fixture.h"
 #include "corvane/tests/build/support/mixer_names.h"
 #include "corvane/tests/build/support/run_clip.h"
+#include "tarnel/src/mir/print.h"
 #include "tarnel/src/ops/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -111,6 +115,64 @@ TEST(MixerDevices, ThePositionIsBuiltOnlyForAnActiveDeviceThatReadsIt)
         EXPECT_EQ(std::count_if(variables.begin(), variables.end(),
                                 [](const auto& variable) { return variable.name == "own_head_dur"; }),
                   static_cast<std::ptrdiff_t>(test.positions));
+    }
+}
+
+// One project's state goes through builds of documents with many, few or no live device parameters: a
+// document built again after another, much larger or smaller, gives what its own earlier build gave, and the
+// other document holds exactly the parameters a build of its own holds.
+TEST(MixerDevices, ABuildAfterALargerOrSmallerOneGivesWhatItsEarlierBuildGave)
+{
+    const DeviceKind kinds[] = {DeviceKind::gain,       DeviceKind::compressor, DeviceKind::filter,
+                                DeviceKind::distortion, DeviceKind::bitcrusher, DeviceKind::delay};
+    auto document_with = [&](std::size_t devices)
+    {
+        Document document = audio_fixture().document();
+        route_core(document);
+        std::vector<Step>& steps = document.clips.at(a).mixer.channel(lead)->steps;
+        for (std::size_t n = 0; n < devices; ++n)
+            steps.push_back(device_step(kinds[n % std::size(kinds)], n + 1, n % 5 == 4));
+        return document;
+    };
+    auto printed = [](const Build& build)
+    {
+        std::map<std::uint64_t, std::string> out;
+        for (const auto& [id, function] : build.module.functions)
+            out.emplace(id.value, tarnel::mir::print_function(function));
+        return out;
+    };
+    auto keys = [](const Build& build)
+    {
+        std::set<std::pair<ClipId, DeviceParamPath>> out;
+        for (const auto& [key, param] : build.device_params)
+            out.emplace(key.clip, key.path);
+        return out;
+    };
+    const std::pair<std::size_t, std::size_t> sequences[] = {{1, 40}, {40, 1}, {0, 40}, {40, 0}, {3, 3}};
+    for (const auto& [first_devices, other_devices] : sequences)
+    {
+        SCOPED_TRACE(testing::Message() << first_devices << " devices, then " << other_devices);
+        const Document first = document_with(first_devices);
+        const Document other = document_with(other_devices);
+        corvane::build::BuildState state;
+        auto next = [&](const Document& document)
+        {
+            auto build = corvane::build::compile_document(document, state);
+            if (!build.ok())
+                ADD_FAILURE() << build.error().message();
+            return build.ok() ? std::move(*build) : Build{};
+        };
+        const Build before = next(first);
+        EXPECT_EQ(before.device_params.empty(), first_devices == 0);
+        const Build between = next(other);
+        const Build again = next(first);
+        EXPECT_TRUE(again.left_out.empty());
+        EXPECT_EQ(printed(again), printed(before));
+        EXPECT_EQ(again.module.params, before.module.params);
+        EXPECT_EQ(again.device_params, before.device_params);
+        EXPECT_EQ(again.depth_params, before.depth_params);
+        EXPECT_EQ(again.modulator_params, before.modulator_params);
+        EXPECT_EQ(keys(between), keys(build_of(other, false)));
     }
 }
 
