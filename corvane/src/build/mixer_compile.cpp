@@ -203,8 +203,8 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
 
     std::optional<std::vector<ProbeRecord>>& probes = context.shared.probes;
     MixerResult result;
-    // Room for every parameter of the active devices, which is at most what the walk records: the table is
-    // then never rehashed while it fills.
+    // Room for every parameter of the active devices, at least as many as the walk records: the table is then
+    // never rehashed while it fills.
     if (!context.fixed_parameters)
         result.device_params.reserve(active_device_params(mixer));
     // In processing order; the output meters follow it.
