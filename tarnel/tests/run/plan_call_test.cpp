@@ -43,6 +43,37 @@ Stage segment_call(std::int32_t offset, std::int32_t length, std::vector<StageOp
                        slot};
 }
 
+// Runs the first pipeline over two two-channel F32 streams of eight frames, `a` and `b`, with the plan and
+// without it: the outputs' bits, the result and the stage it ended on must agree. Gives the result's text,
+// "ok" for a run that succeeds.
+std::string runs_as_interpreted(const Program& program, const ExecutionPlan& plan,
+                                const std::vector<float>& a, const std::vector<float>& b)
+{
+    auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
+    {
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        MachineRun runner;
+        runner.context.plan = with;
+        auto view = [](const std::vector<float>& data)
+        {
+            return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                       io::StreamDataShape::interleaved(2, 8));
+        };
+        RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
+                                      {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                           io::StreamDataShape::interleaved(2, 8))},
+                                      0, 8);
+        return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
+                              runner.context.current_stage);
+    };
+    std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
+    const auto planned = run(&plan, planned_out);
+    const auto plain = run(nullptr, plain_out);
+    EXPECT_EQ(planned, plain);
+    EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+    return plain.first;
+}
+
 // Calls over segments of a register whose earlier value only the Call's register reaches write into that
 // value's buffer; the outputs are those of the pre-filled copies, the pipeline's inputs are left as they
 // were, and the plan leaves the Call alone wherever another view could see the buffer change.
@@ -206,29 +237,8 @@ TEST(CallPlan, ConstantSegmentsRunAsInterpreted)
         p.add(callee.build());
         const Program program = std::move(p).build(64);
         const ExecutionPlan plan(program);
-        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
-        {
-            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
-            MachineRun runner;
-            runner.context.plan = with;
-            auto view = [](const std::vector<float>& data)
-            {
-                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
-                                           io::StreamDataShape::interleaved(2, 8));
-            };
-            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
-                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
-                                                               io::StreamDataShape::interleaved(2, 8))},
-                                          0, 8);
-            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
-                                  runner.context.current_stage);
-        };
-        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
-        auto planned = run(&plan, planned_out);
-        auto plain = run(nullptr, plain_out);
-        EXPECT_EQ(planned, plain);
-        EXPECT_EQ(plain.first != "ok", row.fails) << plain.first;
-        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+        const std::string result = runs_as_interpreted(program, plan, a, b);
+        EXPECT_EQ(result != "ok", row.fails) << result;
     }
 }
 
@@ -290,29 +300,7 @@ TEST(CallPlan, ConstantSegmentsNamingSkippedStagesRunAsInterpreted)
         const Program program = std::move(p).build(64);
         const ExecutionPlan plan(program);
         ASSERT_EQ(plan.stages(program, PipelineIndex{0}).size(), row.root.size());
-        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
-        {
-            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
-            MachineRun runner;
-            runner.context.plan = with;
-            auto view = [](const std::vector<float>& data)
-            {
-                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
-                                           io::StreamDataShape::interleaved(2, 8));
-            };
-            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
-                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
-                                                               io::StreamDataShape::interleaved(2, 8))},
-                                          0, 8);
-            return std::make_pair(result.ok() ? std::string("ok") : debug_text(result.error()),
-                                  runner.context.current_stage);
-        };
-        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
-        const auto planned = run(&plan, planned_out);
-        const auto plain = run(nullptr, plain_out);
-        EXPECT_EQ(planned, plain);
-        EXPECT_EQ(plain.first, "ok");
-        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+        EXPECT_EQ(runs_as_interpreted(program, plan, a, b), "ok");
     }
 }
 
