@@ -20,6 +20,8 @@ namespace tarnel::run
 // chunk, so once the chunks have grown to a block's needs, later blocks never touch the general heap.
 class Arena
 {
+    struct Chunk;
+
 public:
     // Takes the first chunk of `chunk_bytes` usable bytes now, so that the audio thread rarely has to grow.
     explicit Arena(std::size_t chunk_bytes);
@@ -75,6 +77,23 @@ public:
     // Audio thread, after the block: every allocation becomes invalid; all chunks are kept for reuse.
     void reset() noexcept;
 
+    // Where the arena's use stands, to go back to with rewind.
+    struct Mark
+    {
+        Chunk* chunk = nullptr;
+        std::byte* cursor = nullptr;
+        std::byte* end = nullptr;
+    };
+    Mark mark() const noexcept { return {current_, cursor_, end_}; }
+    // Audio thread. Every allocation made since `mark` (taken from this arena since its last reset) becomes
+    // invalid and its memory free again, as reset does for all of them; the chunks stay.
+    void rewind(const Mark& mark) noexcept
+    {
+        current_ = mark.chunk;
+        cursor_ = mark.cursor;
+        end_ = mark.end;
+    }
+
     // Usable bytes over all chunks held.
     std::size_t capacity_bytes() const noexcept { return capacity_; }
 
@@ -82,8 +101,6 @@ public:
     static std::size_t byte_size(std::size_t count, std::size_t size) noexcept;
 
 private:
-    struct Chunk;
-
     static constexpr bool is_power_of_two(std::size_t value) noexcept
     {
         return value != 0 && (value & (value - 1)) == 0;

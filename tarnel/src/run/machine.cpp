@@ -1120,9 +1120,15 @@ RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, 
         }
         if (!ran->has_value())
         {
+            const std::optional<CallLink> link = top.call_link;
             pop_frame(frames, root_state, context.call_stack);
             if (frames.empty())
                 return {};
+            // The callee's registers, scratch lists and buffers are dead: the next callee reuses their memory
+            // while it is still in cache, instead of each call taking fresh lines of the arena.
+            if (link && link->events == context.emitted_events.size() &&
+                link->frame_storage == frames.storage())
+                context.arena.rewind(link->arena_mark);
             continue;
         }
         const CallRequest& request = **ran;
@@ -1138,7 +1144,10 @@ RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, 
                       FrameSegment{base_frame + request.start, base_frame + request.end}});
         const Pipeline& callee = program.pipeline(request.callee);
         // The state leaves its slot for the length of the call; pop_frame puts it back, also on failure.
-        CallLink link{slot.release(), request.slot, request.start, request.end};
+        frames.make_room(context.arena);
+        CallLink link{slot.release(),  request.slot,         request.start,
+                      request.end,     context.arena.mark(), context.emitted_events.size(),
+                      frames.storage()};
         FrameInputs callee_inputs{request.arguments, request.start, request.end};
         frames.push(new_frame(request.callee, callee, callee_inputs, context.arena, link), context.arena);
     }

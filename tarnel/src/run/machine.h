@@ -43,6 +43,8 @@ public:
     const T& operator[](std::size_t i) const noexcept { return items_[i]; }
     T& back() noexcept { return items_[size_ - 1]; }
     std::span<T> items() const noexcept { return items_.first(size_); }
+    // Where the items are kept: it moves when the list grows.
+    const T* storage() const noexcept { return items_.data(); }
     void clear() noexcept { size_ = 0; }
     void pop() noexcept { --size_; }
 
@@ -55,6 +57,12 @@ public:
     // Audio thread. Grows in `arena` when full.
     void push(const T& item, Arena& arena) noexcept
     {
+        make_room(arena);
+        items_[size_++] = item;
+    }
+    // Audio thread. Grows in `arena` when full, so that the next push does not.
+    void make_room(Arena& arena) noexcept
+    {
         if (size_ == items_.size())
         {
             std::span<T> grown = arena.allocate<T>(items_.empty() ? 4 : items_.size() * 2);
@@ -62,7 +70,6 @@ public:
                 grown[i] = items_[i];
             items_ = grown;
         }
-        items_[size_++] = item;
     }
 
 private:
@@ -78,6 +85,12 @@ struct CallLink
     std::size_t slot = 0;
     std::size_t start = 0; // the segment, in the caller's frames
     std::size_t end = 0;
+    // The run's arena, event list and frame list as they stood before the callee's frame was made. What the
+    // callee allocates is its own until it returns (its Return copies its values into the caller's buffers),
+    // so then the arena goes back to the mark, unless an event or a grown frame list took room since.
+    Arena::Mark arena_mark;
+    std::size_t events = 0;
+    const void* frame_storage = nullptr;
 };
 
 // A frame's pipeline inputs and the frames of them it runs over.

@@ -136,6 +136,9 @@ TEST(DirectOutputs, CalledProcessorsWriteTheCallersBuffersAsTheReturnCopies)
                 .stage(ret({reg(0), reg(1)}));
             HandPipeline callee;
             callee.inputs({two}).outputs({two, two});
+            // An event keeps what the callee takes from the arena taken once it returns, so that the arena's
+            // use after the run counts the processors' buffers.
+            callee.stage(Stage::EmitEvent{constant<std::int32_t>({1}), std::nullopt, {}});
             // Two-channel constants keep both processors off the plan's stream kernels, which write buffers
             // of their own.
             callee.stage(add(input(0), constant<float>({0.25f, -1.5f}), 0))

@@ -418,4 +418,116 @@ TEST(Machine, CallRunAgainInALoopDoesNotPreFillFromItsOwnResult)
     EXPECT_EQ(out.values, (std::vector<float>{0, 2, 0, 0}));
 }
 
+namespace
+{
+
+// A callee of the root's f32 stream input: it calls pass_through over it (a stream buffer of the frame in its
+// own frame of the arena) and returns the segment length. Its 64 registers' slots, zeroed first thing when
+// its frame is made, cover what a callee before it took from the arena.
+Pipeline buffering_callee(std::size_t pass_through_index)
+{
+    return HandPipeline()
+        .inputs({f32_stream()})
+        .outputs({atom(PrimitiveType::i32, Timing::uniform)})
+        .stage(call(pass_through_index, {input(0)}, {RegisterIndex(63)}, {f32_stream()}, 0))
+        .stage(ret({segment_length()}))
+        .build();
+}
+
+// Pipeline `first` calls `first + 1` and so on down to `last`; each returns nothing.
+void add_chain(HandProgram& program, std::size_t first, std::size_t last)
+{
+    for (std::size_t p = first; p < last; ++p)
+        program.add(HandPipeline().stage(call(p + 1, {}, {}, {}, 0)).stage(ret()).build());
+    program.add(HandPipeline().stage(ret()).build());
+}
+
+// A pipeline that emits event 7 with the payload {0.5, 1.5} and returns nothing.
+Pipeline emitting_callee()
+{
+    return HandPipeline()
+        .stage(copy(constant<float>({0.5f, 1.5f}), 0))
+        .stage(Stage::EmitEvent{constant<std::int32_t>({7}), reg(0), {}})
+        .stage(ret())
+        .build();
+}
+
+} // namespace
+
+// What a callee allocates is dead once it returns, so its memory is taken again by the next callee: a root
+// of many calls, each of whose callees fills a frame-long buffer, stays within the arena's first chunk, which
+// holds a few of those buffers but not all of them.
+TEST(Machine, ACalleesArenaMemoryIsTakenAgainOnceItReturns)
+{
+    constexpr std::size_t calls = 80;
+    constexpr std::size_t frames = max_block;
+    HandProgram p;
+    HandPipeline root;
+    root.inputs({f32_stream()}).outputs({atom(PrimitiveType::i32, Timing::uniform)});
+    for (std::size_t c = 0; c < calls; ++c)
+        root.stage(call(1, {input(0)}, {RegisterIndex(c)}, {atom(PrimitiveType::i32, Timing::uniform)}, 0));
+    root.stage(ret({reg(calls - 1)}));
+    p.add(root.build());
+    p.add(buffering_callee(2));
+    p.add(pass_through());
+    Program program = std::move(p).build(max_block);
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    HostStream<float> in(1, frames, 2.0f);
+    HostUniform<std::int32_t> out({0});
+    MachineRun run;
+    const std::size_t first_chunk = run.arena.capacity_bytes();
+    ASSERT_LT(first_chunk, calls * frames * sizeof(float));
+    ASSERT_TRUE(run.run(program, PipelineIndex{0}, state, {in.ref()}, {out.mut()}, 0, frames));
+    EXPECT_EQ(out.values[0], static_cast<std::int32_t>(frames));
+    EXPECT_EQ(run.arena.capacity_bytes(), first_chunk);
+}
+
+// What outlives a callee stays: an event's payload and call sites, and the frame list grown while a callee
+// ran (a chain of calls deeper than the list's first room). Calls after them fill the arena with other
+// values, which would show in the event or break the frames had their memory been taken again.
+TEST(Machine, EventsAndFramesOfACalleeOutliveItsReturn)
+{
+    constexpr std::size_t depth = 6;
+    constexpr std::size_t later_calls = 8;
+    for (std::size_t frames : {std::size_t{1}, std::size_t{64}, max_block})
+    {
+        SCOPED_TRACE(frames);
+        HandProgram p;
+        HandPipeline root;
+        root.inputs({f32_stream()}).outputs({atom(PrimitiveType::i32, Timing::uniform), f32_stream()});
+        root.stage(call(4, {}, {}, {}, 3)).stage(call(3, {}, {}, {}, 1));
+        for (std::size_t c = 0; c < later_calls; ++c)
+            root.stage(
+                call(1, {input(0)}, {RegisterIndex(c)}, {atom(PrimitiveType::i32, Timing::uniform)}, 0));
+        root.stage(call(2, {input(0)}, {RegisterIndex(later_calls)}, {f32_stream()}, 2));
+        root.stage(ret({reg(later_calls - 1), reg(later_calls)}));
+        p.add(root.build());
+        p.add(buffering_callee(2));
+        p.add(pass_through());
+        p.add(emitting_callee());
+        add_chain(p, 4, 4 + depth - 1);
+        Program program = std::move(p).build(max_block);
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        HostStream<float> in(1, frames, -3.0f);
+        HostUniform<std::int32_t> count({0});
+        HostStream<float> out(1, frames, 0.0f);
+        MachineRun run;
+        ASSERT_TRUE(
+            run.run(program, PipelineIndex{0}, state, {in.ref()}, {count.mut(), out.mut()}, 0, frames));
+        EXPECT_EQ(count.values[0], static_cast<std::int32_t>(frames));
+        EXPECT_EQ(out.values, in.values);
+        EXPECT_TRUE(run.frames.empty());
+
+        std::span<const EmittedEvent> events = run.context.emitted_events.items();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].code, 7);
+        EXPECT_EQ(events[0].pipeline, PipelineIndex{3});
+        ASSERT_EQ(events[0].call_sites.size(), 1u);
+        EXPECT_EQ(events[0].call_sites[0], (CallSite{PipelineIndex{0}, 1}));
+        ASSERT_TRUE(events[0].payload.has_value());
+        std::span<const float> payload = events[0].payload->uniform_values()->typed<float>();
+        EXPECT_EQ(std::vector<float>(payload.begin(), payload.end()), (std::vector<float>{0.5f, 1.5f}));
+    }
+}
+
 } // namespace run_machine_test
