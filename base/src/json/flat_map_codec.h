@@ -1,0 +1,68 @@
+#pragma once
+// The JSON object form of a base::FlatMap: read and written exactly as an ordered std::map is (codec.h), so a
+// record can hold its small maps flat without changing its text. Any thread; codecs keep no state.
+
+#include "base/src/flat_map.h"
+#include "base/src/json/codec.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace base::json
+{
+
+// Entries in text order, a repeated key replacing the earlier value; written in key order.
+template <class K, class V> struct Codec<FlatMap<K, V>>
+{
+    template <class Source> static Result<void> read(Source& source, FlatMap<K, V>& out)
+    {
+        BASE_JSON_TRY(expect_token(source, Token::object, text::expect_map));
+        BASE_JSON_TRY(source.begin_object());
+        out.clear();
+        // Gathered first and put in order once, so that keys out of order cost a sort rather than a move of
+        // the entries after each one.
+        std::vector<std::pair<K, V>> entries;
+        for (;;)
+        {
+            std::string_view key_text;
+            auto more = source.next_key(key_text);
+            if (!more)
+                return fail(std::move(more).error());
+            if (!*more)
+                break;
+            auto key = KeyCodec<K>::read(source, key_text);
+            if (!key)
+                return fail(std::move(key).error());
+            V value{};
+            BASE_JSON_TRY(Codec<V>::read(source, value));
+            entries.emplace_back(std::move(*key), std::move(value));
+        }
+        const auto key_less = [](const std::pair<K, V>& a, const std::pair<K, V>& b)
+        { return a.first < b.first; };
+        if (!std::ranges::is_sorted(entries, key_less))
+            std::ranges::stable_sort(entries, key_less);
+        out.reserve(entries.size());
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+        {
+            // Of a repeated key, the value last in the text wins; stable sorting kept it last of its run.
+            const auto next = std::next(entry);
+            if (next != entries.end() && !(entry->first < next->first))
+                continue;
+            out.try_emplace(std::move(entry->first), std::move(entry->second));
+        }
+        return {};
+    }
+    static void write(Writer& writer, const FlatMap<K, V>& entries)
+    {
+        writer.begin_object();
+        for (const auto& [key, value] : entries)
+        {
+            KeyCodec<K>::write(writer, key);
+            Codec<V>::write(writer, value);
+        }
+        writer.end_object();
+    }
+};
+
+} // namespace base::json
