@@ -84,10 +84,10 @@ records::ClipV14 Clip::to_stored() const
     stored.color = color.palette_index;
     stored.is_public = is_public;
     stored.core = core.to_stored();
-    stored.core_input_values = ordered_map_by_key<records::InputValueV8>(
+    stored.core_input_values = ordered_map_by_key<records::InputValueV8, base::FlatMap>(
         core_input_values, [](const ScalarValue& value) { return stored_value(value); });
-    stored.instances = ordered_map_by_key<records::InstanceV11>(instances, [](const ClipInstance& instance)
-                                                                { return instance.to_stored(); });
+    stored.instances = ordered_map_by_key<records::InstanceV11, base::FlatMap>(
+        instances, [](const ClipInstance& instance) { return instance.to_stored(); });
     stored.inputs = stored_inputs(inputs);
     stored.modulators = stored_modulators(modulators);
     stored.mixer = mixer.to_stored();

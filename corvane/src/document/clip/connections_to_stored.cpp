@@ -17,27 +17,27 @@ records::InstanceV11 ClipInstance::to_stored() const
 {
     records::InstanceV11 stored;
     stored.clip = clip;
-    stored.input_values = ordered_map_by_key<records::InputValueV8>(input_values, [](const ScalarValue& value)
-                                                                    { return stored_value(value); });
-    // The hint saves the search while the kinds come in order; one out of order still lands in its place.
+    stored.input_values = ordered_map_by_key<records::InputValueV8, base::FlatMap>(
+        input_values, [](const ScalarValue& value) { return stored_value(value); });
+    // A kind in order is appended without a search; one out of order still lands in its place.
+    stored.context_values.reserve(context_values.size());
     for (const auto& [kind, value] : context_values)
-        stored.context_values.emplace_hint(stored.context_values.end(), stored_context_kind(kind),
-                                           stored_value(value));
+        stored.context_values.try_emplace(stored_context_kind(kind), stored_value(value));
     return stored;
 }
 
 records::ConnectionsV13 Clip::connections_to_stored(const Connections& connections)
 {
-    // Both live maps walk in their stored keys' order, so each entry is built straight into its node at the
-    // end of the stored map, without a list to sort first; the hint only saves the search, and an entry out
-    // of order would still land in its place.
+    // Both live maps walk in their stored keys' order, so each entry is appended to its stored map, without
+    // a list to sort first and without a search; an entry out of order would still land in its place.
     records::ConnectionsV13 stored;
+    stored.modulations.reserve(connections.modulations.size());
     StoredModulations walk(connections.modulations);
     while (std::optional<StoredModulationEntry> entry = stored_modulations_next(walk))
-        stored.modulations.emplace_hint(stored.modulations.end(), std::move(entry->first),
-                                        std::move(entry->second));
+        stored.modulations.try_emplace(std::move(entry->first), std::move(entry->second));
+    stored.outputs.reserve(connections.outputs.size());
     for (const auto& [source, channel] : connections.outputs)
-        stored.outputs.emplace_hint(stored.outputs.end(), stored_channel_source(source), channel);
+        stored.outputs.try_emplace(stored_channel_source(source), channel);
     return stored;
 }
 

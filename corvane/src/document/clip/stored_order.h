@@ -16,26 +16,38 @@ namespace corvane::document::clip
 {
 
 // For a live map keyed by the stored key itself: `convert` (live value to stored value) builds each stored
-// value in its map node. A live map that already iterates in key order (a flat map's) is walked as it is;
-// otherwise its entries are put in order first, so that the sort moves addresses (a hash map's plain keys
-// copied beside them) rather than stored records, and each node goes in at the map's end.
-template <class Value, class LiveMap, class Convert>
-std::map<typename LiveMap::key_type, Value> ordered_map_by_key(const LiveMap& live, Convert convert)
+// value in its map entry. `Out` is the stored map: an ordered std::map (one node per entry) or a
+// base::FlatMap (one block, reserved at the live map's size). A live map that already iterates in key order
+// (a flat map's) is walked as it is; otherwise its entries are put in order first, so that the sort moves
+// addresses (a hash map's plain keys copied beside them) rather than stored records, and each entry goes in
+// at the map's end.
+template <class Value, template <class, class, class...> class Out = std::map, class LiveMap, class Convert>
+Out<typename LiveMap::key_type, Value> ordered_map_by_key(const LiveMap& live, Convert convert)
 {
     using Key = typename LiveMap::key_type;
     using Entry = typename LiveMap::value_type;
-    // Converts when the node's value is constructed from it, so the value is made in place.
+    // Converts when the entry's value is constructed from it, so the value is made in place.
     struct Converted
     {
         const Convert& convert;
         const Entry& entry;
         operator Value() const { return convert(entry.second); }
     };
-    std::map<Key, Value> out;
+    Out<Key, Value> out;
+    constexpr bool flat = requires
+    {
+        out.reserve(live.size());
+    };
+    if constexpr (flat)
+        out.reserve(live.size());
     auto add = [&](const Entry& entry)
     {
-        out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(entry.first),
-                         std::forward_as_tuple(Converted{convert, entry}));
+        // Keys come in order: a flat map appends each one after comparing it with its last key.
+        if constexpr (flat)
+            out.try_emplace(entry.first, Converted{convert, entry});
+        else
+            out.emplace_hint(out.end(), std::piecewise_construct, std::forward_as_tuple(entry.first),
+                             std::forward_as_tuple(Converted{convert, entry}));
     };
     if constexpr (requires { typename LiveMap::hasher; } && std::is_trivially_copyable_v<Key>)
     {

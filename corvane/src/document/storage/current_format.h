@@ -4,6 +4,7 @@
 // and the writers of the records nested in them. Writing refuses what would not read back: a number that is
 // not finite, folders nested deeper than a project can hold. Any thread; each call owns its writer.
 
+#include "base/src/flat_map.h"
 #include "base/src/result.h"
 #include "corvane/src/document/uuid_id.h"
 
@@ -78,7 +79,7 @@ base::Result<FolderTexts> folder_texts(const records::StoredDocumentV14& documen
 void write_clip_core(base::json::Writer& writer, const records::AnyClipCoreV12& core);
 void write_load_mode(base::json::Writer& writer, const records::LoadModeV3& load);
 void write_context_values(base::json::Writer& writer,
-                          const std::map<records::ContextKindV11, records::InputValueV8>& values);
+                          const base::FlatMap<records::ContextKindV11, records::InputValueV8>& values);
 void write_connections(base::json::Writer& writer, const records::ConnectionsV13& connections);
 void write_modulation_source(base::json::Writer& writer, const records::ModulationSourceKindV11& source);
 void write_input_value(base::json::Writer& writer, const records::InputValueV8& value);

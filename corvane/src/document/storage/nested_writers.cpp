@@ -25,10 +25,10 @@ void write_load_mode(base::json::Writer& writer, const records::LoadModeV3& load
 }
 
 void write_context_values(base::json::Writer& writer,
-                          const std::map<records::ContextKindV11, records::InputValueV8>& values)
+                          const base::FlatMap<records::ContextKindV11, records::InputValueV8>& values)
 {
     writer.key("context_values");
-    base::json::Codec<std::map<records::ContextKindV11, records::InputValueV8>>::write(writer, values);
+    base::json::Codec<base::FlatMap<records::ContextKindV11, records::InputValueV8>>::write(writer, values);
 }
 
 void write_connections(base::json::Writer& writer, const records::ConnectionsV13& connections)

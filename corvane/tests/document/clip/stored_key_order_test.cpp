@@ -19,6 +19,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -298,14 +299,51 @@ TEST(StoredKeyOrder, TargetsGoByKindThenFieldByField)
     }
 }
 
+// Builds `Out` (an ordered map or a flat map) from `live`, whose values are their keys' places in
+// `ascending`. The stored map must hold every key with its own value; each value must be converted once and
+// in key order, so that every entry goes in at the map's end without a search; and the build may allocate
+// one node per entry (an ordered map) or one block (a flat map), and at most one list beside them.
+template <template <class, class, class...> class Out, class LiveMap>
+void expect_built_into(const LiveMap& live, const std::vector<typename LiveMap::key_type>& ascending,
+                       const std::vector<int>& places)
+{
+    using Key = typename LiveMap::key_type;
+    std::vector<int> converted;
+    converted.reserve(ascending.size());
+    std::uint64_t allocations = 0;
+    Out<Key, int> stored;
+    {
+        const vessik_testing::ScopedAllocationCounter counter;
+        stored = ordered_map_by_key<int, Out>(live,
+                                              [&](int value)
+                                              {
+                                                  converted.push_back(value);
+                                                  return value;
+                                              });
+        allocations = counter.count();
+    }
+    EXPECT_EQ(converted, places);
+    std::vector<Key> keys;
+    std::vector<int> values;
+    for (const auto& [key, value] : stored)
+    {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+    EXPECT_EQ(keys, ascending);
+    EXPECT_EQ(values, places);
+    const std::uint64_t blocks = std::is_same_v<Out<Key, int>, std::map<Key, int>>
+                                     ? ascending.size()
+                                     : std::min<std::uint64_t>(ascending.size(), 1);
+    EXPECT_GE(allocations, blocks);
+    EXPECT_LE(allocations, blocks + 1);
+}
+
 // The live map is filled with `ascending`'s keys in several orders and bucket counts, each key's value its
-// place in `ascending`. The stored map must hold every key with its own value; each value must be converted
-// once and in key order, so that every node goes in at the map's end without a search; and the build may
-// allocate one node per entry and at most one list beside them.
+// place in `ascending`, and built into both kinds of stored map.
 template <class LiveMap>
 void expect_built_in_key_order(const std::vector<typename LiveMap::key_type>& ascending)
 {
-    using Key = typename LiveMap::key_type;
     std::vector<int> places(ascending.size());
     std::iota(places.begin(), places.end(), 0);
     for (const bool reverse : {false, true})
@@ -321,32 +359,14 @@ void expect_built_in_key_order(const std::vector<typename LiveMap::key_type>& as
                 live.emplace(ascending[place], places[place]);
             }
             ASSERT_EQ(live.size(), ascending.size());
-            std::vector<int> converted;
-            converted.reserve(ascending.size());
-            std::uint64_t allocations = 0;
-            std::map<Key, int> stored;
             {
-                const vessik_testing::ScopedAllocationCounter counter;
-                stored = ordered_map_by_key<int>(live,
-                                                 [&](int value)
-                                                 {
-                                                     converted.push_back(value);
-                                                     return value;
-                                                 });
-                allocations = counter.count();
+                SCOPED_TRACE("into an ordered map");
+                expect_built_into<std::map>(live, ascending, places);
             }
-            EXPECT_EQ(converted, places);
-            std::vector<Key> keys;
-            std::vector<int> values;
-            for (const auto& [key, value] : stored)
             {
-                keys.push_back(key);
-                values.push_back(value);
+                SCOPED_TRACE("into a flat map");
+                expect_built_into<base::FlatMap>(live, ascending, places);
             }
-            EXPECT_EQ(keys, ascending);
-            EXPECT_EQ(values, places);
-            EXPECT_GE(allocations, ascending.size());
-            EXPECT_LE(allocations, ascending.size() + 1);
         }
 }
 

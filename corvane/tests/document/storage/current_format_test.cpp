@@ -324,8 +324,7 @@ TEST(CurrentFolderText, NonFiniteNumbersAreRefused)
         {"instance context value",
          [](StoredDocumentV14& d, float v)
          {
-             d.clips.at(stored_id<ClipId>(0xa1, 1))
-                 .instances.rbegin()
+             std::prev(d.clips.at(stored_id<ClipId>(0xa1, 1)).instances.end())
                  ->second.context_values[ContextKindV11::tempo] = v;
          }},
         {"document context value",

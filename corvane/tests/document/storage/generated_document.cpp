@@ -73,9 +73,10 @@ InputValueV8 input_value(Random& r)
     }
 }
 
-std::map<ContextKindV11, InputValueV8> context_values(Random& r)
+// An instance's (a flat map) or the document's (an ordered map).
+template <class Map> Map context_values(Random& r)
 {
-    std::map<ContextKindV11, InputValueV8> values;
+    Map values;
     if (r.coin())
         values[ContextKindV11::tempo] = input_value(r);
     return values;
@@ -216,7 +217,7 @@ ClipV14 clip(Random& r)
         clip.core_input_values[r.name_id<CoreInputId>()] = input_value(r);
     for (std::size_t n = r.below(3); n > 0; --n)
     {
-        InstanceV11 instance{r.id<ClipId>(), {}, context_values(r)};
+        InstanceV11 instance{r.id<ClipId>(), {}, context_values<decltype(InstanceV11::context_values)>(r)};
         for (std::size_t k = r.below(3); k > 0; --k)
             instance.input_values[r.id<ClipInputId>()] = input_value(r);
         clip.instances[r.id<InstanceId>()] = instance;
@@ -293,8 +294,12 @@ std::vector<ClipTreeEntryV7> tree_entries(Random& r, int depth)
 StoredDocumentV14 document(Random& r)
 {
     StoredDocumentV14 document;
-    document.meta = DocumentMetaV13{
-        r.id<base::Uuid>(), r.text(), {}, r.text(), static_cast<std::uint32_t>(r.bits()), context_values(r)};
+    document.meta = DocumentMetaV13{r.id<base::Uuid>(),
+                                    r.text(),
+                                    {},
+                                    r.text(),
+                                    static_cast<std::uint32_t>(r.bits()),
+                                    context_values<decltype(DocumentMetaV13::context_values)>(r)};
     for (std::size_t n = r.below(3); n > 0; --n)
         document.meta.authors.push_back(r.text());
     for (std::size_t n = r.below(4); n > 0; --n)

@@ -1,10 +1,12 @@
-// A live clip core turned into its stored record: hash maps become maps ordered by identifier.
+// A live clip core turned into its stored record: hash maps become flat maps ordered by identifier.
 
+#include "base/src/flat_map.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
+#include "corvane/src/document/clip/stored_order.h"
 #include "corvane/src/document/storage/records/core.h"
 
-#include <map>
+#include <cstdint>
 #include <variant>
 
 namespace corvane::document::clip::core
@@ -44,9 +46,12 @@ records::ChoiceCoreV12 choice_to_stored(const choice::ChoiceCore& core)
 records::NotesV10 notes_to_stored(const notes::NotesCore& core)
 {
     records::NotesV10 stored;
-    for (const auto& [id, note] : core.notes())
-        stored.notes.emplace(
-            id, records::NoteV5{note.start_beats.ticks, note.length_beats.ticks, note.pitch, note.velocity});
+    stored.notes = ordered_map_by_key<records::NoteV5, base::FlatMap>(
+        core.notes(),
+        [](const notes::Note& note) {
+            return records::NoteV5{note.start_beats.ticks, note.length_beats.ticks, note.pitch,
+                                   note.velocity};
+        });
     stored.body_length = core.body_length().ticks;
     return stored;
 }
@@ -62,8 +67,8 @@ records::TimelineV10 timeline_to_stored(const timeline::Timeline& core)
         records::LaneV10& out = stored.lanes.emplace_back();
         out.id = id;
         out.name = lane->second.name;
-        for (const auto& [instance, start] : lane->second.items)
-            out.items.emplace(instance, start.ticks);
+        out.items = ordered_map_by_key<std::int64_t, base::FlatMap>(
+            lane->second.items, [](const timeline::Beats& start) { return start.ticks; });
     }
     stored.body_length = core.body_length().ticks;
     return stored;

@@ -136,7 +136,7 @@ base::Result<void> check_stored(const std::vector<ModulatorV8>& modulators)
     return check_distinct_ids(modulators, "modulator");
 }
 
-base::Result<void> check_stored(const std::map<InputPathV11, ModulationV13>& modulations)
+base::Result<void> check_stored(const base::FlatMap<InputPathV11, ModulationV13>& modulations)
 {
     for (const auto& [target, modulation] : modulations)
     {

@@ -2,6 +2,7 @@
 // The stored clip of the current version: name and looks, core, core input values, instances, inputs,
 // modulators, mixer and connections. Plain value, any thread.
 
+#include "base/src/flat_map.h"
 #include "base/src/json/union.h"
 #include "corvane/src/document/storage/records/connections.h"
 #include "corvane/src/document/storage/records/core.h"
@@ -11,7 +12,6 @@
 #include "corvane/src/document/storage/records/out_of_line.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +27,8 @@ struct ClipV14
     // Stored as "public".
     bool is_public = false;
     AnyClipCoreV12 core;
-    std::map<CoreInputId, InputValueV8> core_input_values;
-    std::map<InstanceId, InstanceV11> instances;
+    base::FlatMap<CoreInputId, InputValueV8> core_input_values;
+    base::FlatMap<InstanceId, InstanceV11> instances;
     std::vector<InputV14> inputs;
     std::vector<ModulatorV8> modulators;
     MixerV14 mixer;

@@ -15,9 +15,10 @@ namespace corvane::document::storage::records
 template struct OutOfLineCodec<ChannelSourceV1>;
 template struct OutOfLineCodec<ConnectionsV13>;
 
-void OutputsCodecV13::write(base::json::Writer& writer, const std::map<ChannelSourceV1, ChannelId>& outputs)
+void OutputsCodecV13::write(base::json::Writer& writer,
+                            const base::FlatMap<ChannelSourceV1, ChannelId>& outputs)
 {
-    std::vector<const std::pair<const ChannelSourceV1, ChannelId>*> by_channel;
+    std::vector<const std::pair<ChannelSourceV1, ChannelId>*> by_channel;
     by_channel.reserve(outputs.size());
     for (const auto& entry : outputs)
         by_channel.push_back(&entry);

@@ -2,6 +2,7 @@
 // A clip's stored connections: the modulations keyed by their target and the output routing keyed by the
 // clip output feeding each channel, both stored as lists of pairs. Plain values, any thread.
 
+#include "base/src/flat_map.h"
 #include "base/src/json/union.h"
 #include "corvane/src/document/storage/records/checks.h"
 #include "corvane/src/document/storage/records/modulation.h"
@@ -10,7 +11,6 @@
 #include "corvane/src/document/storage/records/value_codecs.h"
 
 #include <compare>
-#include <map>
 #include <variant>
 
 namespace corvane::document::storage::records
@@ -67,12 +67,12 @@ namespace corvane::document::storage::records
 
 // Walking the targets in key order: each is driven by a base or a source, and no source (kind and id; the
 // mapping does not count) drives it twice. A base may also be one of its sources.
-base::Result<void> check_stored(const std::map<InputPathV11, ModulationV13>& modulations);
+base::Result<void> check_stored(const base::FlatMap<InputPathV11, ModulationV13>& modulations);
 // The "modulations" pair list: a repeated target is refused first, wherever it stands, then the checks above.
 using ModulationsCodecV13 =
-    CheckedCodec<std::map<InputPathV11, ModulationV13>, PairListMap<InputPathV11, ModulationV13, true>>;
+    CheckedCodec<base::FlatMap<InputPathV11, ModulationV13>, PairListMap<InputPathV11, ModulationV13, true>>;
 template <class Source>
-base::Result<void> read_modulations_v13(Source& source, std::map<InputPathV11, ModulationV13>& out)
+base::Result<void> read_modulations_v13(Source& source, base::FlatMap<InputPathV11, ModulationV13>& out)
 {
     return ModulationsCodecV13::read(source, out);
 }
@@ -83,20 +83,20 @@ base::Result<void> read_modulations_v13(Source& source, std::map<InputPathV11, M
 struct OutputsCodecV13
 {
     template <class Source>
-    static base::Result<void> read(Source& source, std::map<ChannelSourceV1, ChannelId>& out)
+    static base::Result<void> read(Source& source, base::FlatMap<ChannelSourceV1, ChannelId>& out)
     {
         return PairListMap<ChannelSourceV1, ChannelId, false>::read(source, out);
     }
-    static void write(base::json::Writer& writer, const std::map<ChannelSourceV1, ChannelId>& outputs);
+    static void write(base::json::Writer& writer, const base::FlatMap<ChannelSourceV1, ChannelId>& outputs);
 };
 
 struct ConnectionsV13
 {
     // Stored as [target, modulation] pairs.
-    std::map<InputPathV11, ModulationV13> modulations;
+    base::FlatMap<InputPathV11, ModulationV13> modulations;
     // Stored as [channel, source] pairs: the channel first although the source is the key, so that one
     // output feeds at most one channel.
-    std::map<ChannelSourceV1, ChannelId> outputs;
+    base::FlatMap<ChannelSourceV1, ChannelId> outputs;
 
     friend bool operator==(const ConnectionsV13&, const ConnectionsV13&) = default;
 };

@@ -4,6 +4,7 @@
 // the notes and timeline contents. Ranges, notes and timelines are checked as they are read. Plain values,
 // any thread.
 
+#include "base/src/flat_map.h"
 #include "base/src/json/union.h"
 #include "corvane/src/document/clip/core/notes/notes_core.h"
 #include "corvane/src/document/storage/records/checks.h"
@@ -11,7 +12,6 @@
 #include "corvane/src/document/storage/records/value_codecs.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -157,7 +157,7 @@ constexpr auto json_record(std::type_identity<NoteV5>)
 // Stored under the record name "UncheckedNotesV10"; read only with a body length of zero or more.
 struct NotesV10
 {
-    std::map<NoteId, NoteV5> notes;
+    base::FlatMap<NoteId, NoteV5> notes;
     std::int64_t body_length = 0;
 
     friend bool operator==(const NotesV10&, const NotesV10&) = default;
@@ -191,7 +191,7 @@ struct LaneV10
     LaneId id;
     std::optional<std::string> name;
     // Each instance on the lane with the tick it starts at.
-    std::map<InstanceId, std::int64_t> items;
+    base::FlatMap<InstanceId, std::int64_t> items;
 
     friend bool operator==(const LaneV10&, const LaneV10&) = default;
 };

@@ -3,6 +3,7 @@
 // child clips it places with the values it gives them. Ranges and lists are checked as they are read. Plain
 // values, any thread.
 
+#include "base/src/flat_map.h"
 #include "base/src/json/union.h"
 #include "corvane/src/document/storage/records/checks.h"
 #include "corvane/src/document/storage/records/out_of_line.h"
@@ -10,7 +11,6 @@
 #include "corvane/src/document/storage/records/values.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -155,8 +155,8 @@ namespace corvane::document::storage::records
 struct InstanceV11
 {
     ClipId clip;
-    std::map<ClipInputId, InputValueV8> input_values;
-    std::map<ContextKindV11, InputValueV8> context_values;
+    base::FlatMap<ClipInputId, InputValueV8> input_values;
+    base::FlatMap<ContextKindV11, InputValueV8> context_values;
 
     friend bool operator==(const InstanceV11&, const InstanceV11&) = default;
 };

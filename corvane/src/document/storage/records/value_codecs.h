@@ -4,11 +4,13 @@
 // thread; codecs keep no state.
 
 #include "base/src/json/codec.h"
+#include "base/src/json/flat_map_codec.h"
 #include "corvane/src/document/asset/bundle_path.h"
 #include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/text_id.h"
 #include "corvane/src/document/uuid_id.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -128,40 +130,55 @@ template <class First, class Second> struct PairList
     }
 };
 
-// A map stored as a list of two-element lists. `key_first`: the key is the first element of each pair (else
-// the second). Every pair is read before any key is compared; a repeated key is refused, never merged.
+// A map (an ordered std::map or a base::FlatMap) stored as a list of two-element lists. `key_first`: the key
+// is the first element of each pair (else the second). Every pair is read before any key is compared; a
+// repeated key is refused, never merged, and the repeat named is the first pair in list order whose key came
+// before.
 template <class K, class V, bool key_first> struct PairListMap
 {
     using First = std::conditional_t<key_first, K, V>;
     using Second = std::conditional_t<key_first, V, K>;
 
-    template <class Source> static base::Result<void> read(Source& source, std::map<K, V>& out)
+    template <class Source, class Map> static base::Result<void> read(Source& source, Map& out)
     {
         std::vector<std::pair<First, Second>> entries;
         BASE_JSON_TRY((PairList<First, Second>::read(source, entries)));
         out.clear();
-        for (auto& entry : entries)
+        if constexpr (std::is_same_v<Map, std::map<K, V>>)
         {
-            K* key = nullptr;
-            V* value = nullptr;
-            if constexpr (key_first)
+            for (auto& entry : entries)
             {
-                key = &entry.first;
-                value = &entry.second;
+                // try_emplace leaves the key alone when it is already present.
+                if (!out.try_emplace(std::move(key_of(entry)), std::move(value_of(entry))).second)
+                    return base::fail(source.error_at(listed_more_than_once(debug_text(key_of(entry)))));
             }
-            else
-            {
-                key = &entry.second;
-                value = &entry.first;
-            }
-            // try_emplace leaves the key alone when it is already present.
-            if (!out.try_emplace(std::move(*key), std::move(*value)).second)
-                return base::fail(source.error_at(listed_more_than_once(debug_text(*key))));
+        }
+        else
+        {
+            // A flat map takes its entries in key order, so the pairs are put in order first (stably: equal
+            // keys keep their list order) rather than each inserted among the ones before it.
+            std::vector<std::size_t> order(entries.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            const auto by_key = [&](std::size_t a, std::size_t b)
+            { return key_of(entries[a]) < key_of(entries[b]); };
+            if (!std::ranges::is_sorted(order, by_key))
+                std::ranges::stable_sort(order, by_key);
+            std::size_t first_repeat = entries.size();
+            for (std::size_t i = 1; i < order.size(); ++i)
+                if (!by_key(order[i - 1], order[i]))
+                    first_repeat = std::min(first_repeat, order[i]);
+            if (first_repeat != entries.size())
+                return base::fail(
+                    source.error_at(listed_more_than_once(debug_text(key_of(entries[first_repeat])))));
+            out.reserve(entries.size());
+            for (std::size_t i : order)
+                out.try_emplace(std::move(key_of(entries[i])), std::move(value_of(entries[i])));
         }
         return {};
     }
 
-    static void write(base::json::Writer& writer, const std::map<K, V>& entries)
+    template <class Map> static void write(base::json::Writer& writer, const Map& entries)
     {
         using base::json::Codec;
         writer.begin_array();
@@ -181,6 +198,22 @@ template <class K, class V, bool key_first> struct PairListMap
             writer.end_array();
         }
         writer.end_array();
+    }
+
+private:
+    static K& key_of(std::pair<First, Second>& entry)
+    {
+        if constexpr (key_first)
+            return entry.first;
+        else
+            return entry.second;
+    }
+    static V& value_of(std::pair<First, Second>& entry)
+    {
+        if constexpr (key_first)
+            return entry.second;
+        else
+            return entry.first;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "corvane/src/document/storage/upgrade/upgrade_v8_to_v12.h"
 
 #include "corvane/src/document/storage/records/document_v8_to_v13.h"
+#include "corvane/src/document/storage/upgrade/flat_map_from.h"
 
 #include <utility>
 
@@ -50,8 +51,9 @@ ClipV11 upgrade_clip(ClipV10 clip)
     upgraded.core = std::move(clip.core);
     upgraded.core_input_values = std::move(clip.core_input_values);
     for (auto& [id, instance] : clip.instances)
-        upgraded.instances.emplace_hint(upgraded.instances.end(), id,
-                                        InstanceV11{instance.clip, std::move(instance.input_values), {}});
+        upgraded.instances.emplace_hint(
+            upgraded.instances.end(), id,
+            InstanceV11{instance.clip, flat_map_from(std::move(instance.input_values)), {}});
     upgraded.inputs = std::move(clip.inputs);
     upgraded.modulators = std::move(clip.modulators);
     upgraded.mixer = std::move(clip.mixer);

@@ -4,6 +4,7 @@
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/upgrade/chain_steps.h"
 #include "corvane/src/document/storage/upgrade/convert_clips.h"
+#include "corvane/src/document/storage/upgrade/flat_map_from.h"
 
 #include <map>
 #include <utility>
@@ -19,21 +20,32 @@ using namespace records;
 // Version 12 played every project at 120 beats a minute.
 constexpr float default_tempo = 120.0f;
 
-// Both maps and the result share the stored input path order, so each walk appends at the end.
-std::map<InputPathV11, ModulationV13> modulations_of(ConnectionInputsV11 inputs, ConnectionBasesV11 bases)
+// Both maps and the result share the stored input path order, so one merging walk appends each target at the
+// end: its sources, its base, or both when the two maps list it.
+base::FlatMap<InputPathV11, ModulationV13> modulations_of(ConnectionInputsV11 inputs,
+                                                          ConnectionBasesV11 bases)
 {
-    std::map<InputPathV11, ModulationV13> modulations;
-    while (!inputs.empty())
+    base::FlatMap<InputPathV11, ModulationV13> modulations;
+    modulations.reserve(inputs.size() + bases.size());
+    auto input = inputs.begin();
+    auto based = bases.begin();
+    while (input != inputs.end() || based != bases.end())
     {
-        auto node = inputs.extract(inputs.begin());
-        modulations.emplace_hint(modulations.end(), std::move(node.key()),
-                                 ModulationV13{std::nullopt, std::move(node.mapped())});
-    }
-    while (!bases.empty())
-    {
-        auto node = bases.extract(bases.begin());
-        auto place = modulations.try_emplace(std::move(node.key())).first;
-        place->second.base = std::move(node.mapped());
+        const bool take_input =
+            based == bases.end() || (input != inputs.end() && !(based->first < input->first));
+        const bool take_base =
+            input == inputs.end() || (based != bases.end() && !(input->first < based->first));
+        const InputPathV11& target = take_input ? input->first : based->first;
+        ModulationV13 modulation;
+        if (take_input)
+            modulation.sources = std::move(input->second);
+        if (take_base)
+            modulation.base = std::move(based->second);
+        modulations.try_emplace(target, std::move(modulation));
+        if (take_input)
+            ++input;
+        if (take_base)
+            ++based;
     }
     return modulations;
 }
@@ -52,7 +64,7 @@ ClipV13 clip_v13(ClipV12 clip)
     out.mixer = std::move(clip.mixer);
     out.connections.modulations =
         modulations_of(std::move(clip.connections.inputs), std::move(clip.connections.bases));
-    out.connections.outputs = std::move(clip.connections.outputs);
+    out.connections.outputs = flat_map_from(std::move(clip.connections.outputs));
     return out;
 }
 

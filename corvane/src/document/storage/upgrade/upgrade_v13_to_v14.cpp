@@ -5,6 +5,7 @@
 #include "corvane/src/document/storage/stored_mixer_items.h"
 #include "corvane/src/document/storage/upgrade/chain_steps.h"
 #include "corvane/src/document/storage/upgrade/convert_clips.h"
+#include "corvane/src/document/storage/upgrade/flat_map_from.h"
 
 #include <utility>
 
@@ -23,8 +24,8 @@ ClipV14 clip_v14(ClipV13 clip)
     out.color = clip.color;
     out.is_public = clip.is_public;
     out.core = std::move(clip.core);
-    out.core_input_values = std::move(clip.core_input_values);
-    out.instances = std::move(clip.instances);
+    out.core_input_values = flat_map_from(std::move(clip.core_input_values));
+    out.instances = flat_map_from(std::move(clip.instances));
     out.inputs.reserve(clip.inputs.size());
     for (InputV8& input : clip.inputs)
         out.inputs.push_back(InputV14{input.id, std::move(input.name), {}, std::move(input.kind)});

@@ -3,6 +3,7 @@
 #include "base/src/log.h"
 #include "corvane/src/document/storage/folder_files.h"
 #include "corvane/src/document/storage/records/document_v8_to_v13.h"
+#include "corvane/src/document/storage/upgrade/flat_map_from.h"
 
 #include <cstdint>
 #include <limits>
@@ -55,7 +56,8 @@ NotesV10 fit_notes(const ClipId& clip, NotesCoreV5 core)
     if (dropped > 0 || shortened > 0)
         base::log::info(storage_log_target, fitted_notes_to_range,
                         {{"clip", clip.to_string()}, {"dropped", dropped}, {"shortened", shortened}});
-    return NotesV10{std::move(core.notes), saturating_difference(range.tail_start, range.body_start)};
+    return NotesV10{flat_map_from(std::move(core.notes)),
+                    saturating_difference(range.tail_start, range.body_start)};
 }
 
 AnyClipCoreV10 upgrade_core(const ClipId& clip, AnyClipCoreV8 core)

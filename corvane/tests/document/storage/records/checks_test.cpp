@@ -1,5 +1,6 @@
 #include "corvane/src/document/storage/records/checks.h"
 
+#include "base/src/flat_map.h"
 #include "base/src/json/io.h"
 #include "corvane/src/document/storage/records/connections.h"
 #include "corvane/src/document/storage/records/core.h"
@@ -506,6 +507,11 @@ TEST(StoredModulations, RepeatedPathThenEntriesInKeyOrder)
         // The repeated path wins wherever it stands.
         {{empty(target_b), twice(target_c), driven(target_a), driven(target_a)}, repeated_a},
         {{driven(target_a), twice(target_b), empty(target_c), driven(target_a)}, repeated_a},
+        // Of two repeated paths, the one repeated first in the list, whichever comes first in key order.
+        {{driven(target_c), driven(target_b), driven(target_c), driven(target_b)},
+         text_c + " is listed more than once"},
+        {{driven(target_b), driven(target_c), driven(target_b), driven(target_c)},
+         text_b + " is listed more than once"},
         {{"[" + target_c + ",[null,[]]]", driven(target_a),
           std::string("[") + R"({"instance_context":[)" + quoted(5) + R"(,"tempo"]})" + ",[null,[" +
               by_tempo + "]]]"},
@@ -540,7 +546,7 @@ TEST(StoredModulations, RepeatedPathThenEntriesInKeyOrder)
         EXPECT_EQ(outcome(text,
                           [](base::json::Reader& r)
                           {
-                              std::map<InputPathV11, ModulationV13> modulations;
+                              base::FlatMap<InputPathV11, ModulationV13> modulations;
                               return read_modulations_v13(r, modulations);
                           }),
                   c.expected == "ok" ? c.expected : at(c.expected, text.size()));
@@ -555,7 +561,7 @@ TEST(StoredModulations, AMalformedEntryAfterARepeatIsReportedInstead)
     EXPECT_EQ(outcome(text,
                       [](base::json::Reader& r)
                       {
-                          std::map<InputPathV11, ModulationV13> modulations;
+                          base::FlatMap<InputPathV11, ModulationV13> modulations;
                           return read_modulations_v13(r, modulations);
                       }),
               at("invalid length 1, expected a tuple of size 2", head.size() + 1));

@@ -1,5 +1,6 @@
 #include "corvane/src/document/storage/upgrade/chain_steps.h"
 
+#include "base/src/flat_map.h"
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/tests/document/storage/upgrade/upgrade_test_support.h"
 
@@ -44,7 +45,7 @@ TEST(UpgradeV12ToV13, TargetsOfInputsAndBasesBecomeOneModulationEach)
         const char* name;
         ConnectionInputsV11 inputs;
         ConnectionBasesV11 bases;
-        std::map<InputPathV11, ModulationV13> expected;
+        base::FlatMap<InputPathV11, ModulationV13> expected;
     };
     const ModulationSourceKindV11 base_a(id_of<ClipInputId>(601));
     const ModulationSourceKindV11 base_b(ContextKindV11::tempo);
@@ -81,7 +82,9 @@ TEST(UpgradeV12ToV13, TargetsOfInputsAndBasesBecomeOneModulationEach)
         const StoredDocumentV13 after = upgrade::upgrade_v12_to_v13(document_v12(clip));
         const ClipV13& upgraded = after.clips.at(id_of<ClipId>(1));
         EXPECT_TRUE(upgraded.connections.modulations == c.expected);
-        EXPECT_TRUE(upgraded.connections.outputs == clip.connections.outputs);
+        EXPECT_TRUE(upgraded.connections.outputs ==
+                    (base::FlatMap<ChannelSourceV1, ChannelId>{
+                        {ChannelSourceV1(OutputId::checked("main")), id_of<ChannelId>(101)}}));
     }
 }
 

@@ -33,9 +33,10 @@ struct Note
     std::int64_t length;
 };
 
-std::map<NoteId, NoteV5> note_map(const std::vector<Note>& notes)
+// The older core's ordered map, or the newer core's flat map.
+template <class Map = std::map<NoteId, NoteV5>> Map note_map(const std::vector<Note>& notes)
 {
-    std::map<NoteId, NoteV5> map;
+    Map map;
     for (const Note& note : notes)
         map.emplace(id_of<NoteId>(note.id), NoteV5{note.start, note.length, 60.0F + note.id, 0.5F});
     return map;
@@ -122,7 +123,7 @@ TEST(UpgradeV9ToV10, FitsNotesToTheRangeTheyPlayedIn)
 
         const StoredDocumentV10 result = upgrade_v9_to_v10(notes_document(c.range, c.notes));
 
-        NotesV10 expected{note_map(c.expected), c.body_length};
+        NotesV10 expected{note_map<decltype(NotesV10::notes)>(c.expected), c.body_length};
         EXPECT_TRUE(result.clips.at(clip_id).core == AnyClipCoreV10(expected));
         EXPECT_EQ(sink.events, c.events);
     }
