@@ -241,21 +241,18 @@ std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortTy
                                io::StreamDataShape::interleaved(width, frames));
 }
 
-RunResult run_return(const Stage::Return& stage, const Frame& frame, const FrameOutputs& outputs,
-                     RunContext& context, const Pipeline& pipeline) noexcept
+// A Return of `count` values, each read into the view it is given by `read(i, view)`.
+template <class Read>
+RunResult return_values(std::size_t count, Read read, const FrameOutputs& outputs,
+                        RunContext& context) noexcept
 {
     // One view for every value, in the arena, written whole each time instead of zeroed first, as a Call's
     // arguments are.
     io::DataRef& value = context.arena.allocate<io::DataRef>(1)[0];
-    for (std::size_t i = 0; i < stage.values.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
-        if (!assign_plain_operand(stage.values[i], frame, value))
-        {
-            auto read = read_operand(stage.values[i], frame, context, pipeline);
-            if (!read)
-                return base::fail(std::move(read).error());
-            std::construct_at(&value, *read);
-        }
+        if (RunResult ran = read(i, value); !ran) [[unlikely]]
+            return ran;
         if (i >= outputs.views.size())
             base::fatal_stopf(mm::output_not_provided, i);
         const io::DataMut& output = outputs.views[i];
@@ -269,10 +266,42 @@ RunResult run_return(const Stage::Return& stage, const Frame& frame, const Frame
         compose_from(segment, value);
     }
     // Outputs without a value keep their pre-fill.
-    for (std::size_t i = stage.values.size(); i < outputs.pending_prefills.size(); ++i)
+    for (std::size_t i = count; i < outputs.pending_prefills.size(); ++i)
         if (outputs.pending_prefills[i] != nullptr)
             restore_segment(outputs.views[i], *outputs.pending_prefills[i], outputs.start, outputs.end);
     return {};
+}
+
+RunResult run_return(const Stage::Return& stage, const Frame& frame, const FrameOutputs& outputs,
+                     RunContext& context, const Pipeline& pipeline) noexcept
+{
+    return return_values(
+        stage.values.size(),
+        [&](std::size_t i, io::DataRef& value) -> RunResult
+        {
+            if (assign_plain_operand(stage.values[i], frame, value))
+                return {};
+            auto read = read_operand(stage.values[i], frame, context, pipeline);
+            if (!read)
+                return base::fail(std::move(read).error());
+            std::construct_at(&value, *read);
+            return {};
+        },
+        outputs, context);
+}
+
+// A Return from its record's words, whose inputs are present.
+RunResult run_return_record(std::span<const std::uint32_t> values, const Frame& frame,
+                            const FrameOutputs& outputs, RunContext& context) noexcept
+{
+    return return_values(
+        values.size(),
+        [&](std::size_t i, io::DataRef& value) -> RunResult
+        {
+            value = word_view(values[i], frame);
+            return {};
+        },
+        outputs, context);
 }
 
 // The buffer of the register's earlier value, when the plan lets the Call write in place and that value is
@@ -291,6 +320,15 @@ std::optional<io::DataMut> in_place_buffer(const StagePlan& plan, const io::Data
         io::ElementSliceMut(plan.element, const_cast<void*>(stream->values.data()), stream->values.size()),
         stream->shape);
 }
+
+// What a Call does once its arguments are in the arena and its segment is read: the segment checked, its
+// output buffers made, and the frame suspended on it.
+template <class Registers>
+base::Result<CallRequest, RunError>
+request_call(std::span<const io::DataRef> arguments, std::size_t offset, std::size_t length,
+             std::span<const ops::PortType> output_types, Registers registers, PipelineIndex callee,
+             std::size_t call_state_slot, std::size_t index, Frame& frame, RunContext& context,
+             EventCapacity capacity, const StagePlan* plan, std::uint32_t direct) noexcept;
 
 base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size_t index, Frame& frame,
                                              RunContext& context, const Pipeline& pipeline,
@@ -322,11 +360,43 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
             : read_segment_operand(stage.length, "length", frame, context, pipeline);
     if (!length)
         return base::fail(std::move(length).error());
-    if (*offset > frame.frame_count || frame.frame_count - *offset < *length)
-        return base::fail(RunError(errors::InvalidSegmentRange{*offset, *length, frame.frame_count}));
+    return request_call(arguments, *offset, *length, stage.output_types, StageRegisters{stage.outputs},
+                        stage.callee, static_cast<std::size_t>(stage.call_state_slot), index, frame, context,
+                        capacity, plan, direct);
+}
+
+// A Call from its record's words and its segment, whose inputs are present and whose offset and length are
+// each the plan's constant or the segment length (record_segment).
+base::Result<CallRequest, RunError> run_call_record(const InterpretedStage& record,
+                                                    std::span<const std::uint32_t> words, std::size_t index,
+                                                    Frame& frame, RunContext& context, EventCapacity capacity,
+                                                    const StagePlan& plan) noexcept
+{
+    std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(record.operands);
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        arguments[i] = word_view(words[i], frame);
+    const std::size_t offset =
+        record.offset_is_frame_count ? frame.frame_count : static_cast<std::size_t>(plan.call_offset);
+    const std::size_t length =
+        record.length_is_frame_count ? frame.frame_count : static_cast<std::size_t>(plan.call_length);
+    return request_call(arguments, offset, length, {record.output_types, record.outputs},
+                        WordRegisters{words.subspan(record.operands, record.outputs)},
+                        PipelineIndex{record.callee}, record.slot, index, frame, context, capacity, &plan,
+                        record.direct);
+}
+
+template <class Registers>
+base::Result<CallRequest, RunError>
+request_call(std::span<const io::DataRef> arguments, std::size_t offset, std::size_t length,
+             std::span<const ops::PortType> output_types, Registers registers, PipelineIndex callee,
+             std::size_t call_state_slot, std::size_t index, Frame& frame, RunContext& context,
+             EventCapacity capacity, const StagePlan* plan, std::uint32_t direct) noexcept
+{
+    if (offset > frame.frame_count || frame.frame_count - offset < length)
+        return base::fail(RunError(errors::InvalidSegmentRange{offset, length, frame.frame_count}));
 
     std::size_t events = event_capacity_of(frame, capacity);
-    std::size_t outputs = std::min(stage.outputs.size(), stage.output_types.size());
+    std::size_t outputs = std::min(registers.size(), output_types.size());
     frame.output_buffers.clear();
     frame.pending_prefills = {};
     auto set_pending = [&](std::size_t i, const io::DataRef* source)
@@ -341,13 +411,12 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
     };
     for (std::size_t i = 0; i < outputs; ++i)
     {
-        std::size_t reg = stage.outputs[i].index();
+        std::size_t reg = registers[i];
         check_index(reg, frame.slots.size());
         // No stage reads the register, so what the frames hold around the callee's segment is never seen.
         if (unread_call_output(direct, i))
-            if (std::optional<io::DataMut> buffer =
-                    segment_stream_buffer(context.arena, stage.output_types[i], frame.frame_count, *offset,
-                                          *offset + *length, false))
+            if (std::optional<io::DataMut> buffer = segment_stream_buffer(
+                    context.arena, output_types[i], frame.frame_count, offset, offset + length, false))
             {
                 frame.output_buffers.push_within(*buffer);
                 continue;
@@ -365,26 +434,32 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
                     continue;
                 }
             bool skipped = false;
-            frame.output_buffers.push_within(alloc_prefilled_buffer(context.arena, stage.output_types[i],
+            frame.output_buffers.push_within(alloc_prefilled_buffer(context.arena, output_types[i],
                                                                     frame.frame_count, events, earlier,
-                                                                    &skipped, *offset, *offset + *length));
+                                                                    &skipped, offset, offset + length));
             if (skipped)
                 set_pending(i, &earlier);
         }
         else if (std::optional<io::DataMut> buffer = segment_stream_buffer(
-                     context.arena, stage.output_types[i], frame.frame_count, *offset, *offset + *length))
+                     context.arena, output_types[i], frame.frame_count, offset, offset + length))
         {
             frame.output_buffers.push_within(*buffer);
             set_pending(i, &unzeroed_segment);
         }
         else
             frame.output_buffers.push_within(
-                alloc_output_buffer(context.arena, stage.output_types[i], frame.frame_count, events));
+                alloc_output_buffer(context.arena, output_types[i], frame.frame_count, events));
     }
     frame.resume_point = index;
     frame.suspended = true;
-    return CallRequest{arguments, stage.callee, static_cast<std::size_t>(stage.call_state_slot), *offset,
-                       *offset + *length};
+    return CallRequest{arguments, callee, call_state_slot, offset, offset + length};
+}
+
+// Whether a Call's record and plan give its offset and length without reading an operand that may fail.
+bool record_segment(const InterpretedStage& record, const StagePlan& plan) noexcept
+{
+    return (record.offset_is_frame_count || plan.call_offset >= 0) &&
+           (record.length_is_frame_count || plan.call_length >= 0);
 }
 
 // Seals the buffers of the Call the frame was suspended on into its output registers.
@@ -393,6 +468,25 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, std::span<const P
                        RunContext& context) noexcept
 {
     frame.suspended = false;
+    auto seal = [&](auto registers)
+    {
+        for (std::size_t i = registers.size(); i-- > 0;)
+        {
+            if (frame.output_buffers.empty())
+                break;
+            io::DataMut buffer = frame.output_buffers.back();
+            frame.output_buffers.pop();
+            seal_output(frame, registers[i], buffer, frame.resume_point, context);
+        }
+    };
+    // A Call with a record names its registers there, whichever way it ran.
+    if (frame.resume_point < steps.size() && steps[frame.resume_point].kind == kind_index_of<Stage::Call> &&
+        steps[frame.resume_point].record != no_record)
+    {
+        const InterpretedStage& record = context.plan->records()[steps[frame.resume_point].record];
+        seal(WordRegisters{context.plan->words().subspan(record.words + record.operands, record.outputs)});
+        return;
+    }
     const Stage::Call* call = nullptr;
     if (frame.resume_point < pipeline.stages.size())
     {
@@ -404,14 +498,7 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, std::span<const P
     }
     if (call == nullptr)
         base::fatal_stop(mm::suspended_on_call);
-    for (std::size_t i = call->outputs.size(); i-- > 0;)
-    {
-        if (frame.output_buffers.empty())
-            break;
-        io::DataMut buffer = frame.output_buffers.back();
-        frame.output_buffers.pop();
-        seal_output(frame, call->outputs[i].index(), buffer, frame.resume_point, context);
-    }
+    seal(StageRegisters{call->outputs});
 }
 
 // Bytes per element of `type`, as element_size gives them, from a constant of the machine word instead of a
@@ -865,6 +952,13 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     }
     if (direct.size() != stage_count)
         direct = {};
+    std::span<const InterpretedStage> records;
+    std::span<const std::uint32_t> words;
+    if (!steps.empty())
+    {
+        records = context.plan->records();
+        words = context.plan->words();
+    }
     if (frame.suspended)
     {
         resume_after_call(frame, pipeline, steps, context);
@@ -874,6 +968,7 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
     {
         std::size_t next = pc + 1;
         std::size_t kind_index;
+        const InterpretedStage* record = nullptr;
         // A planned stage runs from its plan alone, so that a run of them never reads the stages themselves;
         // one whose views are not what the plan expects falls through to the stage's own path. Either way
         // the run goes on past the Jumps that follow it.
@@ -882,6 +977,8 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             const PlannedStep step = steps[pc];
             next = step.next;
             kind_index = step.kind;
+            if (step.record != no_record)
+                record = &records[step.record];
             const StagePlan& planned = plan[pc];
             bool ran = false;
             switch (step.action)
@@ -981,16 +1078,31 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
             break;
         case 1:
             // Only a called frame's outputs are buffers of the run's own that no input can reach.
-            if (RunResult ran = run_process_stage(
-                    known_kind<Stage::Process>(kind), pc, frame, state, context, pipeline, capacity,
-                    direct.empty() || !frame.call_link ? 0 : direct[pc], &outputs);
-                !ran) [[unlikely]]
+            if (record != nullptr && words_present(words.subspan(record->words, record->operands), frame))
+            {
+                if (RunResult ran = run_process_record(
+                        *record, words.subspan(record->words, record->operands + record->outputs), pc, frame,
+                        state, context, capacity, frame.call_link ? record->direct : 0, &outputs);
+                    !ran) [[unlikely]]
+                    return base::fail(std::move(ran).error());
+            }
+            else if (RunResult ran = run_process_stage(
+                         known_kind<Stage::Process>(kind), pc, frame, state, context, pipeline, capacity,
+                         direct.empty() || !frame.call_link ? 0 : direct[pc], &outputs);
+                     !ran) [[unlikely]]
                 return base::fail(std::move(ran).error());
             break;
         case 2:
         {
-            auto request = run_call(known_kind<Stage::Call>(kind), pc, frame, context, pipeline, capacity,
-                                    plan.empty() ? nullptr : &plan[pc], direct.empty() ? 0 : direct[pc]);
+            // A segment operand that may fail is read, with its errors, by the stage's own path.
+            auto request =
+                record != nullptr && record_segment(*record, plan[pc]) &&
+                        words_present(words.subspan(record->words, record->operands), frame)
+                    ? run_call_record(*record,
+                                      words.subspan(record->words, record->operands + record->outputs), pc,
+                                      frame, context, capacity, plan[pc])
+                    : run_call(known_kind<Stage::Call>(kind), pc, frame, context, pipeline, capacity,
+                               plan.empty() ? nullptr : &plan[pc], direct.empty() ? 0 : direct[pc]);
             if (!request)
                 return base::fail(std::move(request).error());
             return std::optional<CallRequest>(*request);
@@ -1017,7 +1129,10 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
         case 6:
         {
             RunResult returned =
-                run_return(known_kind<Stage::Return>(kind), frame, outputs, context, pipeline);
+                record != nullptr && words_present(words.subspan(record->words, record->operands), frame)
+                    ? run_return_record(words.subspan(record->words, record->operands), frame, outputs,
+                                        context)
+                    : run_return(known_kind<Stage::Return>(kind), frame, outputs, context, pipeline);
             if (!returned)
                 return base::fail(std::move(returned).error());
             return std::optional<CallRequest>();

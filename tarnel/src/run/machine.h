@@ -11,6 +11,7 @@
 #include "tarnel/src/run/failure_reserve.h"
 #include "tarnel/src/run/index_check.h"
 #include "tarnel/src/run/io/data.h"
+#include "tarnel/src/run/plan.h"
 #include "tarnel/src/run/state.h"
 
 #include <cstddef>
@@ -223,6 +224,48 @@ inline void hold_register(Frame& frame, std::size_t reg, data_type::PrimitiveTyp
 // Audio thread. The view of written register `reg`; a held element is first copied into the arena.
 const io::DataRef& register_view(const Frame& frame, std::size_t reg) noexcept;
 
+// Audio thread. As register_view, for a register that is not holding a view; stops when it is unwritten.
+const io::DataRef& unviewed_register(const Frame& frame, std::size_t reg) noexcept;
+
+// Audio thread. What a Register operand of register `reg` reads: its view, or the view of its held element;
+// stops when the register is unwritten.
+[[gnu::always_inline]] inline const io::DataRef& register_operand(const Frame& frame,
+                                                                  std::size_t reg) noexcept
+{
+    check_index(reg, frame.slots.size());
+    if (frame.slots[reg].form == RegisterSlot::Form::view) [[likely]]
+        return frame.views[reg];
+    return unviewed_register(frame, reg);
+}
+
+// Audio thread. What an interpreted record's operand word reads, as its Register or PipelineInput operand
+// does; an input word's input exists (words_present).
+[[gnu::always_inline]] inline io::DataRef word_view(std::uint32_t word, const Frame& frame) noexcept;
+
+// Audio thread. Whether every input an interpreted record's operand words name exists: otherwise the stage
+// runs from the stage itself, whose path reads a missing input with its error.
+inline bool words_present(std::span<const std::uint32_t> operands, const Frame& frame) noexcept
+{
+    for (std::uint32_t word : operands)
+        if ((word & input_word) != 0 && (word & ~input_word) >= frame.inputs.views.size())
+            return false;
+    return true;
+}
+
+// The output registers of a Process or Call: its stage's, or its record's words.
+struct StageRegisters
+{
+    std::span<const program::RegisterIndex> list;
+    std::size_t size() const noexcept { return list.size(); }
+    std::size_t operator[](std::size_t i) const noexcept { return static_cast<std::size_t>(list[i].index()); }
+};
+struct WordRegisters
+{
+    std::span<const std::uint32_t> list;
+    std::size_t size() const noexcept { return list.size(); }
+    std::size_t operator[](std::size_t i) const noexcept { return list[i]; }
+};
+
 // Audio thread. Register `to` takes what register `from`, which is written, holds, written by `stage`.
 inline void copy_register(Frame& frame, std::size_t to, std::size_t from, std::size_t stage) noexcept
 {
@@ -249,6 +292,13 @@ bool assign_plain_operand(const program::StageOperand& operand, const Frame& fra
 // Audio thread. Input `index` of the frame, which exists, over the frame's range, as an operand reads it.
 io::DataRef input_view(const Frame& frame, std::size_t index) noexcept;
 
+inline io::DataRef word_view(std::uint32_t word, const Frame& frame) noexcept
+{
+    if ((word & input_word) != 0)
+        return input_view(frame, word & ~input_word);
+    return register_operand(frame, word);
+}
+
 // Audio thread. A Call's offset or length; `kind` is "offset" or "length".
 base::Result<std::size_t, RunError> read_segment_operand(const program::StageOperand& operand,
                                                          std::string_view kind, const Frame& frame,
@@ -270,6 +320,12 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
                             RunState& state, RunContext& context, const program::Pipeline& pipeline,
                             EventCapacity capacity, std::uint32_t direct = 0,
                             const FrameOutputs* outputs = nullptr) noexcept;
+// As run_process_stage, from the stage's record and its words (its operands, then its outputs), whose
+// inputs are present.
+RunResult run_process_record(const InterpretedStage& record, std::span<const std::uint32_t> words,
+                             std::size_t index, Frame& frame, RunState& state, RunContext& context,
+                             EventCapacity capacity, std::uint32_t direct,
+                             const FrameOutputs* outputs) noexcept;
 void run_load_stage(const program::Stage::Load& stage, std::size_t index, Frame& frame, RunState& state,
                     Arena& arena) noexcept;
 RunResult run_store_stage(const program::Stage::Store& stage, Frame& frame, RunState& state,

@@ -56,14 +56,7 @@ io::DataRef segment_length_view(const Frame& frame) noexcept
 [[gnu::always_inline]] inline const io::DataRef& register_value(const Frame& frame,
                                                                 const StageOperand::Register& reg) noexcept
 {
-    std::size_t index = reg.index.index();
-    check_index(index, frame.slots.size());
-    const RegisterSlot& slot = frame.slots[index];
-    if (slot.form == RegisterSlot::Form::view) [[likely]]
-        return frame.views[index];
-    if (!slot.written())
-        base::fatal_stop(mm::read_before_write);
-    return register_view(frame, index);
+    return register_operand(frame, reg.index.index());
 }
 
 io::DataRef parameter_view(std::uint32_t index, RunContext& context) noexcept
@@ -455,6 +448,13 @@ void seal_output(Frame& frame, std::size_t reg, const io::DataMut& buffer, std::
             context.largest_event_span = EventSpan{span, offered, frame.frame_count};
     }
     write_register(frame, reg, buffer.into_ref(), stage);
+}
+
+const io::DataRef& unviewed_register(const Frame& frame, std::size_t reg) noexcept
+{
+    if (!frame.slots[reg].written())
+        base::fatal_stop(mm::read_before_write);
+    return register_view(frame, reg);
 }
 
 const io::DataRef& register_view(const Frame& frame, std::size_t reg) noexcept

@@ -45,22 +45,23 @@ void check_coverage(const Frame& frame) noexcept
 }
 
 // The processor's own result is the stage's, returned in place: one result per stage on the hot path.
-RunResult process_and_seal(const program::Stage::Process& stage, std::size_t index, Frame& frame,
+template <class Registers>
+RunResult process_and_seal(const Processor& processor, Registers registers, std::size_t index, Frame& frame,
                            ProcessorState* processor_state, RunContext& context) noexcept
 {
     ProcessorCtx ctx{frame.input_views.items(),    0, frame.frame_count,
                      frame.output_buffers.items(), 0, frame.frame_count};
-    RunResult processed = stage.processor->process(ctx, processor_state, context);
+    RunResult processed = processor.process(ctx, processor_state, context);
     if (processed)
     {
         // Register i receives buffer i: both are walked from the end.
-        for (std::size_t i = stage.outputs.size(); i-- > 0;)
+        for (std::size_t i = registers.size(); i-- > 0;)
         {
             if (frame.output_buffers.empty())
                 break;
             io::DataMut buffer = frame.output_buffers.back();
             frame.output_buffers.pop();
-            seal_output(frame, stage.outputs[i].index(), buffer, index, context);
+            seal_output(frame, registers[i], buffer, index, context);
         }
     }
     return processed;
@@ -112,6 +113,48 @@ std::optional<io::DataMut> caller_segment(const ops::PortType& type, std::size_t
                                io::StreamDataShape::interleaved(width, frame.frame_count));
 }
 
+// What a Process stage does once its inputs are in the frame's input views: its output buffers, its
+// processor run over them, and their sealing into its registers.
+template <class Registers>
+RunResult process_pushed(const Processor& processor, std::span<const ops::PortType> output_types,
+                         Registers registers, bool stateful, std::uint64_t state_slot, std::size_t index,
+                         Frame& frame, RunState& state, RunContext& context, EventCapacity capacity,
+                         std::uint32_t direct, const FrameOutputs* outputs) noexcept
+{
+    std::size_t events = 0;
+    if (__builtin_mul_overflow(capacity.per_frame, frame.frame_count, &events) ||
+        __builtin_add_overflow(events, capacity.base, &events))
+        base::fatal_stop(mm::event_capacity_overflow);
+    frame.output_buffers.clear();
+    std::uint32_t whole = whole_dense_outputs(processor);
+    for (const ops::PortType& type : output_types)
+    {
+        std::size_t port = frame.output_buffers.size();
+        bool zeroed = port >= 32 || (whole >> port & 1u) == 0;
+        // The caller's buffer saves the Return its copy.
+        if (int value = returned_as(direct, port);
+            value >= 0 && outputs != nullptr && port < registers.size())
+            if (std::optional<io::DataMut> buffer = caller_segment(
+                    type, registers[port], static_cast<std::size_t>(value), frame, *outputs, zeroed))
+            {
+                frame.output_buffers.push_within(*buffer);
+                continue;
+            }
+        frame.output_buffers.push_within(
+            alloc_output_buffer(context.arena, type, frame.frame_count, events, zeroed));
+    }
+    ProcessorState* processor_state = nullptr;
+    if (stateful)
+    {
+        std::size_t slot = static_cast<std::size_t>(state_slot);
+        check_index(slot, state.processor_states.size());
+        processor_state = state.processor_states[slot].get();
+    }
+    context.current_stage = index;
+    check_coverage(frame);
+    return process_and_seal(processor, registers, index, frame, processor_state, context);
+}
+
 } // namespace
 
 RunResult run_process_stage(const program::Stage::Process& stage, std::size_t index, Frame& frame,
@@ -129,39 +172,21 @@ RunResult run_process_stage(const program::Stage::Process& stage, std::size_t in
             return base::fail(std::move(view).error());
         frame.input_views.push_within(*view);
     }
-    std::size_t events = 0;
-    if (__builtin_mul_overflow(capacity.per_frame, frame.frame_count, &events) ||
-        __builtin_add_overflow(events, capacity.base, &events))
-        base::fatal_stop(mm::event_capacity_overflow);
-    frame.output_buffers.clear();
-    std::uint32_t whole = whole_dense_outputs(*stage.processor);
-    for (const ops::PortType& type : stage.output_types)
-    {
-        std::size_t port = frame.output_buffers.size();
-        bool zeroed = port >= 32 || (whole >> port & 1u) == 0;
-        // The caller's buffer saves the Return its copy.
-        if (int value = returned_as(direct, port);
-            value >= 0 && outputs != nullptr && port < stage.outputs.size())
-            if (std::optional<io::DataMut> buffer =
-                    caller_segment(type, stage.outputs[port].index(), static_cast<std::size_t>(value), frame,
-                                   *outputs, zeroed))
-            {
-                frame.output_buffers.push_within(*buffer);
-                continue;
-            }
-        frame.output_buffers.push_within(
-            alloc_output_buffer(context.arena, type, frame.frame_count, events, zeroed));
-    }
-    ProcessorState* processor_state = nullptr;
-    if (stage.stateful)
-    {
-        std::size_t slot = static_cast<std::size_t>(stage.state_slot);
-        check_index(slot, state.processor_states.size());
-        processor_state = state.processor_states[slot].get();
-    }
-    context.current_stage = index;
-    check_coverage(frame);
-    return process_and_seal(stage, index, frame, processor_state, context);
+    return process_pushed(*stage.processor, stage.output_types, StageRegisters{stage.outputs}, stage.stateful,
+                          stage.state_slot, index, frame, state, context, capacity, direct, outputs);
+}
+
+RunResult run_process_record(const InterpretedStage& record, std::span<const std::uint32_t> words,
+                             std::size_t index, Frame& frame, RunState& state, RunContext& context,
+                             EventCapacity capacity, std::uint32_t direct,
+                             const FrameOutputs* outputs) noexcept
+{
+    frame.input_views.clear();
+    for (std::uint32_t word : words.first(record.operands))
+        frame.input_views.push_within(word_view(word, frame));
+    return process_pushed(*record.processor, {record.output_types, record.outputs},
+                          WordRegisters{words.subspan(record.operands, record.outputs)}, record.stateful,
+                          record.slot, index, frame, state, context, capacity, direct, outputs);
 }
 
 io::DataRef load_memory(const data_type::ElementVec& memory, Arena& arena) noexcept

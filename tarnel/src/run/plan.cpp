@@ -889,6 +889,86 @@ void join_tested_scalars(const std::vector<StagePlan>& stages, std::vector<Plann
     }
 }
 
+// The word of a register or pipeline input operand, or nullopt for any other operand.
+std::optional<std::uint32_t> operand_word(const StageOperand& operand)
+{
+    if (const auto* reg = operand.as<StageOperand::Register>())
+        return reg->index.index() < input_word ? std::optional(static_cast<std::uint32_t>(reg->index.index()))
+                                               : std::nullopt;
+    if (const auto* read = operand.as<StageOperand::PipelineInput>())
+        return read->index < input_word ? std::optional(input_word | static_cast<std::uint32_t>(read->index))
+                                        : std::nullopt;
+    return std::nullopt;
+}
+
+// The records of the pipeline's Calls, Processes and Returns that can have one, named by their steps.
+void add_records(const program::Pipeline& pipeline, const std::vector<std::uint32_t>& direct,
+                 std::vector<PlannedStep>& steps, std::vector<InterpretedStage>& records,
+                 std::vector<std::uint32_t>& words)
+{
+    for (std::size_t pc = 0; pc < steps.size() && records.size() < no_record; ++pc)
+    {
+        const Stage& stage = pipeline.stages[pc];
+        InterpretedStage record;
+        std::span<const StageOperand> operands;
+        std::span<const program::RegisterIndex> outputs;
+        if (const auto* call = stage.as<Stage::Call>())
+        {
+            if (call->outputs.size() != call->output_types.size() || !fits_index(call->callee.value) ||
+                !fits_index(call->call_state_slot))
+                continue;
+            operands = call->args;
+            outputs = call->outputs;
+            record.output_types = call->output_types.data();
+            record.callee = static_cast<std::uint32_t>(call->callee.value);
+            record.slot = static_cast<std::uint32_t>(call->call_state_slot);
+            record.offset_is_frame_count = call->offset.as<StageOperand::SegmentLength>() != nullptr;
+            record.length_is_frame_count = call->length.as<StageOperand::SegmentLength>() != nullptr;
+        }
+        else if (const auto* process = stage.as<Stage::Process>())
+        {
+            if (process->outputs.size() != process->output_types.size() || process->processor == nullptr ||
+                (process->stateful && !fits_index(process->state_slot)))
+                continue;
+            operands = process->inputs;
+            outputs = process->outputs;
+            record.output_types = process->output_types.data();
+            record.processor = process->processor.get();
+            record.stateful = process->stateful;
+            record.slot = process->stateful ? static_cast<std::uint32_t>(process->state_slot) : 0;
+        }
+        else if (const auto* ret = stage.as<Stage::Return>())
+            operands = ret->values;
+        else
+            continue;
+        if (operands.size() > UINT16_MAX || outputs.size() > UINT16_MAX)
+            continue;
+        const std::size_t first = words.size();
+        bool plain = fits_index(first + operands.size() + outputs.size());
+        for (std::size_t i = 0; plain && i < operands.size(); ++i)
+            if (std::optional<std::uint32_t> word = operand_word(operands[i]))
+                words.push_back(*word);
+            else
+                plain = false;
+        for (std::size_t i = 0; plain && i < outputs.size(); ++i)
+            if (outputs[i].index() < input_word)
+                words.push_back(static_cast<std::uint32_t>(outputs[i].index()));
+            else
+                plain = false;
+        if (!plain)
+        {
+            words.resize(first);
+            continue;
+        }
+        record.words = static_cast<std::uint32_t>(first);
+        record.operands = static_cast<std::uint16_t>(operands.size());
+        record.outputs = static_cast<std::uint16_t>(outputs.size());
+        record.direct = pc < direct.size() ? direct[pc] : 0;
+        steps[pc].record = static_cast<std::uint16_t>(records.size());
+        records.push_back(record);
+    }
+}
+
 } // namespace
 
 ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&program)
@@ -925,6 +1005,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         steps_[p] = thread_jumps(*pipeline, stages, arms_);
         join_tested_scalars(stages, steps_[p]);
         direct_[p] = find_direct_outputs(*pipeline);
+        add_records(*pipeline, direct_[p], steps_[p], records_, words_);
         for (const StagePlan& stage : stages)
             planned_ += stage.call_in_place ? 1 : 0;
     }

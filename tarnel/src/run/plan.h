@@ -23,6 +23,11 @@ namespace tarnel::program
 struct Program;
 } // namespace tarnel::program
 
+namespace tarnel::ops
+{
+class PortType;
+} // namespace tarnel::ops
+
 namespace tarnel::run
 {
 
@@ -174,11 +179,43 @@ static_assert(sizeof(StagePlan) == 64);
 // kind, which the interpreter dispatches on. Kept apart from the stage plans and the stages, so that a pass
 // through a pipeline reads its steps from a few dense cache lines and never waits on a stage's record to
 // choose its path.
+// A step's record when the stage has none.
+inline constexpr std::uint16_t no_record = 0xffff;
+
 struct PlannedStep
 {
     std::uint32_t next = 0;
     PlannedAction action = PlannedAction::none;
     std::uint8_t kind = 0;
+    // The stage's interpreted record in the plan's records, or no_record.
+    std::uint16_t record = no_record;
+};
+static_assert(sizeof(PlannedStep) == 8);
+
+// A word of an interpreted record's places: register `w`, or pipeline input `w & ~input_word` when this bit
+// is set.
+inline constexpr std::uint32_t input_word = 0x80000000u;
+
+// A Call, Process or Return stage as the interpreter runs it, gathered when the plan is made: its operands
+// and output registers as words, its output types, processor, state slot, callee and direct outputs. Running
+// one reads its record and a line of words, where the stage itself would have it read its record's lines and
+// the vectors of operands, registers and types it owns, each a line of its own elsewhere in memory. Only a
+// stage whose every operand is a register or a pipeline input has one, and one whose counts of outputs and
+// output types agree.
+struct InterpretedStage
+{
+    const Processor* processor = nullptr;        // a Process's
+    const ops::PortType* output_types = nullptr; // the stage's own, one per output (a Call's, a Process's)
+    std::uint32_t words = 0;                     // where its words start: the operands, then the outputs
+    std::uint16_t operands = 0;
+    std::uint16_t outputs = 0;
+    std::uint32_t slot = 0;   // a stateful Process's state slot, a Call's call-state slot
+    std::uint32_t callee = 0; // a Call's
+    std::uint32_t direct = 0; // the stage's entry of the direct outputs
+    bool stateful = false;
+    // A Call's offset or length that is the segment length, which the interpreter reads without a check.
+    bool offset_is_frame_count = false;
+    bool length_is_frame_count = false;
 };
 
 class ExecutionPlan
@@ -223,6 +260,11 @@ public:
     // order from its `memory`.
     std::span<const PlannedOperand> folded_operands() const noexcept { return folded_; }
 
+    // Audio thread. The records of the interpreted stages that have one, which their steps name, and the
+    // words the records' places are kept in.
+    std::span<const InterpretedStage> records() const noexcept { return records_; }
+    std::span<const std::uint32_t> words() const noexcept { return words_; }
+
     // How many stages of the program the plan settled (for tests and benchmarks).
     std::size_t planned_stages() const noexcept { return planned_; }
 
@@ -233,6 +275,8 @@ private:
     std::vector<std::vector<std::uint32_t>> direct_;
     std::vector<PlannedArm> arms_;
     std::vector<PlannedOperand> folded_;
+    std::vector<InterpretedStage> records_;
+    std::vector<std::uint32_t> words_;
     std::size_t planned_ = 0;
 };
 

@@ -1,0 +1,283 @@
+// The execution plan's records of interpreted Calls, Processes and Returns: runs that read a stage's
+// registers, inputs, output types, processor, state slot and segment from its record against runs without the
+// plan, over registers holding views, held elements and inputs, segments of every form, missing inputs and
+// stateful callees over two blocks.
+
+#include "tarnel/src/run/plan.h"
+#include "tarnel/tests/run/machine_harness.h"
+#include "tarnel/tests/run/plan_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnel_test
+{
+namespace run_plan_record_test
+{
+
+template <std::size_t Kind> std::shared_ptr<const Processor> kind()
+{
+    return std::make_shared<const Processor>(Processor::Payload(std::in_place_index<Kind>));
+}
+
+std::shared_ptr<const Processor> stream_latch()
+{
+    return std::make_shared<const Processor>(processors::Latch{2, PrimitiveType::f32, Timing::stream});
+}
+
+constexpr std::size_t frames = 8;
+const PortType two = atom(PrimitiveType::f32, Timing::stream, 2);
+const PortType held_pair = atom(PrimitiveType::f32, Timing::uniform, 2);
+const PortType one_f32 = atom(PrimitiveType::f32, Timing::uniform);
+
+struct Row
+{
+    std::string name;
+    HandPipeline root;   // run with two two-channel F32 streams; outputs: `outputs`
+    HandPipeline callee; // pipeline 1
+    std::vector<PortType> outputs;
+    std::vector<std::size_t> recorded; // root stages that must have a record
+    bool fails = false;
+};
+
+// What one run left: the result's text per block, the stage it ended on, the outputs' bits and the events.
+struct Ran
+{
+    std::vector<std::string> results;
+    std::vector<std::size_t> stages;
+    std::vector<std::vector<std::uint64_t>> outputs;
+    std::vector<std::size_t> events;
+    bool operator==(const Ran&) const = default;
+};
+
+// Two blocks through one state, the second over other inputs, so that a stateful stage shows what it kept.
+Ran run_blocks(const Program& program, const ExecutionPlan* plan, const std::vector<PortType>& ports)
+{
+    std::vector<float> a(2 * frames), b(2 * frames);
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        a[i] = static_cast<float>(i) * 0.75f - 3.0f;
+        b[i] = static_cast<float>(i % 5) - 1.5f;
+    }
+    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+    MachineRun runner;
+    runner.context.plan = plan;
+    Ran ran;
+    for (int block = 0; block < 2; ++block)
+    {
+        const std::vector<float>& first = block == 0 ? a : b;
+        const std::vector<float>& second = block == 0 ? b : a;
+        auto view = [](const std::vector<float>& data)
+        {
+            return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                       io::StreamDataShape::interleaved(2, frames));
+        };
+        std::vector<std::vector<float>> stores;
+        for (const PortType& port : ports)
+            stores.emplace_back(port == two ? 2 * frames : port == held_pair ? 2 : 1, -100.0f);
+        std::vector<io::DataMut> outputs;
+        for (std::size_t o = 0; o < ports.size(); ++o)
+            outputs.push_back(ports[o] == two
+                                  ? io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(stores[o])),
+                                                        io::StreamDataShape::interleaved(2, frames))
+                                  : io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(stores[o]))));
+        runner.context.emitted_events.clear();
+        RunResult result =
+            runner.run(program, PipelineIndex{0}, state, {view(first), view(second)}, outputs, 0, frames);
+        ran.results.push_back(result.ok() ? std::string("ok") : debug_text(result.error()));
+        ran.stages.push_back(runner.context.current_stage);
+        for (const std::vector<float>& store : stores)
+            ran.outputs.push_back(bits_of(store));
+        ran.events.push_back(runner.context.emitted_events.size());
+    }
+    return ran;
+}
+
+// A Call of pipeline 1 over `offset` and `length` with `args`, into registers `outs` of the types given.
+Stage call_of(StageOperand offset, StageOperand length, std::vector<StageOperand> args,
+              std::initializer_list<std::uint64_t> outs, std::vector<PortType> types)
+{
+    return Stage::Call{std::move(offset),   std::move(length), std::move(args), registers(outs),
+                       std::move(types),    {},                PipelineIndex{1}, 0};
+}
+
+// The callee of most rows: a difference of its two streams, a sum of that and its first (a register and an
+// input), and a Return of the sum and of its third input, a held element or a stream.
+HandPipeline difference_callee(const PortType& third)
+{
+    HandPipeline callee;
+    callee.inputs({two, two, third})
+        .outputs({two, third})
+        // A two-channel constant keeps the Add off the plan's stream kernels, so that it runs interpreted.
+        .stage(copy(constant<float>({0.5f, -0.25f}), 2))
+        .stage(process(kind<28>(), {input(0), input(1)}, registers({0}), {two}))
+        .stage(process(kind<11>(), {reg(0), reg(2)}, registers({1}), {two}))
+        .stage(ret({reg(1), input(2)}));
+    return callee;
+}
+
+// A root whose Call passes a planned sum (a register's view), its second input and `third`, of type `type`;
+// it returns the Call's two outputs.
+HandPipeline calling_root(StageOperand offset, StageOperand length, StageOperand third,
+                          const PortType& type = two, std::size_t extra_inputs = 0)
+{
+    HandPipeline root;
+    std::vector<PortType> inputs(2 + extra_inputs, two);
+    root.inputs(inputs)
+        .outputs({two, type})
+        .stage(process(kind<11>(), {input(0), input(1)}, registers({0}), {two}))
+        .stage(process(kind<22>(), {constant<float>({1.5f}), constant<float>({-2.0f})}, registers({1}),
+                       {one_f32}))
+        .stage(copy(constant<std::int32_t>({2}), 4))
+        .stage(call_of(std::move(offset), std::move(length), {reg(0), input(1), std::move(third)}, {2, 3},
+                       {two, type}))
+        .stage(ret({reg(2), reg(3)}));
+    return root;
+}
+
+std::vector<Row> rows()
+{
+    std::vector<Row> made;
+    made.push_back({"a held element passed on and returned, over the whole frame",
+                    calling_root(constant<std::int32_t>({0}), segment_length(), reg(1), one_f32),
+                    difference_callee(one_f32),
+                    {two, one_f32},
+                    {3}});
+    made.push_back({"an input passed on, over a constant segment",
+                    calling_root(constant<std::int32_t>({2}), constant<std::int32_t>({3}), input(0)),
+                    difference_callee(two),
+                    {two, two},
+                    {3}});
+    made.push_back({"an empty segment at the frame's end",
+                    calling_root(segment_length(), constant<std::int32_t>({0}), input(0)),
+                    difference_callee(two),
+                    {two, two},
+                    {3}});
+    made.push_back({"an offset read from a held register",
+                    calling_root(reg(4), constant<std::int32_t>({3}), input(0)),
+                    difference_callee(two),
+                    {two, two},
+                    {3}});
+    made.push_back({"a segment past the frame",
+                    calling_root(constant<std::int32_t>({6}), segment_length(), input(0)),
+                    difference_callee(two),
+                    {two, two},
+                    {3},
+                    true});
+    made.push_back({"a negative constant offset",
+                    calling_root(constant<std::int32_t>({-1}), segment_length(), input(0)),
+                    difference_callee(two),
+                    {two, two},
+                    {3},
+                    true});
+    made.push_back({"an argument from a missing input",
+                    calling_root(constant<std::int32_t>({0}), segment_length(), input(2), two, 1),
+                    difference_callee(two),
+                    {two, two},
+                    {3},
+                    true});
+    {
+        // The missing input is read by the Process and the Return, each with a record.
+        HandPipeline root;
+        root.inputs({two, two, two})
+            .outputs({two, two})
+            .stage(copy(constant<float>({0.5f, -0.25f}), 1))
+            .stage(process(kind<11>(), {reg(1), input(2)}, registers({0}), {two}))
+            .stage(ret({reg(0), input(0)}));
+        made.push_back({"a Process reading a missing input", std::move(root), difference_callee(two),
+                        {two, two}, {1}, true});
+        HandPipeline returning;
+        returning.inputs({two, two, two}).outputs({two, two}).stage(ret({input(1), input(2)}));
+        made.push_back({"a Return of a missing input", std::move(returning), difference_callee(two),
+                        {two, two}, {0}, true});
+    }
+    {
+        // Two latches in the callee, in state slots 0 and 1, each holding the first frame it saw: the second
+        // block shows what each slot kept.
+        HandPipeline root;
+        root.inputs({two, two})
+            .outputs({held_pair, held_pair, two})
+            .stage(call_of(constant<std::int32_t>({1}), constant<std::int32_t>({5}), {input(1), input(0)},
+                           {0, 1, 2}, {held_pair, held_pair, two}))
+            .stage(ret({reg(0), reg(1), reg(2)}));
+        HandPipeline callee;
+        callee.inputs({two, two})
+            .outputs({held_pair, held_pair, two})
+            .stage(copy(constant<float>({-1.0f, -2.0f}), 0))
+            .stage(process(stream_latch(), {input(0), reg(0)}, registers({1}), {held_pair}, 0))
+            .stage(process(stream_latch(), {input(1), reg(0)}, registers({2}), {held_pair}, 1))
+            .stage(ret({reg(2), reg(1), input(0)}));
+        made.push_back({"stateful stages in their slots over two blocks", std::move(root), std::move(callee),
+                        {held_pair, held_pair, two}, {0}});
+    }
+    return made;
+}
+
+// Every row gives the same results, stages, outputs and events with the plan as without it, and the stages
+// it names have records (so that the run with the plan reads them).
+TEST(InterpretedRecords, RunAsTheStagesThemselves)
+{
+    for (Row& row : rows())
+    {
+        SCOPED_TRACE(row.name);
+        HandProgram p;
+        p.add(row.root.build());
+        p.add(row.callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+        for (std::size_t stage : row.recorded)
+        {
+            ASSERT_LT(stage, steps.size());
+            EXPECT_NE(steps[stage].record, no_record) << "stage " << stage;
+        }
+        const Ran planned = run_blocks(program, &plan, row.outputs);
+        const Ran plain = run_blocks(program, nullptr, row.outputs);
+        EXPECT_EQ(planned.results, plain.results);
+        EXPECT_EQ(planned.stages, plain.stages);
+        EXPECT_EQ(planned.outputs, plain.outputs);
+        EXPECT_EQ(planned.events, plain.events);
+        EXPECT_EQ(plain.results[0] != "ok", row.fails) << plain.results[0];
+    }
+}
+
+// A stage with an operand that is neither a register nor an input has no record, and neither has a Call
+// whose outputs and output types do not pair up; one of each next to stages that have one.
+TEST(InterpretedRecords, OnlyStagesOfRegistersAndInputsHaveOne)
+{
+    HandPipeline root;
+    root.inputs({two, two})
+        .outputs({two})
+        .stage(process(kind<11>(), {input(0), constant<float>({1.0f, 2.0f})}, registers({0}), {two}))
+        .stage(process(kind<11>(), {input(0), reg(0)}, registers({1}), {two}))
+        .stage(call_of(constant<std::int32_t>({0}), segment_length(), {reg(1), input(1), input(1)}, {2, 3},
+                       {two, two}))
+        .stage(ret({constant<float>({0.0f, 1.0f})}));
+    HandProgram p;
+    p.add(root.build());
+    p.add(difference_callee(two).build());
+    const Program program = std::move(p).build(64);
+    const ExecutionPlan plan(program);
+    const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].record, no_record);
+    ASSERT_NE(steps[1].record, no_record);
+    ASSERT_NE(steps[2].record, no_record);
+    EXPECT_EQ(steps[3].record, no_record);
+    // The Call's words are its three arguments, then its two output registers.
+    const InterpretedStage& call = plan.records()[steps[2].record];
+    ASSERT_EQ(call.operands, 3u);
+    ASSERT_EQ(call.outputs, 2u);
+    const std::span<const std::uint32_t> words = plan.words().subspan(call.words, 5);
+    EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.end()),
+              (std::vector<std::uint32_t>{1, input_word | 1, input_word | 1, 2, 3}));
+    EXPECT_TRUE(call.length_is_frame_count);
+    EXPECT_FALSE(call.offset_is_frame_count);
+    EXPECT_EQ(call.callee, 1u);
+}
+
+} // namespace run_plan_record_test
+} // namespace tarnel_test
