@@ -80,10 +80,10 @@ Ran run_blocks(const Program& program, const ExecutionPlan* plan, const std::vec
             stores.emplace_back(port == two ? 2 * frames : port == held_pair ? 2 : 1, -100.0f);
         std::vector<io::DataMut> outputs;
         for (std::size_t o = 0; o < ports.size(); ++o)
-            outputs.push_back(ports[o] == two
-                                  ? io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(stores[o])),
-                                                        io::StreamDataShape::interleaved(2, frames))
-                                  : io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(stores[o]))));
+            outputs.push_back(
+                ports[o] == two ? io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(stores[o])),
+                                                      io::StreamDataShape::interleaved(2, frames))
+                                : io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(stores[o]))));
         runner.context.emitted_events.clear();
         RunResult result =
             runner.run(program, PipelineIndex{0}, state, {view(first), view(second)}, outputs, 0, frames);
@@ -100,8 +100,10 @@ Ran run_blocks(const Program& program, const ExecutionPlan* plan, const std::vec
 Stage call_of(StageOperand offset, StageOperand length, std::vector<StageOperand> args,
               std::initializer_list<std::uint64_t> outs, std::vector<PortType> types)
 {
-    return Stage::Call{std::move(offset),   std::move(length), std::move(args), registers(outs),
-                       std::move(types),    {},                PipelineIndex{1}, 0};
+    return Stage::Call{std::move(offset), std::move(length),
+                       std::move(args),   registers(outs),
+                       std::move(types),  {},
+                       PipelineIndex{1},  0};
 }
 
 // The callee of most rows: a difference of its two streams, a sum of that and its first (a register and an
@@ -187,12 +189,20 @@ std::vector<Row> rows()
             .stage(copy(constant<float>({0.5f, -0.25f}), 1))
             .stage(process(kind<11>(), {reg(1), input(2)}, registers({0}), {two}))
             .stage(ret({reg(0), input(0)}));
-        made.push_back({"a Process reading a missing input", std::move(root), difference_callee(two),
-                        {two, two}, {1}, true});
+        made.push_back({"a Process reading a missing input",
+                        std::move(root),
+                        difference_callee(two),
+                        {two, two},
+                        {1},
+                        true});
         HandPipeline returning;
         returning.inputs({two, two, two}).outputs({two, two}).stage(ret({input(1), input(2)}));
-        made.push_back({"a Return of a missing input", std::move(returning), difference_callee(two),
-                        {two, two}, {0}, true});
+        made.push_back({"a Return of a missing input",
+                        std::move(returning),
+                        difference_callee(two),
+                        {two, two},
+                        {0},
+                        true});
     }
     {
         // Two latches in the callee, in state slots 0 and 1, each holding the first frame it saw: the second
@@ -210,8 +220,11 @@ std::vector<Row> rows()
             .stage(process(stream_latch(), {input(0), reg(0)}, registers({1}), {held_pair}, 0))
             .stage(process(stream_latch(), {input(1), reg(0)}, registers({2}), {held_pair}, 1))
             .stage(ret({reg(2), reg(1), input(0)}));
-        made.push_back({"stateful stages in their slots over two blocks", std::move(root), std::move(callee),
-                        {held_pair, held_pair, two}, {0}});
+        made.push_back({"stateful stages in their slots over two blocks",
+                        std::move(root),
+                        std::move(callee),
+                        {held_pair, held_pair, two},
+                        {0}});
     }
     return made;
 }
