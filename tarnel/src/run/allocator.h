@@ -89,6 +89,13 @@ public:
     // invalid and its memory free again, as reset does for all of them; the chunks stay.
     void rewind(const Mark& mark) noexcept
     {
+        // A mark taken before the arena had a chunk: every chunk came after it. Left without a chunk, the
+        // next request would add one more instead of reusing them.
+        if (mark.chunk == nullptr)
+        {
+            reset();
+            return;
+        }
         current_ = mark.chunk;
         cursor_ = mark.cursor;
         end_ = mark.end;

@@ -185,6 +185,59 @@ TEST(Arena, SteadyStateMakesNoHeapAllocation)
     EXPECT_EQ(arena.capacity_bytes(), capacity);
 }
 
+// What follows a mark is free again once the arena rewinds to it: the same requests after the rewind get the
+// same addresses, from the chunks grown after the mark and never from the heap, and what came before the mark
+// keeps its bytes. The mark stands at the start, inside or at the very end of a chunk, in a later chunk, or
+// before the arena had any chunk; the requests after it fit the mark's chunk or spill into one or two new
+// ones.
+TEST(Arena, RewindFreesWhatFollowsTheMarkAndKeepsItsChunks)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t first_chunk;
+        std::size_t before; // bytes taken before the mark
+        std::vector<std::size_t> after;
+    };
+    const Case cases[] = {
+        {"a mark at the start", 1024, 0, {100, 200, 300}},
+        {"a mark inside the chunk", 1024, 512, {100, 200, 64}},
+        {"requests spilling into a new chunk", 1024, 512, {400, 400, 400}},
+        {"requests over two new chunks", 1024, 512, {1500, 3000, 100}},
+        {"a mark at the very end of the chunk", 1024, 1024, {16, 16, 16}},
+        {"a mark in a later chunk", 1024, 1500, {100, 1000, 2000}},
+        {"a mark before the first chunk", 0, 0, {100, 2000, 100}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena arena(c.first_chunk);
+        auto* kept = static_cast<unsigned char*>(arena.allocate_bytes(c.before, 1));
+        if (c.before != 0)
+            std::memset(kept, 0x11, c.before);
+        const Arena::Mark mark = arena.mark();
+        std::vector<void*> taken;
+        for (std::size_t bytes : c.after)
+        {
+            taken.push_back(arena.allocate_bytes(bytes, 64));
+            std::memset(taken.back(), 0x22, bytes);
+        }
+        const std::size_t capacity = arena.capacity_bytes();
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            arena.rewind(mark);
+            vessik_testing::ScopedAllocationCounter counter;
+            for (std::size_t i = 0; i < c.after.size(); ++i)
+                EXPECT_EQ(arena.allocate_bytes(c.after[i], 64), taken[i]) << "request " << i;
+            EXPECT_EQ(counter.count(), 0u);
+            EXPECT_EQ(arena.capacity_bytes(), capacity);
+        }
+        for (std::size_t i = 0; i < c.before; ++i)
+            ASSERT_EQ(kept[i], 0x11) << "byte " << i << " before the mark";
+    }
+}
+
 struct ArenaStopCase
 {
     const char* name;
