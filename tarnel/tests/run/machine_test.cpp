@@ -1,6 +1,7 @@
 // The run machine over hand-built programs: frames and calls over segments, control flow, failures wrapped
 // once per live frame, and segment errors, across the block sizes.
 
+#include "tarnel/src/run/plan.h"
 #include "tarnel/tests/run/machine_harness.h"
 
 #include <gtest/gtest.h>
@@ -528,6 +529,132 @@ TEST(Machine, EventsAndFramesOfACalleeOutliveItsReturn)
         std::span<const float> payload = events[0].payload->uniform_values()->typed<float>();
         EXPECT_EQ(std::vector<float>(payload.begin(), payload.end()), (std::vector<float>{0.5f, 1.5f}));
     }
+}
+
+// A root that runs a callee over its f32 stream input in some arrangement and returns the input back, given
+// the register the callee's work lands in: the higher it is, the more the callee's frame takes.
+struct CalleeShape
+{
+    const char* name;
+    void (*add)(HandProgram& program, std::uint64_t callee_register);
+};
+
+// The callee: its work in register `r`, a copy of its input or the sum of it and zero.
+Pipeline stream_callee(std::uint64_t r, bool processor)
+{
+    HandPipeline callee;
+    callee.inputs({f32_stream()}).outputs({f32_stream()});
+    if (processor)
+        callee.stage(
+            process(add_processor(), {input(0), constant<float>({0.0f})}, registers({r}), {f32_stream()}));
+    else
+        callee.stage(copy(input(0), r));
+    return callee.stage(ret({reg(r)})).build();
+}
+
+const CalleeShape callee_shapes[] = {
+    {"a callee returning nothing",
+     [](HandProgram& p, std::uint64_t r)
+     {
+         p.add(HandPipeline()
+                   .inputs({f32_stream()})
+                   .outputs({f32_stream()})
+                   .stage(call(1, {input(0)}, {}, {}, 0))
+                   .stage(ret({input(0)}))
+                   .build());
+         p.add(HandPipeline().inputs({f32_stream()}).stage(copy(input(0), r)).stage(ret()).build());
+     }},
+    {"callees in turn, each returning the last one's value",
+     [](HandProgram& p, std::uint64_t r)
+     {
+         HandPipeline root;
+         root.inputs({f32_stream()}).outputs({f32_stream()});
+         root.stage(call(1, {input(0)}, {RegisterIndex(0)}, {f32_stream()}, 0));
+         for (std::uint64_t c = 1; c < 4; ++c)
+             root.stage(call(1, {reg(c - 1)}, {RegisterIndex(c)}, {f32_stream()}, 0));
+         p.add(root.stage(ret({reg(3)})).build());
+         p.add(stream_callee(r, false));
+     }},
+    {"a callee whose processor's value is returned",
+     [](HandProgram& p, std::uint64_t r)
+     {
+         p.add(HandPipeline()
+                   .inputs({f32_stream()})
+                   .outputs({f32_stream()})
+                   .stage(call(1, {input(0)}, {RegisterIndex(0)}, {f32_stream()}, 0))
+                   .stage(ret({reg(0)}))
+                   .build());
+         p.add(stream_callee(r, true));
+     }},
+    {"a callee over a segment, called again over the rest",
+     [](HandProgram& p, std::uint64_t r)
+     {
+         p.add(HandPipeline()
+                   .inputs({f32_stream()})
+                   .outputs({f32_stream()})
+                   .stage(call_over(1, i32_constant(0), i32_constant(1), {input(0)}, {0}, {f32_stream()}))
+                   .stage(process(add_processor(), {segment_length(), i32_constant(-1)}, registers({5}),
+                                  {atom(PrimitiveType::i32, Timing::uniform)}))
+                   .stage(call_over(1, i32_constant(1), reg(5), {input(0)}, {0}, {f32_stream()}))
+                   .stage(ret({reg(0)}))
+                   .build());
+         p.add(stream_callee(r, false));
+     }},
+    {"nested callees",
+     [](HandProgram& p, std::uint64_t r)
+     {
+         p.add(HandPipeline()
+                   .inputs({f32_stream()})
+                   .outputs({f32_stream()})
+                   .stage(call(1, {input(0)}, {RegisterIndex(0)}, {f32_stream()}, 0))
+                   .stage(ret({reg(0)}))
+                   .build());
+         p.add(HandPipeline()
+                   .inputs({f32_stream()})
+                   .outputs({f32_stream()})
+                   .stage(copy(input(0), r))
+                   .stage(call(2, {reg(r)}, {RegisterIndex(0)}, {f32_stream()}, 0))
+                   .stage(call(2, {reg(0)}, {RegisterIndex(1)}, {f32_stream()}, 1))
+                   .stage(ret({reg(1)}))
+                   .build());
+         p.add(stream_callee(r, true));
+     }},
+};
+
+// Nothing a callee takes from the arena outlives its Return when no event or grown frame list holds it: the
+// arena's use after the run is the same whether the callees' frames hold few registers or many, with or
+// without a plan, over every block size. The root's output is its input either way.
+TEST(Machine, ArenaUseAfterTheRunDoesNotGrowWithTheCallees)
+{
+    for (const CalleeShape& shape : callee_shapes)
+        for (bool planned : {false, true})
+            for (std::size_t frames : {std::size_t{2}, std::size_t{64}, max_block})
+            {
+                SCOPED_TRACE(testing::Message() << shape.name << (planned ? ", planned, " : ", ") << frames);
+                HostStream<float> in(1, frames);
+                for (std::size_t f = 0; f < frames; ++f)
+                    in.values[f] = static_cast<float>(f) - 1.5f;
+                std::ptrdiff_t used[2] = {};
+                for (std::uint64_t callee_register : {std::uint64_t{1}, std::uint64_t{300}})
+                {
+                    HandProgram p;
+                    shape.add(p, callee_register);
+                    Program program = std::move(p).build(max_block);
+                    const ExecutionPlan plan(program);
+                    RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+                    HostStream<float> out(1, frames, 99.0f);
+                    MachineRun run;
+                    run.context.plan = planned ? &plan : nullptr;
+                    run.arena.reset();
+                    const auto* base = static_cast<const std::byte*>(run.arena.allocate_bytes(1, 1));
+                    ASSERT_TRUE(
+                        run.run(program, PipelineIndex{0}, state, {in.ref()}, {out.mut()}, 0, frames));
+                    EXPECT_EQ(out.values, in.values);
+                    used[callee_register > 1] =
+                        static_cast<const std::byte*>(run.arena.allocate_bytes(1, 1)) - base;
+                }
+                EXPECT_EQ(used[0], used[1]);
+            }
 }
 
 } // namespace run_machine_test
