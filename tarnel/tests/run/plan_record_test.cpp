@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -205,6 +206,24 @@ std::vector<Row> rows()
                         true});
     }
     {
+        // The root's Process makes the value its Return gives back, and a Call after it fails: the host's
+        // outputs keep what they held, as they do when the Return copies.
+        HandPipeline root;
+        root.inputs({two, two})
+            .outputs({two, two})
+            .stage(copy(constant<float>({0.5f, -0.25f}), 1))
+            .stage(process(kind<11>(), {input(0), reg(1)}, registers({0}), {two}))
+            .stage(call_of(constant<std::int32_t>({6}), segment_length(), {input(0), input(1), input(0)},
+                           {2, 3}, {two, two}))
+            .stage(ret({reg(0), reg(2)}));
+        made.push_back({"a root's Process value returned after a Call that fails",
+                        std::move(root),
+                        difference_callee(two),
+                        {two, two},
+                        {1, 2},
+                        true});
+    }
+    {
         // Two latches in the callee, in state slots 0 and 1, each holding the first frame it saw: the second
         // block shows what each slot kept.
         HandPipeline root;
@@ -290,6 +309,54 @@ TEST(InterpretedRecords, OnlyStagesOfRegistersAndInputsHaveOne)
     EXPECT_TRUE(call.length_is_frame_count);
     EXPECT_FALSE(call.offset_is_frame_count);
     EXPECT_EQ(call.callee, 1u);
+}
+
+// A Call whose output registers and output types do not pair up has no record, and runs as it does without
+// the plan: with more registers than types, and more types than registers.
+TEST(InterpretedRecords, ACallWhoseOutputsAndTypesDoNotPairUpHasNone)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<std::uint64_t> registers;
+        std::vector<PortType> types;
+        std::uint64_t returned; // the root's Return value, a register the Call writes
+        std::int32_t offset;    // of a segment of five frames, or the whole frame when negative
+    };
+    const Case cases[] = {
+        {"two registers, one type", {2, 3}, {two}, 3, -1},
+        {"one register, two types", {2}, {two, two}, 2, 1},
+        {"one register, two types, over the whole frame", {2}, {two, two}, 2, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandPipeline root;
+        root.inputs({two, two})
+            .outputs({two})
+            .stage(call_of(constant<std::int32_t>({std::max(c.offset, 0)}),
+                           c.offset < 0 ? segment_length() : constant<std::int32_t>({5}),
+                           {input(0), input(1)}, c.registers, c.types))
+            .stage(ret({reg(c.returned)}));
+        // One buffer, for the fewer of the two.
+        HandPipeline callee;
+        callee.inputs({two, two}).outputs({two}).stage(ret({input(1)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+        ASSERT_EQ(steps.size(), 2u);
+        EXPECT_EQ(steps[0].record, no_record);
+        EXPECT_NE(steps[1].record, no_record);
+        const Ran planned = run_blocks(program, &plan, {two});
+        const Ran plain = run_blocks(program, nullptr, {two});
+        EXPECT_EQ(plain.results, (std::vector<std::string>{"ok", "ok"}));
+        EXPECT_EQ(planned.results, plain.results);
+        EXPECT_EQ(planned.stages, plain.stages);
+        EXPECT_EQ(planned.outputs, plain.outputs);
+    }
 }
 
 } // namespace run_plan_record_test
