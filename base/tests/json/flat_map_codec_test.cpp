@@ -4,10 +4,56 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace json_flat_map_codec_test
+{
+
+// A stored number that counts every time it is moved or copied, so that a test can tell a read that puts
+// each entry in its place once from one that shifts the entries after each insert.
+struct Counted
+{
+    static inline std::uint64_t transfers = 0;
+
+    std::uint32_t value = 0;
+
+    Counted() = default;
+    Counted(const Counted& other) : value(other.value) { ++transfers; }
+    Counted(Counted&& other) noexcept : value(other.value) { ++transfers; }
+    Counted& operator=(const Counted& other)
+    {
+        value = other.value;
+        ++transfers;
+        return *this;
+    }
+    Counted& operator=(Counted&& other) noexcept
+    {
+        value = other.value;
+        ++transfers;
+        return *this;
+    }
+};
+
+} // namespace json_flat_map_codec_test
+
+template <> struct base::json::Codec<json_flat_map_codec_test::Counted>
+{
+    template <class Source> static Result<void> read(Source& source, json_flat_map_codec_test::Counted& out)
+    {
+        return Codec<std::uint32_t>::read(source, out.value);
+    }
+    static void write(Writer& writer, const json_flat_map_codec_test::Counted& counted)
+    {
+        Codec<std::uint32_t>::write(writer, counted.value);
+    }
+};
 
 namespace json_flat_map_codec_test
 {
@@ -99,6 +145,75 @@ TEST(FlatMapCodec, WritesInKeyOrderAsTheOrderedMapDoes)
     auto read_back = base::json::read_text<base::FlatMap<std::string, bool>>(*written);
     ASSERT_TRUE(read_back.ok());
     EXPECT_EQ(*read_back, flat);
+}
+
+struct OrderCase
+{
+    const char* name;
+    std::uint32_t seed;
+    bool shuffled;
+    bool descending;
+    // Every n-th key is listed once more, with a later value, at a random place after the first.
+    std::uint32_t repeat_every;
+};
+
+const OrderCase order_cases[] = {
+    {"ascending", 1, false, false, 0},
+    {"descending", 2, false, true, 0},
+    {"shuffled", 3, true, false, 0},
+    {"shuffled with repeats", 4, true, false, 7},
+    {"descending with repeats", 5, false, true, 3},
+};
+
+// Objects of thousands of keys (a notes clip's size) in several orders, some with repeated keys: the flat
+// map reads what the ordered map reads, writes the same text, and moves each value a number of times that
+// grows with the logarithm of the size, not with the size, so that keys out of order are not inserted one by
+// one among the ones before them.
+TEST(FlatMapCodec, ManyKeysInAnyOrderReadAsTheOrderedMapDoes)
+{
+    constexpr std::uint32_t size = 3000;
+    for (const OrderCase& c : order_cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.seed);
+        // Key texts of varied lengths, so that their text order is not their number order; `keys` holds
+        // places in text order.
+        std::vector<std::string> texts(size);
+        for (std::uint32_t n = 0; n < size; ++n)
+            texts[n] = "k" + std::to_string(n * 7919 % 100003);
+        std::ranges::sort(texts);
+        std::vector<std::uint32_t> keys(size);
+        for (std::uint32_t n = 0; n < size; ++n)
+            keys[n] = c.descending ? size - 1 - n : n;
+        if (c.shuffled)
+            std::ranges::shuffle(keys, random);
+        for (std::uint32_t n = 0; c.repeat_every != 0 && n < size; n += c.repeat_every)
+        {
+            const auto first = std::ranges::find(keys, n) - keys.begin();
+            const auto at = first + 1 + static_cast<std::ptrdiff_t>(random() % (keys.size() - first));
+            keys.insert(keys.begin() + at, n);
+        }
+        std::string text = "{";
+        for (std::size_t place = 0; place < keys.size(); ++place)
+            text += (place == 0 ? "\"" : ",\"") + texts[keys[place]] + "\":" + std::to_string(place);
+        text += "}";
+
+        Counted::transfers = 0;
+        const auto flat = base::json::read_text<base::FlatMap<std::string, Counted>>(text);
+        const std::uint64_t transfers = Counted::transfers;
+        const auto ordered = base::json::read_text<std::map<std::string, std::uint32_t>>(text);
+        ASSERT_TRUE(flat.ok()) << flat.error().message;
+        ASSERT_TRUE(ordered.ok()) << ordered.error().message;
+        ASSERT_EQ(flat->size(), size);
+        std::vector<std::pair<std::string, std::uint32_t>> flat_entries;
+        for (const auto& [key, counted] : *flat)
+            flat_entries.emplace_back(key, counted.value);
+        EXPECT_TRUE(std::ranges::equal(flat_entries, *ordered,
+                                       [](const auto& a, const auto& b)
+                                       { return a.first == b.first && a.second == b.second; }));
+        EXPECT_EQ(*base::json::write_compact(*flat), *base::json::write_compact(*ordered));
+        EXPECT_LE(transfers, keys.size() * (4 + 2 * std::bit_width(keys.size())));
+    }
 }
 
 } // namespace json_flat_map_codec_test
