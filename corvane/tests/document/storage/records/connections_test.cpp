@@ -48,6 +48,15 @@ TEST(StoredConnections, OutputPairListReadsAsAMapKeyedBySource)
          "InstanceOutput { instance: InstanceId(00000000-0000-4000-8000-000000000003), output: "
          "OutputId(\"out\") } is "
          "listed more than once at line 1 column 285"},
+        // Of two repeated sources, the one repeated first in the list, although core outputs come first in
+        // key order.
+        {outputs("[[\"" + id(1) + "\"," + instance + "],[\"" + id(2) + "\"," + core + "],[\"" + id(3) +
+                 "\"," + instance + "],[\"" + id(4) + "\"," + core + "]]"),
+         "InstanceOutput { instance: InstanceId(00000000-0000-4000-8000-000000000003), output: "
+         "OutputId(\"out\") } is listed more than once at line 1 column 413"},
+        {outputs("[[\"" + id(1) + "\"," + core + "],[\"" + id(2) + "\"," + instance + "],[\"" + id(3) +
+                 "\"," + core + "],[\"" + id(4) + "\"," + instance + "]]"),
+         "CoreOutput(OutputId(\"main\")) is listed more than once at line 1 column 413"},
         // A malformed entry after a repeated source is what is reported: every entry is read first.
         {outputs("[[\"" + id(1) + "\"," + core + "],[\"" + id(2) + "\"," + core + "],[1]]"),
          "invalid type: integer `1`, expected a formatted UUID string at line 1 column 159"},
