@@ -232,11 +232,11 @@ std::optional<io::DataMut> segment_stream_buffer(Arena& arena, const ops::PortTy
     auto* data =
         static_cast<unsigned char*>(allocate_block_bytes(arena, Arena::byte_size(count, size), size));
     std::size_t bytes_per_frame = std::size_t{width} * size;
-    if (zero_outside)
-    {
+    // A Call over the whole frame, the common case, has nothing outside its segment: no call at all then.
+    if (zero_outside && start != 0)
         std::memset(data, 0, start * bytes_per_frame);
+    if (zero_outside && end != frames)
         std::memset(data + end * bytes_per_frame, 0, (frames - end) * bytes_per_frame);
-    }
     return io::DataMut::stream(io::ElementSliceMut(atom->element, data, count),
                                io::StreamDataShape::interleaved(width, frames));
 }
