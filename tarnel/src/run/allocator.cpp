@@ -126,7 +126,10 @@ void* Arena::allocate_slow(std::size_t bytes, std::size_t alignment) noexcept
         // reuses the chunks it grew and never reaches the heap.
         for (Chunk* chunk = current_->next; chunk != nullptr; chunk = chunk->next)
             if (try_fit(chunk, bytes, alignment))
+            {
+                unpoison(cursor_ - bytes, bytes);
                 return cursor_ - bytes;
+            }
     }
 
     // Growth on the audio thread is the one heap call the arena makes; doubling keeps it rare.
@@ -138,6 +141,26 @@ void* Arena::allocate_slow(std::size_t bytes, std::size_t alignment) noexcept
         size = std::max(size, last_->size * 2);
     try_fit(add_chunk(size), bytes, alignment);
     return cursor_ - bytes;
+}
+
+void Arena::poison_since([[maybe_unused]] const Mark& mark) const noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps a granule addressable whose last bytes are, so the poisoned room ends on a granule
+    // within the chunk: the bytes past the cursor are free too.
+    constexpr std::uintptr_t granule = 8;
+    for (Chunk* chunk = mark.chunk; chunk != nullptr; chunk = chunk->next)
+    {
+        std::byte* begin = chunk == mark.chunk ? mark.cursor : chunk_begin(chunk);
+        std::byte* end = chunk_begin(chunk) + chunk->size;
+        if (chunk == current_)
+            end = std::min(end, cursor_ + (granule - reinterpret_cast<std::uintptr_t>(cursor_) % granule) %
+                                              granule);
+        ASAN_POISON_MEMORY_REGION(begin, static_cast<std::size_t>(end - begin));
+        if (chunk == current_)
+            break;
+    }
+#endif
 }
 
 Arena::Chunk* Arena::add_chunk(std::size_t size) noexcept

@@ -13,6 +13,10 @@
 #include <span>
 #include <type_traits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tarnel::run
 {
 
@@ -43,6 +47,7 @@ public:
         {
             std::byte* result = cursor_ + pad;
             cursor_ = result + bytes;
+            unpoison(result, bytes);
             return result;
         }
         return allocate_slow(bytes, alignment);
@@ -96,6 +101,7 @@ public:
             reset();
             return;
         }
+        poison_since(mark);
         current_ = mark.chunk;
         cursor_ = mark.cursor;
         end_ = mark.end;
@@ -112,6 +118,15 @@ private:
     {
         return value != 0 && (value & (value - 1)) == 0;
     }
+    // Under AddressSanitizer the memory a rewind frees is poisoned until it is handed out again, so that a
+    // view kept past the allocations it reaches is reported where it is read, not seen as another value.
+    static void unpoison([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) noexcept
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+#endif
+    }
+    void poison_since(const Mark& mark) const noexcept;
     void* allocate_slow(std::size_t bytes, std::size_t alignment) noexcept;
     Chunk* add_chunk(std::size_t size) noexcept;
     bool try_fit(Chunk* chunk, std::size_t bytes, std::size_t alignment) noexcept;

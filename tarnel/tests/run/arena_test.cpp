@@ -238,6 +238,44 @@ TEST(Arena, RewindFreesWhatFollowsTheMarkAndKeepsItsChunks)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Memory a rewind freed is reported when read, in the mark's own chunk right after the mark and in a chunk
+// grown after it; what came before the mark, and what is handed out again, reads as before.
+TEST(ArenaDeathTest, ReadingMemoryARewindFreedIsReported)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t before; // bytes taken before the mark, in a chunk of 1024
+        std::size_t after;  // bytes taken after it
+        std::size_t read;   // the byte read after the rewind, from the first one taken after the mark
+    };
+    const Case cases[] = {
+        {"right after the mark, inside a granule", 3, 8, 0},
+        {"the last byte taken", 16, 100, 99},
+        {"in a chunk grown after the mark", 512, 2000, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena arena(1024);
+        auto* kept = static_cast<unsigned char*>(arena.allocate_bytes(c.before, 1));
+        std::memset(kept, 0x11, c.before);
+        const Arena::Mark mark = arena.mark();
+        auto* freed = static_cast<unsigned char*>(arena.allocate_bytes(c.after, 1));
+        std::memset(freed, 0x22, c.after);
+        arena.rewind(mark);
+        const volatile unsigned char* read = freed + c.read;
+        EXPECT_DEATH((void)*read, "use-after-poison");
+        EXPECT_EQ(static_cast<const volatile unsigned char*>(kept)[c.before - 1], 0x11);
+        auto* again = static_cast<unsigned char*>(arena.allocate_bytes(c.after, 1));
+        ASSERT_EQ(again, freed);
+        again[c.read] = 0x33;
+        EXPECT_EQ(*read, 0x33);
+    }
+}
+#endif
+
 struct ArenaStopCase
 {
     const char* name;
