@@ -19,17 +19,18 @@ constexpr std::size_t frames = 8;
 constexpr std::int32_t offset = 2;
 constexpr std::int32_t length = 4;
 
-// Root: r0 = input 0 (`width` channels) when `earlier`, then a call of pipeline 1 over [2, 6) with input 1 as
-// its argument writes r0; returns r0.
-Program prefill_program(std::uint16_t width, std::uint16_t argument_width, Stage callee_return, bool earlier)
+// Root: r0 = input 0 (`width` channels) when `earlier`, then a call of pipeline 1 over [at, at + count) with
+// input 1 as its argument writes r0; returns r0.
+Program prefill_program(std::uint16_t width, std::uint16_t argument_width, Stage callee_return, bool earlier,
+                        std::int32_t at = offset, std::int32_t count = length)
 {
     HandProgram p;
     HandPipeline root;
     root.inputs({f32_stream(width), f32_stream(argument_width)}).outputs({f32_stream(width)});
     if (earlier)
         root.stage(copy(input(0), 0));
-    p.add(root.stage(Stage::Call{constant<std::int32_t>({offset}),
-                                 constant<std::int32_t>({length}),
+    p.add(root.stage(Stage::Call{constant<std::int32_t>({at}),
+                                 constant<std::int32_t>({count}),
                                  {input(1)},
                                  registers({0}),
                                  {f32_stream(width)},
@@ -56,12 +57,14 @@ struct Case
 };
 
 // Input 0 holds 10 + element index, the argument 100 + element index.
-void check_cases(std::vector<Case>& cases, bool earlier)
+void check_cases(std::vector<Case>& cases, bool earlier, std::int32_t at = offset,
+                 std::int32_t count = length)
 {
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Program program = prefill_program(c.width, c.argument_width, std::move(c.callee_return), earlier);
+        Program program =
+            prefill_program(c.width, c.argument_width, std::move(c.callee_return), earlier, at, count);
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         HostStream<float> in(c.width, frames);
         HostStream<float> argument(c.argument_width, frames);
@@ -127,6 +130,34 @@ TEST(MachineSegmentPrefill, AFreshRegisterHoldsZerosWhereTheReturnDoesNotWrite)
                      {0, 0, 0, 0, 102, 0, 103, 0, 104, 0, 105, 0, 0, 0, 0, 0}});
     cases.push_back({"no value", 1, 1, ret({}), {0, 0, 0, 0, 0, 0, 0, 0}});
     check_cases(cases, false);
+}
+
+// A fresh buffer is zeroed on each side of the segment, however many frames that side has: none, one or
+// more, at the frame's start and end, with the segment empty, one frame long or the whole frame.
+TEST(MachineSegmentPrefill, AFreshRegisterIsZeroOnEachSideOfTheSegmentWhereverItLies)
+{
+    struct Segment
+    {
+        std::int32_t at;
+        std::int32_t count;
+    };
+    const Segment segments[] = {{0, 8}, {0, 7}, {1, 7}, {1, 6}, {0, 1},
+                                {7, 1}, {3, 2}, {0, 0}, {3, 0}, {8, 0}};
+    for (const Segment& segment : segments)
+        for (std::uint16_t width : {1, 2})
+        {
+            SCOPED_TRACE(testing::Message() << "[" << segment.at << ", " << segment.at + segment.count
+                                            << "), " << width << " channels");
+            // The argument's elements in the segment, zeros around it.
+            std::vector<float> expected(frames * width, 0.0f);
+            for (std::size_t f = static_cast<std::size_t>(segment.at);
+                 f < static_cast<std::size_t>(segment.at + segment.count); ++f)
+                for (std::size_t c = 0; c < width; ++c)
+                    expected[f * width + c] = 100.0f + static_cast<float>(f * width + c);
+            std::vector<Case> cases;
+            cases.push_back({"a stream of the segment's shape", width, width, ret({input(0)}), expected});
+            check_cases(cases, false, segment.at, segment.count);
+        }
 }
 
 } // namespace run_machine_segment_prefill_test
