@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,44 @@ TEST(StoredConnections, OutputPairListReadsAsAMapKeyedBySource)
         SCOPED_TRACE(c.text);
         auto connections = base::json::read_text<ConnectionsV13>(c.text);
         EXPECT_EQ(connections.ok() ? std::string("ok") : connections.error().message, c.expected);
+    }
+}
+
+// Long output lists drawn at random from a few sources, so that most hold several repeated sources and each
+// repeat's runs of equal keys are long: the source named is always the first one in the list whose source
+// came before, at the list's end. The reference is a plain walk in list order.
+TEST(StoredConnections, LongOutputListsNameTheFirstRepeatInListOrder)
+{
+    struct RandomCase
+    {
+        std::uint32_t seed;
+        int length;
+        int sources;
+    };
+    const RandomCase cases[] = {{1, 40, 30}, {2, 60, 20}, {3, 100, 60}, {4, 200, 150}, {5, 200, 190}};
+    for (const RandomCase& c : cases)
+    {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 random(c.seed);
+        std::string list;
+        std::set<int> seen;
+        std::optional<int> first_repeat;
+        for (int n = 0; n < c.length; ++n)
+        {
+            const int source = static_cast<int>(random() % static_cast<std::uint32_t>(c.sources));
+            if (!seen.insert(source).second && !first_repeat)
+                first_repeat = source;
+            list += std::string(n == 0 ? "[" : ",") + "[\"" + id(n + 1) + "\",{\"core_output\":\"o" +
+                    std::to_string(source) + "\"}]";
+        }
+        list += "]";
+        ASSERT_TRUE(first_repeat.has_value());
+        const std::string text = outputs(list);
+        auto connections = base::json::read_text<ConnectionsV13>(text);
+        ASSERT_FALSE(connections.ok());
+        EXPECT_EQ(connections.error().message, "CoreOutput(OutputId(\"o" + std::to_string(*first_repeat) +
+                                                   "\")) is listed more than once at line 1 column " +
+                                                   std::to_string(text.size() - 1));
     }
 }
 
