@@ -419,9 +419,6 @@ TEST(Machine, CallRunAgainInALoopDoesNotPreFillFromItsOwnResult)
     EXPECT_EQ(out.values, (std::vector<float>{0, 2, 0, 0}));
 }
 
-namespace
-{
-
 // A callee of the root's f32 stream input: it calls pass_through over it (a stream buffer of the frame in its
 // own frame of the arena) and returns the segment length. Its 64 registers' slots, zeroed first thing when
 // its frame is made, cover what a callee before it took from the arena.
@@ -452,8 +449,6 @@ Pipeline emitting_callee()
         .stage(ret())
         .build();
 }
-
-} // namespace
 
 // What a callee allocates is dead once it returns, so its memory is taken again by the next callee: a root
 // of many calls, each of whose callees fills a frame-long buffer, stays within the arena's first chunk, which
