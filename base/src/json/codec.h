@@ -334,6 +334,18 @@ template <> struct KeyCodec<Uuid>
     static void write(Writer& writer, const Uuid& key) { writer.uuid_key(key); }
 };
 
+// A map's entries as one object, in the map's own order (key order for the ordered maps that use it).
+template <class Map> void write_map_object(Writer& writer, const Map& entries)
+{
+    writer.begin_object();
+    for (const auto& [key, value] : entries)
+    {
+        KeyCodec<typename Map::key_type>::write(writer, key);
+        Codec<typename Map::mapped_type>::write(writer, value);
+    }
+    writer.end_object();
+}
+
 // Entries in text order, a repeated key replacing the earlier value; written in key order.
 template <class K, class V> struct Codec<std::map<K, V>>
 {
@@ -358,16 +370,7 @@ template <class K, class V> struct Codec<std::map<K, V>>
             out.insert_or_assign(std::move(*key), std::move(value));
         }
     }
-    static void write(Writer& writer, const std::map<K, V>& entries)
-    {
-        writer.begin_object();
-        for (const auto& [key, value] : entries)
-        {
-            KeyCodec<K>::write(writer, key);
-            Codec<V>::write(writer, value);
-        }
-        writer.end_object();
-    }
+    static void write(Writer& writer, const std::map<K, V>& entries) { write_map_object(writer, entries); }
 };
 
 } // namespace base::json

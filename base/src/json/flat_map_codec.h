@@ -53,16 +53,7 @@ template <class K, class V> struct Codec<FlatMap<K, V>>
         }
         return {};
     }
-    static void write(Writer& writer, const FlatMap<K, V>& entries)
-    {
-        writer.begin_object();
-        for (const auto& [key, value] : entries)
-        {
-            KeyCodec<K>::write(writer, key);
-            Codec<V>::write(writer, value);
-        }
-        writer.end_object();
-    }
+    static void write(Writer& writer, const FlatMap<K, V>& entries) { write_map_object(writer, entries); }
 };
 
 } // namespace base::json
