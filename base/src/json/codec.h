@@ -346,29 +346,36 @@ template <class Map> void write_map_object(Writer& writer, const Map& entries)
     writer.end_object();
 }
 
+// Reads an object's entries in text order, handing each key and value to `take`; stops at the first error.
+template <class K, class V, class Source, class Take> Result<void> read_map_entries(Source& source, Take take)
+{
+    BASE_JSON_TRY(expect_token(source, Token::object, text::expect_map));
+    BASE_JSON_TRY(source.begin_object());
+    for (;;)
+    {
+        std::string_view key_text;
+        auto more = source.next_key(key_text);
+        if (!more)
+            return fail(std::move(more).error());
+        if (!*more)
+            return {};
+        auto key = KeyCodec<K>::read(source, key_text);
+        if (!key)
+            return fail(std::move(key).error());
+        V value{};
+        BASE_JSON_TRY(Codec<V>::read(source, value));
+        take(std::move(*key), std::move(value));
+    }
+}
+
 // Entries in text order, a repeated key replacing the earlier value; written in key order.
 template <class K, class V> struct Codec<std::map<K, V>>
 {
     template <class Source> static Result<void> read(Source& source, std::map<K, V>& out)
     {
-        BASE_JSON_TRY(expect_token(source, Token::object, text::expect_map));
-        BASE_JSON_TRY(source.begin_object());
         out.clear();
-        for (;;)
-        {
-            std::string_view key_text;
-            auto more = source.next_key(key_text);
-            if (!more)
-                return fail(std::move(more).error());
-            if (!*more)
-                return {};
-            auto key = KeyCodec<K>::read(source, key_text);
-            if (!key)
-                return fail(std::move(key).error());
-            V value{};
-            BASE_JSON_TRY(Codec<V>::read(source, value));
-            out.insert_or_assign(std::move(*key), std::move(value));
-        }
+        return read_map_entries<K, V>(source, [&](K key, V value)
+                                      { out.insert_or_assign(std::move(key), std::move(value)); });
     }
     static void write(Writer& writer, const std::map<K, V>& entries) { write_map_object(writer, entries); }
 };

@@ -17,27 +17,13 @@ template <class K, class V> struct Codec<FlatMap<K, V>>
 {
     template <class Source> static Result<void> read(Source& source, FlatMap<K, V>& out)
     {
-        BASE_JSON_TRY(expect_token(source, Token::object, text::expect_map));
-        BASE_JSON_TRY(source.begin_object());
         out.clear();
         // Gathered first and put in order once, so that keys out of order cost a sort rather than a move of
         // the entries after each one.
         std::vector<std::pair<K, V>> entries;
-        for (;;)
-        {
-            std::string_view key_text;
-            auto more = source.next_key(key_text);
-            if (!more)
-                return fail(std::move(more).error());
-            if (!*more)
-                break;
-            auto key = KeyCodec<K>::read(source, key_text);
-            if (!key)
-                return fail(std::move(key).error());
-            V value{};
-            BASE_JSON_TRY(Codec<V>::read(source, value));
-            entries.emplace_back(std::move(*key), std::move(value));
-        }
+        const auto gather = [&](K key, V value) { entries.emplace_back(std::move(key), std::move(value)); };
+        if (auto read = read_map_entries<K, V>(source, gather); !read)
+            return read;
         const auto key_less = [](const std::pair<K, V>& a, const std::pair<K, V>& b)
         { return a.first < b.first; };
         if (!std::ranges::is_sorted(entries, key_less))
