@@ -164,26 +164,7 @@ TEST(CallInPlace, SegmentCallsWriteAsPrefilledCopies)
         for (std::size_t s = 0; s < stages.size(); ++s)
             EXPECT_EQ(stages[s].call_in_place, row.in_place[s]) << "stage " << s;
 
-        auto run = [&](const ExecutionPlan* with, std::vector<float>& out)
-        {
-            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
-            MachineRun runner;
-            runner.context.plan = with;
-            auto view = [](const std::vector<float>& data)
-            {
-                return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
-                                           io::StreamDataShape::interleaved(2, 8));
-            };
-            RunResult result = runner.run(program, PipelineIndex{0}, state, {view(a), view(b)},
-                                          {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
-                                                               io::StreamDataShape::interleaved(2, 8))},
-                                          0, 8);
-            return result.ok() ? std::string("ok") : debug_text(result.error());
-        };
-        std::vector<float> planned_out(16, -100.0f), plain_out(16, -100.0f);
-        EXPECT_EQ(run(&plan, planned_out), "ok");
-        EXPECT_EQ(run(nullptr, plain_out), "ok");
-        EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+        EXPECT_EQ(runs_as_interpreted(program, plan, a, b), "ok");
         EXPECT_EQ(a, a_before);
         EXPECT_EQ(b, b_before);
     }
