@@ -470,8 +470,8 @@ TEST(FoldKernels, MinMaxSingleValuesAgainstAwkwardStreams)
 // Min and Max over runs of awkward values (NaNs of both signs and other payloads, signed zeros, infinities,
 // subnormals, the extremes), folded from two to nineteen runs and through the plan's stream kernel over
 // two, against the scalar rule folded in port order, bit for bit. The lengths fall around the vector widths
-// so that both whole vectors and their tails meet every pairing of the awkward values; the counts of runs
-// cross a full batch of runs folded in one pass.
+// and around four vectors folded side by side, so that whole vectors, groups of four and their tails meet
+// every pairing of the awkward values; the counts of runs cross a full batch of runs folded in one pass.
 template <class T> void check_extreme_runs(bool is_min)
 {
     using Limits = std::numeric_limits<T>;
@@ -500,7 +500,8 @@ template <class T> void check_extreme_runs(bool is_min)
     ASSERT_NE(planned, nullptr);
     for (std::size_t frames :
          {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{16}, std::size_t{17},
-          std::size_t{33}, std::size_t{169}, std::size_t{512}})
+          std::size_t{32}, std::size_t{33}, std::size_t{41}, std::size_t{64}, std::size_t{65},
+          std::size_t{113}, std::size_t{169}, std::size_t{512}, std::size_t{1024}})
         for (std::size_t inputs :
              {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{10}, std::size_t{19}})
         {

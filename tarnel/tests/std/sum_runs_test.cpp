@@ -86,9 +86,10 @@ float awkward_value(std::mt19937& random)
     return values[std::uniform_int_distribution<std::size_t>(0, std::size(values) - 1)(random)];
 }
 
-// Lengths around the widths of the passes (a vector of four, a group of eight, a vector of sixteen) and a
-// block; counts of runs from none to past a batch of eight; the output at an element offset too, so that no
-// pass may assume aligned loads.
+// Lengths around the widths of the passes (a vector of four, a group of eight, a vector of sixteen, four
+// vectors of sixteen summed side by side, and what each leaves to the narrower ones) and blocks; counts of
+// runs from none to past a batch of eight; the output at an element offset too, so that no pass may assume
+// aligned loads.
 void check_pass(const PassRow& row, std::size_t count, std::size_t n, std::size_t offset)
 {
     std::mt19937 random(static_cast<std::uint32_t>(count * 1009 + n * 7 + offset));
@@ -127,8 +128,9 @@ void check_pass(const PassRow& row, std::size_t count, std::size_t n, std::size_
 TEST(SumF32Runs, EveryPassGivesTheOneAtATimeBits)
 {
     const std::size_t counts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 17};
-    const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  12, 15, 16, 17, 20,
-                                   23, 24, 25, 31, 32, 33, 40, 47, 48, 49, 63, 64, 65, 515};
+    const std::size_t lengths[] = {0,  1,  2,   3,   4,   5,   7,   8,   9,   12,  15,  16,  17,  20,
+                                   23, 24, 25,  31,  32,  33,  40,  47,  48,  49,  63,  64,  65,  72,
+                                   80, 88, 119, 127, 128, 129, 135, 152, 191, 192, 193, 200, 515, 1024};
     for (const PassRow& row : passes)
     {
         if (!runs_here(row))

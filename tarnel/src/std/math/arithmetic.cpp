@@ -207,6 +207,44 @@ template <class Op, class T>
 const ExtremeRuns<T> extreme_runs_here = has_avx512f() ? extreme_runs_avx512<Op, T>
                                                        : extreme_runs_base<Op, T>;
 
+// One vector of running values, and one input's step into it: the masked min or max above.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 extreme_load(const float* at) noexcept
+{
+    return _mm512_loadu_ps(at);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d extreme_load(const double* at) noexcept
+{
+    return _mm512_loadu_pd(at);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline void extreme_store(float* at, __m512 r) noexcept
+{
+    _mm512_storeu_ps(at, r);
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline void extreme_store(double* at, __m512d r) noexcept
+{
+    _mm512_storeu_pd(at, r);
+}
+
+template <class Op>
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 extreme_step(__m512 r, const float* at) noexcept
+{
+    const __m512 x = _mm512_loadu_ps(at);
+    const __mmask16 number = _mm512_cmp_ps_mask(x, x, _CMP_ORD_Q);
+    return Op::greatest ? _mm512_mask_max_ps(r, number, r, x) : _mm512_mask_min_ps(r, number, r, x);
+}
+
+template <class Op>
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d extreme_step(__m512d r,
+                                                                           const double* at) noexcept
+{
+    const __m512d x = _mm512_loadu_pd(at);
+    const __mmask8 number = _mm512_cmp_pd_mask(x, x, _CMP_ORD_Q);
+    return Op::greatest ? _mm512_mask_max_pd(r, number, r, x) : _mm512_mask_min_pd(r, number, r, x);
+}
+
 // Several runs folded into the running values in one pass, the running values held in a register between
 // inputs: each step is the masked min or max above, and the tail the scalar rule, so the bits are those of
 // one pass per input.
@@ -216,29 +254,34 @@ template <class Op, class T>
 {
     constexpr std::size_t lanes = 64 / sizeof(T);
     std::size_t i = 0;
+    // Each vector's steps depend on the one before, so one running vector waits out every step's latency:
+    // four side by side keep the unit busy. Every value still meets its inputs in the same order.
+    for (; i + 4 * lanes <= n; i += 4 * lanes)
+    {
+        auto r0 = extreme_load(out + i);
+        auto r1 = extreme_load(out + i + lanes);
+        auto r2 = extreme_load(out + i + 2 * lanes);
+        auto r3 = extreme_load(out + i + 3 * lanes);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const T* in = ins[k] + i;
+            r0 = extreme_step<Op>(r0, in);
+            r1 = extreme_step<Op>(r1, in + lanes);
+            r2 = extreme_step<Op>(r2, in + 2 * lanes);
+            r3 = extreme_step<Op>(r3, in + 3 * lanes);
+        }
+        extreme_store(out + i, r0);
+        extreme_store(out + i + lanes, r1);
+        extreme_store(out + i + 2 * lanes, r2);
+        extreme_store(out + i + 3 * lanes, r3);
+    }
     for (; i + lanes <= n; i += lanes)
-        if constexpr (std::is_same_v<T, float>)
-        {
-            __m512 r = _mm512_loadu_ps(out + i);
-            for (std::size_t k = 0; k < count; ++k)
-            {
-                const __m512 x = _mm512_loadu_ps(ins[k] + i);
-                const __mmask16 number = _mm512_cmp_ps_mask(x, x, _CMP_ORD_Q);
-                r = Op::greatest ? _mm512_mask_max_ps(r, number, r, x) : _mm512_mask_min_ps(r, number, r, x);
-            }
-            _mm512_storeu_ps(out + i, r);
-        }
-        else
-        {
-            __m512d r = _mm512_loadu_pd(out + i);
-            for (std::size_t k = 0; k < count; ++k)
-            {
-                const __m512d x = _mm512_loadu_pd(ins[k] + i);
-                const __mmask8 number = _mm512_cmp_pd_mask(x, x, _CMP_ORD_Q);
-                r = Op::greatest ? _mm512_mask_max_pd(r, number, r, x) : _mm512_mask_min_pd(r, number, r, x);
-            }
-            _mm512_storeu_pd(out + i, r);
-        }
+    {
+        auto r = extreme_load(out + i);
+        for (std::size_t k = 0; k < count; ++k)
+            r = extreme_step<Op>(r, ins[k] + i);
+        extreme_store(out + i, r);
+    }
     for (; i < n; ++i)
     {
         T r = out[i];

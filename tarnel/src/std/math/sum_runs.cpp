@@ -48,6 +48,27 @@ void sum_f32_runs_base(float* out, const float* const* ins, std::size_t count, s
 {
     const std::size_t grouped = n - n % 8;
     std::size_t i = 0;
+    // Each vector's sums depend on the one before, so one running vector waits out every add's latency:
+    // four side by side keep the adder busy. Every value still takes its inputs in the same order.
+    for (; i + 64 <= grouped; i += 64)
+    {
+        __m512 r0 = _mm512_loadu_ps(out + i);
+        __m512 r1 = _mm512_loadu_ps(out + i + 16);
+        __m512 r2 = _mm512_loadu_ps(out + i + 32);
+        __m512 r3 = _mm512_loadu_ps(out + i + 48);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const float* in = ins[k] + i;
+            asm("vaddps %1, %2, %0" : "=v"(r0) : "v"(r0), "v"(_mm512_loadu_ps(in)));
+            asm("vaddps %1, %2, %0" : "=v"(r1) : "v"(r1), "v"(_mm512_loadu_ps(in + 16)));
+            asm("vaddps %1, %2, %0" : "=v"(r2) : "v"(r2), "v"(_mm512_loadu_ps(in + 32)));
+            asm("vaddps %1, %2, %0" : "=v"(r3) : "v"(r3), "v"(_mm512_loadu_ps(in + 48)));
+        }
+        _mm512_storeu_ps(out + i, r0);
+        _mm512_storeu_ps(out + i + 16, r1);
+        _mm512_storeu_ps(out + i + 32, r2);
+        _mm512_storeu_ps(out + i + 48, r3);
+    }
     for (; i + 16 <= grouped; i += 16)
     {
         __m512 r = _mm512_loadu_ps(out + i);
