@@ -2,9 +2,13 @@
 
 #include "corvane/src/document/storage/stored_device.h"
 
+#include "base/src/stop.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -153,27 +157,131 @@ live::Device::Value live_of(const SubtractiveDevice& s)
                              s.filter_release_ms};
 }
 
-// A kind's parameter keys in listing order with their descriptors, which depend on the kind alone.
-struct KindParams
+// A kind's parameter fields in the order of its keys, for clamping a read device in one pass. The pan lists
+// none: its fraction is clamped as it is read.
+auto param_fields(live::Gain& d) noexcept
 {
-    std::vector<DeviceParamId> ids;
-    std::vector<std::optional<live::ParamDescriptor>> descriptors;
+    return std::tie(d.gain);
+}
+auto param_fields(live::Compressor& d) noexcept
+{
+    return std::tie(d.threshold, d.compression, d.knee, d.attack, d.release, d.makeup);
+}
+auto param_fields(live::Filter& d) noexcept
+{
+    return std::tie(d.mode, d.cutoff, d.resonance);
+}
+auto param_fields(live::Distortion& d) noexcept
+{
+    return std::tie(d.type, d.drive, d.bias, d.output, d.mix);
+}
+auto param_fields(live::Bitcrusher& d) noexcept
+{
+    return std::tie(d.bits, d.rate, d.mix);
+}
+auto param_fields(live::Chorus& d) noexcept
+{
+    return std::tie(d.delay, d.depth, d.rate, d.mix);
+}
+auto param_fields(live::Flanger& d) noexcept
+{
+    return std::tie(d.delay, d.depth, d.rate, d.feedback, d.mix);
+}
+auto param_fields(live::Delay& d) noexcept
+{
+    return std::tie(d.delay, d.feedback, d.mix);
+}
+auto param_fields(live::Tremolo& d) noexcept
+{
+    return std::tie(d.depth, d.rate);
+}
+auto param_fields(live::Pan&) noexcept
+{
+    return std::tuple<>();
+}
+auto param_fields(live::ToStereo&) noexcept
+{
+    return std::tuple<>();
+}
+auto param_fields(live::Subtractive& d) noexcept
+{
+    return std::tie(d.attack, d.decay, d.sustain, d.release, d.gain, d.osc_kind, d.pulse_width, d.filter_mode,
+                    d.cutoff, d.resonance, d.filter_env_amount, d.filter_attack, d.filter_decay,
+                    d.filter_sustain, d.filter_release);
+}
+
+// What the descriptor's clamp keeps a parameter within: min..=max for a number, option indices 0..=last for
+// a pick.
+struct ParamBounds
+{
+    float min = 0.0f;
+    float max = 0.0f;
+    std::int32_t last = 0;
+    bool is_pick = false;
 };
 
-const KindParams& kind_params(live::DeviceKind kind)
+// The descriptor's clamp of a number, which leaves a NaN as it is.
+void clamp_field(float& field, const ParamBounds& bounds) noexcept
 {
-    static const std::array<KindParams, live::all_device_kinds.size()> table = []
+    if (field < bounds.min)
+        field = bounds.min;
+    if (field > bounds.max)
+        field = bounds.max;
+}
+
+// A pick's option, clamped as its index.
+template <class Choice>
+requires std::is_enum_v<Choice>
+void clamp_field(Choice& field, const ParamBounds& bounds) noexcept
+{
+    auto index = static_cast<std::int32_t>(static_cast<std::underlying_type_t<Choice>>(field));
+    field = static_cast<Choice>(std::clamp(index, 0, bounds.last));
+}
+
+// Stops unless the fields are one per key, a float for each number and an option for each pick.
+template <class Fields> void check_fields_line_up(Fields fields, const std::vector<ParamBounds>& bounds)
+{
+    base::check(std::tuple_size_v<Fields> == bounds.size(),
+                "a device kind lists one field per parameter key");
+    std::size_t i = 0;
+    auto lines_up = [&](auto& field)
     {
-        std::array<KindParams, live::all_device_kinds.size()> built;
+        const ParamBounds& one = bounds[i++];
+        return std::is_enum_v<std::remove_cvref_t<decltype(field)>> == one.is_pick;
+    };
+    std::apply(
+        [&](auto&... field)
+        { base::check((lines_up(field) && ...), "a device field holds its parameter's kind of value"); },
+        fields);
+}
+
+// Each kind's bounds in key order, built once from its descriptors. A kind whose fields do not line up with
+// its keys is a broken table.
+const std::vector<ParamBounds>& kind_bounds(live::DeviceKind kind)
+{
+    static const std::array<std::vector<ParamBounds>, live::all_device_kinds.size()> table = []
+    {
+        std::array<std::vector<ParamBounds>, live::all_device_kinds.size()> built;
         for (live::DeviceKind each : live::all_device_kinds)
         {
-            const live::Device device(each);
-            KindParams& params = built[static_cast<std::size_t>(each)];
+            live::Device device(each);
+            std::vector<ParamBounds>& bounds = built[static_cast<std::size_t>(each)];
             for (std::string_view key : live::Device::param_keys(each))
             {
-                params.ids.push_back(DeviceParamId::checked(key));
-                params.descriptors.push_back(device.param_descriptor(params.ids.back()));
+                std::optional<live::ParamDescriptor> descriptor =
+                    device.param_descriptor(DeviceParamId::checked(key));
+                base::check(descriptor.has_value(), "every listed device parameter has a descriptor");
+                if (const live::PickQuantity* pick = descriptor->quantity.as_pick())
+                    bounds.push_back(ParamBounds{
+                        .last = pick->labels.empty() ? 0 : static_cast<std::int32_t>(pick->labels.size() - 1),
+                        .is_pick = true});
+                else
+                    bounds.push_back(ParamBounds{.min = descriptor->quantity.as_number()->min,
+                                                 .max = descriptor->quantity.as_number()->max});
             }
+            if (each != live::DeviceKind::pan)
+                std::visit([&](auto& record) { check_fields_line_up(param_fields(record), bounds); },
+                           device.value());
         }
         return built;
     }();
@@ -191,23 +299,16 @@ live::Device device_from_stored_clamped(const DeviceV14& record)
 {
     live::Device device(std::visit([](const auto& stored) { return live_of(stored); },
                                    static_cast<const DeviceV14::variant&>(record)));
-    if (device.kind() == live::DeviceKind::pan)
-        return device;
-    // Each value clamped into its descriptor's range as the setter clamps it, with descriptors built once per
-    // kind rather than once per parameter of every device read. A value the clamp leaves equal is left as it
-    // is: the clamp answers either the value itself or a bound.
-    const KindParams& params = kind_params(device.kind());
-    for (std::size_t i = 0; i < params.ids.size(); ++i)
-    {
-        const DeviceParamId& id = params.ids[i];
-        const std::optional<live::ParamDescriptor>& descriptor = params.descriptors[i];
-        std::optional<ScalarValue> value = device.param_value(id);
-        if (!descriptor || !value)
-            continue;
-        std::optional<ScalarValue> clamped = descriptor->quantity.clamp_default(*value);
-        if (clamped && *clamped != *value)
-            std::visit([&](auto& held) { store_param_value(held, id.view(), *clamped); }, device.value());
-    }
+    // Each field clamped as the setter clamps it, in one pass over the kind's bounds rather than a lookup by
+    // key per parameter; the pan's fields are empty.
+    const std::vector<ParamBounds>& bounds = kind_bounds(device.kind());
+    std::visit(
+        [&](auto& held)
+        {
+            std::size_t i = 0;
+            std::apply([&](auto&... field) { (clamp_field(field, bounds[i++]), ...); }, param_fields(held));
+        },
+        device.value());
     return device;
 }
 

@@ -4,11 +4,18 @@
 #include "corvane/src/document/storage/stored_device.h"
 
 #include "base/src/json/io.h"
+#include "corvane/src/document/debug_text.h"
 #include "corvane/tests/document/storage/clipboard/device_samples.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace document_storage_stored_device_test
 {
@@ -16,6 +23,7 @@ namespace document_storage_stored_device_test
 using namespace corvane::document;
 using namespace corvane::document::storage;
 using clip::mixer::device::Device;
+using clip::mixer::device::DeviceKind;
 
 TEST(StoredDevice, EveryKindStoresItsFieldsAndReadsBackEqual)
 {
@@ -77,6 +85,91 @@ TEST(StoredDevice, ValuesOutsideTheirRangesAreClampedOnRead)
                     EXPECT_EQ(value, sample.device.param_value(id)) << key;
             }
         }
+}
+
+// The device with `raw` written into the field behind `key` as it stands, past the clamp a setter applies.
+Device with_raw_value(Device device, std::string_view key, const ScalarValue& raw)
+{
+    std::visit([&](auto& record) { store_param_value(record, key, raw); }, device.value());
+    return device;
+}
+
+// Each parameter brought into range through the setter, one key at a time: the plain path a read follows.
+Device clamped_by_key(Device device)
+{
+    for (std::string_view key : Device::param_keys(device.kind()))
+    {
+        auto id = DeviceParamId::checked(key);
+        device.set_param_value(id, *device.param_value(id));
+    }
+    return device;
+}
+
+// Equal kinds and every parameter equal bit for bit, so that a NaN equals itself and -0 differs from 0.
+void expect_same_bits(const Device& actual, const Device& expected)
+{
+    ASSERT_EQ(actual.kind(), expected.kind());
+    for (std::string_view key : Device::param_keys(expected.kind()))
+    {
+        auto id = DeviceParamId::checked(key);
+        std::optional<ScalarValue> a = actual.param_value(id);
+        std::optional<ScalarValue> e = expected.param_value(id);
+        ASSERT_TRUE(a.has_value() && e.has_value()) << key;
+        if (e->as_decimal() != nullptr && a->as_decimal() != nullptr)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*a->as_decimal()),
+                      std::bit_cast<std::uint32_t>(*e->as_decimal()))
+                << key << ": " << *a->as_decimal() << " against " << *e->as_decimal();
+        else
+            EXPECT_EQ(a, e) << key;
+    }
+}
+
+// Numbers around and far past each bound, both infinities, a NaN and a negative zero; options before the
+// first, at both ends and past the last. Each lands in one field while the others keep their defaults, then
+// all fields take the same one together, so a field clamped with another parameter's range shows.
+TEST(StoredDevice, ReadClampMatchesTheSetterForEveryParameterAndValue)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (DeviceKind kind : clip::mixer::device::all_device_kinds)
+    {
+        // The pan keeps its fraction as read, clamped to -1..=1, rather than going through its percent.
+        if (kind == DeviceKind::pan)
+            continue;
+        const Device fresh(kind);
+        std::vector<std::pair<std::string_view, ScalarValue>> raws;
+        for (std::string_view key : Device::param_keys(kind))
+        {
+            auto descriptor = fresh.param_descriptor(DeviceParamId::checked(key));
+            ASSERT_TRUE(descriptor.has_value()) << key;
+            if (const auto* number = descriptor->quantity.as_number())
+                for (float value :
+                     {-inf, -1e6f, std::nextafter(number->min, -inf), number->min,
+                      std::nextafter(number->min, inf), -0.0f, 0.0f, std::nextafter(number->max, -inf),
+                      number->max, std::nextafter(number->max, inf), 1e6f, inf, nan, -nan})
+                    raws.emplace_back(key, ScalarValue::decimal(value));
+            else
+            {
+                auto options = static_cast<std::int32_t>(descriptor->quantity.as_pick()->labels.size());
+                for (std::int32_t value : {-1, 0, options - 1, options, 200})
+                    raws.emplace_back(key, ScalarValue::integer(value));
+            }
+        }
+        for (const auto& [key, raw] : raws)
+        {
+            SCOPED_TRACE(std::string(key) + " = " + debug_text(raw));
+            Device device = with_raw_value(fresh, key, raw);
+            expect_same_bits(device_from_stored_clamped(device_to_stored(device)), clamped_by_key(device));
+        }
+        for (const auto& [unused, raw] : raws)
+        {
+            SCOPED_TRACE("every parameter = " + debug_text(raw));
+            Device device = fresh;
+            for (std::string_view key : Device::param_keys(kind))
+                device = with_raw_value(std::move(device), key, raw);
+            expect_same_bits(device_from_stored_clamped(device_to_stored(device)), clamped_by_key(device));
+        }
+    }
 }
 
 TEST(StoredDevice, CopiedDevicesKeepOrderTextsAndBypass)
