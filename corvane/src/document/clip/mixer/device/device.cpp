@@ -2,6 +2,12 @@
 
 #include "corvane/src/document/clip/mixer/device/device.h"
 
+#include "base/src/stop.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
 namespace corvane::document::clip::mixer::device
 {
 
@@ -38,6 +44,39 @@ Device::Value default_record(DeviceKind kind) noexcept
         break;
     }
     return new_subtractive_device().value();
+}
+
+// The most parameters a kind has.
+constexpr std::size_t max_params_per_kind = 15;
+
+using KindDescriptors = std::array<std::optional<ParamDescriptor>, max_params_per_kind>;
+
+// The descriptors of the kind at `index` in key order. The kinds' descriptors ignore the record's values, so
+// a plain record serves: the subtractive default itself goes through the setter, which looks descriptors up.
+template <std::size_t index> KindDescriptors descriptors_of_alternative() noexcept
+{
+    std::span<const std::string_view> keys = Device::param_keys(static_cast<DeviceKind>(index));
+    base::check(keys.size() <= max_params_per_kind, "a device kind has at most 15 parameters");
+    const std::variant_alternative_t<index, Device::Value> record{};
+    KindDescriptors descriptors;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        descriptors[i] = device::param_descriptor(record, keys[i]);
+    return descriptors;
+}
+
+template <std::size_t... index>
+std::array<KindDescriptors, sizeof...(index)> all_descriptors(std::index_sequence<index...>) noexcept
+{
+    return {descriptors_of_alternative<index>()...};
+}
+
+// Every kind's descriptors in key order, built and checked once: they depend on the kind alone, and building
+// one runs its checks, which the per-parameter lookups of a read or an edit would otherwise repeat.
+const KindDescriptors& kind_descriptors(DeviceKind kind) noexcept
+{
+    static const std::array<KindDescriptors, all_device_kinds.size()> table =
+        all_descriptors(std::make_index_sequence<std::variant_size_v<Device::Value>>());
+    return table[static_cast<std::size_t>(kind)];
 }
 
 } // namespace
@@ -97,8 +136,11 @@ std::optional<ScalarValue> Device::set_param_value(const DeviceParamId& key,
 
 std::optional<ParamDescriptor> Device::param_descriptor(const DeviceParamId& key) const noexcept
 {
-    return std::visit([&](const auto& record) { return device::param_descriptor(record, key.view()); },
-                      value_);
+    std::span<const std::string_view> keys = param_keys(kind());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key.view())
+            return kind_descriptors(kind())[i];
+    return std::nullopt;
 }
 
 std::optional<tarnel::data_type::Scalar> Device::operator_value(const DeviceParamId& key,

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace document_clip_mixer_device_param_descriptor_test
 {
@@ -81,6 +84,62 @@ TEST(ParamDescriptorTables, KeysOfOtherKindsAnswerNone)
                 EXPECT_EQ(device.param_descriptor(key_of(key)).has_value(), listed) << key;
                 EXPECT_EQ(device.param_value(key_of(key)).has_value(), listed) << key;
             }
+    }
+}
+
+// Every field of two descriptors, floats bit for bit.
+void expect_same_descriptor(const ParamDescriptor& actual, const ParamDescriptor& expected)
+{
+    EXPECT_EQ(actual.label, expected.label);
+    EXPECT_EQ(actual.default_value, expected.default_value);
+    EXPECT_EQ(actual.is_primary, expected.is_primary);
+    if (const PickQuantity* pick = expected.quantity.as_pick())
+    {
+        ASSERT_NE(actual.quantity.as_pick(), nullptr);
+        EXPECT_TRUE(std::ranges::equal(actual.quantity.as_pick()->labels, pick->labels));
+        return;
+    }
+    const NumberQuantity& e = *expected.quantity.as_number();
+    ASSERT_NE(actual.quantity.as_number(), nullptr);
+    const NumberQuantity& a = *actual.quantity.as_number();
+    EXPECT_EQ(a.unit, e.unit);
+    EXPECT_EQ(a.drag, e.drag);
+    EXPECT_EQ(a.depth_bound, e.depth_bound);
+    for (auto [field, got, want] : {std::tuple{"min", a.min, e.min},
+                                    {"max", a.max, e.max},
+                                    {"depth_start", a.depth_start, e.depth_start},
+                                    {"factor", a.factor, e.factor},
+                                    {"offset", a.offset, e.offset}})
+        EXPECT_EQ(bits_of(got), bits_of(want)) << field;
+}
+
+// A device answers, for any key, what its kind's own table answers for it, whatever its values: its own
+// keys with their descriptors, other kinds' keys and strangers with none.
+TEST(ParamDescriptorTables, DeviceAnswersItsKindsOwnTableForEveryKey)
+{
+    std::vector<std::string_view> keys = {"", "Gain", "gain ", "filter_Mode"};
+    for (DeviceKind kind : all_device_kinds)
+        for (std::string_view key : Device::param_keys(kind))
+            keys.push_back(key);
+    for (DeviceKind kind : all_device_kinds)
+    {
+        SCOPED_TRACE(std::string(name(kind)));
+        Device device(kind);
+        // Values away from the defaults, so that a descriptor taken from the device's values would differ.
+        for (std::string_view key : Device::param_keys(kind))
+            if (auto descriptor = device.param_descriptor(key_of(key)))
+                if (const NumberQuantity* number = descriptor->quantity.as_number())
+                    device.set_param_value(key_of(key), ScalarValue::decimal(number->max));
+        for (std::string_view key : keys)
+        {
+            SCOPED_TRACE(std::string(key));
+            std::optional<ParamDescriptor> actual = device.param_descriptor(key_of(key));
+            std::optional<ParamDescriptor> expected =
+                std::visit([&](const auto& record) { return param_descriptor(record, key); }, device.value());
+            ASSERT_EQ(actual.has_value(), expected.has_value());
+            if (expected)
+                expect_same_descriptor(*actual, *expected);
+        }
     }
 }
 
