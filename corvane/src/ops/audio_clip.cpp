@@ -691,7 +691,7 @@ bool render_block(const AudioClipParams& params, AudioClipState& state, std::siz
     // The tail distance is one f32 per frame; a shorter slice takes what fits.
     tail = tail.first(std::min(n, tail.size()));
 
-    std::size_t i = start_frame(body, n, static_cast<float>(params.body - params.head_start));
+    std::size_t i = start_frame(body, n, params.head_length);
     if (i == n)
     {
         std::fill(tail.begin(), tail.end(), far_tail);
@@ -815,6 +815,7 @@ AudioClipParams audio_clip_params(const tarnel::ops::AudioOperator& op,
     if (!(params.head_start <= params.body && params.body <= params.tail_start &&
           params.tail_start <= params.end))
         base::fatal_stop(messages::clip_boundaries_ordered);
+    params.head_length = static_cast<float>(params.body - params.head_start);
 
     const bool streamed = std::holds_alternative<tarnel::ops::StreamLoad>(op.load_mode);
     params.mode = streamed ? ClipMode::stream : ClipMode::in_memory;
@@ -947,6 +948,10 @@ tarnel::run::RunResult process_audio_clip(const tarnel::run::Processor& processo
                                           tarnel::run::ProcessorCtx& ctx, tarnel::run::ProcessorState* state,
                                           tarnel::run::RunContext& context) noexcept
 {
+    // The state and the parameters are each a line of their own that a block of many clips rarely finds in
+    // the cache: both asked for at once, the two waits overlap.
+    if (const auto* audio = processor.get_if<tarnel::run::processors::Audio>())
+        __builtin_prefetch(audio->params.get());
     AudioClipState& clip = state_as<AudioClipState>(state, messages::audio_clip);
     const AudioClipParams& params = audio_params_of(processor);
     ClipCorePorts ports;

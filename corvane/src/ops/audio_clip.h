@@ -38,26 +38,31 @@ enum class ClipSource : std::uint8_t
     streamed, // a prefix from the head start; the rest through a stream lane
 };
 
-// All frame values in engine frames.
-struct AudioClipParams
+// All frame values in engine frames. What a block of a loaded clip reads comes first and fills the first
+// cache line: a stack plays many clips a block, each read once, so every line more is a memory access more
+// per clip and block.
+struct alignas(64) AudioClipParams
 {
-    ClipMode mode = ClipMode::in_memory;
-    std::uint64_t channels = 1;
-    ClipSource source = ClipSource::none;
-    std::shared_ptr<const wobrix::core::AudioBuffer> buffer; // loaded: the asset; streamed: the prefix
     // The buffer's samples and shape, kept beside it so that a block reads them without first reaching the
-    // buffer itself: a memory access less per clip and block.
+    // buffer itself.
     const float* samples = nullptr;
-    std::uint64_t buffer_channels = 0;
     std::uint64_t buffer_frames = 0;
-    wobrix::core::AssetId asset; // the key of every stream request
-    std::uint64_t head_start = 0;
-    std::uint64_t body = 0;
+    std::uint64_t buffer_channels = 0;
     std::uint64_t tail_start = 0;
     std::uint64_t end = 0;
-    double ratio = 0;                  // asset frames per engine frame
-    std::uint64_t cursor_capacity = 0; // the largest block
+    double ratio = 0; // asset frames per engine frame
+    // body − head_start as an f32, the body distance at which the clip starts.
+    float head_length = 0;
     float asset_rate = 0;
+    ClipSource source = ClipSource::none;
+    ClipMode mode = ClipMode::in_memory;
+
+    std::uint64_t channels = 1;
+    std::shared_ptr<const wobrix::core::AudioBuffer> buffer; // loaded: the asset; streamed: the prefix
+    wobrix::core::AssetId asset;                             // the key of every stream request
+    std::uint64_t head_start = 0;
+    std::uint64_t body = 0;
+    std::uint64_t cursor_capacity = 0; // the largest block
 };
 
 // A clip's head at the engine rate: the body's nearest engine frame, halves rounded up, and the head's length
@@ -122,7 +127,7 @@ struct StreamClaim
 // share.
 void release_claim_word(StreamClaim& claim) noexcept;
 
-class AudioClipState final : public tarnel::run::ProcessorState
+class alignas(64) AudioClipState final : public tarnel::run::ProcessorState
 {
 public:
     static const tarnel::run::StateTypeId state_type;
@@ -134,20 +139,22 @@ public:
     tarnel::run::StateTypeId type_id() const noexcept override { return state_type; }
     void reset() noexcept override;
 
-    std::optional<StreamCursor> cursor;
+    // What every block reads and writes shares the first cache line with the object's table pointer; the
+    // stream's cursor and claim come after.
     std::uint64_t playhead;
-    std::uint64_t initial_playhead;
-    std::optional<StreamClaim> claim;
-    const wobrix::core::AudioBuffer* source_identity = nullptr; // the buffer the claim's request was for
-    std::uint8_t request_state = 2;                             // 2 none; 0 pending; 1 pending with prefix
-    std::uint64_t pending_position = 0;
+    float saved_position = 0;
+    float saved_rate = 0;
+    bool saved_active = true;
     bool started = false;
     bool primed = false;
     bool starved_reported = false;
     bool failed_reported = false;
-    float saved_position = 0;
-    float saved_rate = 0;
-    bool saved_active = true;
+    std::uint8_t request_state = 2; // 2 none; 0 pending; 1 pending with prefix
+    std::uint64_t initial_playhead;
+    std::uint64_t pending_position = 0;
+    const wobrix::core::AudioBuffer* source_identity = nullptr; // the buffer the claim's request was for
+    std::optional<StreamClaim> claim;
+    std::optional<StreamCursor> cursor;
 };
 
 std::unique_ptr<tarnel::run::ProcessorState> new_audio_clip_state(const tarnel::run::Processor& processor);
