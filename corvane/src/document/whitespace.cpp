@@ -57,9 +57,8 @@ std::size_t white_space_before(std::string_view text, std::size_t end) noexcept
 
 } // namespace
 
-std::string tidy_whitespace(std::string text)
+std::string_view trimmed_whitespace(std::string_view view) noexcept
 {
-    std::string_view view = text;
     std::size_t begin = 0;
     while (begin < view.size())
     {
@@ -76,9 +75,15 @@ std::string tidy_whitespace(std::string text)
             break;
         end -= length;
     }
-    if (begin == 0 && end == view.size())
+    return view.substr(begin, end - begin);
+}
+
+std::string tidy_whitespace(std::string text)
+{
+    const std::string_view kept = trimmed_whitespace(text);
+    if (kept.size() == text.size())
         return text;
-    return std::string(view.substr(begin, end - begin));
+    return std::string(kept);
 }
 
 std::vector<std::string> tidy_whitespace_list(std::vector<std::string> texts)

@@ -4,10 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::document
 {
+
+// The part of `text` between the White_Space at its two ends, as a view into it: what the trims below keep,
+// found without making a text.
+std::string_view trimmed_whitespace(std::string_view text) noexcept;
 
 // `text` without White_Space at either end; an untrimmed text is handed back without a copy. Only the code
 // points at the two ends are decoded; invalid UTF-8 there counts as not whitespace.

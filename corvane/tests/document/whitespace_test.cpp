@@ -32,6 +32,13 @@ TEST(TidyWhitespace, TrimsEveryWhiteSpaceCodePointAtEitherEnd)
         EXPECT_EQ(tidy_whitespace(s + s), "");
         // Inner whitespace stays.
         EXPECT_EQ(tidy_whitespace("a" + s + "b"), "a" + s + "b");
+
+        // The view lies inside the text it was taken from.
+        const std::string padded = s + s + "a" + s + "b" + s;
+        const std::string_view kept = trimmed_whitespace(padded);
+        EXPECT_EQ(kept, "a" + s + "b");
+        EXPECT_EQ(kept.data(), padded.data() + 2 * s.size());
+        EXPECT_EQ(trimmed_whitespace(s + s), "");
     }
 }
 
@@ -59,6 +66,7 @@ TEST(TidyWhitespace, KeepsLookAlikesAndBrokenBytes)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tidy_whitespace(c.text), c.text);
+        EXPECT_EQ(trimmed_whitespace(c.text), c.text);
     }
     // A no-break space after a broken byte is still trimmed.
     EXPECT_EQ(tidy_whitespace("\x80\xc2\xa0"), "\x80");

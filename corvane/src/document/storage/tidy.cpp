@@ -28,21 +28,23 @@ std::optional<std::string> tidy_read_name(std::string_view field, std::optional<
 {
     if (!name)
         return std::nullopt;
-    std::string trimmed = tidy_whitespace(*name);
-    if (trimmed == *name && !trimmed.empty())
+    // Almost every read name is kept as it is, so the trim is looked at before any text is made.
+    const std::string_view trimmed = trimmed_whitespace(*name);
+    if (trimmed.size() == name->size() && !trimmed.empty())
         return name;
     log_tidied(tidied_read_name, field, *name);
     if (trimmed.empty())
         return std::nullopt;
-    return trimmed;
+    return std::string(trimmed);
 }
 
 std::string tidy_read_text(std::string_view field, std::string text)
 {
-    std::string trimmed = tidy_whitespace(text);
-    if (trimmed != text)
-        log_tidied(tidied_read_text, field, text);
-    return trimmed;
+    const std::string_view trimmed = trimmed_whitespace(text);
+    if (trimmed.size() == text.size())
+        return text;
+    log_tidied(tidied_read_text, field, text);
+    return std::string(trimmed);
 }
 
 void build_clip_tree_from_stored(tree::ClipTree& tree, std::vector<records::ClipTreeEntryV7> entries,

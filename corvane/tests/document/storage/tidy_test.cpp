@@ -85,6 +85,24 @@ TEST(TidyReadText, TrimsSurroundingWhitespaceAndLogsEachChange)
     }
 }
 
+TEST(TidyReadText, HandsBackAnUntouchedTextWithoutCopying)
+{
+    for (const std::string& read : {std::string(100, 'x'), std::string(" ") + std::string(100, 'x')})
+    {
+        SCOPED_TRACE(read);
+        RecordingLog sink;
+        const bool untouched = read.front() != ' ';
+        std::optional<std::string> name = read;
+        const char* name_bytes = name->data();
+        std::optional<std::string> kept = storage::tidy_read_name("clip name", std::move(name));
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->data() == name_bytes, untouched);
+        std::string text = read;
+        const char* text_bytes = text.data();
+        EXPECT_EQ(storage::tidy_read_text("folder name", std::move(text)).data() == text_bytes, untouched);
+    }
+}
+
 // A random stored tree: up to `depth` levels of folders with clips, empty folders and padded names.
 std::vector<ClipTreeEntryV7> random_entries(std::mt19937& random, int depth, int& next_id)
 {
