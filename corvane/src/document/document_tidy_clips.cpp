@@ -4,6 +4,7 @@
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
+#include "corvane/src/document/clip/core/core_lookups.h"
 #include "corvane/src/document/clip/target_kind.h"
 #include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/document_tidy_steps.h"
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -36,7 +38,7 @@ using storage::tidy_log_target;
 constexpr std::size_t scan_limit = 16;
 
 // The index of the first item whose key an earlier item already has, or the size when all keys differ.
-template <class Item, class Key> std::size_t first_repeat(const std::vector<Item>& items, Key key)
+template <class Item, class Key> std::size_t first_repeat(std::span<const Item> items, Key key)
 {
     if (items.size() <= scan_limit)
     {
@@ -58,7 +60,7 @@ template <class Item, class Key> std::size_t first_repeat(const std::vector<Item
 template <class Id> class Membership
 {
 public:
-    explicit Membership(const std::vector<Id>& ids) : ids_(ids) {}
+    explicit Membership(std::span<const Id> ids) : ids_(ids) {}
 
     bool contains(const Id& id)
     {
@@ -70,7 +72,7 @@ public:
     }
 
 private:
-    const std::vector<Id>& ids_;
+    std::span<const Id> ids_;
     std::unordered_set<Id> set_;
 };
 
@@ -79,8 +81,8 @@ private:
 base::Result<void, DocumentLoadError> check_stored_clip(const ClipId& id, const records::ClipV14& stored)
 {
     const auto& channels = stored.mixer.channels;
-    std::size_t repeat =
-        first_repeat(channels, [](const records::ChannelV14& channel) { return channel.id; });
+    std::size_t repeat = first_repeat(std::span<const records::ChannelV14>(channels),
+                                      [](const records::ChannelV14& channel) { return channel.id; });
     if (repeat < channels.size())
         return base::fail(DocumentLoadError{DocumentLoadError::ChannelPlacedTwice{id, channels[repeat].id}});
     for (const auto& [instance, record] : stored.instances)
@@ -96,7 +98,8 @@ base::Result<void, DocumentLoadError> check_stored_clip(const ClipId& id, const 
 // not name, with the routes from their outputs, and what the clip holds for inputs the core does not declare.
 base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip& clip)
 {
-    const std::vector<InstanceId> named_list = clip.core.named_instances();
+    std::vector<InstanceId> scratch;
+    const std::span<const InstanceId> named_list = clip::core::named_instances_in(clip.core, scratch);
     // The first name the clip lacks comes before any later repeat of it, so the earlier of the two refusals
     // is the one a walk in list order meets first.
     std::size_t repeat = first_repeat(named_list, [](const InstanceId& instance) { return instance; });
@@ -138,14 +141,14 @@ base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip&
         [](const auto& entry) { return std::holds_alternative<InputPath::CoreInput>(entry.first.value); });
     if (clip.core_input_values.empty() && !holds_core_modulation)
         return {};
-    const std::vector<CoreInputId> declared_list = clip.core.core_input_ids();
-    Membership<CoreInputId> declared(declared_list);
+    const auto declared = [&](const CoreInputId& input)
+    { return clip::core::core_input_kind(clip.core, input).has_value(); };
     // Text ids order as byte strings, a prefix first.
     std::set<std::string> undeclared;
     erase_if(clip.core_input_values,
              [&](const auto& entry)
              {
-                 if (declared.contains(entry.first))
+                 if (declared(entry.first))
                      return false;
                  undeclared.insert(entry.first.to_string());
                  return true;
@@ -154,7 +157,7 @@ base::Result<void, DocumentLoadError> drop_unnamed(const ClipId& id, clip::Clip&
              [&](const auto& entry)
              {
                  const auto* core = std::get_if<InputPath::CoreInput>(&entry.first.value);
-                 if (core == nullptr || declared.contains(core->input))
+                 if (core == nullptr || declared(core->input))
                      return false;
                  undeclared.insert(core->input.to_string());
                  return true;

@@ -5,6 +5,8 @@
 
 #include "corvane/src/document/clip/target_kind.h"
 
+#include "corvane/src/document/clip/core/core_lookups.h"
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -102,11 +104,12 @@ std::optional<ValueKind> target_kind(const ClipMap& clips, const Clip& clip, con
                                  [&](const mixer::Step& held) { return held.id == param->path.step; });
         if (step == channel->steps.end() || step->kind.as_device() == nullptr)
             return std::nullopt;
-        const mixer::device::Device& device = *step->kind.as_device();
-        std::optional<mixer::device::ParamDescriptor> descriptor = device.param_descriptor(param->path.param);
-        if (!descriptor || !device.param_value(param->path.param))
+        // A device holds a value for exactly the parameters it describes: an Integer for a pick, a Decimal
+        // for a number, the kinds the description gives them.
+        std::optional<ScalarValue> current = step->kind.as_device()->param_value(param->path.param);
+        if (!current)
             return std::nullopt;
-        return descriptor->quantity.as_pick() != nullptr ? ValueKind::integer : ValueKind::decimal;
+        return current->kind();
     }
     if (const auto* param = std::get_if<InputPath::ModulatorParam>(&target.value))
     {
@@ -122,17 +125,14 @@ std::optional<ValueKind> target_kind(const ClipMap& clips, const Clip& clip, con
     {
         if (!clip.instances.contains(context->instance))
             return std::nullopt;
-        return declared_kind(tempo_context_declaration());
+        // The tempo's declaration is a decimal.
+        return ValueKind::decimal;
     }
-    std::optional<io::CoreInputSpec> declaration;
     if (const auto* core = std::get_if<InputPath::CoreInput>(&target.value))
-        declaration = value_target_spec(clips, clip, StoredValueTarget{StoredValueTarget::Core{core->input}});
-    else
-    {
-        const auto& input = std::get<InputPath::InstanceInput>(target.value);
-        declaration = value_target_spec(
-            clips, clip, StoredValueTarget{StoredValueTarget::Instance{input.instance, input.input}});
-    }
+        return core::core_input_kind(clip.core, core->input);
+    const auto& input = std::get<InputPath::InstanceInput>(target.value);
+    std::optional<io::CoreInputSpec> declaration = value_target_spec(
+        clips, clip, StoredValueTarget{StoredValueTarget::Instance{input.instance, input.input}});
     if (!declaration)
         return std::nullopt;
     return declared_kind(*declaration);

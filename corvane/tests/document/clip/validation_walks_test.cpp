@@ -4,6 +4,8 @@
 
 #include "corvane/src/document/clip/validation_walks.h"
 
+#include "corvane/src/document/clip/target_kind.h"
+#include "corvane/src/document/debug_text.h"
 #include "corvane/tests/document/test_ids.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +374,70 @@ TEST_F(ValidationWalks, DescribesEveryKindOfTarget)
         EXPECT_EQ(all_of(ClipSourceTypeMismatches(parent(), clips)), conflicts);
         parent().connections.modulations = modulations;
     }
+}
+
+TEST_F(ValidationWalks, TargetKindIsTheDescribedKind)
+{
+    // A channel holding a device of every kind, each asked for every kind's parameters and a made-up one.
+    std::vector<mixer::Step> steps;
+    std::vector<StepId> step_ids;
+    for (mixer::device::DeviceKind kind : mixer::device::all_device_kinds)
+    {
+        step_ids.push_back(id_of<StepId>(static_cast<std::uint8_t>(0x80 + static_cast<int>(kind))));
+        steps.push_back(mixer::Step{std::nullopt, std::nullopt,
+                                    mixer::StepKind::device(mixer::device::Device(kind)), step_ids.back(),
+                                    false});
+    }
+    const ChannelId devices = id_of<ChannelId>(0x62);
+    parent().mixer.push_channel(devices, mixer::MixerChannel{std::move(steps), std::nullopt, mono});
+    std::vector<std::string_view> keys = {"nope", ""};
+    for (mixer::device::DeviceKind kind : mixer::device::all_device_kinds)
+        for (std::string_view key : mixer::device::Device::param_keys(kind))
+            keys.push_back(key);
+
+    std::vector<InputPath> targets;
+    for (const StepId& step : step_ids)
+        for (std::string_view key : keys)
+            targets.push_back(InputPath{
+                InputPath::DeviceParam{DeviceParamPath{devices, step, DeviceParamId::checked(key)}}});
+    for (const char* input : {"condition", "count", "bpm", "selection", "enabled:"})
+        targets.push_back(core_path(input));
+    for (const InstanceId& instance : {plays, lost, id_of<InstanceId>(0x29)})
+    {
+        targets.push_back(InputPath{InputPath::InstanceContext{instance, ContextKind::tempo}});
+        for (const ClipInputId& input : {x, y, z, flag})
+            targets.push_back(InputPath{InputPath::InstanceInput{instance, input}});
+    }
+    for (const char* param : {"frequency", "bipolar", "seed"})
+        targets.push_back(InputPath{InputPath::ModulatorParam{lfo, ModulatorParamId::checked(param)}});
+    targets.push_back(device_path("mode", send_step));
+
+    // The loop clip above, and the same parts under a stack of two layers and a random choice.
+    const Clip held = parent();
+    std::vector<Clip> variants = {held, held, held};
+    variants[1].core = core::AnyClipCore(core::stack::StackCore{{plays, lost}});
+    variants[2].core =
+        core::AnyClipCore(core::choice::ChoiceCore{{lost, plays}, {core::choice::ChoiceMode::Random{1}}});
+    for (const InstanceId& member : {plays, lost, id_of<InstanceId>(0x29)})
+        for (const char* prefix : {"enabled:", "weight:"})
+            targets.push_back(
+                InputPath{InputPath::CoreInput{CoreInputId::checked(prefix + member.to_string())}});
+
+    std::size_t described = 0;
+    for (const Clip& variant : variants)
+    {
+        SCOPED_TRACE(variant.core.kind());
+        for (const InputPath& target : targets)
+        {
+            SCOPED_TRACE(debug_text(target));
+            const std::optional<InputTargetInfo> info = describe_input_target(clips, variant, target);
+            EXPECT_EQ(target_kind(clips, variant, target), info ? std::optional(info->kind) : std::nullopt);
+            described += info.has_value();
+        }
+    }
+    // Each variant describes its core's inputs, every device parameter, the held instances' inputs and
+    // tempos and the LFO's parameters, so the comparisons above are not all of nothing.
+    EXPECT_GT(described, 3 * mixer::device::all_device_kinds.size());
 }
 
 TEST_F(ValidationWalks, SourceKinds)

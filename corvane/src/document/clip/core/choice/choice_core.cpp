@@ -2,15 +2,23 @@
 
 #include "corvane/src/document/clip/core/choice/choice_core.h"
 
+#include "corvane/src/document/clip/core/member_input_text.h"
+
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace corvane::document::clip::core::choice
 {
 
+namespace
+{
+constexpr std::string_view weight_prefix = "weight:";
+}
+
 CoreInputId ChoiceCore::weight_input_id(InstanceId option)
 {
-    return CoreInputId::checked("weight:" + option.to_string());
+    return CoreInputId::checked(std::string(weight_prefix) + option.to_string());
 }
 
 std::vector<CoreInputId> ChoiceCore::mode_input_ids(std::span<const InstanceId> options,
@@ -47,13 +55,18 @@ std::optional<io::CoreInputSpec> ChoiceCore::core_input_spec(const CoreInputId& 
                                      .ranged(0, last)
                                      .modulated_from_span(options.size() <= 1 ? 0.0f : 1.0f)};
     }
-    for (std::size_t index = 0; index < options.size(); ++index)
-        if (weight_input_id(options[index]) == id)
-            return io::CoreInputSpec{io::NumberInput("Option " + std::to_string(index + 1) + " Weight", 1.0f)
-                                         .with_min(0.0f)
-                                         .with_drag(0.1f, 20.0f)
-                                         .modulated_within(1.0f, -10.0f, 10.0f)};
-    return std::nullopt;
+    // The id's text read back as an option id matches exactly the options whose weight id it is.
+    const std::optional<InstanceId> option = member_of_input_text(id.view(), weight_prefix);
+    if (!option)
+        return std::nullopt;
+    const auto found = std::find(options.begin(), options.end(), *option);
+    if (found == options.end())
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(found - options.begin());
+    return io::CoreInputSpec{io::NumberInput("Option " + std::to_string(index + 1) + " Weight", 1.0f)
+                                 .with_min(0.0f)
+                                 .with_drag(0.1f, 20.0f)
+                                 .modulated_within(1.0f, -10.0f, 10.0f)};
 }
 
 } // namespace corvane::document::clip::core::choice

@@ -2,6 +2,9 @@
 
 #include "corvane/src/document/clip/core/stack/stack_core.h"
 
+#include "corvane/src/document/clip/core/member_input_text.h"
+
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -58,12 +61,15 @@ std::vector<CoreInputId> StackCore::core_input_ids() const
 
 std::optional<io::CoreInputSpec> StackCore::core_input_spec(const CoreInputId& id) const
 {
-    if (!id.view().starts_with(layer_prefix))
+    // The id's text read back as a layer id matches exactly the layers whose text it is.
+    const std::optional<InstanceId> layer = member_of_input_text(id.view(), layer_prefix);
+    if (!layer)
         return std::nullopt;
-    for (std::size_t index = 0; index < layers.size(); ++index)
-        if (view_of(layer_id_text(layers[index])) == id.view())
-            return io::CoreInputSpec{io::BoolInput{"Layer " + std::to_string(index + 1) + " Enabled", true}};
-    return std::nullopt;
+    const auto found = std::find(layers.begin(), layers.end(), *layer);
+    if (found == layers.end())
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(found - layers.begin());
+    return io::CoreInputSpec{io::BoolInput{"Layer " + std::to_string(index + 1) + " Enabled", true}};
 }
 
 } // namespace corvane::document::clip::core::stack

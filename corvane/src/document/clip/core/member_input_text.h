@@ -1,0 +1,18 @@
+#pragma once
+// Reading a member's id back out of a core input id made of a prefix and the member's hyphenated id, so that
+// a look-up by such an input compares ids rather than formatting every member's text. Plain functions.
+
+#include "corvane/src/document/uuid_id.h"
+
+#include <optional>
+#include <string_view>
+
+namespace corvane::document::clip::core
+{
+
+// The member whose input id `text` is: `prefix` followed by the 36 lower-case characters, hyphenated
+// 8-4-4-4-12, that the member's id is written as. None for any other text, so that two ids compare equal
+// exactly when their texts do.
+std::optional<InstanceId> member_of_input_text(std::string_view text, std::string_view prefix) noexcept;
+
+} // namespace corvane::document::clip::core
