@@ -323,9 +323,9 @@ std::optional<io::DataMut> in_place_buffer(const StagePlan& plan, const io::Data
 
 // What a Call does once its arguments are in the arena and its segment is read: the segment checked, its
 // output buffers made, and the frame suspended on it.
-template <class Registers>
+template <class Registers, class MakeArguments>
 base::Result<CallRequest, RunError>
-request_call(std::span<const io::DataRef> arguments, std::size_t offset, std::size_t length,
+request_call(MakeArguments make_arguments, std::size_t offset, std::size_t length,
              std::span<const ops::PortType> output_types, Registers registers, PipelineIndex callee,
              std::size_t call_state_slot, std::size_t index, Frame& frame, RunContext& context,
              EventCapacity capacity, const StagePlan* plan, std::uint32_t direct) noexcept;
@@ -360,9 +360,10 @@ base::Result<CallRequest, RunError> run_call(const Stage::Call& stage, std::size
             : read_segment_operand(stage.length, "length", frame, context, pipeline);
     if (!length)
         return base::fail(std::move(length).error());
-    return request_call(arguments, *offset, *length, stage.output_types, StageRegisters{stage.outputs},
-                        stage.callee, static_cast<std::size_t>(stage.call_state_slot), index, frame, context,
-                        capacity, plan, direct);
+    return request_call([arguments](CallRequest& request) { request.arguments = arguments; }, *offset,
+                        *length, stage.output_types, StageRegisters{stage.outputs}, stage.callee,
+                        static_cast<std::size_t>(stage.call_state_slot), index, frame, context, capacity,
+                        plan, direct);
 }
 
 // A Call from its record's words and its segment, whose inputs are present and whose offset and length are
@@ -372,22 +373,36 @@ base::Result<CallRequest, RunError> run_call_record(const InterpretedStage& reco
                                                     Frame& frame, RunContext& context, EventCapacity capacity,
                                                     const StagePlan& plan) noexcept
 {
-    std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(record.operands);
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-        arguments[i] = word_view(words[i], frame);
+    // Each operand is read here, as the stage's own path reads its arguments before anything else (a
+    // register read before it is written stops first). A held element read as a view is copied into the
+    // arena for the register to keep, so that copy is made before the arguments' mark below.
+    std::span<const std::uint32_t> operands = words.first(record.operands);
+    for (std::uint32_t word : operands)
+        if ((word & input_word) == 0)
+            register_operand(frame, word);
     const std::size_t offset =
         record.offset_is_frame_count ? frame.frame_count : static_cast<std::size_t>(plan.call_offset);
     const std::size_t length =
         record.length_is_frame_count ? frame.frame_count : static_cast<std::size_t>(plan.call_length);
-    return request_call(arguments, offset, length, {record.output_types, record.outputs},
+    // Reading the operands cannot fail, so the arguments can come after the output buffers, which outlive
+    // the callee, and go back to the arena with the callee's own memory once it returns.
+    const auto make_arguments = [&](CallRequest& request)
+    {
+        request.arguments_mark = context.arena.mark();
+        std::span<io::DataRef> arguments = context.arena.allocate<io::DataRef>(operands.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            arguments[i] = word_view(operands[i], frame);
+        request.arguments = arguments;
+    };
+    return request_call(make_arguments, offset, length, {record.output_types, record.outputs},
                         WordRegisters{words.subspan(record.operands, record.outputs)},
                         PipelineIndex{record.callee}, record.slot, index, frame, context, capacity, &plan,
                         record.direct);
 }
 
-template <class Registers>
+template <class Registers, class MakeArguments>
 base::Result<CallRequest, RunError>
-request_call(std::span<const io::DataRef> arguments, std::size_t offset, std::size_t length,
+request_call(MakeArguments make_arguments, std::size_t offset, std::size_t length,
              std::span<const ops::PortType> output_types, Registers registers, PipelineIndex callee,
              std::size_t call_state_slot, std::size_t index, Frame& frame, RunContext& context,
              EventCapacity capacity, const StagePlan* plan, std::uint32_t direct) noexcept
@@ -452,7 +467,9 @@ request_call(std::span<const io::DataRef> arguments, std::size_t offset, std::si
     }
     frame.resume_point = index;
     frame.suspended = true;
-    return CallRequest{arguments, callee, call_state_slot, offset, offset + length};
+    CallRequest request{{}, callee, call_state_slot, offset, offset + length};
+    make_arguments(request);
+    return request;
 }
 
 // Whether a Call's record and plan give its offset and length without reading an operand that may fail.
@@ -1259,9 +1276,15 @@ RunResult Machine::run_pipeline(const Program& program, PipelineIndex pipeline, 
                       FrameSegment{base_frame + request.start, base_frame + request.end}});
         const Pipeline& callee = program.pipeline(request.callee);
         // The state leaves its slot for the length of the call; pop_frame puts it back, also on failure.
+        // The arguments' mark holds only while nothing that outlives the callee came after it: a frame list
+        // grown here does.
+        const void* storage = frames.storage();
         frames.make_room(context.arena);
-        CallLink link{slot.release(),  request.slot,         request.start,
-                      request.end,     context.arena.mark(), context.emitted_events.size(),
+        const Arena::Mark mark = request.arguments_mark && frames.storage() == storage
+                                     ? *request.arguments_mark
+                                     : context.arena.mark();
+        CallLink link{slot.release(),  request.slot, request.start,
+                      request.end,     mark,         context.emitted_events.size(),
                       frames.storage()};
         FrameInputs callee_inputs{request.arguments, request.start, request.end};
         frames.push(new_frame(request.callee, callee, callee_inputs, context.arena, link), context.arena);

@@ -163,6 +163,9 @@ struct CallRequest
     std::size_t slot = 0;
     std::size_t start = 0; // relative to the caller's frames
     std::size_t end = 0;
+    // Where the arena stood before the arguments were made, when they came after the Call's output
+    // buffers: the arguments are then the callee's alone, and its Return gives their memory back too.
+    std::optional<Arena::Mark> arguments_mark = std::nullopt;
 };
 
 // Per-frame event capacity: per_frame × frame count + base events in every event buffer of the frame.

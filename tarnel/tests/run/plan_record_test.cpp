@@ -224,6 +224,27 @@ std::vector<Row> rows()
                         true});
     }
     {
+        // The held element is read as a view by the first Call, which copies it into the arena for the
+        // register to keep; the second Call and the root's Return read that copy after the first callee
+        // returned, and calls in between fill the arena with other values.
+        HandPipeline twice;
+        twice.inputs({two, two})
+            .outputs({two, one_f32})
+            .stage(process(kind<11>(), {input(0), input(1)}, registers({0}), {two}))
+            .stage(process(kind<22>(), {constant<float>({1.5f}), constant<float>({-2.0f})}, registers({1}),
+                           {one_f32}))
+            .stage(call_of(constant<std::int32_t>({0}), segment_length(), {reg(0), input(1), reg(1)}, {2, 3},
+                           {two, one_f32}))
+            .stage(call_of(constant<std::int32_t>({1}), constant<std::int32_t>({4}),
+                           {input(1), reg(0), reg(1)}, {4, 5}, {two, one_f32}))
+            .stage(ret({reg(4), reg(1)}));
+        made.push_back({"a held element passed to two Calls, then returned",
+                        std::move(twice),
+                        difference_callee(one_f32),
+                        {two, one_f32},
+                        {2, 3, 4}});
+    }
+    {
         // Two latches in the callee, in state slots 0 and 1, each holding the first frame it saw: the second
         // block shows what each slot kept.
         HandPipeline root;
@@ -274,6 +295,92 @@ TEST(InterpretedRecords, RunAsTheStagesThemselves)
         EXPECT_EQ(planned.events, plain.events);
         EXPECT_EQ(plain.results[0] != "ok", row.fails) << plain.results[0];
     }
+}
+
+// A Call's arguments are its callee's alone: once it returns, their memory goes back to the arena with the
+// callee's own, so each further Call of eight arguments takes far less of the arena than its arguments' views
+// would. Runs of 8 and 24 Calls, each giving its first input back.
+TEST(InterpretedRecords, ACallsArgumentsGoBackToTheArenaWithItsCallee)
+{
+    constexpr std::size_t arguments = 8;
+    auto bytes_of_calls = [](std::size_t calls) -> std::size_t
+    {
+        std::vector<StageOperand> passed;
+        for (std::size_t a = 0; a < arguments; ++a)
+            passed.push_back(input(a % 2));
+        HandPipeline root;
+        root.inputs({two, two}).outputs({two});
+        for (std::size_t c = 0; c < calls; ++c)
+            root.stage(call_of(constant<std::int32_t>({0}), segment_length(), passed, {c}, {two}));
+        root.stage(ret({reg(calls - 1)}));
+        HandPipeline callee;
+        callee.inputs(std::vector<PortType>(arguments, two)).outputs({two}).stage(ret({input(0)}));
+        HandProgram p;
+        p.add(root.build());
+        p.add(callee.build());
+        const Program program = std::move(p).build(64);
+        const ExecutionPlan plan(program);
+        EXPECT_NE(plan.steps(program, PipelineIndex{0})[0].record, no_record);
+        std::vector<float> in(2 * frames), out(2 * frames, -1.0f);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<float>(i) + 0.5f;
+        const io::DataRef view = io::DataRef::stream(io::ElementSlice::of(std::span<const float>(in)),
+                                                     io::StreamDataShape::interleaved(2, frames));
+        RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+        MachineRun runner;
+        runner.context.plan = &plan;
+        EXPECT_TRUE(runner
+                        .run(program, PipelineIndex{0}, state, {view, view},
+                             {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
+                                                  io::StreamDataShape::interleaved(2, frames))},
+                             0, frames)
+                        .ok());
+        EXPECT_EQ(out, in);
+        return run_plan_harness::arena_bytes_used(runner);
+    };
+    const std::size_t fewer = bytes_of_calls(8);
+    const std::size_t more = bytes_of_calls(24);
+    ASSERT_GT(more, fewer);
+    // What stays of each Call is its output buffer and its register, not its arguments.
+    EXPECT_LT((more - fewer) / 16, arguments * sizeof(io::DataRef));
+}
+
+// A chain of Calls deeper than the frame list's first room, each passing its input on: the list grows while
+// the deepest Calls are made, after their arguments' mark, and must outlive those callees. Calls made after
+// the chain returned fill the arena with other values, which a list given back with a callee would show.
+TEST(InterpretedRecords, AFrameListGrownAfterACallsArgumentsOutlivesItsCallee)
+{
+    constexpr std::size_t depth = 7;
+    HandProgram p;
+    HandPipeline root;
+    root.inputs({two, two}).outputs({two, two});
+    root.stage(call(1, {input(0)}, registers({0}), {two}, 0));
+    for (std::size_t c = 1; c <= 4; ++c)
+        root.stage(call(depth, {input(1)}, registers({c}), {two}, 1));
+    root.stage(ret({reg(0), reg(4)}));
+    p.add(root.build());
+    for (std::size_t level = 1; level < depth; ++level)
+    {
+        HandPipeline link;
+        link.inputs({two}).outputs({two});
+        link.stage(call(level + 1, {input(0)}, registers({0}), {two}, 0)).stage(ret({reg(0)}));
+        p.add(link.build());
+    }
+    // The end of the chain, and the later calls' callee, which makes a sum of its own.
+    HandPipeline last;
+    last.inputs({two}).outputs({two});
+    last.stage(process(kind<11>(), {input(0), input(0)}, registers({0}), {two})).stage(ret({reg(0)}));
+    p.add(last.build());
+    const Program program = std::move(p).build(64);
+    const ExecutionPlan plan(program);
+    for (std::size_t level = 1; level < depth; ++level)
+        EXPECT_NE(plan.steps(program, PipelineIndex{level})[0].record, no_record) << "level " << level;
+    const Ran planned = run_blocks(program, &plan, {two, two});
+    const Ran plain = run_blocks(program, nullptr, {two, two});
+    EXPECT_EQ(plain.results, (std::vector<std::string>{"ok", "ok"}));
+    EXPECT_EQ(planned.results, plain.results);
+    EXPECT_EQ(planned.stages, plain.stages);
+    EXPECT_EQ(planned.outputs, plain.outputs);
 }
 
 // A stage with an operand that is neither a register nor an input has no record, and neither has a Call
