@@ -90,55 +90,55 @@ DeviceV14 stored_of(const live::Subtractive& d)
                              d.filter_release};
 }
 
-live::Device::Value live_of(const GainDevice& s)
+live::Gain live_of(const GainDevice& s)
 {
     return live::Gain{s.db};
 }
-live::Device::Value live_of(const CompressorDevice& s)
+live::Compressor live_of(const CompressorDevice& s)
 {
     return live::Compressor{s.threshold_db, s.compression_percent, s.knee_db,
                             s.attack_ms,    s.release_ms,          s.makeup_db};
 }
-live::Device::Value live_of(const FilterDevice& s)
+live::Filter live_of(const FilterDevice& s)
 {
     return live::Filter{same_choice<live::FilterMode>(s.mode), s.cutoff_hz, s.resonance};
 }
-live::Device::Value live_of(const DelayDevice& s)
+live::Delay live_of(const DelayDevice& s)
 {
     return live::Delay{s.delay_ms, s.feedback_percent, s.mix_percent};
 }
-live::Device::Value live_of(const ChorusDevice& s)
+live::Chorus live_of(const ChorusDevice& s)
 {
     return live::Chorus{s.delay_ms, s.depth_ms, s.rate_hz, s.mix_percent};
 }
-live::Device::Value live_of(const FlangerDevice& s)
+live::Flanger live_of(const FlangerDevice& s)
 {
     return live::Flanger{s.delay_ms, s.depth_ms, s.rate_hz, s.feedback_percent, s.mix_percent};
 }
-live::Device::Value live_of(const PanDevice& s)
+live::Pan live_of(const PanDevice& s)
 {
     // The fraction is clamped here: going through the percent setter could change an in-range value's last
     // bit.
     return live::Pan{std::clamp(s.pan, -1.0f, 1.0f)};
 }
-live::Device::Value live_of(const TremoloDevice& s)
+live::Tremolo live_of(const TremoloDevice& s)
 {
     return live::Tremolo{s.depth_percent, s.rate_hz};
 }
-live::Device::Value live_of(const DistortionDevice& s)
+live::Distortion live_of(const DistortionDevice& s)
 {
     return live::Distortion{same_choice<live::DistortionType>(s.type), s.drive_db, s.bias_percent,
                             s.output_db, s.mix_percent};
 }
-live::Device::Value live_of(const BitcrusherDevice& s)
+live::Bitcrusher live_of(const BitcrusherDevice& s)
 {
     return live::Bitcrusher{s.bits, s.rate_hz, s.mix_percent};
 }
-live::Device::Value live_of(const ToStereoDevice&)
+live::ToStereo live_of(const ToStereoDevice&)
 {
     return live::ToStereo{};
 }
-live::Device::Value live_of(const SubtractiveDevice& s)
+live::Subtractive live_of(const SubtractiveDevice& s)
 {
     return live::Subtractive{s.attack_ms,
                              s.decay_ms,
@@ -255,6 +255,15 @@ template <class Fields> void check_fields_line_up(Fields fields, const std::vect
         fields);
 }
 
+// The kind whose record is `Record`: the live variant lists its records in kind order.
+template <class Record, std::size_t index = 0> constexpr live::DeviceKind kind_of() noexcept
+{
+    if constexpr (std::is_same_v<std::variant_alternative_t<index, live::Device::Value>, Record>)
+        return static_cast<live::DeviceKind>(index);
+    else
+        return kind_of<Record, index + 1>();
+}
+
 // Each kind's bounds in key order, built once from its descriptors. A kind whose fields do not line up with
 // its keys is a broken table.
 const std::vector<ParamBounds>& kind_bounds(live::DeviceKind kind)
@@ -297,19 +306,18 @@ DeviceV14 device_to_stored(const live::Device& device)
 
 live::Device device_from_stored_clamped(const DeviceV14& record)
 {
-    live::Device device(std::visit([](const auto& stored) { return live_of(stored); },
-                                   static_cast<const DeviceV14::variant&>(record)));
     // Each field clamped as the setter clamps it, in one pass over the kind's bounds rather than a lookup by
     // key per parameter; the pan's fields are empty.
-    const std::vector<ParamBounds>& bounds = kind_bounds(device.kind());
-    std::visit(
-        [&](auto& held)
+    return std::visit(
+        [](const auto& stored)
         {
+            auto held = live_of(stored);
+            const std::vector<ParamBounds>& bounds = kind_bounds(kind_of<decltype(held)>());
             std::size_t i = 0;
             std::apply([&](auto&... field) { (clamp_field(field, bounds[i++]), ...); }, param_fields(held));
+            return live::Device(held);
         },
-        device.value());
-    return device;
+        static_cast<const DeviceV14::variant&>(record));
 }
 
 std::vector<StoredDevice> clipboard_devices_to_stored(std::span<const clip::mixer::CopiedDevice> devices)

@@ -73,8 +73,10 @@ Mixer Mixer::tidy_after_read(records::MixerV14 stored)
                 Step{std::move(name), std::move(label), std::move(kind), step.id, step.bypassed});
         }
     }
-    mixer.outputs.reserve(stored.outputs.size());
-    for (const ChannelId& output : stored.outputs)
+    // The stored list is taken over and compacted in place, keeping the outputs' order and the warnings'.
+    mixer.outputs = std::move(stored.outputs);
+    auto kept = mixer.outputs.begin();
+    for (const ChannelId& output : mixer.outputs)
     {
         if (!held(output))
         {
@@ -82,8 +84,9 @@ Mixer Mixer::tidy_after_read(records::MixerV14 stored)
                             {{"channel", output.to_string()}});
             continue;
         }
-        mixer.mark_output(output);
+        *kept++ = output;
     }
+    mixer.outputs.erase(kept, mixer.outputs.end());
     return mixer;
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace document_clip_mixer_mixer_from_stored_test
 {
 
@@ -140,6 +143,60 @@ TEST(MixerFromStored, DropsOutputsAndSendsNamingAMissingChannel)
     EXPECT_EQ(mixer.outputs, std::vector<ChannelId>{id_of<ChannelId>(0x23)});
     // What is left is consistent: the analyses find every channel they reach.
     EXPECT_TRUE(mixer.processing_order().ok());
+}
+
+// Outputs that name no channel dropped wherever they stand, each with its warning in list order; the rest
+// kept in their order, a repeat included.
+TEST(MixerFromStored, OutputListsKeepTheirOrderAroundDroppedEntries)
+{
+    struct Case
+    {
+        std::vector<std::uint8_t> outputs;
+        std::vector<std::uint8_t> kept;
+    };
+    // 0x22 and 0x23 are channels; 0x9_ are not.
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{0x23}, {0x23}},
+        {{0x97, 0x23, 0x96, 0x22}, {0x23, 0x22}},
+        {{0x22, 0x23, 0x97}, {0x22, 0x23}},
+        {{0x97, 0x96}, {}},
+        {{0x23, 0x97, 0x23}, {0x23, 0x23}},
+        {{0x22, 0x97, 0x96, 0x95, 0x23}, {0x22, 0x23}},
+    };
+    for (const Case& c : cases)
+    {
+        records::MixerV14 stored;
+        stored.channels = {
+            {id_of<ChannelId>(0x22),
+             std::nullopt,
+             records::ChannelTypeV8(records::ChannelLayoutV8::mono),
+             {}},
+            {id_of<ChannelId>(0x23),
+             std::nullopt,
+             records::ChannelTypeV8(records::ChannelLayoutV8::mono),
+             {}},
+        };
+        std::vector<ChannelId> kept;
+        std::vector<LogEvent> warnings;
+        for (std::uint8_t output : c.outputs)
+        {
+            stored.outputs.push_back(id_of<ChannelId>(output));
+            if (output >= 0x90)
+                warnings.push_back({Level::warn,
+                                    target,
+                                    "Dropped a mixer output that names no channel",
+                                    {{"channel", id_of<ChannelId>(output).to_string()}}});
+        }
+        for (std::uint8_t output : c.kept)
+            kept.push_back(id_of<ChannelId>(output));
+        SCOPED_TRACE(testing::PrintToString(c.outputs));
+
+        corvane_test::RecordingLog log;
+        Mixer mixer = Mixer::tidy_after_read(stored);
+        EXPECT_EQ(mixer.outputs, kept);
+        EXPECT_EQ(log.events, warnings);
+    }
 }
 
 TEST(MixerFromStored, DevicesComeBackClampedIntoTheirRanges)
