@@ -217,6 +217,14 @@ void note_clip_inputs(const ClipId& id, const clip::Clip& clip,
     std::sort(inputs.begin() + static_cast<std::ptrdiff_t>(first), inputs.end());
 }
 
+// Converts the stored clip where a clip is constructed from it, so that the map's node is built in place.
+struct ReadClip
+{
+    records::ClipV14& stored;
+
+    operator clip::Clip() const { return clip::Clip::from_stored(std::move(stored)); }
+};
+
 } // namespace
 
 void drop_dangling_modulations(clip::ClipMap& clips, ClipFindings& findings)
@@ -257,14 +265,17 @@ tidy_clips(clip::ClipMap& clips, std::map<ClipId, records::ClipV14>&& stored, Cl
         records::ClipV14& stored_clip = node.mapped();
         if (auto checked = check_stored_clip(id, stored_clip); !checked)
             return base::fail(std::move(checked).error());
-        clip::Clip clip = clip::Clip::from_stored(std::move(stored_clip));
+        // Converted straight into the map's node rather than moved there: a clip is large. Only an instance
+        // input's target looks at the other clips, and this clip's own are put off to the end.
+        auto [at, inserted] = clips.try_emplace(id, ReadClip{stored_clip});
+        base::check(inserted, "the stored clips are keyed by id");
+        clip::Clip& clip = at->second;
         if (auto tidied = drop_unnamed(id, clip); !tidied)
             return base::fail(std::move(tidied).error());
         find_dangling(id, clips, clip, findings);
         note_clip_inputs(id, clip, findings.clip_inputs);
         if (holds_number_to_repair(clip))
             findings.non_finite.push_back(id);
-        clips.insert_or_assign(id, std::move(clip));
     }
     return {};
 }

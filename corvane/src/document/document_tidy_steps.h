@@ -49,7 +49,8 @@ struct ClipFindings
 // key, converted, refused for an instance its core names but the clip lacks or names twice; then the
 // instances the core does not name (with the routes from their outputs) and what the clip holds for inputs
 // the core does not declare are dropped, each logged, and the clip is added, with what it holds for the two
-// steps below noted in `findings`. The first refusal ends the walk.
+// steps below noted in `findings`. The first refusal ends the walk, with the refused clip already in
+// `clips`: a refused read keeps none of them.
 base::Result<void, storage::DocumentLoadError>
 tidy_clips(clip::ClipMap& clips, std::map<ClipId, storage::records::ClipV14>&& stored,
            ClipFindings& findings);

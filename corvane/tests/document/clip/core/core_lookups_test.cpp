@@ -28,8 +28,8 @@ using corvane_test::id_of;
 // Every hex digit in both halves of a byte, so that a digit read wrongly or a byte out of place shows.
 InstanceId mixed()
 {
-    return InstanceId{base::Uuid({0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xfe, 0xdc, 0xba, 0x98, 0x76,
-                                  0x54, 0x32, 0x10})};
+    return InstanceId{base::Uuid(
+        {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10})};
 }
 
 std::string upper(std::string text)
@@ -112,7 +112,8 @@ TEST(CoreInputSpec, AMemberInputNamesTheFirstMemberWithThatText)
             const CoreInputId weight = CoreInputId::checked("weight:" + text);
             std::optional<io::CoreInputSpec> layer;
             if (auto index = first_member_named(members, "enabled:", enabled))
-                layer = io::CoreInputSpec{io::BoolInput{"Layer " + std::to_string(*index + 1) + " Enabled", true}};
+                layer = io::CoreInputSpec{
+                    io::BoolInput{"Layer " + std::to_string(*index + 1) + " Enabled", true}};
             EXPECT_EQ(stack.core_input_spec(enabled), layer);
             EXPECT_EQ(stack.core_input_spec(weight), std::nullopt);
 
@@ -149,7 +150,8 @@ TEST(CoreLookups, AnswerAsTheCoreQueriesDo)
         {"sequence", AnyClipCore(sequence::SequenceCore{{a, b, a}})},
         {"choice by selection", AnyClipCore(choice::ChoiceCore{{a, b}, {choice::ChoiceMode::Selection{}}})},
         {"choice at random", AnyClipCore(choice::ChoiceCore{{b, a}, {choice::ChoiceMode::Random{3}}})},
-        {"choice at random without options", AnyClipCore(choice::ChoiceCore{{}, {choice::ChoiceMode::Random{3}}})},
+        {"choice at random without options",
+         AnyClipCore(choice::ChoiceCore{{}, {choice::ChoiceMode::Random{3}}})},
         {"loop forever", AnyClipCore(loop::LoopCore{a, loop::LoopMode::forever})},
         {"loop without child", AnyClipCore(loop::LoopCore{std::nullopt, loop::LoopMode::count})},
         {"loop counting", AnyClipCore(loop::LoopCore{a, loop::LoopMode::count})},
@@ -157,8 +159,8 @@ TEST(CoreLookups, AnswerAsTheCoreQueriesDo)
         {"timeline", AnyClipCore(std::move(placed))},
         {"empty timeline", AnyClipCore(*timeline::Timeline::create(timeline::Beats{0}))},
     };
-    std::vector<std::string> texts = {"bpm",      "BPM",     "selection", "condition", "count",
-                                      "Count",    "enabled:", "weight:",   "",          "bpm "};
+    std::vector<std::string> texts = {"bpm",   "BPM",      "selection", "condition", "count",
+                                      "Count", "enabled:", "weight:",   "",          "bpm "};
     for (const InstanceId& member : {a, b, outside})
         for (const char* prefix : {"enabled:", "weight:", "Enabled:", "layer:"})
         {
