@@ -172,6 +172,44 @@ TEST(StoredDevice, ReadClampMatchesTheSetterForEveryParameterAndValue)
     }
 }
 
+// The pan's fraction comes back bit for bit within -1..=1, as the nearer bound past it and as NaN when NaN.
+// Fractions such as 0.1 and 0.123 would lose their last bit on a way through the percent and back.
+TEST(StoredDevice, PanFractionReadsBackAsStoredWithinItsRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float stored;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.1f, 0.1f},
+        {0.123f, 0.123f},
+        {-0.1f, -0.1f},
+        {0.0f, 0.0f},
+        {-0.0f, -0.0f},
+        {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
+        {1.0f, 1.0f},
+        {-1.0f, -1.0f},
+        {std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 0.0f)},
+        {std::nextafter(1.0f, 2.0f), 1.0f},
+        {std::nextafter(-1.0f, -2.0f), -1.0f},
+        {1e6f, 1.0f},
+        {inf, 1.0f},
+        {-inf, -1.0f},
+        {nan, nan},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        Device device = device_from_stored_clamped(records::DeviceV14(records::PanDevice{c.stored}));
+        ASSERT_EQ(device.kind(), DeviceKind::pan);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(std::get<clip::mixer::device::Pan>(device.value()).pan),
+                  std::bit_cast<std::uint32_t>(c.expected));
+    }
+}
+
 TEST(StoredDevice, CopiedDevicesKeepOrderTextsAndBypass)
 {
     const auto& samples = corvane_test::device_samples();
