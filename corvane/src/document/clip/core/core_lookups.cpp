@@ -46,7 +46,7 @@ std::optional<ValueKind> core_input_kind(const AnyClipCore& core, const CoreInpu
     const AnyClipCore::Value& value = core.value();
     if (const auto* stack = std::get_if<stack::StackCore>(&value))
     {
-        if (names_member(stack->layers, id, "enabled:"))
+        if (names_member(stack->layers, id, layer_input_prefix))
             return ValueKind::bool_;
         return std::nullopt;
     }
@@ -54,7 +54,7 @@ std::optional<ValueKind> core_input_kind(const AnyClipCore& core, const CoreInpu
     {
         if (!choice->mode.is_random())
             return id.view() == "selection" ? std::optional(ValueKind::integer) : std::nullopt;
-        if (names_member(choice->options, id, "weight:"))
+        if (names_member(choice->options, id, weight_input_prefix))
             return ValueKind::decimal;
         return std::nullopt;
     }

@@ -11,14 +11,9 @@
 namespace corvane::document::clip::core::choice
 {
 
-namespace
-{
-constexpr std::string_view weight_prefix = "weight:";
-}
-
 CoreInputId ChoiceCore::weight_input_id(InstanceId option)
 {
-    return CoreInputId::checked(std::string(weight_prefix) + option.to_string());
+    return CoreInputId::checked(std::string(weight_input_prefix) + option.to_string());
 }
 
 std::vector<CoreInputId> ChoiceCore::mode_input_ids(std::span<const InstanceId> options,
@@ -56,7 +51,7 @@ std::optional<io::CoreInputSpec> ChoiceCore::core_input_spec(const CoreInputId& 
                                      .modulated_from_span(options.size() <= 1 ? 0.0f : 1.0f)};
     }
     // The id's text read back as an option id matches exactly the options whose weight id it is.
-    const std::optional<InstanceId> option = member_of_input_text(id.view(), weight_prefix);
+    const std::optional<InstanceId> option = member_of_input_text(id.view(), weight_input_prefix);
     if (!option)
         return std::nullopt;
     const auto found = std::find(options.begin(), options.end(), *option);

@@ -15,8 +15,7 @@ namespace corvane::document::clip::core::stack
 namespace
 {
 
-constexpr std::string_view layer_prefix = "enabled:";
-using LayerIdText = std::array<char, layer_prefix.size() + 36>;
+using LayerIdText = std::array<char, layer_input_prefix.size() + 36>;
 
 // The id's text in a buffer of its own: validation and the build ask for it per layer and per lookup, and a
 // heap string each time showed in their profiles.
@@ -25,7 +24,7 @@ LayerIdText layer_id_text(InstanceId layer)
     static constexpr char digits[] = "0123456789abcdef";
     LayerIdText text{};
     std::size_t at = 0;
-    for (char c : layer_prefix)
+    for (char c : layer_input_prefix)
         text[at++] = c;
     const auto& bytes = layer.uuid.bytes();
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -62,7 +61,7 @@ std::vector<CoreInputId> StackCore::core_input_ids() const
 std::optional<io::CoreInputSpec> StackCore::core_input_spec(const CoreInputId& id) const
 {
     // The id's text read back as a layer id matches exactly the layers whose text it is.
-    const std::optional<InstanceId> layer = member_of_input_text(id.view(), layer_prefix);
+    const std::optional<InstanceId> layer = member_of_input_text(id.view(), layer_input_prefix);
     if (!layer)
         return std::nullopt;
     const auto found = std::find(layers.begin(), layers.end(), *layer);
