@@ -166,48 +166,7 @@ struct MaxOp
 // pair, a NaN r and equal zeros included; masked to the lanes where x is a number, the rest keeping r, it is
 // the scalar rule bit for bit. At the baseline instruction set g++ tests and blends four lanes at a time with
 // six instructions, so where the processor has AVX-512 the loops run sixteen floats (eight doubles) at a
-// time. `out` may be `a`.
-template <class Op, class T>
-[[gnu::target("avx512f")]] void extreme_runs_avx512(T* out, const T* a, const T* b, std::size_t n) noexcept
-{
-    constexpr std::size_t lanes = 64 / sizeof(T);
-    std::size_t i = 0;
-    for (; i + lanes <= n; i += lanes)
-        if constexpr (std::is_same_v<T, float>)
-        {
-            const __m512 r = _mm512_loadu_ps(a + i);
-            const __m512 x = _mm512_loadu_ps(b + i);
-            const __mmask16 number = _mm512_cmp_ps_mask(x, x, _CMP_ORD_Q);
-            _mm512_storeu_ps(out + i, Op::greatest ? _mm512_mask_max_ps(r, number, r, x)
-                                                   : _mm512_mask_min_ps(r, number, r, x));
-        }
-        else
-        {
-            const __m512d r = _mm512_loadu_pd(a + i);
-            const __m512d x = _mm512_loadu_pd(b + i);
-            const __mmask8 number = _mm512_cmp_pd_mask(x, x, _CMP_ORD_Q);
-            _mm512_storeu_pd(out + i, Op::greatest ? _mm512_mask_max_pd(r, number, r, x)
-                                                   : _mm512_mask_min_pd(r, number, r, x));
-        }
-    for (; i < n; ++i)
-        out[i] = Op{}(a[i], b[i]);
-}
-
-// The baseline instruction set's loop; element by element, so `out` may be `a` here too.
-template <class Op, class T> void extreme_runs_base(T* out, const T* a, const T* b, std::size_t n) noexcept
-{
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = Op{}(a[i], b[i]);
-}
-
-template <class T> using ExtremeRuns = void (*)(T*, const T*, const T*, std::size_t) noexcept;
-
-// Chosen once, when the program loads.
-template <class Op, class T>
-const ExtremeRuns<T> extreme_runs_here = has_avx512f() ? extreme_runs_avx512<Op, T>
-                                                       : extreme_runs_base<Op, T>;
-
-// One vector of running values, and one input's step into it: the masked min or max above.
+// time. One vector of running values, and one input's step into it:
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512 extreme_load(const float* at) noexcept
 {
     return _mm512_loadu_ps(at);
@@ -244,6 +203,32 @@ template <class Op>
     const __mmask8 number = _mm512_cmp_pd_mask(x, x, _CMP_ORD_Q);
     return Op::greatest ? _mm512_mask_max_pd(r, number, r, x) : _mm512_mask_min_pd(r, number, r, x);
 }
+
+// The pair's pass; `out` may be `a`.
+template <class Op, class T>
+[[gnu::target("avx512f")]] void extreme_runs_avx512(T* out, const T* a, const T* b, std::size_t n) noexcept
+{
+    constexpr std::size_t lanes = 64 / sizeof(T);
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        extreme_store(out + i, extreme_step<Op>(extreme_load(a + i), b + i));
+    for (; i < n; ++i)
+        out[i] = Op{}(a[i], b[i]);
+}
+
+// The baseline instruction set's loop; element by element, so `out` may be `a` here too.
+template <class Op, class T> void extreme_runs_base(T* out, const T* a, const T* b, std::size_t n) noexcept
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = Op{}(a[i], b[i]);
+}
+
+template <class T> using ExtremeRuns = void (*)(T*, const T*, const T*, std::size_t) noexcept;
+
+// Chosen once, when the program loads.
+template <class Op, class T>
+const ExtremeRuns<T> extreme_runs_here = has_avx512f() ? extreme_runs_avx512<Op, T>
+                                                       : extreme_runs_base<Op, T>;
 
 // Several runs folded into the running values in one pass, the running values held in a register between
 // inputs: each step is the masked min or max above, and the tail the scalar rule, so the bits are those of
