@@ -180,9 +180,9 @@ TEST(CoreLookups, AnswerAsTheCoreQueriesDo)
         {
             SCOPED_TRACE(text);
             const CoreInputId id = CoreInputId::checked(text);
-            const std::optional<io::CoreInputSpec> spec = core.core.core_input_spec(id);
+            const std::optional<io::CoreInputSpec> declaration = core.core.core_input_spec(id);
             const std::optional<ValueKind> kind = core_input_kind(core.core, id);
-            EXPECT_EQ(kind, spec ? std::optional(declared_kind(*spec)) : std::nullopt);
+            EXPECT_EQ(kind, declaration ? std::optional(declared_kind(*declaration)) : std::nullopt);
             // A read keeps a core input's values and wiring exactly when the core lists the input.
             EXPECT_EQ(kind.has_value(), std::find(declared.begin(), declared.end(), id) != declared.end());
         }
