@@ -5,22 +5,10 @@
 
 #include "corvane/src/document/clip/core/member_input_text.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace corvane::document::clip::core
 {
-
-namespace
-{
-
-bool names_member(const std::vector<InstanceId>& members, const CoreInputId& id, std::string_view prefix)
-{
-    const std::optional<InstanceId> member = member_of_input_text(id.view(), prefix);
-    return member && std::find(members.begin(), members.end(), *member) != members.end();
-}
-
-} // namespace
 
 std::span<const InstanceId> named_instances_in(const AnyClipCore& core, std::vector<InstanceId>& scratch)
 {
@@ -46,7 +34,7 @@ std::optional<ValueKind> core_input_kind(const AnyClipCore& core, const CoreInpu
     const AnyClipCore::Value& value = core.value();
     if (const auto* stack = std::get_if<stack::StackCore>(&value))
     {
-        if (names_member(stack->layers, id, layer_input_prefix))
+        if (member_index_of_input_text(id.view(), layer_input_prefix, stack->layers))
             return ValueKind::bool_;
         return std::nullopt;
     }
@@ -54,7 +42,7 @@ std::optional<ValueKind> core_input_kind(const AnyClipCore& core, const CoreInpu
     {
         if (!choice->mode.is_random())
             return id.view() == "selection" ? std::optional(ValueKind::integer) : std::nullopt;
-        if (names_member(choice->options, id, weight_input_prefix))
+        if (member_index_of_input_text(id.view(), weight_input_prefix, choice->options))
             return ValueKind::decimal;
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "corvane/src/document/clip/core/member_input_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,18 @@ std::optional<InstanceId> member_of_input_text(std::string_view text, std::strin
     if (!hyphens || invalid != 0)
         return std::nullopt;
     return InstanceId{base::Uuid(bytes)};
+}
+
+std::optional<std::size_t> member_index_of_input_text(std::string_view text, std::string_view prefix,
+                                                      std::span<const InstanceId> members) noexcept
+{
+    const std::optional<InstanceId> member = member_of_input_text(text, prefix);
+    if (!member)
+        return std::nullopt;
+    const auto found = std::find(members.begin(), members.end(), *member);
+    if (found == members.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - members.begin());
 }
 
 } // namespace corvane::document::clip::core

@@ -5,7 +5,9 @@
 
 #include "corvane/src/document/uuid_id.h"
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace corvane::document::clip::core
@@ -18,5 +20,10 @@ inline constexpr std::string_view weight_input_prefix = "weight:";
 // 8-4-4-4-12, that the member's id is written as. None for any other text, so that two ids compare equal
 // exactly when their texts do.
 std::optional<InstanceId> member_of_input_text(std::string_view text, std::string_view prefix) noexcept;
+
+// Where the member whose input id `text` is stands in `members` (its first place), none when the text names
+// no member of them.
+std::optional<std::size_t> member_index_of_input_text(std::string_view text, std::string_view prefix,
+                                                      std::span<const InstanceId> members) noexcept;
 
 } // namespace corvane::document::clip::core

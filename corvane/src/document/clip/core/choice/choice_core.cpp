@@ -51,14 +51,11 @@ std::optional<io::CoreInputSpec> ChoiceCore::core_input_spec(const CoreInputId& 
                                      .modulated_from_span(options.size() <= 1 ? 0.0f : 1.0f)};
     }
     // The id's text read back as an option id matches exactly the options whose weight id it is.
-    const std::optional<InstanceId> option = member_of_input_text(id.view(), weight_input_prefix);
-    if (!option)
+    const std::optional<std::size_t> index =
+        member_index_of_input_text(id.view(), weight_input_prefix, options);
+    if (!index)
         return std::nullopt;
-    const auto found = std::find(options.begin(), options.end(), *option);
-    if (found == options.end())
-        return std::nullopt;
-    const auto index = static_cast<std::size_t>(found - options.begin());
-    return io::CoreInputSpec{io::NumberInput("Option " + std::to_string(index + 1) + " Weight", 1.0f)
+    return io::CoreInputSpec{io::NumberInput("Option " + std::to_string(*index + 1) + " Weight", 1.0f)
                                  .with_min(0.0f)
                                  .with_drag(0.1f, 20.0f)
                                  .modulated_within(1.0f, -10.0f, 10.0f)};

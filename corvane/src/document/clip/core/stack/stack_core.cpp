@@ -4,7 +4,6 @@
 
 #include "corvane/src/document/clip/core/member_input_text.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -61,14 +60,11 @@ std::vector<CoreInputId> StackCore::core_input_ids() const
 std::optional<io::CoreInputSpec> StackCore::core_input_spec(const CoreInputId& id) const
 {
     // The id's text read back as a layer id matches exactly the layers whose text it is.
-    const std::optional<InstanceId> layer = member_of_input_text(id.view(), layer_input_prefix);
-    if (!layer)
+    const std::optional<std::size_t> index =
+        member_index_of_input_text(id.view(), layer_input_prefix, layers);
+    if (!index)
         return std::nullopt;
-    const auto found = std::find(layers.begin(), layers.end(), *layer);
-    if (found == layers.end())
-        return std::nullopt;
-    const auto index = static_cast<std::size_t>(found - layers.begin());
-    return io::CoreInputSpec{io::BoolInput{"Layer " + std::to_string(index + 1) + " Enabled", true}};
+    return io::CoreInputSpec{io::BoolInput{"Layer " + std::to_string(*index + 1) + " Enabled", true}};
 }
 
 } // namespace corvane::document::clip::core::stack
