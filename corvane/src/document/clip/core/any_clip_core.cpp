@@ -4,6 +4,7 @@
 #include "corvane/src/document/clip/core/any_clip_core.h"
 
 #include "corvane/src/document/asset/asset_registry.h"
+#include "corvane/src/document/clip/core/core_lookups.h"
 
 #include "base/src/stop.h"
 
@@ -33,17 +34,9 @@ bool operator==(const AnyClipCore& a, const AnyClipCore& b)
 
 std::vector<InstanceId> AnyClipCore::named_instances() const
 {
-    if (const auto* stack = std::get_if<stack::StackCore>(&value_))
-        return stack->layers;
-    if (const auto* sequence = std::get_if<sequence::SequenceCore>(&value_))
-        return sequence->stages;
-    if (const auto* choice = std::get_if<choice::ChoiceCore>(&value_))
-        return choice->options;
-    if (const auto* loop = std::get_if<loop::LoopCore>(&value_))
-        return loop->child ? std::vector<InstanceId>{*loop->child} : std::vector<InstanceId>{};
-    if (const auto* timeline = std::get_if<timeline::Timeline>(&value_))
-        return timeline->placed_instances();
-    return {};
+    std::vector<InstanceId> scratch;
+    const std::span<const InstanceId> named = named_instances_in(*this, scratch);
+    return {named.begin(), named.end()};
 }
 
 std::vector<CoreInputId> AnyClipCore::core_input_ids() const
