@@ -1,0 +1,64 @@
+// Starts what every browser test shares: the built page on a server bound to 127.0.0.1 under the shell's
+// policy, and one headless Chromium that each test file connects to. The page is the build the program
+// embeds when VESSIK_FRONTEND_DIST names it (as CTest does), otherwise a fresh build in a temporary folder.
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium, type BrowserServer } from "playwright-core";
+import { build, preview, type PreviewServer } from "vite";
+import type { TestProject } from "vitest/node";
+import { shellContentSecurityPolicy } from "./shell_policy";
+
+declare module "vitest" {
+  export interface ProvidedContext {
+    browserEndpoint: string;
+    pageOrigin: string;
+  }
+}
+
+const chromiumPath = process.env["VESSIK_CHROMIUM"] ?? "/usr/bin/chromium";
+
+export default async function setup(project: TestProject) {
+  let builtDist: string | undefined;
+  let dist = process.env["VESSIK_FRONTEND_DIST"];
+  if (!dist) {
+    builtDist = await mkdtemp(join(tmpdir(), "vessik-dist-"));
+    await build({ logLevel: "warn", build: { outDir: builtDist, emptyOutDir: true } });
+    dist = builtDist;
+  }
+
+  let server: PreviewServer | undefined;
+  let browser: BrowserServer | undefined;
+  try {
+    server = await preview({
+      logLevel: "warn",
+      build: { outDir: dist },
+      preview: {
+        host: "127.0.0.1",
+        port: 0,
+        strictPort: false,
+        open: false,
+        headers: { "Content-Security-Policy": shellContentSecurityPolicy },
+      },
+    });
+    const origin = server.resolvedUrls?.local[0];
+    if (!origin) {
+      throw new Error("the page server has no local address");
+    }
+    // The sandbox needs privileges that CI containers lack; the pages are our own build.
+    browser = await chromium.launchServer({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox"] });
+    project.provide("browserEndpoint", browser.wsEndpoint());
+    project.provide("pageOrigin", origin.replace(/\/$/, ""));
+  } catch (error) {
+    await browser?.close();
+    await server?.close();
+    if (builtDist) await rm(builtDist, { recursive: true, force: true });
+    throw error;
+  }
+
+  return async () => {
+    await browser?.close();
+    await server?.close();
+    if (builtDist) await rm(builtDist, { recursive: true, force: true });
+  };
+}

@@ -1,0 +1,45 @@
+// A page in the run's shared Chromium that records what went wrong while it loaded: script errors, console
+// errors, refused requests, failed responses and policy violations.
+import { chromium, type Browser, type Page } from "playwright-core";
+import { inject } from "vitest";
+
+export interface RecordedPage {
+  page: Page;
+  problems: string[];
+  close(): Promise<void>;
+}
+
+let shared: Browser | undefined;
+
+async function connectedBrowser(): Promise<Browser> {
+  shared ??= await chromium.connect(inject("browserEndpoint"));
+  return shared;
+}
+
+export async function openRecordedPage(): Promise<RecordedPage> {
+  const browser = await connectedBrowser();
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const problems: string[] = [];
+  await page.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (event) => {
+      console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("console", (message) => {
+    // Chromium asks for "/favicon.ico" on its own; the page links no icon, and the shell answers 404 too.
+    if (message.type() === "error" && !message.location().url.endsWith("/favicon.ico")) {
+      problems.push(`console: ${message.text()} (${message.location().url})`);
+    }
+  });
+  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
+  page.on("response", (response) => {
+    if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`);
+  });
+  return { page, problems, close: () => context.close() };
+}
+
+export function pageAddress(path: string): string {
+  return `${inject("pageOrigin")}${path}`;
+}

@@ -1,0 +1,22 @@
+import { defineConfig } from "vitest/config";
+import solid from "vite-plugin-solid";
+
+// The shell embeds the build output (see bridge/tools/embed_assets.mjs); development builds of the shell
+// load their pages from the dev server instead, on the loopback host only.
+export default defineConfig({
+  plugins: [solid()],
+  server: { host: "127.0.0.1", port: 1420, strictPort: true },
+  build: { outDir: "dist", emptyOutDir: true },
+  test: {
+    projects: [
+      {
+        extends: true,
+        test: { name: "node", environment: "node", include: ["tests/unit/**/*.test.ts"] },
+      },
+      {
+        extends: true,
+        test: { name: "dom", environment: "jsdom", include: ["tests/unit/**/*.test.tsx"] },
+      },
+    ],
+  },
+});
