@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace assets_embedded_assets_test
 {
@@ -57,7 +58,9 @@ TEST(EmbeddedAssets, EachEntryDecompressesToItsBuiltFile)
         const bridge::assets::AssetResponse response = serve(embedded_asset_table(), entry.path);
         EXPECT_EQ(response.status, 200);
         EXPECT_NE(response.content_type, "application/octet-stream");
-        EXPECT_EQ(response.headers.size(), 1u);
+        EXPECT_EQ(response.headers,
+                  (std::vector<bridge::assets::Header>{
+                      {"Content-Security-Policy", std::string(bridge::assets::content_security_policy)}}));
         served[std::string(entry.path)] = response.body;
     }
     EXPECT_EQ(served, files);
