@@ -255,10 +255,11 @@ template <> struct Codec<Uuid>
     static void write(Writer& writer, const Uuid& value) { writer.uuid(value); }
 };
 
-// Null is none; anything else is read as T.
-template <class T> struct Codec<std::optional<T>>
+// Null is none; anything else is read by codec C, whose refusals pass up unchanged. A field names it with a
+// named codec (field<&R::size, OptionalCodec<NonzeroU32>>); Codec<std::optional<T>> is it over Codec<T>.
+template <class C> struct OptionalCodec
 {
-    template <class Source> static Result<void> read(Source& source, std::optional<T>& out)
+    template <class Source, class T> static Result<void> read(Source& source, std::optional<T>& out)
     {
         auto token = source.peek();
         if (!token)
@@ -268,15 +269,19 @@ template <class T> struct Codec<std::optional<T>>
             out.reset();
             return source.read_null();
         }
-        return Codec<T>::read(source, out.emplace());
+        return C::read(source, out.emplace());
     }
-    static void write(Writer& writer, const std::optional<T>& value)
+    template <class T> static void write(Writer& writer, const std::optional<T>& value)
     {
         if (value)
-            Codec<T>::write(writer, *value);
+            C::write(writer, *value);
         else
             writer.null_value();
     }
+};
+
+template <class T> struct Codec<std::optional<T>> : OptionalCodec<Codec<T>>
+{
 };
 
 // The codec of a list; Codec<std::vector<T>> is this unless a list declares its own (to check its elements).

@@ -15,6 +15,7 @@
 // exactly when its member is a std::optional; a field may name another codec (field<&R::rate, NonzeroU32>).
 // Older stored records add two departures: a field that reads a default when its key is absent
 // (defaulted_field<&R::bypassed, false>) and fields the array form may leave off its end (omissible(...)).
+// A field either form may leave out, keeping its member as constructed, is omittable_field<&R::list>.
 
 #include "base/src/json/codec.h"
 
@@ -124,6 +125,15 @@ template <auto member, auto absent, class C = Codec<typename detail::MemberPoint
 constexpr FieldDeclaration<member, C, DefaultTo<member, absent>> defaulted_field(std::string_view key)
 {
     return {{key, true, false}};
+}
+
+// A field that either form may leave out: an object its key, an array its place at the end (when every field
+// after it may be left out too). The member then keeps its value as constructed (an empty list, say, which
+// defaulted_field cannot take as its default); a value that is given, null included, goes to the codec.
+template <auto member, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
+constexpr FieldDeclaration<member, C, NoDefault> omittable_field(std::string_view key)
+{
+    return {{key, true, true}};
 }
 
 // A field that the array form may leave off its end, with those after it; it then reads as if absent.

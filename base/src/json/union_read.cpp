@@ -3,6 +3,8 @@
 
 #include "base/src/json/union.h"
 
+#include <cstdint>
+
 namespace base::json::detail
 {
 
@@ -249,6 +251,23 @@ Result<void> read_adjacent_payload(Source& source, void* out, const UnionView& t
     return variant.read(source, out, Subject{table.name, variant.name});
 }
 
+enum class AdjacentKey : std::uint8_t
+{
+    tag,
+    payload,
+    other,
+};
+
+// Sorts a key of an adjacently tagged object by its exact text.
+AdjacentKey read_adjacent_tag_key(std::string_view key)
+{
+    if (key == "type")
+        return AdjacentKey::tag;
+    if (key == "value")
+        return AdjacentKey::payload;
+    return AdjacentKey::other;
+}
+
 Result<void> read_adjacent_object(Source& source, void* out, const UnionView& table)
 {
     BASE_JSON_TRY(source.begin_object());
@@ -263,7 +282,8 @@ Result<void> read_adjacent_object(Source& source, void* out, const UnionView& ta
             return fail(std::move(more).error());
         if (!*more)
             break;
-        if (key == "type")
+        const AdjacentKey kind = read_adjacent_tag_key(key);
+        if (kind == AdjacentKey::tag)
         {
             if (tag)
                 return fail(source.error_at_key(duplicate_field("type")));
@@ -280,7 +300,7 @@ Result<void> read_adjacent_object(Source& source, void* out, const UnionView& ta
                 payload_read = true;
             }
         }
-        else if (key == "value")
+        else if (kind == AdjacentKey::payload)
         {
             if (held || payload_read)
                 return fail(source.error_at_key(duplicate_field("value")));

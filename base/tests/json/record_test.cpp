@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -306,6 +307,121 @@ TEST(DefaultedAndOmissibleFields, ReadTheirAbsentValuesAndStillRefuseNull)
     EXPECT_EQ(base::json::read_text<Misdeclared>("[]").error().message,
               "invalid length 0, expected struct Misdeclared with 2 elements at line 1 column 2");
     EXPECT_TRUE(base::json::read_text<Misdeclared>("[null,null]").ok());
+}
+
+// A command whose list either form may leave out; constructed non-empty, so that a kept value shows.
+struct Trigger
+{
+    std::uint32_t clip = 0;
+    std::vector<std::uint32_t> overrides{9};
+
+    friend bool operator==(const Trigger&, const Trigger&) = default;
+};
+
+constexpr auto json_record(std::type_identity<Trigger>)
+{
+    using base::json::field;
+    return base::json::record<Trigger>("Trigger", field<&Trigger::clip>("clip"),
+                                       base::json::omittable_field<&Trigger::overrides>("overrides"));
+}
+
+// The same field ahead of a required one: the array form may not end before it.
+struct Led
+{
+    std::vector<std::uint32_t> overrides;
+    std::uint32_t clip = 0;
+};
+
+constexpr auto json_record(std::type_identity<Led>)
+{
+    using base::json::field;
+    return base::json::record<Led>("Led", base::json::omittable_field<&Led::overrides>("overrides"),
+                                   field<&Led::clip>("clip"));
+}
+
+TEST(OmittableField, KeepsItsConstructedValueWhenLeftOutAndRefusesNull)
+{
+    struct TriggerCase
+    {
+        const char* input;
+        const char* expected; // "ok" or the error
+        Trigger value;
+    };
+    const TriggerCase cases[] = {
+        {R"({"clip":1})", "ok", {1, {9}}},
+        {R"({"overrides":[],"clip":1})", "ok", {1, {}}},
+        {R"({"clip":1,"overrides":[2,3]})", "ok", {1, {2, 3}}},
+        {R"([1])", "ok", {1, {9}}},
+        {R"([1,[4]])", "ok", {1, {4}}},
+        {R"({"clip":1,"overrides":null})", "invalid type: null, expected a sequence", {}},
+        {R"([1,null])", "invalid type: null, expected a sequence", {}},
+        {R"({"overrides":[]})", "missing field `clip`", {}},
+        {R"([])", "invalid length 0, expected struct Trigger with 2 elements", {}},
+        {R"([1,[],5])", "invalid length 3, expected 2 elements in sequence", {}},
+    };
+    for (const TriggerCase& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        auto tree = base::json::parse_value(c.input);
+        ASSERT_TRUE(tree.ok());
+        auto read = base::json::read_tree<Trigger>(*tree, Flavour::buffered);
+        ASSERT_EQ(read.ok() ? std::string("ok") : read.error().message, c.expected);
+        if (read.ok())
+        {
+            EXPECT_EQ(*read, c.value);
+        }
+    }
+    // Text reads alike.
+    EXPECT_EQ(*base::json::read_text<Trigger>(R"({"clip":1})"), (Trigger{1, {9}}));
+    EXPECT_EQ(*base::json::read_text<Trigger>(R"([1])"), (Trigger{1, {9}}));
+
+    auto led = base::json::parse_value("[]");
+    EXPECT_EQ(base::json::read_tree<Led>(*led, Flavour::buffered).error().message,
+              "invalid length 0, expected struct Led with 2 elements");
+    auto led_object = base::json::parse_value(R"({"clip":4})");
+    EXPECT_EQ(base::json::read_tree<Led>(*led_object, Flavour::buffered)->clip, 4u);
+}
+
+// An optional buffer size read through a named codec.
+struct BufferSize
+{
+    std::optional<std::uint32_t> size;
+};
+
+constexpr auto json_record(std::type_identity<BufferSize>)
+{
+    using base::json::field;
+    return base::json::record<BufferSize>(
+        "BufferSize", field<&BufferSize::size, base::json::OptionalCodec<base::json::NonzeroU32>>("size"));
+}
+
+TEST(OptionalCodec, ReadsNullAsNoneAndPassesTheNamedCodecsRefusalsUp)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({})", "none"},
+        {R"({"size":null})", "none"},
+        {R"([null])", "none"},
+        {R"({"size":256})", "256"},
+        {R"([1])", "1"},
+        {R"({"size":0})", "invalid value: integer `0`, expected a nonzero u32"},
+        {R"({"size":4294967296})", "invalid value: integer `4294967296`, expected a nonzero u32"},
+        {R"({"size":256.0})", "invalid type: floating point `256.0`, expected a nonzero u32"},
+        {R"({"size":"256"})", "invalid type: string \"256\", expected a nonzero u32"},
+        {R"([])", "invalid length 0, expected struct BufferSize with 1 element"},
+    };
+    for (const auto& [input, expected] : cases)
+    {
+        SCOPED_TRACE(input);
+        auto tree = base::json::parse_value(input);
+        ASSERT_TRUE(tree.ok());
+        auto read = base::json::read_tree<BufferSize>(*tree, Flavour::buffered);
+        std::string outcome = !read.ok()   ? read.error().message
+                              : read->size ? std::to_string(*read->size)
+                                           : "none";
+        EXPECT_EQ(outcome, expected);
+    }
+    EXPECT_EQ(*base::json::write_compact(BufferSize{}), R"({"size":null})");
+    EXPECT_EQ(*base::json::write_compact(BufferSize{256}), R"({"size":256})");
 }
 
 } // namespace json_record_test
