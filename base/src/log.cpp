@@ -85,6 +85,11 @@ bool enabled(Level level, std::string_view target) noexcept
     return current().enabled(level, target);
 }
 
+void flush() noexcept
+{
+    current().flush();
+}
+
 void write(Level level, std::string_view target, std::string_view message, std::span<const Field> fields)
 {
     Sink& sink = current();

@@ -58,12 +58,17 @@ public:
     virtual ~Sink() = default;
     virtual bool enabled(Level level, std::string_view target) const = 0;
     virtual void write(const Record& record) = 0;
+    // Writes out whatever the sink still holds (a queue, a buffer). Bounded in time and never waits on a lock
+    // the calling thread may hold, since a stop calls it on its way down.
+    virtual void flush() {}
 };
 
 // Installs `sink` (not owned; it must outlive all logging) or, with nullptr, the stderr sink again.
 void set_sink(Sink* sink) noexcept;
 
 bool enabled(Level level, std::string_view target) noexcept;
+// Flushes the installed sink.
+void flush() noexcept;
 void write(Level level, std::string_view target, std::string_view message,
            std::span<const Field> fields = {});
 

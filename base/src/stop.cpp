@@ -1,7 +1,11 @@
-// Fatal stop: no allocation, no locks, only write(2) and abort(), so it is safe wherever it fires.
+// Fatal stop: no allocation and no locks of its own, only write(2), the log's flush and abort(), so it is
+// safe wherever it fires.
 
 #include "base/src/stop.h"
 
+#include "base/src/log.h"
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +37,11 @@ void write_all(std::string_view text) noexcept
     if (length > 0)
         write_all(
             std::string_view(location, std::min<size_t>(static_cast<size_t>(length), sizeof location - 1)));
+    // The log's last lines (a file writer's queue) are what explains the stop. Only the first stop flushes:
+    // a stop raised inside the flush, or on another thread meanwhile, aborts without waiting on it again.
+    static std::atomic<bool> flushed{false};
+    if (!flushed.exchange(true, std::memory_order_relaxed))
+        base::log::flush();
     std::abort();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The always-on stop for broken internal invariants. Any thread, including the audio thread: it formats into
-// a fixed stack buffer, allocates nothing, writes straight to stderr and aborts. Never for bad user input.
+// a fixed stack buffer, allocates nothing, writes straight to stderr, flushes the log and aborts. Never for
+// bad user input.
 
 #include <source_location>
 #include <string_view>
@@ -8,7 +9,8 @@
 namespace base
 {
 
-// Prints `message` unchanged on its own line, the call site on the next, then aborts.
+// Prints `message` unchanged on its own line, the call site on the next, flushes the log (base::log::flush,
+// once per process), then aborts.
 [[noreturn]] void fatal_stop(std::string_view message,
                              std::source_location where = std::source_location::current()) noexcept;
 
