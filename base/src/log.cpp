@@ -105,7 +105,13 @@ std::string format_plain(const Record& record)
         .append(record.target)
         .append(": ")
         .append(record.message);
-    for (const Field& field : record.fields)
+    append_fields(line, record.fields);
+    return line;
+}
+
+void append_fields(std::string& line, std::span<const Field> fields)
+{
+    for (const Field& field : fields)
     {
         line.append(" ").append(field.key).append("=");
         if (needs_quotes(field.value))
@@ -122,7 +128,6 @@ std::string format_plain(const Record& record)
         else
             line.append(field.value);
     }
-    return line;
 }
 
 } // namespace base::log
