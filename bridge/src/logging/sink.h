@@ -1,0 +1,47 @@
+#pragma once
+// The sink every library's log calls reach once logging is set up: one filter, then standard output (written
+// on the calling thread) and the log file (through the writer's queue). Any thread.
+
+#include "base/src/log.h"
+#include "bridge/src/logging/filter.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace bridge::logging
+{
+
+class LogWriter;
+
+// Called for every error-level event that passes the filter, on the thread that logs it.
+using ErrorHook = std::function<void(const base::log::Record&)>;
+
+struct SinkOutputs
+{
+    int standard_output;
+    bool colour;        // level colours on standard output
+    LogWriter* file;    // not owned; nullptr without a log file
+    ErrorHook on_error; // may be empty
+};
+
+class LogSink final : public base::log::Sink
+{
+public:
+    LogSink(Filter filter, SinkOutputs outputs) : filter_(std::move(filter)), outputs_(std::move(outputs)) {}
+
+    bool enabled(base::log::Level level, std::string_view target) const override;
+    void write(const base::log::Record& record) override;
+    // Waits, at most a second, until the lines queued for the file are written.
+    void flush() override;
+
+private:
+    Filter filter_;
+    SinkOutputs outputs_;
+};
+
+// "<time> <LEVEL> <target>: <message> <name>=<value> ...\n", the level right-aligned to five characters; the
+// line both outputs write, here without colours.
+std::string format_log_line(const base::log::Record& record, std::chrono::system_clock::time_point time);
+
+} // namespace bridge::logging
