@@ -4,7 +4,7 @@
 
 #include "bridge/src/logging/messages.h"
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace bridge::logging
 {
@@ -105,18 +105,6 @@ std::string quoted(std::string_view text)
     return out;
 }
 
-void write_line(int fd, const std::string& line)
-{
-    std::string_view rest = line;
-    while (!rest.empty())
-    {
-        ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written <= 0)
-            return; // no standard error: the message is lost, the default filter applies all the same
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 } // namespace
 
 Filter Filter::default_filter()
@@ -169,16 +157,19 @@ base::Result<Filter> parse_filter(std::string_view text)
     return filter;
 }
 
-Filter filter_from_variable(const std::optional<std::string>& value, int error_fd)
+Filter filter_from_variable(const std::optional<std::string>& value, std::FILE* error_output)
 {
     if (!value)
         return Filter::default_filter();
     base::Result<Filter> parsed = parse_filter(*value);
     if (parsed)
         return std::move(parsed).value();
-    write_line(error_fd, std::string(filter_variable) + "=" + quoted(*value) +
-                             std::string(messages::not_a_log_filter) + parsed.error().message +
-                             std::string(messages::using_default_filter) + "\n");
+    // Without a standard error the line is lost; the default filter applies all the same.
+    std::string line = std::string(filter_variable) + "=" + quoted(*value) +
+                       std::string(messages::not_a_log_filter) + parsed.error().message +
+                       std::string(messages::using_default_filter) + "\n";
+    std::fwrite(line.data(), 1, line.size(), error_output);
+    std::fflush(error_output);
     return Filter::default_filter();
 }
 

@@ -5,6 +5,7 @@
 #include "base/src/log.h"
 #include "base/src/result.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ private:
 base::Result<Filter> parse_filter(std::string_view text);
 
 // The filter set-up uses: the variable's value parsed, or the default when it is unset or does not parse; in
-// the second case one line on `error_fd` names the variable, quotes the value and gives the reason.
-Filter filter_from_variable(const std::optional<std::string>& value, int error_fd);
+// the second case one line on `error_output` names the variable, quotes the value and gives the reason.
+Filter filter_from_variable(const std::optional<std::string>& value, std::FILE* error_output);
 
 } // namespace bridge::logging

@@ -43,19 +43,34 @@ SplitTime split_time(std::chrono::system_clock::time_point time)
 
 } // namespace
 
-void append_log_time(std::string& out, std::chrono::system_clock::time_point time)
+void TimeStamper::append(std::string& out, std::chrono::system_clock::time_point time)
 {
     SplitTime split = split_time(time);
-    LocalTime local = to_local_time(split.seconds);
-    const std::tm& t = local.fields;
-    long offset_minutes = std::labs(local.offset_seconds) / 60;
-    char text[64];
-    int length =
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06ld%c%02ld:%02ld", t.tm_year + 1900,
-                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, split.microseconds,
-                      local.offset_seconds < 0 ? '-' : '+', offset_minutes / 60, offset_minutes % 60);
-    if (length > 0)
-        out.append(text, static_cast<std::size_t>(length));
+    if (!converted_ || split.seconds != second_)
+    {
+        LocalTime local = to_local_time(split.seconds);
+        const std::tm& t = local.fields;
+        int length = std::snprintf(date_time_, sizeof date_time_, "%04d-%02d-%02dT%02d:%02d:%02d",
+                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        date_time_length_ = length > 0 ? static_cast<std::size_t>(length) : 0;
+        long offset_minutes = std::labs(local.offset_seconds) / 60;
+        length = std::snprintf(offset_, sizeof offset_, "%c%02ld:%02ld", local.offset_seconds < 0 ? '-' : '+',
+                               offset_minutes / 60 % 100, offset_minutes % 60);
+        offset_length_ = length > 0 ? static_cast<std::size_t>(length) : 0;
+        second_ = split.seconds;
+        converted_ = true;
+    }
+    char fraction[7] = {'.'};
+    for (int i = 6, rest = static_cast<int>(split.microseconds); i > 0; --i, rest /= 10)
+        fraction[i] = static_cast<char>('0' + rest % 10);
+    out.append(date_time_, date_time_length_)
+        .append(fraction, sizeof fraction)
+        .append(offset_, offset_length_);
+}
+
+void append_log_time(std::string& out, std::chrono::system_clock::time_point time)
+{
+    TimeStamper().append(out, time);
 }
 
 std::string format_log_time(std::chrono::system_clock::time_point time)

@@ -58,9 +58,10 @@ std::optional<OpenedFile> open_log_file(const base::Result<std::filesystem::path
     for (std::string& warning :
          delete_old_log_files(std::move(old_files).value(), kept_old_log_files, options.remove_file))
         warnings.push_back(std::move(warning));
-    // A run started in the same second as an earlier one appends to its file.
+    // A run started in the same second as an earlier one appends to its file. Only the user reads it: lines
+    // name the user's projects and files.
     std::filesystem::path path = *folder / log_file_name(std::chrono::system_clock::now());
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
     {
         warnings.push_back(not_writing(std::system_category().message(errno)));
@@ -72,8 +73,9 @@ std::optional<OpenedFile> open_log_file(const base::Result<std::filesystem::path
 } // namespace
 
 LogGuard::LogGuard(std::unique_ptr<LogSink> sink, std::unique_ptr<LogWriter> writer,
-                   std::optional<std::filesystem::path> file)
-    : sink_(std::move(sink)), writer_(std::move(writer)), file_(std::move(file))
+                   std::optional<std::filesystem::path> file, std::FILE* standard_output)
+    : sink_(std::move(sink)), writer_(std::move(writer)), file_(std::move(file)),
+      standard_output_(standard_output)
 {
 }
 
@@ -87,6 +89,8 @@ LogGuard& LogGuard::operator=(LogGuard&& other) noexcept
         sink_ = std::move(other.sink_);
         writer_ = std::move(other.writer_);
         file_ = std::move(other.file_);
+        standard_output_ = other.standard_output_;
+        released_ = other.released_;
     }
     return *this;
 }
@@ -98,13 +102,15 @@ LogGuard::~LogGuard()
 
 void LogGuard::release() noexcept
 {
-    if (!sink_)
+    if (!sink_ || released_)
         return;
-    // The stderr sink first, so nothing more is queued while the writer drains.
+    released_ = true;
+    // The stderr sink first, so nothing more is queued while the writer drains. The sink itself lives on with
+    // the guard, for a call that read it just before.
     base::log::set_sink(nullptr);
     if (writer_)
         writer_->stop();
-    sink_.reset();
+    std::fflush(standard_output_);
     logging_installed.store(false, std::memory_order_relaxed);
 }
 
@@ -124,7 +130,8 @@ LogGuard set_up_logging(base::Result<std::filesystem::path> folder, const LogEnv
     std::optional<OpenedFile> file = open_log_file(folder, options, warnings);
     std::unique_ptr<LogWriter> writer;
     if (file)
-        writer = std::make_unique<LogWriter>(file->fd, std::move(options.before_writer_batch));
+        writer = std::make_unique<LogWriter>(file->fd, options.standard_output,
+                                             std::move(options.before_writer_batch));
 
     Filter filter = filter_from_variable(environment.filter, options.standard_error);
     bool colour = !(environment.no_color && !environment.no_color->empty());
@@ -136,7 +143,8 @@ LogGuard set_up_logging(base::Result<std::filesystem::path> folder, const LogEnv
     for (const std::string& warning : warnings)
         base::log::warn(messages::target, warning);
     return LogGuard(std::move(sink), std::move(writer),
-                    file ? std::optional<std::filesystem::path>(std::move(file->path)) : std::nullopt);
+                    file ? std::optional<std::filesystem::path>(std::move(file->path)) : std::nullopt,
+                    options.standard_output);
 }
 
 } // namespace bridge::logging

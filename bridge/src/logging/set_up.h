@@ -8,11 +8,11 @@
 #include "bridge/src/logging/sink.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace bridge::logging
 {
@@ -22,20 +22,21 @@ class LogWriter;
 struct LoggingOptions
 {
     ErrorHook on_error;
-    int standard_output = STDOUT_FILENO;
-    int standard_error = STDERR_FILENO;
+    std::FILE* standard_output = stdout;
+    std::FILE* standard_error = stderr;
     // For tests: how an old log file is deleted, and a pause the writer takes before each batch.
     RemoveFile remove_file = logging::remove_file;
     std::function<void()> before_writer_batch;
 };
 
 // Owns the installed sink and the log file's writer. Releasing it (or dropping it) puts the stderr sink back,
-// then asks the writer to write what is queued and end, waiting a bounded time for it.
+// then asks the writer to write what is queued and end, waiting a bounded time for it, and writes out
+// standard output's buffer.
 class LogGuard
 {
 public:
     LogGuard(std::unique_ptr<LogSink> sink, std::unique_ptr<LogWriter> writer,
-             std::optional<std::filesystem::path> file);
+             std::optional<std::filesystem::path> file, std::FILE* standard_output);
     LogGuard(LogGuard&& other) noexcept;
     LogGuard& operator=(LogGuard&& other) noexcept;
     ~LogGuard();
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<LogSink> sink_;
     std::unique_ptr<LogWriter> writer_;
     std::optional<std::filesystem::path> file_;
+    std::FILE* standard_output_ = nullptr;
+    bool released_ = false;
 };
 
 // Sets logging up in `folder` (log_folder's answer) and installs it for the whole process; never fails: what

@@ -1,13 +1,14 @@
-// Formatting happens on the logging thread; standard output is written there too, with one writev per line so
-// lines of different threads stay whole; the file gets the same bytes through the writer's queue.
+// Formatting happens on the logging thread; standard output is written there too, each line under stdio's
+// lock of the stream so that lines of different threads stay whole; the file gets the same bytes through
+// the writer's queue.
 
 #include "bridge/src/logging/sink.h"
 
 #include "bridge/src/logging/local_time.h"
 #include "bridge/src/logging/writer.h"
 
-#include <cerrno>
-#include <sys/uio.h>
+#include <atomic>
+#include <thread>
 
 namespace bridge::logging
 {
@@ -23,11 +24,22 @@ struct FormattedLine
     std::size_t level_end;
 };
 
-FormattedLine format_line(const base::log::Record& record, std::chrono::system_clock::time_point time)
+// The sink's own time stamps: one stamper per thread, started over for each installation.
+struct ThreadStamper
+{
+    std::uint64_t sink_id = 0;
+    TimeStamper stamper;
+};
+thread_local ThreadStamper thread_stamper;
+
+std::atomic<std::uint64_t> next_sink_id{1};
+
+FormattedLine format_line(const base::log::Record& record, std::chrono::system_clock::time_point time,
+                          TimeStamper& stamper)
 {
     FormattedLine line;
     line.text.reserve(96 + record.message.size());
-    append_log_time(line.text, time);
+    stamper.append(line.text, time);
     std::string_view name = base::log::level_name(record.level);
     line.text.append(6 - name.size(), ' '); // a blank, then the name right-aligned to five
     line.level_begin = line.text.size();
@@ -59,37 +71,26 @@ std::string_view level_colour(Level level)
 
 constexpr std::string_view colour_reset = "\x1b[0m";
 
-iovec piece(std::string_view text)
+// Gives up after 100 ms, since the holder may be the thread that is stopping the program.
+bool try_lock_output(std::FILE* output)
 {
-    return {const_cast<char*>(text.data()), text.size()};
-}
-
-// A failed write (no console, a closed pipe) loses the line for standard output only.
-void write_pieces(int fd, iovec* pieces, int count)
-{
-    while (count > 0)
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (::ftrylockfile(output) != 0)
     {
-        ssize_t written = ::writev(fd, pieces, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        auto left = static_cast<std::size_t>(written);
-        while (count > 0 && left >= pieces->iov_len)
-        {
-            left -= pieces->iov_len;
-            ++pieces;
-            --count;
-        }
-        if (count > 0)
-        {
-            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
-            pieces->iov_len -= left;
-        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
 }
 
 } // namespace
+
+LogSink::LogSink(Filter filter, SinkOutputs outputs)
+    : filter_(std::move(filter)), outputs_(std::move(outputs)),
+      id_(next_sink_id.fetch_add(1, std::memory_order_relaxed))
+{
+}
 
 bool LogSink::enabled(Level level, std::string_view target) const
 {
@@ -98,20 +99,26 @@ bool LogSink::enabled(Level level, std::string_view target) const
 
 void LogSink::write(const base::log::Record& record)
 {
-    FormattedLine line = format_line(record, std::chrono::system_clock::now());
-    std::string_view text = line.text;
+    ThreadStamper& stamper = thread_stamper;
+    if (stamper.sink_id != id_)
+        stamper = ThreadStamper{id_, TimeStamper()};
+    FormattedLine line = format_line(record, std::chrono::system_clock::now(), stamper.stamper);
+    // A failed write (no console, a closed pipe) loses the line for standard output only.
+    std::FILE* output = outputs_.standard_output;
+    const std::string& text = line.text;
     if (outputs_.colour)
     {
-        iovec pieces[] = {piece(text.substr(0, line.level_begin)), piece(level_colour(record.level)),
-                          piece(text.substr(line.level_begin, line.level_end - line.level_begin)),
-                          piece(colour_reset), piece(text.substr(line.level_end))};
-        write_pieces(outputs_.standard_output, pieces, 5);
+        std::string_view colour = level_colour(record.level);
+        ::flockfile(output);
+        ::fwrite_unlocked(text.data(), 1, line.level_begin, output);
+        ::fwrite_unlocked(colour.data(), 1, colour.size(), output);
+        ::fwrite_unlocked(text.data() + line.level_begin, 1, line.level_end - line.level_begin, output);
+        ::fwrite_unlocked(colour_reset.data(), 1, colour_reset.size(), output);
+        ::fwrite_unlocked(text.data() + line.level_end, 1, text.size() - line.level_end, output);
+        ::funlockfile(output);
     }
     else
-    {
-        iovec pieces[] = {piece(text)};
-        write_pieces(outputs_.standard_output, pieces, 1);
-    }
+        std::fwrite(text.data(), 1, text.size(), output);
     if (outputs_.file)
         outputs_.file->push(std::move(line.text));
     if (record.level == Level::error && outputs_.on_error)
@@ -122,11 +129,17 @@ void LogSink::flush()
 {
     if (outputs_.file)
         outputs_.file->flush(std::chrono::seconds(1));
+    if (try_lock_output(outputs_.standard_output))
+    {
+        ::fflush_unlocked(outputs_.standard_output);
+        ::funlockfile(outputs_.standard_output);
+    }
 }
 
 std::string format_log_line(const base::log::Record& record, std::chrono::system_clock::time_point time)
 {
-    return format_line(record, time).text;
+    TimeStamper stamper;
+    return format_line(record, time, stamper).text;
 }
 
 } // namespace bridge::logging

@@ -1,11 +1,13 @@
 #pragma once
 // The sink every library's log calls reach once logging is set up: one filter, then standard output (written
-// on the calling thread) and the log file (through the writer's queue). Any thread.
+// on the calling thread through its stdio buffer) and the log file (through the writer's queue). Any thread.
 
 #include "base/src/log.h"
 #include "bridge/src/logging/filter.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -19,7 +21,7 @@ using ErrorHook = std::function<void(const base::log::Record&)>;
 
 struct SinkOutputs
 {
-    int standard_output;
+    std::FILE* standard_output;
     bool colour;        // level colours on standard output
     LogWriter* file;    // not owned; nullptr without a log file
     ErrorHook on_error; // may be empty
@@ -28,16 +30,18 @@ struct SinkOutputs
 class LogSink final : public base::log::Sink
 {
 public:
-    LogSink(Filter filter, SinkOutputs outputs) : filter_(std::move(filter)), outputs_(std::move(outputs)) {}
+    LogSink(Filter filter, SinkOutputs outputs);
 
     bool enabled(base::log::Level level, std::string_view target) const override;
     void write(const base::log::Record& record) override;
-    // Waits, at most a second, until the lines queued for the file are written.
+    // Waits, at most a second, until the lines queued for the file are written, then writes out standard
+    // output's buffer unless another thread holds it for longer than 100 ms.
     void flush() override;
 
 private:
     Filter filter_;
     SinkOutputs outputs_;
+    std::uint64_t id_; // tells this installation's time stamps per thread from an earlier one's
 };
 
 // "<time> <LEVEL> <target>: <message> <name>=<value> ...\n", the level right-aligned to five characters; the

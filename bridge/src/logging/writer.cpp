@@ -45,6 +45,7 @@ void append_to_file(int fd, std::string_view text)
 struct LogWriter::Shared
 {
     int fd;
+    std::FILE* standard_output;
     std::function<void()> before_batch;
 
     std::mutex mutex;
@@ -89,6 +90,8 @@ struct LogWriter::Shared
             }
             append_to_file(fd, chunk);
             chunk.clear();
+            if (standard_output)
+                std::fflush(standard_output);
             written.fetch_add(batch.size(), std::memory_order_release);
             batch.clear(); // keeps its capacity for the next swap, so pushes rarely reallocate
         }
@@ -96,9 +99,11 @@ struct LogWriter::Shared
     }
 };
 
-LogWriter::LogWriter(int fd, std::function<void()> before_batch) : shared_(std::make_shared<Shared>())
+LogWriter::LogWriter(int fd, std::FILE* standard_output, std::function<void()> before_batch)
+    : shared_(std::make_shared<Shared>())
 {
     shared_->fd = fd;
+    shared_->standard_output = standard_output;
     shared_->before_batch = std::move(before_batch);
     try
     {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,8 +21,10 @@ public:
     static constexpr std::size_t capacity = 128'000;
 
     // Takes ownership of `fd`, open for appending, and starts the writer thread (a thread that cannot be
-    // started stops the program). `before_batch`, for tests, runs on the writer before it takes each batch.
-    explicit LogWriter(int fd, std::function<void()> before_batch = {});
+    // started stops the program). After each batch the writer also writes out `standard_output`'s buffer
+    // (when given), so that lines there wait no longer than the file's. `before_batch`, for tests, runs on
+    // the writer before it takes each batch.
+    LogWriter(int fd, std::FILE* standard_output, std::function<void()> before_batch = {});
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
     // Stops as stop() does.

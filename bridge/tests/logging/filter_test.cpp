@@ -124,7 +124,7 @@ TEST(Filter, VariableThatDoesNotParsePrintsOneLineThenUsesTheDefault)
     {
         SCOPED_TRACE(c.name);
         bridge_test::CapturedOutput error;
-        Filter filter = bridge::logging::filter_from_variable(c.value, error.fd());
+        Filter filter = bridge::logging::filter_from_variable(c.value, error.file());
         EXPECT_EQ(error.text(), c.printed);
         EXPECT_EQ(level_text(filter.level_for("bridge")), c.bridge_level);
         EXPECT_EQ(level_text(filter.level_for("tarnel")), c.tarnel_level);

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -61,15 +60,15 @@ ScopedEnvironment::~ScopedEnvironment()
         set_variable(it->first, it->second);
 }
 
-CapturedOutput::CapturedOutput() : fd_(::memfd_create("captured output", MFD_CLOEXEC))
+CapturedOutput::CapturedOutput() : file_(std::tmpfile())
 {
-    if (fd_ < 0)
-        throw std::system_error(errno, std::generic_category(), "memfd_create");
+    if (file_ == nullptr)
+        throw std::system_error(errno, std::generic_category(), "tmpfile");
 }
 
 CapturedOutput::~CapturedOutput()
 {
-    ::close(fd_);
+    std::fclose(file_);
 }
 
 std::string CapturedOutput::text() const
@@ -79,7 +78,7 @@ std::string CapturedOutput::text() const
     off_t offset = 0;
     while (true)
     {
-        ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
+        ssize_t got = ::pread(::fileno(file_), buffer, sizeof buffer, offset);
         if (got <= 0)
             return text;
         text.append(buffer, static_cast<std::size_t>(got));

@@ -2,6 +2,7 @@
 // Test fixtures for logging: a temporary folder, environment variables set for one test, and an output
 // (standing in for standard output or error) whose text the test reads back.
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -40,7 +41,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// An anonymous in-memory file to pass where logging takes a descriptor.
+// An anonymous temporary file to pass where logging takes standard output or error.
 class CapturedOutput
 {
 public:
@@ -49,11 +50,12 @@ public:
     CapturedOutput(const CapturedOutput&) = delete;
     CapturedOutput& operator=(const CapturedOutput&) = delete;
 
-    int fd() const { return fd_; }
+    std::FILE* file() const { return file_; }
+    // What has been written out of the stream's buffer so far.
     std::string text() const;
 
 private:
-    int fd_;
+    std::FILE* file_;
 };
 
 std::string read_file(const std::filesystem::path& path);

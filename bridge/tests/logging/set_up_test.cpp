@@ -31,8 +31,8 @@ protected:
     LoggingOptions options() const
     {
         LoggingOptions options;
-        options.standard_output = standard_output_.fd();
-        options.standard_error = standard_error_.fd();
+        options.standard_output = standard_output_.file();
+        options.standard_error = standard_error_.file();
         return options;
     }
 
@@ -78,6 +78,7 @@ TEST_F(SetUpLogging, WritesEachLineToStandardOutputAndTheRunsFile)
     EXPECT_EQ(without_times(standard_output_.text()), expected);
     EXPECT_EQ(bridge_test::read_file(file), standard_output_.text());
     EXPECT_EQ(bridge_test::entry_names(logs()), Lines{file.filename().string()});
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(std::regex_match(file.filename().string(),
                                  std::regex(R"(vessik-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)")))
         << file;
@@ -102,7 +103,7 @@ TEST_F(SetUpLogging, ColoursTheLevelOnStandardOutputUnlessNoColorIsSet)
         SCOPED_TRACE(c.name);
         bridge_test::CapturedOutput output;
         LoggingOptions with_output = options();
-        with_output.standard_output = output.fd();
+        with_output.standard_output = output.file();
         LogEnvironment environment;
         environment.no_color = c.no_color;
         bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), environment, with_output);
@@ -138,7 +139,7 @@ TEST_F(SetUpLogging, FolderWithoutAFileWarnsOnStandardOutputAndLogsOn)
         SCOPED_TRACE(c.name);
         bridge_test::CapturedOutput output;
         LoggingOptions with_output = options();
-        with_output.standard_output = output.fd();
+        with_output.standard_output = output.file();
         bridge::logging::LogGuard guard = bridge::logging::set_up_logging(c.folder, plain(), with_output);
         base::log::info("bridge::test", "still logging");
         EXPECT_FALSE(guard.log_file().has_value());
@@ -210,8 +211,8 @@ TEST_F(SetUpLogging, FilterComesFromTheVariable)
         bridge_test::CapturedOutput output;
         bridge_test::CapturedOutput error;
         LoggingOptions with_outputs = options();
-        with_outputs.standard_output = output.fd();
-        with_outputs.standard_error = error.fd();
+        with_outputs.standard_output = output.file();
+        with_outputs.standard_error = error.file();
         LogEnvironment environment = plain();
         environment.filter = c.value;
         bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), environment, with_outputs);
@@ -251,6 +252,29 @@ TEST_F(SetUpLogging, FlushWaitsForTheQueuedLines)
         base::log::info("bridge::test", "line", {{"i", i}});
     base::log::flush();
     EXPECT_EQ(bridge_test::split_lines(bridge_test::read_file(*guard.log_file())).size(), 100u);
+}
+
+TEST_F(SetUpLogging, StandardOutputIsWrittenOutAfterEachOfTheWritersBatches)
+{
+    bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), plain(), options());
+    base::log::info("bridge::test", "seen before the guard goes");
+    // Far less than the stream's buffer: only the writer's flush brings it out.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (standard_output_.text().empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(without_times(standard_output_.text()),
+              Lines{"<time>  INFO bridge::test: seen before the guard goes"});
+}
+
+TEST_F(SetUpLogging, FlushWritesOutStandardOutputWithoutAFile)
+{
+    bridge::logging::LogGuard guard =
+        bridge::logging::set_up_logging(base::fail_message("no folder"), plain(), options());
+    base::log::info("bridge::test", "hello");
+    base::log::flush();
+    EXPECT_EQ(without_times(standard_output_.text()),
+              (Lines{"<time>  WARN bridge::logging: Not writing a log file: no folder",
+                     "<time>  INFO bridge::test: hello"}));
 }
 
 TEST_F(SetUpLogging, ReleaseDoesNotWaitForAStuckWriterAndPutsTheStderrSinkBack)

@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <charconv>
-#include <fcntl.h>
+#include <cstdio>
 #include <thread>
 
 namespace logging_writer_test
@@ -43,8 +43,8 @@ TEST(LogWriter, ThreadsNeverWaitForAPausedWriterAndLoseOnlyWholeLines)
 {
     bridge_test::ScopedEnvironment zone{{"TZ", "UTC0"}};
     bridge_test::TempFolder temp("writer");
-    int null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(null_output, 0);
+    std::FILE* null_output = std::fopen("/dev/null", "w");
+    ASSERT_NE(null_output, nullptr);
 
     // The writer takes nothing until every thread has logged all its lines: only the queue holds them.
     auto logged = std::make_shared<std::atomic<bool>>(false);
@@ -83,7 +83,7 @@ TEST(LogWriter, ThreadsNeverWaitForAPausedWriterAndLoseOnlyWholeLines)
     const fs::path file = *guard.log_file();
     const std::uint64_t dropped = guard.dropped_lines();
     guard.release();
-    ::close(null_output);
+    std::fclose(null_output);
     EXPECT_FALSE(waited_out->load());
 
     const std::string text = bridge_test::read_file(file);
