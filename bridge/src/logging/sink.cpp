@@ -136,10 +136,4 @@ void LogSink::flush()
     }
 }
 
-std::string format_log_line(const base::log::Record& record, std::chrono::system_clock::time_point time)
-{
-    TimeStamper stamper;
-    return format_line(record, time, stamper).text;
-}
-
 } // namespace bridge::logging

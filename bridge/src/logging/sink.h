@@ -1,6 +1,8 @@
 #pragma once
 // The sink every library's log calls reach once logging is set up: one filter, then standard output (written
 // on the calling thread through its stdio buffer) and the log file (through the writer's queue). Any thread.
+// A line: "<time> <LEVEL> <target>: <message> <name>=<value> ...", the level right-aligned to five characters
+// and, on standard output, coloured unless NO_COLOR says otherwise.
 
 #include "base/src/log.h"
 #include "bridge/src/logging/filter.h"
@@ -43,9 +45,5 @@ private:
     SinkOutputs outputs_;
     std::uint64_t id_; // tells this installation's time stamps per thread from an earlier one's
 };
-
-// "<time> <LEVEL> <target>: <message> <name>=<value> ...\n", the level right-aligned to five characters; the
-// line both outputs write, here without colours.
-std::string format_log_line(const base::log::Record& record, std::chrono::system_clock::time_point time);
 
 } // namespace bridge::logging

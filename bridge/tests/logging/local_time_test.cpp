@@ -66,4 +66,26 @@ TEST(LocalTime, FormatsTimeStampAndFileNameInTheZone)
     }
 }
 
+TEST(LocalTime, StamperKeepsUpWithTheSecond)
+{
+    bridge_test::ScopedEnvironment zone{{"TZ", east}};
+    // One stamper through instants of one second, the next, one back, and across midnight: the part kept
+    // from the call before must never show.
+    const std::pair<system_clock::time_point, const char*> steps[] = {
+        {at(2025y / 3 / 3, 13h + 5min + 9s + 100000us), "2025-03-03T14:05:09.100000+01:00"},
+        {at(2025y / 3 / 3, 13h + 5min + 9s + 999999us), "2025-03-03T14:05:09.999999+01:00"},
+        {at(2025y / 3 / 3, 13h + 5min + 10s), "2025-03-03T14:05:10.000000+01:00"},
+        {at(2025y / 3 / 3, 13h + 5min + 9s + 5us), "2025-03-03T14:05:09.000005+01:00"},
+        {at(2025y / 3 / 3, 22h + 59min + 59s + 999999us), "2025-03-03T23:59:59.999999+01:00"},
+        {at(2025y / 3 / 3, 23h), "2025-03-04T00:00:00.000000+01:00"},
+    };
+    bridge::logging::TimeStamper stamper;
+    for (const auto& [instant, expected] : steps)
+    {
+        std::string line;
+        stamper.append(line, instant);
+        EXPECT_EQ(line, expected);
+    }
+}
+
 } // namespace logging_local_time_test

@@ -85,6 +85,25 @@ TEST_F(SetUpLogging, WritesEachLineToStandardOutputAndTheRunsFile)
     EXPECT_EQ(standard_error_.text(), "");
 }
 
+TEST_F(SetUpLogging, TimeStampsFollowTheZoneOfEachSetUp)
+{
+    for (const auto& [zone, offset] : {std::pair{"UTC0", "+00:00 "}, std::pair{"CET-1", "+01:00 "}})
+    {
+        SCOPED_TRACE(zone);
+        bridge_test::ScopedEnvironment variables{{"TZ", zone}};
+        bridge_test::CapturedOutput output;
+        LoggingOptions with_output = options();
+        with_output.standard_output = output.file();
+        bridge::logging::LogGuard guard =
+            bridge::logging::set_up_logging(base::fail_message("no folder"), plain(), with_output);
+        base::log::info("bridge::test", "hello");
+        guard.release();
+        Lines lines = bridge_test::split_lines(output.text());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].substr(26, 7), offset);
+    }
+}
+
 TEST_F(SetUpLogging, ColoursTheLevelOnStandardOutputUnlessNoColorIsSet)
 {
     struct ColourCase
