@@ -3,6 +3,7 @@
 // routed to the structured log once per process.
 
 #include "wobrix/src/io/format/decoder.h"
+#include "wobrix/src/io/format/ffmpeg_headers.h"
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
@@ -13,6 +14,7 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/mem.h>
 #include <libavutil/samplefmt.h>
 }
@@ -34,6 +36,11 @@ namespace
 constexpr std::string_view log_target = "wobrix::io::format::ffmpeg_decoder";
 constexpr std::string_view no_container_format = "no container format recognised";
 constexpr std::string_view unsupported_sample_format = "unsupported sample format";
+constexpr std::string_view chained_ogg =
+    "chained Ogg files (several streams one after another) are not supported";
+
+// The decoder here decodes FLAC of at most this many bits per sample; wider files would read as empty.
+constexpr int flac_max_bits = 24;
 
 // A demuxer that keeps failing without moving through the file would loop for ever; after this many bad
 // packets at one byte position the stream counts as ended.
@@ -305,13 +312,38 @@ private:
                 return base::fail(take_source_error());
             return base::fail(DecoderError::unsupported(std::string(no_container_format)));
         }
+        if (!is_claimed_container(*format_->iformat))
+            return base::fail(DecoderError::unsupported(std::string(no_container_format)));
         code = avformat_find_stream_info(format_, nullptr);
         if (code < 0 && bridge_.last_error)
             return base::fail(take_source_error());
+        if (auto scanned = scan_headers(); !scanned)
+            return scanned;
         packet_ = av_packet_alloc();
         base::check(packet_ != nullptr, "wobrix::io::format::ffmpeg_decoder: out of memory");
         for (unsigned i = 0; i < format_->nb_streams; ++i)
             tracks_.push_back(track_of(*format_->streams[i]));
+        return {};
+    }
+
+    // Facts the demuxer leaves out, read from the file's own headers; the demuxer then goes on from where it
+    // stood. Only a seekable source can be read twice.
+    base::Result<void, DecoderError> scan_headers()
+    {
+        if (!bridge_.source->is_seekable())
+            return {};
+        std::int64_t resume = avio_tell(io_);
+        std::string_view name = format_->iformat->name;
+        bool chained = name == "ogg" && is_chained_ogg(io_);
+        if (name == "wav")
+            wave_fact_frames_ = wave_fact_frames(io_);
+        bool resumed = avio_seek(io_, resume, SEEK_SET) >= 0;
+        if (bridge_.last_error)
+            return base::fail(take_source_error());
+        if (!resumed)
+            return base::fail(DecoderError::io(IoErrorKind::other, av_text(AVERROR(EIO))));
+        if (chained)
+            return base::fail(DecoderError::unsupported(std::string(chained_ogg)));
         return {};
     }
 
@@ -327,6 +359,14 @@ private:
         if (stream.duration != AV_NOPTS_VALUE && stream.duration >= 0 && counts_frames(stream) &&
             format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
             track.total_frames = static_cast<std::uint64_t>(stream.duration);
+        // ADPCM blocks hold a whole number of frames; the "fact" chunk says how many of them are audio.
+        // Without one the demuxer's guess counts block headers as samples, so no total is declared.
+        if (par.codec_id == AV_CODEC_ID_ADPCM_IMA_WAV || par.codec_id == AV_CODEC_ID_ADPCM_MS)
+        {
+            track.total_frames.reset();
+            if (wave_fact_frames_.value_or(0) > 0 && counts_frames(stream))
+                track.total_frames = *wave_fact_frames_;
+        }
         track.delay = positive_u32(par.initial_padding);
         track.padding = positive_u32(par.trailing_padding);
         return track;
@@ -433,6 +473,7 @@ private:
     AVPacket* packet_ = nullptr;
     std::deque<AVPacket*> queued_;
     std::vector<Track> tracks_;
+    std::optional<std::uint32_t> wave_fact_frames_;
     std::int64_t bad_packet_position_ = -1;
     int bad_packets_at_position_ = 0;
 };
@@ -450,7 +491,7 @@ public:
     }
 
     static base::Result<std::unique_ptr<Decoder>, DecoderError>
-    open(const AVCodec& codec, const AVCodecParameters& parameters, AVRational time_base)
+    open(const AVCodec& codec, const AVCodecParameters& parameters, AVRational time_base, bool trims_end)
     {
         std::unique_ptr<FfmpegDecoder> decoder(new FfmpegDecoder);
         decoder->context_ = avcodec_alloc_context3(&codec);
@@ -459,11 +500,16 @@ public:
         decoder->foreign_ = av_packet_alloc();
         base::check(decoder->context_ && decoder->frame_ && decoder->merged_ && decoder->foreign_,
                     "wobrix::io::format::ffmpeg_decoder: out of memory");
+        decoder->trims_end_ = trims_end;
         int code = avcodec_parameters_to_context(decoder->context_, &parameters);
         if (code >= 0)
         {
             decoder->context_->pkt_timebase = time_base;
             decoder->context_->thread_count = 1;
+            // The library's own trimming counts the first Vorbis packet, which decodes to nothing, into the
+            // padding of a stream on a single Ogg page and so cuts its last frames; the skips are applied
+            // here.
+            decoder->context_->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
             code = avcodec_open2(decoder->context_, &codec, nullptr);
         }
         if (code < 0)
@@ -502,7 +548,15 @@ public:
                 break;
             if (code < 0)
                 return base::fail(DecoderError::decode(av_text(code)));
-            if (frames_out > 0 && !append(into))
+            Kept kept = kept_of(*into);
+            if (kept.frames == 0)
+            {
+                av_frame_unref(into);
+                continue;
+            }
+            if (frames_out == 0)
+                block_ = kept;
+            else if (!append(into, kept))
                 return base::fail(DecoderError::decode(std::string(unsupported_sample_format)));
             ++frames_out;
         }
@@ -515,10 +569,41 @@ public:
         return describe(frames_out == 1 ? frame_ : merged_);
     }
 
-    void reset() override { avcodec_flush_buffers(context_); }
+    void reset() override
+    {
+        avcodec_flush_buffers(context_);
+        pending_skip_ = 0;
+    }
 
 private:
+    // The frames of a decoded frame that are audio: from `first`, `frames` of them.
+    struct Kept
+    {
+        std::size_t first = 0;
+        std::size_t frames = 0;
+    };
+
     FfmpegDecoder() = default;
+
+    // Drops what the container marks as not audio: whole discarded frames, the encoder delay at the start
+    // (which may span several frames) and, for tracks without a declared length, the padding at the end.
+    Kept kept_of(const AVFrame& frame)
+    {
+        if ((frame.flags & AV_FRAME_FLAG_DISCARD) != 0 || frame.nb_samples <= 0)
+            return {};
+        auto frames = static_cast<std::size_t>(frame.nb_samples);
+        const AVFrameSideData* skips = av_frame_get_side_data(&frame, AV_FRAME_DATA_SKIP_SAMPLES);
+        if (skips != nullptr && skips->size >= 8)
+        {
+            pending_skip_ += AV_RL32(skips->data);
+            std::size_t padding = AV_RL32(skips->data + 4);
+            if (trims_end_ && padding <= frames)
+                frames -= padding;
+        }
+        auto skip = static_cast<std::size_t>(std::min<std::uint64_t>(pending_skip_, frames));
+        pending_skip_ -= skip;
+        return {skip, frames - skip};
+    }
 
     // A second frame from one packet: both go into merged_, so one packet gives one block of samples.
     AVFrame* scratch()
@@ -529,14 +614,14 @@ private:
         return extra_;
     }
 
-    bool append(AVFrame* next)
+    bool append(AVFrame* next, Kept kept)
     {
         AVFrame* first = merged_->nb_samples > 0 ? merged_ : frame_;
         if (next->format != first->format || next->ch_layout.nb_channels != first->ch_layout.nb_channels)
             return false;
         AVFrame* grown = av_frame_alloc();
         grown->format = first->format;
-        grown->nb_samples = first->nb_samples + next->nb_samples;
+        grown->nb_samples = static_cast<int>(block_.frames + kept.frames);
         av_channel_layout_copy(&grown->ch_layout, &first->ch_layout);
         grown->sample_rate = first->sample_rate;
         if (av_frame_get_buffer(grown, 0) < 0)
@@ -546,14 +631,15 @@ private:
         }
         int channels = first->ch_layout.nb_channels;
         auto format = static_cast<AVSampleFormat>(first->format);
-        av_samples_copy(grown->extended_data, first->extended_data, 0, 0, first->nb_samples, channels,
-                        format);
-        av_samples_copy(grown->extended_data, next->extended_data, first->nb_samples, 0, next->nb_samples,
-                        channels, format);
+        av_samples_copy(grown->extended_data, first->extended_data, 0, static_cast<int>(block_.first),
+                        static_cast<int>(block_.frames), channels, format);
+        av_samples_copy(grown->extended_data, next->extended_data, static_cast<int>(block_.frames),
+                        static_cast<int>(kept.first), static_cast<int>(kept.frames), channels, format);
         av_frame_unref(merged_);
         av_frame_move_ref(merged_, grown);
         av_frame_free(&grown);
         av_frame_unref(extra_);
+        block_ = {0, static_cast<std::size_t>(merged_->nb_samples)};
         return true;
     }
 
@@ -564,21 +650,21 @@ private:
         if (!format)
             return base::fail(DecoderError::unsupported(std::string(unsupported_sample_format)));
         auto channels = static_cast<std::size_t>(frame->ch_layout.nb_channels);
+        auto bytes = static_cast<std::size_t>(av_get_bytes_per_sample(raw_format));
         planes_.resize(channels);
         std::size_t stride = 1;
         if (av_sample_fmt_is_planar(raw_format))
         {
             for (std::size_t c = 0; c < channels; ++c)
-                planes_[c] = frame->extended_data[c];
+                planes_[c] = frame->extended_data[c] + block_.first * bytes;
         }
         else
         {
             stride = channels;
-            auto bytes = static_cast<std::size_t>(av_get_bytes_per_sample(raw_format));
             for (std::size_t c = 0; c < channels; ++c)
-                planes_[c] = frame->extended_data[0] + c * bytes;
+                planes_[c] = frame->extended_data[0] + (block_.first * channels + c) * bytes;
         }
-        return DecodedAudio{*format, static_cast<std::size_t>(frame->nb_samples), stride, planes_};
+        return DecodedAudio{*format, block_.frames, stride, planes_};
     }
 
     AVCodecContext* context_ = nullptr;
@@ -588,6 +674,9 @@ private:
     AVPacket* foreign_ = nullptr;
     CodecParams params_;
     std::vector<const void*> planes_;
+    Kept block_;                     // the frames of frame_ or merged_ that decode() hands out
+    std::uint64_t pending_skip_ = 0; // encoder delay not yet dropped
+    bool trims_end_ = false;
 };
 
 class FfmpegBackend final : public DecoderBackend
@@ -604,7 +693,8 @@ public:
     bool has_codec(const Container& container, const Track& track) const override
     {
         const auto& own = static_cast<const FfmpegContainer&>(container);
-        return avcodec_find_decoder(own.codec_parameters(track.id)->codec_id) != nullptr;
+        AVCodecID codec = own.codec_parameters(track.id)->codec_id;
+        return is_claimed_codec(codec) && avcodec_find_decoder(codec) != nullptr;
     }
 
     base::Result<std::unique_ptr<Decoder>, DecoderError> make_decoder(const Container& container,
@@ -612,10 +702,17 @@ public:
     {
         const auto& own = static_cast<const FfmpegContainer&>(container);
         const AVCodecParameters* parameters = own.codec_parameters(track.id);
-        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        const AVCodec* codec =
+            is_claimed_codec(parameters->codec_id) ? avcodec_find_decoder(parameters->codec_id) : nullptr;
         if (codec == nullptr)
             return base::fail(DecoderError::unsupported(std::string(messages::unsupported_codec)));
-        return FfmpegDecoder::open(*codec, *parameters, own.time_base(track.id));
+        if (parameters->codec_id == AV_CODEC_ID_FLAC && parameters->bits_per_raw_sample > flac_max_bits)
+            return base::fail(DecoderError::unsupported(std::string(unsupported_sample_format) + ": " +
+                                                        std::to_string(parameters->bits_per_raw_sample) +
+                                                        "-bit FLAC"));
+        // Where the track declares its length the reader cuts there; the padding the container reports is
+        // trimmed here only for tracks without one.
+        return FfmpegDecoder::open(*codec, *parameters, own.time_base(track.id), !track.total_frames);
     }
 };
 

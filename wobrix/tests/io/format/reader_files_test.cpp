@@ -172,6 +172,94 @@ TEST_P(FormatReaderLossy, MatchesTheReferenceDecode)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FormatReaderLossy, ::testing::ValuesIn(lossy_cases));
 
+// Vorbis from another encoder against the reference decoder
+
+struct VorbisCase
+{
+    const char* file; // the reference decode sits beside it as <name>.s16
+    std::uint32_t rate;
+    std::size_t channels;
+    std::size_t frames;
+    friend void PrintTo(const VorbisCase& c, std::ostream* out) { *out << c.file; }
+};
+
+// The first three fit on a single Ogg page, the last two span several.
+const VorbisCase vorbis_cases[] = {
+    {"vorbis_one_frame", 44100, 1, 1},       {"vorbis_stereo_300", 48000, 2, 300},
+    {"vorbis_tenth", 44100, 1, 4410},        {"vorbis_pages_mono", 16000, 1, 9600},
+    {"vorbis_pages_stereo", 32000, 2, 6400},
+};
+
+class FormatReaderVorbis : public ::testing::TestWithParam<VorbisCase>
+{
+};
+
+TEST_P(FormatReaderVorbis, ReadsEveryDeclaredFrameAsTheReferenceDecoderDoes)
+{
+    const VorbisCase& c = GetParam();
+    std::vector<std::byte> raw = fixture_bytes(std::string(c.file) + ".s16");
+    std::vector<std::int16_t> reference(raw.size() / sizeof(std::int16_t));
+    std::memcpy(reference.data(), raw.data(), reference.size() * sizeof(std::int16_t));
+    ASSERT_EQ(reference.size(), c.frames * c.channels);
+
+    FormatReader reader = open_fixture(std::string(c.file) + ".ogg", "ogg");
+    EXPECT_EQ(reader.codec_params().sample_rate, std::optional<std::uint32_t>(c.rate));
+    EXPECT_EQ(reader.total_frames(), std::optional<std::uint64_t>(c.frames));
+    Planes planes = decode_all(reader, 1000);
+    ASSERT_EQ(planes.size(), c.channels);
+    ASSERT_EQ(planes[0].size(), c.frames);
+    // The reference is rounded to 16 bits; both decoders compute in floating point.
+    for (std::size_t i = 0; i < c.frames; ++i)
+        for (std::size_t ch = 0; ch < c.channels; ++ch)
+            ASSERT_NEAR(planes[ch][i], reference[i * c.channels + ch] / 32768.0f, 1.0f / 32768.0f)
+                << "channel " << ch << " frame " << i;
+
+    // The import counts the frames by decoding and refuses a count that differs from the declared one.
+    ASSERT_TRUE(reader.rewind().ok());
+    auto counted = reader.count_frames();
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(*counted, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FormatReaderVorbis, ::testing::ValuesIn(vorbis_cases));
+
+// ADPCM lengths from the "fact" chunk
+
+TEST(FormatReaderFiles, AdpcmFilesAreAsLongAsTheirFactChunkSays)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::byte> bytes;
+        std::optional<std::uint64_t> declared;
+        std::size_t frames;
+    };
+    // The same one-frame file with its fact chunk renamed: the decoder's whole block is all it knows.
+    std::vector<std::byte> no_fact = fixture_bytes("adpcm_ima_one_frame.wav");
+    ASSERT_EQ(std::memcmp(no_fact.data() + 40, "fact", 4), 0);
+    std::memcpy(no_fact.data() + 40, "junk", 4);
+    const Case cases[] = {
+        {"shorter than one block", fixture_bytes("adpcm_ima_one_frame.wav"), 1, 1},
+        {"several blocks, the last one partial", fixture_bytes("adpcm_ima_blocks.wav"), 2400, 2400},
+        {"without a fact chunk", no_fact, std::nullopt, 505},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto reader = open_audio_source(std::make_unique<testing::MemorySource>(c.bytes), "wav");
+        ASSERT_TRUE(reader.ok()) << reader.error().message;
+        EXPECT_EQ(reader->total_frames(), c.declared);
+        Planes planes = decode_all(*reader);
+        ASSERT_FALSE(planes.empty());
+        ASSERT_EQ(planes[0].size(), c.frames);
+        // An IMA block begins with its first sample as it was written.
+        if (c.frames == 1)
+        {
+            EXPECT_EQ(planes[0][0], 12000.0f / 32768.0f);
+        }
+    }
+}
+
 // Seeking against a full decode
 
 struct SeekCase
@@ -182,9 +270,22 @@ struct SeekCase
 };
 
 const SeekCase seek_cases[] = {
-    {"pcm16.wav", 0.0f},     {"pcm24.wav", 0.0f},      {"flac16.flac", 0.0f},
-    {"flac24.flac", 0.0f},   {"two_tracks.mka", 0.0f}, {"adpcm_ms.wav", 0.0f},
-    {"adpcm_ima.wav", 0.0f}, {"vorbis.ogg", 1e-6f},    {"vorbis_long.ogg", 1e-6f},
+    {"pcm16.wav", 0.0f},
+    {"pcm24.wav", 0.0f},
+    {"flac16.flac", 0.0f},
+    {"flac24.flac", 0.0f},
+    {"two_tracks.mka", 0.0f},
+    {"adpcm_ms.wav", 0.0f},
+    {"adpcm_ima.wav", 0.0f},
+    {"vorbis.ogg", 1e-6f},
+    {"vorbis_long.ogg", 1e-6f},
+    {"vorbis_one_frame.ogg", 0.0f},
+    {"vorbis_stereo_300.ogg", 0.0f},
+    {"vorbis_tenth.ogg", 0.0f},
+    {"vorbis_pages_mono.ogg", 0.0f},
+    {"vorbis_pages_stereo.ogg", 0.0f},
+    {"adpcm_ima_one_frame.wav", 0.0f},
+    {"adpcm_ima_blocks.wav", 0.0f},
 };
 
 class FormatReaderSeek : public ::testing::TestWithParam<SeekCase>
@@ -242,11 +343,26 @@ TEST(FormatReaderFiles, ReportsInputsItCannotRead)
     std::vector<std::byte> text(400);
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<std::byte>("not audio at all\n"[i % 17]);
+    // A Sun audio file of 16-bit PCM: a container the decoder library reads but the application does not
+    // claim.
+    const unsigned char au_header[] = {'.', 's', 'n', 'd', 0, 0, 0,    24,   0, 0, 0, 200,
+                                       0,   0,   0,   3,   0, 0, 0x1f, 0x40, 0, 0, 0, 1};
+    std::vector<std::byte> sun_audio(224);
+    std::memcpy(sun_audio.data(), au_header, sizeof au_header);
     const Case cases[] = {
         {"not a container", text, DecoderError::unsupported("no container format recognised")},
         {"empty", {}, DecoderError::unsupported("no container format recognised")},
+        {"unclaimed container", sun_audio, DecoderError::unsupported("no container format recognised")},
         {"no audio track", fixture_bytes("video_only.mkv"),
          DecoderError::unsupported("stream contains no audio tracks")},
+        // GSM's decoder carries state from block to block, so no seek could land exactly.
+        {"unclaimed codec", fixture_bytes("gsm.wav"),
+         DecoderError::unsupported("core (codec): unsupported audio codec")},
+        {"FLAC wider than the decoder", fixture_bytes("flac32.flac"),
+         DecoderError::unsupported("unsupported sample format: 32-bit FLAC")},
+        {"chained Ogg", fixture_bytes("vorbis_chained.ogg"),
+         DecoderError::unsupported(
+             "chained Ogg files (several streams one after another) are not supported")},
     };
     for (const Case& c : cases)
     {

@@ -1,0 +1,28 @@
+#pragma once
+// What the platform decoder checks of a file beyond what the demuxer reports: the containers and codecs the
+// application claims, and facts read from the file's own headers. Used by the thread that opens a reader.
+
+extern "C"
+{
+#include <libavcodec/codec_id.h>
+#include <libavformat/avio.h>
+}
+
+#include <cstdint>
+#include <optional>
+
+struct AVInputFormat;
+
+namespace wobrix::io::format
+{
+
+// FLAC, Ogg, RIFF WAVE and Matroska.
+bool is_claimed_container(const AVInputFormat& format);
+// PCM, IMA and MS ADPCM, FLAC and Vorbis.
+bool is_claimed_codec(AVCodecID codec);
+
+// The two scans read from the start of the file and leave the position wherever they stopped.
+bool is_chained_ogg(AVIOContext* io);
+std::optional<std::uint32_t> wave_fact_frames(AVIOContext* io);
+
+} // namespace wobrix::io::format
