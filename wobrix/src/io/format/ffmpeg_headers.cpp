@@ -15,9 +15,9 @@ extern "C"
 namespace wobrix::io::format
 {
 
-// The containers and codecs the application claims: FLAC, Ogg Vorbis, PCM and ADPCM in RIFF WAVE, and Matroska
-// audio of those codecs. Others are refused rather than half read: a codec whose state spans blocks (GSM, for
-// one) could not be seeked exactly.
+// The containers and codecs the application claims: FLAC, Ogg Vorbis, PCM and ADPCM in RIFF WAVE, and
+// Matroska audio of those codecs. Others are refused rather than half read: a codec whose state spans blocks
+// (GSM, for one) could not be seeked exactly.
 bool is_claimed_container(const AVInputFormat& format)
 {
     std::string_view name = format.name;
@@ -85,7 +85,8 @@ bool is_chained_ogg(AVIOContext* io)
 std::optional<std::uint32_t> wave_fact_frames(AVIOContext* io)
 {
     std::uint8_t header[12];
-    if (avio_seek(io, 0, SEEK_SET) < 0 || avio_read(io, header, sizeof header) != static_cast<int>(sizeof header) ||
+    if (avio_seek(io, 0, SEEK_SET) < 0 ||
+        avio_read(io, header, sizeof header) != static_cast<int>(sizeof header) ||
         std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
         return std::nullopt;
     for (;;)
