@@ -33,6 +33,20 @@ asset::AudioAssetMeta wav_meta(std::uint32_t rate, data_type::ChannelLayout layo
     return meta;
 }
 
+asset::AudioAssetMeta meta(const char* container, const char* codec, asset::SampleFormat format,
+                           std::optional<std::uint32_t> bits, std::uint32_t rate, std::uint64_t frames)
+{
+    asset::AudioAssetMeta meta;
+    meta.container = container;
+    meta.codec = codec;
+    meta.sample_format = format;
+    meta.bits_per_sample = bits;
+    meta.sample_rate = rate;
+    meta.channel_layout = data_type::ChannelLayout::mono;
+    meta.duration_frames = frames;
+    return meta;
+}
+
 TEST(ProbeAudioAsset, ReadsTheFactsOfMonoAndStereoFiles)
 {
     struct Case
@@ -45,6 +59,10 @@ TEST(ProbeAudioAsset, ReadsTheFactsOfMonoAndStereoFiles)
         {"stereo.wav", wav_meta(44100, data_type::ChannelLayout::stereo, 74)},
         // The hint and the container are the extension in lower case.
         {"Take.WAV", wav_meta(48000, data_type::ChannelLayout::mono, 120)},
+        // Vorbis that fits on one Ogg page, and IMA ADPCM of one frame in a block of 505: each as long as its
+        // header declares.
+        {"single_page.ogg", meta("ogg", "vorbis", asset::SampleFormat::f32, std::nullopt, 44100, 2205)},
+        {"adpcm_one_frame.wav", meta("wav", "adpcm_ima_wav", asset::SampleFormat::s16, 4, 8000, 1)},
     };
     for (const Case& c : cases)
     {
@@ -74,6 +92,9 @@ TEST(ProbeAudioAsset, RefusesFilesItCannotImport)
     const std::string empty = fixture("empty.wav");
     const std::string absent = fixture("absent.wav");
     const std::string not_audio = fixture("make_fixtures.sh");
+    const std::string chained = fixture("chained.ogg");
+    const std::string gsm = fixture("gsm.wav");
+    const std::string flac32 = fixture("flac32.flac");
     const Case cases[] = {
         {"three channels", AudioReadError{AudioReadError::UnsupportedChannels{three, 3}},
          "Audio file " + three + " has 3 channels; only mono and stereo files are supported"},
@@ -83,6 +104,12 @@ TEST(ProbeAudioAsset, RefusesFilesItCannotImport)
          "Could not read audio file: " + absent},
         {"not audio", AudioReadError{AudioReadError::Unreadable{not_audio}},
          "Could not read audio file: " + not_audio},
+        // Read whole, these would import only their first link, seek inexactly or count no frames at all.
+        {"chained Ogg", AudioReadError{AudioReadError::Unreadable{chained}},
+         "Could not read audio file: " + chained},
+        {"GSM", AudioReadError{AudioReadError::Unreadable{gsm}}, "Could not read audio file: " + gsm},
+        {"32-bit FLAC", AudioReadError{AudioReadError::Unreadable{flac32}},
+         "Could not read audio file: " + flac32},
     };
     for (const Case& c : cases)
     {
