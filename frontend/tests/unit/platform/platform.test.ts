@@ -178,9 +178,8 @@ describe("menu, dialogs, clipboard and opener", () => {
 
   it("waits for the user's answer to each dialog, whether it comes before or after the dialog shows", async () => {
     fake.answerDialog("save");
-    expect(
-      await showMessage("Do you want to save?", { title: "Unsaved Changes", kind: "warning", buttons: "save_dont_save_cancel" }),
-    ).toBe("save");
+    const unsaved = { title: "Unsaved Changes", kind: "warning", buttons: "save_dont_save_cancel" } as const;
+    expect(await showMessage("Do you want to save?", unsaved)).toBe("save");
 
     const opening = openDialog({ multiple: true, filters: [{ name: "Audio", extensions: ["wav", "flac"] }] });
     await settle();
