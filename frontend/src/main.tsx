@@ -2,6 +2,8 @@
 import { render } from "solid-js/web";
 import { App } from "./app";
 import "./app.css";
+// The theme comes after every component's style sheet, so that its rules win at equal specificity.
+import "./theme/theme.css";
 
 const root = document.getElementById("root");
 if (root) {

@@ -4,8 +4,9 @@
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium, type BrowserServer } from "playwright-core";
-import { build, preview, type PreviewServer } from "vite";
+import { build, preview, type PreviewServer, type Rollup } from "vite";
 import type { TestProject } from "vitest/node";
 import { shellContentSecurityPolicy } from "./shell_policy";
 
@@ -13,10 +14,31 @@ declare module "vitest" {
   export interface ProvidedContext {
     browserEndpoint: string;
     pageOrigin: string;
+    pageScript: string;
   }
 }
 
 const chromiumPath = process.env["VESSIK_CHROMIUM"] ?? "/usr/bin/chromium";
+
+// page_script.ts and what it imports, as one classic script for `addInitScript`.
+async function bundlePageScript(): Promise<string> {
+  const output = await build({
+    configFile: false,
+    logLevel: "warn",
+    build: {
+      write: false,
+      minify: false,
+      lib: {
+        entry: fileURLToPath(new URL("./page_script.ts", import.meta.url)),
+        formats: ["iife"],
+        name: "vessikPageScript",
+      },
+    },
+  });
+  const chunk = (Array.isArray(output) ? output[0] : (output as Rollup.RollupOutput))?.output[0];
+  if (!chunk || chunk.type !== "chunk") throw new Error("the page script was not bundled");
+  return chunk.code;
+}
 
 export default async function setup(project: TestProject) {
   let builtDist: string | undefined;
@@ -49,6 +71,7 @@ export default async function setup(project: TestProject) {
     browser = await chromium.launchServer({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox"] });
     project.provide("browserEndpoint", browser.wsEndpoint());
     project.provide("pageOrigin", origin.replace(/\/$/, ""));
+    project.provide("pageScript", await bundlePageScript());
   } catch (error) {
     await browser?.close();
     await server?.close();

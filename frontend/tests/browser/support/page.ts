@@ -2,6 +2,7 @@
 // errors, refused requests, failed responses and policy violations.
 import { chromium, type Browser, type Page } from "playwright-core";
 import { inject } from "vitest";
+import type { FakeBackendOptions } from "../../support/fake_backend";
 
 export interface RecordedPage {
   page: Page;
@@ -16,7 +17,9 @@ async function connectedBrowser(): Promise<Browser> {
   return shared;
 }
 
-export async function openRecordedPage(): Promise<RecordedPage> {
+// With `fake`, the page gets the fake shell and back end and the client probe of page_script.ts before any of
+// its own scripts runs.
+export async function openRecordedPage(fake?: FakeBackendOptions): Promise<RecordedPage> {
   const browser = await connectedBrowser();
   const context = await browser.newContext();
   const page = await context.newPage();
@@ -26,6 +29,11 @@ export async function openRecordedPage(): Promise<RecordedPage> {
       console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`);
     });
   });
+  if (fake) {
+    await page.addInitScript({
+      content: `globalThis.__vessikFakeOptions = ${JSON.stringify(fake)};\n${inject("pageScript")}`,
+    });
+  }
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   page.on("console", (message) => {
     // Chromium asks for "/favicon.ico" on its own; the page links no icon, and the shell answers 404 too.

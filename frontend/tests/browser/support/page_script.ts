@@ -1,0 +1,19 @@
+// What the browser tests put into a page before its own scripts run (bundled by global_setup.ts): the fake
+// shell and back end as `window.__vessik`, reachable from the test as `window.__vessikFake`, and the client
+// and platform layer as `window.__vessikProbe`, so a test can drive them from inside the page.
+import * as client from "../../../src/backend/client";
+import { Channel } from "../../../src/platform/channel";
+import * as shell from "../../../src/platform/shell";
+import * as window from "../../../src/platform/window";
+import { installFakeBackend, ok, refused, type FakeBackend, type FakeBackendOptions } from "../../support/fake_backend";
+
+const probe = { client, Channel, shell, window, ok, refused };
+
+declare global {
+  var __vessikFakeOptions: FakeBackendOptions | undefined;
+  var __vessikFake: FakeBackend;
+  var __vessikProbe: typeof probe;
+}
+
+globalThis.__vessikFake = installFakeBackend(globalThis.__vessikFakeOptions ?? {});
+globalThis.__vessikProbe = probe;
