@@ -1,0 +1,24 @@
+#pragma once
+// The ends of the job channel, and what the shell hands to the state thread when it spawns it.
+
+#include "backend/src/state_thread/channel.h"
+#include "backend/src/state_thread/job.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace backend::state_thread
+{
+
+// An absent job is the stop message.
+using JobMessage = std::optional<Job>;
+using JobSender = Sender<JobMessage>;
+using JobReceiver = Receiver<JobMessage>;
+
+struct StartArguments
+{
+    // The application's "example-projects" resource folder; absent when the shell found no resources folder.
+    std::optional<std::filesystem::path> example_projects_folder;
+};
+
+} // namespace backend::state_thread

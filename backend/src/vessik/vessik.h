@@ -1,0 +1,44 @@
+#pragma once
+// The back-end object: everything the back end keeps, built on the state thread and never leaving it; every
+// job receives it exclusively. The objects it shares with other threads each carry their own lock.
+
+#include "backend/src/peaks/peak_cache_registry.h"
+#include "backend/src/state_thread/start.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace backend::vessik
+{
+
+class Vessik
+{
+public:
+    // State thread. Builds the back end; `job_sender` is the channel the threads it starts send jobs on.
+    static Vessik create(state_thread::StartArguments arguments, state_thread::JobSender job_sender);
+
+    Vessik(Vessik&&) noexcept = default;
+    Vessik& operator=(Vessik&&) = delete;
+
+    // Members are released in reverse order of declaration, so the last declared goes first.
+
+    state_thread::JobSender job_sender;
+    std::optional<std::filesystem::path> example_projects_folder;
+    // Shared with the shell's query workers through the handle.
+    std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
+    // Objects that must live as long as the back end, such as the subscriptions of the shell's store
+    // listeners; released first, so those listeners are unsubscribed before anything else goes.
+    std::vector<std::shared_ptr<void>> kept_objects;
+
+private:
+    Vessik(state_thread::JobSender sender, std::optional<std::filesystem::path> examples,
+           std::shared_ptr<peaks::PeakCacheRegistry> peaks)
+        : job_sender(std::move(sender)), example_projects_folder(std::move(examples)),
+          peak_cache(std::move(peaks))
+    {
+    }
+};
+
+} // namespace backend::vessik

@@ -1,0 +1,63 @@
+#pragma once
+// A back end built and run by the job loop on a thread of its own, for tests of jobs: they send jobs, or run
+// an operation and wait for what it returns. Made, used and dropped on the test thread.
+
+#include "backend/src/state_thread/state_thread.h"
+
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace backend_test
+{
+
+// Sends `operation` as one job and waits for what it returns, over a reply channel of its own.
+template <class Operation> auto run_job(backend::state_thread::JobSender& job_sender, Operation operation)
+{
+    using Returned = std::invoke_result_t<Operation&, backend::vessik::Vessik&>;
+    using Reply = std::conditional_t<std::is_void_v<Returned>, std::monostate, Returned>;
+    auto [reply_sender, reply_receiver] = backend::state_thread::make_channel<Reply>();
+    (void)job_sender.send(backend::state_thread::Job(
+        [operation = std::move(operation),
+         reply = std::move(reply_sender)](backend::vessik::Vessik& vessik) mutable
+        {
+            if constexpr (std::is_void_v<Returned>)
+            {
+                operation(vessik);
+                (void)reply.send(std::monostate{});
+            }
+            else
+                (void)reply.send(operation(vessik));
+        }));
+    Reply reply = backend::state_thread::await_reply(reply_receiver);
+    if constexpr (!std::is_void_v<Returned>)
+        return reply;
+}
+
+class RunningVessik
+{
+public:
+    explicit RunningVessik(backend::state_thread::StartArguments arguments = {});
+    // Sends the stop message and waits for the loop to end and the back end to be released.
+    ~RunningVessik();
+    RunningVessik(const RunningVessik&) = delete;
+    RunningVessik& operator=(const RunningVessik&) = delete;
+
+    backend::state_thread::JobSender& job_sender() { return job_sender_; }
+
+    // Runs `operation` on the loop's thread as one job and waits for its result.
+    template <class Operation> auto run(Operation operation)
+    {
+        return run_job(job_sender_, std::move(operation));
+    }
+
+private:
+    RunningVessik(std::pair<backend::state_thread::JobSender, backend::state_thread::JobReceiver> channel,
+                  backend::state_thread::StartArguments arguments);
+
+    backend::state_thread::JobSender job_sender_;
+    std::thread thread_;
+};
+
+} // namespace backend_test
