@@ -3,23 +3,10 @@
 
 #include "backend/src/protocol/request/kinds.h"
 
-#include "base/src/json/io.h"
+#include "backend/src/protocol/request/buffered.h"
 
 namespace backend::protocol::request
 {
-
-namespace
-{
-
-// Starts from `start` rather than an empty value, which a scalar value or a channel type does not have.
-template <class T> base::Result<T> read_buffered(const base::json::Value& content, T start)
-{
-    base::json::ValueSource source(content, base::json::Flavour::buffered);
-    BASE_JSON_TRY(base::json::Codec<T>::read(static_cast<base::json::Source&>(source), start));
-    return start;
-}
-
-} // namespace
 
 base::Result<corvane::document::ValueKind> deserialize_input_kind(const base::json::Value& content)
 {

@@ -73,4 +73,117 @@ InputSetting to_wire(const ModelSetting& setting) noexcept
     return InputSetting(std::in_place_index<3>, to_wire(std::get<ModelSetting::Max>(setting.value).value));
 }
 
+corvane::document::Source to_model(const Source& source) noexcept
+{
+    using corvane::document::clip::context::ContextKind;
+    if (const auto* input = std::get_if<source::Input>(&source))
+        return corvane::document::Source::input(input->input);
+    if (const auto* modulator = std::get_if<source::Modulator>(&source))
+        return corvane::document::Source::modulator(modulator->modulator);
+    return corvane::document::Source::context(
+        to_model<ContextKind>(std::get<source::Context>(source).context));
+}
+
+Source to_wire(const corvane::document::Source& source) noexcept
+{
+    if (const auto* input = source.as_input())
+        return Source(source::Input{*input});
+    if (const auto* modulator = source.as_modulator())
+        return Source(source::Modulator{*modulator});
+    return Source(source::Context{to_wire<ContextKind>(*source.as_context())});
+}
+
+corvane::document::clip::modulation::ModulationMapping to_model(const ModulationMapping& mapping) noexcept
+{
+    using Model = corvane::document::clip::modulation::ModulationMapping;
+    if (const auto* number = std::get_if<mapping::Number>(&mapping))
+        return Model{Model::Number{number->depth}};
+    return Model{Model::Bool{}};
+}
+
+ModulationMapping to_wire(const corvane::document::clip::modulation::ModulationMapping& mapping) noexcept
+{
+    using Model = corvane::document::clip::modulation::ModulationMapping;
+    if (const auto* number = std::get_if<Model::Number>(&mapping.value))
+        return ModulationMapping(std::in_place_index<0>, mapping::Number{number->depth});
+    return ModulationMapping(std::in_place_index<1>);
+}
+
+corvane::document::tree::ClipTreeEntry to_model(const ClipTreeEntry& entry) noexcept
+{
+    using corvane::document::tree::ClipTreeEntry;
+    if (const auto* clip = std::get_if<tree_entry::Clip>(&entry))
+        return ClipTreeEntry::clip(clip->id);
+    return ClipTreeEntry::folder(std::get<tree_entry::Folder>(entry).id);
+}
+
+ClipTreeEntry to_wire(const corvane::document::tree::ClipTreeEntry& entry) noexcept
+{
+    if (const auto* clip = entry.as_clip())
+        return ClipTreeEntry(tree_entry::Clip{*clip});
+    return ClipTreeEntry(tree_entry::Folder{*entry.as_folder()});
+}
+
+corvane::document::clip::NewClipArgs to_model(const NewClipArgs& args) noexcept
+{
+    using Model = corvane::document::clip::NewClipArgs;
+    switch (args.index())
+    {
+    case 0:
+        return Model{Model::Audio{std::get<0>(args).asset_id}};
+    case 1:
+        return Model{Model::Sequence{}};
+    case 2:
+        return Model{Model::Choice{}};
+    case 3:
+        return Model{Model::Loop{}};
+    case 4:
+        return Model{Model::Stack{}};
+    case 5:
+        return Model{Model::Notes{}};
+    default:
+        break;
+    }
+    return Model{Model::Timeline{}};
+}
+
+NewClipArgs to_wire(const corvane::document::clip::NewClipArgs& args) noexcept
+{
+    using Model = corvane::document::clip::NewClipArgs;
+    switch (args.value.index())
+    {
+    case 1:
+        return NewClipArgs(std::in_place_index<1>);
+    case 2:
+        return NewClipArgs(std::in_place_index<2>);
+    case 3:
+        return NewClipArgs(std::in_place_index<3>);
+    case 4:
+        return NewClipArgs(std::in_place_index<4>);
+    case 5:
+        return NewClipArgs(std::in_place_index<5>);
+    case 6:
+        return NewClipArgs(std::in_place_index<6>);
+    default:
+        break;
+    }
+    return NewClipArgs(new_clip::Audio{std::get<Model::Audio>(args.value).asset_id});
+}
+
+corvane::document::clip::core::audio::LoadMode to_model(const LoadMode& mode) noexcept
+{
+    using Model = corvane::document::clip::core::audio::LoadMode;
+    if (const auto* stream = std::get_if<load_mode::Stream>(&mode))
+        return Model{Model::Stream{stream->prefetch_ms}};
+    return Model{Model::InMemory{}};
+}
+
+LoadMode to_wire(const corvane::document::clip::core::audio::LoadMode& mode) noexcept
+{
+    using Model = corvane::document::clip::core::audio::LoadMode;
+    if (const auto* stream = std::get_if<Model::Stream>(&mode.value))
+        return LoadMode(load_mode::Stream{stream->prefetch_ms});
+    return LoadMode(std::in_place_index<0>);
+}
+
 } // namespace backend::protocol::request::wire
