@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the answer writer tests: a message written whole, a member written into an object of its own,
+// and a written value read back through the toolkit.
+
+#include "backend/src/protocol/answer/reply.h"
+#include "base/src/json/io.h"
+#include "base/src/json/value.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace protocol_answer_fixture
+{
+
+// The text `write` gives a fresh answer writer; a refused message fails the test.
+template <class Write> std::string written(Write write)
+{
+    base::json::Writer writer = backend::protocol::answer::answer_writer();
+    write(writer);
+    auto text = std::move(writer).finish();
+    EXPECT_TRUE(text.ok()) << text.error().message;
+    return text.ok() ? *text : std::string();
+}
+
+// The members `write` adds, inside an object of their own.
+template <class Write> std::string members_written(Write write)
+{
+    return written(
+        [&](base::json::Writer& writer)
+        {
+            writer.begin_object();
+            write(writer);
+            writer.end_object();
+        });
+}
+
+// `text` is JSON whose member `key` reads back as `expected`.
+template <class T>
+void expect_member_reads_back(const std::string& text, std::string_view key, const T& expected)
+{
+    auto tree = base::json::parse_value(text);
+    ASSERT_TRUE(tree.ok()) << tree.error().message;
+    auto back = base::json::read_tree<T>(tree->member(key), base::json::Flavour::document);
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_TRUE(*back == expected) << text;
+}
+
+// `text` is one JSON value that reads back as `expected`.
+template <class T> void expect_reads_back(const std::string& text, const T& expected)
+{
+    auto back = base::json::read_text<T>(text);
+    ASSERT_TRUE(back.ok()) << back.error().message << " in " << text;
+    EXPECT_TRUE(*back == expected) << text;
+}
+
+} // namespace protocol_answer_fixture
