@@ -1,6 +1,6 @@
 #pragma once
 // The views that report on the running process rather than a document: the error log the front end shows,
-// the pieces of process updates (a voice's instance path, a reading's values, a note reading's activity) and
+// the members of process updates (a voice's instance path, a reading's values, a note reading's activity) and
 // the audio engine's output device error. The shell fills the log and the engine keeps the device error in
 // its store; both use these records. Identifiers go through the document's own identifier codecs. Records
 // own their texts and lists; writers keep no state. Any thread.

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces that tell the front end how to show and edit one value (a clip or core input, a modulation
+// The small views that tell the front end how to show and edit one value (a clip or core input, a modulation
 // depth, a modulator parameter, the tempo context): scalar values, input contents, input parameter views,
 // modulation ranges with their number formats, drags with their scales, and the member writers of layouts,
 // input kinds and identifier lists. Records own their texts and lists; writers keep no state. Any thread.
