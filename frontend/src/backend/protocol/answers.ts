@@ -3,7 +3,11 @@
 import type {
   AssetId,
   ChannelId,
+  ChannelType,
+  ClipColor,
   ClipId,
+  ClipInputId,
+  ClipKind,
   ClipTreeEntry,
   ContextKind,
   DeviceKind,
@@ -11,6 +15,7 @@ import type {
   InstanceId,
   ModulatorId,
   ProjectId,
+  ScalarValue,
   StepId,
 } from "./values";
 
@@ -46,7 +51,7 @@ export interface DeviceView {
   step: StepId;
   name: string;
   kind: DeviceKind;
-  output_data_type: unknown;
+  output_data_type: ChannelType;
   bypassed: boolean;
   label: string | null;
   params: DeviceParamView[];
@@ -54,33 +59,58 @@ export interface DeviceView {
 
 export interface ChannelView {
   name: string | null;
-  input_data_type: unknown;
-  output_data_type: unknown;
+  input_data_type: ChannelType;
+  output_data_type: ChannelType;
   devices: DeviceView[];
 }
 
 export interface ClipView {
   name: string | null;
   description: string;
-  color: { palette_index: number };
+  color: ClipColor;
   public: boolean;
-  kind: string;
-  inputs_order: string[];
-  inputs: Record<string, unknown>;
+  kind: ClipKind;
+  inputs_order: ClipInputId[];
+  // The clip's input definitions by identifier.
+  inputs: Record<ClipInputId, unknown>;
+  // The core's inputs by core input identifier.
   core_inputs: unknown;
   core_input_values: unknown;
   instances: InstanceId[];
+  // What sets and modulates each input.
   connections: unknown;
 }
 
+// An instance of another clip held by this clip's core.
+export interface InstanceView {
+  input_values: unknown;
+  [member: string]: unknown;
+}
+
+export interface ModulatorView {
+  name: string | null;
+  content: unknown;
+  [member: string]: unknown;
+}
+
+// The setting record of one of the clip's own inputs: the value kind with its span.
+export interface InputSettingView {
+  name: string | null;
+  content: unknown;
+}
+
+// Every identifier that an order list (`clip.instances`, `clip.inputs_order`, `patch.modulators`,
+// `mixer.channels`) names has its entry in the matching object.
 export interface ClipState {
   clip: ClipView;
-  instances: Record<InstanceId, { input_values: unknown; core: unknown; [member: string]: unknown }>;
+  instances: Record<InstanceId, InstanceView>;
+  // The clip core as sent, by kind.
+  core: unknown;
   patch: { modulators: ModulatorId[] };
-  modulators: Record<ModulatorId, { name: string | null; content: unknown; [member: string]: unknown }>;
+  modulators: Record<ModulatorId, ModulatorView>;
   mixer: { channels: ChannelId[]; outputs: ChannelId[] };
   channels: Record<ChannelId, ChannelView>;
-  inputs: Record<string, { name: string | null; content: unknown }>;
+  inputs: Record<ClipInputId, InputSettingView>;
 }
 
 export interface DocumentProperties {
@@ -89,7 +119,7 @@ export interface DocumentProperties {
   description: string;
   // Hertz.
   sample_rate: number;
-  context_values: { context: ContextKind; value: unknown }[];
+  context_values: { context: ContextKind; value: ScalarValue }[];
 }
 
 export interface ClipTree {
@@ -186,6 +216,32 @@ export interface ClipTimings {
   tempi: Record<string, { min_bpm: number; max_bpm: number }>;
 }
 
+export interface Diagnostic {
+  severity: "error" | "warning";
+  location: unknown;
+  kind: unknown;
+  [member: string]: unknown;
+}
+
+export interface ClipContexts {
+  clip: ClipId;
+  needs: ContextKind[];
+  provides: ContextKind[];
+}
+
+// A context as the window's registry holds it: `input` is its input definition (with `name`,
+// `default_value` and span), `source` the content that a context source has.
+export interface ContextDefinition {
+  context: ContextKind;
+  input: { name: string; default_value: unknown; [member: string]: unknown };
+  source: unknown;
+}
+
+export interface HistoryLabels {
+  undo: string | null;
+  redo: string | null;
+}
+
 export interface ChannelUpmix {
   clip: ClipId;
   channel: ChannelId;
@@ -201,12 +257,12 @@ export type QueryAnswer =
   | { type: "path"; path: string | null }
   | { type: "display_name"; name: string }
   | { type: "dirty"; dirty: boolean }
-  | { type: "history"; labels: { undo: string | null; redo: string | null } }
+  | { type: "history"; labels: HistoryLabels }
   | { type: "clipboard_content"; content: ClipboardContent }
   | { type: "clipboard_text"; text: string }
-  | { type: "diagnostics"; diagnostics: unknown[] }
+  | { type: "diagnostics"; diagnostics: Diagnostic[] }
   | { type: "channel_upmixes"; upmixes: ChannelUpmix[] }
-  | { type: "clip_contexts"; contexts: { clip: ClipId; needs: unknown; provides: unknown }[] }
+  | { type: "clip_contexts"; contexts: ClipContexts[] }
   | { type: "clip_timings"; timings: ClipTimings }
   | { type: "handed_tempo"; tempo: { min_bpm: number; max_bpm: number } | null }
   | { type: "failed_asset_scans"; assets: AssetId[] }
@@ -218,7 +274,7 @@ export type QueryAnswer =
   | { type: "examples"; examples: { name: string; path: string }[] }
   | { type: "distribution_channel"; channel: DistributionChannel | null }
   | { type: "vessik_version"; version: string }
-  | { type: "contexts"; contexts: { context: ContextKind; input: unknown; source: unknown }[] }
+  | { type: "contexts"; contexts: ContextDefinition[] }
   | { type: "settings"; settings: Settings }
   | { type: "output_devices"; devices: OutputDeviceInfo[]; default_device: string | null };
 

@@ -1,5 +1,16 @@
-// The names of the events the back end sends to windows. Their payloads are typed by the store that reads
-// each one; the error log's is here because the client answers it too.
+// The names of the events the back end sends to windows and the payloads of those the stores read. Each
+// derived-fact event carries the complete current value.
+import type {
+  ChannelUpmix,
+  ClipContexts,
+  ClipState,
+  ClipTimings,
+  ClipTree,
+  Diagnostic,
+  DocumentProperties,
+  HistoryLabels,
+} from "./answers";
+import type { AssetId, ClipId, FolderId, ProjectId } from "./values";
 
 export const backendEventNames = [
   "document_changed",
@@ -36,3 +47,35 @@ export interface LoggedErrors {
   revision: number;
   entries: LoggedError[];
 }
+
+// What one applied change touched: a part is absent when unchanged; a clip is null when removed.
+export interface DocumentUpdate {
+  properties?: DocumentProperties;
+  tree?: ClipTree;
+  clips: Record<ClipId, ClipState | null>;
+}
+
+// `update` is absent when the back end couldn't write what the change touched. Revisions of one project count
+// up by one per applied change.
+export interface DocumentChanged {
+  project: ProjectId;
+  revision: number;
+  update?: DocumentUpdate | null;
+}
+
+export type ViewChange = { type: "folder_expansion_changed"; folder: FolderId; expanded: boolean };
+
+export interface ProjectEventPayloads {
+  document_changed: DocumentChanged;
+  history_changed: { project: ProjectId; labels: HistoryLabels };
+  history_diverged: { project: ProjectId; message: string };
+  diagnostics_changed: { project: ProjectId; diagnostics: Diagnostic[] };
+  channel_upmixes_changed: { project: ProjectId; upmixes: ChannelUpmix[] };
+  clip_contexts_changed: { project: ProjectId; contexts: ClipContexts[] };
+  clip_timings_changed: { project: ProjectId; timings: ClipTimings };
+  failed_asset_scans_changed: { project: ProjectId; assets: AssetId[] };
+  // Other change types may come; readers ignore them.
+  view_changed: { project: ProjectId; change: ViewChange | { type: string } };
+}
+
+export type ProjectEventName = keyof ProjectEventPayloads;

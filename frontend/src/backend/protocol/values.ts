@@ -65,6 +65,8 @@ export type ModulationMapping = { type: "bool" } | { type: "number"; depth: numb
 
 export type ClipTreeEntry = { type: "clip"; id: ClipId } | { type: "folder"; id: FolderId };
 
+export type ClipKind = "audio" | "stack" | "choice" | "sequence" | "loop" | "notes" | "timeline";
+
 export type NewClipArgs =
   | { kind: "audio"; asset_id: AssetId }
   | { kind: "sequence" }
