@@ -24,7 +24,16 @@ export function quantityParam(id: string, value = 0.5): DeviceParamView {
     name: id,
     is_primary: false,
     modulation_shape: "linear",
-    kind: { type: "quantity", value, default: 0, min: 0, max: 1, drag: 0.01, format: { type: "plain" }, modulation: null },
+    kind: {
+      type: "quantity",
+      value,
+      default: 0,
+      min: 0,
+      max: 1,
+      drag: 0.01,
+      format: { type: "plain" },
+      modulation: null,
+    },
   };
 }
 
@@ -39,7 +48,16 @@ export function pickParam(id: string, index = 0): DeviceParamView {
 }
 
 export function device(step: string, params: DeviceParamView[] = [], overrides: Partial<DeviceView> = {}): DeviceView {
-  return { step, name: "Gain", kind: "gain", output_data_type: stereo, bypassed: false, label: null, params, ...overrides };
+  return {
+    step,
+    name: "Gain",
+    kind: "gain",
+    output_data_type: stereo,
+    bypassed: false,
+    label: null,
+    params,
+    ...overrides,
+  };
 }
 
 export function channel(name: string | null, type: ChannelType = stereo, devices: DeviceView[] = []): ChannelView {
@@ -107,7 +125,10 @@ export function documentAnswer(view: DocumentView, revision: number): QueryAnswe
   return { type: "document", document: view, revision };
 }
 
-export function clipsUpdate(clips: Record<string, ClipState | null>, parts: Omit<DocumentUpdate, "clips"> = {}): DocumentUpdate {
+export function clipsUpdate(
+  clips: Record<string, ClipState | null>,
+  parts: Omit<DocumentUpdate, "clips"> = {},
+): DocumentUpdate {
   return { ...parts, clips };
 }
 

@@ -59,7 +59,10 @@ export function ViewStateProvider(props: ViewStateProviderProps) {
 
   async function ask(): Promise<void> {
     try {
-      const answer = await queryExpecting({ scope: "project", id: project, query: { action: "view_state" } }, "view_state");
+      const answer = await queryExpecting(
+        { scope: "project", id: project, query: { action: "view_state" } },
+        "view_state",
+      );
       const initial: ViewState = { expandedFolders: {} };
       for (const folder of answer.view_state.expanded_folders) initial.expandedFolders[folder] = true;
       for (const change of queued ?? []) applyViewChange(initial, change);

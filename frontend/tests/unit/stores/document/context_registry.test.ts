@@ -39,7 +39,9 @@ describe("context registry", () => {
 
   it("fails for a kind the back end did not declare", () => {
     installContexts([tempo]);
-    expect(() => contextDefinition("meter" as ContextKind)).toThrow(new Error("The backend declares no context 'meter'"));
+    expect(() => contextDefinition("meter" as ContextKind)).toThrow(
+      new Error("The backend declares no context 'meter'"),
+    );
     expect(() => contextName("meter" as ContextKind)).toThrow("The backend declares no context 'meter'");
   });
 });

@@ -148,7 +148,11 @@ describe("clip conversion", () => {
 describe("document conversion", () => {
   it("converts properties, tree and clips", () => {
     const view = documentView({
-      properties: { name: "Night", authors: ["Ada"], context_values: [{ context: "tempo", value: { type: "decimal", value: 120 } }] },
+      properties: {
+        name: "Night",
+        authors: ["Ada"],
+        context_values: [{ context: "tempo", value: { type: "decimal", value: 120 } }],
+      },
       folders: { f1: { name: "Beats", children: [{ type: "clip", id: "a" }] } },
       topLevel: [{ type: "folder", id: "f1" }],
       clips: { a: clipState({ clip: { name: "A" } }) },
