@@ -1,0 +1,48 @@
+#pragma once
+// The main thread's side of App and Window. Main thread.
+
+#include "bridge/src/platform/app.h"
+#include "bridge/src/platform/glib_gtk.h"
+#include "bridge/src/platform/page_queue.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace bridge::platform
+{
+
+struct WindowCore
+{
+    AppCore* app = nullptr;
+    std::shared_ptr<WindowLink> link;
+    // Both null once the window is destroyed; GTK owns the window, the window its view.
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    glib::Ref<WebKitUserContentManager> content;
+    PageQueue page{nullptr};
+};
+
+struct AppCore
+{
+    context::AppContext context;
+    std::shared_ptr<AppShared> shared;
+    glib::Ref<WebKitWebContext> web_context;
+    Dispatcher dispatcher;
+    std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
+    std::function<void(const Window&, const WindowEvent&)> window_events;
+    std::function<void(const RunEvent&)> run_events;
+    GMainLoop* loop = nullptr;
+    bool ran = false;
+    std::optional<int> exit_code;
+
+    static Window handle_of(std::shared_ptr<WindowCore> core) { return Window(std::move(core)); }
+    void deliver(std::string_view label, std::string script);
+    void deliver_all(const std::string& script);
+    void window_destroyed(WindowCore& core);
+    void quit(int code);
+};
+
+// Creates the window's widgets and starts loading its page (window_gtk.cpp).
+std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& builder);
+
+} // namespace bridge::platform

@@ -1,0 +1,277 @@
+#include "base/src/log.h"
+#include "bridge/src/platform/app_gtk.h"
+#include "bridge/src/platform/page_message.h"
+#include "bridge/src/platform/page_script.h"
+
+namespace bridge::platform
+{
+namespace
+{
+
+constexpr std::string_view window_log_target = "bridge::platform";
+
+struct Evaluation
+{
+    std::string label;
+    std::function<void(base::Result<std::string>)> done;
+};
+
+// Main thread.
+void on_evaluated(GObject* view, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+    GError* error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value == nullptr)
+    {
+        std::string message = error != nullptr ? error->message : "the script failed";
+        g_clear_error(&error);
+        if (evaluation->done)
+            return evaluation->done(base::fail_message(std::move(message)));
+        return base::log::warn(window_log_target, "a script in a page failed",
+                               {{"window", evaluation->label}, {"error", message}});
+    }
+    if (evaluation->done)
+    {
+        g_autofree char* json = jsc_value_to_json(value, 0);
+        evaluation->done(std::string(json != nullptr ? json : "null"));
+    }
+}
+
+void run_script(WindowCore& core, const std::string& script,
+                std::function<void(base::Result<std::string>)> done)
+{
+    if (core.view == nullptr)
+        return;
+    webkit_web_view_evaluate_javascript(core.view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, on_evaluated,
+                                        new Evaluation{core.link->label, std::move(done)});
+}
+
+// Main thread. Takes messages only from our own pages: a view showing anything else has no say.
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    const char* uri = core->view != nullptr ? webkit_web_view_get_uri(core->view) : nullptr;
+    if (uri == nullptr || !is_own_page(uri))
+        return base::log::warn(window_log_target, "refused a message from a page not our own",
+                               {{"window", core->link->label}, {"page", uri != nullptr ? uri : ""}});
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return base::log::warn(window_log_target, "refused a page message that is not text",
+                               {{"window", core->link->label}});
+    g_autofree char* text = jsc_value_to_string(value);
+    AppCore* app = core->app;
+    auto link = core->link;
+    app->dispatcher.dispatch(text, link->label,
+                             [app, link](std::uint64_t id)
+                             {
+                                 return Resolver(
+                                     [shared = app->shared, link, id](bool ok, std::string json)
+                                     {
+                                         // Settled from any thread; the answer goes through the main thread's
+                                         // queue like everything else.
+                                         static_cast<void>(shared->queue.push(
+                                             [shared, link, script = resolve_script(id, ok, json)]
+                                             {
+                                                 if (link->alive.load())
+                                                     shared->core->deliver(link->label, script);
+                                             }));
+                                     });
+                             });
+}
+
+// Main thread. No page other than our own runs in any frame, nor opens a window.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* core = static_cast<WindowCore*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr && is_own_page(uri))
+    {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    base::log::warn(window_log_target, "refused a navigation",
+                    {{"window", core->link->label}, {"address", uri != nullptr ? uri : ""}});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// Main thread.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    if (event == WEBKIT_LOAD_STARTED)
+        core->page.unready();
+    else if (event == WEBKIT_LOAD_FINISHED)
+        core->page.ready();
+}
+
+// Main thread. The page's process ended: load it again; what is sent meanwhile waits for it.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    base::log::warn(window_log_target, "the page's process ended; reloading",
+                    {{"window", core->link->label}, {"reason", static_cast<int>(reason)}});
+    core->page.unready();
+    webkit_web_view_reload(view);
+}
+
+// Main thread.
+void on_active_changed(GObject* window, GParamSpec*, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    if (core->app->window_events)
+        core->app->window_events(
+            AppCore::handle_of(core->app->windows.at(core->link->label)),
+            WindowEvent{WindowEvent::Kind::focus_changed, gtk_window_is_active(GTK_WINDOW(window)) != FALSE});
+}
+
+// Main thread. From here on the core's widgets are gone and none of its handlers run.
+void on_destroy(GtkWidget*, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    g_signal_handlers_disconnect_by_data(core->window, core);
+    g_signal_handlers_disconnect_by_data(core->view, core);
+    g_signal_handlers_disconnect_by_data(core->content.get(), core);
+    webkit_user_content_manager_unregister_script_message_handler(core->content.get(),
+                                                                  std::string(scheme_name).c_str());
+    core->window = nullptr;
+    core->view = nullptr;
+    core->app->window_destroyed(*core);
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source)
+{
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+}
+
+void set_icon(GtkWindow* window, const std::optional<context::WindowIcon>& icon)
+{
+    if (!icon || icon->rgba.size() != static_cast<std::size_t>(icon->width) * icon->height * 4)
+        return;
+    g_autoptr(GBytes) bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                            icon->height, icon->width * 4);
+    gtk_window_set_icon(window, pixbuf);
+}
+
+} // namespace
+
+std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& builder)
+{
+    auto core = std::make_shared<WindowCore>();
+    WindowCore* raw = core.get();
+    core->page = PageQueue([raw](const std::string& script, PageQueue::Done done)
+                           { run_script(*raw, script, std::move(done)); });
+    core->app = &app;
+    core->link = std::make_shared<WindowLink>(builder.label);
+    core->content = glib::Ref<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    const std::string handler = "script-message-received::" + std::string(scheme_name);
+    g_signal_connect(core->content.get(), handler.c_str(), G_CALLBACK(on_script_message), raw);
+    webkit_user_content_manager_register_script_message_handler(core->content.get(),
+                                                                std::string(scheme_name).c_str());
+    add_script(core->content.get(), page_script(builder.label));
+    if (!builder.init_script.empty())
+        add_script(core->content.get(), builder.init_script);
+
+    core->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
+                                              "user-content-manager", core->content.get(), nullptr));
+    g_signal_connect(core->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+    g_signal_connect(core->view, "load-changed", G_CALLBACK(on_load_changed), raw);
+    g_signal_connect(core->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+    if (builder.background)
+    {
+        const GdkRGBA colour{builder.background->red / 255.0, builder.background->green / 255.0,
+                             builder.background->blue / 255.0, builder.background->alpha / 255.0};
+        webkit_web_view_set_background_color(core->view, &colour);
+    }
+    if (builder.prefer_dark)
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     *builder.prefer_dark ? TRUE : FALSE, nullptr);
+
+    core->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(core->window);
+    gtk_window_set_title(window, builder.title.c_str());
+    gtk_window_set_default_size(window, builder.width, builder.height);
+    gtk_window_set_resizable(window, builder.resizable ? TRUE : FALSE);
+    set_icon(window, app.context.default_window_icon);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(core->view));
+    g_signal_connect(core->window, "notify::is-active", G_CALLBACK(on_active_changed), raw);
+    g_signal_connect(core->window, "destroy", G_CALLBACK(on_destroy), raw);
+    gtk_widget_show(GTK_WIDGET(core->view));
+    if (builder.visible)
+        gtk_widget_show(core->window);
+
+    const std::string address = std::string(own_origin) + builder.app_path;
+    webkit_web_view_load_uri(core->view, address.c_str());
+    return core;
+}
+
+const std::string& Window::label() const
+{
+    return core_->link->label;
+}
+
+bool Window::alive() const
+{
+    return core_->window != nullptr;
+}
+
+std::string Window::title() const
+{
+    const char* title = core_->window != nullptr ? gtk_window_get_title(GTK_WINDOW(core_->window)) : nullptr;
+    return title != nullptr ? title : "";
+}
+
+void Window::set_title(std::string_view title)
+{
+    if (core_->window != nullptr)
+        gtk_window_set_title(GTK_WINDOW(core_->window), std::string(title).c_str());
+}
+
+void Window::unminimise()
+{
+    if (core_->window != nullptr)
+        gtk_window_deiconify(GTK_WINDOW(core_->window));
+}
+
+void Window::present()
+{
+    if (core_->window != nullptr)
+        gtk_window_present(GTK_WINDOW(core_->window));
+}
+
+bool Window::is_focused() const
+{
+    return core_->window != nullptr && gtk_window_is_active(GTK_WINDOW(core_->window)) != FALSE;
+}
+
+void Window::destroy()
+{
+    if (core_->window != nullptr)
+        gtk_widget_destroy(core_->window);
+}
+
+void Window::evaluate(std::string script, std::function<void(base::Result<std::string>)> done)
+{
+    if (core_->window == nullptr)
+    {
+        if (done)
+            done(base::fail_message(std::string(text::no_window) + core_->link->label));
+        return;
+    }
+    core_->page.deliver(std::move(script), std::move(done));
+}
+
+} // namespace bridge::platform
