@@ -226,6 +226,27 @@ std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fie
         }
         values.push_back(as_written(text));
     }
+    // The optional fields, by index, with the value each reads as when none.
+    std::vector<std::pair<std::size_t, std::size_t>> optional;
+    for (const OptionalSample& named : sample.optional)
+    {
+        const auto at =
+            std::find_if(fields.begin(), fields.end(),
+                         [&](const base::json::RecordField& field) { return field.key == named.key; });
+        if (at == fields.end() || !at->optional)
+        {
+            ADD_FAILURE() << "`" << named.key << "` is no optional field of the table";
+            return {};
+        }
+        optional.emplace_back(static_cast<std::size_t>(at - fields.begin()), named.none_reads_as);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (fields[i].optional && std::none_of(optional.begin(), optional.end(),
+                                               [&](const auto& entry) { return entry.first == i; }))
+        {
+            ADD_FAILURE() << "the optional field `" << fields[i].key << "` needs its none value";
+            return {};
+        }
 
     std::vector<ShapeCase> cases;
     // Every order of the members, with the tag at every place among them.
@@ -284,15 +305,37 @@ std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fie
                                     "missing field `" + std::string(first_required->key) + "`"));
     }
 
-    for (std::size_t repeated = 0; repeated < count; ++repeated)
+    // The record with field `nulled` null (none: every field as given).
+    const auto object_with = [&](std::optional<std::size_t> nulled, std::optional<std::size_t> left_out)
     {
         std::vector<Member> members = framed_members(frame);
         for (std::size_t i = 0; i < count; ++i)
-            members.push_back({std::string(fields[i].key), values[i]});
-        members.push_back({std::string(fields[repeated].key), values[repeated]});
-        cases.push_back(refused("field given twice", Value(std::move(members)),
-                                "duplicate field `" + std::string(fields[repeated].key) + "`"));
+            if (i != left_out)
+                members.push_back({std::string(fields[i].key), i == nulled ? Value() : values[i]});
+        return members;
+    };
+    for (const auto& [index, none_value] : optional)
+    {
+        cases.push_back(reads("optional field absent", Value(object_with(std::nullopt, index)), none_value));
+        cases.push_back(reads("optional field null", Value(object_with(index, std::nullopt)), none_value));
+        std::vector<Value> elements = values;
+        elements[index] = Value();
+        cases.push_back(reads("optional field null in the array", framed_array(frame, elements), none_value));
     }
+
+    // The repeat holds a value that no field reads, so that reading it before the refusal would show.
+    const auto given_twice = [&](std::size_t repeated, std::optional<std::size_t> nulled)
+    {
+        std::vector<Member> members = object_with(nulled, std::nullopt);
+        members.push_back({std::string(fields[repeated].key), foreign_value()});
+        return refused(nulled ? "field given twice, first as null" : "field given twice",
+                       Value(std::move(members)),
+                       "duplicate field `" + std::string(fields[repeated].key) + "`");
+    };
+    for (std::size_t repeated = 0; repeated < count; ++repeated)
+        cases.push_back(given_twice(repeated, std::nullopt));
+    for (const auto& entry : optional)
+        cases.push_back(given_twice(entry.first, entry.first));
     return cases;
 }
 

@@ -35,13 +35,23 @@ struct ShapeCase
     std::string error;
 };
 
+// An optional field that reads as none when it is absent or null, and the number of the caller's value that
+// the record then reads as.
+struct OptionalSample
+{
+    std::string key;
+    std::size_t none_reads_as = 0;
+};
+
 // A record's fields in declaration order, each its key and one valid JSON text, and the record's text in a
 // short array's error ("struct X with 2 elements", "struct variant T::V with 1 element"). A unit variant has
-// neither. The keys are checked against the table's, so that the table is held to what the caller wrote.
+// neither. Every optional field of the table is named once in `optional`. The keys are checked against the
+// table's, so that the table is held to what the caller wrote.
 struct VariantSample
 {
     std::vector<std::pair<std::string, std::string>> fields;
     std::string short_text;
+    std::vector<OptionalSample> optional = {};
 };
 
 // Where a record stands: bare (a mutation's body), or behind its union's tag, which every object form then
@@ -89,7 +99,9 @@ base::json::Value as_written(std::string_view text);
 
 // The record checks: the complete object in every member order and with foreign keys beside it (those read
 // as value `reads_as`); each short array; one element too many; every set of fields left out that holds a
-// required one; each field given twice.
+// required one; each optional field absent, null in the object and null in the array (those read as its
+// none value); each field given twice, an optional one also after null, the repeat holding a value no field
+// reads.
 std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fields,
                                     const VariantSample& sample, const RecordFrame& frame,
                                     std::size_t reads_as);
