@@ -117,7 +117,8 @@ constexpr auto json_record(std::type_identity<ClipSetPublic>)
 template <class R> constexpr auto audio_boundary_record(std::string_view name)
 {
     using base::json::field;
-    return base::json::record<R>(name, field<&R::clip, request::RequestId>("clip"), field<&R::sample>("sample"));
+    return base::json::record<R>(name, field<&R::clip, request::RequestId>("clip"),
+                                 field<&R::sample>("sample"));
 }
 
 constexpr auto json_record(std::type_identity<AudioSetHeadStart>)

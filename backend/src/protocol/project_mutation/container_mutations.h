@@ -72,7 +72,8 @@ struct ChoiceSetMode
 struct LoopSetMode
 {
     corvane::document::ClipId loop;
-    corvane::document::clip::core::loop::LoopMode mode = corvane::document::clip::core::loop::LoopMode::forever;
+    corvane::document::clip::core::loop::LoopMode mode =
+        corvane::document::clip::core::loop::LoopMode::forever;
     friend bool operator==(const LoopSetMode&, const LoopSetMode&) = default;
 };
 
@@ -115,7 +116,8 @@ constexpr auto insert_child_record(std::string_view name, std::string_view conta
 {
     using base::json::field;
     using request::RequestId;
-    return base::json::record<R>(name, field<container, RequestId>(container_key), field<&R::clip, RequestId>("clip"),
+    return base::json::record<R>(name, field<container, RequestId>(container_key),
+                                 field<&R::clip, RequestId>("clip"),
                                  field<&R::instance, RequestId>("instance"), field<&R::index>("index"));
 }
 
@@ -140,28 +142,31 @@ constexpr auto move_child_record(std::string_view name, std::string_view contain
 constexpr auto json_record(std::type_identity<SequenceInsertStage>)
 {
     return insert_child_record<SequenceInsertStage, &SequenceInsertStage::sequence>("SequenceInsertStage",
-                                                                                   "sequence");
+                                                                                    "sequence");
 }
 
 constexpr auto json_record(std::type_identity<SequenceRemoveStage>)
 {
     return remove_child_record<SequenceRemoveStage, &SequenceRemoveStage::sequence>("SequenceRemoveStage",
-                                                                                   "sequence");
+                                                                                    "sequence");
 }
 
 constexpr auto json_record(std::type_identity<SequenceMoveStage>)
 {
-    return move_child_record<SequenceMoveStage, &SequenceMoveStage::sequence>("SequenceMoveStage", "sequence");
+    return move_child_record<SequenceMoveStage, &SequenceMoveStage::sequence>("SequenceMoveStage",
+                                                                              "sequence");
 }
 
 constexpr auto json_record(std::type_identity<ChoiceInsertOption>)
 {
-    return insert_child_record<ChoiceInsertOption, &ChoiceInsertOption::choice>("ChoiceInsertOption", "choice");
+    return insert_child_record<ChoiceInsertOption, &ChoiceInsertOption::choice>("ChoiceInsertOption",
+                                                                                "choice");
 }
 
 constexpr auto json_record(std::type_identity<ChoiceRemoveOption>)
 {
-    return remove_child_record<ChoiceRemoveOption, &ChoiceRemoveOption::choice>("ChoiceRemoveOption", "choice");
+    return remove_child_record<ChoiceRemoveOption, &ChoiceRemoveOption::choice>("ChoiceRemoveOption",
+                                                                                "choice");
 }
 
 constexpr auto json_record(std::type_identity<ChoiceMoveOption>)
@@ -191,7 +196,8 @@ constexpr auto json_record(std::type_identity<LoopReplaceChild>)
     using request::RequestId;
     using R = LoopReplaceChild;
     return base::json::record<R>("LoopReplaceChild", field<&R::loop, RequestId>("loop"),
-                                 field<&R::child, RequestId>("child"), field<&R::instance, RequestId>("instance"));
+                                 field<&R::child, RequestId>("child"),
+                                 field<&R::instance, RequestId>("instance"));
 }
 
 constexpr auto json_record(std::type_identity<StackInsertLayer>)

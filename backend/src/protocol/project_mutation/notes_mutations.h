@@ -89,8 +89,9 @@ constexpr auto json_record(std::type_identity<NotesMove>)
     using base::json::field;
     using request::RequestId;
     using R = NotesMove;
-    return base::json::record<R>("NotesMove", field<&R::clip, RequestId>("clip"), field<&R::note, RequestId>("note"),
-                                 field<&R::start_beats>("start_beats"), field<&R::pitch>("pitch"));
+    return base::json::record<R>("NotesMove", field<&R::clip, RequestId>("clip"),
+                                 field<&R::note, RequestId>("note"), field<&R::start_beats>("start_beats"),
+                                 field<&R::pitch>("pitch"));
 }
 
 constexpr auto json_record(std::type_identity<NotesResize>)

@@ -158,7 +158,8 @@ constexpr auto json_record(std::type_identity<TimelinePlaceClip>)
     using request::RequestId;
     using R = TimelinePlaceClip;
     return base::json::record<R>("TimelinePlaceClip", field<&R::timeline, RequestId>("timeline"),
-                                 field<&R::clip, RequestId>("clip"), field<&R::instance, RequestId>("instance"),
+                                 field<&R::clip, RequestId>("clip"),
+                                 field<&R::instance, RequestId>("instance"),
                                  field<&R::lane, RequestId>("lane"), field<&R::beats>("beats"));
 }
 
@@ -177,8 +178,8 @@ constexpr auto json_record(std::type_identity<TimelineMoveItem>)
     using request::RequestId;
     using R = TimelineMoveItem;
     return base::json::record<R>("TimelineMoveItem", field<&R::timeline, RequestId>("timeline"),
-                                 field<&R::instance, RequestId>("instance"), field<&R::lane, RequestId>("lane"),
-                                 field<&R::beats>("beats"));
+                                 field<&R::instance, RequestId>("instance"),
+                                 field<&R::lane, RequestId>("lane"), field<&R::beats>("beats"));
 }
 
 constexpr auto json_record(std::type_identity<TimelineCopyItem>)
@@ -187,8 +188,9 @@ constexpr auto json_record(std::type_identity<TimelineCopyItem>)
     using request::RequestId;
     using R = TimelineCopyItem;
     return base::json::record<R>("TimelineCopyItem", field<&R::timeline, RequestId>("timeline"),
-                                 field<&R::instance, RequestId>("instance"), field<&R::copy, RequestId>("copy"),
-                                 field<&R::lane, RequestId>("lane"), field<&R::beats>("beats"));
+                                 field<&R::instance, RequestId>("instance"),
+                                 field<&R::copy, RequestId>("copy"), field<&R::lane, RequestId>("lane"),
+                                 field<&R::beats>("beats"));
 }
 
 } // namespace backend::protocol::project_mutation

@@ -70,7 +70,8 @@ void expect_list_edits(std::string_view key, Named insert, Named remove, Named m
             s.fields.push_back({"index", "2"});
         return s;
     };
-    expect_mutation_cases<Insert>(insert.action, sample(insert, true, true), {{container, clip, instance, 2}});
+    expect_mutation_cases<Insert>(insert.action, sample(insert, true, true),
+                                  {{container, clip, instance, 2}});
     expect_mutation_cases<Remove>(remove.action, sample(remove, false, false), {{container, instance}});
     expect_mutation_cases<Move>(move.action, sample(move, false, true), {{container, instance, 2}});
 }
@@ -81,8 +82,8 @@ TEST(ContainerMutations, ReadEveryVariantInEveryFormAndRefuseEveryShapeFault)
         "sequence", {"sequence_insert_stage", "SequenceInsertStage"},
         {"sequence_remove_stage", "SequenceRemoveStage"}, {"sequence_move_stage", "SequenceMoveStage"});
     expect_list_edits<ChoiceInsertOption, ChoiceRemoveOption, ChoiceMoveOption>(
-        "choice", {"choice_insert_option", "ChoiceInsertOption"}, {"choice_remove_option", "ChoiceRemoveOption"},
-        {"choice_move_option", "ChoiceMoveOption"});
+        "choice", {"choice_insert_option", "ChoiceInsertOption"},
+        {"choice_remove_option", "ChoiceRemoveOption"}, {"choice_move_option", "ChoiceMoveOption"});
     expect_list_edits<StackInsertLayer, StackRemoveLayer, StackMoveLayer>(
         "stack", {"stack_insert_layer", "StackInsertLayer"}, {"stack_remove_layer", "StackRemoveLayer"},
         {"stack_move_layer", "StackMoveLayer"});
@@ -91,19 +92,21 @@ TEST(ContainerMutations, ReadEveryVariantInEveryFormAndRefuseEveryShapeFault)
         {{{"choice", quoted(container_text)}, {"mode", R"({"type":"random"})"}}, text("ChoiceSetMode", 2)},
         {{container, ChoiceMode::random}});
     expect_mutation_cases<LoopSetMode>(
-        "loop_set_mode", {{{"loop", quoted(container_text)}, {"mode", R"(["count"])"}}, text("LoopSetMode", 2)},
+        "loop_set_mode",
+        {{{"loop", quoted(container_text)}, {"mode", R"(["count"])"}}, text("LoopSetMode", 2)},
         {{container, LoopMode::count}});
-    expect_mutation_cases<LoopReplaceChild>(
-        "loop_replace_child",
-        {{{"loop", quoted(container_text)}, {"child", quoted(clip_text)}, {"instance", quoted(instance_text)}},
-         text("LoopReplaceChild", 3)},
-        {{container, clip, instance}});
+    expect_mutation_cases<LoopReplaceChild>("loop_replace_child",
+                                            {{{"loop", quoted(container_text)},
+                                              {"child", quoted(clip_text)},
+                                              {"instance", quoted(instance_text)}},
+                                             text("LoopReplaceChild", 3)},
+                                            {{container, clip, instance}});
 }
 
 TEST(ContainerMutations, ReadIndexAsAnyU32)
 {
-    const std::string head = R"({"stack":)" + quoted(container_text) + R"(,"instance":)" + quoted(instance_text) +
-                             R"(,"index":)";
+    const std::string head =
+        R"({"stack":)" + quoted(container_text) + R"(,"instance":)" + quoted(instance_text) + R"(,"index":)";
     const std::pair<const char*, std::string> cases[] = {
         {"0", "ok 0"},
         {"4294967295", "ok 4294967295"},
@@ -131,8 +134,8 @@ TEST(ContainerMutations, ReadModesAsTheirReadersDo)
     const std::pair<std::string, std::string> cases[] = {
         {error_of<ChoiceSetMode>("choice_set_mode", choice(R"({"type":"selection","seed":4})")), "ok"},
         {error_of<LoopSetMode>("loop_set_mode", loop(R"({"type":"forever","count":2})")), "ok"},
-        {error_of<LoopSetMode>("loop_set_mode", R"({"clip":)" + quoted(container_text) +
-                                                    R"(,"mode":{"type":"forever"}})"),
+        {error_of<LoopSetMode>("loop_set_mode",
+                               R"({"clip":)" + quoted(container_text) + R"(,"mode":{"type":"forever"}})"),
          "missing field `loop`"},
     };
     for (const auto& [got, expected] : cases)

@@ -128,6 +128,21 @@ TEST(DocumentMutations, KeepTextsAndListsAsSent)
     EXPECT_EQ(*moved, (DocumentMoveEntries{{}, std::nullopt, std::nullopt}));
 }
 
+// Without a parent and an index, a new clip goes after the last entry of the top level.
+TEST(DocumentMutations, LeaveOutEveryOptionalFieldAtOnce)
+{
+    auto inserted = read_body<DocumentInsertNewClip>(
+        "document_insert_new_clip", R"({"args":{"kind":"notes"},"id":)" + quoted(clip_text) + "}");
+    ASSERT_TRUE(inserted.ok()) << inserted.error().message;
+    EXPECT_EQ(*inserted,
+              (DocumentInsertNewClip{clip, NewClipArgs{NewClipArgs::Notes{}}, std::nullopt, std::nullopt}));
+
+    auto folder_read = read_body<DocumentInsertFolder>("document_insert_folder",
+                                                       R"({"id":)" + quoted(folder_text) + R"(,"name":"F"})");
+    ASSERT_TRUE(folder_read.ok()) << folder_read.error().message;
+    EXPECT_EQ(*folder_read, (DocumentInsertFolder{folder, "F", std::nullopt, std::nullopt}));
+}
+
 TEST(DocumentMutations, ReadIndexAsAnyU32OrNull)
 {
     const std::string head = R"({"id":)" + quoted(folder_text) + R"(,"name":"F","index":)";

@@ -50,13 +50,11 @@ TEST(NotesMutations, ReadEveryVariantInEveryFormAndRefuseEveryShapeFault)
     expect_mutation_cases<NotesRemove>(
         "notes_remove", {{{"clip", quoted(clip_text)}, {"note", quoted(note_text)}}, text("NotesRemove", 2)},
         {{clip, note}});
-    expect_mutation_cases<NotesMove>("notes_move",
-                                     {{{"clip", quoted(clip_text)},
-                                       {"note", quoted(note_text)},
-                                       {"start_beats", "2"},
-                                       {"pitch", "62"}},
-                                      text("NotesMove", 4)},
-                                     {{clip, note, 2.0, 62.0f}});
+    expect_mutation_cases<NotesMove>(
+        "notes_move",
+        {{{"clip", quoted(clip_text)}, {"note", quoted(note_text)}, {"start_beats", "2"}, {"pitch", "62"}},
+         text("NotesMove", 4)},
+        {{clip, note, 2.0, 62.0f}});
     expect_mutation_cases<NotesResize>(
         "notes_resize",
         {{{"clip", quoted(clip_text)}, {"note", quoted(note_text)}, {"length_beats", "3.75"}},
@@ -68,16 +66,17 @@ TEST(NotesMutations, ReadEveryVariantInEveryFormAndRefuseEveryShapeFault)
          text("NotesSetVelocity", 3)},
         {{clip, note, 100.0f}});
     expect_mutation_cases<NotesSetBodyLength>(
-        "notes_set_body_length", {{{"clip", quoted(clip_text)}, {"beats", "16"}}, text("NotesSetBodyLength", 2)},
-        {{clip, 16.0}});
+        "notes_set_body_length",
+        {{{"clip", quoted(clip_text)}, {"beats", "16"}}, text("NotesSetBodyLength", 2)}, {{clip, 16.0}});
 }
 
 // Beats and f32 fields take any JSON number, unchecked; the planner refuses what it cannot convert.
 TEST(NotesMutations, ReadNumbersInAnyFormWithoutRange)
 {
     const std::pair<std::string, double> beats[] = {
-        {"4", 4.0},   {"4.0", 4.0}, {"4e0", 4.0},      {"40e-1", 4.0},           {"-1", -1.0},
-        {"0", 0.0},   {"-0.0", -0.0}, {"1e300", 1e300}, {"18446744073709551616", 18446744073709551616.0},
+        {"4", 4.0},     {"4.0", 4.0},     {"4e0", 4.0},
+        {"40e-1", 4.0}, {"-1", -1.0},     {"0", 0.0},
+        {"-0.0", -0.0}, {"1e300", 1e300}, {"18446744073709551616", 18446744073709551616.0},
     };
     for (const auto& [number, value] : beats)
     {
@@ -94,7 +93,8 @@ TEST(NotesMutations, ReadNumbersInAnyFormWithoutRange)
     for (const auto& [number, value] : pitches)
     {
         SCOPED_TRACE(number);
-        auto read = read_body<NotesMove>("notes_move", "{" + ids + R"(,"start_beats":0,"pitch":)" + number + "}");
+        auto read =
+            read_body<NotesMove>("notes_move", "{" + ids + R"(,"start_beats":0,"pitch":)" + number + "}");
         ASSERT_TRUE(read.ok()) << read.error().message;
         EXPECT_EQ(read->pitch, value);
     }
@@ -111,11 +111,11 @@ TEST(NotesMutations, RefuseWhatIsNoNumberAndKeysInAnotherCase)
          R"(invalid type: string "60", expected f32)"},
         {error_of<NotesSetVelocity>("notes_set_velocity", "{" + ids + R"(,"velocity":true})"),
          "invalid type: boolean `true`, expected f32"},
-        {error_of<NotesSetBodyLength>("notes_set_body_length", R"({"clip":)" + quoted(clip_text) +
-                                                                   R"(,"length_beats":8})"),
+        {error_of<NotesSetBodyLength>("notes_set_body_length",
+                                      R"({"clip":)" + quoted(clip_text) + R"(,"length_beats":8})"),
          "missing field `beats`"},
-        {error_of<NotesRemove>("notes_remove", R"({"Clip":)" + quoted(clip_text) + R"(,"note":)" +
-                                                   quoted(note_text) + "}"),
+        {error_of<NotesRemove>("notes_remove",
+                               R"({"Clip":)" + quoted(clip_text) + R"(,"note":)" + quoted(note_text) + "}"),
          "missing field `clip`"},
         // A move carries no length; one given beside its fields is skipped.
         {error_of<NotesMove>("notes_move", "{" + ids + R"(,"start_beats":2,"pitch":62,"length_beats":"x"})"),

@@ -75,11 +75,12 @@ TEST(TimelineMutations, ReadEveryVariantInEveryFormAndRefuseEveryShapeFault)
         {{at_timeline, {"clip", quoted(clip_text)}, at_instance, at_lane, {"beats", "8"}},
          text("TimelinePlaceClip", 5)},
         {{timeline, clip, instance, lane, 8.0}});
-    expect_mutation_cases<TimelineRemoveItem>(
-        "timeline_remove_item", {{at_timeline, at_instance}, text("TimelineRemoveItem", 2)},
-        {{timeline, instance}});
+    expect_mutation_cases<TimelineRemoveItem>("timeline_remove_item",
+                                              {{at_timeline, at_instance}, text("TimelineRemoveItem", 2)},
+                                              {{timeline, instance}});
     expect_mutation_cases<TimelineMoveItem>(
-        "timeline_move_item", {{at_timeline, at_instance, at_lane, {"beats", "-2.25"}}, text("TimelineMoveItem", 4)},
+        "timeline_move_item",
+        {{at_timeline, at_instance, at_lane, {"beats", "-2.25"}}, text("TimelineMoveItem", 4)},
         {{timeline, instance, lane, -2.25}});
     expect_mutation_cases<TimelineCopyItem>(
         "timeline_copy_item",
@@ -113,7 +114,8 @@ TEST(TimelineMutations, ReadBeatsFromAnyNumberAndNothingElse)
 TEST(TimelineMutations, KeepLaneNamesAndSkipOtherVariantsKeys)
 {
     const std::string ids = R"("timeline":)" + quoted(timeline_text) + R"(,"lane":)" + quoted(lane_text);
-    auto renamed = read_body<TimelineRenameLane>("timeline_rename_lane", "{" + ids + R"(,"name":"","index":"x"})");
+    auto renamed =
+        read_body<TimelineRenameLane>("timeline_rename_lane", "{" + ids + R"(,"name":"","index":"x"})");
     ASSERT_TRUE(renamed.ok()) << renamed.error().message;
     EXPECT_EQ(renamed->name, std::optional<std::string>(""));
 
@@ -124,9 +126,9 @@ TEST(TimelineMutations, KeepLaneNamesAndSkipOtherVariantsKeys)
          "invalid type: null, expected u32"},
         {error_of<TimelineRenameLane>("timeline_rename_lane", "{" + ids + R"(,"name":1})"),
          "invalid type: integer `1`, expected a string"},
-        {error_of<TimelinePlaceClip>("timeline_place_clip", R"({"timeline":)" + quoted(timeline_text) +
-                                                                R"(,"lane":)" + quoted(lane_text) +
-                                                                R"(,"instance":)" + quoted(instance_text) + "}"),
+        {error_of<TimelinePlaceClip>("timeline_place_clip",
+                                     R"({"timeline":)" + quoted(timeline_text) + R"(,"lane":)" +
+                                         quoted(lane_text) + R"(,"instance":)" + quoted(instance_text) + "}"),
          "missing field `clip`"},
     };
     for (const auto& [got, expected] : cases)

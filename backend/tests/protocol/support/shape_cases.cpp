@@ -305,6 +305,16 @@ std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fie
                                     "missing field `" + std::string(first_required->key) + "`"));
     }
 
+    // A bare record (a mutation's body, which the envelope only hands on as an object or array) refuses any
+    // other node against its name, the short array's text without its count.
+    if (!frame.tag)
+    {
+        const std::string name = sample.short_text.substr(0, sample.short_text.rfind(" with "));
+        for (const Value& node : {Value(), Value(false), Value(std::uint64_t{5}), Value(std::string("x"))})
+            cases.push_back(refused("no record", node,
+                                    "invalid type: " + describe_selector(node) + ", expected " + name));
+    }
+
     // The record with field `nulled` null (none: every field as given).
     const auto object_with = [&](std::optional<std::size_t> nulled, std::optional<std::size_t> left_out)
     {

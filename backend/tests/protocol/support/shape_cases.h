@@ -101,7 +101,7 @@ base::json::Value as_written(std::string_view text);
 // as value `reads_as`); each short array; one element too many; every set of fields left out that holds a
 // required one; each optional field absent, null in the object and null in the array (those read as its
 // none value); each field given twice, an optional one also after null, the repeat holding a value no field
-// reads.
+// reads; for a bare record, nodes that are neither object nor array.
 std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fields,
                                     const VariantSample& sample, const RecordFrame& frame,
                                     std::size_t reads_as);
