@@ -4,12 +4,16 @@ import { createContext, createSignal, onCleanup, Show, useContext, type Accessor
 import type { Store } from "solid-js/store";
 import type { ChannelUpmix, ClipContexts, ClipTimings, Diagnostic } from "../../backend/protocol/answers";
 import type { DocumentUpdate } from "../../backend/protocol/events";
-import type { AssetId, ClipId, ProjectId } from "../../backend/protocol/values";
+import type { PreviewPhase } from "../../backend/protocol/command";
+import type { AssetId, ClipId, InputPath, ProjectId, Source } from "../../backend/protocol/values";
 import { showMessage } from "../../platform/dialog";
 import { followDerivedFacts } from "./derived_facts";
+import { createDocumentActions, reloadAsset, type DocumentActions } from "./document_actions";
 import { createDocumentStore, type DocumentSelectors, type DocumentStore } from "./document_store";
 import { createDocumentSync, loadDocument } from "./document_sync";
 import { convertUpdate, type DocumentModel } from "./model";
+import { createPendingEdits, type PendingEdits } from "./pending_edits";
+import { createPreviews, previewInputValue, previewModulationDepth, type Previews } from "./previews";
 import { listenProject } from "./project_events";
 import { ReloadBanner } from "./reload_banner";
 
@@ -22,6 +26,13 @@ export interface DocumentContextValue {
   readonly clipContexts: Map<ClipId, ClipContexts>;
   readonly clipTimings: ClipTimings;
   readonly failedAssetScans: AssetId[];
+  readonly actions: DocumentActions;
+  // Resolves with whether the asset's file changed, without waiting for the document.
+  reloadAsset(asset: AssetId): Promise<boolean>;
+  readonly pendingEdits: PendingEdits;
+  readonly previews: Previews;
+  previewInputValue(clip: ClipId, target: InputPath, phase: PreviewPhase): Promise<void>;
+  previewModulationDepth(clip: ClipId, source: Source, target: InputPath, phase: PreviewPhase): Promise<void>;
   // Resolves once the window's document is at or past the revision; what an edit waits on.
   reached(revision: number): Promise<void>;
 }
@@ -69,6 +80,10 @@ export function DocumentProvider(props: DocumentProviderProps) {
       );
     }),
   ];
+  const reached = (revision: number) => sync.reached(revision);
+  const previews = createPreviews();
+  const pendingEdits = createPendingEdits(project, reached);
+  const actions = createDocumentActions({ project, reached, previews });
   const facts = followDerivedFacts(project);
   onCleanup(() => {
     for (const unlisten of unlisteners) unlisten();
@@ -103,7 +118,14 @@ export function DocumentProvider(props: DocumentProviderProps) {
       get failedAssetScans() {
         return facts.failedAssetScans();
       },
-      reached: (revision) => sync.reached(revision),
+      reached,
+      actions,
+      reloadAsset: (asset) => reloadAsset(project, asset),
+      pendingEdits,
+      previews,
+      previewInputValue: (clip, target, phase) => previewInputValue(previews, clip, target, phase),
+      previewModulationDepth: (clip, source, target, phase) =>
+        previewModulationDepth(previews, clip, source, target, phase),
     };
   }
 
