@@ -31,8 +31,17 @@ type SpecTable = { readonly [method: string]: { [A in ProjectMutationAction]: Me
 
 type Returns = "one" | "hidden" | "count";
 
-function made<F extends string, R extends Returns = "one">(field: F, make: () => string, returns: R = "one" as R) {
-  return { field, make, returns } as const;
+// Literal `returns` types, which the method types read.
+function made<F extends string>(field: F, make: () => string) {
+  return { field, make, returns: "one" } as const;
+}
+
+function madeHidden<F extends string>(field: F, make: () => string) {
+  return { field, make, returns: "hidden" } as const;
+}
+
+function madeCount<F extends string>(field: F, make: () => string) {
+  return { field, make, returns: "count" } as const;
 }
 
 export const editMethods = {
@@ -90,14 +99,14 @@ export const editMethods = {
   mixerPasteDevices: {
     action: "mixer_paste_devices",
     fields: ["clip", "channel", "after", "text", "steps"],
-    made: made("steps", newStepId, "count"),
+    made: madeCount("steps", newStepId),
   },
   mixerRemoveStep: { action: "mixer_remove_step", fields: ["clip", "channel", "step"] },
   mixerMoveStep: { action: "mixer_move_step", fields: ["clip", "channel", "step", "to_index"] },
   mixerMoveToParent: {
     action: "mixer_move_to_parent",
     fields: ["clip", "channel", "step", "to_stereo"],
-    made: made("to_stereo", newStepId, "hidden"),
+    made: madeHidden("to_stereo", newStepId),
   },
   mixerSetStepBypassed: { action: "mixer_set_step_bypassed", fields: ["clip", "channel", "step", "bypassed"] },
   mixerSetStepLabel: { action: "mixer_set_step_label", fields: ["clip", "channel", "step", "label"] },
