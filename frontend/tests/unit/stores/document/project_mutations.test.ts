@@ -141,10 +141,12 @@ function everyEdit(edits: TransactionBuilder): void {
   edits.patchInsertModulator(clip, "lfo", 0);
   edits.patchRemoveModulator(clip, modulator);
   edits.patchRenameModulator(clip, modulator, "Wobble");
-  edits.connectSource(clip, { type: "input", input }, { type: "instance_input", instance, input }, {
-    type: "number",
-    depth: 0.5,
-  });
+  edits.connectSource(
+    clip,
+    { type: "input", input },
+    { type: "instance_input", instance, input },
+    { type: "number", depth: 0.5 },
+  );
   edits.disconnectSource(clip, { type: "modulator", modulator }, { type: "device_param", channel, step, param: "q" });
   edits.setModulationMapping(
     clip,
@@ -153,7 +155,11 @@ function everyEdit(edits: TransactionBuilder): void {
     { type: "bool" },
   );
   edits.setInputValue(clip, { type: "core_input", input: "gain" }, { type: "decimal", value: -6 });
-  edits.setInputBase(clip, { type: "instance_context", instance, context: "tempo" }, { type: "context", context: "tempo" });
+  edits.setInputBase(
+    clip,
+    { type: "instance_context", instance, context: "tempo" },
+    { type: "context", context: "tempo" },
+  );
   edits.clearInputBase(clip, { type: "instance_input", instance, input });
   edits.clearInstanceContext(clip, instance, "tempo");
   edits.insertChannel(clip, null, 0, { type: "audio", value: "stereo" });
