@@ -240,11 +240,12 @@ export function buildEdit<M extends EditMethodName>(
   return { record: record as RecordOf<ActionOf<M>>, result: result as EditResult<M> };
 }
 
-// Every edit method, each sending its record through `send` and returning what `wrap` makes of the result.
+// Every edit method: the builder's return their result at once, the document actions once the edit is applied.
 export type EditMethods<Async extends boolean> = {
   [M in EditMethodName]: (...args: EditArgs<M>) => Async extends true ? Promise<EditResult<M>> : EditResult<M>;
 };
 
+// Each method builds its record and returns what `send` makes of the record and the method's result.
 export function makeEditMethods<Async extends boolean>(
   send: (record: ProjectMutation, result: unknown) => unknown,
 ): EditMethods<Async> {

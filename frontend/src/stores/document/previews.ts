@@ -12,8 +12,9 @@ export interface PreviewState {
   depths: Record<string, number>;
 }
 
-function describePath(path: never): string {
-  return JSON.stringify(path);
+// Only a value of a type this code does not know reaches it, such as a newer protocol's.
+function describeUnhandled(value: never): string {
+  return JSON.stringify(value);
 }
 
 function pathParts(path: InputPath): string[] {
@@ -29,7 +30,7 @@ function pathParts(path: InputPath): string[] {
     case "modulator_param":
       return ["modulator_param", path.modulator, path.param];
     default:
-      throw new Error(`unhandled input path: ${describePath(path)}`);
+      throw new Error(`unhandled input path: ${describeUnhandled(path)}`);
   }
 }
 
@@ -42,7 +43,7 @@ function sourceIdentifier(source: Source): string {
     case "context":
       return source.context;
     default:
-      throw new Error(`unhandled source: ${describePath(source)}`);
+      throw new Error(`unhandled source: ${describeUnhandled(source)}`);
   }
 }
 
@@ -85,7 +86,7 @@ export function createPreviews(): Previews {
         remove(group, key);
         return;
       default:
-        throw new Error(`unhandled preview phase: ${describePath(phase)}`);
+        throw new Error(`unhandled preview phase: ${describeUnhandled(phase)}`);
     }
   }
 
