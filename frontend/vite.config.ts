@@ -8,6 +8,9 @@ export default defineConfig({
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   build: { outDir: "dist", emptyOutDir: true },
   test: {
+    // CTest runs these beside the sanitized C++ tests on every core; a test that waits on a few rendered
+    // frames can take several seconds there, so the limit only catches a hang.
+    testTimeout: 30_000,
     projects: [
       {
         extends: true,
