@@ -15,7 +15,8 @@ export function path(key: string): InstancePathStep[] {
   if (key === "") return [];
   return key.split("/").map((part) => {
     const [instance_id, slot] = part.split(":");
-    return slot === undefined ? { instance_id: instance_id ?? "" } : { instance_id: instance_id ?? "", slot: Number(slot) };
+    const id = instance_id ?? "";
+    return slot === undefined ? { instance_id: id } : { instance_id: id, slot: Number(slot) };
   });
 }
 
@@ -35,7 +36,10 @@ export function snapshot(
   return { sequence, events, readings };
 }
 
-export function notes(pitches: [pitch: number, velocity: number, onset: boolean][], edges: Partial<Pick<NoteActivity, "below" | "above">> = {}): NoteActivity {
+export function notes(
+  pitches: [pitch: number, velocity: number, onset: boolean][],
+  edges: Partial<Pick<NoteActivity, "below" | "above">> = {},
+): NoteActivity {
   return {
     pitches: pitches.map(([pitch, velocity, onset]) => ({ pitch, velocity, onset })),
     below: edges.below ?? null,

@@ -42,7 +42,11 @@ export type ProcessEvent =
 // In the position readings `rate` is the change per second (frames for audio, beats otherwise) and
 // `audible_in` the seconds from the snapshot's arrival until that position is heard.
 export type ProcessReading =
-  | { type: "channel_input" | "channel_input_peak" | "channel_rms" | "channel_peak"; channel: ChannelId; values: ReadingValues }
+  | {
+      type: "channel_input" | "channel_input_peak" | "channel_rms" | "channel_peak";
+      channel: ChannelId;
+      values: ReadingValues;
+    }
   | { type: "device_data" | "device_peak"; channel: ChannelId; step: StepId; values: ReadingValues }
   | { type: "device_meter"; channel: ChannelId; step: StepId; meter: string; value: number }
   | { type: "channel_input_notes" | "channel_notes"; channel: ChannelId; activity: NoteActivity }

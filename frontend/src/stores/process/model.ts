@@ -94,7 +94,9 @@ export function initialProcessState(project: ProjectId, engine: AudioEngineState
 // Each step's instance, with ":" and its slot when it has one, joined by "/"; the clip's own voice is "".
 export function instanceKey(path: InstancePathStep[]): string {
   return path
-    .map((step) => (step.slot === undefined || step.slot === null ? step.instance_id : `${step.instance_id}:${step.slot}`))
+    .map((step) =>
+      step.slot === undefined || step.slot === null ? step.instance_id : `${step.instance_id}:${step.slot}`,
+    )
     .join("/");
 }
 
@@ -136,7 +138,11 @@ function removeVoiceFrom(state: ProcessState, voice: VoiceId, matches: (key: str
   }
 }
 
-function runOf(state: ProcessState, item: { voice: VoiceId; clip: ClipId; path: InstancePathStep[] }, preview: boolean): VoiceRun {
+function runOf(
+  state: ProcessState,
+  item: { voice: VoiceId; clip: ClipId; path: InstancePathStep[] },
+  preview: boolean,
+): VoiceRun {
   const clip = (state.clips[item.clip] ??= { instances: {} });
   const entry = (clip.instances[instanceKey(item.path)] ??= { voices: {} });
   return (entry.voices[item.voice] ??= { playing: !preview, core: null, channels: {} });
@@ -230,7 +236,10 @@ export function applyReading(state: ProcessState, item: ProcessReadingItem, cont
       deviceOf(run, reading.channel, reading.step).notes = reading.activity;
       return;
     case "audio_position":
-      run.core = { type: "audio", playhead: playhead(reading.frame, reading.rate, reading.audible_in, context.arrival) };
+      run.core = {
+        type: "audio",
+        playhead: playhead(reading.frame, reading.rate, reading.audible_in, context.arrival),
+      };
       return;
     case "notes_beat_position":
     case "timeline_beat_position":

@@ -36,7 +36,8 @@ export interface ProcessProviderProps {
 }
 
 function readEngineUpdate(payload: unknown): AudioEngineUpdate | undefined {
-  return isRecord(payload) && typeof payload["type"] === "string" ? (payload as unknown as AudioEngineUpdate) : undefined;
+  if (!isRecord(payload) || typeof payload["type"] !== "string") return undefined;
+  return payload as unknown as AudioEngineUpdate;
 }
 
 export function ProcessProvider(props: ProcessProviderProps) {

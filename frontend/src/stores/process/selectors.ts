@@ -58,7 +58,8 @@ export function mergeNoteActivity(a: NoteActivity, b: NoteActivity): NoteActivit
       pitches.push(right);
       j += 1;
     } else {
-      pitches.push({ pitch: left.pitch, velocity: Math.max(left.velocity, right.velocity), onset: left.onset || right.onset });
+      const velocity = Math.max(left.velocity, right.velocity);
+      pitches.push({ pitch: left.pitch, velocity, onset: left.onset || right.onset });
       i += 1;
       j += 1;
     }
@@ -81,7 +82,12 @@ export interface FoundRun {
 }
 
 // Every voice run of the clip's matching instances; `playingOnly` keeps the runs that play.
-export function gatherRuns(state: ProcessState, clip: ClipId, filter: InstanceFilter | undefined, playingOnly: boolean): FoundRun[] {
+export function gatherRuns(
+  state: ProcessState,
+  clip: ClipId,
+  filter: InstanceFilter | undefined,
+  playingOnly: boolean,
+): FoundRun[] {
   const found: FoundRun[] = [];
   const instances = state.clips[clip]?.instances;
   if (!instances) return found;
@@ -118,7 +124,13 @@ export interface ProcessSelectors {
   deviceData(clip: ClipId, channel: ChannelId, step: StepId, filter?: InstanceFilter): ReadingValues[];
   maxDeviceData(clip: ClipId, channel: ChannelId, step: StepId, filter?: InstanceFilter): number[];
   maxDevicePeak(clip: ClipId, channel: ChannelId, step: StepId, filter?: InstanceFilter): number[];
-  maxDeviceMeter(clip: ClipId, channel: ChannelId, step: StepId, meter: string, filter?: InstanceFilter): number | undefined;
+  maxDeviceMeter(
+    clip: ClipId,
+    channel: ChannelId,
+    step: StepId,
+    meter: string,
+    filter?: InstanceFilter,
+  ): number | undefined;
   channelInputNotes(clip: ClipId, channel: ChannelId, filter?: InstanceFilter): NoteActivity | undefined;
   channelNotes(clip: ClipId, channel: ChannelId, filter?: InstanceFilter): NoteActivity | undefined;
   deviceNotes(clip: ClipId, channel: ChannelId, step: StepId, filter?: InstanceFilter): NoteActivity | undefined;
@@ -199,7 +211,8 @@ export function createProcessSelectors(state: ProcessState): ProcessSelectors {
       }
       return largest;
     },
-    channelInputNotes: (clip, channel, filter) => mergeAll(channels(clip, channel, filter).map((levels) => levels.inputNotes)),
+    channelInputNotes: (clip, channel, filter) =>
+      mergeAll(channels(clip, channel, filter).map((levels) => levels.inputNotes)),
     channelNotes: (clip, channel, filter) => mergeAll(channels(clip, channel, filter).map((levels) => levels.notes)),
     deviceNotes: (clip, channel, step, filter) =>
       mergeAll(devices(clip, channel, step, filter).map((device) => device.notes)),

@@ -21,7 +21,11 @@ export interface StreamConditionInfo {
 export const streamConditions: readonly StreamConditionInfo[] = [
   { condition: "starved", label: "Starved", remedy: "Raise prefetch, or use wav/flac for late loop points." },
   { condition: "failed", label: "Failed", remedy: "Check that the asset file is present and decodable." },
-  { condition: "exhausted", label: "Lane exhausted", remedy: "Raise stream lanes, or reduce concurrent streamed clips." },
+  {
+    condition: "exhausted",
+    label: "Lane exhausted",
+    remedy: "Raise stream lanes, or reduce concurrent streamed clips.",
+  },
 ];
 
 // How long a condition counts as recent after its latest occurrence.

@@ -10,7 +10,7 @@ import {
   type ProcessState,
   type VoiceRun,
 } from "../../../../src/stores/process/model";
-import { engineState, eventItem, notes, path, readingItem } from "../../../support/process_builder";
+import { engineState, eventItem, notes, readingItem } from "../../../support/process_builder";
 
 const project = "project-1";
 const normal = 1;
@@ -38,7 +38,11 @@ describe("instanceKey", () => {
     ["the clip's own voice", [], ""],
     ["one instance", [{ instance_id: "a" }], "a"],
     ["a null slot", [{ instance_id: "a", slot: null }], "a"],
-    ["slots, the zero slot included", [{ instance_id: "a", slot: 0 }, { instance_id: "b" }, { instance_id: "c", slot: 3 }], "a:0/b/c:3"],
+    [
+      "slots, the zero slot included",
+      [{ instance_id: "a", slot: 0 }, { instance_id: "b" }, { instance_id: "c", slot: 3 }],
+      "a:0/b/c:3",
+    ],
   ])("%s", (_name, steps, expected) => {
     expect(instanceKey(steps)).toBe(expected);
   });
@@ -47,17 +51,18 @@ describe("instanceKey", () => {
 describe("applying readings", () => {
   const levels = [0.25, 0.5];
   const activity = notes([[60, 0.8, true]]);
+  const device = (r: VoiceRun) => r.channels["ch"]?.devices["s"];
   it.each<[ProcessReading, (run: VoiceRun) => unknown, unknown]>([
     [{ type: "channel_input", channel: "ch", values: levels }, (r) => r.channels["ch"]?.inputRms, levels],
     [{ type: "channel_input_peak", channel: "ch", values: levels }, (r) => r.channels["ch"]?.inputPeak, levels],
     [{ type: "channel_rms", channel: "ch", values: levels }, (r) => r.channels["ch"]?.rms, levels],
     [{ type: "channel_peak", channel: "ch", values: [null, 1] }, (r) => r.channels["ch"]?.peak, [null, 1]],
-    [{ type: "device_data", channel: "ch", step: "s", values: levels }, (r) => r.channels["ch"]?.devices["s"]?.values, levels],
-    [{ type: "device_peak", channel: "ch", step: "s", values: levels }, (r) => r.channels["ch"]?.devices["s"]?.peak, levels],
-    [{ type: "device_meter", channel: "ch", step: "s", meter: "gr", value: -3 }, (r) => r.channels["ch"]?.devices["s"]?.meters, { gr: -3 }],
+    [{ type: "device_data", channel: "ch", step: "s", values: levels }, (r) => device(r)?.values, levels],
+    [{ type: "device_peak", channel: "ch", step: "s", values: levels }, (r) => device(r)?.peak, levels],
+    [{ type: "device_meter", channel: "ch", step: "s", meter: "gr", value: -3 }, (r) => device(r)?.meters, { gr: -3 }],
     [{ type: "channel_input_notes", channel: "ch", activity }, (r) => r.channels["ch"]?.inputNotes, activity],
     [{ type: "channel_notes", channel: "ch", activity }, (r) => r.channels["ch"]?.notes, activity],
-    [{ type: "device_notes", channel: "ch", step: "s", activity }, (r) => r.channels["ch"]?.devices["s"]?.notes, activity],
+    [{ type: "device_notes", channel: "ch", step: "s", activity }, (r) => device(r)?.notes, activity],
     [
       { type: "audio_position", frame: 4800, rate: 48000, audible_in: 0.25 },
       (r) => r.core,
@@ -75,11 +80,19 @@ describe("applying readings", () => {
     ],
     [{ type: "sequence_stage", stage: 2 }, (r) => r.core, { type: "sequence", stage: 2 }],
     [{ type: "choice_option", option: null }, (r) => r.core, { type: "choice", option: null }],
-    [{ type: "stack_layer_playing", layer: 3, playing: true }, (r) => r.core, { type: "stack", layers: [false, false, false, true] }],
+    [
+      { type: "stack_layer_playing", layer: 3, playing: true },
+      (r) => r.core,
+      { type: "stack", layers: [false, false, false, true] },
+    ],
     [{ type: "stack_layer_playing", layer: null, playing: true }, (r) => r.core, null],
     [{ type: "loop_iteration", iteration: 4 }, (r) => r.core, { type: "loop", iteration: 4, count: null, slots: [] }],
     [{ type: "loop_count", count: 8 }, (r) => r.core, { type: "loop", iteration: null, count: 8, slots: [] }],
-    [{ type: "loop_slot_iteration", slot: 2, iteration: 1 }, (r) => r.core, { type: "loop", iteration: null, count: null, slots: [null, null, 1] }],
+    [
+      { type: "loop_slot_iteration", slot: 2, iteration: 1 },
+      (r) => r.core,
+      { type: "loop", iteration: null, count: null, slots: [null, null, 1] },
+    ],
   ])("%j", (reading, take, expected) => {
     const { state, context } = setup();
     read(state, context, reading, "a/b:1");
@@ -170,7 +183,11 @@ describe("applying events", () => {
   it.each([
     ["the empty key ends every instance", "", []],
     ["an instance ends its slots and the instances inside it", "a", ["", "x"]],
-    ["a key ends itself and what lies below it, not a key it is only a text prefix of", "a/b", ["", "a", "a:1", "a/bc", "x"]],
+    [
+      "a key ends itself and what lies below it, not a key it is only a text prefix of",
+      "a/b",
+      ["", "a", "a:1", "a/bc", "x"],
+    ],
     ["a slot ends only that slot", "a:1", ["", "a", "a/b", "a/b/c", "a/bc", "x"]],
   ])("instance_ended: %s", (_name, ended, left) => {
     const { state, context } = setup();
@@ -204,12 +221,14 @@ describe("applying engine updates", () => {
     expect(state.loadFailures).toEqual(["y"]);
 
     const error = { message: "The device is gone", remedy: "use_system_default_device" as const };
-    applyEngineUpdate(state, project, { type: "active_project_changed", project: "other", sample_rate: 44100, error }, previews);
+    const inactive = { type: "active_project_changed", project: "other", sample_rate: 44100, error } as const;
+    applyEngineUpdate(state, project, inactive, previews);
     expect(state).toMatchObject({ active: false, engineSampleRate: 44100, engineError: error, loadFailures: [] });
     applyEngineUpdate(state, project, { type: "pending_sample_rate_changed" }, previews);
     expect(state).toMatchObject({ active: false, engineSampleRate: 44100 });
 
-    expect(initialProcessState(project, engineState({ project: "other", load_failures: ["x"] })).loadFailures).toEqual([]);
+    const other = engineState({ project: "other", load_failures: ["x"] });
+    expect(initialProcessState(project, other).loadFailures).toEqual([]);
   });
 
   it("voice_ended forgets the voice everywhere and ends its preview status", () => {
@@ -229,6 +248,5 @@ describe("applying engine updates", () => {
     expect(previews.has(preview)).toBe(false);
     read(state, context, { type: "channel_rms", channel: "ch", values: [1] }, "", preview);
     expect(state.clips["clip"]?.instances).toEqual({});
-    expect(path("a:1")).toEqual([{ instance_id: "a", slot: 1 }]);
   });
 });

@@ -48,7 +48,12 @@ function engineAnswer(fields: Parameters<typeof engineState>[0] = {}) {
   return ok({ type: "audio_engine", audio_engine: engineState({ project: fakeProjectId, ...fields }) });
 }
 
-const started = (id: number, preview = false): AudioEngineUpdate => ({ type: "voice_started", id, clip: "clip", preview });
+const started = (id: number, preview = false): AudioEngineUpdate => ({
+  type: "voice_started",
+  id,
+  clip: "clip",
+  preview,
+});
 const rms = (voice: number, key: string, values: number[]) =>
   readingItem(voice, "clip", key, { type: "channel_rms", channel: "ch", values });
 
@@ -75,7 +80,7 @@ describe("ProcessProvider", () => {
     expect(() => createRoot(() => useProcess())).toThrow("useProcess must be used within <ProcessProvider>");
   });
 
-  it("queues engine updates until the state answer, subscribes, and acknowledges early snapshots unapplied", async () => {
+  it("queues engine updates until the state answer, subscribes, acknowledges early snapshots unapplied", async () => {
     fake.onQuery("audio_engine.state", held);
     renderProvider();
     expect(fake.listenerCount("audio_engine_changed")).toBe(1);
@@ -158,7 +163,10 @@ describe("ProcessProvider", () => {
       { scope: "audio_engine", command: { action: "trigger_clip", clip: "clip" } },
       { scope: "audio_engine", command: { action: "kill_voice", voice: 4 } },
       { scope: "audio_engine", command: { action: "kill_all_voices" } },
-      { scope: "audio_engine", command: { action: "set_voice_param", voice: 4, index: 2, value: { type: "decimal", value: 0.5 } } },
+      {
+        scope: "audio_engine",
+        command: { action: "set_voice_param", voice: 4, index: 2, value: { type: "decimal", value: 0.5 } },
+      },
       { scope: "audio_engine", command: { action: "preview_note_on", clip: "clip", key: 0, pitch: 60, velocity: 0.8 } },
       { scope: "audio_engine", command: { action: "preview_note_on", clip: "clip", key: 1, pitch: 64, velocity: 0.5 } },
       { scope: "audio_engine", command: { action: "preview_note_off", clip: "clip", key: 0 } },
@@ -176,7 +184,10 @@ describe("ProcessProvider", () => {
       readings: [],
     });
     runFrame();
-    expect(context.selectors.streamHealth("clip")).toEqual({ counts: { starved: 0, failed: 1, exhausted: 0 }, failedAt: 123 });
+    expect(context.selectors.streamHealth("clip")).toEqual({
+      counts: { starved: 0, failed: 1, exhausted: 0 },
+      failedAt: 123,
+    });
     context.actions.forgetClipHealth("clip");
     expect(context.selectors.streamHealth("clip")).toBeUndefined();
     unmount();

@@ -72,7 +72,9 @@ describe("process selectors", () => {
   function state(): ProcessState {
     const built = initialProcessState(project, engineState({ project, sample_rate: 44100 }));
     const previews = new Set<number>();
-    for (const id of [1, 2, 3]) applyEngineUpdate(built, project, { type: "voice_started", id, clip: "clip", preview: false }, previews);
+    for (const id of [1, 2, 3]) {
+      applyEngineUpdate(built, project, { type: "voice_started", id, clip: "clip", preview: false }, previews);
+    }
     applyEngineUpdate(built, project, { type: "voice_started", id: 9, clip: "clip", preview: true }, previews);
     const context = { previewVoices: previews, arrival: 500, wallNow: () => 0 };
     const read = (voice: number, key: string, reading: ProcessReading) =>
