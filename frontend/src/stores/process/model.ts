@@ -112,6 +112,9 @@ export interface ApplyContext {
   arrival: number;
   // Wall-clock milliseconds, for stream conditions.
   wallNow(): number;
+  // Runs and channels already looked up for this snapshot's readings, which only ever add entries: a store
+  // draft pays for every step of a path, and a snapshot has many readings per run and channel.
+  found?: Map<string, VoiceRun | ChannelLevels>;
 }
 
 // The only readings a preview voice's item is taken for, beside "instance_ended".
@@ -148,7 +151,7 @@ function runOf(
   return (entry.voices[item.voice] ??= { playing: !preview, core: null, channels: {} });
 }
 
-function channelOf(run: VoiceRun, channel: ChannelId): ChannelLevels {
+function channelLevelsOf(run: VoiceRun, channel: ChannelId): ChannelLevels {
   return (run.channels[channel] ??= {
     inputRms: [],
     rms: [],
@@ -158,10 +161,6 @@ function channelOf(run: VoiceRun, channel: ChannelId): ChannelLevels {
     notes: null,
     devices: {},
   });
-}
-
-function deviceOf(run: VoiceRun, channel: ChannelId, step: StepId): DeviceLevels {
-  return (channelOf(run, channel).devices[step] ??= { values: [], peak: [], meters: {}, notes: null });
 }
 
 export function applyEvent(state: ProcessState, item: ProcessEventItem, context: ApplyContext): void {
@@ -203,7 +202,25 @@ export function applyReading(state: ProcessState, item: ProcessReadingItem, cont
   if (!preview && state.voices[item.voice] === undefined) return;
   const reading = item.reading;
   if (preview && !levelReadings.has(reading.type)) return;
-  const run = runOf(state, item, preview);
+  const found = context.found;
+  const runKey = found ? `${item.clip}\n${instanceKey(item.path)}\n${item.voice}` : "";
+  let run = found?.get(runKey) as VoiceRun | undefined;
+  if (run === undefined) {
+    run = runOf(state, item, preview);
+    found?.set(runKey, run);
+  }
+  const channelOf = (run: VoiceRun, channel: ChannelId): ChannelLevels => {
+    if (!found) return channelLevelsOf(run, channel);
+    const channelKey = `${runKey}\n${channel}`;
+    let levels = found.get(channelKey) as ChannelLevels | undefined;
+    if (levels === undefined) {
+      levels = channelLevelsOf(run, channel);
+      found.set(channelKey, levels);
+    }
+    return levels;
+  };
+  const deviceOf = (run: VoiceRun, channel: ChannelId, step: StepId): DeviceLevels =>
+    (channelOf(run, channel).devices[step] ??= { values: [], peak: [], meters: {}, notes: null });
   switch (reading.type) {
     case "channel_input":
       channelOf(run, reading.channel).inputRms = reading.values;

@@ -92,7 +92,8 @@ export function createProcessStore(
             for (const { snapshot, arrival } of queue) {
               const context = { previewVoices, arrival, wallNow };
               for (const item of snapshot.events) applyEvent(draft, item, context);
-              for (const item of snapshot.readings) applyReading(draft, item, context);
+              const readingContext = { ...context, found: new Map() };
+              for (const item of snapshot.readings) applyReading(draft, item, readingContext);
             }
           }),
         ),
