@@ -42,7 +42,7 @@ void run_blocks(benchmark::State& state, tarnel::hir::FunctionId entry)
     tarnel::run::RunContext context(arena, 256, 8);
     // The engine runs every voice with its program's execution plan.
     const tarnel::run::ExecutionPlan plan(program);
-    context.plan = &plan;
+    context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     tarnel::run::ArenaList<tarnel::run::Frame> frames;
 
     // The loop's body has begun: every iteration plays from where it takes over.

@@ -64,7 +64,7 @@ void BM_stack_of_64_audio_layers(benchmark::State& state)
     tarnel::run::RunContext context(arena, 4 * layers, 8);
     // The engine runs every voice with its program's execution plan.
     const tarnel::run::ExecutionPlan plan(program);
-    context.plan = &plan;
+    context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     tarnel::run::ArenaList<tarnel::run::Frame> frames;
 
     const std::vector<float> distance(block, -1.0f);

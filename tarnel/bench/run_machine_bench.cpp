@@ -56,7 +56,7 @@ struct Bench
           out(frames * 2), state(RunState::create(program, program.pipeline(PipelineIndex{0}))),
           arena(1 << 22), context(arena, 8, 8), plan(program)
     {
-        context.plan = &plan;
+        context.plan = AttachedPlan::attach(&plan, program);
         inputs = {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
                                       io::StreamDataShape::interleaved(2, frames)),
                   io::DataRef::stream(io::ElementSlice::of(std::span<const float>(b)),
@@ -93,7 +93,7 @@ void run_bench(benchmark::State& state, Program program)
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     Bench bench(std::move(program), frames);
     if (state.range(1) == 0)
-        bench.context.plan = nullptr;
+        bench.context.plan = AttachedPlan{};
     for (auto _ : state)
     {
         if (!bench.run())
@@ -367,7 +367,7 @@ void BM_BuildShaped(benchmark::State& state)
     RunContext context(arena, 8, 8);
     const ExecutionPlan plan(program);
     if (state.range(1) != 0)
-        context.plan = &plan;
+        context.plan = AttachedPlan::attach(&plan, program);
     float input = 1.0f, output = 0.0f;
     std::vector<io::DataRef> inputs = {
         io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(&input, 1)))};

@@ -32,6 +32,7 @@ corvane::run::RunnerProgram runner_program(const tarnel::program::Program& progr
         runner.parameter_values.push_back(parameter.default_value);
     runner.plan = std::make_shared<const tarnel::run::ExecutionPlan>(*copy);
     runner.program = std::move(copy);
+    runner.attached_plan = tarnel::run::AttachedPlan::attach(runner.plan.get(), *runner.program);
     return runner;
 }
 

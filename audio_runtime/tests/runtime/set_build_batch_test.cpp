@@ -103,6 +103,8 @@ TEST(SetBuild, TheBatchInstallsTheStreamsThenTheProgramThenTheValues)
         // Its execution plan was prepared for that very program, so that every pipeline finds its steps: the
         // run ignores a plan prepared for any other (the compiler's included) and interprets every stage.
         ASSERT_NE(swap.program.plan, nullptr);
+        // Attached to it, as every run of the program takes it.
+        EXPECT_EQ(swap.program.attached_plan.get(), swap.program.plan.get());
         const tarnel::program::Program& runner_program = *swap.program.program;
         std::size_t planned_pipelines = 0;
         for (std::size_t p = 0; p < runner_program.pipelines.size(); ++p)

@@ -357,7 +357,7 @@ void VoiceRun::run(std::size_t slot_index) noexcept
                                              : ops::PreviewState::holds_notes;
     context.host = &host;
     context.parameters = runner.program().parameter_values;
-    context.plan = runner.program().plan.get();
+    context.plan = runner.program().attached_plan;
 
     tarnel::run::RunResult result =
         tarnel::run::io::check_host_ports(pipeline->input_port_types, pipeline->output_port_types,

@@ -5,6 +5,7 @@
 
 #include "tarnel/src/data_type/scalar.h"
 #include "tarnel/src/run/failure_reserve.h"
+#include "tarnel/src/run/plan.h"
 #include "tarnel/src/run/state.h"
 #include "wobrix/src/core/audio.h"
 #include "wobrix/src/io/stream/pool/resolver.h"
@@ -23,11 +24,6 @@ namespace tarnel::program
 {
 struct Program;
 } // namespace tarnel::program
-
-namespace tarnel::run
-{
-class ExecutionPlan;
-} // namespace tarnel::run
 
 namespace corvane::run
 {
@@ -77,6 +73,8 @@ struct RunnerProgram
     std::vector<AtomValue> parameter_values;
     // Prepared from `program` with it, off the audio thread; null runs every stage through the interpreter.
     std::shared_ptr<const tarnel::run::ExecutionPlan> plan = nullptr;
+    // `plan` attached to `program` off the audio thread, which every run of the program takes.
+    tarnel::run::AttachedPlan attached_plan{};
 };
 
 // One entry of a swap's kept-voice map, indexed by the old program's pipeline.

@@ -6,6 +6,7 @@
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/error.h"
 #include "tarnel/src/run/io/data.h"
+#include "tarnel/src/run/plan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,6 @@
 
 namespace tarnel::run
 {
-
-class ExecutionPlan;
 
 // One event reported by a running program, from a processor or an EmitEvent stage, in emission order.
 struct EmittedEvent
@@ -97,9 +96,9 @@ struct RunContext
 
     std::optional<EventSpan> largest_event_span;
     void* host = nullptr; // the runner's data for native processors, passed through untouched
-    // The plan prepared for the program being run, or null to interpret every stage; a plan of another
+    // The plan attached to the program being run, or none to interpret every stage; a plan of another
     // program is not used.
-    const ExecutionPlan* plan = nullptr;
+    AttachedPlan plan;
     Arena& arena;
     std::span<const data_type::Scalar> parameters;
     BoundedList<CallFrame> call_stack; // one entry per live frame, the root first

@@ -1011,4 +1011,39 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
     }
 }
 
+bool ExecutionPlan::prepared_for(const program::Program& program) const noexcept
+{
+    if (&program != program_ || program.pipelines.size() != steps_.size())
+        return false;
+    for (std::size_t p = 0; p < steps_.size(); ++p)
+    {
+        const std::span<const PlannedStep> steps = steps_[p];
+        if (steps.empty())
+            continue; // nothing planned: the pipeline runs through the interpreter
+        const std::optional<program::Pipeline>& pipeline = program.pipelines[p];
+        if (!pipeline || pipeline->stages.size() != steps.size())
+            return false;
+        for (std::size_t pc = 0; pc < steps.size(); ++pc)
+        {
+            const Stage& stage = pipeline->stages[pc];
+            if (steps[pc].kind != stage.kind.index())
+                return false;
+            if (steps[pc].record == no_record)
+                continue;
+            const InterpretedStage& record = records_[steps[pc].record];
+            const std::uint32_t callee = record.callee;
+            if (const auto* call = stage.as<Stage::Call>();
+                call && (record.output_types != call->output_types.data() ||
+                         record.outputs != call->outputs.size() || callee != call->callee.value))
+                return false;
+            if (const auto* process = stage.as<Stage::Process>();
+                process &&
+                (record.output_types != process->output_types.data() ||
+                 record.outputs != process->outputs.size() || record.processor != process->processor.get()))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace tarnel::run

@@ -268,6 +268,11 @@ public:
     // How many stages of the program the plan settled (for tests and benchmarks).
     std::size_t planned_stages() const noexcept { return planned_; }
 
+    // Any thread, off the audio thread's hot path (linear in the program's stages). Whether the plan was
+    // prepared for `program` as it is now: the same program, with the pipelines, stage counts and stage kinds
+    // the plan's steps name, and the output types and processors its records point at.
+    bool prepared_for(const program::Program& program) const noexcept;
+
 private:
     const program::Program* program_;
     std::vector<std::vector<StagePlan>> pipelines_;
@@ -278,6 +283,36 @@ private:
     std::vector<InterpretedStage> records_;
     std::vector<std::uint32_t> words_;
     std::size_t planned_ = 0;
+};
+
+// A plan attached to the program it runs with, which is what a run takes. Attaching refuses a plan prepared
+// for another program, or for this one before it changed, so that a run never dispatches a stage by a kind
+// the plan names and the stage lacks; a refused plan leaves every stage to the interpreter. The program must
+// not change while the attachment is in use.
+class AttachedPlan
+{
+public:
+    AttachedPlan() = default;
+
+    // Off the audio thread (see prepared_for). `plan` for `program`, or none when `plan` is null or was not
+    // prepared for it.
+    static AttachedPlan attach(const ExecutionPlan* plan, const program::Program& program) noexcept
+    {
+        AttachedPlan attached;
+        if (plan != nullptr && plan->prepared_for(program))
+            attached.plan_ = plan;
+        return attached;
+    }
+
+    const ExecutionPlan* get() const noexcept { return plan_; }
+    const ExecutionPlan* operator->() const noexcept { return plan_; }
+    friend bool operator==(const AttachedPlan& attached, std::nullptr_t) noexcept
+    {
+        return attached.plan_ == nullptr;
+    }
+
+private:
+    const ExecutionPlan* plan_ = nullptr;
 };
 
 } // namespace tarnel::run

@@ -119,7 +119,7 @@ struct Runner
         : program(program), index(index), state(RunState::create(program, program.pipeline(index))),
           arena(4 << 20), context(arena, 8, 16)
     {
-        context.plan = plan;
+        context.plan = tarnel::run::AttachedPlan::attach(plan, program);
     }
 
     RunResult run(std::vector<io::DataRef> inputs, std::vector<io::DataMut> outputs, std::size_t frames)

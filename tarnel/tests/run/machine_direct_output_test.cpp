@@ -168,7 +168,7 @@ TEST(DirectOutputs, CalledProcessorsWriteTheCallersBuffersAsTheReturnCopies)
             const ExecutionPlan plan(program);
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
             MachineRun runner;
-            runner.context.plan = planned ? &plan : nullptr;
+            runner.context.plan = tarnel::run::AttachedPlan::attach(planned ? &plan : nullptr, program);
             Ran ran{"", std::vector<float>(2 * frames, -100.0f), std::vector<float>(2 * frames, -200.0f)};
             runner.arena.reset();
             const auto* base = static_cast<const std::byte*>(runner.arena.allocate_bytes(1, 1));
@@ -270,7 +270,7 @@ TEST(DirectOutputs, ACalledProcessorLeavesTheBufferItsFrameReadsAsAnInput)
         {
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
             MachineRun runner;
-            runner.context.plan = with;
+            runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
             std::vector<float> out(2 * frames, -100.0f);
             RunResult result =
                 runner.run(program, PipelineIndex{0}, state,
@@ -324,7 +324,7 @@ TEST(DirectOutputs, AProcessorRunAgainInALoopLeavesItsFirstValueToTheCopyThatKee
     {
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun runner;
-        runner.context.plan = with;
+        runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
         std::vector<float> first(2 * frames, -100.0f), second(2 * frames, -200.0f);
         RunResult result = runner.run(program, PipelineIndex{0}, state,
                                       {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),
@@ -376,7 +376,7 @@ TEST(DirectOutputs, AnUnreadCallOutputLeavesTheReadOneAsCopied)
     {
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun runner;
-        runner.context.plan = with;
+        runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
         std::vector<float> out(2 * frames, -100.0f);
         RunResult result = runner.run(program, PipelineIndex{0}, state,
                                       {io::DataRef::stream(io::ElementSlice::of(std::span<const float>(a)),

@@ -639,7 +639,7 @@ TEST(Machine, ArenaUseAfterTheRunDoesNotGrowWithTheCallees)
                     RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
                     HostStream<float> out(1, frames, 99.0f);
                     MachineRun run;
-                    run.context.plan = planned ? &plan : nullptr;
+                    run.context.plan = tarnel::run::AttachedPlan::attach(planned ? &plan : nullptr, program);
                     run.arena.reset();
                     const auto* base = static_cast<const std::byte*>(run.arena.allocate_bytes(1, 1));
                     ASSERT_TRUE(

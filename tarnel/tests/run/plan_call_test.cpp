@@ -53,7 +53,7 @@ std::string runs_as_interpreted(const Program& program, const ExecutionPlan& pla
     {
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun runner;
-        runner.context.plan = with;
+        runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
         auto view = [](const std::vector<float>& data)
         {
             return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
@@ -380,7 +380,7 @@ TEST(CallPlan, SumsOnlyAnUnreadCalleeInputReceivesAreNotComputed)
         {
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
             MachineRun runner;
-            runner.context.plan = with;
+            runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
             auto view = [&](const std::vector<float>& data)
             {
                 return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),

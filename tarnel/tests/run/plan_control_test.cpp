@@ -61,7 +61,7 @@ TEST(ExecutionPlan, PlannedMemoryCopyCastAndControlStagesRunAsInterpreted)
     RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
     MachineRun plain_run;
-    planned_run.context.plan = &plan;
+    planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     std::array<float, 1> left{};
     std::array<std::int32_t, 1> right{};
     struct Outputs
@@ -175,7 +175,7 @@ TEST(ExecutionPlan, PlannedCopiesOfInputsAndTheSegmentLengthRunAsInterpreted)
         };
         MachineRun planned_run;
         MachineRun plain_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         Outputs planned_out;
         Outputs plain_out;
         planned_out.copied.fill(11.0f);

@@ -92,7 +92,7 @@ TEST(ExecutionPlan, PlannedEventsAreTheInterpretersEvents)
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun planned_run(row.event_list);
         MachineRun plain_run(row.event_list);
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         RunResult plain = plain_run.run(program, PipelineIndex{0}, state, row.inputs, {}, 0, 4);
         RunResult planned = planned_run.run(program, PipelineIndex{0}, state, row.inputs, {}, 0, 4);
         ASSERT_EQ(planned.ok(), plain.ok());

@@ -72,7 +72,7 @@ TEST(ExecutionPlan, StagesWithOtherViewsRunAsInterpreted)
         {
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
             MachineRun runner;
-            runner.context.plan = with;
+            runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
             RunResult result =
                 runner.run(program, PipelineIndex{0}, state, row.arguments,
                            {io::DataMut::uniform(io::ElementSliceMut::of(std::span<float>(&out, 1)))}, 0, 4);
@@ -145,7 +145,7 @@ TEST(ExecutionPlan, BranchesAndSwitchesOnOtherViewsRunAsInterpreted)
         {
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
             MachineRun runner;
-            runner.context.plan = with;
+            runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
             std::int32_t out = -100;
             RunResult result =
                 runner.run(program, PipelineIndex{0}, state, row.inputs,

@@ -107,7 +107,7 @@ template <class T> void check_searches()
             };
             MachineRun planned_run;
             MachineRun plain_run;
-            planned_run.context.plan = &plan;
+            planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
             for (T value : values)
             {
                 SCOPED_TRACE(testing::Message() << "value " << bits_of(std::array{value})[0]);
@@ -179,7 +179,7 @@ TEST(ExecutionPlan, PlannedSearchesFallBackOnOtherViews)
         };
         MachineRun planned_run;
         MachineRun plain_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         std::array<std::int32_t, 1> planned_out{-11};
         std::array<std::int32_t, 1> plain_out{-13};
         const RunResult plain = run(plain_run, plain_out);

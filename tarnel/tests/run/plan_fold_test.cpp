@@ -46,7 +46,7 @@ template <class T, class Out = T> void check_fold(std::size_t kind)
     RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
     MachineRun plain_run;
-    planned_run.context.plan = &plan;
+    planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     std::array<T, 1> first{}, second{}, third{};
     const std::array<T, 2> wide{};
     std::array<Out, 2> planned_out{}, plain_out{};

@@ -123,7 +123,7 @@ template <class T, class Out = T> void check_kind(std::size_t kind, bool one_inp
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun planned_run;
         MachineRun plain_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         // Kept for the last run's views, which the allocation check below runs again.
         std::array<T, 1> left{}, right{};
         std::array<Out, 3> planned_out{}, plain_out{};

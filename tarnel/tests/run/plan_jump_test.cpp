@@ -80,7 +80,7 @@ TEST(ExecutionPlan, PlannedStagesGoOnPastTheJumpsThatFollowThem)
     RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
     MachineRun plain_run;
-    planned_run.context.plan = &plan;
+    planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     std::array<std::int32_t, 1> scrutinee{};
     std::array<bool, 1> taken{};
     auto run = [&](MachineRun& runner, RunState& state, std::array<std::int32_t, 3>& out)
@@ -151,7 +151,7 @@ TEST(ExecutionPlan, AComparisonTestedByTheNextBranchJumpsInItsOwnStep)
     RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
     MachineRun plain_run;
-    planned_run.context.plan = &plan;
+    planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     std::array<float, 2> left{};
     std::array<float, 1> right{};
     std::array<std::int32_t, 1> count{};
@@ -295,7 +295,7 @@ TEST(ExecutionPlan, AConstantFlagCopiedIntoAJoinSettlesTheBranchAfterIt)
         RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun planned_run;
         MachineRun plain_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         std::array<std::int32_t, 1> x{};
         std::array<bool, 1> taken{};
         auto run = [&](MachineRun& runner, RunState& state, std::int32_t sentinel)

@@ -65,7 +65,7 @@ Ran run_blocks(const Program& program, const ExecutionPlan* plan, const std::vec
     }
     RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun runner;
-    runner.context.plan = plan;
+    runner.context.plan = tarnel::run::AttachedPlan::attach(plan, program);
     Ran ran;
     for (int block = 0; block < 2; ++block)
     {
@@ -328,7 +328,7 @@ TEST(InterpretedRecords, ACallsArgumentsGoBackToTheArenaWithItsCallee)
                                                      io::StreamDataShape::interleaved(2, frames));
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun runner;
-        runner.context.plan = &plan;
+        runner.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         EXPECT_TRUE(runner
                         .run(program, PipelineIndex{0}, state, {view, view},
                              {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
@@ -464,6 +464,68 @@ TEST(InterpretedRecords, ACallWhoseOutputsAndTypesDoNotPairUpHasNone)
         EXPECT_EQ(planned.stages, plain.stages);
         EXPECT_EQ(planned.outputs, plain.outputs);
     }
+}
+
+// A plan is taken only by the program it was prepared for, as that program is: not by a copy at another
+// address, nor after the program was replaced in place by one of other stage kinds, or had a stage with a
+// record rebuilt around a new processor. A refused plan runs as no plan does.
+TEST(InterpretedRecords, AttachingRefusesAPlanNotPreparedForTheProgram)
+{
+    auto calling = []
+    {
+        HandProgram p;
+        p.add(calling_root(constant<std::int32_t>({0}), segment_length(), input(1)).build());
+        p.add(difference_callee(two).build());
+        return std::move(p).build(64);
+    };
+    Program program = calling();
+    const ExecutionPlan plan(program);
+    EXPECT_EQ(AttachedPlan::attach(&plan, program).get(), &plan);
+    EXPECT_EQ(AttachedPlan::attach(nullptr, program).get(), nullptr);
+    const Program elsewhere = program;
+    EXPECT_EQ(AttachedPlan::attach(&plan, elsewhere).get(), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        void (*change)(Program&);
+    };
+    const Case cases[] = {
+        {"a stage of another kind", [](Program& p) { p.pipelines[0]->stages[0] = copy(input(0), 0); }},
+        {"a recorded stage over a new processor of the same kind",
+         [](Program& p) {
+             p.pipelines[1]->stages[2] = process(kind<11>(), {reg(0), reg(2)}, registers({1}), {two});
+         }},
+        {"one stage fewer", [](Program& p) { p.pipelines[1]->stages.pop_back(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Program changed = calling();
+        const ExecutionPlan stale(changed);
+        ASSERT_EQ(AttachedPlan::attach(&stale, changed).get(), &stale);
+        c.change(changed);
+        EXPECT_EQ(AttachedPlan::attach(&stale, changed).get(), nullptr);
+    }
+
+    // Replaced in place by a program whose root's first stage is a Copy where the plan has a Process.
+    HandProgram other;
+    HandPipeline root;
+    root.inputs({two, two})
+        .outputs({two})
+        .stage(copy(input(1), 0))
+        .stage(process(kind<11>(), {input(0), reg(0)}, registers({1}), {two}))
+        .stage(copy(reg(1), 2))
+        .stage(copy(reg(2), 3))
+        .stage(ret({reg(3)}));
+    other.add(root.build());
+    other.add(difference_callee(two).build());
+    program = std::move(other).build(64);
+    EXPECT_EQ(AttachedPlan::attach(&plan, program).get(), nullptr);
+    const Ran stale = run_blocks(program, &plan, {two});
+    const Ran plain = run_blocks(program, nullptr, {two});
+    EXPECT_EQ(plain.results, (std::vector<std::string>{"ok", "ok"}));
+    EXPECT_EQ(stale, plain);
 }
 
 } // namespace run_plan_record_test

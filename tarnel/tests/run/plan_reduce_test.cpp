@@ -56,7 +56,7 @@ TEST(ExecutionPlan, PlannedReduceAtPicksAsInterpreted)
     RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
     MachineRun plain_run;
-    planned_run.context.plan = &plan;
+    planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     struct Outputs
     {
         std::array<float, 1> splat{};
@@ -154,7 +154,7 @@ TEST(ExecutionPlan, PlannedReduceAtFallsBackOnOtherIndices)
         };
         MachineRun planned_run;
         MachineRun plain_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         std::array<float, 1> planned_out{11.0f};
         std::array<float, 1> plain_out{13.0f};
         const RunResult plain = run(plain_run, plain_out);

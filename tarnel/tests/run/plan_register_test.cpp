@@ -67,7 +67,7 @@ TEST(ExecutionPlan, ViewsOfAHeldElementKeepTheirValueWhenTheRegisterIsWrittenAga
             SCOPED_TRACE(testing::Message() << "x " << value << ", frames " << end);
             x[0] = value;
             MachineRun planned_run;
-            planned_run.context.plan = &plan;
+            planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
             MachineRun plain_run;
             const std::array<std::int32_t, 5> planned = run(planned_run, end);
             const std::array<std::int32_t, 5> want{end == 0 ? value + 1 : stream[0], value + 1, value + 1,
@@ -130,7 +130,7 @@ TEST(ExecutionPlan, PlannedElementsTakeNothingFromTheArena)
                         .ok());
             };
             MachineRun planned_run;
-            planned_run.context.plan = &plan;
+            planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
             MachineRun plain_run;
             run(planned_run, planned_out[l]);
             bytes[l] = arena_bytes_used(planned_run);
@@ -178,7 +178,7 @@ template <class T> void check_held_round_trip()
             return out;
         };
         MachineRun planned_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         MachineRun plain_run;
         const std::array<T, 2> want{values[v], values[v]};
         const std::array<T, 2> planned = run(planned_run);
@@ -245,7 +245,7 @@ TEST(ExecutionPlan, ACallKeepsAHeldElementOutsideItsSegment)
             HostStream<float> out(1, want.size(), -99.0f);
             MachineRun run;
             if (planned)
-                run.context.plan = &plan;
+                run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
             RunResult result = run.run(program, PipelineIndex{0}, state, {}, {out.mut()}, 0, want.size());
             ASSERT_TRUE(result) << debug_text(result.error());
             EXPECT_EQ(out.values, want);
@@ -290,7 +290,7 @@ TEST(ExecutionPlan, RunsOnWhenTheStagesAndMemoriesMoveBetweenRuns)
     RunState planned_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     RunState plain_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     MachineRun planned_run;
-    planned_run.context.plan = &plan;
+    planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
     MachineRun plain_run;
     std::array<std::int32_t, 1> x{};
     auto run = [&](MachineRun& runner, RunState& state)

@@ -140,7 +140,7 @@ void check_stream_kind(const Awkward& w, std::size_t kind_index)
         RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
         MachineRun planned_run;
         MachineRun plain_run;
-        planned_run.context.plan = &plan;
+        planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
         std::vector<unsigned char> single(size);
         std::vector<unsigned char> planned_out(5 * n * n * size), plain_out(5 * n * n * size);
         auto run = [&](MachineRun& runner, std::vector<unsigned char>& out, std::size_t start)
@@ -258,7 +258,7 @@ TEST(StreamPlan, StreamStagesWithOtherViewsRunAsInterpreted)
         {
             RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
             MachineRun runner;
-            runner.context.plan = with;
+            runner.context.plan = tarnel::run::AttachedPlan::attach(with, program);
             RunResult result = runner.run(program, PipelineIndex{0}, state, row.inputs,
                                           {io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out)),
                                                                io::StreamDataShape::interleaved(2, 4))},
