@@ -25,9 +25,16 @@ base::Result<void, ValidationError> check_pass_one(std::span<const Stage> stages
         if (const Stage::ResetState* reset = stage.as<Stage::ResetState>();
             reset && reset->slot >= call_slots)
             return base::fail(ValidationError{ValidationError::ResetStateInvalidTarget{index, reset->slot}});
-        if (!stage.as<Stage::Process>() && !stage.as<Stage::Call>())
+        const Stage::Process* process = stage.as<Stage::Process>();
+        const Stage::Call* call = stage.as<Stage::Call>();
+        if (!process && !call)
             continue;
         std::span<const RegisterIndex> outputs = stage.written_registers();
+        // The run gives each output register the buffer of the type beside it.
+        const std::size_t types = process ? process->output_types.size() : call->output_types.size();
+        if (outputs.size() != types)
+            return base::fail(
+                ValidationError{ValidationError::OutputTypeCountMismatch{index, outputs.size(), types}});
         for (std::size_t i = 0; i < outputs.size(); ++i)
             for (std::size_t earlier = 0; earlier < i; ++earlier)
                 if (outputs[earlier] == outputs[i])

@@ -141,6 +141,12 @@ std::string debug_text(const ValidationError& error)
             [](const E::CallCycle& e) {
                 return record("CallCycle", {{"pipeline", run::debug_text(e.pipeline)}});
             },
+            [](const E::OutputTypeCountMismatch& e)
+            {
+                return record("OutputTypeCountMismatch", {{"stage", std::to_string(e.stage)},
+                                                          {"outputs", std::to_string(e.outputs)},
+                                                          {"output_types", std::to_string(e.output_types)}});
+            },
         },
         error.kind);
 }

@@ -147,6 +147,15 @@ struct ValidationError
         RegisterIndex register_index; // printed as `register`
         friend bool operator==(const DuplicateOutputRegister&, const DuplicateOutputRegister&) = default;
     };
+    // A Process or Call stage lists `outputs` output registers but `output_types` output types: the run
+    // pairs each register with its type, so the two lists must be as long as each other.
+    struct OutputTypeCountMismatch
+    {
+        std::uint64_t stage;
+        std::uint64_t outputs;
+        std::uint64_t output_types;
+        friend bool operator==(const OutputTypeCountMismatch&, const OutputTypeCountMismatch&) = default;
+    };
     struct ResetStateUnknownTarget
     {
         StateKey state_key;
@@ -166,7 +175,7 @@ struct ValidationError
     };
 
     std::variant<EntryBlockHasParams, Block, RegisterReadBeforeWrite, DuplicateOutputRegister,
-                 ResetStateUnknownTarget, ResetStateInvalidTarget, CallCycle>
+                 ResetStateUnknownTarget, ResetStateInvalidTarget, CallCycle, OutputTypeCountMismatch>
         kind;
     friend bool operator==(const ValidationError&, const ValidationError&) = default;
 };

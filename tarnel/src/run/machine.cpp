@@ -485,12 +485,12 @@ void resume_after_call(Frame& frame, const Pipeline& pipeline, std::span<const P
                        RunContext& context) noexcept
 {
     frame.suspended = false;
+    // Buffer i was made for register i (request_call pairs them from the front), so a register past the
+    // buffers keeps its value, whichever way the Call ran.
     auto seal = [&](auto registers)
     {
-        for (std::size_t i = registers.size(); i-- > 0;)
+        for (std::size_t i = std::min(registers.size(), frame.output_buffers.size()); i-- > 0;)
         {
-            if (frame.output_buffers.empty())
-                break;
             io::DataMut buffer = frame.output_buffers.back();
             frame.output_buffers.pop();
             seal_output(frame, registers[i], buffer, frame.resume_point, context);

@@ -127,6 +127,22 @@ std::vector<Case> cases()
                    1,
                    3,
                    E{E::DuplicateOutputRegister{1, RegisterIndex(2)}}});
+    // Each output register takes the type beside it: a list longer than the other is refused.
+    out.push_back({"CallWithMoreOutputsThanTypes",
+                   {copy(one(), 0), call(0, {}, registers({1, 2}), {f32_uniform}, 0), ret()},
+                   1,
+                   3,
+                   E{E::OutputTypeCountMismatch{1, 2, 1}}});
+    out.push_back({"CallWithMoreTypesThanOutputs",
+                   {call(0, {}, registers({1}), {f32_uniform, f32_uniform}, 0), ret()},
+                   1,
+                   3,
+                   E{E::OutputTypeCountMismatch{0, 1, 2}}});
+    out.push_back({"ProcessWithMoreTypesThanOutputs",
+                   {process(nullptr, {one()}, registers({1}), {f32_uniform, f32_uniform}), ret()},
+                   0,
+                   2,
+                   E{E::OutputTypeCountMismatch{0, 1, 2}}});
     out.push_back(
         {"RegisterWrittenByTwoStages", {copy(one(), 0), copy(one(), 0), ret({reg(0)})}, 0, 1, std::nullopt});
     out.push_back(

@@ -46,6 +46,8 @@ TEST(ValidationErrorDebugText, PrintsEveryLevel)
          "ResetStateUnknownTarget { state_key: StateKey(9) }"},
         {{ValidationError::ResetStateInvalidTarget{5, 0}}, "ResetStateInvalidTarget { stage: 5, slot: 0 }"},
         {{ValidationError::CallCycle{PipelineIndex{3}}}, "CallCycle { pipeline: PipelineIndex(3) }"},
+        {{ValidationError::OutputTypeCountMismatch{1, 2, 3}},
+         "OutputTypeCountMismatch { stage: 1, outputs: 2, output_types: 3 }"},
         {{ValidationError::Block{BlockId(0), BlockError{BlockError::Terminator{use_before_def(4)}}}},
          "Block { id: BlockId(0), source: Terminator(ValueLookup(UseBeforeDef { value: ValueId(4) })) }"},
         {in_block(2, 0, I{I::Splat{SplatError{SplatError::InputNotScalar{3}}}}),

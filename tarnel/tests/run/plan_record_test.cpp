@@ -418,8 +418,11 @@ TEST(InterpretedRecords, OnlyStagesOfRegistersAndInputsHaveOne)
     EXPECT_EQ(call.callee, 1u);
 }
 
-// A Call whose output registers and output types do not pair up has no record, and runs as it does without
-// the plan: with more registers than types, and more types than registers.
+// A Call whose output registers and output types do not pair up is refused by validation; planted past it,
+// it has no record and runs as it does without the plan: with more registers than types, and more types than
+// registers. Each buffer goes to the register it was made for, so the first register takes the callee's
+// output and a register past the types is left alone, over a segment (where an unread register's buffer holds
+// only the segment) as over the whole frame.
 TEST(InterpretedRecords, ACallWhoseOutputsAndTypesDoNotPairUpHasNone)
 {
     struct Case
@@ -431,25 +434,38 @@ TEST(InterpretedRecords, ACallWhoseOutputsAndTypesDoNotPairUpHasNone)
         std::int32_t offset;    // of a segment of five frames, or the whole frame when negative
     };
     const Case cases[] = {
-        {"two registers, one type", {2, 3}, {two}, 3, -1},
+        {"two registers, one type", {2, 3}, {two}, 2, -1},
+        {"two registers, one type, over a segment", {2, 3}, {two}, 2, 1},
         {"one register, two types", {2}, {two, two}, 2, 1},
         {"one register, two types, over the whole frame", {2}, {two, two}, 2, -1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const StageOperand offset = constant<std::int32_t>({std::max(c.offset, 0)});
+        const StageOperand length = c.offset < 0 ? segment_length() : constant<std::int32_t>({5});
+        const Stage unpaired = call_of(offset, length, {input(0), input(1)}, c.registers, c.types);
         HandPipeline root;
-        root.inputs({two, two})
+        root.inputs({two, two}).outputs({two}).stage(unpaired).stage(ret({reg(c.returned)}));
+        auto refused = root.try_build();
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(debug_text(refused.error()),
+                  "OutputTypeCountMismatch { stage: 0, outputs: " + std::to_string(c.registers.size()) +
+                      ", output_types: " + std::to_string(c.types.size()) + " }");
+        // The same root with its types paired, then the Call swapped for the unpaired one.
+        HandPipeline paired;
+        paired.inputs({two, two})
             .outputs({two})
-            .stage(call_of(constant<std::int32_t>({std::max(c.offset, 0)}),
-                           c.offset < 0 ? segment_length() : constant<std::int32_t>({5}),
-                           {input(0), input(1)}, c.registers, c.types))
+            .stage(call_of(offset, length, {input(0), input(1)}, c.registers,
+                           std::vector<PortType>(c.registers.size(), two)))
             .stage(ret({reg(c.returned)}));
+        Pipeline planted = paired.build();
+        planted.stages[0] = unpaired;
         // One buffer, for the fewer of the two.
         HandPipeline callee;
         callee.inputs({two, two}).outputs({two}).stage(ret({input(1)}));
         HandProgram p;
-        p.add(root.build());
+        p.add(std::move(planted));
         p.add(callee.build());
         const Program program = std::move(p).build(64);
         const ExecutionPlan plan(program);
