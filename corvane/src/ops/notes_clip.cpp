@@ -125,10 +125,12 @@ void resync(NotesClipState& state, const processors::Notes& params, const NoteWr
                                });
     state.sounding.erase(kept, state.sounding.end());
     state.initial_beat = params.payload.head_start;
+    // A frame starts the notes up to its own beat, so a note after the last frame's beat is still to
+    // start, even one before the next frame's.
     if (state.started)
         state.next_note = static_cast<std::uint64_t>(
             std::partition_point(notes.begin(), notes.end(),
-                                 [&](const ClipNote& note) { return note.start < state.beat; }) -
+                                 [&](const ClipNote& note) { return note.start <= state.played_beat; }) -
             notes.begin());
     else
     {
@@ -260,6 +262,7 @@ bool render(NotesClipState& state, const processors::Notes& params, const tarnel
         const double p = static_cast<double>(clamped_tempo(tempo.at(j))) / 60.0 / rate;
         play_frame(state, params, ports.body, static_cast<std::uint64_t>(instance.at(j)), p, j, tail, out, b);
     }
+    state.played_beat = b;
     state.saved_position = static_cast<float>(b);
     state.saved_rate = clamped_tempo(tempo.at(n - 1)) / 60.0f;
     state.saved_active = clip.end > b;

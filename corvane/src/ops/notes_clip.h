@@ -36,6 +36,7 @@ public:
 
     std::vector<SoundingNote> sounding;
     double beat;                 // of the next frame
+    double played_beat = 0;      // of the last frame played, once started: notes up to it have started
     std::uint64_t next_note = 0; // the first note not yet started
     double initial_beat;
     float saved_position;

@@ -179,6 +179,26 @@ TEST(NotesClip, EditedNotesEndAtFrameZeroAndIdenticalOnesSoundOn)
     EXPECT_EQ(rig.state().next_note, 2u);
 }
 
+// An edit between any two frames of a block around a note's start plays that note once, at its own frame:
+// the note halfway between two frames' beats is neither skipped nor started again.
+TEST(NotesClip, AnEditAtAnyFrameAroundANoteStartPlaysItOnce)
+{
+    install_test_engine_kinds();
+    const double p = 120.0 / 60.0 / 48000.0;
+    const ClipNote note{32.5 * p, 4.0, 60.0f, 1.0f, 1};
+    const ClipNote other{6.0, 7.0, 40.0f, 1.0f, 2};
+    const tarnel::run::Processor edited = notes_processor({note, other}, {0, 0, 8, 8}, 48000.0f);
+    for (std::size_t at = 0; at <= 64; ++at)
+    {
+        SCOPED_TRACE(at);
+        NotesRig rig({note}, {0, 0, 8, 8}, 48000.0f, 64);
+        rig.block(0, at);
+        rig.block(at, 64, &edited);
+        EXPECT_EQ(rig.events(), (std::vector<WrittenEvent>{on(33, 1, 60.0f)}));
+        EXPECT_EQ(rig.state().next_note, 1u);
+    }
+}
+
 // A kept state swapped onto a longer list cannot grow its sounding list on the audio thread: the notes past
 // its reserve are skipped whole, so every note-on still has its note-off.
 TEST(NotesClip, AnEditSoundingMoreNotesThanTheReserveSkipsTheRest)
