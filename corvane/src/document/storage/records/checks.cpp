@@ -10,7 +10,9 @@
 #include "corvane/src/document/storage/records/modulation.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
+#include <string>
 
 namespace corvane::document::storage::records
 {
@@ -19,6 +21,12 @@ std::string ticks_in_beats(std::int64_t ticks)
 {
     using clip::core::timeline::Beats;
     return clip::core::timeline::fixed_double_text(Beats{ticks}.to_beats());
+}
+
+std::string frame_bound_too_large(std::string_view field, std::uint64_t frames)
+{
+    return "`" + std::string(field) + "` is " + std::to_string(frames) +
+           " frames; a clip range holds at most " + std::to_string(std::numeric_limits<std::int64_t>::max());
 }
 
 std::string negative_notes_body(std::int64_t ticks)

@@ -24,6 +24,8 @@ inline constexpr std::int32_t integer_input_limit = 16777216;
 
 // A tick count in beats: the shortest positional text that reads back, no exponent, no fraction when whole.
 std::string ticks_in_beats(std::int64_t ticks);
+// "`tail_end` is 9223372036854775808 frames; a clip range holds at most 9223372036854775807".
+std::string frame_bound_too_large(std::string_view field, std::uint64_t frames);
 // "a notes clip's `body_length` is -0.5 beats; it can't be negative".
 std::string negative_notes_body(std::int64_t ticks);
 // "the body is -1 beats long".

@@ -12,8 +12,12 @@
 #include "corvane/src/document/storage/records/value_codecs.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,9 +45,20 @@ template <class Bound> constexpr auto json_record(std::type_identity<ClipRange<B
                                  field<&R::body_start>("body_start"), field<&R::tail_start>("tail_start"),
                                  field<&R::tail_end>("tail_end"));
 }
+// Frames within the signed range the live clip range holds (the first bound beyond it is named), then
 // head_start <= body_start <= tail_start <= tail_end; equal neighbours are in order.
 template <class Bound> base::Result<void> check_stored(const ClipRange<Bound>& range)
 {
+    if constexpr (std::is_unsigned_v<Bound>)
+    {
+        const std::pair<std::string_view, Bound> bounds[] = {{"head_start", range.head_start},
+                                                             {"body_start", range.body_start},
+                                                             {"tail_start", range.tail_start},
+                                                             {"tail_end", range.tail_end}};
+        for (const auto& [name, bound] : bounds)
+            if (bound > static_cast<Bound>(std::numeric_limits<std::int64_t>::max()))
+                return base::fail_message(frame_bound_too_large(name, bound));
+    }
     if (range.head_start <= range.body_start && range.body_start <= range.tail_start &&
         range.tail_start <= range.tail_end)
         return {};

@@ -47,7 +47,8 @@ std::string at(std::string_view message, std::size_t column)
 }
 
 // Reads a clip range in both forms; `expected[0]` for frames, `[1]` for beats: "ok", "order" (the order
-// check, placed after the range), or a field refusal placed after the bound it names (by index).
+// check), a frame bound past the signed range (also the range's own check), both placed after the range, or a
+// field refusal placed after the bound it names (by index).
 struct RangeCase
 {
     std::array<std::string, 4> bounds;
@@ -67,16 +68,25 @@ TEST(StoredClipRange, ChecksBoundKindsThenOrder)
         {{"1", "0", "2", "3"}, {order, order}},
         {{"0", "2", "1", "3"}, {order, order}},
         {{"0", "1", "3", "2"}, {order, order}},
+        {{"0", "0", "0", i64_max}, {"ok", "ok"}},
+        {{i64_max, i64_max, i64_max, i64_max}, {"ok", "ok"}},
+        // Frames past the signed range are refused before the order is looked at, the first such bound named.
         {{"0", "0", "0", u64_max},
-         {"ok", "invalid value: integer `18446744073709551615`, expected i64"},
+         {frame_bound_too_large("tail_end", UINT64_MAX),
+          "invalid value: integer `18446744073709551615`, expected i64"},
          {-1, 3}},
         {{u64_max, u64_max, u64_max, u64_max},
-         {"ok", "invalid value: integer `18446744073709551615`, expected i64"},
+         {frame_bound_too_large("head_start", UINT64_MAX),
+          "invalid value: integer `18446744073709551615`, expected i64"},
          {-1, 0}},
-        // Above the signed range the frames still compare as unsigned numbers.
-        {{"9223372036854775808", "0", "0", "0"},
-         {order, "invalid value: integer `9223372036854775808`, expected i64"},
-         {-1, 0}},
+        {{"0", "9223372036854775808", "0", "0"},
+         {frame_bound_too_large("body_start", 9223372036854775808u),
+          "invalid value: integer `9223372036854775808`, expected i64"},
+         {-1, 1}},
+        {{"0", "0", "9223372036854775808", "9223372036854775808"},
+         {frame_bound_too_large("tail_start", 9223372036854775808u),
+          "invalid value: integer `9223372036854775808`, expected i64"},
+         {-1, 2}},
         {{i64_min, i64_min, "0", i64_max},
          {"invalid value: integer `-9223372036854775808`, expected u64", "ok"},
          {0, -1}},
@@ -121,9 +131,11 @@ TEST(StoredClipRange, ChecksBoundKindsThenOrder)
                 SCOPED_TRACE(text + (kind == 0 ? " as frames" : " as beats"));
                 std::string expected = c.expected[kind];
                 if (expected == order)
-                    expected = at(clip_range_out_of_order, text.size());
-                else if (expected != "ok")
-                    expected = at(expected, ends[static_cast<std::size_t>(c.refused_bound[kind])]);
+                    expected = std::string(clip_range_out_of_order);
+                if (expected != "ok")
+                    expected = at(expected, c.refused_bound[kind] < 0
+                                                ? text.size()
+                                                : ends[static_cast<std::size_t>(c.refused_bound[kind])]);
                 if (kind == 0)
                     EXPECT_EQ(outcome(text,
                                       [](base::json::Reader& r)
@@ -148,11 +160,11 @@ TEST(StoredClipRange, ReadsBoundsUnchanged)
 {
     auto core = base::json::read_text<AnyClipCoreV12>(
         R"({"audio":{"asset_id":)" + quoted(1) +
-        R"(,"range":[3,3,18446744073709551615,18446744073709551615],"load":"in_memory"}})");
+        R"(,"range":[3,3,9223372036854775807,9223372036854775807],"load":"in_memory"}})");
     ASSERT_TRUE(core.ok()) << core.error().message;
     const auto& audio = std::get<AudioCoreV12>(*core);
-    EXPECT_EQ(audio.range, (ClipRange<std::uint64_t>{3, 3, UINT64_MAX, UINT64_MAX}));
-    // The check holds in the audio core as well, placed after the range.
+    EXPECT_EQ(audio.range, (ClipRange<std::uint64_t>{3, 3, INT64_MAX, INT64_MAX}));
+    // The checks hold in the audio core as well, placed after the range.
     const std::string reversed = R"({"audio":{"asset_id":)" + quoted(1) +
                                  R"(,"range":{"head_start":1,"body_start":0,"tail_start":2,"tail_end":3})";
     EXPECT_EQ(outcome(reversed + R"(,"load":"in_memory"}})",
@@ -162,6 +174,15 @@ TEST(StoredClipRange, ReadsBoundsUnchanged)
                           return base::json::Codec<AnyClipCoreV12>::read(r, value);
                       }),
               at(clip_range_out_of_order, reversed.size()));
+    const std::string beyond =
+        R"({"audio":{"asset_id":)" + quoted(1) + R"(,"range":[3,3,3,9223372036854775808])";
+    EXPECT_EQ(outcome(beyond + R"(,"load":"in_memory"}})",
+                      [](base::json::Reader& r)
+                      {
+                          AnyClipCoreV12 value;
+                          return base::json::Codec<AnyClipCoreV12>::read(r, value);
+                      }),
+              at(frame_bound_too_large("tail_end", 9223372036854775808u), beyond.size()));
 }
 
 TEST(StoredNotesAndTimeline, NegativeBodiesAreShownInBeats)

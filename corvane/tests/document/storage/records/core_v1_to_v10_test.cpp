@@ -208,7 +208,10 @@ TEST(StoredClipCoresOfOlderVersions, RangesAreReadAndCheckedInEveryVersion)
     {
         SCOPED_TRACE(static_cast<int>(version));
         bool from_text = version != v1;
-        EXPECT_EQ(read_core(version, audio(version, range("0,0,0,18446744073709551615"))), "ok");
+        EXPECT_EQ(read_core(version, audio(version, range("0,0,0,9223372036854775807"))), "ok");
+        EXPECT_EQ(
+            read_core(version, audio(version, range("0,0,0,18446744073709551615"))),
+            "`tail_end` is 18446744073709551615 frames; a clip range holds at most 9223372036854775807");
         EXPECT_EQ(read_core(version,
                             audio(version, R"({"head_start":0,"body_start":1,"tail_start":1,"tail_end":2})")),
                   "ok");

@@ -55,8 +55,8 @@ TEST(StoredSamples, ClipCores)
     };
     const Sample samples[] = {
         {R"({"audio":{"asset_id":)" + asset +
-             R"(,"range":{"tail_end":18446744073709551615,"head_start":0,"body_start":10,"tail_start":20},"load":{"stream":{"prefetch_ms":250}}}})",
-         R"({"audio":[)" + asset + R"(,[0,10,20,18446744073709551615],{"stream":[250]}]})"},
+             R"(,"range":{"tail_end":9223372036854775807,"head_start":0,"body_start":10,"tail_start":20},"load":{"stream":{"prefetch_ms":250}}}})",
+         R"({"audio":[)" + asset + R"(,[0,10,20,9223372036854775807],{"stream":[250]}]})"},
         {R"({"audio":{"asset_id":)" + asset +
              R"(,"range":{"head_start":0,"body_start":0,"tail_start":0,"tail_end":0},"load":"in_memory"}})",
          R"({"audio":[)" + asset + R"(,[0,0,0,0],{"in_memory":null}]})"},
