@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <tuple>
@@ -118,8 +119,8 @@ live::Flanger live_of(const FlangerDevice& s)
 live::Pan live_of(const PanDevice& s)
 {
     // The fraction is clamped here: going through the percent setter could change an in-range value's last
-    // bit.
-    return live::Pan{std::clamp(s.pan, -1.0f, 1.0f)};
+    // bit. A NaN takes the default, the centre, as the setter gives it.
+    return live::Pan{std::isnan(s.pan) ? 0.0f : std::clamp(s.pan, -1.0f, 1.0f)};
 }
 live::Tremolo live_of(const TremoloDevice& s)
 {
@@ -216,13 +217,16 @@ struct ParamBounds
 {
     float min = 0.0f;
     float max = 0.0f;
+    float fallback = 0.0f; // a number's default, which a NaN takes
     std::int32_t last = 0;
     bool is_pick = false;
 };
 
-// The descriptor's clamp of a number, which leaves a NaN as it is.
+// The descriptor's clamp of a number: a NaN takes the default.
 void clamp_field(float& field, const ParamBounds& bounds) noexcept
 {
+    if (std::isnan(field))
+        field = bounds.fallback;
     if (field < bounds.min)
         field = bounds.min;
     if (field > bounds.max)
@@ -286,7 +290,8 @@ const std::vector<ParamBounds>& kind_bounds(live::DeviceKind kind)
                         .is_pick = true});
                 else
                     bounds.push_back(ParamBounds{.min = descriptor->quantity.as_number()->min,
-                                                 .max = descriptor->quantity.as_number()->max});
+                                                 .max = descriptor->quantity.as_number()->max,
+                                                 .fallback = *descriptor->default_value.as_decimal()});
             }
             if (each != live::DeviceKind::pan)
                 std::visit([&](auto& record) { check_fields_line_up(param_fields(record), bounds); },

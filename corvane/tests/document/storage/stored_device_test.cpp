@@ -172,7 +172,8 @@ TEST(StoredDevice, ReadClampMatchesTheSetterForEveryParameterAndValue)
     }
 }
 
-// The pan's fraction comes back bit for bit within -1..=1, as the nearer bound past it and as NaN when NaN.
+// The pan's fraction comes back bit for bit within -1..=1, as the nearer bound past it and as the centre, its
+// default, when NaN.
 // Fractions such as 0.1 and 0.123 would lose their last bit on a way through the percent and back.
 TEST(StoredDevice, PanFractionReadsBackAsStoredWithinItsRange)
 {
@@ -198,7 +199,8 @@ TEST(StoredDevice, PanFractionReadsBackAsStoredWithinItsRange)
         {1e6f, 1.0f},
         {inf, 1.0f},
         {-inf, -1.0f},
-        {nan, nan},
+        {nan, 0.0f},
+        {-nan, 0.0f},
     };
     for (const Case& c : cases)
     {

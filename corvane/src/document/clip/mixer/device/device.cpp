@@ -126,7 +126,7 @@ std::optional<ScalarValue> Device::set_param_value(const DeviceParamId& key,
     std::optional<ParamDescriptor> descriptor = param_descriptor(key);
     if (!descriptor)
         return std::nullopt;
-    std::optional<ScalarValue> clamped = descriptor->quantity.clamp_default(value);
+    std::optional<ScalarValue> clamped = descriptor->clamp(value);
     if (!clamped)
         return std::nullopt;
     std::optional<ScalarValue> previous = param_value(key);
@@ -151,7 +151,7 @@ std::optional<tarnel::data_type::Scalar> Device::operator_value(const DevicePara
     std::optional<ParamDescriptor> descriptor = param_descriptor(key);
     if (!descriptor)
         return std::nullopt;
-    std::optional<float> program = descriptor->quantity.operator_value(value);
+    std::optional<float> program = descriptor->operator_value(value);
     if (!program)
         return std::nullopt;
     return tarnel::data_type::Scalar::f32(*program);

@@ -44,7 +44,7 @@ void store_param_value(Gain& device, std::string_view key, const ScalarValue& cl
 
 std::optional<tarnel::data_type::Scalar> gain_operator_value(const ScalarValue& value) noexcept
 {
-    std::optional<float> program = gain_descriptor().quantity.operator_value(value);
+    std::optional<float> program = gain_descriptor().operator_value(value);
     if (!program)
         return std::nullopt;
     return tarnel::data_type::Scalar::f32(*program);

@@ -124,6 +124,22 @@ float ParamQuantity::scale_depth(float depth) const noexcept
     return number == nullptr ? depth : depth * number->factor;
 }
 
+std::optional<ScalarValue> ParamDescriptor::clamp(const ScalarValue& value) const noexcept
+{
+    std::optional<ScalarValue> clamped = quantity.clamp_default(value);
+    if (clamped && clamped->as_decimal() != nullptr && std::isnan(*clamped->as_decimal()))
+        return default_value;
+    return clamped;
+}
+
+std::optional<float> ParamDescriptor::operator_value(const ScalarValue& value) const noexcept
+{
+    std::optional<ScalarValue> clamped = clamp(value);
+    if (!clamped)
+        return std::nullopt;
+    return quantity.operator_value(*clamped);
+}
+
 ParamDescriptor::ParamDescriptor(std::string_view shown_label, ScalarValue initial,
                                  ParamQuantity taken) noexcept
     : quantity(taken), default_value(initial), label(shown_label)

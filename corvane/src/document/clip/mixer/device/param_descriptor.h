@@ -130,6 +130,11 @@ struct ParamDescriptor
     // table and stops the program. `is_primary` starts false.
     ParamDescriptor(std::string_view label, ScalarValue default_value, ParamQuantity quantity) noexcept;
 
+    // The quantity's clamp, except that a NaN number, which no range holds, takes the default.
+    std::optional<ScalarValue> clamp(const ScalarValue& value) const noexcept;
+    // The quantity's program value of the value clamped as above.
+    std::optional<float> operator_value(const ScalarValue& value) const noexcept;
+
     ParamQuantity quantity;
     // The value of a new device.
     ScalarValue default_value;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -123,6 +124,36 @@ TEST(DeviceSetParamValue, ClampsStoresAndAnswersThePreviousValue)
         // A second write answers what the first stored.
         EXPECT_EQ(device.set_param_value(key_of(c.key), c.offered), c.stored);
     }
+}
+
+// A NaN, of either sign, is held by no range: every number parameter of every kind takes its default for it,
+// both when written and when converted for the program.
+TEST(DeviceSetParamValue, ANaNTakesTheParametersDefault)
+{
+    for (DeviceKind kind : all_device_kinds)
+        for (std::string_view key : Device::param_keys(kind))
+        {
+            Device device(kind);
+            const ParamDescriptor descriptor = *device.param_descriptor(key_of(key));
+            if (descriptor.quantity.as_number() == nullptr)
+                continue;
+            for (float nan :
+                 {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()})
+            {
+                SCOPED_TRACE(std::string(name(kind)) + " " + std::string(key) + " " + std::to_string(nan));
+                // Away from the default first, so that a write that keeps the old value shows.
+                const float number_max = descriptor.quantity.as_number()->max;
+                (void)device.set_param_value(key_of(key), dec(number_max));
+                (void)device.set_param_value(key_of(key), dec(nan));
+                EXPECT_EQ(device.param_value(key_of(key)), descriptor.default_value);
+                EXPECT_EQ(descriptor.clamp(dec(nan)), descriptor.default_value);
+                EXPECT_EQ(device.operator_value(key_of(key), dec(nan)),
+                          device.operator_value(key_of(key), descriptor.default_value));
+                const std::optional<Scalar> program = device.current_operator_value(key_of(key));
+                ASSERT_TRUE(program.has_value());
+                EXPECT_FALSE(std::isnan(program->as_f32()));
+            }
+        }
 }
 
 TEST(DeviceSetParamValue, KeysAKindLacksChangeNothing)
