@@ -76,13 +76,16 @@ inputs::Input* Clip::input_entry(const ClipInputId& id) noexcept
     return found == inputs.records.end() ? nullptr : &found->second;
 }
 
-void Clip::insert_input_at(const ClipInputId& id, inputs::Input input, std::size_t index)
+bool Clip::insert_input_at(const ClipInputId& id, inputs::Input input, std::size_t index)
 {
     std::vector<ClipInputId>& order = inputs.order;
     if (index > order.size())
         base::fatal_stopf("an input is inserted within the order, not at %zu of %zu", index, order.size());
-    inputs.records.insert_or_assign(id, std::move(input));
+    if (inputs.records.contains(id) || std::find(order.begin(), order.end(), id) != order.end())
+        return false;
+    inputs.records.emplace(id, std::move(input));
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(index), id);
+    return true;
 }
 
 std::optional<std::pair<inputs::Input, std::size_t>> Clip::remove_input(const ClipInputId& id)

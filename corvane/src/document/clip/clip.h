@@ -111,9 +111,9 @@ public:
     // The clip's own inputs. The edits check ids and indexes first; a broken precondition stops the program.
     const inputs::Input* input_entry(const ClipInputId& id) const noexcept;
     inputs::Input* input_entry(const ClipInputId& id) noexcept;
-    // Stores the record (releasing one stored under the id) and lists the id at `index`, at most the number
-    // of inputs; callers pass a new id.
-    void insert_input_at(const ClipInputId& id, inputs::Input input, std::size_t index);
+    // Stores the record and lists the id at `index`, at most the number of inputs; true when done. An id the
+    // clip already has is refused (false, nothing changed), so that no id is listed twice.
+    bool insert_input_at(const ClipInputId& id, inputs::Input input, std::size_t index);
     // The record and the position its id held; none for an id without a record.
     std::optional<std::pair<inputs::Input, std::size_t>> remove_input(const ClipInputId& id);
     // Puts the id at `index` of the order it ends in (below the number of inputs) and answers its former
@@ -172,9 +172,10 @@ public:
     std::unordered_map<ChannelId, std::vector<mixer::ChannelInput>>
     channel_inputs(const ClipMap& clips, const asset::AssetRegistry& assets) const;
     // The inputs each channel cannot take, channels in processing order; empty when any channel's chain is
-    // broken or the sends form a cycle, which are reported on their own.
-    std::vector<mixer::ChannelInputTypeMismatch> analyse_mixer(const ClipMap& clips,
-                                                               const asset::AssetRegistry& assets) const;
+    // broken or the sends form a cycle, which are reported on their own. A send into a channel the mixer
+    // lacks fails the analysis with the first such sending channel in list order.
+    base::Result<std::vector<mixer::ChannelInputTypeMismatch>, mixer::DanglingSend>
+    analyse_mixer(const ClipMap& clips, const asset::AssetRegistry& assets) const;
     // The stored values whose kind differs from what their target declares, one at a time.
     StoredValueKindMismatches stored_value_kind_mismatches(const ClipMap& clips) const;
 

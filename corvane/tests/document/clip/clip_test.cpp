@@ -81,6 +81,24 @@ TEST_F(ClipInputsEdits, RemoveThenReinsertRestoresTheOrder)
     EXPECT_EQ(clip, before);
 }
 
+// An id the clip already has, listed with its record or listed alone, is refused and changes nothing.
+TEST_F(ClipInputsEdits, InsertRefusesAnIdTheClipHas)
+{
+    const Clip before = clip;
+    for (std::size_t index : {0u, 2u, 3u})
+    {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(clip.insert_input_at(b, input_of({Settings::Bool{false}}, "again"), index));
+        EXPECT_EQ(clip, before);
+    }
+    clip.inputs.records.erase(c);
+    const Clip unrecorded = clip;
+    EXPECT_FALSE(clip.insert_input_at(c, input_of({Settings::Bool{false}}), 0));
+    EXPECT_EQ(clip, unrecorded);
+    EXPECT_TRUE(clip.insert_input_at(id_of<ClipInputId>(0x01), input_of({Settings::Bool{false}}), 3));
+    EXPECT_EQ(clip.inputs.order, (std::vector<ClipInputId>{a, b, c, id_of<ClipInputId>(0x01)}));
+}
+
 TEST_F(ClipInputsEdits, MoveReportsThePositionAndMovesBack)
 {
     for (const ClipInputId& id : {a, b, c})
