@@ -178,7 +178,10 @@ tarnel::run::RunResult process_subtractive(const tarnel::run::Processor&, tarnel
         if (kinds[e] == note_on)
         {
             std::size_t j = n == 0 ? 0 : std::min(p, n - 1);
-            poly.note_on(id, {pitches[e], velocities[e], amplitude.at(j), filter.at(j)});
+            // The velocity is the voice's gain: a NaN one plays silent rather than filling the output with
+            // NaN.
+            const float velocity = std::isnan(velocities[e]) ? 0.0f : velocities[e];
+            poly.note_on(id, {pitches[e], velocity, amplitude.at(j), filter.at(j)});
         }
         else
             poly.note_off(id);

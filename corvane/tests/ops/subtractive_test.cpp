@@ -472,6 +472,26 @@ TEST_F(Subtractive, NotANumberParametersKeepTheOutputFinite)
         });
 }
 
+// A note of NaN velocity plays as one of velocity 0, at every block split: silent, and no NaN reaches the
+// output or the notes that follow it.
+TEST_F(Subtractive, ANotANumberVelocityPlaysAsVelocityZero)
+{
+    for_each_rate_and_block(
+        [&](float rate, std::size_t block)
+        {
+            for (float velocity : {nan, -nan})
+            {
+                const std::vector<float> out = render(
+                    rate, Params{}, {note_on(0, 1, 45.0f, velocity), note_on(400, 2, 69.0f)}, 1024, block);
+                const std::vector<float> zero =
+                    render(rate, Params{}, {note_on(0, 1, 45.0f, 0.0f), note_on(400, 2, 69.0f)}, 1024, block);
+                for (float x : out)
+                    ASSERT_TRUE(std::isfinite(x));
+                EXPECT_EQ(out, zero);
+            }
+        });
+}
+
 TEST(SynthCode, RoundsHalvesAwayFromZeroAndLimits)
 {
     struct Case
