@@ -416,11 +416,13 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
                 return base::fail(
                     document::DocumentIssue{document::DocumentIssue::DanglingChannelSource{id}});
     }
-    if (const std::vector<document::clip::mixer::ChannelInputTypeMismatch> mismatches =
-            clip.analyse_mixer(context.document.clips, context.assets);
-        !mismatches.empty())
+    const auto analysed = clip.analyse_mixer(context.document.clips, context.assets);
+    if (!analysed)
         return base::fail(document::DocumentIssue{
-            document::DocumentIssue::ChannelInputTypeMismatch{mismatches.front().channel}});
+            document::DocumentIssue::DanglingChannelSource{analysed.error().channel}});
+    if (!analysed->empty())
+        return base::fail(document::DocumentIssue{
+            document::DocumentIssue::ChannelInputTypeMismatch{analysed->front().channel}});
 
     compile_patch(context);
     if (auto bound = bind_instances(context); !bound.ok())

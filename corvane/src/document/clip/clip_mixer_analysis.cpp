@@ -127,15 +127,20 @@ Clip::channel_inputs(const ClipMap& clips, const asset::AssetRegistry& assets) c
     return inputs;
 }
 
-std::vector<mixer::ChannelInputTypeMismatch> Clip::analyse_mixer(const ClipMap& clips,
-                                                                 const asset::AssetRegistry& assets) const
+base::Result<std::vector<mixer::ChannelInputTypeMismatch>, mixer::DanglingSend>
+Clip::analyse_mixer(const ClipMap& clips, const asset::AssetRegistry& assets) const
 {
+    // The processing order lists a send's target as a channel, so a target without a record goes no further.
+    for (const ChannelId& id : mixer.channels)
+        for (const mixer::Step& step : record_of(mixer, id).steps)
+            if (const ChannelId* target = step.kind.as_send(); target && mixer.channel(*target) == nullptr)
+                return base::fail(mixer::DanglingSend{id});
     for (const ChannelId& id : mixer.channels)
         if (record_of(mixer, id).type_error())
-            return {};
+            return std::vector<mixer::ChannelInputTypeMismatch>{};
     base::Result<std::vector<ChannelId>, mixer::SendCycle> order = mixer.processing_order();
     if (!order)
-        return {};
+        return std::vector<mixer::ChannelInputTypeMismatch>{};
     const std::unordered_map<ChannelId, std::vector<mixer::ChannelInput>> inputs =
         channel_inputs(clips, assets);
     std::vector<mixer::ChannelInputTypeMismatch> mismatches;

@@ -412,14 +412,16 @@ void check_send_cycles(const ClipRecords& records, Findings& findings)
 
 void check_channel_inputs(const ClipRecords& records, Findings& findings)
 {
-    // Sends into a missing channel are reported as dangling channel sources, and the analysis would stop on
-    // them; a broken chain gives the analysis nothing to report.
+    // Sends into a missing channel are reported as dangling channel sources (the analysis refuses them the
+    // same way); a broken chain gives the analysis nothing to report.
     if (!records.senders_nowhere().empty() || records.any_type_error() || !has_input_mismatch(records))
         return;
     const Document& document = records.document();
     const ClipId& id = records.id();
-    for (const clip::mixer::ChannelInputTypeMismatch& mismatch :
-         records.clip().analyse_mixer(document.clips, document.assets))
+    const auto analysed = records.clip().analyse_mixer(document.clips, document.assets);
+    if (!analysed)
+        return;
+    for (const clip::mixer::ChannelInputTypeMismatch& mismatch : *analysed)
         findings.add_excluding(id, Diagnostic::ChannelInputTypeMismatch{id, mismatch.found, mismatch.expected,
                                                                         mismatch.channel});
 }

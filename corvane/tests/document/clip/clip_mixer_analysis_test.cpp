@@ -192,7 +192,8 @@ TEST_F(ClipMixerAnalysis, ChannelInputsRoutedFirstThenSends)
                                                       mono},
                                          send(1, mono), send(3, stereo), send(4, stereo)}));
     EXPECT_EQ(inputs.at(c), (std::vector<ChannelInput>{send(6, stereo)}));
-    EXPECT_TRUE(clip.analyse_mixer(clips, assets).empty()) << "mono and stereo both go into stereo";
+    EXPECT_EQ(clip.analyse_mixer(clips, assets).value(), std::vector<ChannelInputTypeMismatch>{})
+        << "mono and stereo both go into stereo";
 }
 
 TEST_F(ClipMixerAnalysis, SendsStopAtABrokenStep)
@@ -209,7 +210,7 @@ TEST_F(ClipMixerAnalysis, SendsStopAtABrokenStep)
     EXPECT_EQ(inputs.at(b), (std::vector<ChannelInput>{ChannelInput{
                                 ChannelInputSource{ChannelInputSource::Send{a, id_of<StepId>(1)}}, mono}}));
     // A broken chain anywhere keeps the mismatch of a's mono send into b's notes unreported.
-    EXPECT_TRUE(clip.analyse_mixer(clips, assets).empty());
+    EXPECT_EQ(clip.analyse_mixer(clips, assets).value(), std::vector<ChannelInputTypeMismatch>{});
 }
 
 TEST_F(ClipMixerAnalysis, MismatchesInProcessingOrder)
@@ -227,13 +228,36 @@ TEST_F(ClipMixerAnalysis, MismatchesInProcessingOrder)
 
     // Processing order: s, n, m.
     EXPECT_EQ(
-        clip.analyse_mixer(clips, assets),
+        clip.analyse_mixer(clips, assets).value(),
         (std::vector<ChannelInputTypeMismatch>{{stereo, notes, n}, {stereo, mono, m}, {stereo, mono, m}}));
 
     // A send cycle hides every mismatch.
     clip.mixer.channel(m)->steps.push_back(send_step(s, 3));
     ASSERT_FALSE(clip.mixer.processing_order().ok());
-    EXPECT_TRUE(clip.analyse_mixer(clips, assets).empty());
+    EXPECT_EQ(clip.analyse_mixer(clips, assets).value(), std::vector<ChannelInputTypeMismatch>{});
+}
+
+// A send left behind by a removed channel, bypassed or not, fails the analysis with the first sending channel
+// in list order, whatever else the mixer holds: before a broken chain, a cycle or a mismatch.
+TEST_F(ClipMixerAnalysis, ASendIntoARemovedChannelNamesItsSender)
+{
+    const ChannelId m = id_of<ChannelId>(0xa1);
+    const ChannelId s = id_of<ChannelId>(0xb1);
+    const ChannelId n = id_of<ChannelId>(0xc1);
+    for (bool bypassed : {false, true})
+    {
+        SCOPED_TRACE(bypassed);
+        Clip& clip = parent();
+        clip.mixer = mixer::Mixer{};
+        clip.mixer.push_channel(m, MixerChannel{{}, std::nullopt, mono});
+        clip.mixer.push_channel(n, MixerChannel{{send_step(m, 1), send_step(s, 2)}, std::nullopt, notes});
+        clip.mixer.push_channel(
+            s, MixerChannel{{send_step(n, 3), send_step(m, 4, bypassed)}, std::nullopt, stereo});
+        (void)clip.mixer.remove_channel(m);
+        const auto analysed = clip.analyse_mixer(clips, assets);
+        ASSERT_FALSE(analysed.ok());
+        EXPECT_EQ(analysed.error(), mixer::DanglingSend{n});
+    }
 }
 
 } // namespace document_clip_clip_mixer_analysis_test

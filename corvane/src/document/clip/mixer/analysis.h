@@ -81,6 +81,14 @@ struct SendCycle
     friend bool operator==(const SendCycle&, const SendCycle&) = default;
 };
 
+// A channel with a send (bypassed or not) into a channel the mixer no longer has, as a removal leaves it.
+struct DanglingSend
+{
+    ChannelId channel; // the sending channel
+
+    friend bool operator==(const DanglingSend&, const DanglingSend&) = default;
+};
+
 struct ChannelInputTypeMismatch
 {
     data_type::ChannelType found;

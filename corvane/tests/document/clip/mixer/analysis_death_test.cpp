@@ -1,5 +1,5 @@
-// The mixer analyses stop on a listed channel without a record, or a send into a channel the mixer lacks:
-// both break the mixer's invariants.
+// The mixer analyses stop on a listed channel without a record, which breaks the mixer's invariants. A send
+// into a channel the mixer lacks is a finding, not a stop (clip_mixer_analysis_test.cpp).
 
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/clip.h"
@@ -21,7 +21,6 @@ using corvane_test::id_of;
 using vessik_testing::stop_pattern;
 
 const ChannelId channel = id_of<ChannelId>(0xc1);
-const ChannelId removed = id_of<ChannelId>(0xc2);
 const data_type::ChannelType mono = data_type::ChannelType::audio(data_type::ChannelLayout::mono);
 
 Clip clip_with_unrecorded_channel()
@@ -29,18 +28,6 @@ Clip clip_with_unrecorded_channel()
     Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{}));
     clip.mixer.push_channel(channel, mixer::MixerChannel{{}, std::nullopt, mono});
     clip.mixer.channel_records.clear();
-    return clip;
-}
-
-// A channel sending into one that was removed, leaving the send in place.
-Clip clip_with_dangling_send()
-{
-    Clip clip = Clip::create(std::nullopt, core::AnyClipCore(core::sequence::SequenceCore{}));
-    clip.mixer.push_channel(
-        channel, mixer::MixerChannel{{mixer::Step{std::nullopt, std::nullopt, mixer::StepKind::send(removed),
-                                                  id_of<StepId>(1), false}},
-                                     std::nullopt,
-                                     mono});
     return clip;
 }
 
@@ -57,8 +44,6 @@ TEST(MixerAnalysisDeathTest, StopsWithExactMessage)
          [] { (void)clip_with_unrecorded_channel().channel_inputs({}, asset::AssetRegistry{}); }},
         {"AnalysisOfUnrecordedChannel",
          [] { (void)clip_with_unrecorded_channel().analyse_mixer({}, asset::AssetRegistry{}); }},
-        {"AnalysisOfDanglingSend",
-         [] { (void)clip_with_dangling_send().analyse_mixer({}, asset::AssetRegistry{}); }},
     };
     for (const StopCase& c : cases)
     {
