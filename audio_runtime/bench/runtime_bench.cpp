@@ -73,7 +73,7 @@ void BM_report_path(benchmark::State& state)
     // Both outlive the runtime, whose worker calls the subscriber until it ends.
     parvo::host::FakeHost host(parvo::host::FakeHostScript{{device()}, 0, std::nullopt});
     std::atomic<std::uint64_t> readings = 0;
-    std::unique_ptr<AudioRuntime> runtime = AudioRuntime::create(host, 1);
+    std::unique_ptr<AudioRuntime> runtime = AudioRuntime::create(host, 1).value();
     runtime->subscribe(
         [&](std::uint64_t, const std::vector<RuntimeUpdate>& list)
         {

@@ -1,14 +1,23 @@
 #include "audio_runtime/src/runtime/audio_runtime.h"
 
+#include "corvane/src/ops/kinds.h"
 #include "tarnel/src/compile/module_compiler.h"
 
 namespace audio_runtime::runtime
 {
 
-std::unique_ptr<AudioRuntime> AudioRuntime::create(parvo::host::Host& host, std::uint64_t load_threads)
+base::Result<std::unique_ptr<AudioRuntime>> AudioRuntime::create(parvo::host::Host& host,
+                                                                 std::uint64_t load_threads,
+                                                                 const corvane::run::ThreadStarter& starter)
 {
+    // The programs the runtime compiles and runs reach the engine's processors through the installed kinds.
+    corvane::ops::install_engine_kinds();
     auto shared = std::make_shared<RuntimeShared>();
-    std::unique_ptr<parvo::loop::AudioLoop> loop = parvo::loop::AudioLoop::create(host);
+    base::Result<std::unique_ptr<parvo::loop::AudioLoop>> created =
+        parvo::loop::AudioLoop::create(host, starter);
+    if (!created)
+        return base::fail(std::move(created).error());
+    std::unique_ptr<parvo::loop::AudioLoop> loop = std::move(*created);
     // One handler serves both callbacks; the worker calls them one batch at a time.
     auto handler = std::make_shared<ReportHandler>(shared);
     loop->on_reports([handler](parvo::loop::ReportBatch& batch) { handler->handle_reports(batch); });

@@ -33,9 +33,13 @@ struct ParameterWrite
 class AudioRuntime final : public parvo::loop::RunBookkeeping
 {
 public:
-    // The runtime with its loop, the loop's worker running and both callbacks registered; no stream runs.
-    // `load_threads` bounds the threads of one contents load. The host must outlive the runtime.
-    static std::unique_ptr<AudioRuntime> create(parvo::host::Host& host, std::uint64_t load_threads);
+    // The runtime with its loop, the loop's worker (started through `starter`) running and both callbacks
+    // registered, and the engine's kinds installed for the programs it runs; no stream runs. A worker that
+    // cannot be started fails the creation. `load_threads` bounds the threads of one contents load. The host
+    // must outlive the runtime.
+    static base::Result<std::unique_ptr<AudioRuntime>>
+    create(parvo::host::Host& host, std::uint64_t load_threads,
+           const corvane::run::ThreadStarter& starter = corvane::run::system_thread_starter());
     AudioRuntime(const AudioRuntime&) = delete;
     AudioRuntime& operator=(const AudioRuntime&) = delete;
     ~AudioRuntime();

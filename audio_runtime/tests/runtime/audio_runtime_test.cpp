@@ -1,13 +1,18 @@
 #include "audio_runtime/src/runtime/audio_runtime.h"
 
+#include "corvane/src/ops/kinds.h"
 #include "parvo/src/host/fake_host.h"
 #include "parvo/tests/loop/fake_speakers.h"
+#include "tarnel/src/run/engine_kinds.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace audio_runtime::runtime
 {
@@ -23,7 +28,7 @@ class RuntimeFixture
 public:
     RuntimeFixture() : host_(host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt})
     {
-        runtime_ = AudioRuntime::create(host_, 2);
+        runtime_ = AudioRuntime::create(host_, 2).value();
         runtime_->subscribe(
             [this](std::uint64_t run, const std::vector<RuntimeUpdate>& list)
             {
@@ -116,6 +121,42 @@ TEST(AudioRuntime, ALostDeviceStopsTheRunAndTellsTheSubscribers)
     lock.unlock();
     EXPECT_FALSE(fixture.runtime_->audio_loop().is_running());
     EXPECT_EQ(fixture.runtime_->shared().registry.running, 0u);
+}
+
+// A worker thread the system refuses is the creation's error, with the system's reason; nothing stops.
+TEST(AudioRuntime, AWorkerThatCannotStartFailsTheCreation)
+{
+    host::FakeHost host(host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt});
+    bool asked = false;
+    const corvane::run::ThreadStarter refusing = [&](std::function<void()>) -> base::Result<std::jthread>
+    {
+        asked = true;
+        return base::fail_message("Resource temporarily unavailable");
+    };
+    base::Result<std::unique_ptr<AudioRuntime>> created = AudioRuntime::create(host, 2, refusing);
+    EXPECT_TRUE(asked);
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error().message,
+              "The audio loop's worker thread could not be started: Resource temporarily unavailable");
+}
+
+// In a re-executed child, where no earlier test installed them: the runtime installs the engine's kinds as it
+// is created, so that its programs can run without the caller doing it first.
+TEST(AudioRuntime, CreationInstallsTheEngineKinds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto create = []
+    {
+        if (tarnel::run::installed_engine_kinds() != nullptr)
+            std::_Exit(2);
+        host::FakeHost host(host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt});
+        base::Result<std::unique_ptr<AudioRuntime>> created = AudioRuntime::create(host, 2);
+        const tarnel::run::EngineKinds* installed = tarnel::run::installed_engine_kinds();
+        std::_Exit(created.ok() && installed != nullptr && *installed == corvane::ops::engine_kinds() ? 0
+                                                                                                      : 1);
+    };
+    EXPECT_EXIT(create(), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, "fast");
 }
 
 } // namespace runtime_audio_runtime_test

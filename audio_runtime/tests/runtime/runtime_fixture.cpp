@@ -26,7 +26,7 @@ RuntimeFixture::RuntimeFixture(std::uint32_t buffer_frames, std::uint32_t rate)
           std::nullopt})
 {
     corvane::ops::install_engine_kinds();
-    runtime_ = runtime::AudioRuntime::create(host_, 2);
+    runtime_ = runtime::AudioRuntime::create(host_, 2).value();
     runtime_->subscribe(
         [this](std::uint64_t, const std::vector<RuntimeUpdate>& list)
         {

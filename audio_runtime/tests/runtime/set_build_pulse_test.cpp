@@ -80,7 +80,7 @@ TEST(SetBuildPulse, AnEditSwapsTheProgramUnderAPlayingClipWithoutAGap)
 
     corvane::ops::install_engine_kinds();
     PulseHost host;
-    std::unique_ptr<runtime::AudioRuntime> runtime = runtime::AudioRuntime::create(host, 2);
+    std::unique_ptr<runtime::AudioRuntime> runtime = runtime::AudioRuntime::create(host, 2).value();
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<runtime::RuntimeUpdate> delivered;

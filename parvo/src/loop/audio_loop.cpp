@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 
 namespace parvo::loop
@@ -58,16 +59,23 @@ std::string frames_per_callback_text(std::optional<std::uint32_t> frames)
     return frames ? std::to_string(*frames) : std::string(messages::unreported_frames);
 }
 
-std::unique_ptr<AudioLoop> AudioLoop::create(host::Host& host)
+base::Result<std::unique_ptr<AudioLoop>> AudioLoop::create(host::Host& host,
+                                                           const corvane::run::ThreadStarter& starter)
 {
-    return std::unique_ptr<AudioLoop>(new AudioLoop(host));
+    std::unique_ptr<AudioLoop> loop(new AudioLoop(host));
+    base::Result<std::jthread> worker =
+        starter([shared = loop->shared_, running = loop->worker_running_, signal = loop->signal_]
+                { audio_loop_worker(shared, running, signal); });
+    if (!worker)
+        return base::fail_message(std::string(messages::worker_refused) + worker.error().message);
+    loop->worker_ = std::move(*worker);
+    return loop;
 }
 
 AudioLoop::AudioLoop(host::Host& host)
     : host_(host), shared_(std::make_shared<AudioLoopShared>()),
       worker_running_(std::make_shared<std::atomic<bool>>(true)), signal_(std::make_shared<WorkerSignal>())
 {
-    worker_ = std::thread(audio_loop_worker, shared_, worker_running_, signal_);
 }
 
 AudioLoop::~AudioLoop()

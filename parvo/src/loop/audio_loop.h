@@ -10,6 +10,8 @@
 //   queries, take_slot, send, send_command              | any (they take the state lock only)
 //   on_reports, on_stream_errors                        | any but a callback of the loop
 
+#include "base/src/result.h"
+#include "corvane/src/run/contents.h"
 #include "corvane/src/run/runner.h"
 #include "parvo/src/host/host.h"
 #include "parvo/src/loop/shared.h"
@@ -35,6 +37,7 @@ namespace messages
 inline constexpr std::string_view not_running = "Audio loop is not running";
 inline constexpr std::string_view unreported_frames = "an unreported number of";
 inline constexpr std::string_view buffer_size_unknown = "The audio stream doesn't report its buffer size: ";
+inline constexpr std::string_view worker_refused = "The audio loop's worker thread could not be started: ";
 } // namespace messages
 
 struct AudioLoopStateError
@@ -89,8 +92,11 @@ std::string frames_per_callback_text(std::optional<std::uint32_t> frames);
 class AudioLoop
 {
 public:
-    // Spawns the worker; no stream runs yet. The host must outlive the loop.
-    static std::unique_ptr<AudioLoop> create(host::Host& host);
+    // Spawns the worker through `starter`; no stream runs yet. A worker that cannot be started fails the
+    // creation with the system's reason. The host must outlive the loop.
+    static base::Result<std::unique_ptr<AudioLoop>>
+    create(host::Host& host,
+           const corvane::run::ThreadStarter& starter = corvane::run::system_thread_starter());
     AudioLoop(const AudioLoop&) = delete;
     AudioLoop& operator=(const AudioLoop&) = delete;
     // The loop's end: stops the stream, then ends and joins the worker.
@@ -135,7 +141,7 @@ private:
     std::shared_ptr<AudioLoopShared> shared_;
     std::shared_ptr<std::atomic<bool>> worker_running_;
     std::mutex join_lock_;
-    std::thread worker_;
+    std::jthread worker_;
     std::mutex handle_lock_;
     std::shared_ptr<WorkerSignal> signal_; // null once the loop ends
 };

@@ -88,7 +88,7 @@ public:
     explicit LoopFixture(bool paced = false)
         : host_(host::FakeHostScript{{parvo_test::speakers({.paced = paced})}, 0, std::nullopt})
     {
-        loop_ = AudioLoop::create(host_);
+        loop_ = AudioLoop::create(host_).value();
         seen_ = std::make_shared<Seen>();
         loop_->on_reports(
             [seen = seen_](ReportBatch& batch)
