@@ -130,7 +130,8 @@ AnyClipCoreV12 core(Random& r)
     {
     case 0:
     {
-        std::uint64_t bounds[4] = {r.bits(), r.bits(), r.bits(), r.bits()};
+        // Frames within the signed range a stored range may hold.
+        std::uint64_t bounds[4] = {r.bits() >> 1, r.bits() >> 1, r.bits() >> 1, r.bits() >> 1};
         std::sort(std::begin(bounds), std::end(bounds));
         return AudioCoreV12{r.id<wobrix::core::AssetId>(),
                             {bounds[0], bounds[1], bounds[2], bounds[3]},
