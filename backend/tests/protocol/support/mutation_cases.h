@@ -75,4 +75,37 @@ void expect_mutation_cases(std::string_view action, const VariantSample& sample,
     }
 }
 
+// Each of `bad` given as field `key` of the sample's otherwise valid body is refused, in the object and the
+// array form, exactly as `own` (the field's reader, taking a JSON value alone) refuses it.
+template <class R, class Own>
+void expect_field_errors_passed_up(std::string_view action, const VariantSample& sample, std::string_view key,
+                                   std::span<const std::string_view> bad, Own own)
+{
+    SCOPED_TRACE(std::string(action) + " field " + std::string(key));
+    bool found = false;
+    for (const auto& field : sample.fields)
+        found = found || field.first == key;
+    ASSERT_TRUE(found) << "no field " << key;
+    for (std::string_view text : bad)
+    {
+        SCOPED_TRACE(std::string(text));
+        const auto alone = own(as_written(text));
+        ASSERT_FALSE(alone.ok());
+        base::json::Value::Object object;
+        base::json::Value::Array array;
+        for (const auto& [name, value] : sample.fields)
+        {
+            object.push_back({name, as_written(name == key ? text : std::string_view(value))});
+            array.push_back(as_written(name == key ? text : std::string_view(value)));
+        }
+        for (const base::json::Value& body :
+             {base::json::Value(std::move(object)), base::json::Value(std::move(array))})
+        {
+            auto read = backend::protocol::project_mutation::read_mutation_body<R>(body, action);
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().message, alone.error().message);
+        }
+    }
+}
+
 } // namespace backend_test
