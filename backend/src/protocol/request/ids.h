@@ -7,6 +7,7 @@
 #include "base/src/json/codec.h"
 
 #include <string_view>
+#include <vector>
 
 namespace backend::protocol::request
 {
@@ -35,6 +36,35 @@ struct RequestId
     }
 
     template <class Id> static void write(base::json::Writer& writer, const Id& id) { writer.uuid(id.uuid); }
+};
+
+// A list of identifiers, each read as RequestId reads one; the first refused element ends the read.
+struct RequestIdList
+{
+    template <class Source, class Id> static base::Result<void> read(Source& source, std::vector<Id>& out)
+    {
+        namespace json = base::json;
+        BASE_JSON_TRY(json::expect_token(source, json::Token::array, json::text::expect_sequence));
+        BASE_JSON_TRY(source.begin_array());
+        out.clear();
+        for (;;)
+        {
+            auto more = source.next_element();
+            if (!more)
+                return base::fail(std::move(more).error());
+            if (!*more)
+                return {};
+            BASE_JSON_TRY(RequestId::read(source, out.emplace_back()));
+        }
+    }
+
+    template <class Id> static void write(base::json::Writer& writer, const std::vector<Id>& ids)
+    {
+        writer.begin_array();
+        for (const Id& id : ids)
+            RequestId::write(writer, id);
+        writer.end_array();
+    }
 };
 
 } // namespace backend::protocol::request
