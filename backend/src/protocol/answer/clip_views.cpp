@@ -53,7 +53,8 @@ void serialize_frame_range_field(base::json::Writer& writer, std::string_view ke
     base::json::write_value(writer, FrameRange{start, end});
 }
 
-void serialize_load_mode_field(base::json::Writer& writer, const corvane::document::clip::core::audio::LoadMode& mode)
+void serialize_load_mode_field(base::json::Writer& writer,
+                               const corvane::document::clip::core::audio::LoadMode& mode)
 {
     writer.key("load");
     base::json::write_value(writer, mode);
@@ -84,7 +85,8 @@ void serialize_core_input_params_field(base::json::Writer& writer,
 }
 
 void serialize_core_input_values_field(
-    base::json::Writer& writer, const IdMap<corvane::document::CoreInputId, corvane::document::ScalarValue>& values)
+    base::json::Writer& writer,
+    const IdMap<corvane::document::CoreInputId, corvane::document::ScalarValue>& values)
 {
     writer.key("core_input_values");
     base::json::write_value(writer, values);

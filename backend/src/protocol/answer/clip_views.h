@@ -126,7 +126,8 @@ struct SequenceCoreView
 struct LoopCoreView
 {
     std::optional<corvane::document::InstanceId> child;
-    corvane::document::clip::core::loop::LoopMode mode = corvane::document::clip::core::loop::LoopMode::forever;
+    corvane::document::clip::core::loop::LoopMode mode =
+        corvane::document::clip::core::loop::LoopMode::forever;
 
     friend bool operator==(const LoopCoreView&, const LoopCoreView&) = default;
 };
@@ -181,8 +182,8 @@ struct TimelineCoreView
 };
 
 // Tagged by "kind", the alternatives in the order of ClipCoreKind.
-struct ClipCoreView : std::variant<AudioCoreView, StackCoreView, ChoiceCoreView, SequenceCoreView, LoopCoreView,
-                                   NotesCoreView, TimelineCoreView>
+struct ClipCoreView : std::variant<AudioCoreView, StackCoreView, ChoiceCoreView, SequenceCoreView,
+                                   LoopCoreView, NotesCoreView, TimelineCoreView>
 {
     using variant::variant;
 
@@ -192,7 +193,8 @@ struct ClipCoreView : std::variant<AudioCoreView, StackCoreView, ChoiceCoreView,
 // One context value the document or an instance sets; the context is always the tempo.
 struct ContextValueView
 {
-    corvane::document::clip::context::ContextKind context = corvane::document::clip::context::ContextKind::tempo;
+    corvane::document::clip::context::ContextKind context =
+        corvane::document::clip::context::ContextKind::tempo;
     corvane::document::ScalarValue value = corvane::document::ScalarValue::boolean(false);
 
     friend bool operator==(const ContextValueView&, const ContextValueView&) = default;
@@ -295,7 +297,8 @@ struct ClipTreeView
 // business and stays out of the view.
 struct ClipColorCodec
 {
-    template <class Source> static base::Result<void> read(Source& source, corvane::document::clip::ClipColor& out)
+    template <class Source>
+    static base::Result<void> read(Source& source, corvane::document::clip::ClipColor& out)
     {
         request::ClipColor color;
         BASE_JSON_TRY(base::json::Codec<request::ClipColor>::read(source, color));
@@ -333,7 +336,8 @@ struct ChoiceModeCodec
 // An instance's context values as [context, value] arrays (the record's array form).
 struct ContextValuePairsCodec
 {
-    template <class Source> static base::Result<void> read(Source& source, std::vector<ContextValueView>& out);
+    template <class Source>
+    static base::Result<void> read(Source& source, std::vector<ContextValueView>& out);
     static void write(base::json::Writer& writer, const std::vector<ContextValueView>& values);
 };
 
@@ -382,7 +386,8 @@ constexpr auto json_record(std::type_identity<StackCoreView>)
 constexpr auto json_record(std::type_identity<ChoiceOptionView>)
 {
     using base::json::field;
-    return base::json::record<ChoiceOptionView>("ChoiceOption", field<&ChoiceOptionView::instance>("instance"),
+    return base::json::record<ChoiceOptionView>("ChoiceOption",
+                                                field<&ChoiceOptionView::instance>("instance"),
                                                 field<&ChoiceOptionView::weight_input>("weight_input"));
 }
 
@@ -425,15 +430,16 @@ constexpr auto json_record(std::type_identity<NotesCoreView>)
 constexpr auto json_record(std::type_identity<TimelineItemView>)
 {
     using base::json::field;
-    return base::json::record<TimelineItemView>("TimelineItem", field<&TimelineItemView::instance>("instance"),
+    return base::json::record<TimelineItemView>("TimelineItem",
+                                                field<&TimelineItemView::instance>("instance"),
                                                 field<&TimelineItemView::position>("position"));
 }
 
 constexpr auto json_record(std::type_identity<LaneView>)
 {
     using base::json::field;
-    return base::json::record<LaneView>("LaneView", field<&LaneView::id>("id"), field<&LaneView::name>("name"),
-                                        field<&LaneView::items>("items"));
+    return base::json::record<LaneView>("LaneView", field<&LaneView::id>("id"),
+                                        field<&LaneView::name>("name"), field<&LaneView::items>("items"));
 }
 
 constexpr auto json_record(std::type_identity<TimelineCoreView>)
@@ -446,16 +452,16 @@ constexpr auto json_record(std::type_identity<TimelineCoreView>)
 constexpr auto json_union(std::type_identity<ClipCoreView>)
 {
     using base::json::variant;
-    return base::json::internal_union<ClipCoreView>("ClipCoreView", "kind", variant<0>("audio"),
-                                                    variant<1>("stack"), variant<2>("choice"),
-                                                    variant<3>("sequence"), variant<4>("loop"),
-                                                    variant<5>("notes"), variant<6>("timeline"));
+    return base::json::internal_union<ClipCoreView>(
+        "ClipCoreView", "kind", variant<0>("audio"), variant<1>("stack"), variant<2>("choice"),
+        variant<3>("sequence"), variant<4>("loop"), variant<5>("notes"), variant<6>("timeline"));
 }
 
 constexpr auto json_record(std::type_identity<ContextValueView>)
 {
     using base::json::field;
-    return base::json::record<ContextValueView>("ContextValueView", field<&ContextValueView::context>("context"),
+    return base::json::record<ContextValueView>("ContextValueView",
+                                                field<&ContextValueView::context>("context"),
                                                 field<&ContextValueView::value>("value"));
 }
 
@@ -463,7 +469,8 @@ constexpr auto json_record(std::type_identity<InstanceView>)
 {
     using base::json::field;
     using R = InstanceView;
-    return base::json::record<R>("InstanceView", field<&R::clip>("clip"), field<&R::input_values>("input_values"),
+    return base::json::record<R>("InstanceView", field<&R::clip>("clip"),
+                                 field<&R::input_values>("input_values"),
                                  field<&R::context_values, ContextValuePairsCodec>("context_values"));
 }
 
@@ -471,8 +478,8 @@ constexpr auto json_record(std::type_identity<ClipInputView>)
 {
     using base::json::field;
     using R = ClipInputView;
-    return base::json::record<R>("ClipInputView", field<&R::name>("name"), field<&R::description>("description"),
-                                 field<&R::content>("content"));
+    return base::json::record<R>("ClipInputView", field<&R::name>("name"),
+                                 field<&R::description>("description"), field<&R::content>("content"));
 }
 
 constexpr auto json_record(std::type_identity<ClipInfoView>)
@@ -489,7 +496,8 @@ constexpr auto json_record(std::type_identity<ClipInfoView>)
 
 constexpr auto json_record(std::type_identity<PatchView>)
 {
-    return base::json::record<PatchView>("PatchView", base::json::field<&PatchView::modulators>("modulators"));
+    return base::json::record<PatchView>("PatchView",
+                                         base::json::field<&PatchView::modulators>("modulators"));
 }
 
 constexpr auto json_record(std::type_identity<ClipView>)
@@ -506,8 +514,9 @@ constexpr auto json_record(std::type_identity<DocumentPropertiesView>)
 {
     using base::json::field;
     using R = DocumentPropertiesView;
-    return base::json::record<R>("DocumentPropertiesView", field<&R::name>("name"), field<&R::authors>("authors"),
-                                 field<&R::description>("description"), field<&R::sample_rate>("sample_rate"),
+    return base::json::record<R>("DocumentPropertiesView", field<&R::name>("name"),
+                                 field<&R::authors>("authors"), field<&R::description>("description"),
+                                 field<&R::sample_rate>("sample_rate"),
                                  field<&R::context_values>("context_values"));
 }
 
@@ -558,7 +567,8 @@ void serialize_kind_tag_field(base::json::Writer& writer, std::string_view tag);
 void serialize_frame_range_field(base::json::Writer& writer, std::string_view key, std::uint32_t start,
                                  std::uint32_t end);
 // "load".
-void serialize_load_mode_field(base::json::Writer& writer, const corvane::document::clip::core::audio::LoadMode& mode);
+void serialize_load_mode_field(base::json::Writer& writer,
+                               const corvane::document::clip::core::audio::LoadMode& mode);
 // The caller's key ("children", "top_level"): the entries in order.
 void serialize_tree_entry_list_field(base::json::Writer& writer, std::string_view key,
                                      std::span<const corvane::document::tree::ClipTreeEntry> entries);
@@ -570,7 +580,8 @@ void serialize_core_input_params_field(base::json::Writer& writer,
                                        const IdMap<corvane::document::CoreInputId, InputParamView>& inputs);
 // "core_input_values".
 void serialize_core_input_values_field(
-    base::json::Writer& writer, const IdMap<corvane::document::CoreInputId, corvane::document::ScalarValue>& values);
+    base::json::Writer& writer,
+    const IdMap<corvane::document::CoreInputId, corvane::document::ScalarValue>& values);
 // "instances": the instances by identifier.
 void serialize_instance_views_field(base::json::Writer& writer,
                                     const IdMap<corvane::document::InstanceId, InstanceView>& instances);

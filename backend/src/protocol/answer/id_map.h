@@ -50,7 +50,8 @@ namespace base::json
 // Written in entry order; read in text order, a repeated key kept as the text repeats it.
 template <class K, class V> struct Codec<backend::protocol::answer::IdMap<K, V>>
 {
-    template <class Source> static Result<void> read(Source& source, backend::protocol::answer::IdMap<K, V>& out)
+    template <class Source>
+    static Result<void> read(Source& source, backend::protocol::answer::IdMap<K, V>& out)
     {
         out.entries.clear();
         BASE_JSON_TRY(expect_token(source, Token::object, text::expect_map));

@@ -34,7 +34,8 @@ void serialize_channel_views(base::json::Writer& writer,
     base::json::write_value(writer, channels);
 }
 
-void serialize_device_kind(base::json::Writer& writer, corvane::document::clip::mixer::device::DeviceKind kind)
+void serialize_device_kind(base::json::Writer& writer,
+                           corvane::document::clip::mixer::device::DeviceKind kind)
 {
     base::json::write_value(writer, kind);
 }

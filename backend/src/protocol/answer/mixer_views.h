@@ -222,7 +222,8 @@ struct InputPathCodec
         BASE_JSON_TRY(base::json::Codec<request::InputPath>::read(source, path));
         auto model = request::to_model(path);
         if (!model)
-            return base::fail(source.error_at(base::json::invalid_value("a longer name", "a document's name")));
+            return base::fail(
+                source.error_at(base::json::invalid_value("a longer name", "a document's name")));
         out = *model;
         return {};
     }
@@ -241,7 +242,8 @@ struct ChannelSourceCodec
         BASE_JSON_TRY(base::json::Codec<request::ChannelSource>::read(source, channel_source));
         auto model = request::to_model(channel_source);
         if (!model)
-            return base::fail(source.error_at(base::json::invalid_value("a longer name", "a document's name")));
+            return base::fail(
+                source.error_at(base::json::invalid_value("a longer name", "a document's name")));
         out = *model;
         return {};
     }
@@ -335,9 +337,9 @@ constexpr auto json_record(std::type_identity<ChannelView>)
 {
     using base::json::field;
     using R = ChannelView;
-    return base::json::record<R>("ChannelView", field<&R::name>("name"),
-                                 field<&R::input_data_type>("input_data_type"),
-                                 field<&R::output_data_type>("output_data_type"), field<&R::devices>("devices"));
+    return base::json::record<R>(
+        "ChannelView", field<&R::name>("name"), field<&R::input_data_type>("input_data_type"),
+        field<&R::output_data_type>("output_data_type"), field<&R::devices>("devices"));
 }
 
 constexpr auto json_record(std::type_identity<LfoContentView>)
@@ -430,7 +432,8 @@ void serialize_channel_views(base::json::Writer& writer,
 
 // Value writers, shared with the query answers and the diagnostics.
 // The kind's bare text: "gain", …, "to_stereo", "subtractive".
-void serialize_device_kind(base::json::Writer& writer, corvane::document::clip::mixer::device::DeviceKind kind);
+void serialize_device_kind(base::json::Writer& writer,
+                           corvane::document::clip::mixer::device::DeviceKind kind);
 // {"type":"input","input":…}, {"type":"modulator","modulator":…} or {"type":"context","context":"tempo"}.
 void serialize_source(base::json::Writer& writer, const corvane::document::Source& source);
 

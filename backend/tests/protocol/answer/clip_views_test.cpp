@@ -113,8 +113,9 @@ ClipView single_entry_view(ClipCoreView core)
 // The text of single_entry_view around the core's text.
 std::string single_entry_golden(const std::string& kind, const std::string& core)
 {
-    const std::string param = R"({"name":"Gain","default_value":{"type":"decimal","value":0.5},"min":0.0,"max":1.0,)"
-                              R"("modulation":null,"drag":null})";
+    const std::string param =
+        R"({"name":"Gain","default_value":{"type":"decimal","value":0.5},"min":0.0,"max":1.0,)"
+        R"("modulation":null,"drag":null})";
     return R"({"clip":{"name":"Drums","description":"four on the floor","color":{"palette_index":7},)"
            R"("public":true,"kind":")" +
            kind + R"(","inputs_order":[")" + id_text(0x10) + R"("],"inputs":{")" + id_text(0x10) + R"(":)" +
@@ -166,8 +167,10 @@ std::vector<CoreCase> core_cases()
          R"({"kind":"audio","asset":")" + id_text(0x70) +
              R"(","range":{"start":0,"end":0},"body":{"start":0,"end":0},"shape":null,"content_hash":null,)"
              R"("load":{"type":"in_memory"}})"},
-        {"stack", StackCoreView{{StackLayerView{uuid_id<InstanceId>(0x20), CoreInputId::checked("enabled:" + i20)}}},
-         R"({"kind":"stack","layers":[{"instance":")" + i20 + R"(","enabled_input":"enabled:)" + i20 + R"("}]})"},
+        {"stack",
+         StackCoreView{{StackLayerView{uuid_id<InstanceId>(0x20), CoreInputId::checked("enabled:" + i20)}}},
+         R"({"kind":"stack","layers":[{"instance":")" + i20 + R"(","enabled_input":"enabled:)" + i20 +
+             R"("}]})"},
         {"choice",
          ChoiceCoreView{{ChoiceOptionView{uuid_id<InstanceId>(0x20), CoreInputId::checked("weight:" + i20)}},
                         ChoiceMode{ChoiceMode::Random{0}}},
@@ -188,12 +191,13 @@ std::vector<CoreCase> core_cases()
          R"({"kind":"notes","notes":[{"id":")" + id_text(0x80) +
              R"(","start_beats":null,"length_beats":null,"pitch":null,"velocity":null}],"body_length":null})"},
         {"timeline",
-         TimelineCoreView{{LaneView{uuid_id<LaneId>(0x90), "Lane", {TimelineItemView{uuid_id<InstanceId>(0x20), 8.0}}},
-                           LaneView{uuid_id<LaneId>(0x91), std::nullopt, {}}},
-                          16.0},
-         R"({"kind":"timeline","lanes":[{"id":")" + id_text(0x90) + R"(","name":"Lane","items":[{"instance":")" +
-             i20 + R"(","position":8.0}]},{"id":")" + id_text(0x91) +
-             R"(","name":null,"items":[]}],"body_length":16.0})"},
+         TimelineCoreView{
+             {LaneView{uuid_id<LaneId>(0x90), "Lane", {TimelineItemView{uuid_id<InstanceId>(0x20), 8.0}}},
+              LaneView{uuid_id<LaneId>(0x91), std::nullopt, {}}},
+             16.0},
+         R"({"kind":"timeline","lanes":[{"id":")" + id_text(0x90) +
+             R"(","name":"Lane","items":[{"instance":")" + i20 + R"(","position":8.0}]},{"id":")" +
+             id_text(0x91) + R"(","name":null,"items":[]}],"body_length":16.0})"},
     };
 }
 
@@ -202,9 +206,11 @@ TEST(ClipView, EachCoreKindMatchesItsGoldenText)
     for (const CoreCase& c : core_cases())
     {
         SCOPED_TRACE(c.golden);
-        EXPECT_EQ(written([&](base::json::Writer& writer) { serialize_clip_core_view(writer, c.core); }), c.golden);
+        EXPECT_EQ(written([&](base::json::Writer& writer) { serialize_clip_core_view(writer, c.core); }),
+                  c.golden);
         const ClipView view = single_entry_view(c.core);
-        const std::string text = written([&](base::json::Writer& writer) { serialize_clip_view(writer, view); });
+        const std::string text =
+            written([&](base::json::Writer& writer) { serialize_clip_view(writer, view); });
         EXPECT_EQ(text, single_entry_golden(c.kind, c.golden));
         // A non-finite number reads back as no number.
         if (c.golden.find("null,\"length_beats\"") == std::string::npos)
@@ -227,15 +233,18 @@ TEST(ClipView, SeveralEntriesPerMapReadBackAsTheRecord)
     for (std::uint8_t n = 1; n <= 3; ++n)
     {
         view.clip.inputs.entries.push_back({uuid_id<ClipInputId>(n), gain_param()});
-        view.clip.core_inputs.entries.push_back(
-            {CoreInputId::checked("input " + std::to_string(n)), InputParamView{"In", ScalarValue::integer(n), std::nullopt, std::nullopt, std::nullopt, std::nullopt}});
+        view.clip.core_inputs.entries.push_back({CoreInputId::checked("input " + std::to_string(n)),
+                                                 InputParamView{"In", ScalarValue::integer(n), std::nullopt,
+                                                                std::nullopt, std::nullopt, std::nullopt}});
         view.clip.core_input_values.entries.push_back(
             {CoreInputId::checked("input " + std::to_string(n)), ScalarValue::decimal(n * 0.5f)});
-        view.inputs.entries.push_back({uuid_id<ClipInputId>(n), ClipInputView{"In", "d", DecimalInputContent{}}});
+        view.inputs.entries.push_back(
+            {uuid_id<ClipInputId>(n), ClipInputView{"In", "d", DecimalInputContent{}}});
         view.modulators.entries.push_back(
             {uuid_id<ModulatorId>(n), ModulatorView{std::nullopt, RandomContentView{false}, {}}});
         view.channels.entries.push_back(
-            {uuid_id<ChannelId>(n), ChannelView{std::nullopt, ChannelType::notes(), ChannelType::notes(), {}}});
+            {uuid_id<ChannelId>(n),
+             ChannelView{std::nullopt, ChannelType::notes(), ChannelType::notes(), {}}});
         InstanceView instance{uuid_id<ClipId>(n), {}, {}};
         instance.input_values.entries.push_back({uuid_id<ClipInputId>(n), ScalarValue::integer(n)});
         instance.input_values.entries.push_back({uuid_id<ClipInputId>(n + 100), ScalarValue::boolean(true)});
@@ -244,8 +253,13 @@ TEST(ClipView, SeveralEntriesPerMapReadBackAsTheRecord)
     const std::string text = written([&](base::json::Writer& writer) { serialize_clip_view(writer, view); });
     auto tree = base::json::parse_value(text);
     ASSERT_TRUE(tree.ok()) << tree.error().message;
-    for (auto path : {std::initializer_list<std::string_view>{"clip", "inputs"}, {"clip", "core_inputs"},
-                      {"clip", "core_input_values"}, {"inputs"}, {"modulators"}, {"channels"}, {"instances"}})
+    for (auto path : {std::initializer_list<std::string_view>{"clip", "inputs"},
+                      {"clip", "core_inputs"},
+                      {"clip", "core_input_values"},
+                      {"inputs"},
+                      {"modulators"},
+                      {"channels"},
+                      {"instances"}})
         EXPECT_EQ(member_count(*tree, path), 4u) << *path.begin();
     expect_reads_back(text, view);
 
@@ -260,8 +274,8 @@ TEST(ClipView, SeveralEntriesPerMapReadBackAsTheRecord)
 
 TEST(DocumentAndTree, WriteTheirContextValuesAndEntries)
 {
-    DocumentPropertiesView properties{"Song \"1\"", {"Ann", "Bo"}, "", 48000,
-                                      {{ContextKind::tempo, ScalarValue::decimal(97.5f)}}};
+    DocumentPropertiesView properties{
+        "Song \"1\"", {"Ann", "Bo"}, "", 48000, {{ContextKind::tempo, ScalarValue::decimal(97.5f)}}};
     EXPECT_EQ(written([&](base::json::Writer& writer) { serialize_document_properties(writer, properties); }),
               R"({"name":"Song \"1\"","authors":["Ann","Bo"],"description":"","sample_rate":48000,)"
               R"("context_values":[{"context":"tempo","value":{"type":"decimal","value":97.5}}]})");
@@ -271,8 +285,9 @@ TEST(DocumentAndTree, WriteTheirContextValuesAndEntries)
 
     ClipTreeView tree;
     tree.folders.entries.push_back(
-        {uuid_id<FolderId>(1), FolderView{"Beats", {ClipTreeEntry::clip(uuid_id<ClipId>(2)),
-                                                    ClipTreeEntry::folder(uuid_id<FolderId>(3))}}});
+        {uuid_id<FolderId>(1),
+         FolderView{"Beats",
+                    {ClipTreeEntry::clip(uuid_id<ClipId>(2)), ClipTreeEntry::folder(uuid_id<FolderId>(3))}}});
     tree.top_level = {ClipTreeEntry::folder(uuid_id<FolderId>(1))};
     EXPECT_EQ(written([&](base::json::Writer& writer) { serialize_clip_tree_view(writer, tree); }),
               R"({"folders":{")" + id_text(1) + R"(":{"name":"Beats","children":[{"type":"clip","id":")" +
@@ -282,10 +297,12 @@ TEST(DocumentAndTree, WriteTheirContextValuesAndEntries)
               R"({"folders":{},"top_level":[]})");
 
     tree.folders.entries.push_back({uuid_id<FolderId>(3), FolderView{"Empty", {}}});
-    expect_reads_back(written([&](base::json::Writer& writer) { serialize_clip_tree_view(writer, tree); }), tree);
+    expect_reads_back(written([&](base::json::Writer& writer) { serialize_clip_tree_view(writer, tree); }),
+                      tree);
     properties.authors.clear();
-    expect_reads_back(written([&](base::json::Writer& writer) { serialize_document_properties(writer, properties); }),
-                      properties);
+    expect_reads_back(
+        written([&](base::json::Writer& writer) { serialize_document_properties(writer, properties); }),
+        properties);
 }
 
 TEST(CoreMembers, ModesAndEntriesReadBackThroughTheRequestReaders)
@@ -293,9 +310,10 @@ TEST(CoreMembers, ModesAndEntriesReadBackThroughTheRequestReaders)
     for (const LoadMode& mode : {LoadMode{LoadMode::InMemory{}}, LoadMode{LoadMode::Stream{0}},
                                  LoadMode{LoadMode::Stream{4294967295u}}})
     {
-        const std::string text =
-            protocol_answer_fixture::members_written([&](base::json::Writer& writer) { serialize_load_mode_field(writer, mode); });
-        auto back = backend::protocol::request::deserialize_load_mode(base::json::parse_value(text)->member("load"));
+        const std::string text = protocol_answer_fixture::members_written(
+            [&](base::json::Writer& writer) { serialize_load_mode_field(writer, mode); });
+        auto back =
+            backend::protocol::request::deserialize_load_mode(base::json::parse_value(text)->member("load"));
         ASSERT_TRUE(back.ok()) << back.error().message;
         EXPECT_TRUE(*back == mode) << text;
     }
@@ -316,10 +334,10 @@ TEST(CoreMembers, ModesAndEntriesReadBackThroughTheRequestReaders)
             serialize_frame_range_field(writer, "range", 1, 2);
             serialize_tree_entry_list_field(writer, "children", entries);
         });
-    EXPECT_EQ(text, R"({"kind":"audio","range":{"start":1,"end":2},"children":[{"type":"clip","id":")" + id_text(2) +
-                        R"("},{"type":"folder","id":")" + id_text(3) + R"("}]})");
-    auto back =
-        backend::protocol::request::deserialize_clip_tree_entries(base::json::parse_value(text)->member("children"));
+    EXPECT_EQ(text, R"({"kind":"audio","range":{"start":1,"end":2},"children":[{"type":"clip","id":")" +
+                        id_text(2) + R"("},{"type":"folder","id":")" + id_text(3) + R"("}]})");
+    auto back = backend::protocol::request::deserialize_clip_tree_entries(
+        base::json::parse_value(text)->member("children"));
     ASSERT_TRUE(back.ok()) << back.error().message;
     EXPECT_TRUE(*back == entries);
 }

@@ -54,7 +54,8 @@ base::json::Value parsed(const std::string& text)
 }
 
 // Reads `value` of `text` with a request reader and expects `expected`.
-template <class T, class Read> void expect_request_reads(const std::string& text, Read read, const T& expected)
+template <class T, class Read>
+void expect_request_reads(const std::string& text, Read read, const T& expected)
 {
     auto back = read(parsed(text));
     ASSERT_TRUE(back.ok()) << back.error().message << " in " << text;
@@ -69,8 +70,9 @@ TEST(DeviceKindText, EveryKindReadsBackThroughTheRequestReader)
         EXPECT_EQ(text, "\"" + std::string(name(kind)) + "\"");
         expect_request_reads(text, &backend::protocol::request::deserialize_device_kind, kind);
     }
-    EXPECT_EQ(written([](base::json::Writer& writer) { serialize_device_kind(writer, DeviceKind::to_stereo); }),
-              R"("to_stereo")");
+    EXPECT_EQ(
+        written([](base::json::Writer& writer) { serialize_device_kind(writer, DeviceKind::to_stereo); }),
+        R"("to_stereo")");
 }
 
 TEST(SourceForm, EveryVariantReadsBackThroughTheRequestReader)
@@ -117,13 +119,15 @@ TEST(TargetForm, EveryInputPathReadsBackThroughTheRequestReader)
              {id_of<ChannelId>(0x33), id_of<StepId>(0x44), DeviceParamId::checked("cutoff")}}},
          R"({"target":{"type":"device_param","channel":"33000000-0000-0000-0000-000000000033",)"
          R"("step":"44000000-0000-0000-0000-000000000044","param":"cutoff"}})"},
-        {InputPath{InputPath::ModulatorParam{id_of<ModulatorId>(0x55), ModulatorParamId::checked("frequency")}},
+        {InputPath{
+             InputPath::ModulatorParam{id_of<ModulatorId>(0x55), ModulatorParamId::checked("frequency")}},
          R"({"target":{"type":"modulator_param","modulator":"55000000-0000-0000-0000-000000000055",)"
          R"("param":"frequency"}})"},
     };
     for (const auto& c : cases)
     {
-        std::string text = members_written([&](base::json::Writer& writer) { serialize_target_field(writer, c.target); });
+        std::string text =
+            members_written([&](base::json::Writer& writer) { serialize_target_field(writer, c.target); });
         EXPECT_EQ(text, c.golden);
         auto back = backend::protocol::request::deserialize_input_path(parsed(text).member("target"));
         ASSERT_TRUE(back.ok()) << back.error().message;
@@ -141,7 +145,8 @@ TEST(ChannelSourceForm, BothVariantsReadBackThroughTheRequestReader)
     } cases[] = {
         {ChannelSource{ChannelSource::CoreOutput{OutputId::checked("audio")}},
          R"({"source":{"type":"core_output","output":"audio"}})"},
-        {ChannelSource{ChannelSource::InstanceOutput{id_of<InstanceId>(0x66), OutputId::checked("out \"1\"")}},
+        {ChannelSource{
+             ChannelSource::InstanceOutput{id_of<InstanceId>(0x66), OutputId::checked("out \"1\"")}},
          R"({"source":{"type":"instance_output","instance":"66000000-0000-0000-0000-000000000066",)"
          R"("output":"out \"1\""}})"},
     };
@@ -169,7 +174,8 @@ TEST(MappingAndChannelTypeForms, ReadBackThroughTheRequestReaders)
     };
     for (const auto& c : mappings)
     {
-        std::string text = written([&](base::json::Writer& writer) { base::json::write_value(writer, c.mapping); });
+        std::string text =
+            written([&](base::json::Writer& writer) { base::json::write_value(writer, c.mapping); });
         EXPECT_EQ(text, c.golden);
         expect_request_reads(text, &backend::protocol::request::deserialize_modulation_mapping, c.mapping);
     }
@@ -185,8 +191,8 @@ TEST(MappingAndChannelTypeForms, ReadBackThroughTheRequestReaders)
     };
     for (const auto& c : types)
     {
-        std::string text =
-            members_written([&](base::json::Writer& writer) { serialize_channel_type_field(writer, "found", c.type); });
+        std::string text = members_written([&](base::json::Writer& writer)
+                                           { serialize_channel_type_field(writer, "found", c.type); });
         EXPECT_EQ(text, c.golden);
         auto back = backend::protocol::request::deserialize_channel_type(parsed(text).member("found"));
         ASSERT_TRUE(back.ok()) << back.error().message;
@@ -197,10 +203,10 @@ TEST(MappingAndChannelTypeForms, ReadBackThroughTheRequestReaders)
 ParamView quantity_param(float value, float default_value, float min, float max, ParamFormat format,
                          ValueScale shape)
 {
-    return ParamView{
-        corvane::document::DeviceParamId::checked("cutoff"), "Cutoff", true, shape,
-        QuantityParamView{value, default_value, min, max, DragSpec{shape, 0.01f, 80.0f}, std::move(format),
-                          ModulationRangeView{-10.0f, 10.0f, 0.0f, PlainFormat{}, DragSpec{}}}};
+    return ParamView{corvane::document::DeviceParamId::checked("cutoff"), "Cutoff", true, shape,
+                     QuantityParamView{value, default_value, min, max, DragSpec{shape, 0.01f, 80.0f},
+                                       std::move(format),
+                                       ModulationRangeView{-10.0f, 10.0f, 0.0f, PlainFormat{}, DragSpec{}}}};
 }
 
 // One device of one channel holding `param`, as the "channels" member writes it.
@@ -208,10 +214,16 @@ std::string channel_with_param(const ParamView& param)
 {
     IdMap<ChannelId, ChannelView> channels;
     channels.entries.push_back(
-        {id_of<ChannelId>(0x33),
-         ChannelView{"Bus", ChannelType::audio(ChannelLayout::stereo), ChannelType::audio(ChannelLayout::stereo),
-                     {DeviceView{id_of<StepId>(0x44), "Filter", DeviceKind::filter,
-                                 ChannelType::audio(ChannelLayout::stereo), {param}, false, "Low"}}}});
+        {id_of<ChannelId>(0x33), ChannelView{"Bus",
+                                             ChannelType::audio(ChannelLayout::stereo),
+                                             ChannelType::audio(ChannelLayout::stereo),
+                                             {DeviceView{id_of<StepId>(0x44),
+                                                         "Filter",
+                                                         DeviceKind::filter,
+                                                         ChannelType::audio(ChannelLayout::stereo),
+                                                         {param},
+                                                         false,
+                                                         "Low"}}}});
     return members_written([&](base::json::Writer& writer) { serialize_channel_views(writer, channels); });
 }
 
@@ -265,12 +277,14 @@ TEST(ParamView, WritesPickAndQuantityFormsWithNonFiniteNumbersAsNull)
     ParamView all_nan = quantity_param(1.0f, 1.0f, 0.0f, 2.0f, UnitFormat{"dB"}, ValueScale::linear);
     auto& quantity = std::get<QuantityParamView>(all_nan.kind);
     quantity.drag = DragSpec{ValueScale::linear, nan, inf};
-    quantity.modulation = ModulationRangeView{nan, -inf, inf, PlainFormat{}, DragSpec{ValueScale::log, nan, nan}};
-    EXPECT_NE(channel_with_param(all_nan).find(
-                  R"("drag":{"scale":"linear","interval":null,"rate":null},"format":{"type":"unit","label":"dB"},)"
-                  R"("modulation":{"min":null,"max":null,"default":null,"format":{"type":"plain"},)"
-                  R"("drag":{"scale":"log","interval":null,"rate":null}}})"),
-              std::string::npos);
+    quantity.modulation =
+        ModulationRangeView{nan, -inf, inf, PlainFormat{}, DragSpec{ValueScale::log, nan, nan}};
+    EXPECT_NE(
+        channel_with_param(all_nan).find(
+            R"("drag":{"scale":"linear","interval":null,"rate":null},"format":{"type":"unit","label":"dB"},)"
+            R"("modulation":{"min":null,"max":null,"default":null,"format":{"type":"plain"},)"
+            R"("drag":{"scale":"log","interval":null,"rate":null}}})"),
+        std::string::npos);
 }
 
 TEST(MixerMembers, WriteEmptyAndAbsentValues)
@@ -296,8 +310,8 @@ TEST(MixerMembers, WriteEmptyAndAbsentValues)
          members_written(
              [](base::json::Writer& writer)
              {
-                 serialize_mixer_view(writer, MixerView{{id_of<ChannelId>(1), id_of<ChannelId>(2)},
-                                                        {id_of<ChannelId>(2)}});
+                 serialize_mixer_view(
+                     writer, MixerView{{id_of<ChannelId>(1), id_of<ChannelId>(2)}, {id_of<ChannelId>(2)}});
              }),
          R"({"mixer":{"channels":["01000000-0000-0000-0000-000000000001","02000000-0000-0000-0000-000000000002"],)"
          R"("outputs":["02000000-0000-0000-0000-000000000002"]}})"},
@@ -306,15 +320,20 @@ TEST(MixerMembers, WriteEmptyAndAbsentValues)
              [](base::json::Writer& writer)
              {
                  IdMap<ChannelId, ChannelView> channels;
-                 channels.entries.push_back({id_of<ChannelId>(1),
-                                             ChannelView{std::nullopt, ChannelType::notes(), ChannelType::notes(), {}}});
                  channels.entries.push_back(
-                     {id_of<ChannelId>(2),
-                      ChannelView{std::nullopt,
-                                  ChannelType::audio(ChannelLayout::mono),
-                                  ChannelType::audio(ChannelLayout::stereo),
-                                  {DeviceView{id_of<StepId>(3), std::nullopt, DeviceKind::to_stereo,
-                                              ChannelType::audio(ChannelLayout::stereo), {}, true, std::nullopt}}}});
+                     {id_of<ChannelId>(1),
+                      ChannelView{std::nullopt, ChannelType::notes(), ChannelType::notes(), {}}});
+                 channels.entries.push_back(
+                     {id_of<ChannelId>(2), ChannelView{std::nullopt,
+                                                       ChannelType::audio(ChannelLayout::mono),
+                                                       ChannelType::audio(ChannelLayout::stereo),
+                                                       {DeviceView{id_of<StepId>(3),
+                                                                   std::nullopt,
+                                                                   DeviceKind::to_stereo,
+                                                                   ChannelType::audio(ChannelLayout::stereo),
+                                                                   {},
+                                                                   true,
+                                                                   std::nullopt}}}});
                  serialize_channel_views(writer, channels);
              }),
          R"({"channels":{"01000000-0000-0000-0000-000000000001":{"name":null,"input_data_type":{"type":"notes"},)"
@@ -330,17 +349,20 @@ TEST(MixerMembers, WriteEmptyAndAbsentValues)
                  IdMap<ModulatorId, ModulatorView> modulators;
                  modulators.entries.push_back(
                      {id_of<ModulatorId>(4),
-                      ModulatorView{std::nullopt,
-                                    RandomContentView{true},
-                                    {ModulatorParamView{corvane::document::ModulatorParamId::checked("bipolar"),
-                                                        corvane::document::ValueKind::bool_, std::nullopt}}}});
+                      ModulatorView{
+                          std::nullopt,
+                          RandomContentView{true},
+                          {ModulatorParamView{corvane::document::ModulatorParamId::checked("bipolar"),
+                                              corvane::document::ValueKind::bool_, std::nullopt}}}});
                  modulators.entries.push_back(
                      {id_of<ModulatorId>(5),
-                      ModulatorView{"Wobble",
-                                    LfoContentView{0.5f, false},
-                                    {ModulatorParamView{corvane::document::ModulatorParamId::checked("frequency"),
-                                                        corvane::document::ValueKind::decimal,
-                                                        NumberRangeView{0.01f, 20.0f, DragSpec{ValueScale::log, 0.01f, 80.0f}}}}}});
+                      ModulatorView{
+                          "Wobble",
+                          LfoContentView{0.5f, false},
+                          {ModulatorParamView{
+                              corvane::document::ModulatorParamId::checked("frequency"),
+                              corvane::document::ValueKind::decimal,
+                              NumberRangeView{0.01f, 20.0f, DragSpec{ValueScale::log, 0.01f, 80.0f}}}}}});
                  serialize_modulator_views(writer, modulators);
              }),
          R"({"modulators":{"04000000-0000-0000-0000-000000000004":{"name":null,)"
@@ -385,16 +407,19 @@ TEST(MixerMembers, WriteEmptyAndAbsentValues)
 TEST(MixerMembers, ReadBackAsTheRecords)
 {
     ConnectionsView connections;
-    connections.modulations.push_back(ModulationView{
-        InputPath{InputPath::ModulatorParam{id_of<ModulatorId>(4), corvane::document::ModulatorParamId::checked("f")}},
-        Source::input(id_of<ClipInputId>(6)),
-        {ModulationSourceView{Source::modulator(id_of<ModulatorId>(4)),
-                              ModulationMapping{ModulationMapping::Number{-0.5f}}}}});
-    connections.outputs.push_back(OutputConnectionView{
-        ChannelSource{ChannelSource::InstanceOutput{id_of<InstanceId>(7), corvane::document::OutputId::checked("a")}},
-        id_of<ChannelId>(1)});
-    expect_reads_back(written([&](base::json::Writer& writer) { base::json::write_value(writer, connections); }),
-                      connections);
+    connections.modulations.push_back(
+        ModulationView{InputPath{InputPath::ModulatorParam{
+                           id_of<ModulatorId>(4), corvane::document::ModulatorParamId::checked("f")}},
+                       Source::input(id_of<ClipInputId>(6)),
+                       {ModulationSourceView{Source::modulator(id_of<ModulatorId>(4)),
+                                             ModulationMapping{ModulationMapping::Number{-0.5f}}}}});
+    connections.outputs.push_back(
+        OutputConnectionView{ChannelSource{ChannelSource::InstanceOutput{
+                                 id_of<InstanceId>(7), corvane::document::OutputId::checked("a")}},
+                             id_of<ChannelId>(1)});
+    expect_reads_back(
+        written([&](base::json::Writer& writer) { base::json::write_value(writer, connections); }),
+        connections);
 }
 
 } // namespace protocol_answer_mixer_views_test
