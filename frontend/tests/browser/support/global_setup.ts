@@ -6,7 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type BrowserServer } from "playwright-core";
-import { build, preview, type PreviewServer, type Rollup } from "vite";
+import { build, type Plugin, preview, type PreviewServer, type Rollup } from "vite";
+import solid from "vite-plugin-solid";
 import type { TestProject } from "vitest/node";
 import { shellContentSecurityPolicy } from "./shell_policy";
 
@@ -15,29 +16,38 @@ declare module "vitest" {
     browserEndpoint: string;
     pageOrigin: string;
     pageScript: string;
+    controlsScript: string;
+    controlsStyle: string;
   }
 }
 
 const chromiumPath = process.env["VESSIK_CHROMIUM"] ?? "/usr/bin/chromium";
 
-// page_script.ts and what it imports, as one classic script for `addInitScript`.
-async function bundlePageScript(): Promise<string> {
+// A support script and what it imports, as one classic script for `addInitScript`, with the style sheets it
+// imports as one text.
+async function bundleScript(entry: string, plugins: Plugin[] = []): Promise<{ code: string; style: string }> {
   const output = await build({
     configFile: false,
     logLevel: "warn",
+    plugins,
     build: {
       write: false,
       minify: false,
       lib: {
-        entry: fileURLToPath(new URL("./page_script.ts", import.meta.url)),
+        entry: fileURLToPath(new URL(entry, import.meta.url)),
         formats: ["iife"],
-        name: "vessikPageScript",
+        name: "vessikSupportScript",
       },
     },
   });
-  const chunk = (Array.isArray(output) ? output[0] : (output as Rollup.RollupOutput))?.output[0];
-  if (!chunk || chunk.type !== "chunk") throw new Error("the page script was not bundled");
-  return chunk.code;
+  const files = (Array.isArray(output) ? output[0] : (output as Rollup.RollupOutput))?.output ?? [];
+  const chunk = files[0];
+  if (!chunk || chunk.type !== "chunk") throw new Error(`${entry} was not bundled`);
+  const style = files
+    .filter((file) => file.type === "asset" && file.fileName.endsWith(".css"))
+    .map((file) => (file.type === "asset" ? String(file.source) : ""))
+    .join("\n");
+  return { code: chunk.code, style };
 }
 
 export default async function setup(project: TestProject) {
@@ -71,7 +81,10 @@ export default async function setup(project: TestProject) {
     browser = await chromium.launchServer({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox"] });
     project.provide("browserEndpoint", browser.wsEndpoint());
     project.provide("pageOrigin", origin.replace(/\/$/, ""));
-    project.provide("pageScript", await bundlePageScript());
+    project.provide("pageScript", (await bundleScript("./page_script.ts")).code);
+    const controls = await bundleScript("../controls/harness.tsx", [solid()]);
+    project.provide("controlsScript", controls.code);
+    project.provide("controlsStyle", controls.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
