@@ -1,7 +1,12 @@
 // What the controls' browser tests put into a page (bundled by global_setup.ts with the Solid plugin): the
 // controls and small helpers to mount them, as `window.__vessikControls`. Entries are described as plain data
 // so a test can pass them through `page.evaluate`; choosing an item records its text in `chosen`.
+import { createEffect, For, type JSX } from "solid-js";
 import { render } from "solid-js/web";
+import { FloatingTooltip } from "../../../src/controls/floating_tooltip";
+import { useHoverTooltip } from "../../../src/controls/hover_tooltip";
+import { ListInsertLine } from "../../../src/controls/list_insert_line";
+import { useListReorder } from "../../../src/controls/list_reorder";
 import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/controls/popup_menu";
 
 export type EntryData =
@@ -39,7 +44,88 @@ function openMenu(x: number, y: number, entries: EntryData[], searchable = false
   openPopupMenu(x, y, items, search ? { search } : {});
 }
 
-const controls = { chosen, mountPopupMenuRoot, openMenu };
+function mount(view: () => JSX.Element): void {
+  const host = document.createElement("div");
+  document.body.append(host);
+  render(view, host);
+}
+
+// A button of id "anchor" with the given inline style and an undelayed hover tooltip.
+function mountHoverTooltip(anchorStyle: string, side: boolean, text: string): void {
+  mount(() => {
+    const tooltip = useHoverTooltip(() => text, { side });
+    return (
+      <div>
+        <button
+          id="anchor"
+          style={anchorStyle}
+          ref={tooltip.setRef}
+          onMouseEnter={tooltip.onMouseEnter}
+          onMouseLeave={tooltip.onMouseLeave}
+        >
+          anchor
+        </button>
+        <tooltip.Tooltip />
+      </div>
+    );
+  });
+}
+
+function mountLargeTooltip(): void {
+  mount(() => (
+    <div>
+      <FloatingTooltip visible x={400} y={300}>
+        <div style="width: 3000px; height: 3000px" />
+      </FloatingTooltip>
+    </div>
+  ));
+}
+
+// A vertical list of three 40 px items at the top left, reordered by drag; moves and clicks not ending a drag
+// are recorded.
+const reorder = { moves: [] as [number, number][], clicks: [] as number[], dragging: undefined as number | undefined };
+
+function mountReorderList(): void {
+  mount(() => {
+    let list: HTMLDivElement | undefined;
+    const { press, dragging, line, endsDrag } = useListReorder(
+      () => list,
+      "y",
+      (from, to) => reorder.moves.push([from, to]),
+    );
+    // Mirrors the dragged index where the test can read it.
+    createEffect(() => (reorder.dragging = dragging()));
+    return (
+      <div ref={list} style="position: fixed; left: 20px; top: 20px; width: 200px">
+        <For each={["Zero", "One", "Two"]}>
+          {(name, index) => (
+            <div
+              data-list-drop-item
+              style="height: 40px"
+              onPointerDown={(event) => press(index(), event)}
+              onClick={() => {
+                if (!endsDrag()) reorder.clicks.push(index());
+              }}
+            >
+              {name}
+            </div>
+          )}
+        </For>
+        <ListInsertLine box={line()} />
+      </div>
+    );
+  });
+}
+
+const controls = {
+  chosen,
+  mountPopupMenuRoot,
+  openMenu,
+  mountHoverTooltip,
+  mountLargeTooltip,
+  reorder,
+  mountReorderList,
+};
 
 declare global {
   var __vessikControls: typeof controls;
