@@ -135,3 +135,60 @@ describe("choosing", () => {
     expect(at()).toEqual(["200px", "150px"]);
   });
 });
+
+describe("hover and keys", () => {
+  const nested: MenuItemSpec[] = [
+    { type: "item", text: "Plain", action: () => {} },
+    { type: "submenu", text: "More", items: [{ type: "item", text: "Inner", action: () => {} }] },
+  ];
+  const submenuOpen = () => document.querySelector(".popup-menu-submenu-panel") !== null;
+
+  it("ignores hover until the pointer moves, then reacts once per entry of the pointer", () => {
+    render(() => <PopupMenuRoot />);
+    fireEvent.mouseMove(window, { clientX: 20, clientY: 20 });
+    openPopupMenu(10, 10, nested);
+    const trigger = screen.getByRole("menuitem", { name: /More/ });
+    const plain = screen.getByRole("menuitem", { name: /Plain/ });
+    const layer = document.querySelector(".popup-menu-overlay")!;
+
+    fireEvent.mouseMove(trigger, { clientX: 20, clientY: 20 });
+    expect(submenuOpen()).toBe(false);
+    expect(layer.classList.contains("popup-menu-pointer-still")).toBe(true);
+
+    fireEvent.mouseMove(trigger, { clientX: 21, clientY: 20 });
+    expect(layer.classList.contains("popup-menu-pointer-still")).toBe(false);
+    expect(submenuOpen()).toBe(true);
+    // Closed by a click, it stays closed while the pointer stays on the trigger.
+    fireEvent.click(trigger);
+    fireEvent.mouseMove(trigger, { clientX: 22, clientY: 20 });
+    expect(submenuOpen()).toBe(false);
+    fireEvent.mouseLeave(trigger);
+    fireEvent.mouseMove(trigger, { clientX: 23, clientY: 20 });
+    expect(submenuOpen()).toBe(true);
+
+    fireEvent.mouseMove(plain, { clientX: 23, clientY: 5 });
+    expect(submenuOpen()).toBe(false);
+  });
+
+  it("goes from the first item up to the search field, and Enter there chooses only while searching", () => {
+    render(() => <PopupMenuRoot />);
+    const chosen: string[] = [];
+    const items: MenuItemSpec[] = [
+      { type: "item", text: "Off", action: () => chosen.push("Off"), disabled: true },
+      { type: "item", text: "First", action: () => chosen.push("First") },
+    ];
+    openPopupMenu(0, 0, items, { search: { placeholder: "Find", noResults: "None", results: () => items } });
+    const field = screen.getByPlaceholderText("Find") as HTMLInputElement;
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(chosen).toEqual([]);
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    expect(document.activeElement?.textContent).toBe("First");
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowUp" });
+    expect(document.activeElement).toBe(field);
+
+    fireEvent.input(field, { target: { value: " f " } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(chosen).toEqual(["First"]);
+    expect(document.querySelector(".popup-menu-overlay")).toBeNull();
+  });
+});
