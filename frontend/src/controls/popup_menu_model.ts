@@ -34,7 +34,8 @@ export function placeAtPoint(at: Point, panel: Size, window: Size): Point {
 }
 
 // A submenu beside its trigger: right of it when it fits, else left of it; its first item level with the
-// trigger, so the panel's top lies its top inset (border and padding) above the trigger's top. The window's margin still holds.
+// trigger, so the panel's top lies its top inset (border and padding) above the trigger's top. The window's
+// margin still holds.
 export function placeBesideTrigger(trigger: Edges, panel: Size, insetTop: number, window: Size): Point {
   const fitsRight = trigger.right + panel.width + menuMargin <= window.width;
   const left = fitsRight ? trigger.right : trigger.left - panel.width;

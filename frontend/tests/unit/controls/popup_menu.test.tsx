@@ -70,10 +70,17 @@ describe("choosing", () => {
     render(() => <PopupMenuRoot />);
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const seen: string[] = [];
+    const menuShown = () => document.querySelector(".popup-menu") !== null;
     const items: MenuItemSpec[] = [
-      { type: "item", text: "Sync", action: () => seen.push(`open: ${document.querySelector(".popup-menu") !== null}`) },
+      { type: "item", text: "Sync", action: () => seen.push(`open: ${menuShown()}`) },
       { type: "item", text: "Off", action: () => seen.push("off"), disabled: true },
-      { type: "item", text: "Throws", action: () => { throw new Error("thrown"); } },
+      {
+        type: "item",
+        text: "Throws",
+        action: () => {
+          throw new Error("thrown");
+        },
+      },
       { type: "item", text: "Rejects", action: () => Promise.reject(new Error("rejected")) },
     ];
     const choose = (name: string) => {
