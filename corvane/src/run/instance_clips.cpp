@@ -4,19 +4,9 @@
 
 #include "corvane/src/document/document.h"
 #include "corvane/src/run/hash_keys.h"
-#include "tarnel/src/run/siphash.h"
-
-#include <span>
 
 namespace corvane::run
 {
-
-std::size_t InstanceIdHash::operator()(const InstanceId& instance) const noexcept
-{
-    const auto& bytes = instance.uuid.bytes();
-    return static_cast<std::size_t>(tarnel::run::siphash<1, 3>(
-        std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), k0, k1));
-}
 
 InstanceClips new_instance_clips()
 {

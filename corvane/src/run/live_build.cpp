@@ -6,6 +6,9 @@
 #include "corvane/src/run/messages.h"
 #include "tarnel/src/program/messages.h"
 #include "tarnel/src/program/program.h"
+#include "tarnel/src/run/siphash.h"
+
+#include <span>
 
 namespace corvane::run
 {
@@ -89,6 +92,13 @@ std::optional<ClipId> ClipPipelines::clip_of(PipelineIndex pipeline) const
     if (found == by_pipeline_.end())
         return std::nullopt;
     return found->second;
+}
+
+std::size_t InstanceIdHash::operator()(const InstanceId& instance) const noexcept
+{
+    const auto& bytes = instance.uuid.bytes();
+    return static_cast<std::size_t>(tarnel::run::siphash<1, 3>(
+        std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), k0, k1));
 }
 
 } // namespace corvane::run
