@@ -298,7 +298,13 @@ TEST_F(SetUpLogging, FlushWritesOutStandardOutputWithoutAFile)
 
 TEST_F(SetUpLogging, ReleaseDoesNotWaitForAStuckWriterAndPutsTheStderrSinkBack)
 {
+    // Release detaches the stuck writer, which goes on to write out its standard output after the test has
+    // ended: that output must outlive the fixture's captured files, so it is one that is never closed.
+    static std::FILE* const outlives_the_writer = std::fopen("/dev/null", "w");
+    ASSERT_NE(outlives_the_writer, nullptr);
     LoggingOptions stuck = options();
+    stuck.standard_output = outlives_the_writer;
+    stuck.standard_error = outlives_the_writer;
     auto unstuck = std::make_shared<std::atomic<bool>>(false);
     stuck.before_writer_batch = [unstuck]
     {
