@@ -35,7 +35,8 @@ ParamView bench_param(std::uint32_t n)
 {
     const auto id = document::DeviceParamId::checked("param" + std::to_string(n % 5));
     if (n % 5 == 4)
-        return ParamView{id, "Mode", false, ValueScale::linear, PickParamView{1, 0, {"Soft", "Hard", "Fold"}}};
+        return ParamView{id, "Mode", false, ValueScale::linear,
+                         PickParamView{1, 0, {"Soft", "Hard", "Fold"}}};
     return ParamView{id, "Cutoff", n % 5 == 0, ValueScale::log,
                      QuantityParamView{0.25f * static_cast<float>(n % 7), 1.0f, 0.0f, 20000.0f,
                                        DragSpec{ValueScale::log, 0.01f, 80.0f}, UnitFormat{"Hz"},
@@ -49,7 +50,7 @@ ClipView bench_clip(std::uint32_t clip)
     view.clip.name = "Clip " + std::to_string(clip);
     view.clip.description = "a clip of the benchmark";
     view.clip.kind = ClipCoreKind::timeline;
-    const InputParamView input{"Level", document::ScalarValue::decimal(0.5f), 0.0f, 1.0f, std::nullopt,
+    const InputParamView input{"Level",     document::ScalarValue::decimal(0.5f), 0.0f, 1.0f, std::nullopt,
                                std::nullopt};
     for (std::uint32_t i = 0; i < 3; ++i)
     {
@@ -85,8 +86,10 @@ ClipView bench_clip(std::uint32_t clip)
     {
         const auto channel = bench_id<document::ChannelId>(clip * 4 + c, 6);
         view.mixer.channels.push_back(channel);
-        ChannelView channel_view{"Channel", ChannelType::audio(ChannelLayout::stereo),
-                                 ChannelType::audio(ChannelLayout::stereo), {}};
+        ChannelView channel_view{"Channel",
+                                 ChannelType::audio(ChannelLayout::stereo),
+                                 ChannelType::audio(ChannelLayout::stereo),
+                                 {}};
         for (std::uint32_t d = 0; d < 5; ++d)
         {
             DeviceView device{bench_id<document::StepId>(clip * 20 + c * 5 + d, 7),
@@ -101,14 +104,14 @@ ClipView bench_clip(std::uint32_t clip)
             channel_view.devices.push_back(std::move(device));
         }
         view.channels.entries.push_back({channel, std::move(channel_view)});
-        view.clip.connections.modulations.push_back(
-            ModulationView{document::InputPath{document::InputPath::DeviceParam{
-                               {channel, bench_id<document::StepId>(clip * 20 + c * 5, 7),
-                                document::DeviceParamId::checked("param0")}}},
-                           std::nullopt,
-                           {ModulationSourceView{document::Source::modulator(view.patch.modulators.front()),
-                                                 document::clip::modulation::ModulationMapping{
-                                                     document::clip::modulation::ModulationMapping::Number{1.5f}}}}});
+        view.clip.connections.modulations.push_back(ModulationView{
+            document::InputPath{
+                document::InputPath::DeviceParam{{channel, bench_id<document::StepId>(clip * 20 + c * 5, 7),
+                                                  document::DeviceParamId::checked("param0")}}},
+            std::nullopt,
+            {ModulationSourceView{document::Source::modulator(view.patch.modulators.front()),
+                                  document::clip::modulation::ModulationMapping{
+                                      document::clip::modulation::ModulationMapping::Number{1.5f}}}}});
         view.clip.connections.outputs.push_back(OutputConnectionView{
             document::clip::mixer::ChannelSource{document::clip::mixer::ChannelSource::InstanceOutput{
                 view.clip.instances.front(), document::OutputId::checked("audio")}},
@@ -122,15 +125,19 @@ struct Project
 {
     Project()
     {
-        properties = DocumentPropertiesView{"Benchmark", {"A", "B"}, "", 48000,
-                                            {{document::clip::context::ContextKind::tempo,
-                                              document::ScalarValue::decimal(120.0f)}}};
+        properties = DocumentPropertiesView{
+            "Benchmark",
+            {"A", "B"},
+            "",
+            48000,
+            {{document::clip::context::ContextKind::tempo, document::ScalarValue::decimal(120.0f)}}};
         for (std::uint32_t f = 0; f < 100; ++f)
         {
             const auto folder = bench_id<document::FolderId>(f, 8);
             FolderView view{"Folder", {}};
             for (std::uint32_t c = f * 10; c < f * 10 + 10; ++c)
-                view.children.push_back(document::tree::ClipTreeEntry::clip(bench_id<document::ClipId>(c, 3)));
+                view.children.push_back(
+                    document::tree::ClipTreeEntry::clip(bench_id<document::ClipId>(c, 3)));
             tree.folders.entries.push_back({folder, std::move(view)});
             tree.top_level.push_back(document::tree::ClipTreeEntry::folder(folder));
         }
