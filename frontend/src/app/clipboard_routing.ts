@@ -40,7 +40,13 @@ export function isTextEntryFocused(): boolean {
   const active = focusedElement();
   if (active instanceof HTMLInputElement) return !nonTextInputTypes.has(active.type.toLowerCase());
   if (active instanceof HTMLTextAreaElement) return true;
-  return active instanceof HTMLElement && active.isContentEditable;
+  return active !== null && isEditable(active);
+}
+
+// The nearest element that sets the attribute decides, as editing inherits it.
+function isEditable(element: Element): boolean {
+  const setting = element.closest("[contenteditable]");
+  return setting !== null && setting.getAttribute("contenteditable")?.toLowerCase() !== "false";
 }
 
 // Views leave their keyboard shortcuts to a focused control.
