@@ -10,6 +10,7 @@ import { openDialog, saveDialog, showMessage } from "../platform/dialog";
 import { setAppMenu, type Menu, type MenuEntry } from "../platform/menu";
 import { openExternal } from "../platform/opener";
 import { createWindow, currentWindow, findWindow } from "../platform/window";
+import { checkForUpdates } from "../updates/updates";
 import { clipboardCommand, selectAll } from "./clipboard_routing";
 
 export type WindowKind = "project" | "utility";
@@ -247,7 +248,7 @@ function menuModel(kind: WindowKind, labels: HistoryLabels, updatesEnabled: bool
     {
       name: "Help",
       groups: [
-        updatesEnabled ? [{ text: "Check for Updates...", action: checkForUpdatesByHand }] : [],
+        updatesEnabled ? [{ text: "Check for Updates...", action: () => checkForUpdates({ manual: true }) }] : [],
         [
           { text: "Send Feedback...", action: sendFeedback },
           { text: "Open Log Folder", action: openLogFolder },
@@ -256,13 +257,6 @@ function menuModel(kind: WindowKind, labels: HistoryLabels, updatesEnabled: bool
       ],
     },
   ];
-}
-
-// The manual update check; the updates module takes it over once it exists.
-let checkForUpdatesByHand: Action = () => undefined;
-
-export function setManualUpdateCheck(action: Action): void {
-  checkForUpdatesByHand = action;
 }
 
 async function buildGroups(groups: ModelEntry[][], next: Map<string, Action>): Promise<MenuEntry[]> {
