@@ -1,11 +1,8 @@
-// The page's entry: renders the application into the page's root element.
-import { render } from "solid-js/web";
-import { App } from "./app";
+// The page's entry in every window.
+import { startWindow } from "./app/window_start";
 import "./app.css";
 // The theme comes after every component's style sheet, so that its rules win at equal specificity.
 import "./theme/theme.css";
 
 const root = document.getElementById("root");
-if (root) {
-  render(() => <App />, root);
-}
+if (root) void startWindow(root);
