@@ -9,8 +9,8 @@ afterEach(async () => {
 
 describe("the built page", () => {
   it("loads its script module and style sheet under the shell's policy and renders into the root", async () => {
-    // The fake answers no contexts query, so the window shows why it could not open.
-    opened = await openRecordedPage({ label: "settings" });
+    // Without the shell the contexts query fails, so the window shows why it could not open.
+    opened = await openRecordedPage();
     const { page, problems } = opened;
     const loaded: string[] = [];
     page.on("response", (response) => {
@@ -28,7 +28,7 @@ describe("the built page", () => {
 
     expect(loaded.sort()).toEqual(["script", "stylesheet"]);
     expect(await page.locator("#root").innerHTML()).toBe(
-      "<p>Vessik couldn't open this window: the fake back end has no handler for the query contexts</p>",
+      "<p>Vessik couldn't open this window: the shell's script interface is missing: the page runs outside Corvane Vessik</p>",
     );
     // The body's inline colour shows before any style sheet; the policy allows inline styles for it.
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(28, 27, 26)");

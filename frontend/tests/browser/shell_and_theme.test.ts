@@ -26,7 +26,11 @@ describe("the page with the fake shell", () => {
       fake.loggedErrors = { revision: 4, entries: [] };
       const heard = new Promise((resolve) => shell.listen("errors_changed", resolve));
       await client.backendCommands.clearLoggedErrors();
-      return { version, event: await heard, operations: fake.operations };
+      // The window's own start (contexts, menu) runs beside this; only the calls made here are compared.
+      const mine = fake.operations.filter((operation) =>
+        /vessik_version|clear_logged_errors/.test(JSON.stringify(operation)),
+      );
+      return { version, event: await heard, operations: mine };
     });
 
     expect(seen.version).toBe("0.22.0");

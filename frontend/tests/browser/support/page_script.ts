@@ -16,4 +16,9 @@ declare global {
 }
 
 globalThis.__vessikFake = installFakeBackend(globalThis.__vessikFakeOptions ?? {});
+// What every window asks as it starts, answered so that the page mounts.
+globalThis.__vessikFake.onQuery("contexts", ok({ type: "contexts", contexts: [] }));
+globalThis.__vessikFake.onQuery("distribution_channel", ok({ type: "distribution_channel", channel: null }));
+globalThis.__vessikFake.onQuery("recents", ok({ type: "recents", recents: [] }));
+globalThis.__vessikFake.onQuery("examples", ok({ type: "examples", examples: [] }));
 globalThis.__vessikProbe = probe;
