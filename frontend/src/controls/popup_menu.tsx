@@ -105,10 +105,10 @@ interface PanelLevel {
   fromEntry: number;
 }
 
-function runAction(spec: Extract<MenuItemSpec, { type: "item" }>): void {
+function runAction(item: Extract<MenuItemSpec, { type: "item" }>): void {
   closePopupMenu();
   try {
-    const result = spec.action();
+    const result = item.action();
     if (result instanceof Promise) result.catch((error: unknown) => console.error(error));
   } catch (error) {
     console.error(error);

@@ -21,13 +21,13 @@ type FieldOf<A extends ProjectMutationAction> = Exclude<keyof RecordOf<A>, "acti
 // `made`: the field the method fills with `make()` instead of taking it as an argument. "one" returns the
 // identifier; "hidden" returns nothing; "count" takes a count in the field's place and fills it with that
 // many identifiers, which it returns.
-interface MethodSpec<A extends ProjectMutationAction = ProjectMutationAction> {
+interface EditMethodRow<A extends ProjectMutationAction = ProjectMutationAction> {
   readonly action: A;
   readonly fields: readonly FieldOf<A>[];
   readonly made?: { readonly field: FieldOf<A>; readonly returns: Returns; make(): string };
 }
 
-type SpecTable = { readonly [method: string]: { [A in ProjectMutationAction]: MethodSpec<A> }[ProjectMutationAction] };
+type MethodTable = { readonly [method: string]: { [A in ProjectMutationAction]: EditMethodRow<A> }[ProjectMutationAction] };
 
 type Returns = "one" | "hidden" | "count";
 
@@ -175,18 +175,18 @@ export const editMethods = {
   setDescription: { action: "document_set_description", fields: ["description"] },
   setSampleRate: { action: "document_set_sample_rate", fields: ["sample_rate"] },
   setContextValue: { action: "document_set_context_value", fields: ["context", "value"] },
-} as const satisfies SpecTable;
+} as const satisfies MethodTable;
 
 export type EditMethodName = keyof typeof editMethods;
-type Spec<M extends EditMethodName> = (typeof editMethods)[M];
-type ActionOf<M extends EditMethodName> = Spec<M>["action"];
-type MadeOf<M extends EditMethodName> = Spec<M> extends { made: infer D } ? D : undefined;
+type MethodRow<M extends EditMethodName> = (typeof editMethods)[M];
+type ActionOf<M extends EditMethodName> = MethodRow<M>["action"];
+type MadeOf<M extends EditMethodName> = MethodRow<M> extends { made: infer D } ? D : undefined;
 type MadeField<M extends EditMethodName> = MadeOf<M> extends { field: infer F } ? F : never;
 
 // A table row that leaves a field of its record out would build records the back end refuses; this fails to
 // compile when one does.
 type MissingFields = {
-  [M in EditMethodName]: Exclude<FieldOf<ActionOf<M>>, Spec<M>["fields"][number]>;
+  [M in EditMethodName]: Exclude<FieldOf<ActionOf<M>>, MethodRow<M>["fields"][number]>;
 }[EditMethodName];
 const everyFieldListed: [MissingFields] extends [never] ? true : MissingFields = true;
 void everyFieldListed;
@@ -203,7 +203,7 @@ type ArgsFrom<R, Fields, Made> = Fields extends readonly [infer Head, ...infer T
 
 export type EditArgs<M extends EditMethodName> = ArgsFrom<
   RecordOf<ActionOf<M>>,
-  Spec<M>["fields"],
+  MethodRow<M>["fields"],
   MadeField<M> | (MadeOf<M> extends { returns: "count" } ? { returns: "count" } : never)
 >;
 
@@ -215,15 +215,15 @@ export function buildEdit<M extends EditMethodName>(
   method: M,
   args: EditArgs<M>,
 ): { record: RecordOf<ActionOf<M>>; result: EditResult<M> } {
-  const spec: {
+  const row: {
     fields: readonly string[];
     made?: { readonly field: string; readonly returns: Returns; make(): string };
   } = editMethods[method];
   const record: Record<string, unknown> = { action: editMethods[method].action };
   let result: unknown;
   let next = 0;
-  for (const field of spec.fields) {
-    const maker = spec.made;
+  for (const field of row.fields) {
+    const maker = row.made;
     if (maker?.field !== field) {
       record[field] = (args as readonly unknown[])[next++];
     } else if (maker.returns === "count") {

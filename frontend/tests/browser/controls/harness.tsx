@@ -16,9 +16,9 @@ export type EntryData =
 
 const chosen: string[] = [];
 
-function specs(entries: EntryData[]): MenuItemSpec[] {
+function menuItems(entries: EntryData[]): MenuItemSpec[] {
   return entries.map((entry): MenuItemSpec => {
-    if (entry.type === "submenu") return { type: "submenu", text: entry.text, items: specs(entry.items) };
+    if (entry.type === "submenu") return { type: "submenu", text: entry.text, items: menuItems(entry.items) };
     if (entry.type === "separator") return entry;
     return { type: "item", text: entry.text, disabled: entry.disabled ?? false, action: () => chosen.push(entry.text) };
   });
@@ -32,7 +32,7 @@ function mountPopupMenuRoot(): void {
 
 // Opens a menu; with `searchable`, a search over its plain items by their text.
 function openMenu(x: number, y: number, entries: EntryData[], searchable = false): void {
-  const items = specs(entries);
+  const items = menuItems(entries);
   const search = searchable
     ? {
         placeholder: "Search",
