@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the answer writer tests: a message written whole, a member written into an object of its own,
-// and a written value read back through the toolkit.
+// Helpers of the answer writer tests: sample identifiers, a message written whole, a member written into an
+// object of its own, and a written value read back through the toolkit.
 
 #include "backend/src/protocol/answer/reply.h"
 #include "base/src/json/io.h"
@@ -8,11 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace protocol_answer_fixture
 {
+
+// An identifier whose first and last bytes are `n`: "nn000000-0000-0000-0000-0000000000nn".
+template <class Id> Id id_of(std::uint8_t n)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    bytes[0] = n;
+    bytes[15] = n;
+    return Id{base::Uuid(bytes)};
+}
 
 // The text `write` gives a fresh answer writer; a refused message fails the test.
 template <class Write> std::string written(Write write)

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -31,20 +30,12 @@ using corvane::document::clip::modulation::ModulationMapping;
 using corvane::document::data_type::ChannelLayout;
 using corvane::document::data_type::ChannelType;
 using protocol_answer_fixture::expect_reads_back;
+using protocol_answer_fixture::id_of;
 using protocol_answer_fixture::members_written;
 using protocol_answer_fixture::written;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
-
-// An identifier whose first and last bytes are `n`: "nn000000-0000-0000-0000-0000000000nn".
-template <class Id> Id id_of(std::uint8_t n)
-{
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[0] = n;
-    bytes[15] = n;
-    return Id{base::Uuid(bytes)};
-}
 
 base::json::Value parsed(const std::string& text)
 {
