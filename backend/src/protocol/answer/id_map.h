@@ -16,7 +16,7 @@
 namespace backend::protocol::answer
 {
 
-// K: a document identifier (UUID or text); each key once.
+// K: a document identifier (UUID or text), or a u32 number of the clip timings; each key once.
 template <class K, class V> struct IdMap
 {
     std::vector<std::pair<K, V>> entries;

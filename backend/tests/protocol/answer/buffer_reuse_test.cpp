@@ -1,6 +1,7 @@
 #include "backend/src/protocol/answer/members.h"
 #include "backend/src/protocol/answer/process_views.h"
 #include "backend/src/protocol/answer/reply.h"
+#include "backend/src/protocol/answer/timing_views.h"
 #include "backend/src/protocol/answer/value_views.h"
 #include "base/testing/alloc_counter.h"
 
@@ -28,6 +29,8 @@ struct Message
             path.push_back({{id}, i});
             values.push_back(0.1f * static_cast<float>(i));
             log.entries.push_back({i, "message \"quoted\"\n", "target", {{"name", "value"}}, "t0", "t1", i});
+            timings.clips.entries.push_back({{id}, ClipTimingStatus{i}});
+            timings.tempi.entries.push_back({i, TempoRangeView{20.0 + i, 999.0}});
         }
         param.name = "Cutoff";
         param.default_value = corvane::document::ScalarValue::decimal(0.3f);
@@ -48,6 +51,7 @@ struct Message
         serialize_logged_errors(writer, log);
         writer.key("param");
         serialize_input_param_view(writer, param);
+        serialize_clip_timings(writer, timings);
         writer.end_object();
         end_reply(writer);
     }
@@ -57,6 +61,7 @@ struct Message
     std::vector<float> values;
     LoggedErrors log;
     InputParamView param;
+    ClipTimingsView timings;
 };
 
 // Allocations made writing `message` into a writer that reuses `buffer`; the text is handed back in `buffer`.
