@@ -1,6 +1,9 @@
 // What a modulated input can reach and which connections are refused, with the sentences that say why. Pure.
-import type { InputKind, ModulationMapping, Source } from "../backend/protocol/values";
+import type { InputKind, InputPath, ModulationMapping, Source } from "../backend/protocol/values";
+import { isRecord } from "../platform/narrow";
 import { contextInput } from "../stores/document/context_registry";
+import type { Clip, DocumentModel } from "../stores/document/model";
+import { coreInputEntry, instanceClip } from "./input_paths";
 import { contentType } from "./labels";
 
 export const scalarKindNames: Record<InputKind, string> = { bool: "Bool", integer: "Integer", decimal: "Decimal" };
@@ -50,6 +53,35 @@ export function connectionProblem(args: {
   if (args.alreadyConnected) return "Already connected to this source";
   if (compatibleKinds(args.sourceKind, args.targetKind)) return null;
   return connectionMismatchText(args.sourceKind, args.targetKind);
+}
+
+// An input's declaration: its name, default value and span (either bound null when open), and how it is
+// modulated and dragged.
+export interface InputDefinition {
+  name: string;
+  default_value: unknown;
+  min?: number | null;
+  max?: number | null;
+  [member: string]: unknown;
+}
+
+// The declaration of the input a path addresses; none for device and modulator parameters and for a
+// declaration the document lacks.
+export function inputDefinition(clip: Clip, path: InputPath, document: DocumentModel): InputDefinition | undefined {
+  switch (path.type) {
+    case "core_input":
+      return coreInputEntry(clip, path.input) as InputDefinition | undefined;
+    case "instance_input": {
+      const played = instanceClip(clip, path.instance, document);
+      const entry = played && Object.hasOwn(played.inputs, path.input) ? played.inputs[path.input] : undefined;
+      return isRecord(entry) ? (entry as InputDefinition) : undefined;
+    }
+    case "instance_context":
+      return contextInput(path.context) as InputDefinition;
+    case "device_param":
+    case "modulator_param":
+      return undefined;
+  }
 }
 
 export function definitionDefault(definition: { default?: number | null }): number {
