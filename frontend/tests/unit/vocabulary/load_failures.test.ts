@@ -77,7 +77,9 @@ describe("load failure messages", () => {
       "Kick plays silence: drums/kick.wav is missing from the project's assets folder",
       "Kick plays silence: kick2.wav isn't the file it was imported or last reloaded from",
     ]);
-    expect(byClip.get("s")).toEqual(["snare plays silence: drums/kick.wav is missing from the project's assets folder"]);
+    expect(byClip.get("s")).toEqual([
+      "snare plays silence: drums/kick.wav is missing from the project's assets folder",
+    ]);
     expect(byClip.has("gone")).toBe(false);
     expect(byClip.size).toBe(5);
   });
