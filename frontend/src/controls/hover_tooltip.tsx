@@ -59,7 +59,8 @@ export function useHoverTooltip(content: () => JSX.Element, options: HoverToolti
     }
   };
 
-  const onMouseEnter = (event: MouseEvent) => {
+  // Without an event (a focus, say) the tooltip anchors on the element alone.
+  const onMouseEnter = (event?: MouseEvent) => {
     cancelTimer();
     if (!options.delayed || isWarm()) {
       show(event);
