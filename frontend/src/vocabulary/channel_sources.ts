@@ -32,6 +32,8 @@ export function channelSourceName(clip: Clip | undefined, from: ChannelFeed, doc
       const name = clipDisplayName(played);
       return played.mixer.outputs.length > 1 ? `${name} / ${mixerChannelName(played, from.output)}` : name;
     }
+    default:
+      return "Unknown";
   }
 }
 

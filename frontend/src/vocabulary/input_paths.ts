@@ -118,6 +118,9 @@ export function inputPathSegments(clip: Clip | undefined, path: InputPath, docum
       return deviceParamSegments(clip, path);
     case "modulator_param":
       return modulatorParamSegments(clip, path);
+    default:
+      // A path of a kind this front end doesn't know names nothing it can show.
+      return [unknownSegment];
   }
 }
 

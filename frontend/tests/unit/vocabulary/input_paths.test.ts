@@ -122,8 +122,10 @@ describe("channel sources", () => {
     expect(channelSourceName(host, from, document)).toBe(name);
   });
 
-  it("names nothing of a missing clip", () => {
+  it("names nothing of a missing clip or an origin it does not know", () => {
     expect(channelSourceName(undefined, { type: "core_output", output: "main" }, document)).toBe("Unknown");
+    expect(channelSourceName(host, { type: "sidechain" } as unknown as ChannelFeed, document)).toBe("Unknown");
+    expect(inputPathLabel(host, { type: "macro" } as unknown as InputPath, document)).toBe("Unknown");
   });
 
   it("lists a channel's upmixed sources in locale order", () => {
