@@ -5,14 +5,14 @@ import type { DocumentModel } from "../stores/document/model";
 import { clipWord } from "./diagnostic_messages";
 import { sortInLocale } from "./locale_order";
 
+// null when the engine lost the text of what went wrong.
+type Reason = string | null;
+
 export type LoadFailureCause =
   | { type: "no_file_system" }
   | { type: "missing" }
-  | { type: "unopenable"; reason: string }
-  | { type: "unreadable"; reason: string }
+  | { type: "unopenable" | "unreadable" | "undecodable" | "shape_mismatch"; reason: Reason }
   | { type: "changed" }
-  | { type: "undecodable"; reason: string }
-  | { type: "shape_mismatch"; reason: string }
   | { type: "too_long" };
 
 // One asset the engine can't use, with the clips that play it.
@@ -23,20 +23,24 @@ export interface LoadFailure {
   clips: ClipId[];
 }
 
+function because(text: string, reason: Reason): string {
+  return reason === null ? text : `${text}: ${reason}`;
+}
+
 export function loadFailureCauseText(cause: LoadFailureCause): string {
   switch (cause.type) {
     case "missing":
       return "is missing from the project's assets folder";
     case "unopenable":
-      return `can't be opened: ${cause.reason}`;
+      return because("can't be opened", cause.reason);
     case "unreadable":
-      return `can't be read: ${cause.reason}`;
+      return because("can't be read", cause.reason);
     case "changed":
       return "isn't the file it was imported or last reloaded from";
     case "undecodable":
-      return `can't be decoded: ${cause.reason}`;
+      return because("can't be decoded", cause.reason);
     case "shape_mismatch":
-      return `no longer matches its import: ${cause.reason}`;
+      return because("no longer matches its import", cause.reason);
     case "too_long":
       return "is too long to hold in memory";
     case "no_file_system":

@@ -31,6 +31,7 @@ describe("load failure causes", () => {
     [{ type: "changed" }, "isn't the file it was imported or last reloaded from"],
     [{ type: "undecodable", reason: "bad frame" }, "can't be decoded: bad frame"],
     [{ type: "shape_mismatch", reason: "now stereo" }, "no longer matches its import: now stereo"],
+    [{ type: "undecodable", reason: null }, "can't be decoded"],
     [{ type: "too_long" }, "is too long to hold in memory"],
     [{ type: "no_file_system" }, "can't be loaded, because the project isn't saved"],
   ])("%o reads %s", (cause, text) => {
