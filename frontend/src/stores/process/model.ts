@@ -48,6 +48,31 @@ export interface ChannelLevels {
   devices: Record<StepId, DeviceLevels>;
 }
 
+// A channel's levels, with its devices, are a value: replaced whole when a reading changes them, never
+// changed in place. A busy snapshot holds dozens of readings per channel, and a store pays for every
+// property it writes and walks every plain object it takes in; an instance of a class of its own is neither
+// walked nor proxied. Views follow an entry through its run's `channels`, which changes with every
+// replacement.
+class ChannelEntry implements ChannelLevels {
+  inputRms: ReadingValues;
+  rms: ReadingValues;
+  inputPeak: ReadingValues;
+  peak: ReadingValues;
+  inputNotes: NoteActivity | null;
+  notes: NoteActivity | null;
+  devices: Record<StepId, DeviceLevels>;
+
+  constructor(from: ChannelLevels | undefined) {
+    this.inputRms = from ? from.inputRms : [];
+    this.rms = from ? from.rms : [];
+    this.inputPeak = from ? from.inputPeak : [];
+    this.peak = from ? from.peak : [];
+    this.inputNotes = from ? from.inputNotes : null;
+    this.notes = from ? from.notes : null;
+    this.devices = from ? { ...from.devices } : {};
+  }
+}
+
 // What one voice does in one instance.
 export interface VoiceRun {
   playing: boolean;
@@ -112,9 +137,6 @@ export interface ApplyContext {
   arrival: number;
   // Wall-clock milliseconds, for stream conditions.
   wallNow(): number;
-  // Runs and channels already looked up for this snapshot's readings, which only ever add entries: a store
-  // draft pays for every step of a path, and a snapshot has many readings per run and channel.
-  found?: Map<string, VoiceRun | ChannelLevels>;
 }
 
 // The only readings a preview voice's item is taken for, beside "instance_ended".
@@ -141,26 +163,11 @@ function removeVoiceFrom(state: ProcessState, voice: VoiceId, matches: (key: str
   }
 }
 
-function runOf(
-  state: ProcessState,
-  item: { voice: VoiceId; clip: ClipId; path: InstancePathStep[] },
-  preview: boolean,
-): VoiceRun {
+// A normal voice's run, created where missing; a preview voice's runs come from its readings only.
+function runOf(state: ProcessState, item: { voice: VoiceId; clip: ClipId; path: InstancePathStep[] }): VoiceRun {
   const clip = (state.clips[item.clip] ??= { instances: {} });
   const entry = (clip.instances[instanceKey(item.path)] ??= { voices: {} });
-  return (entry.voices[item.voice] ??= { playing: !preview, core: null, channels: {} });
-}
-
-function channelLevelsOf(run: VoiceRun, channel: ChannelId): ChannelLevels {
-  return (run.channels[channel] ??= {
-    inputRms: [],
-    rms: [],
-    inputPeak: [],
-    peak: [],
-    inputNotes: null,
-    notes: null,
-    devices: {},
-  });
+  return (entry.voices[item.voice] ??= { playing: true, core: null, channels: {} });
 }
 
 export function applyEvent(state: ProcessState, item: ProcessEventItem, context: ApplyContext): void {
@@ -173,7 +180,7 @@ export function applyEvent(state: ProcessState, item: ProcessEventItem, context:
     return;
   }
   if (preview) return;
-  const run = runOf(state, item, preview);
+  const run = runOf(state, item);
   switch (type) {
     case "instance_started":
       return;
@@ -189,119 +196,183 @@ export function applyEvent(state: ProcessState, item: ProcessEventItem, context:
   }
 }
 
-function loopCore(run: VoiceRun): Extract<RunCore, { type: "loop" }> {
-  return run.core?.type === "loop" ? run.core : { type: "loop", iteration: null, count: null, slots: [] };
+function loopCore(core: RunCore | null): Extract<RunCore, { type: "loop" }> {
+  return core?.type === "loop" ? core : { type: "loop", iteration: null, count: null, slots: [] };
 }
 
 function playhead(position: number, rate: number, audibleIn: number, arrival: number): Playhead {
   return { position, rate, audibleAt: arrival + audibleIn * 1000 };
 }
 
-export function applyReading(state: ProcessState, item: ProcessReadingItem, context: ApplyContext): void {
-  const preview = context.previewVoices.has(item.voice);
-  if (!preview && state.voices[item.voice] === undefined) return;
-  const reading = item.reading;
-  if (preview && !levelReadings.has(reading.type)) return;
-  const found = context.found;
-  const runKey = found ? `${item.clip}\n${instanceKey(item.path)}\n${item.voice}` : "";
-  let run = found?.get(runKey) as VoiceRun | undefined;
-  if (run === undefined) {
-    run = runOf(state, item, preview);
-    found?.set(runKey, run);
-  }
-  const channelOf = (run: VoiceRun, channel: ChannelId): ChannelLevels => {
-    if (!found) return channelLevelsOf(run, channel);
-    const channelKey = `${runKey}\n${channel}`;
-    let levels = found.get(channelKey) as ChannelLevels | undefined;
-    if (levels === undefined) {
-      levels = channelLevelsOf(run, channel);
-      found.set(channelKey, levels);
-    }
-    return levels;
-  };
-  const deviceOf = (run: VoiceRun, channel: ChannelId, step: StepId): DeviceLevels =>
-    (channelOf(run, channel).devices[step] ??= { values: [], peak: [], meters: {}, notes: null });
+// The core after a reading that sets it, or the same core when the reading changes nothing.
+function nextCore(core: RunCore | null, reading: ProcessReading, arrival: number): RunCore | null {
   switch (reading.type) {
-    case "channel_input":
-      channelOf(run, reading.channel).inputRms = reading.values;
-      return;
-    case "channel_input_peak":
-      channelOf(run, reading.channel).inputPeak = reading.values;
-      return;
-    case "channel_rms":
-      channelOf(run, reading.channel).rms = reading.values;
-      return;
-    case "channel_peak":
-      channelOf(run, reading.channel).peak = reading.values;
-      return;
-    case "device_data":
-      deviceOf(run, reading.channel, reading.step).values = reading.values;
-      return;
-    case "device_peak":
-      deviceOf(run, reading.channel, reading.step).peak = reading.values;
-      return;
-    case "device_meter":
-      deviceOf(run, reading.channel, reading.step).meters[reading.meter] = reading.value;
-      return;
-    case "channel_input_notes":
-      channelOf(run, reading.channel).inputNotes = reading.activity;
-      return;
-    case "channel_notes":
-      channelOf(run, reading.channel).notes = reading.activity;
-      return;
-    case "device_notes":
-      deviceOf(run, reading.channel, reading.step).notes = reading.activity;
-      return;
     case "audio_position":
-      run.core = {
-        type: "audio",
-        playhead: playhead(reading.frame, reading.rate, reading.audible_in, context.arrival),
-      };
-      return;
+      return { type: "audio", playhead: playhead(reading.frame, reading.rate, reading.audible_in, arrival) };
     case "notes_beat_position":
     case "timeline_beat_position":
-      run.core = {
+      return {
         type: reading.type === "notes_beat_position" ? "notes" : "timeline",
-        playhead: playhead(reading.beats, reading.rate, reading.audible_in, context.arrival),
+        playhead: playhead(reading.beats, reading.rate, reading.audible_in, arrival),
       };
-      return;
     case "sequence_stage":
-      run.core = { type: "sequence", stage: reading.stage };
-      return;
+      return { type: "sequence", stage: reading.stage };
     case "choice_option":
-      run.core = { type: "choice", option: reading.option };
-      return;
+      return { type: "choice", option: reading.option };
     case "stack_layer_playing": {
       const layer = reading.layer;
-      if (layer === null || !Number.isInteger(layer) || layer < 0) return;
-      const layers = run.core?.type === "stack" ? [...run.core.layers] : [];
+      if (layer === null || !Number.isInteger(layer) || layer < 0) return core;
+      const layers = core?.type === "stack" ? [...core.layers] : [];
       while (layers.length <= layer) layers.push(false);
       layers[layer] = reading.playing;
-      run.core = { type: "stack", layers };
-      return;
+      return { type: "stack", layers };
     }
     case "loop_iteration": {
-      const previous = loopCore(run);
-      run.core = { type: "loop", iteration: reading.iteration, count: previous.count, slots: previous.slots };
-      return;
+      const previous = loopCore(core);
+      return { type: "loop", iteration: reading.iteration, count: previous.count, slots: previous.slots };
     }
     case "loop_count": {
-      const previous = loopCore(run);
-      run.core = { type: "loop", iteration: previous.iteration, count: reading.count, slots: previous.slots };
-      return;
+      const previous = loopCore(core);
+      return { type: "loop", iteration: previous.iteration, count: reading.count, slots: previous.slots };
     }
     case "loop_slot_iteration": {
       const slot = reading.slot;
-      if (!Number.isInteger(slot) || slot < 0) return;
-      const previous = loopCore(run);
-      if (run.core === previous && previous.slots[slot] === reading.iteration) return;
+      if (!Number.isInteger(slot) || slot < 0) return core;
+      const previous = loopCore(core);
+      if (core === previous && previous.slots[slot] === reading.iteration) return core;
       const slots = [...previous.slots];
       while (slots.length <= slot) slots.push(null);
       slots[slot] = reading.iteration;
-      run.core = { type: "loop", iteration: previous.iteration, count: previous.count, slots };
-      return;
+      return { type: "loop", iteration: previous.iteration, count: previous.count, slots };
+    }
+    default:
+      return core;
+  }
+}
+
+// A channel entry built afresh for one snapshot, and which of its devices are fresh copies already.
+interface ChannelChange {
+  levels: ChannelLevels;
+  copiedDevices: Set<StepId>;
+}
+
+// What one snapshot's readings do to one run, gathered before anything is written.
+interface RunChange {
+  clip: ClipId;
+  key: string;
+  voice: VoiceId;
+  // Undefined when the readings create the run.
+  run: VoiceRun | undefined;
+  playing: boolean;
+  core: RunCore | null;
+  channels: Map<ChannelId, ChannelChange>;
+}
+
+function channelChange(change: RunChange, channel: ChannelId): ChannelChange {
+  let found = change.channels.get(channel);
+  if (found === undefined) {
+    found = { levels: new ChannelEntry(change.run?.channels[channel]), copiedDevices: new Set() };
+    change.channels.set(channel, found);
+  }
+  return found;
+}
+
+function deviceChange(change: RunChange, channel: ChannelId, step: StepId): DeviceLevels {
+  const { levels, copiedDevices } = channelChange(change, channel);
+  const old = levels.devices[step];
+  if (old !== undefined && copiedDevices.has(step)) return old;
+  const device: DeviceLevels = old
+    ? { ...old, meters: { ...old.meters } }
+    : { values: [], peak: [], meters: {}, notes: null };
+  levels.devices[step] = device;
+  copiedDevices.add(step);
+  return device;
+}
+
+// Applies one snapshot's readings in order: each touched channel entry is built afresh, with its touched
+// devices, and written once; untouched channels and devices and an unchanged core keep their identity.
+// `current` is `state` to read from: the store passes its raw object beneath the draft it writes through,
+// so that gathering pays no proxy.
+export function applyReadings(
+  state: ProcessState,
+  items: readonly ProcessReadingItem[],
+  context: ApplyContext,
+  current: ProcessState = state,
+): void {
+  const changes = new Map<ClipId, Map<string, Map<VoiceId, RunChange>>>();
+  for (const item of items) {
+    const preview = context.previewVoices.has(item.voice);
+    if (!preview && current.voices[item.voice] === undefined) continue;
+    const reading = item.reading;
+    if (preview && !levelReadings.has(reading.type)) continue;
+    let byKey = changes.get(item.clip);
+    if (byKey === undefined) changes.set(item.clip, (byKey = new Map()));
+    const key = instanceKey(item.path);
+    let byVoice = byKey.get(key);
+    if (byVoice === undefined) byKey.set(key, (byVoice = new Map()));
+    let change = byVoice.get(item.voice);
+    if (change === undefined) {
+      const run = current.clips[item.clip]?.instances[key]?.voices[item.voice];
+      const core = run ? run.core : null;
+      change = { clip: item.clip, key, voice: item.voice, run, playing: !preview, core, channels: new Map() };
+      byVoice.set(item.voice, change);
+    }
+    switch (reading.type) {
+      case "channel_input":
+        channelChange(change, reading.channel).levels.inputRms = reading.values;
+        break;
+      case "channel_input_peak":
+        channelChange(change, reading.channel).levels.inputPeak = reading.values;
+        break;
+      case "channel_rms":
+        channelChange(change, reading.channel).levels.rms = reading.values;
+        break;
+      case "channel_peak":
+        channelChange(change, reading.channel).levels.peak = reading.values;
+        break;
+      case "channel_input_notes":
+        channelChange(change, reading.channel).levels.inputNotes = reading.activity;
+        break;
+      case "channel_notes":
+        channelChange(change, reading.channel).levels.notes = reading.activity;
+        break;
+      case "device_data":
+        deviceChange(change, reading.channel, reading.step).values = reading.values;
+        break;
+      case "device_peak":
+        deviceChange(change, reading.channel, reading.step).peak = reading.values;
+        break;
+      case "device_meter":
+        deviceChange(change, reading.channel, reading.step).meters[reading.meter] = reading.value;
+        break;
+      case "device_notes":
+        deviceChange(change, reading.channel, reading.step).notes = reading.activity;
+        break;
+      default:
+        change.core = nextCore(change.core, reading, context.arrival);
     }
   }
+  for (const byKey of changes.values()) {
+    for (const byVoice of byKey.values()) {
+      for (const change of byVoice.values()) writeRun(state, change);
+    }
+  }
+}
+
+function writeRun(state: ProcessState, change: RunChange): void {
+  const clip = (state.clips[change.clip] ??= { instances: {} });
+  const entry = (clip.instances[change.key] ??= { voices: {} });
+  const run = entry.voices[change.voice];
+  if (run === undefined) {
+    const channels: Record<ChannelId, ChannelLevels> = {};
+    for (const [channel, { levels }] of change.channels) channels[channel] = levels;
+    entry.voices[change.voice] = { playing: change.playing, core: change.core, channels };
+    return;
+  }
+  if (run.core !== change.core) run.core = change.core;
+  if (change.channels.size === 0) return;
+  const channels = run.channels;
+  for (const [channel, { levels }] of change.channels) channels[channel] = levels;
 }
 
 // `previewVoices` is the store's own set, changed here by "voice_started" and "voice_ended".

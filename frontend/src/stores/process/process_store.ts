@@ -2,13 +2,13 @@
 // sound. Only snapshots and engine updates write the state, each through one `produce` of the pure apply
 // functions; the one exception is a voice parameter this window sets, recorded before the command goes out.
 import { batch } from "solid-js";
-import { createStore, produce, type Store } from "solid-js/store";
+import { createStore, produce, unwrap, type Store } from "solid-js/store";
 import { sendCommand, sendMutation } from "../../backend/client";
 import type { AudioEngineState } from "../../backend/protocol/answers";
 import type { AudioEngineCommand } from "../../backend/protocol/command";
 import type { AudioEngineUpdate } from "../../backend/protocol/process";
 import type { ClipId, ProjectId, ScalarValue, VoiceId } from "../../backend/protocol/values";
-import { applyEngineUpdate, applyEvent, applyReading, initialProcessState, type ProcessState } from "./model";
+import { applyEngineUpdate, applyEvent, applyReadings, initialProcessState, type ProcessState } from "./model";
 import { createProcessSelectors, type ProcessSelectors } from "./selectors";
 import type { QueuedSnapshot } from "./snapshot_pacing";
 
@@ -92,8 +92,7 @@ export function createProcessStore(
             for (const { snapshot, arrival } of queue) {
               const context = { previewVoices, arrival, wallNow };
               for (const item of snapshot.events) applyEvent(draft, item, context);
-              const readingContext = { ...context, found: new Map() };
-              for (const item of snapshot.readings) applyReading(draft, item, readingContext);
+              applyReadings(draft, snapshot.readings, context, unwrap(draft));
             }
           }),
         ),

@@ -3,7 +3,7 @@ import type { ProcessReading } from "../../../../src/backend/protocol/process";
 import {
   applyEngineUpdate,
   applyEvent,
-  applyReading,
+  applyReadings,
   initialProcessState,
   instanceKey,
   type ApplyContext,
@@ -30,7 +30,7 @@ function run(state: ProcessState, key: string, voice: number, clip = "clip"): Vo
 }
 
 function read(state: ProcessState, context: ApplyContext, reading: ProcessReading, key = "", voice = normal): void {
-  applyReading(state, readingItem(voice, "clip", key, reading), context);
+  applyReadings(state, [readingItem(voice, "clip", key, reading)], context);
 }
 
 describe("instanceKey", () => {
@@ -237,7 +237,7 @@ describe("applying engine updates", () => {
     state.voiceParams[normal] = { 0: { type: "bool", value: true } };
     for (const key of ["", "a", "a/b"]) read(state, context, { type: "channel_rms", channel: "ch", values: [1] }, key);
     read(state, context, { type: "channel_rms", channel: "ch", values: [1] }, "a", preview);
-    applyReading(state, readingItem(5, "other", "a", { type: "channel_rms", channel: "ch", values: [1] }), context);
+    applyReadings(state, [readingItem(5, "other", "a", { type: "channel_rms", channel: "ch", values: [1] })], context);
 
     applyEngineUpdate(state, project, { type: "voice_ended", id: normal }, previews);
     applyEngineUpdate(state, project, { type: "voice_ended", id: preview }, previews);

@@ -141,6 +141,43 @@ describe("ProcessProvider", () => {
     expect(seen).toEqual(["1|1,5", "|5"]);
   });
 
+  it("shows each frame's levels to views once, keeping the entries a frame leaves alone", async () => {
+    fake.onQuery("audio_engine.state", engineAnswer());
+    renderProvider();
+    const context = await ready();
+    fake.emit("audio_engine_changed", started(1));
+    const meter = (step: string, value: number) =>
+      readingItem(1, "clip", "a", { type: "device_meter", channel: "ch", step, meter: "gr", value });
+    const slot = readingItem(1, "clip", "a", { type: "loop_slot_iteration", slot: 0, iteration: 2 });
+    const other = readingItem(1, "clip", "a", { type: "channel_peak", channel: "other", values: [1] });
+    const first = [rms(1, "a", [0.5]), meter("s", -3), meter("t", -1), slot, other];
+    fake.sendProcessSnapshot(fakeProjectId, snapshot(1, first));
+    runFrame();
+
+    const seen: string[] = [];
+    const dispose = createRoot((dispose) => {
+      createRenderEffect(() => {
+        const rms = context.selectors.maxRms("clip", "ch").join(",");
+        seen.push(`${rms}|${context.selectors.maxDeviceMeter("clip", "ch", "s", "gr")}`);
+      });
+      return dispose;
+    });
+    const run = () => context.process.clips["clip"]?.instances["a"]?.voices[1];
+    const before = { channel: run()?.channels["ch"], other: run()?.channels["other"], core: run()?.core };
+    const untouched = before.channel?.devices["t"];
+
+    fake.sendProcessSnapshot(fakeProjectId, snapshot(2, [rms(1, "a", [0.25, 0.75]), meter("s", -6), slot]));
+    runFrame();
+    dispose();
+    expect(seen).toEqual(["0.5|-3", "0.25,0.75|-6"]);
+    // The replaced entry is a new one: one a view still holds does not change under it.
+    expect(run()?.channels["ch"]).not.toBe(before.channel);
+    expect(before.channel?.rms).toEqual([0.5]);
+    expect(run()?.channels["ch"]?.devices["t"]).toBe(untouched);
+    expect(run()?.channels["other"]).toBe(before.other);
+    expect(run()?.core).toBe(before.core);
+  });
+
   it("sends the engine's mutation and commands", async () => {
     fake.onQuery("audio_engine.state", engineAnswer());
     fake.onCommand("audio_engine.set_voice_param", held);

@@ -3,7 +3,7 @@ import type { ProcessReading } from "../../../../src/backend/protocol/process";
 import {
   applyEngineUpdate,
   applyEvent,
-  applyReading,
+  applyReadings,
   initialProcessState,
   type ProcessState,
 } from "../../../../src/stores/process/model";
@@ -78,7 +78,7 @@ describe("process selectors", () => {
     applyEngineUpdate(built, project, { type: "voice_started", id: 9, clip: "clip", preview: true }, previews);
     const context = { previewVoices: previews, arrival: 500, wallNow: () => 0 };
     const read = (voice: number, key: string, reading: ProcessReading) =>
-      applyReading(built, readingItem(voice, "clip", key, reading), context);
+      applyReadings(built, [readingItem(voice, "clip", key, reading)], context);
     read(1, "a:0", { type: "channel_rms", channel: "ch", values: [0.5] });
     read(2, "a:1", { type: "channel_rms", channel: "ch", values: [0.2, 0.7] });
     read(9, "b", { type: "channel_rms", channel: "ch", values: [0.9, 0.9, 0.9] });
