@@ -44,7 +44,8 @@ interface ModelMenu {
 
 const projectFilters = [{ name: "Corvane", extensions: ["corvane"] }];
 
-// The address "Send Feedback..." writes to: a build setting, empty unless the build names one.
+// The address "Send Feedback..." writes to: the build setting VESSIK_FEEDBACK_ADDRESS, empty unless the build
+// names one.
 const feedbackAddress: string = import.meta.env["VITE_FEEDBACK_ADDRESS"] ?? "";
 
 let registry = new Map<string, Action>();

@@ -1,6 +1,7 @@
 // Starts what every browser test shares: the built page on a server bound to 127.0.0.1 under the shell's
 // policy, and one headless Chromium that each test file connects to. The page is the build the program
-// embeds when VESSIK_FRONTEND_DIST names it (as CTest does), otherwise a fresh build in a temporary folder.
+// embeds when VESSIK_FRONTEND_DIST names it (as CTest does, with the feedback address it was built with in
+// VESSIK_FEEDBACK_ADDRESS), otherwise a fresh build in a temporary folder with a feedback address of its own.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -16,6 +17,7 @@ declare module "vitest" {
     browserEndpoint: string;
     pageOrigin: string;
     pageScript: string;
+    feedbackAddress: string;
     controlsScript: string;
     controlsStyle: string;
   }
@@ -53,9 +55,19 @@ async function bundleScript(entry: string, plugins: Plugin[] = []): Promise<{ co
 export default async function setup(project: TestProject) {
   let builtDist: string | undefined;
   let dist = process.env["VESSIK_FRONTEND_DIST"];
+  let feedbackAddress = process.env["VESSIK_FEEDBACK_ADDRESS"] ?? "";
   if (!dist) {
     builtDist = await mkdtemp(join(tmpdir(), "vessik-dist-"));
-    await build({ logLevel: "warn", build: { outDir: builtDist, emptyOutDir: true } });
+    // As the CMake build hands its setting over: through the environment Vite reads.
+    feedbackAddress = "feedback@vessik.invalid";
+    const before = process.env["VITE_FEEDBACK_ADDRESS"];
+    process.env["VITE_FEEDBACK_ADDRESS"] = feedbackAddress;
+    try {
+      await build({ logLevel: "warn", build: { outDir: builtDist, emptyOutDir: true } });
+    } finally {
+      if (before === undefined) delete process.env["VITE_FEEDBACK_ADDRESS"];
+      else process.env["VITE_FEEDBACK_ADDRESS"] = before;
+    }
     dist = builtDist;
   }
 
@@ -82,6 +94,7 @@ export default async function setup(project: TestProject) {
     project.provide("browserEndpoint", browser.wsEndpoint());
     project.provide("pageOrigin", origin.replace(/\/$/, ""));
     project.provide("pageScript", (await bundleScript("./page_script.ts")).code);
+    project.provide("feedbackAddress", feedbackAddress);
     const controls = await bundleScript("../controls/harness.tsx", [solid()]);
     project.provide("controlsScript", controls.code);
     project.provide("controlsStyle", controls.style);
