@@ -39,12 +39,14 @@ inline constexpr std::string_view no_window = "no window is labelled ";
 inline constexpr std::string_view bad_channel = "not a channel reference: ";
 } // namespace text
 
-// A window as other threads see it: its label and whether it still exists.
+// A window as other threads see it: its label, whether it still exists and which document its page shows.
 struct WindowLink
 {
     explicit WindowLink(std::string window_label) : label(std::move(window_label)) {}
     const std::string label;
     std::atomic<bool> alive{true};
+    // Stored by the main thread as each new document commits (release), read by Channel (acquire).
+    std::atomic<std::uint64_t> document{0};
 };
 
 // What other threads share with the main thread.
@@ -156,19 +158,21 @@ public:
     static base::Result<Channel> open(const AppHandle& app, std::string_view reference,
                                       std::string_view window_label);
 
-    // Delivers the JSON text to the page's channel callback; false once the window is gone or the loop
-    // has ended.
+    // Delivers the JSON text to the page's channel callback; false once the window is gone, its page has
+    // been replaced (a reload, a new document) or the loop has ended.
     bool send(std::string json) const;
     std::uint64_t id() const noexcept { return id_; }
 
 private:
-    Channel(AppHandle app, std::shared_ptr<WindowLink> link, std::uint64_t id)
-        : app_(std::move(app)), link_(std::move(link)), id_(id)
+    Channel(AppHandle app, std::shared_ptr<WindowLink> link, std::uint64_t id, std::uint64_t document)
+        : app_(std::move(app)), link_(std::move(link)), id_(id), document_(document)
     {
     }
     AppHandle app_;
     std::shared_ptr<WindowLink> link_;
     std::uint64_t id_;
+    // The document that made the channel: a later one numbers its channels afresh.
+    std::uint64_t document_;
 };
 
 class App

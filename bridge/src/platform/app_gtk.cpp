@@ -2,6 +2,7 @@
 
 #include "base/src/log.h"
 #include "bridge/src/platform/page_message.h"
+#include "bridge/src/platform/web_data.h"
 
 #include <glib-unix.h>
 
@@ -62,6 +63,26 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// Main thread. Pages keep their storage and caches in the application's own folders; without a home to put
+// them in, they keep nothing beyond the run rather than stop the program.
+glib::Ref<WebKitWebContext> make_web_context(std::string_view identifier)
+{
+    auto folders = web_data_folders(identifier, WebDataEnvironment::from_process());
+    glib::Ref<WebKitWebsiteDataManager> manager;
+    if (folders)
+        manager = glib::Ref<WebKitWebsiteDataManager>::adopt(
+            webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                            "base-cache-directory", folders->cache.c_str(), nullptr));
+    else
+    {
+        base::log::warn(log_target, "the pages' data is kept for this run only",
+                        {{"error", folders.error().message}});
+        manager = glib::Ref<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    }
+    return glib::Ref<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+}
+
 } // namespace
 
 AppShared::AppShared()
@@ -112,28 +133,31 @@ base::Result<Channel> Channel::open(const AppHandle& app, std::string_view refer
     auto link = app.shared_->link(window_label);
     if (link == nullptr)
         return base::fail_message(std::string(text::no_window) + std::string(window_label));
-    return Channel(app, std::move(link), *id);
+    // Pairs with the main thread's store as a document commits.
+    const std::uint64_t document = link->document.load(std::memory_order_acquire);
+    return Channel(app, std::move(link), *id, document);
 }
 
 bool Channel::send(std::string json) const
 {
-    if (!link_->alive.load())
+    // Pairs with the main thread's store as a document commits.
+    if (!link_->alive.load() || link_->document.load(std::memory_order_acquire) != document_)
         return false;
     auto posted = app_.post(
-        [shared = app_.shared_.get(), link = link_, script = channel_script(id_, json)]
+        [shared = app_.shared_.get(), link = link_, document = document_, script = channel_script(id_, json)]
         {
             // The label may name a newer window by now; only this one's page knows the channel.
             if (link->alive.load())
-                shared->core->deliver(link->label, script);
+                shared->core->deliver(link->label, script, document);
         });
     return posted.ok();
 }
 
-void AppCore::deliver(std::string_view label, std::string script)
+void AppCore::deliver(std::string_view label, std::string script, std::optional<std::uint64_t> document)
 {
     const auto found = windows.find(label);
     if (found != windows.end())
-        found->second->page.deliver(std::move(script));
+        found->second->page.deliver(std::move(script), {}, document);
 }
 
 void AppCore::deliver_all(const std::string& script)
@@ -187,7 +211,7 @@ base::Result<std::unique_ptr<App>> App::create(context::AppContext context)
     auto core = std::make_unique<AppCore>();
     core->context = std::move(context);
     core->shared = shared;
-    core->web_context = glib::Ref<WebKitWebContext>::adopt(webkit_web_context_new());
+    core->web_context = make_web_context(core->context.identifier);
     webkit_web_context_register_uri_scheme(core->web_context.get(), std::string(scheme_name).c_str(),
                                            on_scheme_request, core.get(), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(core->web_context.get());

@@ -36,7 +36,8 @@ struct AppCore
     std::optional<int> exit_code;
 
     static Window handle_of(std::shared_ptr<WindowCore> core) { return Window(std::move(core)); }
-    void deliver(std::string_view label, std::string script);
+    // With `document`, only to that document of the window's page (PageQueue::deliver).
+    void deliver(std::string_view label, std::string script, std::optional<std::uint64_t> document = {});
     void deliver_all(const std::string& script);
     void window_destroyed(WindowCore& core);
     void quit(int code);

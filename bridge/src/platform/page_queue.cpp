@@ -3,12 +3,12 @@
 namespace bridge::platform
 {
 
-void PageQueue::deliver(std::string script, Done done)
+void PageQueue::deliver(std::string script, Done done, std::optional<std::uint64_t> document)
 {
     if (ready_)
-        run_(script, std::move(done));
+        run({std::move(script), std::move(done), document});
     else
-        held_.push_back({std::move(script), std::move(done)});
+        held_.push_back({std::move(script), std::move(done), document});
 }
 
 void PageQueue::ready()
@@ -17,7 +17,14 @@ void PageQueue::ready()
     std::vector<Held> held = std::move(held_);
     held_.clear();
     for (Held& entry : held)
-        run_(entry.script, std::move(entry.done));
+        run(std::move(entry));
+}
+
+void PageQueue::run(Held entry)
+{
+    if (entry.document && *entry.document != document_)
+        return;
+    run_(entry.script, std::move(entry.done));
 }
 
 } // namespace bridge::platform

@@ -43,6 +43,10 @@ constexpr std::string_view script_body = R"js(
       channels.set(id, callback);
       return "vessik-channel:" + id;
     },
+    dropChannel(reference) {
+      if (typeof reference === "string" && reference.startsWith("vessik-channel:"))
+        channels.delete(Number(reference.slice("vessik-channel:".length)));
+    },
     listen(name, callback) {
       const id = nextListener++;
       listeners.set(id, { name, callback });

@@ -5,6 +5,7 @@
 //   info                   {label, os: "linux"}
 //   invoke(op, args)       posts {id, op, args} to the native side; a promise settled by resolve()
 //   newChannel(callback)   a reference text for a native Channel; its messages reach callback(value)
+//   dropChannel(reference) lets go of the channel's callback; later messages to it are dropped
 //   listen(name, callback) a listener id; callback(payload, name) for each event of that name
 //   unlisten(id)
 //   resolve(id, ok, json), event(name, json), channel(id, json): called by the native side with JSON texts

@@ -64,19 +64,20 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     g_autofree char* text = jsc_value_to_string(value);
     AppCore* app = core->app;
     auto link = core->link;
+    const std::uint64_t document = core->page.document();
     app->dispatcher.dispatch(text, link->label,
-                             [app, link](std::uint64_t id)
+                             [app, link, document](std::uint64_t id)
                              {
                                  return Resolver(
-                                     [shared = app->shared, link, id](bool ok, std::string json)
+                                     [shared = app->shared, link, document, id](bool ok, std::string json)
                                      {
                                          // Settled from any thread; the answer goes through the main thread's
-                                         // queue like everything else.
+                                         // queue like everything else, to the document that asked.
                                          static_cast<void>(shared->queue.push(
-                                             [shared, link, script = resolve_script(id, ok, json)]
+                                             [shared, link, document, script = resolve_script(id, ok, json)]
                                              {
                                                  if (link->alive.load())
-                                                     shared->core->deliver(link->label, script);
+                                                     shared->core->deliver(link->label, script, document);
                                              }));
                                      });
                              });
@@ -110,6 +111,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
     auto* core = static_cast<WindowCore*>(data);
     if (event == WEBKIT_LOAD_STARTED)
         core->page.unready();
+    else if (event == WEBKIT_LOAD_COMMITTED)
+    {
+        core->page.committed();
+        // Pairs with the acquire loads in Channel.
+        core->link->document.store(core->page.document(), std::memory_order_release);
+    }
     else if (event == WEBKIT_LOAD_FINISHED)
         core->page.ready();
 }
@@ -145,6 +152,8 @@ void on_destroy(GtkWidget*, gpointer data)
                                                                   std::string(scheme_name).c_str());
     core->window = nullptr;
     core->view = nullptr;
+    // Window handles may outlive the window; what they hold of it must not.
+    core->content = {};
     core->app->window_destroyed(*core);
 }
 

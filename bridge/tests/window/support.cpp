@@ -25,10 +25,12 @@ public:
         const auto found = pages_.pages.find(path);
         if (found == pages_.pages.end())
             return {404, "text/plain; charset=utf-8", {}, ""};
-        return {200,
-                std::string(bridge::assets::content_type_for(path)),
-                {{"Content-Security-Policy", std::string(bridge::assets::content_security_policy)}},
-                found->second};
+        bridge::assets::AssetResponse response{
+            200, std::string(bridge::assets::content_type_for(path)), {}, found->second};
+        if (!pages_.without_policy.contains(path))
+            response.headers.push_back(
+                {"Content-Security-Policy", std::string(bridge::assets::content_security_policy)});
+        return response;
     }
 
 private:
@@ -36,12 +38,24 @@ private:
 };
 
 // Every fixture page loads this script: it answers the event "ping" with the command "heard" (the window's
-// label and the payload's n), and reports the page loaded once its own script has run.
+// label and the payload's n), reports what the content security policy blocks with the command "violation",
+// and reports the page loaded once its own script has run.
 constexpr std::string_view page_script = R"js(
 window.__vessik.listen("ping", (payload) =>
   window.__vessik.invoke("invoke", { cmd: "heard", args: { text: window.__vessik.info.label + payload.n } }));
+document.addEventListener("securitypolicyviolation", (event) =>
+  window.__vessik.invoke("invoke", { cmd: "violation", args: { text: event.violatedDirective + " " + event.blockedURI } }));
 window.addEventListener("load", () => window.__vessik.invoke("invoke", { cmd: "loaded", args: {} }));
 )js";
+
+// A frame's script: the page script is the top frame's alone, so a frame posts its message itself.
+std::string frame_page(std::string_view from)
+{
+    return "<!doctype html><script>window.webkit.messageHandlers.vessik.postMessage(JSON.stringify({id: "
+           "1000, "
+           "op: 'invoke', args: {cmd: 'frame', args: {text: '" +
+           std::string(from) + "'}}}))</script>";
+}
 
 } // namespace
 
@@ -127,13 +141,25 @@ FixturePages WindowTest::pages() const
 {
     const std::string page = "<!doctype html><html><head><script src=\"/page.js\"></script>"
                              "<link rel=\"stylesheet\" href=\"/style.css\"></head><body>page</body></html>";
+    const std::string head = "<!doctype html><html><head><script src=\"/page.js\"></script></head><body>";
+    // Frames of other origins first, so that their refusals are logged before our own frame reports.
+    const std::string frames = head + "<iframe src=\"data:text/html," + frame_page("data") +
+                               "\"></iframe><iframe src=\"vessik://elsewhere/frame.html\"></iframe>"
+                               "<iframe src=\"https://example.invalid/frame.html\"></iframe>"
+                               "<iframe src=\"/frame.html\"></iframe></body></html>";
     FixturePages fixture;
     fixture.pages = {
         {"/index.html", page},
         {"/page.js", std::string(page_script)},
         {"/style.css", "body { background: #1c1b1a; }"},
         {"/font.woff2", std::string("wOF2\0\0\0\0", 8)},
+        {"/inline.html", head + "<script>window.__vessik.invoke('invoke', {cmd: 'inline', args: {}})</script>"
+                                "</body></html>"},
+        {"/frames.html", frames},
+        {"/frame.html", frame_page("ours")},
     };
+    // Without the policy, which would stop the other origins' frames first, the refusal is the layer's own.
+    fixture.without_policy = {"/frames.html", "/frame.html"};
     return fixture;
 }
 

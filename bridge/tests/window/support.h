@@ -11,17 +11,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace bridge_window_tests
 {
 
-// Pages by path, answered with the content type of their kind and the shell's content security policy; any
-// other path is not found.
+// Pages by path, answered with the content type of their kind and the shell's content security policy
+// (unless listed without it); any other path is not found.
 struct FixturePages
 {
     std::map<std::string, std::string, std::less<>> pages;
+    std::set<std::string, std::less<>> without_policy;
 };
 
 bridge::context::AppContext fixture_context(FixturePages pages);

@@ -80,7 +80,7 @@ export const backendCommands = {
 };
 
 // Sends a request with a new reply channel; the channel's first message settles the promise, and a failed
-// invoke rejects it, so nothing waits forever.
+// invoke rejects it (and closes the channel, which will get no reply), so nothing waits forever.
 export function withReplyChannel(send: (reply: Channel) => Promise<void>): Promise<Reply<unknown, unknown>> {
   return new Promise((resolve, reject) => {
     try {
@@ -91,7 +91,10 @@ export function withReplyChannel(send: (reply: Channel) => Promise<void>): Promi
           reject(error);
         }
       });
-      send(reply).catch(reject);
+      send(reply).catch((error: unknown) => {
+        reply.close();
+        reject(error);
+      });
     } catch (error) {
       reject(error);
     }

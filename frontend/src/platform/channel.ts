@@ -11,9 +11,16 @@ export class Channel {
     this.reference = shell().newChannel((message) => {
       const current = this.handler;
       // A reply channel lets go of its handler (and what it holds) after its one message.
-      if (once) this.handler = undefined;
+      if (once) this.close();
       current?.(message);
     });
+  }
+
+  // Stops taking messages and releases the channel in the shell's script, so that a page making a channel
+  // per request keeps none of them.
+  close(): void {
+    this.handler = undefined;
+    shell().dropChannel(this.reference);
   }
 
   // A channel that hands every message to `handler`.

@@ -16,6 +16,8 @@ export interface VessikShell {
   // Registers a callback for the messages the shell sends to a channel; the text it returns is the channel's
   // reference, which a command's argument carries.
   newChannel(callback: (message: unknown) => void): string;
+  // Lets go of a channel's callback; what the shell still sends to it is dropped.
+  dropChannel(reference: string): void;
   listen(event: string, callback: (payload: unknown) => void): number;
   unlisten(listener: number): void;
 }

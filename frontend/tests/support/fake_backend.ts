@@ -147,6 +147,9 @@ export class FakeBackend {
         this.channels.set(reference, callback);
         return reference;
       },
+      dropChannel: (reference) => {
+        this.channels.delete(reference);
+      },
       listen: (event, callback) => {
         const listener = this.nextListener++;
         this.listeners.set(listener, { event, callback });
@@ -198,7 +201,12 @@ export class FakeBackend {
     return [...this.listeners.values()].filter((listener) => listener.event === event).length;
   }
 
-  // Sends a message to a channel the page made; false when there is no such channel.
+  // How many channels the page has made and not dropped.
+  get openChannels(): number {
+    return this.channels.size;
+  }
+
+  // Sends a message to a channel the page made; false when there is no such channel (or it was dropped).
   sendOnChannel(reference: string, message: unknown): boolean {
     const callback = this.channels.get(reference);
     callback?.(throughJson(message));

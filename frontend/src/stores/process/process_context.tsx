@@ -95,10 +95,12 @@ export function ProcessProvider(props: ProcessProviderProps) {
     .subscribeProcess(project, channel)
     .catch((error: unknown) => console.error("Could not subscribe to the project's process snapshots", error));
 
-  // The subscription stays: a reloaded page's own subscription replaces it in the shell.
+  // The subscription stays: a reloaded page's own subscription replaces it in the shell. The page lets go of
+  // the channel, whose pacer is gone.
   onCleanup(() => {
     unlisten();
     pacer.dispose();
+    channel.close();
   });
 
   return (

@@ -131,6 +131,8 @@ describe("queries", () => {
     await expect(sendQuery({ scope: "settings" })).rejects.toBe(
       'invalid type: string "x", expected internally tagged enum Query',
     );
+    // The refused request's channel will get no reply; it is not kept.
+    expect(fake.openChannels).toBe(0);
 
     fake = installFakeBackend();
     fake.onQuery("settings", ok({ type: "settings" }));
@@ -139,6 +141,7 @@ describe("queries", () => {
     await expect(sendQuery({ scope: "settings" })).resolves.toEqual({ type: "settings" });
     await expect(sendQuery({ scope: "contexts" })).rejects.toThrow(/^malformed reply from the back end/);
     await expect(sendQuery({ scope: "recents" })).rejects.toThrow(/^malformed query answer from the back end/);
+    expect(fake.openChannels).toBe(0);
   });
 
   it("rejects every request at once when the page runs without the shell", async () => {

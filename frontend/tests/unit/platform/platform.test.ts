@@ -46,12 +46,22 @@ describe("shell interface", () => {
     const reply = Channel.reply((message) => replies.push(message));
     expect(stream.reference).not.toBe(reply.reference);
 
+    const delivered: [boolean, boolean][] = [];
     for (const n of [1, 2, 3]) {
-      fake.sendOnChannel(stream.reference, { n });
-      fake.sendOnChannel(reply.reference, { n });
+      delivered.push([fake.sendOnChannel(stream.reference, { n }), fake.sendOnChannel(reply.reference, { n })]);
     }
     expect(streamed).toEqual([{ n: 1 }, { n: 2 }, { n: 3 }]);
     expect(replies).toEqual([{ n: 1 }]);
+    // The reply channel is released in the shell after its message; the stream stays until closed.
+    expect(delivered).toEqual([
+      [true, true],
+      [true, false],
+      [true, false],
+    ]);
+    stream.close();
+    expect(fake.sendOnChannel(stream.reference, { n: 4 })).toBe(false);
+    expect(streamed).toHaveLength(3);
+    expect(fake.openChannels).toBe(0);
   });
 
   it("delivers an event's payloads until the listener is removed", () => {

@@ -1,0 +1,23 @@
+#pragma once
+// A window's own GTK and WebKit objects, for the tests that watch them die or stop the page's process. Main
+// thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+namespace bridge_window_tests
+{
+
+struct NativeWindow
+{
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+};
+
+// The top-level window titled `title` (the tests title each window with its label) and its web view; nulls
+// when there is none.
+NativeWindow native_window(std::string_view title);
+
+} // namespace bridge_window_tests
