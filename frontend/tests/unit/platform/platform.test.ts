@@ -48,7 +48,8 @@ describe("shell interface", () => {
 
     const delivered: [boolean, boolean][] = [];
     for (const n of [1, 2, 3]) {
-      delivered.push([fake.sendOnChannel(stream.reference, { n }), fake.sendOnChannel(reply.reference, { n })]);
+      const toStream = fake.sendOnChannel(stream.reference, { n });
+      delivered.push([toStream, fake.sendOnChannel(reply.reference, { n })]);
     }
     expect(streamed).toEqual([{ n: 1 }, { n: 2 }, { n: 3 }]);
     expect(replies).toEqual([{ n: 1 }]);
