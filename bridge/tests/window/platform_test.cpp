@@ -189,23 +189,48 @@ TEST_F(WindowTest, FocusAndDestructionReachTheHandlerAndTheLoopEndsWithTheLastWi
     EXPECT_FALSE(handle.post([] {}).ok());
 }
 
-TEST_F(WindowTest, TerminationEndsTheLoopOnceAndClosesTheWindows)
+TEST_F(WindowTest, SignalsAndExitEndTheLoopOnceAndCloseTheWindows)
 {
-    std::vector<std::string> destroyed;
-    app_->on_window_event(
-        [&](const Window& window, const WindowEvent& event)
+    struct Case
+    {
+        const char* name;
+        std::function<void(bridge::platform::AppHandle)> end;
+        int code;
+    };
+    const Case cases[] = {
+        {"Terminate", [](auto) { std::raise(SIGTERM); }, 128 + SIGTERM},
+        {"Interrupt", [](auto) { std::raise(SIGINT); }, 128 + SIGINT},
+        {"ExitFromAnotherThread",
+         [](bridge::platform::AppHandle handle)
+         { std::thread([handle] { EXPECT_TRUE(handle.exit(3).ok()); }).join(); },
+         3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (app_ == nullptr)
         {
-            if (event.kind == WindowEvent::Kind::destroyed)
-                destroyed.push_back(window.label());
-        });
-    std::vector<int> exits;
-    app_->on_run_event([&](const bridge::platform::RunEvent& event) { exits.push_back(event.exit_code); });
-    open("main");
-    auto handle = app_->handle();
-    ASSERT_TRUE(handle.post([] { std::raise(SIGTERM); }).ok());
-    EXPECT_EQ(bridge_window_tests::run_guarded(*app_), 128 + SIGTERM);
-    EXPECT_EQ(exits, (std::vector<int>{128 + SIGTERM}));
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"main"}));
+            calls_.clear();
+            SetUp();
+        }
+        std::vector<std::string> destroyed;
+        app_->on_window_event(
+            [&](const Window& window, const WindowEvent& event)
+            {
+                if (event.kind == WindowEvent::Kind::destroyed)
+                    destroyed.push_back(window.label());
+            });
+        std::vector<int> exits;
+        app_->on_run_event([&](const bridge::platform::RunEvent& event)
+                           { exits.push_back(event.exit_code); });
+        open("main");
+        auto handle = app_->handle();
+        ASSERT_TRUE(handle.post([&c, handle] { c.end(handle); }).ok());
+        EXPECT_EQ(bridge_window_tests::run_guarded(*app_), c.code);
+        EXPECT_EQ(exits, (std::vector<int>{c.code}));
+        EXPECT_EQ(destroyed, (std::vector<std::string>{"main"}));
+        app_.reset();
+    }
 }
 
 } // namespace window_platform_test
