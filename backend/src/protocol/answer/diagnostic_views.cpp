@@ -38,7 +38,10 @@ struct DiagnosticLocationMembers
 
     void operator()(const DiagnosticLocation::Document&) const {}
     void operator()(const DiagnosticLocation::Clip& at) const { serialize_finding_clip(writer, at.clip); }
-    void operator()(const DiagnosticLocation::Clips& at) const { serialize_id_list_field(writer, "clips", at.clips); }
+    void operator()(const DiagnosticLocation::Clips& at) const
+    {
+        serialize_id_list_field(writer, "clips", at.clips);
+    }
     void operator()(const DiagnosticLocation::Instance& at) const
     {
         serialize_finding_clip(writer, at.clip);
@@ -69,7 +72,10 @@ struct DiagnosticKindMembers
         serialize_uuid_field(writer, "instance", k.instance.uuid);
         serialize_uuid_field(writer, "missing", k.missing.uuid);
     }
-    void operator()(const Diagnostic::DanglingTreePlacement& k) const { serialize_finding_clip(writer, k.clip); }
+    void operator()(const Diagnostic::DanglingTreePlacement& k) const
+    {
+        serialize_finding_clip(writer, k.clip);
+    }
     void operator()(const Diagnostic::ChannelTypeError& k) const
     {
         serialize_finding_clip(writer, k.clip);
@@ -118,7 +124,10 @@ struct DiagnosticKindMembers
         serialize_id_list_field(writer, "because", k.because);
     }
     void operator()(const Diagnostic::PublicClipUnnamed& k) const { serialize_finding_clip(writer, k.clip); }
-    void operator()(const Diagnostic::PublicClipOutputsNotes& k) const { serialize_finding_clip(writer, k.clip); }
+    void operator()(const Diagnostic::PublicClipOutputsNotes& k) const
+    {
+        serialize_finding_clip(writer, k.clip);
+    }
     // The target holds a core input, an instance input or an instance context, whose input path form is the
     // stored value target's form.
     void operator()(const Diagnostic::InputBaseSpanExceedsTarget& k) const
@@ -281,7 +290,8 @@ void serialize_asset_check_failure(base::json::Writer& writer, std::string_view 
     writer.end_array();
 }
 
-void serialize_failed_asset_scans(base::json::Writer& writer, std::span<const corvane::document::AssetId> assets)
+void serialize_failed_asset_scans(base::json::Writer& writer,
+                                  std::span<const corvane::document::AssetId> assets)
 {
     serialize_id_list_field(writer, "assets", assets);
 }
@@ -297,7 +307,8 @@ void serialize_source_field(base::json::Writer& writer, const corvane::document:
     serialize_source(writer, source);
 }
 
-void serialize_value_target_field(base::json::Writer& writer, const corvane::document::StoredValueTarget& target)
+void serialize_value_target_field(base::json::Writer& writer,
+                                  const corvane::document::StoredValueTarget& target)
 {
     writer.key("target");
     writer.begin_object();

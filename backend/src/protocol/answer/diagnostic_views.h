@@ -25,12 +25,14 @@ using AssetCheckFailure = corvane::run::AssetLoadFailure;
 // {"severity":…,"location":{…},"kind":{…}}.
 void serialize_diagnostic(base::json::Writer& writer, const corvane::document::Diagnostic& diagnostic);
 // "diagnostics": the findings in the order given.
-void serialize_diagnostics(base::json::Writer& writer, std::span<const corvane::document::Diagnostic> diagnostics);
+void serialize_diagnostics(base::json::Writer& writer,
+                           std::span<const corvane::document::Diagnostic> diagnostics);
 // "because": the finding that explains an unknown value, or null.
 void serialize_because_field(base::json::Writer& writer,
                              const std::optional<corvane::document::Diagnostic>& because);
 // "location": {"type":…} and the location's identifiers.
-void serialize_location_field(base::json::Writer& writer, const corvane::document::DiagnosticLocation& location);
+void serialize_location_field(base::json::Writer& writer,
+                              const corvane::document::DiagnosticLocation& location);
 
 // The caller's key ("load_failures", "failures"): the failures in the order given; a cause carries "reason"
 // only for the kinds that have one.
@@ -46,7 +48,8 @@ void serialize_role_field(base::json::Writer& writer, corvane::document::SourceR
 // "source": the source in its request form.
 void serialize_source_field(base::json::Writer& writer, const corvane::document::Source& source);
 // "target": a stored value's place, tagged "core_input", "instance_input" or "instance_context".
-void serialize_value_target_field(base::json::Writer& writer, const corvane::document::StoredValueTarget& target);
+void serialize_value_target_field(base::json::Writer& writer,
+                                  const corvane::document::StoredValueTarget& target);
 // "error": {"step":…,"device":…,"input":…,"kind":"unsupported_input"|"bypassed_type_change"}.
 void serialize_channel_type_error_field(base::json::Writer& writer,
                                         const corvane::document::clip::mixer::ChannelTypeError& error);

@@ -161,7 +161,8 @@ void serialize_timing_field(base::json::Writer& writer, std::string_view key, co
                                     });
 }
 
-void serialize_timing_range_field(base::json::Writer& writer, std::string_view key, const TimingRangeView& range)
+void serialize_timing_range_field(base::json::Writer& writer, std::string_view key,
+                                  const TimingRangeView& range)
 {
     writer.key(key);
     base::json::write_value(writer, range);

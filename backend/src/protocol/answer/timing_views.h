@@ -248,7 +248,8 @@ void serialize_channel_upmixes(base::json::Writer& writer, std::span<const Chann
 // The caller's key ("own", "extent").
 void serialize_timing_field(base::json::Writer& writer, std::string_view key, const TimingView& timing);
 // The caller's key ("head", "tail_start", "tail_end").
-void serialize_timing_range_field(base::json::Writer& writer, std::string_view key, const TimingRangeView& range);
+void serialize_timing_range_field(base::json::Writer& writer, std::string_view key,
+                                  const TimingRangeView& range);
 // The caller's key ("needs", "provides"): each kind's text.
 void serialize_context_kinds(base::json::Writer& writer, std::string_view key,
                              std::span<const corvane::document::clip::context::ContextKind> kinds);

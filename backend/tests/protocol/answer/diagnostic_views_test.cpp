@@ -89,9 +89,9 @@ TEST(DiagnosticForm, EveryKindWritesSeverityLocationAndItsMembersInOrder)
         {Diagnostic::DanglingTreePlacement{clip},
          R"({"severity":"error","location":{"type":"clip","clip":"$clip"},)"
          R"("kind":{"type":"dangling_tree_placement","clip":"$clip"}})"},
-        {Diagnostic::ChannelTypeError{
-             clip, channel, ChannelTypeError{ChannelTypeErrorKind::unsupported_input, ChannelType::notes(),
-                                             DeviceKind::gain, step}},
+        {Diagnostic::ChannelTypeError{clip, channel,
+                                      ChannelTypeError{ChannelTypeErrorKind::unsupported_input,
+                                                       ChannelType::notes(), DeviceKind::gain, step}},
          R"({"severity":"error","location":{"type":"channel_step","clip":"$clip","channel":"$channel",)"
          R"("step":"$step"},"kind":{"type":"channel_type_error","clip":"$clip","channel":"$channel",)"
          R"("error":{"step":"$step","device":"gain","input":{"type":"notes"},"kind":"unsupported_input"}}})"},
@@ -105,8 +105,8 @@ TEST(DiagnosticForm, EveryKindWritesSeverityLocationAndItsMembersInOrder)
          R"({"severity":"error","location":{"type":"channel","clip":"$clip","channel":"$channel"},)"
          R"("kind":{"type":"mixer_send_cycle","clip":"$clip","channel":"$channel"}})"},
         // The model holds the channel last; the front end reads it before the types.
-        {Diagnostic::ChannelInputTypeMismatch{clip, ChannelType::audio(ChannelLayout::mono), ChannelType::notes(),
-                                              channel},
+        {Diagnostic::ChannelInputTypeMismatch{clip, ChannelType::audio(ChannelLayout::mono),
+                                              ChannelType::notes(), channel},
          R"({"severity":"error","location":{"type":"channel","clip":"$clip","channel":"$channel"},)"
          R"("kind":{"type":"channel_input_type_mismatch","clip":"$clip","channel":"$channel",)"
          R"("found":{"type":"audio","value":"mono"},"expected":{"type":"notes"}}})"},
@@ -203,7 +203,8 @@ TEST(DiagnosticForm, WritesEveryLocationVariant)
         std::string golden;
     } cases[] = {
         {DiagnosticLocation{DiagnosticLocation::Document{}}, R"({"location":{"type":"document"}})"},
-        {DiagnosticLocation{DiagnosticLocation::Clip{clip}}, R"({"location":{"type":"clip","clip":"$clip"}})"},
+        {DiagnosticLocation{DiagnosticLocation::Clip{clip}},
+         R"({"location":{"type":"clip","clip":"$clip"}})"},
         {DiagnosticLocation{DiagnosticLocation::Clips{}}, R"({"location":{"type":"clips","clips":[]}})"},
         {DiagnosticLocation{DiagnosticLocation::Clips{{other_clip, clip}}},
          R"({"location":{"type":"clips","clips":["$other_clip","$clip"]}})"},
@@ -217,7 +218,8 @@ TEST(DiagnosticForm, WritesEveryLocationVariant)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.golden);
-        EXPECT_EQ(members_written([&](base::json::Writer& writer) { serialize_location_field(writer, c.location); }),
+        EXPECT_EQ(members_written([&](base::json::Writer& writer)
+                                  { serialize_location_field(writer, c.location); }),
                   golden(c.golden));
     }
 }
@@ -232,22 +234,21 @@ TEST(DiagnosticForm, WritesEachStoredValueTargetChannelTypeErrorAndRole)
         {members_written(
              [](base::json::Writer& writer)
              {
-                 serialize_value_target_field(
-                     writer, StoredValueTarget{StoredValueTarget::Core{CoreInputId::checked("weight:\"a\"")}});
+                 serialize_value_target_field(writer, StoredValueTarget{StoredValueTarget::Core{
+                                                          CoreInputId::checked("weight:\"a\"")}});
              }),
          R"({"target":{"type":"core_input","input":"weight:\"a\""}})"},
         {members_written(
              [](base::json::Writer& writer) {
-                 serialize_value_target_field(writer,
-                                              StoredValueTarget{StoredValueTarget::Instance{instance, input}});
+                 serialize_value_target_field(
+                     writer, StoredValueTarget{StoredValueTarget::Instance{instance, input}});
              }),
          R"({"target":{"type":"instance_input","instance":"$instance","input":"$input"}})"},
         {members_written(
              [](base::json::Writer& writer)
              {
-                 serialize_value_target_field(
-                     writer,
-                     StoredValueTarget{StoredValueTarget::InstanceContext{instance, ContextKind::tempo}});
+                 serialize_value_target_field(writer, StoredValueTarget{StoredValueTarget::InstanceContext{
+                                                          instance, ContextKind::tempo}});
              }),
          R"({"target":{"type":"instance_context","instance":"$instance","context":"tempo"}})"},
         {members_written(
@@ -255,8 +256,8 @@ TEST(DiagnosticForm, WritesEachStoredValueTargetChannelTypeErrorAndRole)
              {
                  serialize_channel_type_error_field(
                      writer, ChannelTypeError{ChannelTypeErrorKind::bypassed_type_change,
-                                              ChannelType::audio(ChannelLayout::stereo), DeviceKind::subtractive,
-                                              step});
+                                              ChannelType::audio(ChannelLayout::stereo),
+                                              DeviceKind::subtractive, step});
              }),
          R"({"error":{"step":"$step","device":"subtractive","input":{"type":"audio","value":"stereo"},)"
          R"("kind":"bypassed_type_change"}})"},
@@ -279,16 +280,18 @@ TEST(DiagnosticList, WritesFindingsInOrderAndAnAbsentFindingAsNull)
 {
     const std::vector<Diagnostic> diagnostics = {Diagnostic::PublicClipUnnamed{other_clip},
                                                  Diagnostic::MissingAsset{clip, asset}};
-    EXPECT_EQ(members_written([&](base::json::Writer& writer) { serialize_diagnostics(writer, diagnostics); }),
-              golden(R"({"diagnostics":[{"severity":"warning","location":{"type":"clip","clip":"$other_clip"},)"
-                     R"("kind":{"type":"public_clip_unnamed","clip":"$other_clip"}},)"
-                     R"({"severity":"error","location":{"type":"clip","clip":"$clip"},)"
-                     R"("kind":{"type":"missing_asset","clip":"$clip","asset":"$asset"}}]})"));
+    EXPECT_EQ(
+        members_written([&](base::json::Writer& writer) { serialize_diagnostics(writer, diagnostics); }),
+        golden(R"({"diagnostics":[{"severity":"warning","location":{"type":"clip","clip":"$other_clip"},)"
+               R"("kind":{"type":"public_clip_unnamed","clip":"$other_clip"}},)"
+               R"({"severity":"error","location":{"type":"clip","clip":"$clip"},)"
+               R"("kind":{"type":"missing_asset","clip":"$clip","asset":"$asset"}}]})"));
     EXPECT_EQ(members_written([](base::json::Writer& writer) { serialize_diagnostics(writer, {}); }),
               R"({"diagnostics":[]})");
 
-    EXPECT_EQ(members_written([](base::json::Writer& writer) { serialize_because_field(writer, std::nullopt); }),
-              R"({"because":null})");
+    EXPECT_EQ(
+        members_written([](base::json::Writer& writer) { serialize_because_field(writer, std::nullopt); }),
+        R"({"because":null})");
     EXPECT_EQ(members_written([](base::json::Writer& writer)
                               { serialize_because_field(writer, Diagnostic::DependencyCycle{{clip}}); }),
               golden(R"({"because":{"severity":"error","location":{"type":"clips","clips":["$clip"]},)"
@@ -297,7 +300,8 @@ TEST(DiagnosticList, WritesFindingsInOrderAndAnAbsentFindingAsNull)
 
 std::string failures_text(std::string_view key, const std::vector<AssetCheckFailure>& failures)
 {
-    return members_written([&](base::json::Writer& writer) { serialize_asset_check_failure(writer, key, failures); });
+    return members_written([&](base::json::Writer& writer)
+                           { serialize_asset_check_failure(writer, key, failures); });
 }
 
 TEST(AssetCheckFailures, WriteEveryCauseWithAReasonOnlyWhereItCarriesOne)
@@ -309,8 +313,10 @@ TEST(AssetCheckFailures, WriteEveryCauseWithAReasonOnlyWhereItCarriesOne)
     } cases[] = {
         {{LoadFailureKind::no_file_system, std::nullopt}, R"({"type":"no_file_system"})"},
         {{LoadFailureKind::missing, std::nullopt}, R"({"type":"missing"})"},
-        {{LoadFailureKind::unopenable, "Permission denied"}, R"({"type":"unopenable","reason":"Permission denied"})"},
-        {{LoadFailureKind::unreadable, "Input/output error"}, R"({"type":"unreadable","reason":"Input/output error"})"},
+        {{LoadFailureKind::unopenable, "Permission denied"},
+         R"({"type":"unopenable","reason":"Permission denied"})"},
+        {{LoadFailureKind::unreadable, "Input/output error"},
+         R"({"type":"unreadable","reason":"Input/output error"})"},
         {{LoadFailureKind::changed, std::nullopt}, R"({"type":"changed"})"},
         {{LoadFailureKind::undecodable, "Failed to read audio file"},
          R"({"type":"undecodable","reason":"Failed to read audio file"})"},
@@ -344,8 +350,9 @@ TEST(AssetCheckFailures, WriteListsInOrderUnderTheCallersKey)
     EXPECT_EQ(failures_text("failures", {}), R"({"failures":[]})");
 
     const std::vector<AssetId> scans = {asset, id_of<AssetId>(0xb0)};
-    EXPECT_EQ(members_written([&](base::json::Writer& writer) { serialize_failed_asset_scans(writer, scans); }),
-              golden(R"({"assets":["$asset","b0000000-0000-0000-0000-0000000000b0"]})"));
+    EXPECT_EQ(
+        members_written([&](base::json::Writer& writer) { serialize_failed_asset_scans(writer, scans); }),
+        golden(R"({"assets":["$asset","b0000000-0000-0000-0000-0000000000b0"]})"));
     EXPECT_EQ(members_written([](base::json::Writer& writer) { serialize_failed_asset_scans(writer, {}); }),
               R"({"assets":[]})");
 }
@@ -356,7 +363,8 @@ TEST(AssetTexts, PathsAndReasonsAreEscaped)
     const std::string reason = "bad\theader \x01\x1f";
     const std::string escaped_path = R"("C:\\samples\\\"kick\"\n.wav")";
     const std::string escaped_reason = R"("bad\theader \u0001\u001f")";
-    EXPECT_EQ(failures_text("failures", {AssetCheckFailure{{LoadFailureKind::unreadable, reason}, path, {}, asset}}),
+    EXPECT_EQ(failures_text("failures",
+                            {AssetCheckFailure{{LoadFailureKind::unreadable, reason}, path, {}, asset}}),
               golden(R"({"failures":[{"asset":"$asset","path":)" + escaped_path +
                      R"(,"cause":{"type":"unreadable","reason":)" + escaped_reason + R"(},"clips":[]}]})"));
     EXPECT_EQ(diagnostic_text(Diagnostic::UnopenableAssetFile{clip, asset, path, reason}),

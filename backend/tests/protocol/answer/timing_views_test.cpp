@@ -72,8 +72,8 @@ TEST(ClipTimings, WritesEveryClipStatusAndTempoWithNumberKeysQuotedAndValuesBare
     EXPECT_EQ(timings_text(timings),
               R"({"timings":{"clips":{)" + clip_text + R"(:{"type":"known","value":12},)" +
                   R"("c2000000-0000-0000-0000-0000000000c2":{"type":"unknown","because":null},)" +
-                  R"("c3000000-0000-0000-0000-0000000000c3":{"type":"unknown","because":)" + cycle_text + "}}," +
-                  R"("timings":{},"tempi":{"0":{"min_bpm":120.0,"max_bpm":999.5},)" +
+                  R"("c3000000-0000-0000-0000-0000000000c3":{"type":"unknown","because":)" + cycle_text +
+                  "}}," + R"("timings":{},"tempi":{"0":{"min_bpm":120.0,"max_bpm":999.5},)" +
                   R"("4294967295":{"min_bpm":null,"max_bpm":null},"7":{"min_bpm":null,"max_bpm":20.0}}}})");
 }
 
@@ -95,8 +95,7 @@ TEST(ClipTimings, WritesEveryTimingClockAndInstanceVariant)
         TimingEntryView entry;
         std::string golden;
     } cases[] = {
-        {"known spans, no clock, no instances",
-         TimingEntryView{spans, std::nullopt, {}},
+        {"known spans, no clock, no instances", TimingEntryView{spans, std::nullopt, {}},
          R"({"own":{"type":"known","value":)" + spans_text + R"(},"clock":null,"instances":{}})"},
         {"unknown without a finding, known clock",
          TimingEntryView{TimingUnknown{}, ClockView{std::uint32_t{9}}, {}},
@@ -106,12 +105,12 @@ TEST(ClipTimings, WritesEveryTimingClockAndInstanceVariant)
          R"({"own":{"type":"unknown","because":)" + cycle_text + R"(},"clock":{"type":"unknown","because":)" +
              cycle_text + R"(},"instances":{}})"},
         {"known and unknown instances",
-         TimingEntryView{TimingUnknown{},
-                         std::nullopt,
-                         {{{instance, InstanceTimingView{known_instance}},
-                           {id_of<InstanceId>(0x12), InstanceTimingView{TimingUnknown{cycle}}},
-                           {id_of<InstanceId>(0x13),
-                            InstanceTimingView{InstanceTimingKnown{spans, 0, {}}}}}}},
+         TimingEntryView{
+             TimingUnknown{},
+             std::nullopt,
+             {{{instance, InstanceTimingView{known_instance}},
+               {id_of<InstanceId>(0x12), InstanceTimingView{TimingUnknown{cycle}}},
+               {id_of<InstanceId>(0x13), InstanceTimingView{InstanceTimingKnown{spans, 0, {}}}}}}},
          R"({"own":{"type":"unknown","because":null},"clock":null,"instances":{)" + instance_text +
              R"(:{"type":"known","value":{"extent":{"type":"unknown","because":null},"timing":5,)"
              R"("tempi":{"3":5,"0":12}}},"12000000-0000-0000-0000-000000000012":{"type":"unknown","because":)" +
@@ -150,10 +149,11 @@ TEST(ClipContexts, WriteNeedsAndProvidesInTheListsOrder)
         ClipContextView{id_of<ClipId>(0xc2), {}, {ContextKind::tempo}},
         ClipContextView{id_of<ClipId>(0xc3), {ContextKind::tempo}, {ContextKind::tempo}},
     };
-    EXPECT_EQ(members_written([&](base::json::Writer& writer) { serialize_clip_contexts(writer, contexts); }),
-              R"({"contexts":[{"clip":)" + clip_text + R"(,"needs":[],"provides":[]},)" +
-                  R"({"clip":"c2000000-0000-0000-0000-0000000000c2","needs":[],"provides":["tempo"]},)" +
-                  R"({"clip":"c3000000-0000-0000-0000-0000000000c3","needs":["tempo"],"provides":["tempo"]}]})");
+    EXPECT_EQ(
+        members_written([&](base::json::Writer& writer) { serialize_clip_contexts(writer, contexts); }),
+        R"({"contexts":[{"clip":)" + clip_text + R"(,"needs":[],"provides":[]},)" +
+            R"({"clip":"c2000000-0000-0000-0000-0000000000c2","needs":[],"provides":["tempo"]},)" +
+            R"({"clip":"c3000000-0000-0000-0000-0000000000c3","needs":["tempo"],"provides":["tempo"]}]})");
 }
 
 TEST(ChannelUpmixes, WriteBothOriginsInOrderAndReadBack)
@@ -164,20 +164,22 @@ TEST(ChannelUpmixes, WriteBothOriginsInOrderAndReadBack)
         {clip, channel, UpmixFromSend{id_of<ChannelId>(0x34), id_of<StepId>(0x44)}},
         {clip, channel,
          UpmixFromSource{ChannelSource{ChannelSource::InstanceOutput{instance, OutputId::checked("audio")}}}},
-        {clip, channel, UpmixFromSource{ChannelSource{ChannelSource::CoreOutput{OutputId::checked("audio")}}}},
+        {clip, channel,
+         UpmixFromSource{ChannelSource{ChannelSource::CoreOutput{OutputId::checked("audio")}}}},
     };
-    const std::string head = R"({"clip":)" + clip_text + R"(,"channel":"33000000-0000-0000-0000-000000000033",)";
+    const std::string head =
+        R"({"clip":)" + clip_text + R"(,"channel":"33000000-0000-0000-0000-000000000033",)";
     EXPECT_EQ(
         members_written([&](base::json::Writer& writer) { serialize_channel_upmixes(writer, upmixes); }),
         R"({"upmixes":[)" + head +
             R"("from":{"type":"send","channel":"34000000-0000-0000-0000-000000000034",)"
             R"("step":"44000000-0000-0000-0000-000000000044"}},)" +
-            head + R"("from":{"type":"source","source":{"type":"instance_output","instance":)" + instance_text +
-            R"(,"output":"audio"}}},)" + head +
+            head + R"("from":{"type":"source","source":{"type":"instance_output","instance":)" +
+            instance_text + R"(,"output":"audio"}}},)" + head +
             R"("from":{"type":"source","source":{"type":"core_output","output":"audio"}}}]})");
     for (const ChannelUpmixView& upmix : upmixes)
-        expect_reads_back(written([&](base::json::Writer& writer) { base::json::write_value(writer, upmix); }),
-                          upmix);
+        expect_reads_back(
+            written([&](base::json::Writer& writer) { base::json::write_value(writer, upmix); }), upmix);
 }
 
 } // namespace protocol_answer_timing_views_test
