@@ -1,5 +1,6 @@
 #include "backend/src/state_thread/state_thread.h"
 #include "backend/tests/state_thread/running_vessik.h"
+#include "backend/tests/support/log_sinks.h"
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
@@ -13,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace state_thread_state_thread_test
@@ -24,6 +24,7 @@ using backend::state_thread::JobSender;
 using backend::state_thread::StartArguments;
 using backend::state_thread::StateThread;
 using backend::vessik::Vessik;
+using backend_test::install_holding_sink;
 
 TEST(StateThread, RunsJobsFromSeveralThreadsOnItsOwnThreadInEachSendersOrder)
 {
@@ -121,36 +122,6 @@ TEST(StateThread, StopMessageLetsQueuedJobsRunAndReleasesLaterOnesUnrun)
         sender.send(Job([&](Vessik&) { ran.push_back("late"); }));
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(back->has_value());
-}
-
-// Holds its lines until flushed, as a file sink with a writer queue does; a flush writes them to stderr,
-// where the death test sees them.
-class HoldingSink final : public base::log::Sink
-{
-public:
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
-    void write(const base::log::Record& record) override
-    {
-        std::lock_guard lock(mutex_);
-        held_ += base::log::format_plain(record) + "\n";
-    }
-    void flush() override
-    {
-        std::lock_guard lock(mutex_);
-        held_ += "flushed\n";
-        [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, held_.data(), held_.size());
-        held_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::string held_;
-};
-
-void install_holding_sink()
-{
-    static HoldingSink sink;
-    base::log::set_sink(&sink);
 }
 
 struct EndCase

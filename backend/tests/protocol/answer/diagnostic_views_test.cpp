@@ -38,6 +38,7 @@ using corvane::document::data_type::ChannelLayout;
 using corvane::document::data_type::ChannelType;
 using corvane::run::LoadFailureCause;
 using corvane::run::LoadFailureKind;
+using protocol_answer_fixture::golden;
 using protocol_answer_fixture::id_of;
 using protocol_answer_fixture::members_written;
 using protocol_answer_fixture::written;
@@ -51,25 +52,6 @@ const ChannelId channel = id_of<ChannelId>(0x33);
 const StepId step = id_of<StepId>(0x44);
 const AssetId asset = id_of<AssetId>(0xa5);
 const ModulatorId modulator = id_of<ModulatorId>(0x55);
-
-// `text` with each $name of a sample identifier replaced by its UUID text.
-std::string golden(std::string text)
-{
-    const std::pair<std::string_view, std::string_view> names[] = {
-        {"$other_clip", "c2000000-0000-0000-0000-0000000000c2"},
-        {"$clip", "c1000000-0000-0000-0000-0000000000c1"},
-        {"$instance", "11000000-0000-0000-0000-000000000011"},
-        {"$input", "22000000-0000-0000-0000-000000000022"},
-        {"$channel", "33000000-0000-0000-0000-000000000033"},
-        {"$step", "44000000-0000-0000-0000-000000000044"},
-        {"$asset", "a5000000-0000-0000-0000-0000000000a5"},
-        {"$modulator", "55000000-0000-0000-0000-000000000055"},
-    };
-    for (const auto& [name, uuid] : names)
-        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
-            text.replace(at, name.size(), uuid);
-    return text;
-}
 
 std::string diagnostic_text(const Diagnostic& diagnostic)
 {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace protocol_answer_fixture
 {
@@ -23,6 +24,25 @@ template <class Id> Id id_of(std::uint8_t n)
     bytes[0] = n;
     bytes[15] = n;
     return Id{base::Uuid(bytes)};
+}
+
+// `text` with each $name of a sample identifier (the id_of numbers below) replaced by its UUID text.
+inline std::string golden(std::string text)
+{
+    const std::pair<std::string_view, std::string_view> names[] = {
+        {"$other_clip", "c2000000-0000-0000-0000-0000000000c2"},
+        {"$clip", "c1000000-0000-0000-0000-0000000000c1"},
+        {"$instance", "11000000-0000-0000-0000-000000000011"},
+        {"$input", "22000000-0000-0000-0000-000000000022"},
+        {"$channel", "33000000-0000-0000-0000-000000000033"},
+        {"$step", "44000000-0000-0000-0000-000000000044"},
+        {"$asset", "a5000000-0000-0000-0000-0000000000a5"},
+        {"$modulator", "55000000-0000-0000-0000-000000000055"},
+    };
+    for (const auto& [name, uuid] : names)
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), uuid);
+    return text;
 }
 
 // The text `write` gives a fresh answer writer; a refused message fails the test.
