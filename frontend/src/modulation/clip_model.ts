@@ -2,8 +2,6 @@
 // specification, stored values, and the range a driven or modulated target reaches. Pure: reads the document
 // model and the context registry; what the clip's view sends in unexpected shapes reads as absent.
 import isEqual from "lodash-es/isEqual";
-import type { AmountFormat } from "../vocabulary/value_formats";
-import { formatAmount, plainFormat } from "../vocabulary/value_formats";
 import type {
   ClipId,
   ContextKind,
@@ -16,14 +14,10 @@ import { isRecord } from "../platform/narrow";
 import { contextKinds } from "../stores/document/context_registry";
 import type { Clip, DeviceParam, DocumentModel } from "../stores/document/model";
 import type { OpenSource } from "../stores/document/open_contexts";
-import {
-  inputDefinition,
-  modulatedRange,
-  spanRange,
-  type ModulationShape,
-} from "../vocabulary/modulation_rules";
-import { sourceContent, sourceKey, sourceKind, sourceName, sourceParts } from "../vocabulary/sources";
 import { contentType } from "../vocabulary/labels";
+import { inputDefinition, modulatedRange, spanRange, type ModulationShape } from "../vocabulary/modulation_rules";
+import { sourceContent, sourceKey, sourceKind, sourceName, sourceParts } from "../vocabulary/sources";
+import { formatAmount, plainFormat, type AmountFormat } from "../vocabulary/value_formats";
 import type { Driven, SourceInfo, ValueRange } from "./control_value";
 
 export interface ModulationSource {
@@ -72,7 +66,8 @@ export function modulationEntries(clip: Clip | undefined): ModulationEntry[] {
   const connections = clip?.connections;
   if (!isRecord(connections) || !Array.isArray(connections["modulations"])) return [];
   return (connections["modulations"] as unknown[]).filter(
-    (entry): entry is ModulationEntry => isRecord(entry) && isRecord(entry["target"]) && Array.isArray(entry["sources"]),
+    (entry): entry is ModulationEntry =>
+      isRecord(entry) && isRecord(entry["target"]) && Array.isArray(entry["sources"]),
   );
 }
 

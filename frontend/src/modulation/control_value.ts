@@ -44,7 +44,9 @@ export function sourceKindColor(kind: string | undefined): string {
 }
 
 export function numberValue(driven: Driven | undefined, fallback: number | ControlValue): ControlValue {
-  if (driven) return driven.range ? { kind: "driven", by: driven.by, range: driven.range } : { kind: "driven", by: driven.by };
+  if (driven) {
+    return driven.range ? { kind: "driven", by: driven.by, range: driven.range } : { kind: "driven", by: driven.by };
+  }
   return typeof fallback === "number" ? { kind: "known", value: fallback } : fallback;
 }
 

@@ -2,6 +2,8 @@
 // is stored, and the clip's edits with the clip already chosen. A clip that doesn't exist reads as empty.
 import { useContext } from "solid-js";
 import type {
+  ChannelId,
+  ChannelSource,
   ClipColor,
   ClipId,
   InputPath,
@@ -9,8 +11,6 @@ import type {
   ModulationMapping,
   ScalarValue,
   Source,
-  ChannelId,
-  ChannelSource,
 } from "../backend/protocol/values";
 import { useDocument } from "../stores/document/document_context";
 import type { Clip } from "../stores/document/model";

@@ -2,10 +2,14 @@
 // window's callbacks that open sources and targets when the test asks for them.
 import { render } from "@solidjs/testing-library";
 import { vi } from "vitest";
-import type { ContextDefinition } from "../../src/backend/protocol/answers";
-import type { ClipState } from "../../src/backend/protocol/answers";
+import type { ClipState, ContextDefinition } from "../../src/backend/protocol/answers";
 import { DocumentProvider, useDocument, type DocumentContextValue } from "../../src/stores/document/document_context";
-import { OpenSourceContext, OpenTargetContext, type OpenSource, type OpenTarget } from "../../src/stores/document/open_contexts";
+import {
+  OpenSourceContext,
+  OpenTargetContext,
+  type OpenSource,
+  type OpenTarget,
+} from "../../src/stores/document/open_contexts";
 import { documentAnswer, documentView, type DocumentParts } from "./document_builder";
 import { fakeProjectId, ok, type FakeBackend } from "./fake_backend";
 
@@ -28,7 +32,10 @@ export async function runInDocument<T>(
   hook: () => T,
   options: HarnessOptions,
 ): Promise<{ result: T; document: DocumentContextValue; unmount: () => void }> {
-  const view = documentView({ clips: options.clips, ...(options.properties ? { properties: options.properties } : {}) });
+  const view = documentView({
+    clips: options.clips,
+    ...(options.properties ? { properties: options.properties } : {}),
+  });
   fake.onQuery("project.document", ok(documentAnswer(view, 5)));
   let grabbed: { result: T; document: DocumentContextValue } | undefined;
   function Grab() {

@@ -85,12 +85,11 @@ export function cardSources(parts: CardParts): SourceInfo[] {
 }
 
 export function cardText(parts: CardParts): string {
+  const terms = parts.terms.map((term) => (term.depth ? `${term.by.name} ${term.depth}` : term.by.name));
   const items: (string | undefined)[] = [
     parts.title,
     parts.by && `Driven by ${parts.by.name}${parts.sweep ? `: ${parts.sweep}` : ""}`,
-    parts.terms.length > 0
-      ? `Modulated by ${parts.terms.map((term) => (term.depth ? `${term.by.name} ${term.depth}` : term.by.name)).join(", ")}`
-      : undefined,
+    terms.length > 0 ? `Modulated by ${terms.join(", ")}` : undefined,
     explanation(cardSources(parts)),
     parts.hint,
   ];

@@ -95,9 +95,10 @@ export function useDriverCard(value: () => ControlValue, options: DriverCardOpti
     },
     opens,
     shows: () => parts() !== undefined,
-    describedBy: () =>
-      [extraDescription(), parts() ? descriptionId : undefined].filter((id) => id !== undefined && id !== "").join(" ") ||
-      undefined,
+    describedBy: () => {
+      const ids = [extraDescription(), parts() ? descriptionId : undefined];
+      return ids.filter((id) => id !== undefined && id !== "").join(" ") || undefined;
+    },
     Card,
   };
 }

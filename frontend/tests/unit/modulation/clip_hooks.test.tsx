@@ -64,7 +64,9 @@ afterEach(() => {
 const open = (properties = {}) => runInDocument(fake, models, { clips: clips(), properties });
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 const sentMutations = () =>
-  fake.requests.filter((sent) => sent.command === "mutate").map((sent) => (sent.request as { mutation: unknown }).mutation);
+  fake.requests
+    .filter((sent) => sent.command === "mutate")
+    .map((sent) => (sent.request as { mutation: unknown }).mutation);
 
 const gain: InputPath = { type: "core_input", input: "gain" };
 const lfo: Source = { type: "modulator", modulator: "m1" };
@@ -117,7 +119,11 @@ describe("clip-bound actions", () => {
       target: gain,
       source: lfo,
     }],
-    ["clearInputBase", (m) => m.clip.actions.clearInputBase(gain), { action: "clear_input_base", clip: "main", target: gain }],
+    ["clearInputBase", (m) => m.clip.actions.clearInputBase(gain), {
+      action: "clear_input_base",
+      clip: "main",
+      target: gain,
+    }],
     ["connectChannel", (m) => m.clip.actions.connectChannel(output, "ch1"), {
       action: "connect_channel",
       clip: "main",

@@ -72,7 +72,11 @@ function mainClip(withLfo = true): ClipState {
       },
     },
     instances: {
-      inst1: { clip: "child", input_values: { x: { type: "integer", value: 3 } }, context_values: [["tempo", { type: "decimal", value: 90 }]] },
+      inst1: {
+        clip: "child",
+        input_values: { x: { type: "integer", value: 3 } },
+        context_values: [["tempo", { type: "decimal", value: 90 }]],
+      },
     },
     inputs: {
       // The settings range runs the wrong way round.
