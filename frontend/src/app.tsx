@@ -4,22 +4,18 @@ import { Route, Router } from "@solidjs/router";
 import { lazy } from "solid-js";
 import { startMenuUpkeep } from "./app/menu_upkeep";
 import { PopupMenuRoot } from "./controls/popup_menu";
+import { ProjectWindow } from "./project/project_window";
 
 // The utility windows' pages are separate modules with their own style sheets, fetched on first use.
 const SettingsPage = lazy(() => import("./pages/settings/settings_page"));
 const AcknowledgementsPage = lazy(() => import("./pages/acknowledgements/acknowledgements_page"));
-
-// The project window's frame fills this in.
-function ProjectPage() {
-  return null;
-}
 
 export function App() {
   startMenuUpkeep();
   return (
     <div class="app">
       <Router>
-        <Route path="/project/:project_id" component={ProjectPage} />
+        <Route path="/project/:project_id" component={ProjectWindow} />
         <Route path="/settings" component={SettingsPage} />
         <Route path="/acknowledgements" component={AcknowledgementsPage} />
       </Router>

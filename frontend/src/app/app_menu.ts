@@ -141,7 +141,8 @@ async function openLogFolder(): Promise<void> {
   }
 }
 
-function sendFeedback(): Promise<void> {
+// Opens a new message to the feedback address in the system's mail program.
+export function sendFeedback(): Promise<void> {
   return openExternal(`mailto:${feedbackAddress}?subject=${encodeURIComponent("Corvane Feedback")}`);
 }
 

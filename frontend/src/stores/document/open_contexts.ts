@@ -8,3 +8,8 @@ export type OpenTarget = (clip: ClipId, target: InputPath) => void;
 
 export const OpenSourceContext = createContext<OpenSource | undefined>(undefined);
 export const OpenTargetContext = createContext<OpenTarget | undefined>(undefined);
+
+// Opens a clip in the project window as the explorer would (instance thumbnails use it).
+export type OpenClip = (clip: ClipId) => void;
+
+export const OpenClipContext = createContext<OpenClip | undefined>(undefined);

@@ -1,0 +1,87 @@
+// The row under a project window's columns that lists what is wrong with the project; choosing a problem
+// takes the window to where it is.
+import { createMemo, For, Show } from "solid-js";
+import { writeClipboardText } from "../app/clipboard_routing";
+import { openPopupMenuFor } from "../controls/popup_menu";
+import { useDocument } from "../stores/document/document_context";
+import { useProcess } from "../stores/process/process_context";
+import type { DiagnosticLocation, Severity } from "../vocabulary/diagnostic_messages";
+import type { LoadFailure } from "../vocabulary/load_failures";
+import { problemItems } from "./problem_items";
+import "./problems_panel.css";
+
+// The diagnostics and load failures of the window's project, as the panel and the toolbar count them.
+export function useProblemItems() {
+  const document = useDocument();
+  const process = useProcess();
+  return createMemo(() =>
+    problemItems(document.diagnostics, process.selectors.loadFailures() as LoadFailure[], document.document),
+  );
+}
+
+export function useProblemCount() {
+  const document = useDocument();
+  const process = useProcess();
+  return () => document.diagnostics.length + process.selectors.loadFailures().length;
+}
+
+export interface ProblemsItemProps {
+  severity: Severity;
+  message: string;
+  onSelect: () => void;
+}
+
+export function ProblemsItem(props: ProblemsItemProps) {
+  return (
+    <li
+      class="problems-item"
+      role="button"
+      tabindex={0}
+      onClick={() => props.onSelect()}
+      onKeyDown={(event) => {
+        if (event.key !== "Enter" && event.key !== " ") return;
+        event.preventDefault();
+        props.onSelect();
+      }}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        const message = props.message;
+        openPopupMenuFor(event, [
+          {
+            type: "item",
+            text: "Copy",
+            action: () =>
+              writeClipboardText(message).catch((error: unknown) =>
+                console.error("Could not copy the problem:", error),
+              ),
+          },
+        ]);
+      }}
+    >
+      <span class={`problems-dot ${props.severity}`} />
+      <span class="problems-message">{props.message}</span>
+    </li>
+  );
+}
+
+export function ProblemsPanel(props: { onSelect: (location: DiagnosticLocation) => void }) {
+  const items = useProblemItems();
+  return (
+    <div class="problems-panel">
+      <div class="problems-header">Problems ({items().length})</div>
+      <Show when={items().length > 0} fallback={<div class="problems-empty">No problems</div>}>
+        <ul class="problems-list">
+          <For each={items()}>
+            {(item) => (
+              <ProblemsItem
+                severity={item.severity}
+                message={item.message}
+                onSelect={() => props.onSelect(item.location)}
+              />
+            )}
+          </For>
+        </ul>
+      </Show>
+    </div>
+  );
+}

@@ -1,0 +1,77 @@
+// A project window's frame: it owns what is selected and which side panels are open, lays out the toolbar,
+// the four columns and the problems panel, gives its descendants the ways to open a source, a target or a
+// clip, and plays or stops with the Space key.
+import { onCleanup, onMount, Show } from "solid-js";
+import { isControlFocused } from "../app/clipboard_routing";
+import type { ClipId, ClipTreeEntry, FolderId } from "../backend/protocol/values";
+import { useDocument } from "../stores/document/document_context";
+import { OpenClipContext, OpenSourceContext, OpenTargetContext } from "../stores/document/open_contexts";
+import { useProcess } from "../stores/process/process_context";
+import { PanelLayout } from "./panel_layout";
+import { ProblemsPanel } from "./problems_panel";
+import { createProjectSelection } from "./project_selection";
+import { playingVoices, spaceAction } from "./space_key_model";
+import { Toolbar } from "./toolbar";
+import "./project_view.css";
+
+// What the explorer hands over so that others can select or open entries through it.
+export interface ExplorerController {
+  select(entries: ClipTreeEntry[], parent: FolderId | null): void;
+  open(clip: ClipId): void;
+}
+
+export function ProjectView() {
+  const document = useDocument();
+  const process = useProcess();
+  const selection = createProjectSelection((clip) => document.document.clips[clip]);
+  // Set by the explorer once it is mounted in its slot.
+  let explorer: ExplorerController | undefined;
+  const openClip = (clip: ClipId) => explorer?.open(clip);
+
+  function onKeyDown(event: KeyboardEvent): void {
+    if (event.key !== " ") return;
+    const action = spaceAction({
+      defaultPrevented: event.defaultPrevented,
+      modified: event.metaKey || event.ctrlKey || event.altKey || event.shiftKey,
+      repeat: event.repeat,
+      controlFocused: isControlFocused(),
+      engineActive: process.process.active,
+      playing: playingVoices(process.process),
+      selectedClip: selection.selectedClip(),
+    });
+    if (action.type === "ignore") return;
+    event.preventDefault();
+    if (action.type === "kill") for (const voice of action.voices) void process.actions.killVoice(voice);
+    else if (action.type === "trigger") void process.actions.triggerClip(action.clip);
+  }
+  onMount(() => window.addEventListener("keydown", onKeyDown));
+  onCleanup(() => window.removeEventListener("keydown", onKeyDown));
+
+  // The slots stay empty until their components exist. The explorer gets `onSelect` (selectClip), the
+  // explorer selection with `onSelectionChange`, `onOpenProblems` and `controller` (sets `explorer`); the clip
+  // view gets the clip, mode, editor selection and effective mixer selection with their setters and
+  // `onCreated` (the explorer controller's `select` at the top level); the inspector gets the inspector
+  // selection and `inspectorSelect`; the modulation panel the clip, the revealed target, the inspector
+  // selection and source selection through `inspectorSelect`.
+
+  return (
+    <OpenSourceContext.Provider value={selection.selectSource}>
+      <OpenTargetContext.Provider value={selection.revealTarget}>
+        <OpenClipContext.Provider value={openClip}>
+          <div class="project" classList={{ "has-problems": selection.problemsPanelOpen() }}>
+            <Toolbar
+              showModulationPanel={selection.modulationPanelOpen()}
+              onToggleModulationPanel={selection.toggleModulationPanel}
+              showProblemsPanel={selection.problemsPanelOpen()}
+              onToggleProblemsPanel={selection.toggleProblemsPanel}
+            />
+            <PanelLayout modulationOpen={selection.modulationPanelOpen()} />
+            <Show when={selection.problemsPanelOpen()}>
+              <ProblemsPanel onSelect={selection.goToProblem} />
+            </Show>
+          </div>
+        </OpenClipContext.Provider>
+      </OpenTargetContext.Provider>
+    </OpenSourceContext.Provider>
+  );
+}
