@@ -1,7 +1,12 @@
 // The problems panel's rows: the document's diagnostics, then the audio files the engine failed to load. Pure.
 import type { Diagnostic } from "../backend/protocol/answers";
 import type { DocumentModel } from "../stores/document/model";
-import { clipLevelMessage, locationOf, type DiagnosticLocation, type Severity } from "../vocabulary/diagnostic_messages";
+import {
+  clipLevelMessage,
+  locationOf,
+  type DiagnosticLocation,
+  type Severity,
+} from "../vocabulary/diagnostic_messages";
 import { loadFailureMessage, type LoadFailure } from "../vocabulary/load_failures";
 
 export interface ProblemItem {

@@ -22,7 +22,9 @@ export type EditorSelection =
   | { type: "notes"; ids: ReadonlySet<string> }
   | { type: "timeline_items"; ids: ReadonlySet<InstanceId> };
 
-export type MixerSelection = { type: "channel"; id: ChannelId } | { type: "effect"; channelId: ChannelId; step: StepId };
+export type MixerSelection =
+  | { type: "channel"; id: ChannelId }
+  | { type: "effect"; channelId: ChannelId; step: StepId };
 
 export type ExplorerSelection = { type: "entries"; entries: ClipTreeEntry[] } | { type: "project" };
 

@@ -34,7 +34,12 @@ export function spaceAction(press: SpacePress): SpaceAction {
   if (press.defaultPrevented || press.modified || press.controlFocused || !press.engineActive) {
     return { type: "ignore" };
   }
-  if (press.playing.length > 0) return press.repeat ? { type: "swallow" } : { type: "kill", voices: press.playing };
-  if (press.selectedClip !== null) return press.repeat ? { type: "swallow" } : { type: "trigger", clip: press.selectedClip };
-  return { type: "ignore" };
+  const act: SpaceAction | undefined =
+    press.playing.length > 0
+      ? { type: "kill", voices: press.playing }
+      : press.selectedClip !== null
+        ? { type: "trigger", clip: press.selectedClip }
+        : undefined;
+  if (!act) return { type: "ignore" };
+  return press.repeat ? { type: "swallow" } : act;
 }

@@ -117,7 +117,10 @@ describe("resizing the columns", () => {
     await page.mouse.move(box.x + 100, 300, { steps: 4 });
     const during = await page.evaluate(() => {
       const layout = document.querySelector(".panel-layout")!;
-      return { resizing: layout.classList.contains("panel-layout-resizing"), select: getComputedStyle(layout).userSelect };
+      return {
+        resizing: layout.classList.contains("panel-layout-resizing"),
+        select: getComputedStyle(layout).userSelect,
+      };
     });
     await page.mouse.up();
     expect(during).toEqual({ resizing: true, select: "none" });

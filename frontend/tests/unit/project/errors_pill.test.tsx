@@ -91,6 +91,20 @@ describe("ErrorsPill", () => {
     }
   });
 
+  it("places the popover under the pill's left edge, again when the window is resized", async () => {
+    render(() => <ErrorsPill />);
+    logged([loggedError(1)]);
+    const button = await vi.waitFor(() => pill() ?? Promise.reject(new Error("no pill")));
+    let box = new DOMRect(40, 10, 90, 26);
+    vi.spyOn(button, "getBoundingClientRect").mockImplementation(() => box);
+    fireEvent.click(button);
+    const placed = () => [popover()?.style.top, popover()?.style.left];
+    expect(placed()).toEqual(["36px", "40px"]);
+    box = new DOMRect(15, 20, 90, 26);
+    fireEvent(window, new Event("resize"));
+    expect(placed()).toEqual(["46px", "15px"]);
+  });
+
   it("clears the log from the popover, which then closes with the pill", async () => {
     render(() => <ErrorsPill />);
     logged([loggedError(1), loggedError(2)]);
@@ -112,7 +126,9 @@ describe("ErrorsPill", () => {
     logged([loggedError(7)]);
     fireEvent.click(await vi.waitFor(() => pill() ?? Promise.reject(new Error("no pill"))));
     fireEvent.click(screen.getByRole("button", { name: "Clear" }));
-    await vi.waitFor(() => expect(errors).toHaveBeenCalledWith("Could not clear the logged errors:", "the log is locked"));
+    await vi.waitFor(() =>
+      expect(errors).toHaveBeenCalledWith("Could not clear the logged errors:", "the log is locked"),
+    );
     expect(pill()?.textContent).toBe("1 error");
     expect(popover()).not.toBeNull();
   });

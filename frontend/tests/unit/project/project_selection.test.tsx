@@ -195,7 +195,8 @@ describe("going to a problem", () => {
     selection.inspectorSelect({ type: "source", clipId: "a", source: { type: "input", input: "in" } });
     selection.setExplorerSelection({ type: "project" });
     selection.goToProblem(location);
-    expect(snapshot(selection)).toMatchObject({ ...expected, source: null, explorer: { type: "entries", entries: [] } });
+    const left = { source: null, explorer: { type: "entries", entries: [] } };
+    expect(snapshot(selection)).toMatchObject({ ...expected, ...left });
   });
 
   it.each<[string, DiagnosticLocation]>([

@@ -5,7 +5,13 @@ import { PopupMenuRoot } from "../../../src/controls/popup_menu";
 import { ProjectWindow } from "../../../src/project/project_window";
 import type { LoadFailure } from "../../../src/vocabulary/load_failures";
 import { clipState, documentView } from "../../support/document_builder";
-import { fakeProjectId, installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../support/fake_backend";
+import {
+  fakeProjectId,
+  installFakeBackend,
+  ok,
+  uninstallFakeBackend,
+  type FakeBackend,
+} from "../../support/fake_backend";
 import { projectWindowAnswers, type ProjectWindowParts } from "../../support/project_window_answers";
 
 let fake: FakeBackend;

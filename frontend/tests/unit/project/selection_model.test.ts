@@ -43,7 +43,11 @@ describe("effectiveMixerSelection", () => {
       { type: "effect", channelId: "main", step: "s1" },
       { type: "effect", channelId: "main", step: "s1" },
     ],
-    ["an effect whose device is gone", { type: "effect", channelId: "main", step: "s9" }, { type: "channel", id: "main" }],
+    [
+      "an effect whose device is gone",
+      { type: "effect", channelId: "main", step: "s9" },
+      { type: "channel", id: "main" },
+    ],
     ["an effect whose channel is gone", { type: "effect", channelId: "gone", step: "s1" }, null],
   ];
   it.each(cases)("%s", (_, selection, expected) => {
@@ -96,7 +100,11 @@ describe("inspectorSelection", () => {
       { type: "choice_option", clipId: "c", instance: "i1" },
     ],
     ["a vanished stage", editor({ type: "sequence_stage", instance: "gone" }), whole],
-    ["a stage of a clip that vanished", { clip: undefined, ...editor({ type: "sequence_stage", instance: "i1" }) }, whole],
+    [
+      "a stage of a clip that vanished",
+      { clip: undefined, ...editor({ type: "sequence_stage", instance: "i1" }) },
+      whole,
+    ],
     ["a loop's child", { clip: loop("i1"), ...editor({ type: "loop_child" }) }, { type: "loop_child", clipId: "c" }],
     ["a loop without a child", { clip: loop(null), ...editor({ type: "loop_child" }) }, whole],
     ["a loop child selection on another kind", editor({ type: "loop_child" }), whole],
@@ -107,7 +115,11 @@ describe("inspectorSelection", () => {
       { type: "effect", clipId: "c", channelId: "main", step: "s1" },
     ],
     ["the mixer with nothing selected", { mode: "mixer", mixer: null }, whole],
-    ["the mixer ignores the editor's selection", { mode: "mixer", mixer: null, ...editor({ type: "stack_layer", instance: "i1" }) }, whole],
+    [
+      "the mixer ignores the editor's selection",
+      { mode: "mixer", mixer: null, ...editor({ type: "stack_layer", instance: "i1" }) },
+      whole,
+    ],
   ];
   it.each(cases)("%s", (_, change, expected) => {
     expect(inspectorSelection({ ...base, ...change })).toEqual(expected);
