@@ -105,7 +105,10 @@ describe("the toolbar", () => {
     const button = screen.getByRole("button", { name: "Send feedback" });
     expect(button.getAttribute("title")).toBe("Send Feedback");
     fireEvent.click(button);
-    await vi.waitFor(() => expect(fake.openedAddresses).toEqual(["mailto:?subject=Corvane%20Feedback"]));
+    // The address itself is a build setting.
+    await vi.waitFor(() =>
+      expect(fake.openedAddresses).toEqual([expect.stringMatching(/^mailto:[^?]*\?subject=Corvane%20Feedback$/)]),
+    );
   });
 
   it("logs a feedback address the system refuses", async () => {
