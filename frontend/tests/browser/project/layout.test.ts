@@ -29,7 +29,7 @@ async function dragTo(page: Page, label: string, x: number): Promise<void> {
   const y = box.y + box.height / 2;
   await page.mouse.move(box.x + box.width / 2, y);
   await page.mouse.down();
-  await page.mouse.move(x, y, { steps: 8 });
+  await page.mouse.move(x, y, { steps: 4 });
   await page.mouse.up();
 }
 
@@ -53,29 +53,22 @@ describe("resizing the columns", () => {
   const inspector = "Resize the inspector";
   const modulation = "Resize the modulation panel";
 
-  it("stops each column at its limits and restores its initial width on a double click", async () => {
+  // The window is 1600 px wide, so the clip column always has more to give than the table's maximum asks.
+  it.each([
+    { label: explorer, column: "explorer", wider: 1590, narrower: 5, max: 600, min: 180, initial: 260 },
+    { label: inspector, column: "inspector", wider: 5, narrower: 1590, max: 600, min: 240, initial: 300 },
+    { label: modulation, column: "modulation", wider: 5, narrower: 1590, max: 600, min: 280, initial: 340 },
+  ] as const)("stops at its limits and restores its initial width on a double click: $label", async (row) => {
     const page = await open();
-    const cases: [string, number, number, number][] = [
-      // resizer, x that widens, x that narrows, initial
-      [explorer, 1590, 5, 260],
-      [inspector, 5, 1590, 300],
-    ];
-    for (const [label, wider, narrower, initial] of cases) {
-      await dragTo(page, label, wider);
-      expect(await width(page, label)).toBe(600);
-      await dragTo(page, label, narrower);
-      expect(await width(page, label)).toBe(label === explorer ? 180 : 240);
-      await resizer(page, label).dblclick();
-      expect(await width(page, label)).toBe(initial);
-    }
-    await toggleModulation(page);
-    await dragTo(page, modulation, 5);
-    expect(await width(page, modulation)).toBe(600);
-    expect((await columnWidths(page)).modulation).toBe(600);
-    await dragTo(page, modulation, 1590);
-    expect(await width(page, modulation)).toBe(280);
-    await resizer(page, modulation).dblclick();
-    expect(await columnWidths(page)).toMatchObject({ explorer: 260, inspector: 300, modulation: 340 });
+    if (row.label === modulation) await toggleModulation(page);
+    await dragTo(page, row.label, row.wider);
+    expect(await width(page, row.label)).toBe(row.max);
+    expect((await columnWidths(page))[row.column]).toBe(row.max);
+    await dragTo(page, row.label, row.narrower);
+    expect(await width(page, row.label)).toBe(row.min);
+    await resizer(page, row.label).dblclick();
+    expect(await width(page, row.label)).toBe(row.initial);
+    expect((await columnWidths(page))[row.column]).toBe(row.initial);
   });
 
   it("grows a column only as far as the clip column can give up space above 400", async () => {

@@ -6,6 +6,7 @@ import { Channel } from "../../../src/platform/channel";
 import * as shell from "../../../src/platform/shell";
 import * as window from "../../../src/platform/window";
 import { installFakeBackend, ok, refused, type FakeBackend, type FakeBackendOptions } from "../../support/fake_backend";
+import { projectWindowAnswers } from "../../support/project_window_answers";
 
 const probe = { client, Channel, shell, window, ok, refused };
 
@@ -21,4 +22,6 @@ globalThis.__vessikFake.onQuery("contexts", ok({ type: "contexts", contexts: [] 
 globalThis.__vessikFake.onQuery("distribution_channel", ok({ type: "distribution_channel", channel: null }));
 globalThis.__vessikFake.onQuery("recents", ok({ type: "recents", recents: [] }));
 globalThis.__vessikFake.onQuery("examples", ok({ type: "examples", examples: [] }));
+// A project window's page also asks for its project: an empty one, with the engine running none.
+for (const [kind, reply] of Object.entries(projectWindowAnswers())) globalThis.__vessikFake.onQuery(kind, reply);
 globalThis.__vessikProbe = probe;
