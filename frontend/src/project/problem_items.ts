@@ -1,5 +1,6 @@
 // The problems panel's rows: the document's diagnostics, then the audio files the engine failed to load. Pure.
 import type { Diagnostic } from "../backend/protocol/answers";
+import { describe, isRecord, isStringList } from "../platform/narrow";
 import type { DocumentModel } from "../stores/document/model";
 import {
   clipLevelMessage,
@@ -15,14 +16,34 @@ export interface ProblemItem {
   location: DiagnosticLocation;
 }
 
-// A diagnostic of a kind this front end doesn't know still gets a row, so the count and the list agree.
-function diagnosticText(diagnostic: Diagnostic, document: DocumentModel): string {
+// A problem of a kind this front end doesn't know still gets a row, so the count and the list agree.
+function problemText(describeProblem: () => string): string {
   try {
-    return clipLevelMessage(diagnostic, document);
+    return describeProblem();
   } catch (error) {
-    console.error("Could not describe a diagnostic:", error);
+    console.error("Could not describe a problem:", error);
     return "Unknown problem";
   }
+}
+
+// The engine's load failures as sent; one without its asset, path, cause or clips is left out.
+export function readLoadFailures(values: readonly unknown[]): LoadFailure[] {
+  const failures: LoadFailure[] = [];
+  for (const value of values) {
+    if (
+      isRecord(value) &&
+      typeof value["asset"] === "string" &&
+      typeof value["path"] === "string" &&
+      isRecord(value["cause"]) &&
+      typeof value["cause"]["type"] === "string" &&
+      isStringList(value["clips"])
+    ) {
+      failures.push(value as unknown as LoadFailure);
+    } else {
+      console.error(`Ignoring a malformed load failure: ${describe(value)}`);
+    }
+  }
+  return failures;
 }
 
 export function problemItems(
@@ -33,13 +54,13 @@ export function problemItems(
   return [
     ...diagnostics.map((diagnostic) => ({
       severity: diagnostic.severity,
-      message: diagnosticText(diagnostic, document),
+      message: problemText(() => clipLevelMessage(diagnostic, document)),
       location: locationOf(diagnostic),
     })),
     ...loadFailures.map(
       (failure): ProblemItem => ({
         severity: "error",
-        message: loadFailureMessage(failure, document),
+        message: problemText(() => loadFailureMessage(failure, document)),
         location: { type: "clips", clips: failure.clips },
       }),
     ),

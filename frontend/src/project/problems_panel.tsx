@@ -6,23 +6,23 @@ import { openPopupMenuFor } from "../controls/popup_menu";
 import { useDocument } from "../stores/document/document_context";
 import { useProcess } from "../stores/process/process_context";
 import type { DiagnosticLocation, Severity } from "../vocabulary/diagnostic_messages";
-import type { LoadFailure } from "../vocabulary/load_failures";
-import { problemItems } from "./problem_items";
+import { problemItems, readLoadFailures } from "./problem_items";
 import "./problems_panel.css";
 
-// The diagnostics and load failures of the window's project, as the panel and the toolbar count them.
+// The diagnostics and load failures of the window's project.
 export function useProblemItems() {
   const document = useDocument();
   const process = useProcess();
-  return createMemo(() =>
-    problemItems(document.diagnostics, process.selectors.loadFailures() as LoadFailure[], document.document),
-  );
+  const failures = createMemo(() => readLoadFailures(process.selectors.loadFailures()));
+  return createMemo(() => problemItems(document.diagnostics, failures(), document.document));
 }
 
+// What the toolbar's problems button counts: the rows the panel lists.
 export function useProblemCount() {
   const document = useDocument();
   const process = useProcess();
-  return () => document.diagnostics.length + process.selectors.loadFailures().length;
+  const failures = createMemo(() => readLoadFailures(process.selectors.loadFailures()).length);
+  return () => document.diagnostics.length + failures();
 }
 
 export interface ProblemsItemProps {
