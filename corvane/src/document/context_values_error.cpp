@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/context_values_error.h"
 
+#include "corvane/src/document/debug_text.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -33,6 +35,28 @@ std::string ContextValuesError::message() const
     if (const auto* missing = std::get_if<Missing>(&value))
         return std::string(name(missing->kind)) + " has no value";
     return std::string(name(std::get<Duplicate>(value).kind)) + " has more than one value";
+}
+
+void write_debug(DebugWriter& writer, const ContextValuesError& error)
+{
+    using E = ContextValuesError;
+    if (const auto* wrong = std::get_if<E::WrongKind>(&error.value))
+        writer.record("Kind")
+            .field("context", wrong->kind)
+            .field("expected", wrong->expected)
+            .field("found", wrong->found)
+            .finish();
+    else if (const auto* range = std::get_if<E::OutOfRange>(&error.value))
+        writer.record("OutOfBounds")
+            .field("context", range->kind)
+            .field("value", range->value)
+            .field("min", range->min)
+            .field("max", range->max)
+            .finish();
+    else if (const auto* missing = std::get_if<E::Missing>(&error.value))
+        writer.record("Missing").field("context", missing->kind).finish();
+    else
+        writer.record("Repeated").field("context", std::get<E::Duplicate>(error.value).kind).finish();
 }
 
 } // namespace corvane::document

@@ -49,6 +49,10 @@ struct ContextValuesError
     friend bool operator==(const ContextValuesError&, const ContextValuesError&) = default;
 };
 
+// "Kind { context: Tempo, expected: Decimal, found: Integer }", "OutOfBounds { context: Tempo, value: 19.99,
+// min: 20.0, max: 999.0 }", "Missing { context: Tempo }", "Repeated { context: Tempo }".
+void write_debug(DebugWriter& writer, const ContextValuesError& error);
+
 // The shortest fixed-notation text that reads back to `value` ("20", "19.99", "0.000001"), "NaN", "inf" or
 // "-inf".
 std::string decimal_text(float value);

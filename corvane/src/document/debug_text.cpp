@@ -107,6 +107,24 @@ void write_debug(DebugWriter& writer, std::string_view text)
     append_quoted(writer.out(), text);
 }
 
+void write_debug(DebugWriter& writer, tarnel::data_type::PrimitiveType type)
+{
+    writer.unit(tarnel::data_type::debug_text(type));
+}
+
+void write_debug(DebugWriter& writer, const tarnel::data_type::DataType& type)
+{
+    if (type.is_vector())
+        writer.tuple("Vector").field(type.element()).field(std::uint64_t{type.lanes()}).finish();
+    else
+        writer.tuple("Primitive").field(type.element()).finish();
+}
+
+void write_debug(DebugWriter& writer, const base::Error& error)
+{
+    writer.record("Error").field("message", std::string_view(error.message)).finish();
+}
+
 void append_quoted(std::string& out, std::string_view text)
 {
     out += '"';

@@ -3,6 +3,9 @@
 // ("Name { field: value, … }"), tuples ("Name(value)") and bare names, on one line or, in the multi-line
 // form, one field a line, indented four spaces and ended by a comma. Control thread; allocates.
 
+#include "base/src/result.h"
+#include "tarnel/src/data_type/data_type.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -102,6 +105,12 @@ void write_debug(DebugWriter& writer, std::uint64_t value);
 void write_debug(DebugWriter& writer, float value);
 void write_debug(DebugWriter& writer, double value);
 void write_debug(DebugWriter& writer, std::string_view text);
+
+// Tarnel's element and value types as Tarnel writes them: "F32", "Vector(F32, 2)".
+void write_debug(DebugWriter& writer, tarnel::data_type::PrimitiveType type);
+void write_debug(DebugWriter& writer, const tarnel::data_type::DataType& type);
+// The JSON reader's error: "Error { message: \"…\" }", its position inside the message.
+void write_debug(DebugWriter& writer, const base::Error& error);
 
 // `text` between double quotes, with quotes, backslashes and control characters escaped; other characters,
 // non-ASCII ones included, as they are.

@@ -12,6 +12,21 @@ std::string_view ClipInsertError::message() const noexcept
     return "Invalid insertion location";
 }
 
+std::optional<tree::TreeInsertError> ClipInsertError::cause() const noexcept
+{
+    if (const auto* location = std::get_if<LocationError>(&value))
+        return location->error;
+    return std::nullopt;
+}
+
+void write_debug(DebugWriter& writer, const ClipInsertError& error)
+{
+    if (const auto* location = std::get_if<ClipInsertError::LocationError>(&error.value))
+        writer.tuple("LocationError").field(location->error).finish();
+    else
+        writer.unit("IdAlreadyTaken");
+}
+
 bool operator==(const Document&, const Document&) = default;
 
 Document Document::new_with_fresh_id(std::uint32_t sample_rate)

@@ -11,6 +11,7 @@
 #include "corvane/src/document/uuid_id.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,11 +55,16 @@ struct ClipInsertError
 
     // "Clip ID already taken", "Invalid insertion location" (the tree's error is not shown).
     std::string_view message() const noexcept;
+    // The tree's refusal a LocationError wraps; none for IdAlreadyTaken.
+    std::optional<tree::TreeInsertError> cause() const noexcept;
 
     friend bool operator==(const ClipInsertError&, const ClipInsertError&) = default;
 };
 
 // A refused placement hands the clip back unchanged, so that an undo or redo entry keeps it.
+// "IdAlreadyTaken", "LocationError(ClipAlreadyPlaced)".
+void write_debug(DebugWriter& writer, const ClipInsertError& error);
+
 struct ClipPlaceError
 {
     ClipInsertError error;

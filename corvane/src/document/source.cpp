@@ -18,6 +18,15 @@ std::size_t Source::hash() const noexcept
     return hash_combine(value_.index(), content);
 }
 
+std::string text(const Source& source)
+{
+    if (const ClipInputId* input = source.as_input())
+        return "input " + input->to_string();
+    if (const ModulatorId* modulator = source.as_modulator())
+        return "modulator " + modulator->to_string();
+    return "context " + std::string(clip::context::name(*source.as_context()));
+}
+
 void write_debug(DebugWriter& writer, const Source& source)
 {
     if (const ClipInputId* input = source.as_input())

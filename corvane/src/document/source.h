@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace corvane::document::clip
@@ -55,6 +56,8 @@ enum class SourceRole : std::uint8_t
     modulation,
 };
 
+// "input 0f8e…", "modulator 0f8e…", "context Tempo": a phrase refusal texts embed.
+std::string text(const Source& source);
 // "Input(ClipInputId(…))", "Modulator(ModulatorId(…))", "Context(Tempo)".
 void write_debug(DebugWriter& writer, const Source& source);
 // "Base", "Modulation".

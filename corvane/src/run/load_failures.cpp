@@ -4,6 +4,7 @@
 
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/core/audio/audio_core.h"
+#include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/document.h"
 
 #include <algorithm>
@@ -170,6 +171,17 @@ LoadFailure::collect(const std::vector<std::pair<tarnel::ops::AssetUse, AssetLoa
         list.push_back({key.cause, entry->path.text(), std::move(clips), key.asset});
     }
     return list;
+}
+
+void write_debug(document::DebugWriter& writer, const LoadFailureCause& cause)
+{
+    constexpr std::string_view cause_names[] = {"NoFileSystem", "Missing",     "Unopenable",    "Unreadable",
+                                                "Changed",      "Undecodable", "ShapeMismatch", "TooLong"};
+    std::string_view name = cause_names[static_cast<std::size_t>(cause.kind)];
+    if (cause.reason)
+        writer.record(name).field("reason", std::string_view(*cause.reason)).finish();
+    else
+        writer.unit(name);
 }
 
 } // namespace corvane::run

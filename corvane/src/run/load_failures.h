@@ -54,6 +54,9 @@ struct LoadFailureCause
     friend bool operator==(const LoadFailureCause&, const LoadFailureCause&) = default;
 };
 
+// The scan outcome's form: "Missing", "Unopenable { reason: \"…\" }" and so on, by kind.
+void write_debug(document::DebugWriter& writer, const LoadFailureCause& cause);
+
 // By kind, then (both with a reason) by reason bytes, the shorter first on a common prefix.
 bool cause_before(const LoadFailureCause& a, const LoadFailureCause& b) noexcept;
 

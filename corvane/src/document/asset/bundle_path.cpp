@@ -26,6 +26,11 @@ void write_debug(DebugWriter& writer, BundlePathError error)
     writer.unit(names[static_cast<std::size_t>(error)]);
 }
 
+void write_debug(DebugWriter& writer, const BundlePath& path)
+{
+    writer.tuple("BundlePath").field(std::string_view(path.text())).finish();
+}
+
 namespace
 {
 

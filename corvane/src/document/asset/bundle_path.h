@@ -53,6 +53,9 @@ private:
     std::string text_;
 };
 
+// "BundlePath(\"audio/kick.wav\")".
+void write_debug(DebugWriter& writer, const BundlePath& path);
+
 // The file-system path of `path` under `folder`, joined segment by segment with the system's separator; no
 // separator is added after an empty folder or one that already ends in one.
 std::filesystem::path bundle_path_to_file_path(const BundlePath& path, const std::filesystem::path& folder);

@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/asset_scans/audio_probe.h"
 
+#include "corvane/src/document/debug_text.h"
+
 #include "wobrix/src/analysis/peak/cache.h"
 #include "wobrix/src/io/format/reader.h"
 
@@ -76,6 +78,31 @@ asset::SampleFormat to_asset_format(format::SampleFormat f)
 std::string AudioReadError::message() const
 {
     return std::visit(ReadErrorMessage{}, value);
+}
+
+void write_debug(DebugWriter& writer, const AudioReadError& error)
+{
+    using E = AudioReadError;
+    if (const auto* unreadable = std::get_if<E::Unreadable>(&error.value))
+        writer.record("Unreadable").field("path", std::string_view(unreadable->path)).finish();
+    else if (const auto* no_rate = std::get_if<E::NoSampleRate>(&error.value))
+        writer.record("NoSampleRate").field("path", std::string_view(no_rate->path)).finish();
+    else if (const auto* channels = std::get_if<E::UnsupportedChannels>(&error.value))
+        writer.record("UnsupportedChannelCount")
+            .field("path", std::string_view(channels->path))
+            .field("count", static_cast<std::uint64_t>(channels->count))
+            .finish();
+    else if (const auto* empty = std::get_if<E::NoAudio>(&error.value))
+        writer.record("Empty").field("path", std::string_view(empty->path)).finish();
+    else
+    {
+        const auto& truncated = std::get<E::Truncated>(error.value);
+        writer.record("Truncated")
+            .field("path", std::string_view(truncated.path))
+            .field("declared", truncated.declared)
+            .field("found", truncated.found)
+            .finish();
+    }
 }
 
 base::Result<asset::AudioAssetMeta, AudioReadError> probe_audio_asset(const std::string& path,

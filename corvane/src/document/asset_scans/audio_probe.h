@@ -56,6 +56,10 @@ struct AudioReadError
     friend bool operator==(const AudioReadError&, const AudioReadError&) = default;
 };
 
+// "Unreadable { path: \"…\" }", "UnsupportedChannelCount { path: …, count: 6 }", "Empty { path: … }",
+// "Truncated { path: …, declared: 12, found: 10 }" and so on.
+void write_debug(DebugWriter& writer, const AudioReadError& error);
+
 // The audio facts of the file at `path`, from its declared rate and channels and the frames counted by
 // decoding it whole; mono and stereo files only.
 base::Result<asset::AudioAssetMeta, AudioReadError>

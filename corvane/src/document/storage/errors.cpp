@@ -2,6 +2,7 @@
 
 #include "corvane/src/document/storage/errors.h"
 #include "base/src/overloaded.h"
+#include "corvane/src/document/debug_text.h"
 
 #include <type_traits>
 
@@ -114,3 +115,23 @@ std::string DocumentSaveError::message() const
 }
 
 } // namespace corvane::document::storage
+
+namespace corvane::document
+{
+
+void write_debug(DebugWriter& writer, const storage::IoFailure& error)
+{
+    using wobrix::io::format::DecoderErrorKind;
+    using wobrix::io::format::IoErrorKind;
+    constexpr std::string_view failure_kind_names[] = {"Io",          "Decode",        "Seek",
+                                                       "Unsupported", "LimitExceeded", "ResetRequired"};
+    constexpr std::string_view io_kind_names[] = {"NotFound",    "PermissionDenied", "UnexpectedEof",
+                                                  "Interrupted", "InvalidInput",     "Other"};
+    auto record = writer.record(failure_kind_names[static_cast<std::size_t>(error.kind)]);
+    if (error.kind == DecoderErrorKind::io)
+        record.field("kind", RawText{io_kind_names[static_cast<std::size_t>(error.io_kind)]})
+            .field("code", std::int64_t{error.os_error});
+    record.field("message", std::string_view(error.message)).finish();
+}
+
+} // namespace corvane::document

@@ -23,6 +23,19 @@ using IoFailure = wobrix::io::format::DecoderError;
 // "No such file or directory (os error 2)"; the message alone when there is no error number.
 std::string io_failure_text(const IoFailure& error);
 
+} // namespace corvane::document::storage
+
+namespace corvane::document
+{
+// In the document's namespace, where the writer's own lookup finds it: "Io { kind: NotFound, code: 2,
+// message: \"No such file or directory\" }"; the other decoder kinds as "Decode { message: \"…\" }" and so
+// on.
+void write_debug(DebugWriter& writer, const storage::IoFailure& error);
+} // namespace corvane::document
+
+namespace corvane::document::storage
+{
+
 struct DocumentLoadError
 {
     struct Open

@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/clip/inputs/input.h"
 
+#include "corvane/src/document/debug_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,13 @@ namespace corvane::document::clip::inputs
 {
 
 using io::exact_integer_limit;
+
+void write_debug(DebugWriter& writer, InputSettingError error)
+{
+    constexpr std::string_view setting_error_names[] = {"WrongKind", "NotFinite", "SpanOverflows",
+                                                        "BeyondExactInteger"};
+    writer.unit(setting_error_names[static_cast<std::size_t>(error)]);
+}
 
 std::string message(InputSettingError error)
 {

@@ -61,6 +61,8 @@ enum class InputSettingError : std::uint8_t
 std::string message(InputSettingError error);
 // "Input setting refused: " and the error's text: the edit's refusal.
 std::string refusal_text(InputSettingError error);
+// "WrongKind", "NotFinite", "SpanOverflows", "BeyondExactInteger".
+void write_debug(DebugWriter& writer, InputSettingError error);
 
 // One change a request makes to an input's settings.
 struct InputSetting

@@ -5,6 +5,7 @@
 
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/mixer/mixer.h"
+#include "corvane/src/document/debug_text.h"
 
 #include <cstddef>
 #include <vector>
@@ -227,6 +228,21 @@ base::Result<std::vector<ChannelId>, SendCycle> Mixer::processing_order() const
     for (auto it = finish.rbegin(); it != finish.rend(); ++it)
         order.push_back(graph.nodes[*it]);
     return order;
+}
+
+void write_debug(DebugWriter& writer, ChannelTypeErrorKind kind)
+{
+    writer.unit(kind == ChannelTypeErrorKind::unsupported_input ? "UnsupportedInput" : "BypassedTypeChange");
+}
+
+void write_debug(DebugWriter& writer, const ChannelTypeError& error)
+{
+    writer.record("ChannelTypeError")
+        .field("step", error.step)
+        .field("device", error.device)
+        .field("input", error.type)
+        .field("kind", error.kind)
+        .finish();
 }
 
 } // namespace corvane::document::clip::mixer

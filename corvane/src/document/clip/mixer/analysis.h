@@ -35,6 +35,11 @@ struct ChannelTypeError
     friend bool operator==(const ChannelTypeError&, const ChannelTypeError&) = default;
 };
 
+// "UnsupportedInput", "BypassedTypeChange".
+void write_debug(DebugWriter& writer, ChannelTypeErrorKind kind);
+// "ChannelTypeError { step: StepId(…), device: Gain, input: Notes, kind: UnsupportedInput }".
+void write_debug(DebugWriter& writer, const ChannelTypeError& error);
+
 // Why a routed source has no type. The byte values continue the channel type codes (0 to 2), so that a
 // source's type or its failure travels as one byte.
 enum class SourceTypeError : std::uint8_t

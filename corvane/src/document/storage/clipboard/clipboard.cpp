@@ -5,6 +5,7 @@
 
 #include "base/src/json/io.h"
 #include "base/src/stop.h"
+#include "corvane/src/document/debug_text.h"
 #include "corvane/src/document/storage/clipboard/records.h"
 #include "corvane/src/document/storage/current_format.h"
 #include "corvane/src/document/storage/stored_device.h"
@@ -30,6 +31,16 @@ std::string ClipboardError::message() const
         std::string operator()(const NoDevices&) const { return "the clipboard content lists no devices"; }
     };
     return std::visit(Text{}, value);
+}
+
+void write_debug(DebugWriter& writer, const ClipboardError& error)
+{
+    if (const auto* other = std::get_if<ClipboardError::OtherFormat>(&error.value))
+        writer.record("OtherFormat").field("format", std::uint64_t{other->format}).finish();
+    else if (const auto* malformed = std::get_if<ClipboardError::Malformed>(&error.value))
+        writer.tuple("Malformed").field(malformed->error).finish();
+    else
+        writer.unit(std::holds_alternative<ClipboardError::Foreign>(error.value) ? "Foreign" : "NoDevices");
 }
 
 namespace detail

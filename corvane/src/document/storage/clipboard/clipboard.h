@@ -52,6 +52,9 @@ struct ClipboardError
     friend bool operator==(const ClipboardError&, const ClipboardError&) = default;
 };
 
+// "Foreign", "OtherFormat { format: 12 }", "Malformed(Error { message: \"…\" })", "NoDevices".
+void write_debug(DebugWriter& writer, const ClipboardError& error);
+
 // Compact text, no whitespace and no final line feed, of the devices in the given order. A non-finite
 // parameter is written as null (such text is refused on paste) so copying never fails.
 std::string write_devices(std::span<const clip::mixer::CopiedDevice> devices);

@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/clip/mixer/device/device_kind.h"
 
+#include "corvane/src/document/debug_text.h"
+
 namespace corvane::document::clip::mixer::device
 {
 
@@ -12,6 +14,10 @@ namespace
 constexpr std::array<std::string_view, 12> names = {
     "gain",    "compressor", "filter",  "distortion", "bitcrusher", "chorus",
     "flanger", "delay",      "tremolo", "pan",        "to_stereo",  "subtractive",
+};
+constexpr std::array<std::string_view, 12> variant_names = {
+    "Gain",    "Compressor", "Filter",  "Distortion", "Bitcrusher", "Chorus",
+    "Flanger", "Delay",      "Tremolo", "Pan",        "ToStereo",   "Subtractive",
 };
 
 } // namespace
@@ -27,6 +33,16 @@ std::optional<DeviceKind> device_kind_from_name(std::string_view text) noexcept
         if (name(kind) == text)
             return kind;
     return std::nullopt;
+}
+
+std::string_view variant_name(DeviceKind kind) noexcept
+{
+    return variant_names[static_cast<std::size_t>(kind)];
+}
+
+void write_debug(DebugWriter& writer, DeviceKind kind)
+{
+    writer.unit(variant_name(kind));
 }
 
 } // namespace corvane::document::clip::mixer::device

@@ -7,6 +7,11 @@
 #include <optional>
 #include <string_view>
 
+namespace corvane::document
+{
+class DebugWriter;
+} // namespace corvane::document
+
 namespace corvane::document::clip::mixer::device
 {
 
@@ -36,5 +41,9 @@ inline constexpr std::array<DeviceKind, 12> all_device_kinds = {
 std::string_view name(DeviceKind kind) noexcept;
 // The kind of that name; none for any other text.
 std::optional<DeviceKind> device_kind_from_name(std::string_view name) noexcept;
+// "Gain", "Compressor", …, "ToStereo", "Subtractive": the name refusal texts and debug texts show.
+std::string_view variant_name(DeviceKind kind) noexcept;
+
+void write_debug(DebugWriter& writer, DeviceKind kind);
 
 } // namespace corvane::document::clip::mixer::device
