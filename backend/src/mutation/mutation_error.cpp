@@ -20,7 +20,8 @@ std::string broken_chain_text(const cd::clip::mixer::ChannelTypeError& error)
     std::string type(error.type.text());
     if (error.kind == cd::clip::mixer::ChannelTypeErrorKind::unsupported_input)
         return "Pasting here would hand " + device + " " + type + ", which it does not accept.";
-    return "Pasting here would hand bypassed " + device + " " + type + ", which it does not pass through unchanged.";
+    return "Pasting here would hand bypassed " + device + " " + type +
+           ", which it does not pass through unchanged.";
 }
 
 } // namespace
@@ -90,7 +91,8 @@ void write_debug(cd::DebugWriter& writer, const MutationError& error)
             { writer.record("ReloadAssetIo").field("path", e.path).field("source", e.source).finish(); },
             [&](const E::UnknownAsset& e) { writer.tuple("UnknownAsset").field(e.asset).finish(); },
             [&](const E::DuplicateImport& e) { writer.tuple("DuplicateImport").field(e.asset).finish(); },
-            [&](const E::AudioBeyondFrameRange& e) { writer.tuple("AudioBeyondFrameRange").field(e.range).finish(); },
+            [&](const E::AudioBeyondFrameRange& e)
+            { writer.tuple("AudioBeyondFrameRange").field(e.range).finish(); },
             [&](const E::NotTransactable& e)
             { writer.tuple("NotTransactable").field(std::string_view(e.what)).finish(); },
             [&](const E::UnknownClip& e) { writer.tuple("UnknownClip").field(e.clip).finish(); },

@@ -130,16 +130,16 @@ struct MutationError
 
     std::variant<ProjectNotSaved, ImportAssetIo, ReadAudioFile, ReloadAssetIo, UnknownAsset, DuplicateImport,
                  AudioBeyondFrameRange, NotTransactable, UnknownClip, WrongClipKind, UnknownInstance,
-                 UnknownChannel, UnknownStep, UnaddressableId, TreeMove, UnknownTreeEntry, MoveToParent, Clipboard,
-                 PasteIdCount, PasteBreaksChain, Refused>
+                 UnknownChannel, UnknownStep, UnaddressableId, TreeMove, UnknownTreeEntry, MoveToParent,
+                 Clipboard, PasteIdCount, PasteBreaksChain, Refused>
         value;
 
     // The text the mutation's reply carries.
     std::string user_message() const;
 
     // The system's error, the read or frame-range error, or, for a refused edit, what the edit error wraps.
-    using Cause = std::variant<cd::storage::IoFailure, cd::asset_scans::AudioReadError, cd::asset::BeyondFrameRange,
-                               workspace::project::document::EditError::Cause>;
+    using Cause = std::variant<cd::storage::IoFailure, cd::asset_scans::AudioReadError,
+                               cd::asset::BeyondFrameRange, workspace::project::document::EditError::Cause>;
     std::optional<Cause> cause() const;
 
     friend bool operator==(const MutationError&, const MutationError&) = default;

@@ -25,8 +25,8 @@ constexpr std::array<RefusalRow, 14> refusal_rows = {{
     {"SendAfter", "A send comes after this device, and a send can't move to another clip."},
     {"ChannelTypeError", "This channel has a type error. Fix it before moving devices off it."},
     {"DrivenParams", ""},
-    {"ReadsPosition",
-     "A device that would move follows this clip's timing, so in the parent it would follow the parent's instead."},
+    {"ReadsPosition", "A device that would move follows this clip's timing, so in the parent it would follow "
+                      "the parent's instead."},
     {"Public", "This clip is public, so a game playing it would hear its output change."},
     {"NotRouted", "No clip routes this output into a channel."},
     {"RoutedToSeveralChannels",
@@ -34,8 +34,10 @@ constexpr std::array<RefusalRow, 14> refusal_rows = {{
     {"RoutedIntoItself", "This output is routed back into its own clip."},
     {"SharedChannel",
      "The parent's channel also mixes in other sources, which the moved devices would then process too."},
-    {"SentInto", "Other channels send into the parent's channel, which the moved devices would then process too."},
-    {"ParentChannelTypeError", "The parent's channel has a type error. Fix it before moving devices onto it."},
+    {"SentInto",
+     "Other channels send into the parent's channel, which the moved devices would then process too."},
+    {"ParentChannelTypeError",
+     "The parent's channel has a type error. Fix it before moving devices onto it."},
     {"IncompatibleParentChannel", "The parent's channel can't take this output's type."},
 }};
 

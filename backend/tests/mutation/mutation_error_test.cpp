@@ -70,9 +70,11 @@ TEST(MutationError, EveryVariantHasItsTextAndForm)
         std::string form;
     };
     const std::vector<Case> cases = {
-        {{E::ProjectNotSaved{}}, "project must be saved before its assets can be imported or reloaded",
+        {{E::ProjectNotSaved{}},
+         "project must be saved before its assets can be imported or reloaded",
          "ProjectNotSaved"},
-        {{E::ImportAssetIo{not_found()}}, "failed to import asset: No such file or directory (os error 2)",
+        {{E::ImportAssetIo{not_found()}},
+         "failed to import asset: No such file or directory (os error 2)",
          "ImportAssetIo(" + not_found_form + ")"},
         {{E::ReadAudioFile{AudioReadError{AudioReadError::NoSampleRate{"in/a.wav"}}}},
          "failed to read audio file: " + AudioReadError{AudioReadError::NoSampleRate{"in/a.wav"}}.message(),
@@ -80,35 +82,47 @@ TEST(MutationError, EveryVariantHasItsTextAndForm)
         {{E::ReloadAssetIo{kick(), not_found()}},
          "failed to reload audio/kick.wav: No such file or directory (os error 2)",
          "ReloadAssetIo { path: BundlePath(\"audio/kick.wav\"), source: " + not_found_form + " }"},
-        {{E::UnknownAsset{id_of<AssetId>(0x11)}}, "asset not found: " + u1, "UnknownAsset(AssetId(" + u1 + "))"},
-        {{E::DuplicateImport{id_of<AssetId>(0x11)}}, "asset " + u1 + " is imported twice in one edit",
+        {{E::UnknownAsset{id_of<AssetId>(0x11)}},
+         "asset not found: " + u1,
+         "UnknownAsset(AssetId(" + u1 + "))"},
+        {{E::DuplicateImport{id_of<AssetId>(0x11)}},
+         "asset " + u1 + " is imported twice in one edit",
          "DuplicateImport(AssetId(" + u1 + "))"},
         {{E::AudioBeyondFrameRange{BeyondFrameRange{5000000000}}},
          "audio file is too long: 5000000000 frames, past the 4294967295 Corvane Vessik handles",
          "AudioBeyondFrameRange(BeyondFrameRange { frames: 5000000000 })"},
-        {{E::NotTransactable{"undo, redo, and save-as"}}, "undo, redo, and save-as cannot appear inside a transaction",
+        {{E::NotTransactable{"undo, redo, and save-as"}},
+         "undo, redo, and save-as cannot appear inside a transaction",
          "NotTransactable(\"undo, redo, and save-as\")"},
         {{E::UnknownClip{id_of<ClipId>(0x11)}}, "clip not found: " + u1, "UnknownClip(ClipId(" + u1 + "))"},
         {{E::WrongClipKind{"timeline"}}, "clip is not a timeline", "WrongClipKind(\"timeline\")"},
-        {{E::UnknownInstance{id_of<InstanceId>(0x11)}}, "instance not found: " + u1,
+        {{E::UnknownInstance{id_of<InstanceId>(0x11)}},
+         "instance not found: " + u1,
          "UnknownInstance(InstanceId(" + u1 + "))"},
-        {{E::UnknownChannel{id_of<ChannelId>(0x11)}}, "channel not found: " + u1,
+        {{E::UnknownChannel{id_of<ChannelId>(0x11)}},
+         "channel not found: " + u1,
          "UnknownChannel(ChannelId(" + u1 + "))"},
         {{E::UnknownStep{id_of<StepId>(0x11)}}, "step not found: " + u1, "UnknownStep(StepId(" + u1 + "))"},
         {{E::UnaddressableId{}}, "mutation names an id longer than the document can hold", "UnaddressableId"},
-        {{E::TreeMove{TreeMoveError::parent_not_found}}, "Parent folder not found", "TreeMove(ParentNotFound)"},
+        {{E::TreeMove{TreeMoveError::parent_not_found}},
+         "Parent folder not found",
+         "TreeMove(ParentNotFound)"},
         {{E::UnknownTreeEntry{}}, "entry not found in the clip tree", "UnknownTreeEntry"},
-        {{E::MoveToParent{{MoveToParentRefusalKind::not_routed}}}, "No clip routes this output into a channel.",
+        {{E::MoveToParent{{MoveToParentRefusalKind::not_routed}}},
+         "No clip routes this output into a channel.",
          "MoveToParent(NotRouted)"},
-        {{E::Clipboard{ClipboardError{ClipboardError::NoDevices{}}}}, "the clipboard content lists no devices",
+        {{E::Clipboard{ClipboardError{ClipboardError::NoDevices{}}}},
+         "the clipboard content lists no devices",
          "Clipboard(NoDevices)"},
-        {{E::PasteIdCount{3, 2}}, "the clipboard holds 3 devices, but the paste names 2 step ids",
+        {{E::PasteIdCount{3, 2}},
+         "the clipboard holds 3 devices, but the paste names 2 step ids",
          "PasteIdCount { devices: 3, steps: 2 }"},
         {{E::PasteBreaksChain{broken(ChannelTypeErrorKind::unsupported_input)}},
          "Pasting here would hand ToStereo notes, which it does not accept.",
          "PasteBreaksChain(ChannelTypeError { step: StepId(" + u1 +
              "), device: ToStereo, input: Notes, kind: UnsupportedInput })"},
-        {{E::Refused{EditError(EditErrorKind::clip_not_found, id_of<ClipId>(0x11))}}, "Clip not found: " + u1,
+        {{E::Refused{EditError(EditErrorKind::clip_not_found, id_of<ClipId>(0x11))}},
+         "Clip not found: " + u1,
          "Refused(ClipNotFound { id: ClipId(" + u1 + ") })"},
     };
     ASSERT_EQ(cases.size(), std::variant_size_v<decltype(MutationError::value)>);
@@ -123,9 +137,9 @@ TEST(MutationError, EveryVariantHasItsTextAndForm)
 
 TEST(MutationError, BypassedDeviceTextAndNestedMultiLineForm)
 {
-    MutationError bypassed{E::PasteBreaksChain{
-        ChannelTypeError{ChannelTypeErrorKind::bypassed_type_change, ChannelType::audio(ChannelLayout::mono),
-                         DeviceKind::gain, id_of<StepId>(0x11)}}};
+    MutationError bypassed{E::PasteBreaksChain{ChannelTypeError{ChannelTypeErrorKind::bypassed_type_change,
+                                                                ChannelType::audio(ChannelLayout::mono),
+                                                                DeviceKind::gain, id_of<StepId>(0x11)}}};
     EXPECT_EQ(bypassed.user_message(),
               "Pasting here would hand bypassed Gain mono audio, which it does not pass through unchanged.");
     MutationError refused{E::Refused{EditError(EditErrorKind::tree_move, TreeMoveError::entry_not_found)}};
@@ -141,13 +155,15 @@ TEST(MutationError, CausesFollowTheWrappedErrors)
     EXPECT_EQ((MutationError{E::ReloadAssetIo{kick(), not_found()}}.cause()), Cause(not_found()));
     EXPECT_EQ(MutationError{E::ReadAudioFile{read}}.cause(), Cause(read));
     EXPECT_EQ(MutationError{E::AudioBeyondFrameRange{{7}}}.cause(), Cause(BeyondFrameRange{7}));
-    EXPECT_EQ(MutationError{E::Refused{EditError(EditErrorKind::tree_move, TreeMoveError::folder_into_itself)}}
-                  .cause(),
-              Cause(EditCause(TreeMoveError::folder_into_itself)));
+    EXPECT_EQ(
+        MutationError{E::Refused{EditError(EditErrorKind::tree_move, TreeMoveError::folder_into_itself)}}
+            .cause(),
+        Cause(EditCause(TreeMoveError::folder_into_itself)));
 
     // A refused edit without a cause of its own leaves the mutation without one.
-    EXPECT_EQ(MutationError{E::Refused{EditError(EditErrorKind::clip_not_found, id_of<ClipId>(0x11))}}.cause(),
-              std::nullopt);
+    EXPECT_EQ(
+        MutationError{E::Refused{EditError(EditErrorKind::clip_not_found, id_of<ClipId>(0x11))}}.cause(),
+        std::nullopt);
     EXPECT_EQ(MutationError{E::UnknownTreeEntry{}}.cause(), std::nullopt);
     EXPECT_EQ(MutationError{E::MoveToParent{MoveToParentRefusal::driven_params(2)}}.cause(), std::nullopt);
 

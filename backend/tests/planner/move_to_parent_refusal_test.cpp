@@ -27,28 +27,42 @@ TEST(MoveToParentRefusal, EveryVariantHasItsTextAndForm)
     };
     const Case cases[] = {
         {{K::send}, "Send", "A send can't move to another clip."},
-        {{K::not_on_output}, "NotOnOutput", "Only devices on one of the clip's outputs can move to its parent."},
-        {{K::send_after}, "SendAfter", "A send comes after this device, and a send can't move to another clip."},
-        {{K::channel_type_error}, "ChannelTypeError",
+        {{K::not_on_output},
+         "NotOnOutput",
+         "Only devices on one of the clip's outputs can move to its parent."},
+        {{K::send_after},
+         "SendAfter",
+         "A send comes after this device, and a send can't move to another clip."},
+        {{K::channel_type_error},
+         "ChannelTypeError",
          "This channel has a type error. Fix it before moving devices off it."},
         {MoveToParentRefusal::driven_params(1), "DrivenParams(1)",
-         "A parameter that would move is driven from inside this clip, which the parent can't reach. Disconnect "
+         "A parameter that would move is driven from inside this clip, which the parent can't reach. "
+         "Disconnect "
          "it first."},
-        {{K::reads_position}, "ReadsPosition",
+        {{K::reads_position},
+         "ReadsPosition",
          "A device that would move follows this clip's timing, so in the parent it would follow the parent's "
          "instead."},
-        {{K::public_clip}, "Public", "This clip is public, so a game playing it would hear its output change."},
+        {{K::public_clip},
+         "Public",
+         "This clip is public, so a game playing it would hear its output change."},
         {{K::not_routed}, "NotRouted", "No clip routes this output into a channel."},
-        {{K::routed_to_several_channels}, "RoutedToSeveralChannels",
+        {{K::routed_to_several_channels},
+         "RoutedToSeveralChannels",
          "This output is routed into more than one channel, so there's no one channel to move to."},
         {{K::routed_into_itself}, "RoutedIntoItself", "This output is routed back into its own clip."},
-        {{K::shared_channel}, "SharedChannel",
+        {{K::shared_channel},
+         "SharedChannel",
          "The parent's channel also mixes in other sources, which the moved devices would then process too."},
-        {{K::sent_into}, "SentInto",
+        {{K::sent_into},
+         "SentInto",
          "Other channels send into the parent's channel, which the moved devices would then process too."},
-        {{K::parent_channel_type_error}, "ParentChannelTypeError",
+        {{K::parent_channel_type_error},
+         "ParentChannelTypeError",
          "The parent's channel has a type error. Fix it before moving devices onto it."},
-        {{K::incompatible_parent_channel}, "IncompatibleParentChannel",
+        {{K::incompatible_parent_channel},
+         "IncompatibleParentChannel",
          "The parent's channel can't take this output's type."},
     };
     for (std::size_t code = 0; code < std::size(cases); ++code)
@@ -64,8 +78,9 @@ TEST(MoveToParentRefusal, EveryVariantHasItsTextAndForm)
 TEST(MoveToParentRefusal, SeveralDrivenParametersAreCounted)
 {
     MoveToParentRefusal two = MoveToParentRefusal::driven_params(2);
-    EXPECT_EQ(move_to_parent_refusal(two), "2 parameters that would move are driven from inside this clip, which "
-                                           "the parent can't reach. Disconnect them first.");
+    EXPECT_EQ(move_to_parent_refusal(two),
+              "2 parameters that would move are driven from inside this clip, which "
+              "the parent can't reach. Disconnect them first.");
     EXPECT_EQ(move_to_parent_refusal(MoveToParentRefusal::driven_params(0)),
               "0 parameters that would move are driven from inside this clip, which the parent can't reach. "
               "Disconnect them first.");

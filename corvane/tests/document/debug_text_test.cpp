@@ -3,12 +3,22 @@
 #include "corvane/src/document/debug_text.h"
 
 #include "corvane/src/document/already_placed.h"
+#include "corvane/src/document/asset/beyond_frame_range.h"
+#include "corvane/src/document/asset_scans/audio_probe.h"
+#include "corvane/src/document/clip/core/clip_core_kind.h"
+#include "corvane/src/document/clip/inputs/input.h"
+#include "corvane/src/document/clip/mixer/analysis.h"
+#include "corvane/src/document/context_values_error.h"
 #include "corvane/src/document/data_type/channel_type.h"
+#include "corvane/src/document/document.h"
 #include "corvane/src/document/document_issue.h"
 #include "corvane/src/document/input_path.h"
 #include "corvane/src/document/source.h"
+#include "corvane/src/document/storage/clipboard/clipboard.h"
+#include "corvane/src/document/storage/errors.h"
 #include "corvane/src/document/text_id.h"
 #include "corvane/src/document/value_kind.h"
+#include "corvane/src/run/load_failures.h"
 #include "corvane/tests/document/test_ids.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +50,8 @@ struct Row
 
 template <class T> Row row(std::string name, const T& value, std::string single, std::string multi)
 {
-    return {std::move(name), debug_text(value), debug_text_multi_line(value), std::move(single),
-            std::move(multi)};
+    return {std::move(name), corvane::document::debug_text(value),
+            corvane::document::debug_text_multi_line(value), std::move(single), std::move(multi)};
 }
 
 void check_rows(const std::vector<Row>& rows)
@@ -255,6 +265,177 @@ TEST(DebugText, RecordsAndTuplesOfSeveralFields)
     DebugWriter bare(empty, true);
     bare.record("Empty").finish();
     EXPECT_EQ(empty, "Empty");
+}
+
+TEST(DebugText, KindsOfDevicesCoresAndTarnelTypes)
+{
+    using corvane::document::clip::core::ClipCoreKind;
+    using corvane::document::clip::mixer::device::DeviceKind;
+    using tarnel::data_type::DataType;
+    using tarnel::data_type::PrimitiveType;
+    check_rows({
+        row("DeviceKind Gain", DeviceKind::gain, "Gain", "Gain"),
+        row("DeviceKind ToStereo", DeviceKind::to_stereo, "ToStereo", "ToStereo"),
+        row("DeviceKind Subtractive", DeviceKind::subtractive, "Subtractive", "Subtractive"),
+        row("ClipCoreKind Audio", ClipCoreKind::audio, "Audio", "Audio"),
+        row("ClipCoreKind Timeline", ClipCoreKind::timeline, "Timeline", "Timeline"),
+        row("PrimitiveType", PrimitiveType::i64, "I64", "I64"),
+        row("DataType Primitive", DataType::primitive(PrimitiveType::f32), "Primitive(F32)",
+            "Primitive(\n    F32,\n)"),
+        row("DataType Vector", DataType::vector(PrimitiveType::f64, 65535), "Vector(F64, 65535)",
+            "Vector(\n    F64,\n    65535,\n)"),
+    });
+    // The compact forms are Tarnel's own.
+    DataType vector = DataType::vector(PrimitiveType::bool_, 2);
+    EXPECT_EQ(corvane::document::debug_text(vector), tarnel::data_type::debug_text(vector).view());
+}
+
+TEST(DebugText, ClipCoreKindNamesFollowTheTagOrder)
+{
+    using namespace corvane::document::clip::core;
+    const std::string_view variants[] = {"Audio", "Stack", "Sequence", "Choice", "Loop", "Notes", "Timeline"};
+    const std::string_view json[] = {"audio", "stack", "sequence", "choice", "loop", "notes", "timeline"};
+    for (std::size_t code = 0; code < all_clip_core_kinds.size(); ++code)
+    {
+        ClipCoreKind kind = all_clip_core_kinds[code];
+        EXPECT_EQ(static_cast<std::size_t>(kind), code);
+        EXPECT_EQ(variant_name(kind), variants[code]);
+        EXPECT_EQ(json_name(kind), json[code]);
+        EXPECT_EQ(clip_core_kind_from_json_name(json[code]), kind);
+    }
+    EXPECT_EQ(clip_core_kind_from_json_name("Audio"), std::nullopt);
+    AnyClipCore core{loop::LoopCore{}};
+    EXPECT_EQ(kind_of(core), ClipCoreKind::loop);
+}
+
+TEST(DebugText, DocumentErrors)
+{
+    using corvane::document::asset::BeyondFrameRange;
+    using corvane::document::asset_scans::AudioReadError;
+    using corvane::document::clip::inputs::InputSettingError;
+    using corvane::document::clip::mixer::ChannelTypeError;
+    using corvane::document::clip::mixer::ChannelTypeErrorKind;
+    using corvane::document::clip::mixer::device::DeviceKind;
+    using corvane::document::storage::clipboard::ClipboardError;
+    using corvane::document::tree::TreeInsertError;
+    using C = ContextValuesError;
+    check_rows({
+        row("ClipInsertError IdAlreadyTaken", ClipInsertError{ClipInsertError::IdAlreadyTaken{}},
+            "IdAlreadyTaken", "IdAlreadyTaken"),
+        row("ClipInsertError LocationError",
+            ClipInsertError{ClipInsertError::LocationError{TreeInsertError::index_out_or_bounds}},
+            "LocationError(IndexOutOrBounds)", "LocationError(\n    IndexOutOrBounds,\n)"),
+        row("InputSettingError WrongKind", InputSettingError::wrong_kind, "WrongKind", "WrongKind"),
+        row("InputSettingError NotFinite", InputSettingError::not_finite, "NotFinite", "NotFinite"),
+        row("InputSettingError SpanOverflows", InputSettingError::span_overflows, "SpanOverflows",
+            "SpanOverflows"),
+        row("InputSettingError BeyondExactInteger", InputSettingError::beyond_exact_integer,
+            "BeyondExactInteger", "BeyondExactInteger"),
+        row("ContextValuesError Kind",
+            C{C::WrongKind{ContextKind::tempo, ValueKind::decimal, ValueKind::bool_}},
+            "Kind { context: Tempo, expected: Decimal, found: Bool }",
+            "Kind {\n    context: Tempo,\n    expected: Decimal,\n    found: Bool,\n}"),
+        row("ContextValuesError OutOfBounds", C{C::OutOfRange{ContextKind::tempo, 1e16f, 20.0f, 999.5f}},
+            "OutOfBounds { context: Tempo, value: 1e16, min: 20.0, max: 999.5 }",
+            "OutOfBounds {\n    context: Tempo,\n    value: 1e16,\n    min: 20.0,\n    max: 999.5,\n}"),
+        row("ContextValuesError Missing", C{C::Missing{ContextKind::tempo}}, "Missing { context: Tempo }",
+            "Missing {\n    context: Tempo,\n}"),
+        row("ContextValuesError Repeated", C{C::Duplicate{ContextKind::tempo}}, "Repeated { context: Tempo }",
+            "Repeated {\n    context: Tempo,\n}"),
+        row("AudioReadError Unreadable", AudioReadError{AudioReadError::Unreadable{"a\\\"b.wav"}},
+            "Unreadable { path: \"a\\\\\\\"b.wav\" }", "Unreadable {\n    path: \"a\\\\\\\"b.wav\",\n}"),
+        row("AudioReadError NoSampleRate", AudioReadError{AudioReadError::NoSampleRate{"x.wav"}},
+            "NoSampleRate { path: \"x.wav\" }", "NoSampleRate {\n    path: \"x.wav\",\n}"),
+        row("AudioReadError UnsupportedChannelCount",
+            AudioReadError{AudioReadError::UnsupportedChannels{"x.wav", 6}},
+            "UnsupportedChannelCount { path: \"x.wav\", count: 6 }",
+            "UnsupportedChannelCount {\n    path: \"x.wav\",\n    count: 6,\n}"),
+        row("AudioReadError Empty", AudioReadError{AudioReadError::NoAudio{"x.wav"}},
+            "Empty { path: \"x.wav\" }", "Empty {\n    path: \"x.wav\",\n}"),
+        // The reader keeps the found count first; the form lists the declared one first.
+        row("AudioReadError Truncated", AudioReadError{AudioReadError::Truncated{"x.wav", 10, 12}},
+            "Truncated { path: \"x.wav\", declared: 12, found: 10 }",
+            "Truncated {\n    path: \"x.wav\",\n    declared: 12,\n    found: 10,\n}"),
+        row("ClipboardError Foreign", ClipboardError{ClipboardError::Foreign{}}, "Foreign", "Foreign"),
+        row("ClipboardError OtherFormat", ClipboardError{ClipboardError::OtherFormat{4294967295u}},
+            "OtherFormat { format: 4294967295 }", "OtherFormat {\n    format: 4294967295,\n}"),
+        row("ClipboardError Malformed", ClipboardError{ClipboardError::Malformed{base::Error{"bad\tjson"}}},
+            "Malformed(Error { message: \"bad\\tjson\" })",
+            "Malformed(\n    Error {\n        message: \"bad\\tjson\",\n    },\n)"),
+        row("ClipboardError NoDevices", ClipboardError{ClipboardError::NoDevices{}}, "NoDevices",
+            "NoDevices"),
+        row("ChannelTypeErrorKind", ChannelTypeErrorKind::bypassed_type_change, "BypassedTypeChange",
+            "BypassedTypeChange"),
+        row("ChannelTypeError",
+            ChannelTypeError{ChannelTypeErrorKind::unsupported_input, ChannelType::audio(ChannelLayout::mono),
+                             DeviceKind::to_stereo, id_of<StepId>(0x11)},
+            "ChannelTypeError { step: StepId(" + u1 +
+                "), device: ToStereo, input: Audio(Mono), kind: "
+                "UnsupportedInput }",
+            "ChannelTypeError {\n    step: StepId(\n        " + u1 +
+                ",\n    ),\n    device: ToStereo,\n    input: Audio(\n        Mono,\n    ),\n    kind: "
+                "UnsupportedInput,\n}"),
+        row("BeyondFrameRange", BeyondFrameRange{5000000000}, "BeyondFrameRange { frames: 5000000000 }",
+            "BeyondFrameRange {\n    frames: 5000000000,\n}"),
+    });
+}
+
+TEST(DebugText, ScanOutcomesAndSystemErrors)
+{
+    using corvane::run::LoadFailureCause;
+    using corvane::run::LoadFailureKind;
+    using wobrix::io::format::DecoderError;
+    using wobrix::io::format::IoErrorKind;
+    check_rows({
+        row("scan Missing", LoadFailureCause{LoadFailureKind::missing, std::nullopt}, "Missing", "Missing"),
+        row("scan TooLong", LoadFailureCause{LoadFailureKind::too_long, std::nullopt}, "TooLong", "TooLong"),
+        row("scan Unopenable", LoadFailureCause{LoadFailureKind::unopenable, "No \"such\" file"},
+            "Unopenable { reason: \"No \\\"such\\\" file\" }",
+            "Unopenable {\n    reason: \"No \\\"such\\\" file\",\n}"),
+        row("scan ShapeMismatch", LoadFailureCause{LoadFailureKind::shape_mismatch, "rate\n"},
+            "ShapeMismatch { reason: \"rate\\n\" }", "ShapeMismatch {\n    reason: \"rate\\n\",\n}"),
+        row("io with a number", DecoderError::io(IoErrorKind::not_found, "No such file or directory", 2),
+            "Io { kind: NotFound, code: 2, message: \"No such file or directory\" }",
+            "Io {\n    kind: NotFound,\n    code: 2,\n    message: \"No such file or directory\",\n}"),
+        row("decoding", DecoderError::decode("bad frame"), "Decode { message: \"bad frame\" }",
+            "Decode {\n    message: \"bad frame\",\n}"),
+    });
+}
+
+TEST(DebugText, FloatsAtTheExponentBoundaries)
+{
+    struct Case
+    {
+        float value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {9999999e9f, "9999999000000000.0"},
+        {1e16f, "1e16"},
+        {-1e16f, "-1e16"},
+        {1e-4f, "0.0001"},
+        {9.9e-5f, "9.9e-5"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {0.1f, "0.1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        ContextValuesError range{ContextValuesError::OutOfRange{ContextKind::tempo, c.value, 20.0f, 999.0f}};
+        EXPECT_EQ(debug_text(range),
+                  "OutOfBounds { context: Tempo, value: " + c.expected + ", min: 20.0, max: 999.0 }");
+    }
+}
+
+TEST(DisplayText, SourcesAndFrameRange)
+{
+    EXPECT_EQ(text(Source::input(id_of<ClipInputId>(0x11))), "input " + u1);
+    EXPECT_EQ(text(Source::modulator(id_of<ModulatorId>(0x22))), "modulator " + u2);
+    EXPECT_EQ(text(Source::context(ContextKind::tempo)), "context Tempo");
+    EXPECT_EQ(asset::BeyondFrameRange{5000000000}.message(),
+              "5000000000 frames, past the 4294967295 Corvane Vessik handles");
+    EXPECT_EQ(asset::BeyondFrameRange{0}.message(), "0 frames, past the 4294967295 Corvane Vessik handles");
 }
 
 } // namespace document_debug_text_test

@@ -83,7 +83,8 @@ constexpr std::array<EditErrorRow, edit_error_kind_count> edit_error_rows = {{
     {"SourceNotFound", "The {} is not in the clip", "", source_detail},
     {"NoteNotFound", "Note not found: {}", "note", note_id_detail},
     {"NoteAlreadyExists", "Note already exists: {}", "note", note_id_detail},
-    {"ChannelIndexOutOfRange", "Channel index {} is past the end of a mixer with {} channels", "", index_detail},
+    {"ChannelIndexOutOfRange", "Channel index {} is past the end of a mixer with {} channels", "",
+     index_detail},
     {"StepAlreadyExists", "Step already exists: {}", "step", step_id_detail},
     {"ChannelAlreadyExists", "Channel already exists: {}", "channel", channel_id_detail},
     {"ChannelNotFound", "Channel not found: {}", "channel", channel_id_detail},
@@ -120,7 +121,10 @@ struct DetailTexts
 {
     std::vector<std::string> operator()(std::monostate) const { return {}; }
     std::vector<std::string> operator()(const std::string& text) const { return {text}; }
-    std::vector<std::string> operator()(const cd::ContextValuesError& error) const { return {error.message()}; }
+    std::vector<std::string> operator()(const cd::ContextValuesError& error) const
+    {
+        return {error.message()};
+    }
     std::vector<std::string> operator()(const cd::clip::core::timeline::NegativeBodyLength& error) const
     {
         return {error.message()};
@@ -155,7 +159,10 @@ struct DetailTexts
         return {wrong.clip.to_string(), std::string(variant_name(wrong.actual)),
                 std::string(variant_name(wrong.expected))};
     }
-    std::vector<std::string> operator()(const cd::InputPath& target) const { return {cd::debug_text(target)}; }
+    std::vector<std::string> operator()(const cd::InputPath& target) const
+    {
+        return {cd::debug_text(target)};
+    }
     std::vector<std::string> operator()(const cd::Source& source) const { return {text(source)}; }
     std::vector<std::string> operator()(const cd::clip::mixer::ChannelSource& source) const
     {

@@ -125,12 +125,13 @@ public:
     };
     // What a variant holds; which alternative each kind holds is fixed by the kind.
     using Detail =
-        std::variant<std::monostate, std::string, cd::ContextValuesError, cd::clip::core::timeline::NegativeBodyLength,
-                     AssetReadError, cd::tree::TreeInsertError, cd::tree::TreeMoveError,
-                     cd::tree::TreeRemoveFolderError, cd::ClipInsertError, cd::clip::inputs::InputSettingError,
-                     IndexPastEnd, WrongKind, cd::InputPath, cd::Source, cd::clip::mixer::ChannelSource, cd::AssetId,
-                     cd::ClipId, cd::FolderId, cd::clip::core::notes::NoteId, cd::StepId, cd::ChannelId,
-                     cd::ModulatorId, cd::ClipInputId, cd::InstanceId, cd::LaneId>;
+        std::variant<std::monostate, std::string, cd::ContextValuesError,
+                     cd::clip::core::timeline::NegativeBodyLength, AssetReadError, cd::tree::TreeInsertError,
+                     cd::tree::TreeMoveError, cd::tree::TreeRemoveFolderError, cd::ClipInsertError,
+                     cd::clip::inputs::InputSettingError, IndexPastEnd, WrongKind, cd::InputPath, cd::Source,
+                     cd::clip::mixer::ChannelSource, cd::AssetId, cd::ClipId, cd::FolderId,
+                     cd::clip::core::notes::NoteId, cd::StepId, cd::ChannelId, cd::ModulatorId,
+                     cd::ClipInputId, cd::InstanceId, cd::LaneId>;
 
     // Stops when `detail` is not what `kind` holds: the edits make refusals from their own values.
     EditError(EditErrorKind kind, Detail detail = {});
@@ -142,9 +143,9 @@ public:
     std::string message() const;
 
     // The wrapped error: the body length, the import's read error, or the tree or insertion error.
-    using Cause = std::variant<cd::clip::core::timeline::NegativeBodyLength, AssetReadError,
-                               cd::tree::TreeInsertError, cd::tree::TreeMoveError, cd::tree::TreeRemoveFolderError,
-                               cd::ClipInsertError>;
+    using Cause =
+        std::variant<cd::clip::core::timeline::NegativeBodyLength, AssetReadError, cd::tree::TreeInsertError,
+                     cd::tree::TreeMoveError, cd::tree::TreeRemoveFolderError, cd::ClipInsertError>;
     std::optional<Cause> cause() const;
 
     friend bool operator==(const EditError&, const EditError&) = default;

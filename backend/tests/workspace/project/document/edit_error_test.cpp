@@ -52,8 +52,8 @@ InputPath device_target()
         DeviceParamPath{id_of<ChannelId>(0x11), id_of<StepId>(0x22), DeviceParamId::checked("cutoff_hz")}}};
 }
 
-const std::string device_target_form = "DeviceParam(DeviceParamPath { channel: ChannelId(" + u1 + "), step: StepId(" +
-                                       u2 + "), param: DeviceParamId(\"cutoff_hz\") })";
+const std::string device_target_form = "DeviceParam(DeviceParamPath { channel: ChannelId(" + u1 +
+                                       "), step: StepId(" + u2 + "), param: DeviceParamId(\"cutoff_hz\") })";
 
 AssetReadError unreadable_import()
 {
@@ -66,7 +66,8 @@ std::vector<Row> every_variant()
     ContextValuesError out_of_range{ContextValuesError::OutOfRange{ContextKind::tempo, 19.5f, 20.0f, 999.0f}};
     return {
         {EditError(K::invalid_timestamps, std::string("end \"before\" start")),
-         "Invalid timestamps: end \"before\" start", "InvalidTimestamps { message: \"end \\\"before\\\" start\" }"},
+         "Invalid timestamps: end \"before\" start",
+         "InvalidTimestamps { message: \"end \\\"before\\\" start\" }"},
         {EditError(K::context_value, out_of_range), "Tempo 19.5 is outside 20\u2013999",
          "ContextValue(OutOfBounds { context: Tempo, value: 19.5, min: 20.0, max: 999.0 })"},
         {EditError(K::negative_body_length, NegativeBodyLength{Beats{-Beats::ticks_per_beat * 3 / 2}}),
@@ -76,7 +77,8 @@ std::vector<Row> every_variant()
          "AssetImport(Audio(Unreadable { path: \"in/a.wav\" }))"},
         {EditError(K::asset_not_found, id_of<AssetId>(0x11)), "Asset not found: " + u1,
          "AssetNotFound { id: AssetId(" + u1 + ") }"},
-        {EditError(K::clip_not_found, clip), "Clip not found: " + u1, "ClipNotFound { id: ClipId(" + u1 + ") }"},
+        {EditError(K::clip_not_found, clip), "Clip not found: " + u1,
+         "ClipNotFound { id: ClipId(" + u1 + ") }"},
         {EditError(K::clip_not_placed, clip), "Clip " + u1 + " has no place in the clip tree",
          "ClipNotPlaced { id: ClipId(" + u1 + ") }"},
         {EditError(K::tree_insertion, TreeInsertError::index_out_or_bounds),
@@ -90,36 +92,44 @@ std::vector<Row> every_variant()
          "FolderNotFound { id: FolderId(" + u2 + ") }"},
         {EditError(K::clip_insertion,
                    ClipInsertError{ClipInsertError::LocationError{TreeInsertError::clip_already_placed}}),
-         "Failed to insert clip: Invalid insertion location", "ClipInsertion(LocationError(ClipAlreadyPlaced))"},
+         "Failed to insert clip: Invalid insertion location",
+         "ClipInsertion(LocationError(ClipAlreadyPlaced))"},
         {EditError(K::step_index_out_of_range, EditError::IndexPastEnd{5, 3}),
-         "Step index 5 is past the end of a channel with 3 steps", "StepIndexOutOfRange { index: 5, len: 3 }"},
+         "Step index 5 is past the end of a channel with 3 steps",
+         "StepIndexOutOfRange { index: 5, len: 3 }"},
         {EditError(K::output_index_out_of_range, EditError::IndexPastEnd{2, 0}),
-         "Output index 2 is past the end of a mixer with 0 outputs", "OutputIndexOutOfRange { index: 2, len: 0 }"},
+         "Output index 2 is past the end of a mixer with 0 outputs",
+         "OutputIndexOutOfRange { index: 2, len: 0 }"},
         {EditError(K::mapping_type_mismatch), "Mapping type mismatch: cannot connect to target",
          "MappingTypeMismatch"},
-        {EditError(K::target_not_modulatable), "This parameter does not accept modulation", "TargetNotModulatable"},
+        {EditError(K::target_not_modulatable), "This parameter does not accept modulation",
+         "TargetNotModulatable"},
         {EditError(K::invalid_value), "Invalid value type for target", "InvalidValue"},
         {EditError(K::input_setting_refused, InputSettingError::beyond_exact_integer),
          "Input setting refused: the value is beyond the \u00b116777216 a whole number holds exactly",
          "InputSettingRefused(BeyondExactInteger)"},
         {EditError(K::base_not_an_input), "Only a clip input or a context can drive an input's base",
          "BaseNotAnInput"},
-        {EditError(K::already_connected), "This source is already connected to that input", "AlreadyConnected"},
+        {EditError(K::already_connected), "This source is already connected to that input",
+         "AlreadyConnected"},
         {EditError(K::connection_index_out_of_range, EditError::IndexPastEnd{1, 1}),
          "Connection index 1 is past the end of an input with 1 sources",
          "ConnectionIndexOutOfRange { index: 1, len: 1 }"},
-        {EditError(K::value_required, device_target()), "Input target " + device_target_form + " always holds a value",
+        {EditError(K::value_required, device_target()),
+         "Input target " + device_target_form + " always holds a value",
          "ValueRequired { target: " + device_target_form + " }"},
         {EditError(K::connection_not_found, Source::input(id_of<ClipInputId>(0x11))),
-         "The input " + u1 + " is not connected to that input", "ConnectionNotFound(Input(ClipInputId(" + u1 + ")))"},
-        {EditError(K::source_not_found, Source::context(ContextKind::tempo)), "The context Tempo is not in the clip",
-         "SourceNotFound(Context(Tempo))"},
+         "The input " + u1 + " is not connected to that input",
+         "ConnectionNotFound(Input(ClipInputId(" + u1 + ")))"},
+        {EditError(K::source_not_found, Source::context(ContextKind::tempo)),
+         "The context Tempo is not in the clip", "SourceNotFound(Context(Tempo))"},
         {EditError(K::note_not_found, id_of<NoteId>(0x11)), "Note not found: " + u1,
          "NoteNotFound { note: NoteId(" + u1 + ") }"},
         {EditError(K::note_already_exists, id_of<NoteId>(0x11)), "Note already exists: " + u1,
          "NoteAlreadyExists { note: NoteId(" + u1 + ") }"},
         {EditError(K::channel_index_out_of_range, EditError::IndexPastEnd{4, 2}),
-         "Channel index 4 is past the end of a mixer with 2 channels", "ChannelIndexOutOfRange { index: 4, len: 2 }"},
+         "Channel index 4 is past the end of a mixer with 2 channels",
+         "ChannelIndexOutOfRange { index: 4, len: 2 }"},
         {EditError(K::step_already_exists, id_of<StepId>(0x11)), "Step already exists: " + u1,
          "StepAlreadyExists { step: StepId(" + u1 + ") }"},
         {EditError(K::channel_already_exists, id_of<ChannelId>(0x11)), "Channel already exists: " + u1,
@@ -132,7 +142,8 @@ std::vector<Row> every_variant()
          "StepNotFound { step: StepId(" + u2 + ") }"},
         {EditError(K::asset_already_exists, id_of<AssetId>(0x22)), "Asset already exists: " + u2,
          "AssetAlreadyExists { id: AssetId(" + u2 + ") }"},
-        {EditError(K::wrong_clip_kind, EditError::WrongKind{clip, ClipCoreKind::notes, ClipCoreKind::sequence}),
+        {EditError(K::wrong_clip_kind,
+                   EditError::WrongKind{clip, ClipCoreKind::notes, ClipCoreKind::sequence}),
          "Clip " + u1 + " is Sequence, not Notes",
          "WrongClipKind { clip: ClipId(" + u1 + "), expected: Notes, actual: Sequence }"},
         {EditError(K::modulator_not_found, id_of<ModulatorId>(0x11)), "Modulator not found: " + u1,
@@ -147,7 +158,8 @@ std::vector<Row> every_variant()
         {EditError(K::input_already_exists, id_of<ClipInputId>(0x11)), "Input already exists: " + u1,
          "InputAlreadyExists { input: ClipInputId(" + u1 + ") }"},
         {EditError(K::input_index_out_of_range, EditError::IndexPastEnd{3, 1}),
-         "Input index 3 is past the end of a clip with 1 inputs", "InputIndexOutOfRange { index: 3, len: 1 }"},
+         "Input index 3 is past the end of a clip with 1 inputs",
+         "InputIndexOutOfRange { index: 3, len: 1 }"},
         {EditError(K::instance_not_found, id_of<InstanceId>(0x11)), "Instance not found: " + u1,
          "InstanceNotFound { instance: InstanceId(" + u1 + ") }"},
         {EditError(K::lane_not_found, id_of<LaneId>(0x11)), "Lane not found: " + u1,
@@ -155,7 +167,8 @@ std::vector<Row> every_variant()
         {EditError(K::lane_already_exists, id_of<LaneId>(0x11)), "Lane already exists: " + u1,
          "LaneAlreadyExists { lane: LaneId(" + u1 + ") }"},
         {EditError(K::lane_index_out_of_range, EditError::IndexPastEnd{7, 6}),
-         "Lane index 7 is past the end of a timeline with 6 lanes", "LaneIndexOutOfRange { index: 7, len: 6 }"},
+         "Lane index 7 is past the end of a timeline with 6 lanes",
+         "LaneIndexOutOfRange { index: 7, len: 6 }"},
         {EditError(K::instance_already_exists, id_of<InstanceId>(0x11)), "Instance already exists: " + u1,
          "InstanceAlreadyExists { instance: InstanceId(" + u1 + ") }"},
         {EditError(K::instance_index_out_of_range, EditError::IndexPastEnd{18446744073709551615u, 0}),
@@ -168,7 +181,8 @@ std::vector<Row> every_variant()
          "ChildClipNotFound { clip: ClipId(" + u1 + ") }"},
         {EditError(K::channel_source_not_found, ChannelSource{ChannelSource::InstanceOutput{
                                                     id_of<InstanceId>(0x11), OutputId::checked("output")}}),
-         "Channel source not found: InstanceOutput { instance: InstanceId(" + u1 + "), output: OutputId(\"output\") }",
+         "Channel source not found: InstanceOutput { instance: InstanceId(" + u1 +
+             "), output: OutputId(\"output\") }",
          "ChannelSourceNotFound { channel_source: InstanceOutput { instance: InstanceId(" + u1 +
              "), output: OutputId(\"output\") } }"},
     };
@@ -207,7 +221,8 @@ TEST(EditError, MultiLineFormsIndentNestedValues)
                    EditError::WrongKind{id_of<ClipId>(0x11), ClipCoreKind::choice, ClipCoreKind::timeline}),
          "WrongClipKind {\n    clip: ClipId(\n        " + u1 +
              ",\n    ),\n    expected: Choice,\n    actual: Timeline,\n}"},
-        {EditError(K::invalid_timestamps, std::string("a\\b")), "InvalidTimestamps {\n    message: \"a\\\\b\",\n}"},
+        {EditError(K::invalid_timestamps, std::string("a\\b")),
+         "InvalidTimestamps {\n    message: \"a\\\\b\",\n}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(debug_text_multi_line(c.error), c.expected);
