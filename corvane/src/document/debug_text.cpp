@@ -114,7 +114,9 @@ void write_debug(DebugWriter& writer, tarnel::data_type::PrimitiveType type)
 
 void write_debug(DebugWriter& writer, const tarnel::data_type::DataType& type)
 {
-    if (type.is_vector())
+    if (!writer.multi_line())
+        writer.raw(tarnel::data_type::debug_text(type).view());
+    else if (type.is_vector())
         writer.tuple("Vector").field(type.element()).field(std::uint64_t{type.lanes()}).finish();
     else
         writer.tuple("Primitive").field(type.element()).finish();

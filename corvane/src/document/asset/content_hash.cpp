@@ -3,6 +3,7 @@
 #include "corvane/src/document/asset/content_hash.h"
 
 #include "base/src/stop.h"
+#include "corvane/src/document/debug_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,11 @@ IoError IoError::from_errno(int code)
 std::string ContentHashParseError::message() const
 {
     return "A content hash is 64 hex digits, not `" + text + "`";
+}
+
+void write_debug(DebugWriter& writer, const ContentHashParseError& error)
+{
+    writer.record("ContentHashParseError").field("text", std::string_view(error.text)).finish();
 }
 
 namespace

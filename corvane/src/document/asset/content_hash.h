@@ -11,6 +11,11 @@
 #include <string>
 #include <string_view>
 
+namespace corvane::document
+{
+class DebugWriter;
+} // namespace corvane::document
+
 namespace corvane::document::asset
 {
 
@@ -24,6 +29,9 @@ struct ContentHashParseError
 
     friend bool operator==(const ContentHashParseError&, const ContentHashParseError&) = default;
 };
+
+// "ContentHashParseError { text: \"…\" }".
+void write_debug(DebugWriter& writer, const ContentHashParseError& error);
 
 class ContentHash
 {

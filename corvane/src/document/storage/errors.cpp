@@ -93,6 +93,84 @@ std::string DocumentLoadError::message() const
         value);
 }
 
+void write_debug(DebugWriter& writer, const DocumentLoadError& error)
+{
+    using L = DocumentLoadError;
+    auto path = [&](std::string_view name, const std::string& value)
+    { writer.record(name).field("path", std::string_view(value)).finish(); };
+    std::visit(
+        Overloaded{
+            [&](const L::Open& e) {
+                writer.record("Open")
+                    .field("file", std::string_view(e.file))
+                    .field("error", e.error)
+                    .finish();
+            },
+            [&](const L::Deserialize& e) {
+                writer.record("Deserialize")
+                    .field("file", std::string_view(e.file))
+                    .field("error", e.error)
+                    .finish();
+            },
+            [&](const L::NewerVersion& e)
+            {
+                writer.record("NewerVersion")
+                    .field("found", std::uint64_t{e.found})
+                    .field("supported", std::uint64_t{e.supported})
+                    .finish();
+            },
+            [&](const L::NoVersion&) { writer.unit("NoVersion"); },
+            [&](const L::BrokenClipTree& e)
+            { writer.record("BrokenClipTree").field("error", e.error).finish(); },
+            [&](const L::InstancePlacement& e)
+            {
+                writer.record("InstancePlacement")
+                    .field("clip", e.clip)
+                    .field("instance", e.instance)
+                    .field("placed_twice", e.placed_twice)
+                    .finish();
+            },
+            [&](const L::ModulatedInputSetting& e)
+            {
+                writer.record("ModulatedInputSetting")
+                    .field("clip", e.clip)
+                    .field("setting", std::string_view(e.setting))
+                    .field("input", e.input)
+                    .finish();
+            },
+            [&](const L::ModulatorTypedChannel& e) {
+                writer.record("ModulatorTypedChannel")
+                    .field("clip", e.clip)
+                    .field("channel", e.channel)
+                    .finish();
+            },
+            [&](const L::InvalidContentHash& e)
+            { writer.record("InvalidContentHash").field("asset", e.asset).field("error", e.error).finish(); },
+            [&](const L::NoSampleRate& e) { path("NoSampleRate", e.path); },
+            [&](const L::NoKnownLength& e) { path("NoKnownLength", e.path); },
+            [&](const L::NoAudio& e) { path("NoAudio", e.path); },
+            [&](const L::UnsupportedChannelCount& e)
+            {
+                writer.record("UnsupportedChannelCount")
+                    .field("path", std::string_view(e.path))
+                    .field("channels", std::uint64_t{e.channels})
+                    .finish();
+            },
+            [&](const L::InvalidContextValues& e)
+            { writer.record("InvalidContextValues").field("error", e.error).finish(); },
+            [&](const L::ChannelPlacedTwice& e) {
+                writer.record("ChannelPlacedTwice")
+                    .field("clip", e.clip)
+                    .field("channel", e.channel)
+                    .finish();
+            },
+            [&](const L::ZeroInstanceKey& e) {
+                writer.record("ZeroInstanceKey").field("clip", e.clip).field("instance", e.instance).finish();
+            },
+        },
+        error.value);
+}
+
 std::string DocumentSaveError::message() const
 {
     using S = DocumentSaveError;

@@ -145,6 +145,10 @@ struct DocumentLoadError
     friend bool operator==(const DocumentLoadError&, const DocumentLoadError&) = default;
 };
 
+// "Open { file: \"…\", error: Io { … } }", "NewerVersion { found: 15, supported: 14 }", "NoVersion", …: each
+// variant with its fields in declaration order.
+void write_debug(DebugWriter& writer, const DocumentLoadError& error);
+
 struct DocumentSaveError
 {
     // The first six carry their cause, which their texts leave out.

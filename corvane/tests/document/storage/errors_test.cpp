@@ -1,5 +1,6 @@
 #include "corvane/src/document/storage/errors.h"
 
+#include "corvane/src/document/debug_text.h"
 #include "corvane/tests/document/storage/stored_fixture.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,61 @@ TEST(DocumentLoadError, EveryVariantShowsItsWholeText)
         SCOPED_TRACE(row.text);
         EXPECT_EQ(row.error.message(), row.text);
     }
+}
+
+// Each variant's name and fields in declaration order, nested errors in their own forms.
+TEST(DocumentLoadError, EveryVariantHasItsForm)
+{
+    using L = DocumentLoadError;
+    using T = tree::ClipTreeCheckError;
+    using V = ContextValuesError;
+    const std::string a = "AssetId(" + c + ")";
+    const struct
+    {
+        DocumentLoadError error;
+        std::string form;
+    } cases[] = {
+        {L{L::Open{"document.json", missing}},
+         "Open { file: \"document.json\", error: Io { kind: NotFound, code: 2, message: \"No such file or "
+         "directory\" } }"},
+        {L{L::Deserialize{"clips.json", base::Error{"expected `\"` at line 3 column 7"}}},
+         "Deserialize { file: \"clips.json\", error: Error { message: \"expected `\\\"` at line 3 column 7\" "
+         "} }"},
+        {L{L::NewerVersion{15, 14}}, "NewerVersion { found: 15, supported: 14 }"},
+        {L{L::NoVersion{}}, "NoVersion"},
+        {L{L::BrokenClipTree{T{T::ClipPlacedTwice{clip}}}},
+         "BrokenClipTree { error: ClipPlacedTwice { clip: ClipId(" + c + ") } }"},
+        {L{L::InstancePlacement{clip, instance, false}}, "InstancePlacement { clip: ClipId(" + c +
+                                                             "), instance: InstanceId(" + i +
+                                                             "), placed_twice: false }"},
+        {L{L::ModulatedInputSetting{clip, "min", stored_id<ClipInputId>(0xb1, 2)}},
+         "ModulatedInputSetting { clip: ClipId(" + c + "), setting: \"min\", input: ClipInputId(" + i +
+             ") }"},
+        {L{L::ModulatorTypedChannel{clip, channel}},
+         "ModulatorTypedChannel { clip: ClipId(" + c + "), channel: ChannelId(" + ch + ") }"},
+        {L{L::InvalidContentHash{stored_id<wobrix::core::AssetId>(0xc1, 1),
+                                 asset::ContentHashParseError{"a\\b"}}},
+         "InvalidContentHash { asset: " + a + ", error: ContentHashParseError { text: \"a\\\\b\" } }"},
+        {L{L::NoSampleRate{"assets/a.wav"}}, "NoSampleRate { path: \"assets/a.wav\" }"},
+        {L{L::NoKnownLength{"assets/a.wav"}}, "NoKnownLength { path: \"assets/a.wav\" }"},
+        {L{L::NoAudio{"assets/a.wav"}}, "NoAudio { path: \"assets/a.wav\" }"},
+        {L{L::UnsupportedChannelCount{"assets/a.wav", 65535}},
+         "UnsupportedChannelCount { path: \"assets/a.wav\", channels: 65535 }"},
+        {L{L::InvalidContextValues{V{V::Missing{ContextKind::tempo}}}},
+         "InvalidContextValues { error: Missing { context: Tempo } }"},
+        {L{L::ChannelPlacedTwice{clip, channel}},
+         "ChannelPlacedTwice { clip: ClipId(" + c + "), channel: ChannelId(" + ch + ") }"},
+        {L{L::ZeroInstanceKey{clip, instance}},
+         "ZeroInstanceKey { clip: ClipId(" + c + "), instance: InstanceId(" + i + ") }"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.form);
+        EXPECT_EQ(debug_text(row.error), row.form);
+    }
+    EXPECT_EQ(debug_text_multi_line(L{L::BrokenClipTree{T{T::ClipPlacedTwice{clip}}}}),
+              "BrokenClipTree {\n    error: ClipPlacedTwice {\n        clip: ClipId(\n            " + c +
+                  ",\n        ),\n    },\n}");
 }
 
 // The first six leave their cause out of the text; the copy of the assets shows it.
