@@ -25,16 +25,16 @@ void serialize_text_field(base::json::Writer& writer, std::string_view key, std:
     writer.string(text);
 }
 
-void serialize_project_field(base::json::Writer& writer, const base::Uuid& project)
+void serialize_project_field(base::json::Writer& writer, const workspace::ProjectId& project)
 {
-    serialize_uuid_field(writer, "project", project);
+    serialize_uuid_field(writer, "project", project.uuid);
 }
 
-void serialize_active_project(base::json::Writer& writer, const std::optional<base::Uuid>& project)
+void serialize_active_project(base::json::Writer& writer, const std::optional<workspace::ProjectId>& project)
 {
     writer.key("project");
     if (project)
-        writer.uuid(*project);
+        writer.uuid(project->uuid);
     else
         writer.null_value();
 }

@@ -3,6 +3,7 @@
 // written, the writer placing the comma before all but its first member. A refused value (a path that is not
 // UTF-8) is kept by the writer, whose finish() then gives the whole text up. Any thread; no state.
 
+#include "backend/src/workspace/project_id.h"
 #include "base/src/json/writer.h"
 #include "base/src/uuid.h"
 #include "corvane/src/document/uuid_id.h"
@@ -37,10 +38,10 @@ void serialize_u32_field(base::json::Writer& writer, std::string_view key, std::
 void serialize_uuid_field(base::json::Writer& writer, std::string_view key, const base::Uuid& id);
 void serialize_text_field(base::json::Writer& writer, std::string_view key, std::string_view text);
 
-// "project": the project's identifier (no project identifier type has landed yet, so its UUID).
-void serialize_project_field(base::json::Writer& writer, const base::Uuid& project);
+// "project": the project's identifier.
+void serialize_project_field(base::json::Writer& writer, const workspace::ProjectId& project);
 // "project": the active project, null when there is none.
-void serialize_active_project(base::json::Writer& writer, const std::optional<base::Uuid>& project);
+void serialize_active_project(base::json::Writer& writer, const std::optional<workspace::ProjectId>& project);
 void serialize_channel_field(base::json::Writer& writer, const corvane::document::ChannelId& channel);
 void serialize_step_field(base::json::Writer& writer, const corvane::document::StepId& step);
 void serialize_modulator_field(base::json::Writer& writer, const corvane::document::ModulatorId& modulator);
