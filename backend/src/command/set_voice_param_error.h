@@ -4,6 +4,7 @@
 #include "tarnel/src/data_type/data_type.h"
 
 #include <cstdint>
+#include <string>
 #include <variant>
 
 namespace corvane::document
@@ -39,12 +40,18 @@ struct SetVoiceParamError
         friend bool operator==(const CommandQueueFull&, const CommandQueueFull&) = default;
     };
 
-    std::variant<VoiceNotFound, InputOutOfRange, ElementTypeMismatch, AudioLoopClosed, CommandQueueFull> value;
+    std::variant<VoiceNotFound, InputOutOfRange, ElementTypeMismatch, AudioLoopClosed, CommandQueueFull>
+        value;
 
     friend bool operator==(const SetVoiceParamError&, const SetVoiceParamError&) = default;
 };
 
 // "VoiceNotFound", "ElementTypeMismatch { expected: Primitive(F32), actual: Vector(F32, 2) }".
 void write_debug(corvane::document::DebugWriter& writer, const SetVoiceParamError& error);
+
+// The warning a refused write logs, with the playing voice's id: "set_voice_param(voice=VoiceId(7), index=2)
+// failed: InputOutOfRange".
+std::string set_voice_param_failure(std::uint32_t voice, std::uint32_t index,
+                                    const SetVoiceParamError& error);
 
 } // namespace backend::command

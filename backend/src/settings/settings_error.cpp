@@ -13,16 +13,14 @@ std::string SettingsParseError::message() const
         return "it is settings version " + std::to_string(unsupported->version) +
                ", and this Vessik reads up to version " + std::to_string(settings_version) +
                "; a newer Vessik wrote it";
-    const Json& json = std::get<Json>(value);
-    if (json.line == 0)
-        return json.message;
-    return json.message + " at line " + std::to_string(json.line) + " column " + std::to_string(json.column);
+    return std::get<Json>(value).error.message;
 }
 
 std::string SettingsError::message() const
 {
     if (const auto* read = std::get_if<Read>(&value))
-        return "Could not read `" + read->path + "`: " + corvane::document::storage::io_failure_text(read->error);
+        return "Could not read `" + read->path +
+               "`: " + corvane::document::storage::io_failure_text(read->error);
     const Parse& parse = std::get<Parse>(value);
     return "Could not parse `" + parse.path + "`: " + parse.reason.message();
 }
@@ -31,22 +29,20 @@ void write_debug(corvane::document::DebugWriter& writer, const SettingsParseErro
 {
     if (const auto* unsupported = std::get_if<SettingsParseError::UnsupportedVersion>(&error.value))
     {
-        writer.record("UnsupportedVersion").field("version", unsupported->version).finish();
+        writer.record("UnsupportedVersion").field("version", std::uint64_t{unsupported->version}).finish();
         return;
     }
-    const auto& json = std::get<SettingsParseError::Json>(error.value);
-    writer.record("Json")
-        .field("message", std::string_view(json.message))
-        .field("line", json.line)
-        .field("column", json.column)
-        .finish();
+    writer.record("Json").field("error", std::get<SettingsParseError::Json>(error.value).error).finish();
 }
 
 void write_debug(corvane::document::DebugWriter& writer, const SettingsError& error)
 {
     if (const auto* read = std::get_if<SettingsError::Read>(&error.value))
     {
-        writer.record("Read").field("path", std::string_view(read->path)).field("error", read->error).finish();
+        writer.record("Read")
+            .field("path", std::string_view(read->path))
+            .field("error", read->error)
+            .finish();
         return;
     }
     const auto& parse = std::get<SettingsError::Parse>(error.value);

@@ -2,6 +2,7 @@
 // Why the settings file cannot be read, with the text the settings answer gives as the reason the settings
 // are not saved. Plain values.
 
+#include "base/src/result.h"
 #include "corvane/src/document/storage/errors.h"
 
 #include <cstdint>
@@ -18,21 +19,19 @@ struct SettingsParseError
 {
     struct UnsupportedVersion
     {
-        std::uint64_t version = 0;
+        std::uint32_t version = 0;
         friend bool operator==(const UnsupportedVersion&, const UnsupportedVersion&) = default;
     };
-    // The JSON reader's message and, when it read text, its position; line 0 when it has none.
+    // The JSON reader's error, whose message ends with " at line L column C" when the reader read text.
     struct Json
     {
-        std::string message;
-        std::uint64_t line = 0;
-        std::uint64_t column = 0;
+        base::Error error;
         friend bool operator==(const Json&, const Json&) = default;
     };
     std::variant<UnsupportedVersion, Json> value;
 
     // "it is settings version 2, and this Vessik reads up to version 1; a newer Vessik wrote it", or the
-    // reader's message with " at line 3 column 7" when it has a line.
+    // reader's message.
     std::string message() const;
 
     friend bool operator==(const SettingsParseError&, const SettingsParseError&) = default;

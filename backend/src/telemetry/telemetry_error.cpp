@@ -16,8 +16,8 @@ namespace
 
 using corvane::document::storage::io_failure_text;
 
-// The registered status codes, ascending.
-constexpr std::array<std::pair<std::uint16_t, std::string_view>, 63> reason_phrases = {{
+// The status codes registered with their standard reason phrases, ascending.
+constexpr std::array<std::pair<std::uint16_t, std::string_view>, 61> reason_phrases = {{
     {100, "Continue"},
     {101, "Switching Protocols"},
     {102, "Processing"},
@@ -25,7 +25,7 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 63> reason_phra
     {200, "OK"},
     {201, "Created"},
     {202, "Accepted"},
-    {203, "Non Authoritative Information"},
+    {203, "Non-Authoritative Information"},
     {204, "No Content"},
     {205, "Reset Content"},
     {206, "Partial Content"},
@@ -53,14 +53,13 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 63> reason_phra
     {410, "Gone"},
     {411, "Length Required"},
     {412, "Precondition Failed"},
-    {413, "Payload Too Large"},
+    {413, "Content Too Large"},
     {414, "URI Too Long"},
     {415, "Unsupported Media Type"},
     {416, "Range Not Satisfiable"},
     {417, "Expectation Failed"},
-    {418, "I'm a teapot"},
     {421, "Misdirected Request"},
-    {422, "Unprocessable Entity"},
+    {422, "Unprocessable Content"},
     {423, "Locked"},
     {424, "Failed Dependency"},
     {425, "Too Early"},
@@ -78,7 +77,6 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 63> reason_phra
     {506, "Variant Also Negotiates"},
     {507, "Insufficient Storage"},
     {508, "Loop Detected"},
-    {509, "Bandwidth Limit Exceeded"},
     {510, "Not Extended"},
     {511, "Network Authentication Required"},
 }};
@@ -114,20 +112,26 @@ std::string LaunchReportError::message() const
 void write_debug(corvane::document::DebugWriter& writer, const InstallIdError& error)
 {
     if (const auto* read = std::get_if<InstallIdError::Read>(&error.value))
-        writer.record("Read").field("path", std::string_view(read->path)).field("error", read->error).finish();
+        writer.record("Read")
+            .field("path", std::string_view(read->path))
+            .field("error", read->error)
+            .finish();
     else if (const auto* invalid = std::get_if<InstallIdError::Invalid>(&error.value))
         writer.record("Invalid").field("path", std::string_view(invalid->path)).finish();
     else
     {
         const auto& write = std::get<InstallIdError::Write>(error.value);
-        writer.record("Write").field("path", std::string_view(write.path)).field("error", write.error).finish();
+        writer.record("Write")
+            .field("path", std::string_view(write.path))
+            .field("error", write.error)
+            .finish();
     }
 }
 
 void write_debug(corvane::document::DebugWriter& writer, const LaunchReportError& error)
 {
     if (const auto* http = std::get_if<LaunchReportError::Http>(&error.value))
-        writer.tuple("Http").field(std::string_view(http->error)).finish();
+        writer.record("Http").field("error", std::string_view(http->error)).finish();
     else
     {
         const auto& rejected = std::get<LaunchReportError::Rejected>(error.value);

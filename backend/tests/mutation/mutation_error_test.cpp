@@ -77,7 +77,7 @@ TEST(MutationError, EveryVariantHasItsTextAndForm)
          "failed to import asset: No such file or directory (os error 2)",
          "ImportAssetIo(" + not_found_form + ")"},
         {{E::ReadAudioFile{AudioReadError{AudioReadError::NoSampleRate{"in/a.wav"}}}},
-         "failed to read audio file: " + AudioReadError{AudioReadError::NoSampleRate{"in/a.wav"}}.message(),
+         "failed to read audio file: Audio file in/a.wav doesn't declare a sample rate",
          "ReadAudioFile(NoSampleRate { path: \"in/a.wav\" })"},
         {{E::ReloadAssetIo{kick(), not_found()}},
          "failed to reload audio/kick.wav: No such file or directory (os error 2)",
