@@ -72,9 +72,7 @@ function(vessik_library name)
         add_executable(${name}_tests ${tests})
         target_link_libraries(${name}_tests PRIVATE ${name} vessik_testing GTest::gtest GTest::gmock
                               ${ARG_TEST_LINK})
-        target_compile_definitions(${name}_tests PRIVATE
-            VESSIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VESSIK_TEST_DIR="${dir}/tests")
-        vessik_add_test_shards(${name}_tests)
+        vessik_add_test_shards(${name}_tests ${dir}/tests)
         vessik_test_compile_options(${name}_tests)
         vessik_unity(${name}_tests)
     endif()
@@ -101,13 +99,15 @@ endfunction()
 # The executable runs as VESSIK_TEST_SHARDS CTest entries, each one process running its share of the tests
 # through GoogleTest's sharding: a process per test would pay the executable's start-up once per test.
 # GoogleTest fails a shard whose filter leaves it nothing to run only when asked to, so an empty shard of a
-# small executable passes.
-function(vessik_add_test_shards target)
+# small executable passes. The folders tests read files from are given to each entry (base/testing/
+# fixture_dirs.h), not compiled in: a compile command naming the clone's path would make every object of
+# another clone of the repository a cache miss.
+function(vessik_add_test_shards target test_dir)
     math(EXPR last "${VESSIK_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
         add_test(NAME ${target}.${shard}of${VESSIK_TEST_SHARDS} COMMAND ${target})
         set_tests_properties(${target}.${shard}of${VESSIK_TEST_SHARDS} PROPERTIES ENVIRONMENT
-            "GTEST_TOTAL_SHARDS=${VESSIK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+            "GTEST_TOTAL_SHARDS=${VESSIK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;VESSIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};VESSIK_TEST_DIR=${test_dir}")
     endforeach()
 endfunction()
 
@@ -118,14 +118,33 @@ endfunction()
 # path, so that files compiled together do not clash (scripts/name-local-namespaces gives them that name).
 # EVERY_FILE (a library) groups every source alike; otherwise the *_test.cpp and *_bench.cpp files are grouped
 # as above and the other files of a folder (fixtures, fakes) in groups of their own, as a library's are.
+# The grouping waits for the end of the library's CMakeLists.txt, which may give a file compile settings of its
+# own: such a file is compiled alone.
 function(vessik_unity target)
     cmake_parse_arguments(ARG "EVERY_FILE" "" "" ${ARGN})
     if(NOT VESSIK_UNITY_BATCH GREATER 0)
         return()
     endif()
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vessik_unity_sources [[${target}]] [[${ARG_EVERY_FILE}]])")
+endfunction()
+
+# The unity sources are written here rather than by CMake's UNITY_BUILD, whose sources include each file by its
+# absolute path: every object of another clone of the repository would then miss the compiler cache's direct
+# mode. These include each file by its path from the repository root, which is on every target's include path.
+function(vessik_unity_sources target every_file)
     get_target_property(sources ${target} SOURCES)
     # A folder of n files becomes ceil(n / batch) groups of nearly equal size.
     foreach(source ${sources})
+        set(own_settings OFF)
+        foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_source_file_property(value ${source} ${property})
+            if(value)
+                set(own_settings ON)
+            endif()
+        endforeach()
+        if(own_settings)
+            continue()
+        endif()
         get_filename_component(dir ${source} DIRECTORY)
         file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
         string(MAKE_C_IDENTIFIER "${dir}" group)
@@ -133,7 +152,7 @@ function(vessik_unity target)
         # folder, which their local helpers and using-directives would otherwise reach. Like a library's files,
         # they need local names unique in their folder; a folder's fixtures each alone paid for parsing the
         # same headers.
-        if(NOT ARG_EVERY_FILE AND NOT source MATCHES "_(test|bench)\\.cpp$")
+        if(NOT every_file AND NOT source MATCHES "_(test|bench)\\.cpp$")
             string(PREPEND group "fixtures_")
         endif()
         list(APPEND groups ${group})
@@ -143,7 +162,7 @@ function(vessik_unity target)
     # Test and benchmark folders of fewer than half a batch share batches with each other, in path order: each
     # batch pays for the headers it parses, and a folder of one or two files would pay for them alone. Their
     # files keep their own local namespaces, so compiling them together is as safe as within a folder.
-    if(NOT ARG_EVERY_FILE)
+    if(NOT every_file)
         math(EXPR small "${VESSIK_UNITY_BATCH} / 2")
         set(pooled "")
         set(kept "")
@@ -162,15 +181,28 @@ function(vessik_unity target)
             set(files_small_folders ${pooled})
         endif()
     endif()
+    set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+    set(unity_sources "")
+    set(grouped "")
     foreach(group ${groups})
         list(LENGTH files_${group} n)
         math(EXPR batches "(${n} + ${VESSIK_UNITY_BATCH} - 1) / ${VESSIK_UNITY_BATCH}")
         set(index 0)
         foreach(source ${files_${group}})
             math(EXPR batch "${index} * ${batches} / ${n}")
-            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}_${batch}")
+            file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+            string(APPEND content_${group}_${batch} "#include \"${path}\"\n")
             math(EXPR index "${index} + 1")
         endforeach()
+        math(EXPR last "${batches} - 1")
+        foreach(batch RANGE ${last})
+            # Written only when its list changes, so a new configure rebuilds nothing else.
+            set(unity_source ${unity_dir}/${group}_${batch}.cpp)
+            file(CONFIGURE OUTPUT ${unity_source} CONTENT "${content_${group}_${batch}}" @ONLY)
+            list(APPEND unity_sources ${unity_source})
+        endforeach()
+        list(APPEND grouped ${files_${group}})
     endforeach()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set_source_files_properties(${grouped} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${unity_sources})
 endfunction()

@@ -1,6 +1,8 @@
 // Tarnel's folders layer one way: a source file includes only its own folder and folders below it, so that
 // the operator descriptions, the front end and the optimiser build without the run machine above them.
 
+#include "base/testing/fixture_dirs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +43,7 @@ std::string folder_of(const std::string& path)
 
 TEST(Layering, EveryFolderIncludesOnlyFoldersBelowIt)
 {
-    const std::filesystem::path root = std::filesystem::path(VESSIK_SOURCE_DIR) / "tarnel" / "src";
+    const std::filesystem::path root = std::filesystem::path(vessik_testing::source_dir()) / "tarnel" / "src";
     const std::string prefix = "#include \"tarnel/src/";
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))

@@ -1,6 +1,7 @@
 // The import probe on small committed WAV files through the platform decoder, and every refusal through the
 // reader's scripted decoder where no real file shows it.
 
+#include "base/testing/fixture_dirs.h"
 #include "corvane/src/document/asset_scans/audio_probe.h"
 #include "wobrix/tests/io/format/fake_decoder.h"
 
@@ -17,7 +18,7 @@ using format::testing::FakeScript;
 
 std::string fixture(const std::string& name)
 {
-    return std::string(VESSIK_TEST_DIR) + "/document/asset_scans/fixtures/" + name;
+    return vessik_testing::test_dir() + "/document/asset_scans/fixtures/" + name;
 }
 
 asset::AudioAssetMeta wav_meta(std::uint32_t rate, data_type::ChannelLayout layout, std::uint64_t frames)

@@ -1,6 +1,7 @@
 #include "corvane/src/document/storage/current_format.h"
 
 #include "base/src/json/io.h"
+#include "base/testing/fixture_dirs.h"
 #include "corvane/src/document/storage/folder_nesting.h"
 #include "corvane/tests/document/storage/stored_fixture.h"
 
@@ -24,7 +25,7 @@ using corvane_test::stored_id;
 
 std::string golden_path(const std::string& name)
 {
-    return std::string(VESSIK_TEST_DIR) + "/document/storage/golden/" + name;
+    return vessik_testing::test_dir() + "/document/storage/golden/" + name;
 }
 
 // Compares with the committed text; VESSIK_UPDATE_GOLDEN=1 writes it instead, for a review of the change.

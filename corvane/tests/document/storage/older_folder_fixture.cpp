@@ -1,5 +1,7 @@
 #include "corvane/tests/document/storage/older_folder_fixture.h"
 
+#include "base/testing/fixture_dirs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,7 +11,7 @@ namespace corvane_test
 
 std::string older_folder_path(int version)
 {
-    return std::string(VESSIK_TEST_DIR) + "/document/storage/older_folders/v" + std::to_string(version);
+    return vessik_testing::test_dir() + "/document/storage/older_folders/v" + std::to_string(version);
 }
 
 FakeFolder older_folder(int version)

@@ -1,6 +1,7 @@
 #include "corvane/src/document/storage/read_bundle.h"
 
 #include "base/src/json/io.h"
+#include "base/testing/fixture_dirs.h"
 #include "corvane/src/document/storage/current_folder.h"
 #include "corvane/src/document/storage/document_json.h"
 #include "corvane/src/document/storage/older_folders.h"
@@ -22,7 +23,7 @@ using namespace corvane_test;
 
 std::string golden_folder()
 {
-    return std::string(VESSIK_TEST_DIR) + "/document/storage/golden";
+    return vessik_testing::test_dir() + "/document/storage/golden";
 }
 
 // The folder read the long way: "document.json", the header of its version, then the version's reader.

@@ -1,5 +1,7 @@
 #include "wobrix/src/analysis/peak/cache.h"
 
+#include "base/testing/fixture_dirs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -298,7 +300,7 @@ TEST(PeakCache, ReportsFailuresWithThePath)
 // decoded samples for the two channels) over a 1200-frame stream.
 TEST(PeakCache, HeaderClaimingMoreThanTheFileHoldsEndsEarly)
 {
-    std::ifstream fixture(std::string(VESSIK_TEST_DIR) + "/fixtures/flac16.flac", std::ios::binary);
+    std::ifstream fixture(vessik_testing::test_dir() + "/fixtures/flac16.flac", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 26u);
     ASSERT_EQ(bytes.substr(0, 4), "fLaC");

@@ -3,6 +3,7 @@
 
 #include "wobrix/src/io/format/reader.h"
 
+#include "base/testing/fixture_dirs.h"
 #include "wobrix/tests/io/format/fake_decoder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ constexpr std::size_t fixture_frames = 1200;
 
 std::string fixture(const std::string& name)
 {
-    return std::string(VESSIK_TEST_DIR) + "/fixtures/" + name;
+    return vessik_testing::test_dir() + "/fixtures/" + name;
 }
 
 std::vector<std::byte> fixture_bytes(const std::string& name)

@@ -4,6 +4,7 @@
 #include "wobrix/src/io/stream/resample_stream.h"
 
 #include "base/testing/alloc_counter.h"
+#include "base/testing/fixture_dirs.h"
 #include "wobrix/tests/io/stream/resample_fake_decoder.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST(ResampleStream, SeeksARealFileLikeAContinuousRead)
 {
     const auto open = []
     {
-        auto file = format::FileSource::open(std::string(VESSIK_TEST_DIR) + "/fixtures/flac16.flac");
+        auto file = format::FileSource::open(vessik_testing::test_dir() + "/fixtures/flac16.flac");
         base::check(file.ok(), "the FLAC fixture opens");
         auto reader = format::open_audio_source(std::move(file).value(), "flac");
         base::check(reader.ok(), "the FLAC fixture decodes");

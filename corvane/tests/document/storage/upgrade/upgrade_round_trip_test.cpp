@@ -1,6 +1,7 @@
 // Every fixture folder, of each stored version, read, upgraded with pinned ids and saved, against the
 // version-14 folder written for it by hand in upgraded/v<version> (the current version's is the golden one).
 
+#include "base/testing/fixture_dirs.h"
 #include "corvane/src/document/storage/read_bundle.h"
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/save.h"
@@ -28,14 +29,17 @@ using namespace corvane::document::storage;
 using corvane_test::files_below;
 using corvane_test::TempFolder;
 
-const fs::path storage_tests = fs::path(VESSIK_TEST_DIR) / "document/storage";
+fs::path storage_tests()
+{
+    return fs::path(vessik_testing::test_dir()) / "document/storage";
+}
 
 corvane_test::FakeFolder stored_folder(int version)
 {
     if (version >= 2 && version <= 13)
         return corvane_test::older_folder(version);
     corvane_test::FakeFolder folder;
-    const fs::path root = version == 1 ? storage_tests / "upgrade/folders/v1" : storage_tests / "golden";
+    const fs::path root = version == 1 ? storage_tests() / "upgrade/folders/v1" : storage_tests() / "golden";
     for (const auto& [name, bytes] : files_below(root))
         folder.add(name, bytes);
     return folder;
@@ -43,8 +47,8 @@ corvane_test::FakeFolder stored_folder(int version)
 
 fs::path expected_folder(int version)
 {
-    return version == 14 ? storage_tests / "golden"
-                         : storage_tests / "upgrade/upgraded" / ("v" + std::to_string(version));
+    return version == 14 ? storage_tests() / "golden"
+                         : storage_tests() / "upgrade/upgraded" / ("v" + std::to_string(version));
 }
 
 // "d0000000-0000-4000-8000-0000000000nn" for n from 1: the ids the steps draw, in the order they draw them.

@@ -4,6 +4,7 @@
 
 #include "wobrix/src/io/stream/pool/lane.h"
 
+#include "base/testing/fixture_dirs.h"
 #include "wobrix/src/io/format/reader.h"
 #include "wobrix/tests/io/stream/pool/manual_pool.h"
 
@@ -219,7 +220,7 @@ TEST(StreamLane, ReadsIntoSpansAsIntoASlice)
 // The same through the platform decoder: a six-second mono Vorbis file at 22.05 kHz played at 48 kHz.
 TEST(StreamLane, ReadsARealFileBitEqualToADirectStream)
 {
-    const std::string disk_path = std::string(VESSIK_TEST_DIR) + "/fixtures/vorbis_long.ogg";
+    const std::string disk_path = vessik_testing::test_dir() + "/fixtures/vorbis_long.ogg";
     const auto open_stream = [&]
     {
         auto file = format::FileSource::open(disk_path);
