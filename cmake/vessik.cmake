@@ -111,6 +111,16 @@ function(vessik_add_test_shards target test_dir)
     endforeach()
 endfunction()
 
+# vessik_test_environment(<target> <NAME=value>...): more variables for every CTest entry of a test executable,
+# such as a further folder its tests read (base/testing/fixture_dirs.h). Called from the library's own
+# CMakeLists.txt, where its entries were added.
+function(vessik_test_environment target)
+    math(EXPR last "${VESSIK_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        set_property(TEST ${target}.${shard}of${VESSIK_TEST_SHARDS} APPEND PROPERTY ENVIRONMENT ${ARGN})
+    endforeach()
+endfunction()
+
 # Library, test and benchmark files are compiled a few at a time in one translation unit (a unity build): most
 # of a file's compile time goes to the headers it shares with its neighbours. Files are grouped within their
 # folder, so adding a file regroups only its own folder. A library file's local helpers keep internal linkage

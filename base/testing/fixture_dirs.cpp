@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-namespace
+namespace vessik_testing
 {
 
-// A missing variable fails the test that asked; the path returned is relative and names the variable, so no
-// file is found by accident and the test's own failures point back at it.
-std::string folder_from(const char* variable, const char* meaning)
+// The path returned for a missing variable is relative and names the variable, so no file is found by
+// accident and the test's own failures point back at it.
+std::string folder_from_environment(const char* variable, const char* meaning)
 {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0')
@@ -18,19 +18,14 @@ std::string folder_from(const char* variable, const char* meaning)
     return std::string("unset-") + variable;
 }
 
-} // namespace
-
-namespace vessik_testing
-{
-
 std::string source_dir()
 {
-    return folder_from("VESSIK_SOURCE_DIR", "the repository root");
+    return folder_from_environment("VESSIK_SOURCE_DIR", "the repository root");
 }
 
 std::string test_dir()
 {
-    return folder_from("VESSIK_TEST_DIR", "the tests/ folder of the library under test");
+    return folder_from_environment("VESSIK_TEST_DIR", "the tests/ folder of the library under test");
 }
 
 } // namespace vessik_testing

@@ -3,6 +3,8 @@
 #include "bridge/src/assets/find_asset.h"
 #include "bridge/src/assets/serve.h"
 
+#include "base/testing/fixture_dirs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,8 @@ using bridge::assets::serve;
 // The front end the program embeds, as its build left it on disk: absolute path → bytes.
 std::map<std::string, std::string> built_files()
 {
-    const std::filesystem::path dist = VESSIK_FRONTEND_DIST;
+    const std::filesystem::path dist = vessik_testing::folder_from_environment(
+        "VESSIK_FRONTEND_DIST", "the front end's build (frontend/dist in the build folder)");
     std::map<std::string, std::string> files;
     for (const auto& item : std::filesystem::recursive_directory_iterator(dist))
     {

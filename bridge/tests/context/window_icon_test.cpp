@@ -1,6 +1,7 @@
 #include "bridge/src/context/window_icon.h"
 
 #include "base/src/log.h"
+#include "base/testing/fixture_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ TEST(LoadWindowIcon, KeepsTheImagesOwnTransparency)
 TEST(LoadWindowIcon, MakesAnImageWithoutAnyAlphaOpaque)
 {
     // 4 x 4 pixels of red (200, 40, 40) whose every alpha byte is 0.
-    std::ifstream in(std::filesystem::path(VESSIK_TEST_DIR) / "context" / "zero_alpha.png", std::ios::binary);
+    std::ifstream in(std::filesystem::path(vessik_testing::test_dir()) / "context" / "zero_alpha.png",
+                     std::ios::binary);
     const std::vector<std::uint8_t> png(std::istreambuf_iterator<char>(in), {});
     ASSERT_FALSE(png.empty());
     const std::array<IconImage, 1> images = {{{4, png}}};
