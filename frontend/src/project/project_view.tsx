@@ -8,6 +8,7 @@ import { useDocument } from "../stores/document/document_context";
 import { OpenClipContext, OpenSourceContext, OpenTargetContext } from "../stores/document/open_contexts";
 import { useProcess } from "../stores/process/process_context";
 import { PanelLayout } from "./panel_layout";
+import { DropContextProvider } from "./drops/drop_context";
 import { ProblemsPanel } from "./problems_panel";
 import { createProjectSelection } from "./project_selection";
 import { playingVoices, spaceAction } from "./space_key_model";
@@ -58,18 +59,20 @@ export function ProjectView() {
     <OpenSourceContext.Provider value={selection.selectSource}>
       <OpenTargetContext.Provider value={selection.revealTarget}>
         <OpenClipContext.Provider value={openClip}>
-          <div class="project" classList={{ "has-problems": selection.problemsPanelOpen() }}>
-            <Toolbar
-              showModulationPanel={selection.modulationPanelOpen()}
-              onToggleModulationPanel={selection.toggleModulationPanel}
-              showProblemsPanel={selection.problemsPanelOpen()}
-              onToggleProblemsPanel={selection.toggleProblemsPanel}
-            />
-            <PanelLayout modulationOpen={selection.modulationPanelOpen()} />
-            <Show when={selection.problemsPanelOpen()}>
-              <ProblemsPanel onSelect={selection.goToProblem} />
-            </Show>
-          </div>
+          <DropContextProvider>
+            <div class="project" classList={{ "has-problems": selection.problemsPanelOpen() }}>
+              <Toolbar
+                showModulationPanel={selection.modulationPanelOpen()}
+                onToggleModulationPanel={selection.toggleModulationPanel}
+                showProblemsPanel={selection.problemsPanelOpen()}
+                onToggleProblemsPanel={selection.toggleProblemsPanel}
+              />
+              <PanelLayout modulationOpen={selection.modulationPanelOpen()} />
+              <Show when={selection.problemsPanelOpen()}>
+                <ProblemsPanel onSelect={selection.goToProblem} />
+              </Show>
+            </div>
+          </DropContextProvider>
         </OpenClipContext.Provider>
       </OpenTargetContext.Provider>
     </OpenSourceContext.Provider>
