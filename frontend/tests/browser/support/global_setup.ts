@@ -20,6 +20,8 @@ declare module "vitest" {
     feedbackAddress: string;
     controlsScript: string;
     controlsStyle: string;
+    treeScript: string;
+    treeStyle: string;
   }
 }
 
@@ -98,6 +100,9 @@ export default async function setup(project: TestProject) {
     const controls = await bundleScript("../controls/harness.tsx", [solid()]);
     project.provide("controlsScript", controls.code);
     project.provide("controlsStyle", controls.style);
+    const tree = await bundleScript("../tree/harness.tsx", [solid()]);
+    project.provide("treeScript", tree.code);
+    project.provide("treeStyle", tree.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
