@@ -13,6 +13,8 @@ const record = {
   // Keys that reached a listener on the window after the tree's.
   keys: [] as string[],
   targetCalls: [] as string[],
+  // What the drag-out controller heard: "start alpha,beta", "move inside", "move outside", "drop", "cancel".
+  dragOut: [] as string[],
 };
 
 function mount(view: () => JSX.Element): void {
@@ -57,6 +59,17 @@ function mountTree(selection: string[], expanded: string[]): void {
           canDropInto={(id) => id === "folder"}
           onDrop={(ids, target, position) => record.drops.push([ids, target, position])}
           onRename={(id, text) => record.renames.push([id, text])}
+          dragOut={(ids) => {
+            record.dragOut.push(`start ${ids.join(",")}`);
+            return {
+              move: (_, inside) => {
+                const heard = `move ${inside ? "inside" : "outside"}`;
+                if (record.dragOut.at(-1) !== heard) record.dragOut.push(heard);
+              },
+              drop: () => record.dragOut.push("drop"),
+              cancel: () => record.dragOut.push("cancel"),
+            };
+          }}
         />
       </div>
     );

@@ -108,6 +108,8 @@ describe("tree drags", () => {
       [["gamma"], "folder", "inside"],
       [["beta", "alpha"], "folder", "inside"],
     ]);
+    // A drop on a row withdraws the drag out of the tree.
+    expect((await recorded(page)).dragOut.filter((heard) => heard === "cancel")).toHaveLength(2);
     expect(selections).toEqual([]);
   });
 
@@ -116,9 +118,13 @@ describe("tree drags", () => {
     await dragTo(page, "Alpha", "Beta", 0.2);
     const shown = await indicators(page);
     const faded = await page.evaluate(() => document.querySelectorAll(".tree-row.dragging").length);
+    await page.mouse.move(600, 300, { steps: 2 });
     await page.mouse.up();
     expect([shown, faded]).toEqual([0, 2]);
-    expect((await recorded(page)).drops).toEqual([]);
+    const { drops, dragOut } = await recorded(page);
+    expect(drops).toEqual([]);
+    // The drag out of the tree takes the release that no row took.
+    expect(dragOut).toEqual(["start alpha,beta", "move inside", "move outside", "drop"]);
   });
 
   it("cancels on Escape, which no other handler hears", async () => {
@@ -129,9 +135,10 @@ describe("tree drags", () => {
     const after = await indicators(page);
     await page.mouse.up();
     expect([before, after]).toEqual([1, 0]);
-    const { drops, keys } = await recorded(page);
+    const { drops, keys, dragOut } = await recorded(page);
     expect(drops).toEqual([]);
     expect(keys).toEqual([]);
+    expect(dragOut).toEqual(["start gamma", "move inside", "cancel"]);
   });
 });
 
