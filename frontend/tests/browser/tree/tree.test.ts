@@ -65,17 +65,28 @@ describe("tree drags", () => {
     expect((await recorded(page)).drops).toEqual([]);
   });
 
-  it("aims before, after or inside a row by where in its height the pointer is", async () => {
+  // Quarters of a row that takes drops inside it, halves of one that does not.
+  it.each([
+    [
+      "Folder",
+      [
+        [0.15, "before"],
+        [0.5, "inside"],
+        [0.85, "after"],
+      ],
+    ],
+    [
+      "Alpha",
+      [
+        [0.3, "before"],
+        [0.7, "after"],
+      ],
+    ],
+  ] as const)("aims at %s before, after or inside by where in its height the pointer is", async (label, cases) => {
     const page = await treePage();
-    const cases = [
-      ["Alpha", 0.3, "alpha", "before"],
-      ["Alpha", 0.7, "alpha", "after"],
-      ["Folder", 0.15, "folder", "before"],
-      ["Folder", 0.5, "folder", "inside"],
-      ["Folder", 0.85, "folder", "after"],
-    ] as const;
+    const id = label.toLowerCase();
     const seen: { shown: string[]; drop: unknown }[] = [];
-    for (const [label, fraction] of cases) {
+    for (const [fraction] of cases) {
       await dragTo(page, "Gamma", label, fraction);
       const shown = await page.evaluate(() =>
         [...document.querySelectorAll(".drop-before, .drop-after, .drop-inside")].map((row) =>
@@ -86,7 +97,7 @@ describe("tree drags", () => {
       seen.push({ shown, drop: (await recorded(page)).drops.at(-1) });
     }
     expect(seen).toEqual(
-      cases.map(([, , id, position]) => ({ shown: [`drop-${position}`], drop: [["gamma"], id, position] })),
+      cases.map(([, position]) => ({ shown: [`drop-${position}`], drop: [["gamma"], id, position] })),
     );
   });
 
