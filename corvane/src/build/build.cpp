@@ -11,6 +11,7 @@
 #include "corvane/src/build/combine.h"
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/head_duration.h"
+#include "corvane/src/build/left_out_causes.h"
 #include "corvane/src/build/optimise.h"
 #include "corvane/src/build/timing/root_context.h"
 #include "corvane/src/build/timing/timing_walk.h"
@@ -18,7 +19,6 @@
 #include "corvane/src/document/clip/context/context.h"
 #include "corvane/src/document/clip/core/core_heads.h"
 #include "corvane/src/document/dependency/clip_graph.h"
-#include "corvane/src/document/dependency/left_out_causes.h"
 #include "corvane/src/document/document.h"
 #include "tarnel/src/hir/lower/module.h"
 #include "tarnel/src/hir/typecheck/typecheck.h"
@@ -275,9 +275,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             all_but_holders.erase(clip);
     // Children before holders, so that every child's reason is final when a holder asks.
     for (const ClipId& holder : document::dependency::compile_order(graph, all_but_holders))
-        left_out.emplace(holder,
-                         LeaveOutReason{LeaveOutReason::DependsOnLeftOut{
-                             document::dependency::left_out_causes(clip_in(document, holder), left_out)}});
+        left_out.emplace(holder, LeaveOutReason{LeaveOutReason::DependsOnLeftOut{
+                                     left_out_causes(clip_in(document, holder), left_out)}});
     const std::vector<ClipId> order = document::dependency::compile_order(graph, blocked);
     times.graph_ms = clock.lap();
 
@@ -288,8 +287,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     for (const ClipId& id : order)
     {
         const document::clip::Clip& clip = clip_in(document, id);
-        if (std::vector<ClipId> causes = document::dependency::left_out_causes(clip, left_out);
-            !causes.empty())
+        if (std::vector<ClipId> causes = left_out_causes(clip, left_out); !causes.empty())
         {
             left_out.emplace(id, LeaveOutReason{LeaveOutReason::DependsOnLeftOut{std::move(causes)}});
             continue;

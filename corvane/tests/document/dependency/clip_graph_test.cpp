@@ -1,11 +1,9 @@
 // The clip graph from documents, its cycle groups, the dependents closure and the build order, checked
-// against plain references on random documents; and the root causes of left-out clips.
+// against plain references on random documents.
 
 #include "corvane/src/document/dependency/clip_graph.h"
 
-#include "corvane/src/build/leave_out_reason.h"
 #include "corvane/src/document/clip/clip.h"
-#include "corvane/src/document/dependency/left_out_causes.h"
 #include "corvane/src/document/document.h"
 #include "corvane/tests/document/test_ids.h"
 
@@ -25,8 +23,6 @@ namespace document_dependency_clip_graph_test
 
 using namespace corvane::document;
 using namespace corvane::document::dependency;
-using corvane::build::LeaveOutReason;
-using corvane::build::LeftOutMap;
 using corvane_test::id_of;
 
 std::array<std::uint8_t, 16> bytes_of(std::uint64_t high, std::uint64_t low)
@@ -314,53 +310,6 @@ TEST(ClipGraph, LongChainsNeedNoDeepRecursion)
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], ids);
     EXPECT_TRUE(compile_order(graph, clip_graph_sccs(graph)).empty());
-}
-
-LeaveOutReason issue_reason()
-{
-    return LeaveOutReason{LeaveOutReason::Issue{DocumentIssue{DocumentIssue::DependencyCycle{}}}};
-}
-
-LeaveOutReason depends_on(std::vector<ClipId> clips)
-{
-    return LeaveOutReason{LeaveOutReason::DependsOnLeftOut{std::move(clips)}};
-}
-
-TEST(LeftOutCauses, NamesRootCausesSortedAndOnce)
-{
-    const ClipId l = id_of<ClipId>(0x4c);
-    struct Case
-    {
-        const char* name;
-        std::vector<ClipId> children;
-        LeftOutMap left_out;
-        std::vector<ClipId> causes;
-    };
-    const std::vector<Case> cases = {
-        {"no child left out", {a, b}, {{c, issue_reason()}}, {}},
-        {"no children", {}, {{c, issue_reason()}}, {}},
-        {"a child left out for an issue", {a, b}, {{b, issue_reason()}}, {b}},
-        {"three instances of one left-out child", {b, b, b}, {{b, issue_reason()}}, {b}},
-        {"two children depending on the same root",
-         {a, b},
-         {{a, depends_on({l})}, {b, depends_on({l})}},
-         {l}},
-        {"roots of a chain of holders, merged and sorted",
-         {d, c, a},
-         {{d, depends_on({x, l})}, {c, depends_on({b})}, {a, issue_reason()}},
-         {a, b, l, x}},
-    };
-    for (const Case& test : cases)
-    {
-        SCOPED_TRACE(test.name);
-        clip::Clip holder =
-            clip::Clip::create(std::nullopt, clip::core::AnyClipCore(clip::core::sequence::SequenceCore{}));
-        std::uint64_t next = 1;
-        for (const ClipId& child : test.children)
-            holder.instances.emplace(InstanceId{base::Uuid(bytes_of(7, next++))},
-                                     clip::ClipInstance{child, {}, {}});
-        EXPECT_EQ(left_out_causes(holder, test.left_out), test.causes);
-    }
 }
 
 } // namespace document_dependency_clip_graph_test

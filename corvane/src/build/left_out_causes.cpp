@@ -1,17 +1,17 @@
 // Root causes of a left-out clip.
 
-#include "corvane/src/document/dependency/left_out_causes.h"
+#include "corvane/src/build/left_out_causes.h"
 
 #include "corvane/src/document/clip/clip.h"
 
 #include <algorithm>
 
-namespace corvane::document::dependency
+namespace corvane::build
 {
 
-std::vector<ClipId> left_out_causes(const clip::Clip& clip, const build::LeftOutMap& left_out)
+std::vector<document::ClipId> left_out_causes(const document::clip::Clip& clip, const LeftOutMap& left_out)
 {
-    std::vector<ClipId> causes;
+    std::vector<document::ClipId> causes;
     for (const auto& [instance_id, instance] : clip.instances)
     {
         auto found = left_out.find(instance.clip);
@@ -27,4 +27,4 @@ std::vector<ClipId> left_out_causes(const clip::Clip& clip, const build::LeftOut
     return causes;
 }
 
-} // namespace corvane::document::dependency
+} // namespace corvane::build
