@@ -8,11 +8,11 @@
 
 #include "base/src/result.h"
 #include "corvane/src/build/compiled_clip.h"
+#include "corvane/src/build/device/compiled_device.h"
 #include "corvane/src/build/head_table.h"
 #include "corvane/src/build/input_binding.h"
 #include "corvane/src/build/instance_call.h"
 #include "corvane/src/build/param_keys.h"
-#include "corvane/src/document/clip/mixer/device/compiled_device.h"
 #include "corvane/src/document/data_type/channel_type.h"
 #include "corvane/src/document/document_issue.h"
 #include "tarnel/src/hir/builder.h"
@@ -151,7 +151,7 @@ std::optional<ExprId> device_param_depth(ClipCompileContext& context,
 base::Result<void, document::DocumentIssue>
 compile_modulation_mappings(ClipCompileContext& context, const document::clip::mixer::device::Device& device,
                             const document::ChannelId& channel, const document::StepId& step,
-                            std::vector<document::clip::mixer::device::ParamNode>& params,
+                            std::vector<device::ParamNode>& params,
                             std::unordered_map<document::DeviceParamPath, ParamId>& device_params);
 
 // A source's value kind in `clip`; none for a source the clip does not hold. The clip must outlive it.

@@ -5,6 +5,7 @@
 #include "base/src/stop.h"
 #include "corvane/src/build/clip_compiler.h"
 #include "corvane/src/build/combine.h"
+#include "corvane/src/build/device/device_compile.h"
 #include "corvane/src/build/naming.h"
 #include "corvane/src/build/probes.h"
 #include "corvane/src/document/clip/clip.h"
@@ -254,17 +255,17 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
             const Device& device = *step.kind.as_device();
             if (!step.bypassed)
             {
-                std::vector<document::clip::mixer::device::ParamNode> params;
+                std::vector<device::ParamNode> params;
                 if (auto walked = compile_modulation_mappings(context, device, id, step.id, params,
                                                               result.device_params);
                     !walked.ok())
                     return base::fail(std::move(walked).error());
                 const bool positioned = reads_position(device.kind());
-                const document::clip::mixer::device::CompiledDevice compiled =
-                    device.compile(builder, value, current, params, positioned ? position : std::nullopt,
-                                   state_key_of(step.id));
+                const device::CompiledDevice compiled =
+                    device::compile_device(device, builder, value, current, params,
+                                           positioned ? position : std::nullopt, state_key_of(step.id));
                 if (probes)
-                    for (const document::clip::mixer::device::ExtraOutput& meter : compiled.extra_outputs)
+                    for (const device::ExtraOutput& meter : compiled.extra_outputs)
                     {
                         ProbeRecord record = probe(15, context, id, step.id);
                         record.meter = std::string(meter.name);

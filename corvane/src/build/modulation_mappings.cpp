@@ -3,6 +3,7 @@
 
 #include "base/src/stop.h"
 #include "corvane/src/build/clip_compiler.h"
+#include "corvane/src/build/device/device_compile.h"
 #include "corvane/src/build/node_ops.h"
 #include "corvane/src/build/param_registry.h"
 #include "corvane/src/document/clip/clip.h"
@@ -17,11 +18,11 @@ namespace corvane::build
 namespace
 {
 
+using device::ParamNode;
 using document::DocumentIssue;
 using document::Source;
 using document::clip::mixer::device::Device;
 using document::clip::mixer::device::ParamDescriptor;
-using document::clip::mixer::device::ParamNode;
 using document::clip::modulation::ModulationSource;
 using tarnel::data_type::Scalar;
 using namespace nodes;
@@ -120,7 +121,7 @@ parameter_value(ClipCompileContext& context, const Device& device, const documen
         ExprId base_value = found->second;
         if (*kind == document::ValueKind::integer)
             base_value = bind_cast(builder, base_value, PrimitiveType::f32, "integer_widened");
-        const std::optional<ExprId> bridged = device.declare_param_target(key, base_value, builder);
+        const std::optional<ExprId> bridged = device::declare_param_target(device, key, base_value, builder);
         if (!bridged)
             base::fatal_stopf("device param `%s` has no F32 operand to bridge a base into",
                               key.to_string().c_str());

@@ -110,7 +110,7 @@ TEST(ClipCompilerDeathTest, StopsOnBrokenInvariants)
              corvane_test::ClipContextHarness harness(based, a, true);
              corvane::build::compile_patch(harness.context());
              harness.context().base_values.emplace(foreign, harness.context().tempo);
-             std::vector<clip::mixer::device::ParamNode> params;
+             std::vector<corvane::build::device::ParamNode> params;
              std::unordered_map<DeviceParamPath, corvane::build::ParamId> live;
              (void)corvane::build::compile_modulation_mappings(
                  harness.context(), clip::mixer::device::Device(clip::mixer::device::DeviceKind::gain),

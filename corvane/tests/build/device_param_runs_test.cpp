@@ -23,7 +23,7 @@ namespace build_device_param_runs_test
 using namespace corvane::document;
 using clip::mixer::device::Device;
 using clip::mixer::device::DeviceKind;
-using clip::mixer::device::ParamNode;
+using corvane::build::device::ParamNode;
 using corvane_test::ClipContextHarness;
 using corvane_test::DocumentFixture;
 using corvane_test::id_with;

@@ -24,8 +24,8 @@ namespace build_device_params_test
 using namespace corvane::document;
 using clip::mixer::device::Device;
 using clip::mixer::device::DeviceKind;
-using clip::mixer::device::ParamNode;
 using corvane::build::ParamRegistry;
+using corvane::build::device::ParamNode;
 using corvane_test::ClipContextHarness;
 using corvane_test::DocumentFixture;
 using corvane_test::id_with;

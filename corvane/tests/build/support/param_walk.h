@@ -7,6 +7,7 @@
 //        const Walk w = walk(h, device);   // compiles the patch first, then walks
 
 #include "corvane/src/build/clip_compiler.h"
+#include "corvane/src/build/device/compiled_device.h"
 #include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/tests/build/support/clip_context.h"
 #include "corvane/tests/build/support/document_fixture.h"
@@ -30,7 +31,7 @@ corvane::document::InputPath target_of(std::string_view key, const corvane::docu
 
 struct Walk
 {
-    std::vector<corvane::document::clip::mixer::device::ParamNode> params;
+    std::vector<corvane::build::device::ParamNode> params;
     std::unordered_map<corvane::document::DeviceParamPath, corvane::build::ParamId> device_params;
     base::Result<void, corvane::document::DocumentIssue> outcome;
 };

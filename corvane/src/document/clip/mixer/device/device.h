@@ -5,7 +5,6 @@
 
 #include "corvane/src/document/clip/mixer/device/bitcrusher.h"
 #include "corvane/src/document/clip/mixer/device/chorus.h"
-#include "corvane/src/document/clip/mixer/device/compiled_device.h"
 #include "corvane/src/document/clip/mixer/device/compressor.h"
 #include "corvane/src/document/clip/mixer/device/delay.h"
 #include "corvane/src/document/clip/mixer/device/device_kind.h"
@@ -28,10 +27,6 @@
 #include <string_view>
 #include <variant>
 
-namespace tarnel::hir
-{
-class HirBuilder;
-} // namespace tarnel::hir
 namespace corvane::document::storage::records
 {
 struct DeviceV14;
@@ -77,21 +72,6 @@ public:
     std::optional<tarnel::data_type::Scalar> current_operator_value(const DeviceParamId& key) const noexcept;
     // A modulation depth in program units: the depth times the parameter's factor (1 for a pick).
     std::optional<float> scale_depth(const DeviceParamId& key, float depth) const noexcept;
-
-    // Binds the clamped, converted node the device reads for `key` from `value` (an F32 stream in the
-    // parameter's unit), named "<kind>_<label in lower case>_operand"; a pick is rounded first. None, with
-    // nothing emitted, for a key the kind does not have.
-    std::optional<tarnel::hir::ExprId> declare_param_target(const DeviceParamId& key,
-                                                            tarnel::hir::ExprId value,
-                                                            tarnel::hir::HirBuilder& builder) const;
-    // Emits the device's operator node and its auxiliary nodes, named after the kind. `params` holds one node
-    // per parameter of the kind; `position` is given to the chorus, flanger and tremolo; the state key goes
-    // on the operator node of the stateful kinds. A notes input to an effect, a missing parameter or a
-    // missing position are invariants the validation and the build establish, and stop the program.
-    CompiledDevice compile(tarnel::hir::HirBuilder& builder, tarnel::hir::ExprId input,
-                           data_type::ChannelType input_type, std::span<const ParamNode> params,
-                           std::optional<tarnel::hir::ExprId> position,
-                           tarnel::hir::StateKey state_key) const;
 
     friend bool operator==(const Device& a, const Device& b) noexcept;
 

@@ -2,8 +2,8 @@
 // operator value of the same input, below, inside and above the range; the names bound are the fixed ones;
 // and the conversions back to a parameter's unit return the value it started from.
 
-#include "corvane/src/document/clip/mixer/device/device.h"
-#include "corvane/src/document/clip/mixer/device/device_nodes.h"
+#include "corvane/src/build/device/device_compile.h"
+#include "corvane/src/build/device/device_nodes.h"
 #include "corvane/tests/build/support/run_clip.h"
 #include "tarnel/src/hir/builder.h"
 #include "tarnel/tests/support/host_views.h"
@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace document_clip_mixer_device_param_target_test
+namespace build_device_param_target_test
 {
 
+using namespace corvane::build::device;
 using namespace corvane::document;
 using namespace corvane::document::clip::mixer::device;
 using tarnel::data_type::PrimitiveType;
@@ -114,7 +115,7 @@ TEST(ParamTarget, ProgramValueMatchesOperatorValue)
         const DeviceParamId key = DeviceParamId::checked(c.key);
         HirBuilder builder("target", {f32_stream()});
         ExprId value = builder.add_param(f32_stream(), "value");
-        std::optional<ExprId> target = device.declare_param_target(key, value, builder);
+        std::optional<ExprId> target = declare_param_target(device, key, value, builder);
         ASSERT_TRUE(target);
         EXPECT_EQ(bound_names(builder), c.names);
 
@@ -145,7 +146,7 @@ TEST(ParamTarget, KeysWithoutDescriptorDeclareNothing)
         HirBuilder builder("target", {f32_stream()});
         ExprId value = builder.add_param(f32_stream(), "value");
         const std::size_t exprs = builder.exprs().size();
-        EXPECT_FALSE(Device(kind).declare_param_target(DeviceParamId::checked(key), value, builder));
+        EXPECT_FALSE(declare_param_target(Device(kind), DeviceParamId::checked(key), value, builder));
         EXPECT_EQ(builder.exprs().size(), exprs);
         EXPECT_EQ(builder.variables().size(), 1u);
         EXPECT_TRUE(builder.body_stmts().empty());
@@ -201,7 +202,7 @@ TEST(ParamTarget, ConversionsBackReturnTheUnitValue)
         SCOPED_TRACE(c.form);
         HirBuilder builder("back", {f32_stream()});
         ExprId value = builder.add_param(f32_stream(), "value");
-        ExprId target = *Device(c.kind).declare_param_target(DeviceParamId::checked(c.key), value, builder);
+        ExprId target = *declare_param_target(Device(c.kind), DeviceParamId::checked(c.key), value, builder);
         ExprId back =
             c.semitones ? semitone_to_hz_node(builder, target, "back") : exp2_node(builder, target, "back");
         const std::vector<float> outputs = run_frames(std::move(builder).finish({back}), c.inputs);
@@ -215,4 +216,4 @@ TEST(ParamTarget, ConversionsBackReturnTheUnitValue)
     }
 }
 
-} // namespace document_clip_mixer_device_param_target_test
+} // namespace build_device_param_target_test

@@ -1,4 +1,4 @@
-#include "corvane/tests/document/clip/mixer/device/device_compile_listing.h"
+#include "corvane/tests/build/device/device_compile_listing.h"
 
 #include "tarnel/src/ops/operator.h"
 

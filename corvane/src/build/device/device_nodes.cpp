@@ -1,10 +1,10 @@
-#include "corvane/src/document/clip/mixer/device/device_nodes.h"
+#include "corvane/src/build/device/device_nodes.h"
 
-#include "corvane/src/document/clip/mixer/device/device_node_ops.h"
+#include "corvane/src/build/device/device_node_ops.h"
 
 #include <utility>
 
-namespace corvane::document::clip::mixer::device
+namespace corvane::build::device
 {
 
 namespace nodes
@@ -79,4 +79,4 @@ ExprId semitone_to_hz_node(HirBuilder& builder, ExprId node, std::string_view na
     return bind_stateless(builder, f32_element_wise<tarnel::ops::Mul>(2), {a4_hz, ratio}, base);
 }
 
-} // namespace corvane::document::clip::mixer::device
+} // namespace corvane::build::device

@@ -11,7 +11,7 @@ namespace tarnel::hir
 class HirBuilder;
 } // namespace tarnel::hir
 
-namespace corvane::document::clip::core
+namespace corvane::build::device
 {
 
 // How a parameter's value becomes its program value.
@@ -30,4 +30,4 @@ tarnel::hir::ExprId add_clamped_input_node(tarnel::hir::HirBuilder& builder, con
                                            tarnel::hir::ExprId value, float min, float max,
                                            std::string_view name);
 
-} // namespace corvane::document::clip::core
+} // namespace corvane::build::device

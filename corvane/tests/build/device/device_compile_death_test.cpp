@@ -3,7 +3,7 @@
 // the position of the three kinds that read it (checked after their parameters), and an empty option list.
 
 #include "corvane/src/document/clip/core/choice/option_switch.h"
-#include "corvane/tests/document/clip/mixer/device/device_compile_fixture.h"
+#include "corvane/tests/build/device/device_compile_fixture.h"
 
 #include "base/testing/stop_pattern.h"
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace document_clip_mixer_device_device_compile_death_test
+namespace build_device_device_compile_death_test
 {
 
 using namespace corvane::document::clip::mixer::device;
@@ -111,4 +111,4 @@ TEST(DeviceCompileDeathTest, StopsWithExactMessage)
     }
 }
 
-} // namespace document_clip_mixer_device_device_compile_death_test
+} // namespace build_device_device_compile_death_test

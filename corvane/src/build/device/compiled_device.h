@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-namespace corvane::document::clip::mixer::device
+namespace corvane::build::device
 {
 
 // The node carrying one parameter's program value (an F32 stream, in operator units).
 struct ParamNode
 {
-    DeviceParamId key;
+    document::DeviceParamId key;
     tarnel::hir::ExprId node;
 };
 
@@ -34,4 +34,4 @@ struct CompiledDevice
     std::vector<ExtraOutput> extra_outputs;
 };
 
-} // namespace corvane::document::clip::mixer::device
+} // namespace corvane::build::device

@@ -12,7 +12,7 @@ namespace tarnel::hir
 class HirBuilder;
 } // namespace tarnel::hir
 
-namespace corvane::document::clip::mixer::device
+namespace corvane::build::device
 {
 
 // Round(node).
@@ -27,4 +27,4 @@ tarnel::hir::ExprId exp2_node(tarnel::hir::HirBuilder& builder, tarnel::hir::Exp
 tarnel::hir::ExprId semitone_to_hz_node(tarnel::hir::HirBuilder& builder, tarnel::hir::ExprId node,
                                         std::string_view name);
 
-} // namespace corvane::document::clip::mixer::device
+} // namespace corvane::build::device

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::document::clip::mixer::device::nodes
+namespace corvane::build::device::nodes
 {
 
 using tarnel::hir::ExprId;
@@ -35,4 +35,4 @@ template <class Op> tarnel::ops::Operator f32_element_wise(std::size_t inputs, b
 ExprId bind_stateless(HirBuilder& builder, tarnel::ops::Operator op, std::vector<ExprId> args,
                       std::string name, const Ty& ty = f32_stream_ty());
 
-} // namespace corvane::document::clip::mixer::device::nodes
+} // namespace corvane::build::device::nodes

@@ -3,17 +3,18 @@
 // processors are not run here.
 
 #include "corvane/src/build/combine.h"
-#include "corvane/tests/document/clip/mixer/device/device_compile_fixture.h"
-#include "corvane/tests/document/clip/mixer/device/device_compile_listing.h"
+#include "corvane/tests/build/device/device_compile_fixture.h"
+#include "corvane/tests/build/device/device_compile_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace document_clip_mixer_device_device_compile_test
+namespace build_device_device_compile_test
 {
 
+using namespace corvane::build::device;
 using namespace corvane::document::clip::mixer::device;
 using corvane_test::body_listing;
 using corvane_test::ChannelLayout;
@@ -188,4 +189,4 @@ TEST(DeviceCompile, CompressorNeedsNoPosition)
     EXPECT_EQ(operand_text(fixture.builder, compiled.output), "compressor");
 }
 
-} // namespace document_clip_mixer_device_device_compile_test
+} // namespace build_device_device_compile_test

@@ -1,14 +1,12 @@
-#include "corvane/src/document/clip/core/clamped_input_node.h"
+#include "corvane/src/build/device/clamped_input_node.h"
 
-#include "corvane/src/document/clip/mixer/device/device_node_ops.h"
-#include "corvane/src/document/clip/mixer/device/device_nodes.h"
+#include "corvane/src/build/device/device_node_ops.h"
+#include "corvane/src/build/device/device_nodes.h"
 
 #include <string>
 
-namespace corvane::document::clip::core
+namespace corvane::build::device
 {
-
-namespace nodes = mixer::device::nodes;
 
 tarnel::hir::ExprId add_clamped_input_node(tarnel::hir::HirBuilder& builder, const ParamMapping& mapping,
                                            tarnel::hir::ExprId value, float min, float max,
@@ -31,12 +29,12 @@ tarnel::hir::ExprId add_clamped_input_node(tarnel::hir::HirBuilder& builder, con
     {
         if (factor == 1.0f)
             return last;
-        return mixer::device::scale_node(builder, last, factor, base);
+        return scale_node(builder, last, factor, base);
     }
-    tarnel::hir::ExprId scaled = mixer::device::scale_node(builder, last, factor, base + "_scaled");
+    tarnel::hir::ExprId scaled = scale_node(builder, last, factor, base + "_scaled");
     tarnel::hir::ExprId offset = nodes::f32_literal(builder, mapping.offset);
     return nodes::bind_stateless(builder, nodes::f32_element_wise<tarnel::ops::Add>(2), {scaled, offset},
                                  base);
 }
 
-} // namespace corvane::document::clip::core
+} // namespace corvane::build::device

@@ -1,4 +1,4 @@
-#include "corvane/tests/document/clip/mixer/device/device_compile_fixture.h"
+#include "corvane/tests/build/device/device_compile_fixture.h"
 
 #include "corvane/src/build/combine.h"
 #include "tarnel/src/hir/lower/module.h"
@@ -25,10 +25,11 @@ DeviceCompileFixture::DeviceCompileFixture(ChannelType type, std::span<const std
         position = builder.add_param(tarnel::hir::Ty::scalar(PrimitiveType::f64, Timing::stream), "position");
 }
 
-corvane::document::clip::mixer::device::CompiledDevice
+corvane::build::device::CompiledDevice
 DeviceCompileFixture::compile(const corvane::document::clip::mixer::device::Device& device)
 {
-    return device.compile(builder, input, input_type, params, position, fixture_state_key);
+    return corvane::build::device::compile_device(device, builder, input, input_type, params, position,
+                                                  fixture_state_key);
 }
 
 std::string lowering_error(DeviceCompileFixture&& fixture, tarnel::hir::ExprId output)

@@ -2,7 +2,7 @@
 // A clip function under construction with what device compilation reads: an input of a channel type, one
 // F32 stream parameter per parameter key (named after its key) and an F64 position. Test thread.
 
-#include "corvane/src/document/clip/mixer/device/device.h"
+#include "corvane/src/build/device/device_compile.h"
 #include "tarnel/src/hir/builder.h"
 
 #include <optional>
@@ -22,13 +22,13 @@ struct DeviceCompileFixture
     DeviceCompileFixture(ChannelType input_type, std::span<const std::string_view> keys, bool with_position,
                          std::vector<tarnel::hir::Ty> outputs = {});
 
-    corvane::document::clip::mixer::device::CompiledDevice
+    corvane::build::device::CompiledDevice
     compile(const corvane::document::clip::mixer::device::Device& device);
 
     tarnel::hir::HirBuilder builder;
     ChannelType input_type;
     tarnel::hir::ExprId input;
-    std::vector<corvane::document::clip::mixer::device::ParamNode> params;
+    std::vector<corvane::build::device::ParamNode> params;
     std::optional<tarnel::hir::ExprId> position;
 };
 

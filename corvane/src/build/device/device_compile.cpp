@@ -1,23 +1,30 @@
 // Device compilation: the parameter targets a device reads and the operator nodes of each kind. The node
 // names are fixed: whatever inspects a built program finds the nodes by them. Build thread.
 
+#include "corvane/src/build/device/device_compile.h"
+
 #include "base/src/stop.h"
-#include "corvane/src/document/clip/core/clamped_input_node.h"
-#include "corvane/src/document/clip/mixer/device/device.h"
-#include "corvane/src/document/clip/mixer/device/device_node_ops.h"
-#include "corvane/src/document/clip/mixer/device/device_nodes.h"
+#include "corvane/src/build/device/clamped_input_node.h"
+#include "corvane/src/build/device/device_node_ops.h"
+#include "corvane/src/build/device/device_nodes.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-namespace corvane::document::clip::mixer::device
+namespace corvane::build::device
 {
 
 namespace
 {
 
 using namespace nodes;
+using document::DeviceParamId;
+using document::clip::mixer::device::DeviceKind;
+using document::clip::mixer::device::NumberQuantity;
+using document::clip::mixer::device::ParamDescriptor;
+using document::clip::mixer::device::PickQuantity;
+namespace data_type = document::data_type;
 using tarnel::hir::StateKey;
 namespace ops = tarnel::ops;
 
@@ -129,29 +136,30 @@ CompiledDevice compile_subtractive(Emitter& emit, ExprId input, StateKey key)
 
 } // namespace
 
-std::optional<ExprId> Device::declare_param_target(const DeviceParamId& key, ExprId value,
-                                                   HirBuilder& builder) const
+std::optional<ExprId> declare_param_target(const Device& device, const document::DeviceParamId& key,
+                                           ExprId value, HirBuilder& builder)
 {
-    std::optional<ParamDescriptor> descriptor = param_descriptor(key);
+    std::optional<ParamDescriptor> descriptor = device.param_descriptor(key);
     if (!descriptor)
         return std::nullopt;
-    const std::string target = std::string(name(kind())) + "_" + ascii_lower(descriptor->label) + "_operand";
+    const std::string target = std::string(document::clip::mixer::device::name(device.kind())) + "_" +
+                               ascii_lower(descriptor->label) + "_operand";
     if (const PickQuantity* pick = descriptor->quantity.as_pick())
     {
         ExprId index = round_node(builder, value, target + "_index");
         const float last = pick->labels.empty() ? 0.0f : static_cast<float>(pick->labels.size() - 1);
-        return core::add_clamped_input_node(builder, core::ParamMapping{}, index, 0.0f, last, target);
+        return add_clamped_input_node(builder, ParamMapping{}, index, 0.0f, last, target);
     }
     const NumberQuantity& number = *descriptor->quantity.as_number();
-    const core::ParamMapping mapping{descriptor->quantity.is_logarithmic(), number.factor, number.offset};
-    return core::add_clamped_input_node(builder, mapping, value, number.min, number.max, target);
+    const ParamMapping mapping{descriptor->quantity.is_logarithmic(), number.factor, number.offset};
+    return add_clamped_input_node(builder, mapping, value, number.min, number.max, target);
 }
 
-CompiledDevice Device::compile(HirBuilder& builder, ExprId input, data_type::ChannelType input_type,
-                               std::span<const ParamNode> params, std::optional<ExprId> position,
-                               StateKey state_key) const
+CompiledDevice compile_device(const Device& device, HirBuilder& builder, ExprId input,
+                              document::data_type::ChannelType input_type, std::span<const ParamNode> params,
+                              std::optional<ExprId> position, tarnel::hir::StateKey state_key)
 {
-    const DeviceKind device_kind = kind();
+    const DeviceKind device_kind = device.kind();
     if (device_kind != DeviceKind::to_stereo && device_kind != DeviceKind::subtractive &&
         input_type.is_notes())
         base::fatal_stop(notes_input_stop(device_kind));
@@ -162,7 +170,8 @@ CompiledDevice Device::compile(HirBuilder& builder, ExprId input, data_type::Cha
     auto effect = [&](ops::Operator op, std::vector<ExprId> args)
     {
         return CompiledDevice{emit.device_node(std::move(op), std::move(args), state_key,
-                                               std::string(name(device_kind)), layout),
+                                               std::string(document::clip::mixer::device::name(device_kind)),
+                                               layout),
                               {}};
     };
 
@@ -271,4 +280,4 @@ CompiledDevice Device::compile(HirBuilder& builder, ExprId input, data_type::Cha
     return compile_subtractive(emit, input, state_key);
 }
 
-} // namespace corvane::document::clip::mixer::device
+} // namespace corvane::build::device
