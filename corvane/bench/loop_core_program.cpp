@@ -3,12 +3,15 @@
 #include "corvane/bench/loop_core_program.h"
 
 #include "corvane/src/build/combine.h"
+#include "corvane/src/build/core/audio/audio_compile.h"
+#include "corvane/src/build/core/compile_core.h"
+#include "corvane/src/build/core/core_nodes.h"
+#include "corvane/src/build/core/loop/loop_compile.h"
+#include "corvane/src/build/core/shared_pieces.h"
 #include "corvane/src/build/core_compile.h"
 #include "corvane/src/build/shared_compile_state.h"
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
-#include "corvane/src/document/clip/core/core_nodes.h"
-#include "corvane/src/document/clip/core/shared_pieces.h"
 #include "corvane/src/ops/kinds.h"
 #include "tarnel/src/compile/module_compiler.h"
 #include "tarnel/src/hir/lower/module.h"
@@ -31,7 +34,7 @@ namespace
 {
 
 namespace core = corvane::document::clip::core;
-using namespace core::nodes;
+using namespace corvane::build::core::nodes;
 using corvane::document::data_type::ChannelLayout;
 using corvane::document::data_type::ChannelType;
 
@@ -101,8 +104,8 @@ tarnel::hir::HirFunction child_clip(const corvane::document::asset::AssetRegistr
     const auto frames = static_cast<std::int64_t>(child_frames);
     const core::audio::AudioCore audio{
         asset, {0, 0, frames, frames}, core::audio::LoadMode{core::audio::LoadMode::InMemory{}}};
-    corvane::build::CompiledCore compiled =
-        audio.compile(builder, context_of(p, none, assets, id_of<corvane::document::ClipId>(0xc0)), shared);
+    corvane::build::CompiledCore compiled = corvane::build::core::audio::compile_core(
+        audio, builder, context_of(p, none, assets, id_of<corvane::document::ClipId>(0xc0)), shared);
     return std::move(builder).finish(
         {compiled.tail, compiled.stage,
          compiled.core_outputs.at(corvane::document::OutputId::checked("output"))});
@@ -118,9 +121,9 @@ tarnel::hir::HirFunction loop_clip_function(const corvane::document::asset::Asse
                                        builder.push_expr(tarnel::hir::ToStream{bool_literal(builder, true)}),
                                        "condition"));
     corvane::build::SharedCompileState shared;
-    corvane::build::CompiledCore compiled =
-        core::AnyClipCore(core::loop::LoopCore{child, core::loop::LoopMode::forever})
-            .compile(builder, context_of(p, inputs, assets, loop_clip), shared);
+    corvane::build::CompiledCore compiled = corvane::build::core::compile_core(
+        core::AnyClipCore(core::loop::LoopCore{child, core::loop::LoopMode::forever}), builder,
+        context_of(p, inputs, assets, loop_clip), shared);
     return std::move(builder).finish({compiled.tail, compiled.stage, compiled.instance_outputs.front()});
 }
 
@@ -154,7 +157,7 @@ tarnel::hir::HirFunction direct_calls()
                                     {distance_port, offset_port}, distance_port}}),
                                 tarnel::hir::StateKey(0)}),
                             "from_take_over");
-    const std::array<std::uint64_t, 3> keys = core::loop::LoopCore::slot_keys(loop_clip);
+    const std::array<std::uint64_t, 3> keys = corvane::build::core::loop::slot_keys(loop_clip);
     // Voice v holds slot v % 3, but the last one holds the slot that neither of the next block's first two
     // voices holds, so that these three hold three slots, as in the loop; any voice's slot differs from the
     // one before's. A slot's state is never read again once a later voice resets it.
@@ -170,7 +173,7 @@ tarnel::hir::HirFunction direct_calls()
         direct.segment = tarnel::hir::CallSegment{{f32_literal(builder, f32_max), std::nullopt, std::nullopt},
                                                   i32_literal(builder, static_cast<std::int32_t>(from)),
                                                   i32_literal(builder, static_cast<std::int32_t>(length))};
-        direct.origin = core::loop_voice_path(child, slot);
+        direct.origin = corvane::build::core::loop_voice_path(child, slot);
         direct.callee = child_function;
         direct.shared_state = tarnel::hir::StateKey(keys[slot]);
         last = builder.let_many(builder.body_stmts(),

@@ -3,11 +3,13 @@
 #include "corvane/bench/stack_core_program.h"
 
 #include "corvane/src/build/combine.h"
+#include "corvane/src/build/core/audio/audio_compile.h"
+#include "corvane/src/build/core/compile_core.h"
+#include "corvane/src/build/core/core_nodes.h"
 #include "corvane/src/build/core_compile.h"
 #include "corvane/src/build/shared_compile_state.h"
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
-#include "corvane/src/document/clip/core/core_nodes.h"
 #include "corvane/src/ops/kinds.h"
 #include "tarnel/src/compile/module_compiler.h"
 #include "tarnel/src/hir/lower/module.h"
@@ -32,7 +34,7 @@ namespace
 {
 
 namespace core = corvane::document::clip::core;
-using namespace core::nodes;
+using namespace corvane::build::core::nodes;
 using corvane::document::data_type::ChannelLayout;
 using corvane::document::data_type::ChannelType;
 
@@ -72,22 +74,22 @@ tarnel::hir::HirFunction audio_clip(std::size_t index, const corvane::document::
         id_of<corvane::document::AssetId>(0xa0, index),
         {0, 0, static_cast<std::int64_t>(layer_frames), static_cast<std::int64_t>(layer_frames)},
         core::audio::LoadMode{core::audio::LoadMode::InMemory{}}};
-    corvane::build::CompiledCore compiled =
-        audio.compile(builder,
-                      corvane::build::CoreCompileContext{{},
-                                                         {},
-                                                         {},
-                                                         {},
-                                                         {},
-                                                         none,
-                                                         {},
-                                                         assets,
-                                                         id_of<corvane::document::ClipId>(0xc0, index),
-                                                         p.distance,
-                                                         p.trigger,
-                                                         p.key,
-                                                         p.tempo},
-                      shared);
+    corvane::build::CompiledCore compiled = corvane::build::core::audio::compile_core(
+        audio, builder,
+        corvane::build::CoreCompileContext{{},
+                                           {},
+                                           {},
+                                           {},
+                                           {},
+                                           none,
+                                           {},
+                                           assets,
+                                           id_of<corvane::document::ClipId>(0xc0, index),
+                                           p.distance,
+                                           p.trigger,
+                                           p.key,
+                                           p.tempo},
+        shared);
     return std::move(builder).finish(
         {compiled.tail, compiled.stage,
          compiled.core_outputs.at(corvane::document::OutputId::checked("output"))});
@@ -138,8 +140,8 @@ tarnel::program::Program stack_program()
                                         {}, false, {}, {i}, tarnel::hir::FunctionId(2 + i), instance});
     }
     corvane::build::SharedCompileState shared;
-    corvane::build::CompiledCore compiled = core::AnyClipCore(stack).compile(
-        builder,
+    corvane::build::CompiledCore compiled = corvane::build::core::compile_core(
+        core::AnyClipCore(stack), builder,
         corvane::build::CoreCompileContext{{},
                                            {},
                                            std::vector<ChannelType>(layers, stereo),

@@ -9,6 +9,7 @@
 #include "corvane/src/build/build_checks.h"
 #include "corvane/src/build/clip_compiler.h"
 #include "corvane/src/build/combine.h"
+#include "corvane/src/build/core/core_heads.h"
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/head_duration.h"
 #include "corvane/src/build/left_out_causes.h"
@@ -17,7 +18,6 @@
 #include "corvane/src/build/timing/timing_walk.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/context/context.h"
-#include "corvane/src/document/clip/core/core_heads.h"
 #include "corvane/src/document/dependency/clip_graph.h"
 #include "corvane/src/document/document.h"
 #include "tarnel/src/hir/lower/module.h"
@@ -99,8 +99,8 @@ base::Result<ClipHead, DocumentIssue> clip_head(const document::clip::Clip& clip
                                                 const document::Document& document, const HeadTable& heads)
 {
     HeadDurationState state(clip, id, document, heads, document.assets);
-    const bool silent = document::clip::core::plays_nothing(clip.core, state);
-    document::clip::core::HeadDurationResult head = document::clip::core::head_duration(clip.core, state);
+    const bool silent = core::plays_nothing(clip.core, state);
+    core::HeadDurationResult head = core::head_duration(clip.core, state);
     if (!head.ok())
         return base::fail(DocumentIssue{DocumentIssue::DanglingSource{std::move(head).error()}});
     if (silent)

@@ -4,6 +4,7 @@
 #include "corvane/src/build/clip_compiler.h"
 
 #include "base/src/stop.h"
+#include "corvane/src/build/core/compile_core.h"
 #include "corvane/src/build/map_lookup.h"
 #include "corvane/src/build/mixer_compile.h"
 #include "corvane/src/build/modulators.h"
@@ -467,8 +468,8 @@ base::Result<CompiledClip, document::DocumentIssue> compile_clip(ClipCompileCont
     output_types.reserve(context.instance_outputs.size());
     for (const InstanceOutput& output : context.instance_outputs)
         output_types.push_back(output.type);
-    const CompiledCore core = clip.core.compile(
-        builder,
+    const CompiledCore core = core::compile_core(
+        clip.core, builder,
         CoreCompileContext{context.own_head.head, std::move(call_arguments), std::move(output_types),
                            collect_own_head_inputs(context), std::move(instance_tempos), core_inputs,
                            context.instances, context.assets, context.clip_id, context.body_dist,

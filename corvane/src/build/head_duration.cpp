@@ -4,6 +4,7 @@
 #include "corvane/src/build/head_duration.h"
 
 #include "base/src/stop.h"
+#include "corvane/src/build/core/shared_pieces.h"
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/input_binding.h"
 #include "corvane/src/build/map_lookup.h"
@@ -11,7 +12,6 @@
 #include "corvane/src/build/naming.h"
 #include "corvane/src/build/node_ops.h"
 #include "corvane/src/document/clip/clip.h"
-#include "corvane/src/document/clip/core/shared_pieces.h"
 #include "corvane/src/document/document.h"
 
 #include <algorithm>
@@ -467,7 +467,7 @@ HeadResult head_function_for_instance(HeadFunction& function, const document::In
     if (std::holds_alternative<HeadDuration::Zero>(head.value))
         return literal(builder, 0.0f);
     if (const auto* fixed = std::get_if<HeadDuration::Fixed>(&head.value))
-        return literal(builder, document::clip::core::seconds_to_f32(fixed->seconds));
+        return literal(builder, core::seconds_to_f32(fixed->seconds));
 
     auto child_entry = impl.state.document.clips.find(record.clip);
     if (child_entry == impl.state.document.clips.end())
@@ -475,8 +475,8 @@ HeadResult head_function_for_instance(HeadFunction& function, const document::In
                           instance.to_string().c_str(), record.clip.to_string().c_str());
     const document::clip::Clip& child = child_entry->second;
     std::vector<ExprId> args{position, impl.trigger_key};
-    args.push_back(document::clip::core::instance_key_nodes(builder, builder.body_stmts(), impl.instance_key,
-                                                            instance, "child"));
+    args.push_back(
+        core::instance_key_nodes(builder, builder.body_stmts(), impl.instance_key, instance, "child"));
     HeadResult tempo = impl.instance_tempo(function, instance, record);
     if (!tempo.ok())
         return tempo;

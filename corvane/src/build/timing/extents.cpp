@@ -3,10 +3,10 @@
 #include "corvane/src/build/timing/extents.h"
 
 #include "base/src/stop.h"
+#include "corvane/src/build/core/core_heads.h"
 #include "corvane/src/build/timing/timing_walk.h"
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/clip.h"
-#include "corvane/src/document/clip/core/core_heads.h"
 #include "corvane/src/document/document.h"
 
 #include <algorithm>
@@ -102,7 +102,7 @@ ExtentOrUnknown notes_extent(const core::notes::NotesCore& notes, const ClipTimi
     const Tempo* tempo = clock_tempo(clock, unknown_clock);
     if (unknown_clock != nullptr)
         return *unknown_clock;
-    const core::NotesBounds bounds = core::notes_bounds(notes);
+    const build::core::NotesBounds bounds = build::core::notes_bounds(notes);
     const double head = -static_cast<double>(bounds.head_start) / ticks_per_beat;
     const double length = static_cast<double>(bounds.body_length) / ticks_per_beat;
     const double end = static_cast<double>(bounds.tail_end) / ticks_per_beat;

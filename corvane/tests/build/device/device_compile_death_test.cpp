@@ -2,7 +2,7 @@
 // a notes input to an effect, a parameter without a node (the first missing in the kind's lookup order),
 // the position of the three kinds that read it (checked after their parameters), and an empty option list.
 
-#include "corvane/src/document/clip/core/choice/option_switch.h"
+#include "corvane/src/build/core/choice/option_switch.h"
 #include "corvane/tests/build/device/device_compile_fixture.h"
 
 #include "base/testing/stop_pattern.h"
@@ -100,7 +100,7 @@ TEST(DeviceCompileDeathTest, StopsWithExactMessage)
                              builder.add_param(tarnel::hir::Ty::scalar(tarnel::data_type::PrimitiveType::i32,
                                                                        tarnel::data_type::Timing::uniform),
                                                "selection");
-                         corvane::document::clip::core::choice::option_switch(builder, selector, {});
+                         corvane::build::core::choice::option_switch(builder, selector, {});
                      },
                      "a switch covers at least two options"});
 

@@ -22,16 +22,6 @@ namespace corvane::document::asset
 {
 class AssetRegistry;
 }
-namespace corvane::build
-{
-struct CompiledCore;
-struct CoreCompileContext;
-struct SharedCompileState;
-} // namespace corvane::build
-namespace tarnel::hir
-{
-class HirBuilder;
-}
 namespace corvane::document::storage::records
 {
 struct AnyClipCoreV12;
@@ -87,10 +77,6 @@ public:
     // The core input of a stack's layer or a random choice's option; none for other cores, a choice by
     // selection, or an id that is no member.
     std::optional<CoreInputId> member_input_id(InstanceId member) const;
-    // The core compiled into its clip's function by its kind's compiler (compile_dispatch.cpp). Kinds whose
-    // compiler is not built yet give silence: tail 0.0, stage 0 and the neutral value of every output.
-    build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
-                                build::SharedCompileState& shared) const;
     // The form the document is saved in (any_clip_core_stored.cpp): every field copied, notes and each
     // lane's items keyed by ascending identifier and lanes in lane order, so that saved files do not depend
     // on hash order.

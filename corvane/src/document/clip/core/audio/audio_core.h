@@ -6,17 +6,6 @@
 #include <cstdint>
 #include <variant>
 
-namespace corvane::build
-{
-struct CompiledCore;
-struct CoreCompileContext;
-struct SharedCompileState;
-} // namespace corvane::build
-namespace tarnel::hir
-{
-class HirBuilder;
-}
-
 namespace corvane::document::clip::core::audio
 {
 
@@ -56,12 +45,6 @@ struct AudioCore
     AssetId asset_id;
     ClipRange range;
     LoadMode load;
-
-    // The engine's audio operator on the clip's body distance, its four outputs bound, the playhead
-    // reported when the build collects probes, and the stage: 2 while the operator is active, else 0.
-    // The asset must be in the context's registry.
-    build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
-                                build::SharedCompileState& shared) const;
 
     friend bool operator==(const AudioCore&, const AudioCore&) = default;
 };

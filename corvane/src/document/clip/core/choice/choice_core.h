@@ -12,17 +12,6 @@
 #include <variant>
 #include <vector>
 
-namespace corvane::build
-{
-struct CompiledCore;
-struct CoreCompileContext;
-struct SharedCompileState;
-} // namespace corvane::build
-namespace tarnel::hir
-{
-class HirBuilder;
-}
-
 namespace corvane::document::clip::core::choice
 {
 
@@ -65,12 +54,6 @@ struct ChoiceCore
     // Selection: "Selection", an integer over the option indexes. Random: "Option <n> Weight", a decimal from
     // 0 with a stated depth bound.
     std::optional<io::CoreInputSpec> core_input_spec(const CoreInputId& id) const;
-    // The option picked when the choice starts, held under the clip's key until that key is reset, and
-    // played gated by its head; an option the pick falls outside is clamped to the nearest. A random choice
-    // with no positive weight plays nothing and is finished from the first block. Every option has its
-    // instance record and tempo in the context, and every core input of the mode is bound.
-    build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
-                                build::SharedCompileState& shared) const;
 
     friend bool operator==(const ChoiceCore&, const ChoiceCore&) = default;
 };

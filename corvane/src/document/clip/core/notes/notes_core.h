@@ -12,17 +12,6 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace corvane::build
-{
-struct CompiledCore;
-struct CoreCompileContext;
-struct SharedCompileState;
-} // namespace corvane::build
-namespace tarnel::hir
-{
-class HirBuilder;
-}
-
 namespace corvane::document::clip::core::notes
 {
 
@@ -62,12 +51,6 @@ public:
     // Removes the note and hands it over; none when the core has no note of that id. A note edit takes the
     // note, changes it and puts it back.
     std::optional<Note> take_note(const NoteId& id);
-
-    // The engine's notes operator on the clip's body distance, its bound "bpm" and instance key, playing
-    // the notes in start order; its four outputs bound, the playhead reported when the build collects
-    // probes, and the stage: 2 while the operator is active, else 0. The context must bind "bpm".
-    build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
-                                build::SharedCompileState& shared) const;
 
     friend bool operator==(const NotesCore&, const NotesCore&) = default;
 

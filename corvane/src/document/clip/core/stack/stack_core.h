@@ -9,17 +9,6 @@
 #include <optional>
 #include <vector>
 
-namespace corvane::build
-{
-struct CompiledCore;
-struct CoreCompileContext;
-struct SharedCompileState;
-} // namespace corvane::build
-namespace tarnel::hir
-{
-class HirBuilder;
-}
-
 namespace corvane::document::clip::core::stack
 {
 
@@ -35,11 +24,6 @@ struct StackCore
     std::vector<CoreInputId> core_input_ids() const;
     // "Layer <n> Enabled", Bool, default true, for the first layer whose id equals `id`; none otherwise.
     std::optional<io::CoreInputSpec> core_input_spec(const CoreInputId& id) const;
-    // Every layer gated and called while its latched enabled input holds and it has not finished, a later
-    // layer winning an output two feed; the tail and stage are the largest of the layers'. Every layer has
-    // its instance record and its core input in the context.
-    build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
-                                build::SharedCompileState& shared) const;
 
     friend bool operator==(const StackCore&, const StackCore&) = default;
 };

@@ -16,18 +16,6 @@
 #include <utility>
 #include <vector>
 
-namespace corvane::build
-{
-class HeadDurationContext;
-struct CompiledCore;
-struct CoreCompileContext;
-struct SharedCompileState;
-} // namespace corvane::build
-namespace tarnel::hir
-{
-class HirBuilder;
-}
-
 namespace corvane::document::clip::core::timeline
 {
 
@@ -115,19 +103,6 @@ public:
     const std::unordered_map<InstanceId, LaneId>& placements() const noexcept { return placements_; }
     const std::set<PlacedItem>& placed_order() const noexcept { return placed_order_; }
     Beats body_length() const noexcept { return body_length_; }
-
-    // The build's question whether the timeline plays nothing: no body, and every item, by start, starts at
-    // beat 0 and plays nothing itself; the first item that fails ends the walk, so later children are not
-    // asked. Defined with the other core kinds' head-pass answers (core_heads.cpp).
-    bool all_items_pass(build::HeadDurationContext& context) const;
-
-    // The timeline's own head in samples, its clock on the body distance, that head and the bound "bpm",
-    // and one gated call per item in position order with the item's body distance from the clock; a later
-    // item wins an instance output both feed. The clock's playhead is reported when the build collects
-    // probes. The context must bind "bpm", hold every item's record and route every instance output from an
-    // item.
-    build::CompiledCore compile(tarnel::hir::HirBuilder& builder, build::CoreCompileContext context,
-                                build::SharedCompileState& shared) const;
 
     friend bool operator==(const Timeline&, const Timeline&) = default;
 
