@@ -1,9 +1,10 @@
 // A project window's frame: it owns what is selected and which side panels are open, lays out the toolbar,
 // the four columns and the problems panel, gives its descendants the ways to open a source, a target or a
-// clip, and plays or stops with the Space key.
+// clip, holds the pending modulation mapping (Escape cancels it), and plays or stops with the Space key.
 import { onCleanup, onMount, Show } from "solid-js";
 import { isControlFocused } from "../app/clipboard_routing";
 import type { ClipId, ClipTreeEntry, FolderId } from "../backend/protocol/values";
+import { createModulationMapping, ModulationMappingContext } from "../modulation/mapping";
 import { useDocument } from "../stores/document/document_context";
 import { OpenClipContext, OpenSourceContext, OpenTargetContext } from "../stores/document/open_contexts";
 import { useProcess } from "../stores/process/process_context";
@@ -28,8 +29,11 @@ export function ProjectView() {
   // Set by the explorer once it is mounted in its slot.
   let explorer: ExplorerController | undefined;
   const openClip = (clip: ClipId) => explorer?.open(clip);
+  const mapping = createModulationMapping();
 
   function onKeyDown(event: KeyboardEvent): void {
+    // Escape anywhere in the window drops a pending mapping, and leaves the key to whoever else wants it.
+    if (event.key === "Escape") mapping.cancelMapping();
     if (event.key !== " ") return;
     const action = spaceAction({
       defaultPrevented: event.defaultPrevented,
@@ -56,25 +60,27 @@ export function ProjectView() {
   // selection and source selection through `inspectorSelect`.
 
   return (
-    <OpenSourceContext.Provider value={selection.selectSource}>
-      <OpenTargetContext.Provider value={selection.revealTarget}>
-        <OpenClipContext.Provider value={openClip}>
-          <DropContextProvider>
-            <div class="project" classList={{ "has-problems": selection.problemsPanelOpen() }}>
-              <Toolbar
-                showModulationPanel={selection.modulationPanelOpen()}
-                onToggleModulationPanel={selection.toggleModulationPanel}
-                showProblemsPanel={selection.problemsPanelOpen()}
-                onToggleProblemsPanel={selection.toggleProblemsPanel}
-              />
-              <PanelLayout modulationOpen={selection.modulationPanelOpen()} />
-              <Show when={selection.problemsPanelOpen()}>
-                <ProblemsPanel onSelect={selection.goToProblem} />
-              </Show>
-            </div>
-          </DropContextProvider>
-        </OpenClipContext.Provider>
-      </OpenTargetContext.Provider>
-    </OpenSourceContext.Provider>
+    <ModulationMappingContext.Provider value={mapping}>
+      <OpenSourceContext.Provider value={selection.selectSource}>
+        <OpenTargetContext.Provider value={selection.revealTarget}>
+          <OpenClipContext.Provider value={openClip}>
+            <DropContextProvider>
+              <div class="project" classList={{ "has-problems": selection.problemsPanelOpen() }}>
+                <Toolbar
+                  showModulationPanel={selection.modulationPanelOpen()}
+                  onToggleModulationPanel={selection.toggleModulationPanel}
+                  showProblemsPanel={selection.problemsPanelOpen()}
+                  onToggleProblemsPanel={selection.toggleProblemsPanel}
+                />
+                <PanelLayout modulationOpen={selection.modulationPanelOpen()} />
+                <Show when={selection.problemsPanelOpen()}>
+                  <ProblemsPanel onSelect={selection.goToProblem} />
+                </Show>
+              </div>
+            </DropContextProvider>
+          </OpenClipContext.Provider>
+        </OpenTargetContext.Provider>
+      </OpenSourceContext.Provider>
+    </ModulationMappingContext.Provider>
   );
 }
