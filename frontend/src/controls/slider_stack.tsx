@@ -4,7 +4,8 @@
 import { createSignal, Show } from "solid-js";
 import { isEditable, type ControlValue } from "../modulation/control_value";
 import { useDriverCard } from "./marks/use_driver_card";
-import { clampInto, snapTo, type EditPhase } from "./number/drag_scale";
+import type { EditPhase } from "./number/drag_scale";
+import { sliderFraction, sliderValueAt } from "./slider_model";
 import { reportRefusal } from "./toggle";
 import { useOptimisticValue } from "./use_optimistic_value";
 import { usePointerDrag } from "./use_pointer_drag";
@@ -21,20 +22,6 @@ export interface SliderStackProps {
   // False keeps its card out of the surrounding card publisher.
   publishCard?: boolean | undefined;
   onChange?: ((value: number, phase: EditPhase) => unknown) | undefined;
-}
-
-export function sliderFraction(position: number, min: number, max: number): number {
-  if (max === min) return 0;
-  return Math.min(1, Math.max(0, (position - min) / (max - min)));
-}
-
-// The value at a fraction of the track, snapped to the step and kept inside the range.
-export function sliderValueAt(fraction: number, min: number, max: number, step: number | undefined): number {
-  let value = min + Math.min(1, Math.max(0, fraction)) * (max - min);
-  if (step !== undefined && step > 0) value = min + snapTo(value - min, step);
-  value = Number(value.toPrecision(15));
-  const [low, high] = min <= max ? [min, max] : [max, min];
-  return clampInto(value, low, high);
 }
 
 const navigationKeys = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);

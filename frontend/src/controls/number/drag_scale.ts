@@ -2,6 +2,7 @@
 // Pure.
 import { isRecord } from "../../platform/narrow";
 import { parseNumber } from "../../vocabulary/value_formats";
+import type { VerticalDragFunctions } from "./vertical_drag";
 
 export interface DragScale {
   scale: "linear" | "log";
@@ -98,4 +99,20 @@ export function parseNumberText(
 export function snapTo(position: number, interval: number): number {
   if (!(interval > 0)) return position;
   return Number((Math.round(position / interval) * interval).toPrecision(15));
+}
+
+// How a number input's drag advances, clamps and snaps over a scale: Shift takes the fine scale; a "log"
+// scale doubles per `rate` pixels and cannot leave 0.
+export function numberDragFunctions(scale: DragScale, rules: NumberRules): VerticalDragFunctions {
+  const fine = fineScale(scale);
+  return {
+    advance(position, pixels, isFine) {
+      const { scale: kind, rate } = isFine ? fine : scale;
+      if (kind === "log") return position > 0 ? position * 2 ** (pixels / rate) : position;
+      return position + pixels / rate;
+    },
+    clamp: (position) => clampInto(position, rules.min, rules.max),
+    value: (position, isFine) => normalise(snapTo(position, (isFine ? fine : scale).interval), rules),
+    position: (value) => value,
+  };
 }

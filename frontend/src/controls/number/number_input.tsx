@@ -11,11 +11,9 @@ import {
   clampInto,
   decimalPlaces,
   defaultDragScale,
-  fineScale,
   formatNumber,
-  normalise,
+  numberDragFunctions,
   parseNumberText,
-  snapTo,
   wholeNumberDragScale,
   type DragScale,
   type EditPhase,
@@ -128,21 +126,10 @@ export function NumberInput(props: NumberInputProps) {
     if (event.button !== 0 || !editable() || focused() || mismatched() || !dragScale) return;
     event.preventDefault();
     const { min, max } = props;
-    const normal = dragScale;
-    const fine = fineScale(dragScale);
     const tracker = createVerticalDrag(
       event,
       clampInto(known() ?? min ?? 0, min, max),
-      {
-        advance(position, pixels, isFine) {
-          const { scale: kind, rate } = isFine ? fine : normal;
-          if (kind === "log") return position > 0 ? position * 2 ** (pixels / rate) : position;
-          return position + pixels / rate;
-        },
-        clamp: (position) => clampInto(position, min, max),
-        value: (position, isFine) => normalise(snapTo(position, (isFine ? fine : normal).interval), rules()),
-        position: (value) => value,
-      },
+      numberDragFunctions(dragScale, rules()),
       dragThreshold,
     );
     let last: number | undefined;
