@@ -24,7 +24,16 @@ export interface SliderStackProps {
   onChange?: ((value: number, phase: EditPhase) => unknown) | undefined;
 }
 
-const navigationKeys = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
+const navigationKeys = new Set([
+  "ArrowLeft",
+  "ArrowRight",
+  "ArrowUp",
+  "ArrowDown",
+  "Home",
+  "End",
+  "PageUp",
+  "PageDown",
+]);
 
 export function SliderStack(props: SliderStackProps) {
   const editable = () => isEditable(props.value);

@@ -85,7 +85,14 @@ export function TextField(props: TextFieldProps) {
         />
       }
     >
-      <textarea {...common()} value={text()} onFocus={onFocus} onBlur={onBlur} onInput={onInput} onKeyDown={onKeyDown} />
+      <textarea
+        {...common()}
+        value={text()}
+        onFocus={onFocus}
+        onBlur={onBlur}
+        onInput={onInput}
+        onKeyDown={onKeyDown}
+      />
     </Show>
   );
 }

@@ -63,7 +63,11 @@ export function ModulationMark(props: ModulationMarkProps) {
         {(source) => (
           <button
             type="button"
-            classList={{ "modulation-mark-icon": true, "modulation-mark-glyph": true, opens: source.open !== undefined }}
+            classList={{
+              "modulation-mark-icon": true,
+              "modulation-mark-glyph": true,
+              opens: source.open !== undefined,
+            }}
             tabIndex={-1}
             aria-label={source.open ? `Open ${source.name}` : source.name}
             style={{ color: sourceKindColor(source.kind) }}

@@ -1,6 +1,13 @@
 // Number inputs with a unit, a parameter's value format, or whole numbers only.
 import { splitProps } from "solid-js";
-import { addUnit, formatQuantity, parseNumber, parseQuantity, removeUnit, type QuantityFormat } from "../../vocabulary/value_formats";
+import {
+  addUnit,
+  formatQuantity,
+  parseNumber,
+  parseQuantity,
+  removeUnit,
+  type QuantityFormat,
+} from "../../vocabulary/value_formats";
 import { NumberInput, type NumberInputProps } from "./number_input";
 
 export interface UnitNumberInputProps extends NumberInputProps {

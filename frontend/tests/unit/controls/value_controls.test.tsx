@@ -228,7 +228,10 @@ describe("NumberInput typing", () => {
 
 describe("number input variants", () => {
   it.each([
-    [() => <UnitNumberInput value={{ kind: "known", value: 3.5 }} unit="dB" showPositiveSign ariaLabel="x" />, "+3.5 dB"],
+    [
+      () => <UnitNumberInput value={{ kind: "known", value: 3.5 }} unit="dB" showPositiveSign ariaLabel="x" />,
+      "+3.5 dB",
+    ],
     [() => <UnitNumberInput value={{ kind: "known", value: -20 }} unit="%" ariaLabel="x" />, "-20%"],
     [() => <SecondsInput value={{ kind: "known", value: 1.23456 }} ariaLabel="x" />, "1.235 s"],
     [
@@ -261,7 +264,11 @@ describe("number input variants", () => {
 describe("Toggle and Picker", () => {
   it("sets a refused toggle back from its value", async () => {
     render(() => (
-      <Toggle value={{ kind: "known", value: false }} ariaLabel="Loop" onChange={() => Promise.reject(new Error("no"))} />
+      <Toggle
+        value={{ kind: "known", value: false }}
+        ariaLabel="Loop"
+        onChange={() => Promise.reject(new Error("no"))}
+      />
     ));
     const box = screen.getByLabelText("Loop") as HTMLInputElement;
     fireEvent.click(box);
@@ -272,7 +279,9 @@ describe("Toggle and Picker", () => {
 
   it("ignores clicks on a switch that is not editable", () => {
     const onChange = vi.fn();
-    render(() => <Toggle value={{ kind: "known", value: true, readonly: true }} ariaLabel="Loop" onChange={onChange} />);
+    render(() => (
+      <Toggle value={{ kind: "known", value: true, readonly: true }} ariaLabel="Loop" onChange={onChange} />
+    ));
     const box = screen.getByLabelText("Loop") as HTMLInputElement;
     fireEvent.click(box);
     expect(box.checked).toBe(true);

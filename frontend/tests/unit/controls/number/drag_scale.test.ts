@@ -139,7 +139,8 @@ describe("createVerticalDrag", () => {
   });
 
   it("clamps at once, so reversing at a bound responds with the first pixels", () => {
-    const drag = createVerticalDrag(step(300), 0.9, inputFunctions(defaultDragScale(0, 1)!, { min: 0, max: 1, decimals: 3 }), 3);
+    const functions = inputFunctions(defaultDragScale(0, 1)!, { min: 0, max: 1, decimals: 3 });
+    const drag = createVerticalDrag(step(300), 0.9, functions, 3);
     expect(drag.move(step(200))).toBe(1);
     expect(drag.move(step(0))).toBe(1);
     expect(drag.move(step(5))).toBe(0.98);
