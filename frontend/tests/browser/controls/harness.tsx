@@ -7,7 +7,11 @@ import { FloatingTooltip } from "../../../src/controls/floating_tooltip";
 import { useHoverTooltip } from "../../../src/controls/hover_tooltip";
 import { ListInsertLine } from "../../../src/controls/list_insert_line";
 import { useListReorder } from "../../../src/controls/list_reorder";
+import { ModulationTargetable } from "../../../src/controls/marks/modulation_targetable";
+import { NumberInput } from "../../../src/controls/number/number_input";
 import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/controls/popup_menu";
+import { SliderStack } from "../../../src/controls/slider_stack";
+import { Toggle } from "../../../src/controls/toggle";
 
 export type EntryData =
   | { type: "item"; text: string; disabled?: boolean }
@@ -117,8 +121,75 @@ function mountReorderList(): void {
   });
 }
 
+// Value controls report their edits here as [value, phase]; commits stay in flight.
+const changes: [number, string][] = [];
+const mapped: string[] = [];
+const record = (value: number, phase: string) => {
+  changes.push([value, phase]);
+  return phase === "commit" ? new Promise<void>(() => {}) : undefined;
+};
+
+// A number input labelled "Number", 120 px wide at (50, 300).
+function mountNumberInput(value: number, options: { min?: number; max?: number; precision?: number; whole?: boolean }) {
+  mount(() => (
+    <div style="position: fixed; left: 50px; top: 300px; width: 120px; display: flex">
+      <NumberInput value={{ kind: "known", value }} {...options} ariaLabel="Number" onChange={record} />
+    </div>
+  ));
+}
+
+// A slider labelled "Slider", 200 px wide at (50, 100).
+function mountSlider(value: number, min: number, max: number, step?: number) {
+  mount(() => (
+    <div style="position: fixed; left: 50px; top: 100px; width: 200px">
+      <SliderStack value={{ kind: "known", value }} min={min} max={max} step={step} ariaLabel="Slider" onChange={record} />
+    </div>
+  ));
+}
+
+// A switch labelled "Loop" driven by the bool input "Gate".
+function mountDrivenToggle() {
+  mount(() => (
+    <div style="position: fixed; left: 50px; top: 100px">
+      <Toggle
+        value={{ kind: "driven", by: { key: "input:gate", name: "Gate", origin: "input", kind: "bool_input" } }}
+        ariaLabel="Loop"
+        onChange={() => mapped.push("toggled")}
+      />
+    </div>
+  ));
+}
+
+// Two 80 by 24 px targets while a mapping is pending: "#refused" with a refusal, "#allowed" mapping on click.
+function mountMappingTargets(refusal: string) {
+  const target = (id: string, reason: string | undefined) => (
+    <ModulationTargetable
+      class={id}
+      terms={() => []}
+      modulatedBy={{ sources: [] }}
+      mapping
+      mappingDisabledReason={reason}
+      onMap={() => mapped.push(id)}
+    >
+      <div style="width: 80px; height: 24px" onClick={() => mapped.push(`${id} control`)} />
+    </ModulationTargetable>
+  );
+  mount(() => (
+    <div style="position: fixed; left: 50px; top: 100px; display: flex; gap: 20px">
+      {target("refused", refusal)}
+      {target("allowed", undefined)}
+    </div>
+  ));
+}
+
 const controls = {
   chosen,
+  changes,
+  mapped,
+  mountNumberInput,
+  mountSlider,
+  mountDrivenToggle,
+  mountMappingTargets,
   mountPopupMenuRoot,
   openMenu,
   mountHoverTooltip,
