@@ -142,7 +142,14 @@ function mountNumberInput(value: number, options: { min?: number; max?: number; 
 function mountSlider(value: number, min: number, max: number, step?: number) {
   mount(() => (
     <div style="position: fixed; left: 50px; top: 100px; width: 200px">
-      <SliderStack value={{ kind: "known", value }} min={min} max={max} step={step} ariaLabel="Slider" onChange={record} />
+      <SliderStack
+        value={{ kind: "known", value }}
+        min={min}
+        max={max}
+        step={step}
+        ariaLabel="Slider"
+        onChange={record}
+      />
     </div>
   ));
 }
