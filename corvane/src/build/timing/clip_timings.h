@@ -65,7 +65,9 @@ struct ClipTiming
 {
     // No own tempo (cores other than notes and timeline), the resolved "bpm", or why it is unknown.
     using Clock = std::variant<std::monostate, Tempo, UnknownExtent>;
-    using Instance = std::variant<InstanceTiming, document::DocumentIssue>;
+    // An unknown instance names the clip whose issue keeps it from being timed: the played clip when the
+    // build left it out for a cycle or a dangling instance, else the holder.
+    using Instance = std::variant<InstanceTiming, UnknownExtent>;
 
     ExtentOrUnknown own;
     Clock clock;

@@ -109,8 +109,8 @@ ExtentOrUnknown notes_extent(const core::notes::NotesCore& notes, const ClipTimi
     return Extent{beats(*tempo, head, head), beats(*tempo, length, length), beats(*tempo, end, end)};
 }
 
-ExtentOrUnknown timeline_extent(const document::ClipId& clip_id, const core::timeline::Timeline& timeline,
-                                const InstanceTimings& instances, const ClipTiming::Clock& clock)
+ExtentOrUnknown timeline_extent(const core::timeline::Timeline& timeline, const InstanceTimings& instances,
+                                const ClipTiming::Clock& clock)
 {
     const UnknownExtent* unknown_clock = nullptr;
     const Tempo* tempo = clock_tempo(clock, unknown_clock);
@@ -120,7 +120,7 @@ ExtentOrUnknown timeline_extent(const document::ClipId& clip_id, const core::tim
     Extent result{seconds(0.0, 0.0), beats(*tempo, length, length), beats(*tempo, length, length)};
     for (const core::timeline::PlacedItem& item : timeline.placed_order())
     {
-        ExtentOrUnknown found = instance_extent(instances, item.instance, clip_id);
+        ExtentOrUnknown found = instance_extent(instances, item.instance);
         const auto* child = std::get_if<Extent>(&found);
         if (child == nullptr)
             return found;
@@ -161,7 +161,7 @@ ExtentOrUnknown stack_extent(const document::ClipId& clip_id, const document::cl
             return unknown(std::move(reach).error(), clip_id);
         if (*reach == Reach::never)
             continue;
-        ExtentOrUnknown found = instance_extent(instances, layer, clip_id);
+        ExtentOrUnknown found = instance_extent(instances, layer);
         const auto* child = std::get_if<Extent>(&found);
         if (child == nullptr)
             return found;
@@ -170,13 +170,13 @@ ExtentOrUnknown stack_extent(const document::ClipId& clip_id, const document::cl
     return result;
 }
 
-ExtentOrUnknown sequence_extent(const document::ClipId& clip_id, const core::sequence::SequenceCore& sequence,
+ExtentOrUnknown sequence_extent(const core::sequence::SequenceCore& sequence,
                                 const InstanceTimings& instances)
 {
     std::optional<Extent> result;
     for (const document::InstanceId& stage : sequence.stages)
     {
-        ExtentOrUnknown found = instance_extent(instances, stage, clip_id);
+        ExtentOrUnknown found = instance_extent(instances, stage);
         const auto* child = std::get_if<Extent>(&found);
         if (child == nullptr)
             return found;
@@ -258,7 +258,7 @@ ExtentOrUnknown choice_extent(TimingContext& walk, const document::ClipId& clip_
     std::optional<Extent> result;
     for (const document::InstanceId& candidate : candidates)
     {
-        ExtentOrUnknown found = instance_extent(instances, candidate, clip_id);
+        ExtentOrUnknown found = instance_extent(instances, candidate);
         const auto* child = std::get_if<Extent>(&found);
         if (child == nullptr)
             return found;
@@ -298,7 +298,7 @@ ExtentOrUnknown loop_extent(TimingContext& walk, const document::ClipId& clip_id
             return zero_extent();
     }
     const double m = *condition == Reach::always ? c0 : 0.0;
-    ExtentOrUnknown found = instance_extent(instances, *loop.child, clip_id);
+    ExtentOrUnknown found = instance_extent(instances, *loop.child);
     const auto* child = std::get_if<Extent>(&found);
     if (child == nullptr)
         return found;
@@ -338,13 +338,12 @@ Extent zero_extent()
     return Extent{seconds(0.0, 0.0), seconds(0.0, 0.0), seconds(0.0, 0.0)};
 }
 
-ExtentOrUnknown instance_extent(const InstanceTimings& instances, const document::InstanceId& instance,
-                                const document::ClipId& clip)
+ExtentOrUnknown instance_extent(const InstanceTimings& instances, const document::InstanceId& instance)
 {
     auto found = instances.find(instance);
     base::check(found != instances.end(), "no entry found for key");
-    if (const auto* issue = std::get_if<DocumentIssue>(&found->second))
-        return unknown(*issue, clip);
+    if (const auto* unknown_entry = std::get_if<UnknownExtent>(&found->second))
+        return *unknown_entry;
     return std::get<InstanceTiming>(found->second).extent;
 }
 
@@ -380,7 +379,7 @@ ExtentOrUnknown clip_own_extent(TimingContext& walk, const document::ClipId& cli
             else if constexpr (std::is_same_v<T, core::stack::StackCore>)
                 return stack_extent(clip_id, clip, value, context, instances, issues);
             else if constexpr (std::is_same_v<T, core::sequence::SequenceCore>)
-                return sequence_extent(clip_id, value, instances);
+                return sequence_extent(value, instances);
             else if constexpr (std::is_same_v<T, core::choice::ChoiceCore>)
                 return choice_extent(walk, clip_id, clip, value, context, instances, issues);
             else if constexpr (std::is_same_v<T, core::loop::LoopCore>)
@@ -388,7 +387,7 @@ ExtentOrUnknown clip_own_extent(TimingContext& walk, const document::ClipId& cli
             else if constexpr (std::is_same_v<T, core::notes::NotesCore>)
                 return notes_extent(value, clock);
             else
-                return timeline_extent(clip_id, value, instances, clock);
+                return timeline_extent(value, instances, clock);
         },
         clip.core.value());
 }

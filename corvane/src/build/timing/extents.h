@@ -19,7 +19,7 @@ namespace corvane::build::timing
 
 struct TimingContext;
 
-// Every instance the core names, timed or the issue that keeps it from being timed.
+// Every instance the core names, timed or why it cannot be.
 using InstanceTimings = std::unordered_map<document::InstanceId, ClipTiming::Instance>;
 
 // The combinations, each after aligning the pair and in the first aligned range's domain.
@@ -34,10 +34,9 @@ TimeRange hull(const TimeRange& a, const TimeRange& b);
 // All three ranges [0, 0] seconds: nothing sounds.
 Extent zero_extent();
 
-// The extent of the instance's timing, or why it is unknown (an issue of the entry is charged to `clip`, the
-// clip being timed). The instance must have an entry.
-ExtentOrUnknown instance_extent(const InstanceTimings& instances, const document::InstanceId& instance,
-                                const document::ClipId& clip);
+// The extent of the instance's timing, or the unknown extent its entry or its timing carries, with the clip
+// that entry names. The instance must have an entry.
+ExtentOrUnknown instance_extent(const InstanceTimings& instances, const document::InstanceId& instance);
 
 // The child played between a and b times (b may be +infinity); a zero factor keeps a product 0.
 Extent repeat_extent(const Extent& child, double a, double b);

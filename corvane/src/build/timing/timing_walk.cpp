@@ -243,12 +243,12 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
         if (left_out_for_a_seed(walk.left_out, held->second.clip))
         {
             const auto& reason = std::get<LeaveOutReason::Issue>(walk.left_out.at(held->second.clip).value);
-            children.insert_or_assign(instance, reason.issue);
+            children.insert_or_assign(instance, UnknownExtent{reason.issue, held->second.clip});
             continue;
         }
         if (auto issue = issues.by_instance.find(instance); issue != issues.by_instance.end())
         {
-            children.insert_or_assign(instance, issue->second);
+            children.insert_or_assign(instance, UnknownExtent{issue->second, clip_id});
             continue;
         }
         base::Result<InstanceTiming, DocumentIssue> timing =
@@ -256,7 +256,7 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
         if (timing.ok())
             children.insert_or_assign(instance, std::move(*timing));
         else
-            children.insert_or_assign(instance, std::move(timing).error());
+            children.insert_or_assign(instance, UnknownExtent{std::move(timing).error(), clip_id});
     }
 
     ExtentOrUnknown own = clip_own_extent(walk, clip_id, clip, context, children, clock, issues.by_target);

@@ -70,6 +70,12 @@ ClipTiming::Instance timed(Extent extent)
     return InstanceTiming{{}, std::move(extent), 0};
 }
 
+// An instance the build could not time for an issue of the clip it plays.
+ClipTiming::Instance unknown_child()
+{
+    return UnknownExtent{DocumentIssue{DocumentIssue::DependencyCycle{}}, child};
+}
+
 AnyClipCore choice_core(std::vector<InstanceId> options, bool random)
 {
     using clip::core::choice::ChoiceMode;
@@ -215,7 +221,7 @@ std::vector<ExtentCase> extent_cases()
              f.core_value(parent, enabled(instance(1)), ScalarValue::boolean(false));
          },
          {},
-         {{instance(1), DocumentIssue{DocumentIssue::DependencyCycle{}}}},
+         {{instance(1), unknown_child()}},
          {},
          zero_extent()},
         {"a stack layer whose switch dangles",
@@ -229,16 +235,16 @@ std::vector<ExtentCase> extent_cases()
          {{instance(1), timed(one)}},
          {},
          UnknownExtent{dangling, parent}},
-        {"a stack layer that is unknown",
+        {"an unknown stack layer, charged to the clip its entry names",
          [](auto& f)
          {
              with_inputs(f, corvane_test::stack_core());
              add_instances(f, {instance(1)});
          },
          {},
-         {{instance(1), DocumentIssue{DocumentIssue::DependencyCycle{}}}},
+         {{instance(1), unknown_child()}},
          {},
-         UnknownExtent{DocumentIssue{DocumentIssue::DependencyCycle{}}, parent}},
+         UnknownExtent{DocumentIssue{DocumentIssue::DependencyCycle{}}, child}},
         {"a sequence skipping a leading empty stage",
          [](auto& f)
          {
@@ -271,9 +277,7 @@ std::vector<ExtentCase> extent_cases()
                  .core_value(parent, weight(instance(3)), ScalarValue::decimal(0.0f));
          },
          {{amount, number(0.0, 1.0)}},
-         {{instance(1), timed(one)},
-          {instance(2), timed(two)},
-          {instance(3), DocumentIssue{DocumentIssue::DependencyCycle{}}}},
+         {{instance(1), timed(one)}, {instance(2), timed(two)}, {instance(3), unknown_child()}},
          {},
          extent(secs(0.0, 0.25), secs(0.0, 2.0), secs(0.0, 2.0))},
         {"a random choice that always picks",
@@ -294,9 +298,7 @@ std::vector<ExtentCase> extent_cases()
              f.base(parent, core_path("selection"), Source::input(amount));
          },
          {{amount, number(1.0, 9.0)}},
-         {{instance(1), DocumentIssue{DocumentIssue::DependencyCycle{}}},
-          {instance(2), timed(one)},
-          {instance(3), timed(two)}},
+         {{instance(1), unknown_child()}, {instance(2), timed(one)}, {instance(3), timed(two)}},
          {},
          extent(secs(0.0, 0.25), secs(1.0, 2.0), secs(1.5, 2.0))},
         {"a selection below the first option picks the first",
@@ -330,7 +332,7 @@ std::vector<ExtentCase> extent_cases()
              f.core_value(parent, "count", ScalarValue::integer(0));
          },
          {},
-         {{instance(1), DocumentIssue{DocumentIssue::DependencyCycle{}}}},
+         {{instance(1), unknown_child()}},
          {},
          zero_extent()},
         {"a loop counted 2 to 3 times",
@@ -384,7 +386,7 @@ std::vector<ExtentCase> extent_cases()
              f.core_value(parent, "condition", ScalarValue::boolean(false));
          },
          {},
-         {{instance(1), DocumentIssue{DocumentIssue::DependencyCycle{}}}},
+         {{instance(1), unknown_child()}},
          {},
          zero_extent()},
         {"notes in beats of the clock, a note before the start and one past the body",
@@ -421,16 +423,16 @@ std::vector<ExtentCase> extent_cases()
            timed(extent(in_beats(120.0, 0.5, 0.5), in_beats(120.0, 2.0, 2.0), in_beats(120.0, 3.0, 3.0)))}},
          tempo(120.0),
          extent(secs(1.0, 1.0), in_beats(120.0, 4.0, 4.0), secs(3.0, 3.0))},
-        {"a timeline item that is unknown",
+        {"an unknown timeline item, charged to the clip its entry names",
          [](auto& f)
          {
              with_inputs(f, timeline_core(beat, {{instance(1), 0}}));
              add_instances(f, {instance(1)});
          },
          {},
-         {{instance(1), DocumentIssue{DocumentIssue::DependencyCycle{}}}},
+         {{instance(1), unknown_child()}},
          tempo(120.0),
-         UnknownExtent{DocumentIssue{DocumentIssue::DependencyCycle{}}, parent}},
+         UnknownExtent{DocumentIssue{DocumentIssue::DependencyCycle{}}, child}},
     };
 }
 

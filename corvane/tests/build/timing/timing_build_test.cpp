@@ -95,15 +95,19 @@ TEST(BuildTimings, LeftOutClipsAreTimedWithTheirIssues)
         EXPECT_EQ(build.timings.roots.size(), document.clips.size() - 3);
 
         const ClipTiming& holder_of_cycle = *build.timings.get(c);
-        EXPECT_EQ(std::get<DocumentIssue>(holder_of_cycle.instances.at(instance(3))), cycle);
-        EXPECT_EQ(own(build, c), ExtentOrUnknown(UnknownExtent{cycle, c}));
+        // The cycle is the played clip's issue, not the holder's.
+        EXPECT_EQ(std::get<UnknownExtent>(holder_of_cycle.instances.at(instance(3))),
+                  (UnknownExtent{cycle, a}));
+        EXPECT_EQ(own(build, c), ExtentOrUnknown(UnknownExtent{cycle, a}));
 
         EXPECT_EQ(own(build, broken), ExtentOrUnknown(UnknownExtent{dangling_source, broken}));
         EXPECT_EQ(own(build, above_broken), ExtentOrUnknown(UnknownExtent{dangling_source, broken}));
 
         const ClipTiming& line = *build.timings.get(timeline);
         EXPECT_EQ(line.clock, ClipTiming::Clock(UnknownExtent{dangling_source, timeline}));
-        EXPECT_EQ(std::get<DocumentIssue>(line.instances.at(instance(8))), dangling_source);
+        // The tempo the timeline hands down dangles: its own issue.
+        EXPECT_EQ(std::get<UnknownExtent>(line.instances.at(instance(8))),
+                  (UnknownExtent{dangling_source, timeline}));
         EXPECT_EQ(line.own, ExtentOrUnknown(UnknownExtent{dangling_source, timeline}));
 
         for (ClipId compiled : {plain, reader})

@@ -60,8 +60,7 @@ void time_parent(const corvane_test::DocumentFixture& f)
 TEST(TimingWalkDeathTest, StopsOnBrokenInvariants)
 {
     const std::vector<StopCase> cases = {
-        {"an instance without a timing", [] { (void)instance_extent({}, layer, parent); },
-         "no entry found for key"},
+        {"an instance without a timing", [] { (void)instance_extent({}, layer); }, "no entry found for key"},
         {"notes without a clock",
          []
          {
