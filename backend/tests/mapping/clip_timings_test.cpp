@@ -6,9 +6,9 @@
 
 #include "backend/src/mapping/messages.h"
 #include "backend/tests/mapping/support.h"
+#include "backend/tests/support/log_sinks.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/debug_text.h"
-#include "corvane/tests/document/recording_log.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,9 @@ namespace mapping_clip_timings_test
 {
 
 using namespace mapping_support;
+using backend_test::LoggedRecord;
+using backend_test::RecordingSink;
+using backend_test::ScopedSink;
 using corvane::build::LeaveOutReason;
 using corvane::build::LeftOutMap;
 using corvane::build::timing::ClipTiming;
@@ -36,8 +39,6 @@ using corvane::document::Document;
 using corvane::document::DocumentIssue;
 using corvane::document::InstanceId;
 using corvane::document::Source;
-using corvane_test::LogEvent;
-using corvane_test::RecordingLog;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -276,10 +277,11 @@ TEST(MapDocument, HandBuiltBuilds)
         build.timings.roots = test.roots;
         build.left_out = test.left_out;
         FixedValidation validation{test.findings};
-        RecordingLog log;
+        RecordingSink log;
+        const ScopedSink installed(log);
         EXPECT_EQ(backend::mapping::map_document(document, build, validation.hook()), test.expected);
         EXPECT_EQ(validation.calls, test.validations);
-        EXPECT_TRUE(log.events.empty());
+        EXPECT_TRUE(log.records().empty());
     }
 }
 
@@ -295,20 +297,22 @@ TEST(MapDocument, UnknownOwnExtentsTakeTheErrorOfTheClipTheyName)
     build.timings.roots = {{a, 0}, {d, 1}};
     // d has a warning only, which explains nothing.
     FixedValidation validation{{own_error, other_clips_error, Diagnostic::PublicClipUnnamed{d}}};
-    RecordingLog log;
+    RecordingSink log;
+    const ScopedSink installed(log);
 
     const answer::ClipTimingsView view = backend::mapping::map_document(document, build, validation.hook());
 
-    ASSERT_EQ(view.timings.size(), 3u);
-    EXPECT_EQ(view.timings.entries[0].second.own, answer::TimingView{because(own_error)});
-    EXPECT_EQ(view.timings.entries[1].second.own, answer::TimingView{because(other_clips_error)});
-    EXPECT_EQ(view.timings.entries[2].second.own, answer::TimingView{because(std::nullopt)});
-    const LogEvent unexplained{
+    answer::IdMap<std::uint32_t, answer::TimingEntryView> expected;
+    expected.entries = {{0, entry_view(because(own_error))},
+                        {1, entry_view(because(other_clips_error))},
+                        {2, entry_view(because(std::nullopt))}};
+    EXPECT_EQ(view.timings, expected);
+    const LoggedRecord unexplained{
         base::log::Level::error,
         "vessik::mapping",
         "No diagnostic explains an unknown clip timing",
         {{"clip", d.to_string()}, {"reason", corvane::document::debug_text(missing_asset)}}};
-    EXPECT_EQ(log.events, std::vector<LogEvent>{unexplained});
+    EXPECT_EQ(log.records(), std::vector<LoggedRecord>{unexplained});
     EXPECT_EQ(validation.calls, 1);
 }
 
@@ -337,11 +341,12 @@ TEST(MapDocument, ValidatesACompiledDocumentOnlyWhenSomethingIsUnknown)
         const Document document = fixture.document();
         const corvane::build::Build build = compiled(document);
         CountingValidation validation;
-        RecordingLog log;
+        RecordingSink log;
+        const ScopedSink installed(log);
         const answer::ClipTimingsView view =
             backend::mapping::map_document(document, build, validation.hook());
         EXPECT_EQ(validation.calls, 1);
-        EXPECT_TRUE(log.events.empty());
+        EXPECT_TRUE(log.records().empty());
 
         const Diagnostic cycle_finding = Diagnostic::DependencyCycle{{a, b}};
         const std::uint32_t number = build.timings.roots.at(c);
