@@ -3,6 +3,7 @@
 
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 
+#include "backend/tests/protocol/support/shape_cases.h"
 #include "base/src/json/io.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,13 @@ TEST(MutationFixture, ReadEveryEntryInEveryFormAndAllAsOneTransaction)
         auto written = base::json::write_compact(*read);
         ASSERT_TRUE(written.ok()) << written.error().message;
         SCOPED_TRACE(*written);
-        auto tree = base::json::parse_value(*written);
-        ASSERT_TRUE(tree.ok()) << tree.error().message;
+        // Read as written: a parse would order the members by key and lose the declaration order.
+        const Value tree = backend_test::as_written(*written);
+        ASSERT_EQ(tree.kind(), Value::Kind::object);
         Value::Array array;
         Value::Object action_last;
         std::optional<Value> action;
-        for (const Value::Member& member : tree->as_object())
+        for (const Value::Member& member : tree.as_object())
         {
             if (member.key == "action")
             {

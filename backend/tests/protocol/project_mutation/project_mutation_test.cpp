@@ -252,7 +252,8 @@ TEST(ProjectMutation, ReadTheProjectWideRecordsInEveryForm)
         {{folder, true}});
     expect_mutation_cases<pm::Transaction>(
         "transaction",
-        {{{"description", R"("Nudge")"}, {"mutations", R"(["undo",{"action":1}])"}}, shape("Transaction", 2)},
+        {{{"description", R"("Nudge")"}, {"mutations", R"([["undo"],{"action":1}])"}},
+         shape("Transaction", 2)},
         {{"Nudge", {pm::Undo{}, pm::Redo{}}}});
 }
 
