@@ -4,6 +4,7 @@
 #include "backend/tests/protocol/support/mutation_cases.h"
 #include "base/src/json/io.h"
 #include "base/src/json/messages.h"
+#include "base/src/json/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -312,10 +313,13 @@ TEST(ProjectMutation, ReadTransactionsNestedInOrderAndFailWholeAtTheFirstBadElem
     ASSERT_TRUE(empty.ok()) << empty.error().message;
     EXPECT_EQ(*empty, pm::ProjectMutation(pm::Transaction{}));
 
-    // Deep nesting, as far as the parse allows, reads without a limit of the reader's own.
+    // As deep as the parse allows, the reader adding no limit of its own: ["undo"] holds one bracket and
+    // each level two more, so that one level deeper the parse itself refuses the text.
+    const int deepest = (base::json::nesting_limit - 1 - 1) / 2;
     std::string deep = R"(["undo"])";
-    for (int depth = 0; depth < 40; ++depth)
+    for (int depth = 0; depth < deepest; ++depth)
         deep = R"(["transaction","d",[)" + deep + "]]";
+    EXPECT_FALSE(base::json::parse_value(R"(["transaction","d",[)" + deep + "]]").ok());
     auto parsed = base::json::parse_value(deep);
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     auto read_deep = pm::deserialize_project_mutation(*parsed);
@@ -328,7 +332,7 @@ TEST(ProjectMutation, ReadTransactionsNestedInOrderAndFailWholeAtTheFirstBadElem
         level = &transaction->mutations.front();
         ++depth;
     }
-    EXPECT_EQ(depth, 40);
+    EXPECT_EQ(depth, deepest);
     EXPECT_EQ(level->index(), 0u);
 
     struct Case
