@@ -172,6 +172,51 @@ Result<void> read_internal_content(Source& source, void* out, const UnionView& t
     return {};
 }
 
+// A tree's content is read where it stands, its tag left out, rather than copied: a transaction's list is
+// then read once, however deep it nests. The judging order is the text's: the tag where it stands, a second
+// tag where it stands, and only then the content.
+Result<void> read_internal_tree(ValueSource& tree, void* out, const UnionView& table, bool index_allowed)
+{
+    const Value& node = tree.node();
+    std::optional<std::size_t> chosen;
+    std::size_t tag_at = 0;
+    if (node.kind() == Value::Kind::array)
+    {
+        if (node.as_array().empty())
+            return fail(tree.error_at(missing_field(table.tag_key)));
+        ValueSource tag(node.as_array().front(), tree.flavour());
+        auto index = read_tag(tag, table.names, index_allowed);
+        if (!index)
+            return fail(std::move(index).error());
+        chosen = *index;
+    }
+    else
+    {
+        const Value::Object& members = node.as_object();
+        for (std::size_t i = 0; i < members.size(); ++i)
+        {
+            if (members[i].key != table.tag_key)
+                continue;
+            if (chosen)
+                return fail(tree.error_at_key(duplicate_field(table.tag_key)));
+            ValueSource tag(members[i].value, tree.flavour());
+            auto index = read_tag(tag, table.names, index_allowed);
+            if (!index)
+                return fail(std::move(index).error());
+            chosen = *index;
+            tag_at = i;
+        }
+        if (!chosen)
+            return fail(tree.error_at(missing_field(table.tag_key)));
+    }
+    const UnionVariant& variant = table.variants[*chosen];
+    if (variant.shape == Shape::unit && node.kind() == Value::Kind::array && node.as_array().size() > 1)
+        return fail(tree.error_at(invalid_length(node.as_array().size() - 1, sequence_count_text(0))));
+    ValueSource content(node, Flavour::buffered, tag_at);
+    BASE_JSON_TRY(variant.read(content, out, Subject{table.name, variant.name}));
+    return tree.skip();
+}
+
 // The tag is judged where it stands; every other member is buffered and read afterwards as the variant's
 // content, so a faulty tag is reported before any other member.
 Result<void> read_internal(Source& source, void* out, const UnionView& table)
@@ -182,6 +227,9 @@ Result<void> read_internal(Source& source, void* out, const UnionView& table)
     auto token = source.peek();
     if (!token)
         return fail(std::move(token).error());
+    if (ValueSource* tree = source.as_tree();
+        tree != nullptr && (*token == Token::array || *token == Token::object))
+        return read_internal_tree(*tree, out, table, index_allowed);
     if (*token == Token::array)
     {
         BASE_JSON_TRY(source.begin_array());

@@ -12,7 +12,9 @@
 #include "base/src/stop.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace base::json
@@ -31,6 +33,12 @@ class ValueSource final : public Source
 {
 public:
     ValueSource(const Value& root, Flavour flavour) : current_(&root), flavour_(flavour) {}
+    // The root, an array or an object, read as if its entry at `omitted` were not there: an internally
+    // tagged union's content borrowed from the tree it stands in, its tag left out, instead of copied.
+    ValueSource(const Value& root, Flavour flavour, std::size_t omitted)
+        : current_(&root), flavour_(flavour), omitted_(omitted)
+    {
+    }
 
     Flavour flavour() const noexcept { return flavour_; }
 
@@ -83,13 +91,14 @@ public:
 
     Result<void> begin_array() override
     {
-        frames_.push_back({&take(), 0});
+        open_frame();
         return {};
     }
     Result<bool> next_element() override
     {
         Frame& frame = frames_.back();
         const auto& elements = frame.node->as_array();
+        pass_omitted(frame);
         if (frame.next == elements.size())
         {
             frames_.pop_back();
@@ -103,9 +112,12 @@ public:
     {
         Frame frame = frames_.back();
         frames_.pop_back();
+        pass_omitted(frame);
         std::size_t total = frame.node->as_array().size();
         if (frame.next == total)
             return {};
+        if (frame.omitted < total)
+            --total;
         if (flavour_ == Flavour::document)
             return fail_message(invalid_length(total, text::expect_fewer_elements));
         return fail_message(invalid_length(total, sequence_count_text(field_count)));
@@ -113,13 +125,14 @@ public:
 
     Result<void> begin_object() override
     {
-        frames_.push_back({&take(), 0});
+        open_frame();
         return {};
     }
     Result<bool> next_key(std::string_view& key) override
     {
         Frame& frame = frames_.back();
         const auto& members = frame.node->as_object();
+        pass_omitted(frame);
         if (frame.next == members.size())
         {
             frames_.pop_back();
@@ -151,11 +164,22 @@ public:
     ValueSource* as_tree() noexcept override { return this; }
 
 private:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
     struct Frame
     {
         const Value* node;
         std::size_t next;
+        std::size_t omitted;
     };
+
+    // The root is the first node opened, and only it has an entry left out.
+    void open_frame() { frames_.push_back({&take(), 0, std::exchange(omitted_, none)}); }
+    static void pass_omitted(Frame& frame) noexcept
+    {
+        if (frame.next == frame.omitted)
+            ++frame.next;
+    }
 
     const Value& take()
     {
@@ -167,6 +191,7 @@ private:
     const Value* current_;
     std::vector<Frame> frames_;
     Flavour flavour_;
+    std::size_t omitted_ = none;
 };
 
 enum class MemberOrder : std::uint8_t

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace json_union_test
 {
@@ -261,6 +263,58 @@ TEST(InternalUnion, ReadsNestedTagAsNameOrIndex)
 {
     check_tree<Query>(Flavour::buffered, std::begin(internal_buffered_cases),
                       std::end(internal_buffered_cases));
+}
+
+// A tree as written, members in text order and repeats kept, as a hand-built tree or buffered content holds
+// them: the tag may stand first, between the fields or last, and the content is read in place without it.
+const Case internal_in_place_cases[] = {
+    {R"({"scope":"audio_engine","rate":5})", "ok 2"},
+    {R"({"rate":5,"scope":"audio_engine","extra":[1]})", "ok 2"},
+    {R"({"extra":{"scope":0},"rate":5,"scope":2})", "ok 2"},
+    {R"(["audio_engine",5])", "ok 2"},
+    {R"({"rate":1,"scope":"recents","rate":"x"})", "ok 1"},
+    {R"(["audio_engine"])", "invalid length 0, expected struct variant Query::AudioEngine with 1 element"},
+    {R"([2,5,6])", "invalid length 2, expected 1 element in sequence"},
+    {R"(["recents",1])", "invalid length 1, expected 0 elements in sequence"},
+    {R"({"scope":"audio_engine"})", "missing field `rate`"},
+    {R"({"rate":5,"scope":"audio_engine","rate":6})", "duplicate field `rate`"},
+    {R"({"scope":"recents","rate":5,"scope":"recents"})", "duplicate field `scope`"},
+    {R"({"rate":[],"scope":"nope","scope":1})",
+     "unknown variant `nope`, expected one of `project`, `recents`, `audio_engine`"},
+    {R"([])", "missing field `scope`"},
+    {R"({"rate":5})", "missing field `scope`"},
+};
+
+base::json::Value as_written(std::string_view text)
+{
+    base::json::Reader reader(text);
+    auto value = base::json::read_value(reader, base::json::MemberOrder::as_met);
+    EXPECT_TRUE(value.ok()) << text;
+    return value.ok() ? std::move(*value) : base::json::Value();
+}
+
+TEST(InternalUnion, ReadsATreesContentInPlaceWithoutItsTag)
+{
+    for (const Case& c : internal_in_place_cases)
+    {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(outcome(base::json::read_tree<Query>(as_written(c.input), Flavour::buffered)), c.expected);
+    }
+    auto rate =
+        base::json::read_tree<Query>(as_written(R"({"rate":7,"scope":"audio_engine"})"), Flavour::buffered);
+    ASSERT_TRUE(rate.ok()) << rate.error().message;
+    EXPECT_EQ(std::get<AudioEngine>(*rate).rate, 7u);
+
+    // Read in place, each element is passed whole, so that the list goes on at the next one.
+    auto list = base::json::read_tree<std::vector<Query>>(
+        as_written(R"([{"rate":1,"scope":2},["recents"],[2,3],{"scope":"recents","rate":{}}])"),
+        Flavour::buffered);
+    ASSERT_TRUE(list.ok()) << list.error().message;
+    ASSERT_EQ(list->size(), 4u);
+    EXPECT_EQ(std::get<AudioEngine>((*list)[0]).rate, 1u);
+    EXPECT_EQ((*list)[1].index(), 1u);
+    EXPECT_EQ(std::get<AudioEngine>((*list)[2]).rate, 3u);
+    EXPECT_EQ((*list)[3].index(), 1u);
 }
 
 const Case internal_text_cases[] = {
