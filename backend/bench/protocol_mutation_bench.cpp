@@ -20,7 +20,8 @@ namespace pm = backend::protocol::project_mutation;
 std::string uuid_text(std::uint32_t n, std::uint32_t kind)
 {
     char text[37];
-    std::snprintf(text, sizeof text, "%08x-5d1c-4a7e-9b3f-%04x%08x", kind * 0x1f3a5c7bU + n, kind, n * 2654435761U);
+    std::snprintf(text, sizeof text, "%08x-5d1c-4a7e-9b3f-%04x%08x", kind * 0x1f3a5c7bU + n, kind,
+                  n * 2654435761U);
     return text;
 }
 

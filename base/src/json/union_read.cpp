@@ -212,6 +212,8 @@ Result<void> read_internal_tree(ValueSource& tree, void* out, const UnionView& t
     const UnionVariant& variant = table.variants[*chosen];
     if (variant.shape == Shape::unit && node.kind() == Value::Kind::array && node.as_array().size() > 1)
         return fail(tree.error_at(invalid_length(node.as_array().size() - 1, sequence_count_text(0))));
+    // An internally tagged variant is a record, which walks its content and so never sees the tag, or a
+    // unit, which reads nothing.
     ValueSource content(node, Flavour::buffered, tag_at);
     BASE_JSON_TRY(variant.read(content, out, Subject{table.name, variant.name}));
     return tree.skip();
