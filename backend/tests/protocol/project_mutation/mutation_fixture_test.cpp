@@ -8,6 +8,7 @@
 #include "backend/tests/protocol/support/shape_cases.h"
 #include "base/src/json/io.h"
 #include "base/src/json/messages.h"
+#include "base/testing/fixture_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ using base::json::Value;
 
 Value fixture()
 {
-    std::ifstream file(std::string(VESSIK_SOURCE_DIR) + "/testdata/protocol/project_mutations.json");
+    std::ifstream file(vessik_testing::source_dir() + "/testdata/protocol/project_mutations.json");
     std::stringstream text;
     text << file.rdbuf();
     auto parsed = base::json::parse_value(text.str());
