@@ -52,9 +52,11 @@ std::string duplicate_field(std::string_view key)
     return quoted_name("duplicate field ", key);
 }
 
-std::string unknown_variant(std::string_view met, std::span<const std::string_view> names)
+namespace
 {
-    std::string out = quoted_name("unknown variant ", met);
+std::string unknown_name(std::string_view head, std::string_view met, std::span<const std::string_view> names)
+{
+    std::string out = quoted_name(head, met);
     out.append(", expected ");
     if (names.size() > 2)
         out.append("one of ");
@@ -65,6 +67,17 @@ std::string unknown_variant(std::string_view met, std::span<const std::string_vi
         out.append("`").append(names[i]).append("`");
     }
     return out;
+}
+} // namespace
+
+std::string unknown_variant(std::string_view met, std::span<const std::string_view> names)
+{
+    return unknown_name("unknown variant ", met, names);
+}
+
+std::string unknown_field(std::string_view met, std::span<const std::string_view> names)
+{
+    return unknown_name("unknown field ", met, names);
 }
 
 std::string describe_boolean(bool value)

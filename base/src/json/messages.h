@@ -70,6 +70,8 @@ std::string missing_field(std::string_view key);
 std::string duplicate_field(std::string_view key);
 // `names` in declaration order: one alone, two joined by " or ", more after "one of ".
 std::string unknown_variant(std::string_view met, std::span<const std::string_view> names);
+// A member a record that refuses unknown members does not have, with its keys in the same form.
+std::string unknown_field(std::string_view met, std::span<const std::string_view> names);
 
 std::string describe_boolean(bool value);
 std::string describe_unsigned(std::uint64_t value);

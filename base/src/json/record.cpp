@@ -4,6 +4,7 @@
 #include "base/src/json/record.h"
 
 #include <bitset>
+#include <vector>
 
 namespace base::json::detail
 {
@@ -14,7 +15,8 @@ namespace
 // A record has at most 64 fields (record() checks it).
 using SeenFields = std::bitset<64>;
 
-Result<void> read_record_object(Source& source, void* record, std::span<const RecordField> fields)
+Result<void> read_record_object(Source& source, void* record, std::span<const RecordField> fields,
+                                bool deny_unknown)
 {
     const std::size_t count = fields.size();
     BASE_JSON_TRY(source.begin_object());
@@ -32,6 +34,13 @@ Result<void> read_record_object(Source& source, void* record, std::span<const Re
             ++index;
         if (index == count)
         {
+            if (deny_unknown)
+            {
+                std::vector<std::string_view> keys;
+                for (const RecordField& field : fields)
+                    keys.push_back(field.key);
+                return fail(source.error_at_key(unknown_field(key, keys)));
+            }
             BASE_JSON_TRY(source.skip());
             continue;
         }
@@ -85,13 +94,13 @@ Result<void> read_record_array(Source& source, void* record, std::span<const Rec
 } // namespace
 
 Result<void> read_record_fields(Source& source, void* record, std::span<const RecordField> fields,
-                                const Subject& subject)
+                                const Subject& subject, bool deny_unknown)
 {
     auto token = source.peek();
     if (!token)
         return fail(std::move(token).error());
     if (*token == Token::object)
-        return read_record_object(source, record, fields);
+        return read_record_object(source, record, fields, deny_unknown);
     if (*token == Token::array)
         return read_record_array(source, record, fields, subject);
     return fail(refuse_type(source, *token, subject.text()));

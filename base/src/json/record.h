@@ -53,6 +53,8 @@ template <class R, std::size_t N> struct RecordTable
 {
     std::string_view name;
     std::array<Field<R>, N> fields;
+    // Whether the object form refuses a member the table lacks; by default such a member is skipped.
+    bool deny_unknown = false;
 };
 
 namespace detail
@@ -111,6 +113,7 @@ template <class R, class... F> struct RecordDeclaration
 {
     std::string_view name;
     std::array<FieldHead, sizeof...(F)> heads;
+    bool deny_unknown = false;
 };
 
 template <auto member, class C = Codec<typename detail::MemberPointer<decltype(member)>::Type>>
@@ -151,6 +154,14 @@ template <class R, class... F> constexpr RecordDeclaration<R, F...> record(std::
     return {name, {fields.head...}};
 }
 
+// The same declaration, its object form refusing a member it lacks: "unknown field `x`, expected one of …".
+template <class R, class... F>
+constexpr RecordDeclaration<R, F...> deny_unknown_fields(RecordDeclaration<R, F...> declaration)
+{
+    declaration.deny_unknown = true;
+    return declaration;
+}
+
 namespace detail
 {
 template <class R> constexpr void (*fill_of(NoDefault))(void*)
@@ -177,7 +188,9 @@ template <class R, class... F, std::size_t... I>
 constexpr RecordTable<R, sizeof...(F)> make_record_table(const RecordDeclaration<R, F...>& declaration,
                                                          std::index_sequence<I...>)
 {
-    return {declaration.name, {make_field<R>(static_cast<const F*>(nullptr), declaration.heads[I])...}};
+    return {declaration.name,
+            {make_field<R>(static_cast<const F*>(nullptr), declaration.heads[I])...},
+            declaration.deny_unknown};
 }
 
 template <class R, class... F>
@@ -215,7 +228,7 @@ namespace detail
 {
 // The record readers and writer behind read_record and write_record_members, over untyped records.
 Result<void> read_record_fields(Source& source, void* record, std::span<const RecordField> fields,
-                                const Subject& subject);
+                                const Subject& subject, bool deny_unknown = false);
 void write_record_fields(Writer& writer, const void* record, std::span<const RecordField> fields);
 } // namespace detail
 
@@ -224,7 +237,7 @@ void write_record_fields(Writer& writer, const void* record, std::span<const Rec
 template <class R, std::size_t N>
 Result<void> read_record(Source& source, R& record, const RecordTable<R, N>& table, const Subject& subject)
 {
-    return detail::read_record_fields(source, &record, table.fields, subject);
+    return detail::read_record_fields(source, &record, table.fields, subject, table.deny_unknown);
 }
 
 // The members of a record in declaration order, into an object the caller opened.

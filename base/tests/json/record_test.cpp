@@ -88,6 +88,44 @@ TEST(RecordText, ObjectAndArrayFormsGiveTheSameRecord)
     EXPECT_EQ(*base::json::read_text<Point>(R"([7,null,[0.25,-1]])"), expected);
 }
 
+// A record that refuses members it lacks, as the per-user files are read.
+struct Strict
+{
+    std::uint32_t x = 0;
+    std::optional<std::string> label;
+
+    friend bool operator==(const Strict&, const Strict&) = default;
+};
+
+constexpr auto json_record(std::type_identity<Strict>)
+{
+    using base::json::field;
+    return base::json::deny_unknown_fields(
+        base::json::record<Strict>("Strict", field<&Strict::x>("x"), field<&Strict::label>("label")));
+}
+
+TEST(RecordText, ARecordThatDeniesUnknownMembersNamesTheMemberAndTheExpectedOnes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"x":1,"label":"a"})", "ok"},
+        {R"({"x":1,"more":2})", "unknown field `more`, expected `x` or `label` at line 1 column 13"},
+        // Refused where it stands, before a missing required member is noticed.
+        {R"({"more":null})", "unknown field `more`, expected `x` or `label` at line 1 column 7"},
+        {"[1,null]", "ok"},
+    };
+    for (const auto& [input, expected] : cases)
+    {
+        auto read = base::json::read_text<Strict>(input);
+        EXPECT_EQ(read.ok() ? "ok" : read.error().message, expected) << input;
+    }
+    EXPECT_EQ(*base::json::read_text<Strict>(R"({"label":"a","x":3})"), (Strict{3, "a"}));
+    auto tree = base::json::parse_value(R"({"x":1,"y":2})");
+    ASSERT_TRUE(tree);
+    auto from_tree = base::json::read_tree<Strict>(*tree, Flavour::document);
+    ASSERT_FALSE(from_tree);
+    EXPECT_EQ(from_tree.error().message, "unknown field `y`, expected `x` or `label`");
+}
+
 struct TreeCase
 {
     const char* name;
