@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -44,13 +46,37 @@ DocumentSaveError fail_with(auto variant)
 
 } // namespace
 
-base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const std::filesystem::path& target,
-                                                        std::string_view text)
+namespace
+{
+
+// The steps of a replacement, in order; a failure names its step.
+enum class ReplaceStep : std::uint8_t
+{
+    create_folders,
+    create_temp,
+    write_body,
+    write_tail,
+    sync,
+    rename,
+    sync_folder,
+};
+
+struct ReplaceFailure
+{
+    ReplaceStep step;
+    IoFailure error;
+};
+
+// The one replacement routine: `body` then `tail` (written on its own when not empty) into a new
+// temporary file beside `target`, synced, renamed over it, the folder synced. A temporary file made is
+// removed on any failure before the rename.
+base::Result<void, ReplaceFailure> replace_through_temp(SaveFiles& files, const std::filesystem::path& target,
+                                                        std::string_view body, std::string_view tail)
 {
     const std::filesystem::path folder = target.parent_path();
-    base::check(!folder.empty(), "a bundle file path always has a parent directory");
+    base::check(!folder.empty(), "a replaced file's path always has a parent directory");
     if (auto made = files.create_folders(folder); !made)
-        return base::fail(fail_with(DocumentSaveError::CreateDirs{std::move(made).error()}));
+        return base::fail(ReplaceFailure{ReplaceStep::create_folders, std::move(made).error()});
 
     std::filesystem::path temp;
     SaveFiles::File file = -1;
@@ -64,22 +90,20 @@ base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const 
             break;
         }
         if (created.error().os_error != EEXIST || attempt + 1 == max_temp_file_attempts)
-            return base::fail(fail_with(DocumentSaveError::CreateTempFile{std::move(created).error()}));
+            return base::fail(ReplaceFailure{ReplaceStep::create_temp, std::move(created).error()});
     }
 
-    // The text's own closing line feed is written on its own.
-    const std::string_view body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
-    std::optional<DocumentSaveError> failure;
+    std::optional<ReplaceFailure> failure;
     if (auto written = files.write(file, body); !written)
-        failure = fail_with(DocumentSaveError::Serialize{written_failure(written.error())});
-    else if (auto newline = files.write(file, "\n"); !newline)
-        failure = fail_with(DocumentSaveError::WriteNewline{std::move(newline).error()});
+        failure = ReplaceFailure{ReplaceStep::write_body, std::move(written).error()};
+    else if (auto ended = tail.empty() ? base::Result<void, IoFailure>() : files.write(file, tail); !ended)
+        failure = ReplaceFailure{ReplaceStep::write_tail, std::move(ended).error()};
     else if (auto synced = files.sync(file); !synced)
-        failure = fail_with(DocumentSaveError::Serialize{written_failure(synced.error())});
+        failure = ReplaceFailure{ReplaceStep::sync, std::move(synced).error()};
     files.close(file);
     if (!failure)
         if (auto moved = files.rename(temp, target); !moved)
-            failure = fail_with(DocumentSaveError::MoveTempFile{std::move(moved).error()});
+            failure = ReplaceFailure{ReplaceStep::rename, std::move(moved).error()};
     if (failure)
     {
         // Nothing else can be done about a temporary file that will not go: the failure reported is the
@@ -88,7 +112,45 @@ base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const 
         return base::fail(std::move(*failure));
     }
     if (auto synced = files.sync_folder(folder); !synced)
-        return base::fail(fail_with(DocumentSaveError::MoveTempFile{std::move(synced).error()}));
+        return base::fail(ReplaceFailure{ReplaceStep::sync_folder, std::move(synced).error()});
+    return {};
+}
+
+} // namespace
+
+base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const std::filesystem::path& target,
+                                                        std::string_view text)
+{
+    // The text's own closing line feed is written on its own.
+    const std::string_view body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+    auto replaced = replace_through_temp(files, target, body, "\n");
+    if (replaced)
+        return {};
+    ReplaceFailure failure = std::move(replaced).error();
+    switch (failure.step)
+    {
+    case ReplaceStep::create_folders:
+        return base::fail(fail_with(DocumentSaveError::CreateDirs{std::move(failure.error)}));
+    case ReplaceStep::create_temp:
+        return base::fail(fail_with(DocumentSaveError::CreateTempFile{std::move(failure.error)}));
+    case ReplaceStep::write_body:
+    case ReplaceStep::sync:
+        return base::fail(fail_with(DocumentSaveError::Serialize{written_failure(failure.error)}));
+    case ReplaceStep::write_tail:
+        return base::fail(fail_with(DocumentSaveError::WriteNewline{std::move(failure.error)}));
+    case ReplaceStep::rename:
+    case ReplaceStep::sync_folder:
+        return base::fail(fail_with(DocumentSaveError::MoveTempFile{std::move(failure.error)}));
+    }
+    base::fatal_stop("a replacement step has no save error");
+}
+
+base::Result<void, IoFailure> replace_file(SaveFiles& files, const std::filesystem::path& target,
+                                           std::string_view bytes)
+{
+    auto replaced = replace_through_temp(files, target, bytes, {});
+    if (!replaced)
+        return base::fail(std::move(replaced).error().error);
     return {};
 }
 

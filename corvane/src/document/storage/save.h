@@ -24,6 +24,11 @@ inline constexpr int max_temp_file_attempts = 100;
 base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const std::filesystem::path& target,
                                                         std::string_view text);
 
+// Replaces `target` with exactly `bytes` through the same temporary-file steps; a failure answers the
+// failed step's system error, the target keeping its content and no temporary file left.
+base::Result<void, IoFailure> replace_file(SaveFiles& files, const std::filesystem::path& target,
+                                           std::string_view bytes);
+
 // "document.json" of the current version, the last write of a save.
 base::Result<void, DocumentSaveError> write_document_json(SaveFiles& files,
                                                           const std::filesystem::path& target,

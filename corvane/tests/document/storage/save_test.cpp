@@ -349,6 +349,37 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
     }
 }
 
+TEST(ReplaceFile, WritesTheBytesExactlyAndAFailingStepLeavesTheOldFile)
+{
+    // No line feed added, none taken away.
+    const std::string bytes = "{\n  \"version\": 1\n}";
+    FailingFiles counting(0);
+    {
+        TempFolder temp("replace");
+        put(temp.path() / "settings.json", "old");
+        ASSERT_TRUE(replace_file(counting, temp.path() / "settings.json", bytes));
+        EXPECT_EQ(files_below(temp.path()), (std::map<std::string, std::string>{{"settings.json", bytes}}));
+    }
+    const std::vector<std::string> steps = {"create_folders", "create_new", "write",
+                                            "sync",           "rename",     "sync_folder"};
+    ASSERT_EQ(counting.operations, steps);
+    const IoFailure full = IoFailure::io(format::IoErrorKind::other, std::strerror(ENOSPC), ENOSPC);
+    for (std::size_t fail_at = 1; fail_at <= steps.size(); ++fail_at)
+    {
+        SCOPED_TRACE(steps[fail_at - 1]);
+        TempFolder temp("replace");
+        put(temp.path() / "settings.json", "old");
+        FailingFiles files(static_cast<int>(fail_at), full);
+        auto replaced = replace_file(files, temp.path() / "settings.json", bytes);
+        ASSERT_FALSE(replaced);
+        EXPECT_EQ(replaced.error(), full);
+        // A failed folder sync follows its rename: the new bytes are in place, nothing else is left.
+        const std::string expected = steps[fail_at - 1] == "sync_folder" ? bytes : "old";
+        EXPECT_EQ(files_below(temp.path()),
+                  (std::map<std::string, std::string>{{"settings.json", expected}}));
+    }
+}
+
 TEST(WriteBundle, TakenTemporaryNamesAreRetriedAHundredTimes)
 {
     // Every name taken: the hundredth refusal ends the write.
@@ -426,7 +457,7 @@ TEST(WriteBundleDeathTest, BrokenInvariantsStop)
     };
     const std::vector<Row> rows = {
         {[] { (void)write_bundle_file(system_save_files(), "document.json", "{}\n"); },
-         "a bundle file path always has a parent directory"},
+         "a replaced file's path always has a parent directory"},
     };
     for (const Row& row : rows)
         EXPECT_DEATH(row.run(), row.message);
