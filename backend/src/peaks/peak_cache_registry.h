@@ -17,6 +17,11 @@ struct PeakCacheFiles
     std::map<std::filesystem::path, wobrix::analysis::peak::PeakCache> files;
     // A path a query named → the canonical path its peaks are filed under.
     std::map<std::filesystem::path, std::filesystem::path> aliases;
+
+    // Every entry and alias, as when a project closes.
+    void clear() noexcept;
+    // The file's entry and every alias to it, as when a document change concerns its asset.
+    void forget(const std::filesystem::path& canonical);
 };
 
 class PeakCacheRegistry
