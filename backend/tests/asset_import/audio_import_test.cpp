@@ -1,6 +1,7 @@
 #include "backend/src/asset_import/audio_import.h"
 
 #include "backend/tests/support/audio_files.h"
+#include "base/testing/fixture_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,11 @@ using backend::protocol::answer::SkippedImportPath;
 using backend_test::TempFolder;
 using backend_test::write_float_wav;
 
-const fs::path fixtures = fs::path(VESSIK_SOURCE_DIR) / "wobrix/tests/fixtures";
+// wobrix's decoder fixtures, a FLAC, an Ogg Vorbis and a video-only Matroska file.
+fs::path fixtures()
+{
+    return fs::path(vessik_testing::source_dir()) / "wobrix/tests/fixtures";
+}
 
 void write_wav(const fs::path& path)
 {
@@ -76,10 +81,10 @@ TEST(ListAudioImport, WalksAFolderIntoATreeOfImportableFiles)
     write_text(root / "notes.txt");
     write_text(root / "fake.wav");
     write_text(root / "only text" / "readme.wav");
-    fs::copy_file(fixtures / "flac16.flac", root / "Sub 2" / "b.flac");
-    fs::copy_file(fixtures / "vorbis.ogg", root / "Sub 2" / "a.ogg");
+    fs::copy_file(fixtures() / "flac16.flac", root / "Sub 2" / "b.flac");
+    fs::copy_file(fixtures() / "vorbis.ogg", root / "Sub 2" / "a.ogg");
     // Matroska holding video alone: probed, but without an audio track.
-    fs::copy_file(fixtures / "video_only.mkv", root / "Sub 2" / "film.oga");
+    fs::copy_file(fixtures() / "video_only.mkv", root / "Sub 2" / "film.oga");
     // A link back to the top, named like audio: neither walked nor taken as a file.
     fs::create_directory_symlink(root, root / "loop.wav");
     // A link to an audio file is the file.
@@ -126,8 +131,8 @@ TEST(ListAudioImport, ClassesSinglePaths)
     write_wav(t / "shorter.wa");
     write_wav(t / ".wav");
     write_text(t / "text.wav");
-    fs::copy_file(fixtures / "flac16.flac", t / "coded.flac");
-    fs::copy_file(fixtures / "video_only.mkv", t / "video.ogg");
+    fs::copy_file(fixtures() / "flac16.flac", t / "coded.flac");
+    fs::copy_file(fixtures() / "video_only.mkv", t / "video.ogg");
     ASSERT_EQ(::mkfifo((t / "pipe.wav").c_str(), 0600), 0);
 
     struct SingleCase
