@@ -69,7 +69,7 @@ base::Result<std::string, corvane::document::storage::IoFailure> read_file(const
 corvane::document::storage::IoFailure io_failure_of(int code)
 {
     using wobrix::io::format::IoErrorKind;
-    const IoErrorKind kind = code == ENOENT ? IoErrorKind::not_found
+    const IoErrorKind kind = code == ENOENT                    ? IoErrorKind::not_found
                              : code == EACCES || code == EPERM ? IoErrorKind::permission_denied
                                                                : IoErrorKind::other;
     return corvane::document::storage::IoFailure::io(kind, std::strerror(code), code);

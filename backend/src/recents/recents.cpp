@@ -139,8 +139,8 @@ base::Result<void, storage::IoFailure> save_recents(const Recents& recents, cons
 {
     for (const std::filesystem::path& path : recents.paths)
         if (!base::json::is_valid_utf8(path.native()))
-            return base::fail(
-                storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input, std::string(invalid_utf8_path)));
+            return base::fail(storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input,
+                                                     std::string(invalid_utf8_path)));
     return storage::replace_file(files, file, recents_text(recents));
 }
 

@@ -74,9 +74,9 @@ using RecentsStore = brenloc::store::Store<Recents, bool>;
 class PersistRecentsOnChange
 {
 public:
-    PersistRecentsOnChange(std::filesystem::path file, bool damaged,
-                           corvane::document::storage::SaveFiles& files =
-                               corvane::document::storage::system_save_files())
+    PersistRecentsOnChange(
+        std::filesystem::path file, bool damaged,
+        corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files())
         : file_(std::move(file)), damaged_(damaged), files_(&files)
     {
     }
@@ -92,9 +92,8 @@ private:
     corvane::document::storage::SaveFiles* files_;
 };
 
-[[nodiscard]] brenloc::store::Subscription
-persist_recents_on_change(RecentsStore& store, std::filesystem::path file, bool damaged,
-                          corvane::document::storage::SaveFiles& files =
-                              corvane::document::storage::system_save_files());
+[[nodiscard]] brenloc::store::Subscription persist_recents_on_change(
+    RecentsStore& store, std::filesystem::path file, bool damaged,
+    corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());
 
 } // namespace backend::recents

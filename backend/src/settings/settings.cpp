@@ -2,11 +2,11 @@
 
 #include "backend/src/settings/settings.h"
 
+#include "backend/src/app_data/app_data.h"
 #include "base/src/json/io.h"
 #include "base/src/json/union.h"
 #include "base/src/log.h"
 #include "corvane/src/document/storage/save.h"
-#include "backend/src/app_data/app_data.h"
 
 #include <array>
 #include <string_view>
@@ -25,7 +25,10 @@ struct AnyValue
 };
 struct AnyValueCodec
 {
-    template <class Source> static base::Result<void> read(Source& source, AnyValue&) { return source.skip(); }
+    template <class Source> static base::Result<void> read(Source& source, AnyValue&)
+    {
+        return source.skip();
+    }
     static void write(base::json::Writer& writer, const AnyValue&) { writer.null_value(); }
 };
 struct UnversionedFile
@@ -41,7 +44,7 @@ struct FileVersion
 };
 
 constexpr std::array<std::string_view, 7> kind_names = {"audio", "stack", "sequence", "choice",
-                                                       "loop",  "notes", "timeline"};
+                                                        "loop",  "notes", "timeline"};
 } // namespace
 
 constexpr auto json_enum(std::type_identity<ProjectTemplate>)
@@ -94,7 +97,8 @@ constexpr auto json_record(std::type_identity<FileVersion>)
 template <> struct base::json::KeyCodec<corvane::document::clip::core::ClipCoreKind>
 {
     template <class Source>
-    static base::Result<corvane::document::clip::core::ClipCoreKind> read(Source& source, std::string_view key)
+    static base::Result<corvane::document::clip::core::ClipCoreKind> read(Source& source,
+                                                                          std::string_view key)
     {
         if (auto kind = corvane::document::clip::core::clip_core_kind_from_json_name(key))
             return *kind;
@@ -197,8 +201,8 @@ std::string settings_text(const Settings& settings)
     return text;
 }
 
-base::Result<void, storage::IoFailure> save_settings(const Settings& settings, const std::filesystem::path& file,
-                                                     storage::SaveFiles& files)
+base::Result<void, storage::IoFailure>
+save_settings(const Settings& settings, const std::filesystem::path& file, storage::SaveFiles& files)
 {
     return storage::replace_file(files, file, settings_text(settings));
 }
@@ -212,7 +216,8 @@ Settings write_default_settings(const std::filesystem::path& file, storage::Save
     return settings;
 }
 
-base::Result<Settings, SettingsError> load_settings(const std::filesystem::path& file, storage::SaveFiles& files)
+base::Result<Settings, SettingsError> load_settings(const std::filesystem::path& file,
+                                                    storage::SaveFiles& files)
 {
     auto bytes = app_data::read_file(file);
     if (!bytes)
@@ -255,8 +260,8 @@ base::Result<Settings, SettingsError> load_settings(const std::filesystem::path&
 
 bool mutate_settings_store(SettingsStore& store, const SettingsMutation& mutation)
 {
-    auto outcome = store.mutate([&](Settings& settings) -> base::Result<bool>
-                                { return settings.apply(mutation); });
+    auto outcome =
+        store.mutate([&](Settings& settings) -> base::Result<bool> { return settings.apply(mutation); });
     return *outcome;
 }
 

@@ -105,9 +105,9 @@ save_settings(const Settings& settings, const std::filesystem::path& file,
               corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());
 
 // The default value, written to the file; a failed write is logged and the default returned anyway.
-Settings write_default_settings(const std::filesystem::path& file,
-                                corvane::document::storage::SaveFiles& files =
-                                    corvane::document::storage::system_save_files());
+Settings write_default_settings(
+    const std::filesystem::path& file,
+    corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());
 
 // The file's settings. A missing file, or one of the releases before the format had a version, is replaced
 // by the defaults; any other file that cannot be read is left as it is and refused.
@@ -126,9 +126,9 @@ bool mutate_settings_store(SettingsStore& store, const SettingsMutation& mutatio
 class PersistSettingsOnChange
 {
 public:
-    PersistSettingsOnChange(std::filesystem::path file, bool persist,
-                            corvane::document::storage::SaveFiles& files =
-                                corvane::document::storage::system_save_files())
+    PersistSettingsOnChange(
+        std::filesystem::path file, bool persist,
+        corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files())
         : file_(std::move(file)), persist_(persist), files_(&files)
     {
     }
@@ -142,9 +142,8 @@ private:
 };
 
 // The subscriber, subscribed to `store`.
-[[nodiscard]] brenloc::store::Subscription
-persist_settings_on_change(SettingsStore& store, std::filesystem::path file, bool persist,
-                           corvane::document::storage::SaveFiles& files =
-                               corvane::document::storage::system_save_files());
+[[nodiscard]] brenloc::store::Subscription persist_settings_on_change(
+    SettingsStore& store, std::filesystem::path file, bool persist,
+    corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());
 
 } // namespace backend::settings

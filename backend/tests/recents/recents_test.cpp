@@ -60,16 +60,33 @@ TEST(LoadRecents, EveryKindOfFile)
     };
     const std::vector<Case> cases = {
         {"Missing", std::nullopt, {}, false, ""},
-        {"PathsAsWritten", R"({"paths": ["/b", "/a/", "/b", "relative"], "other": {"x": 1}})",
-         {"/b", "/a/", "/b", "relative"}, false, ""},
-        {"NullPaths", R"({"paths": null})", {}, true,
-         "Ignoring damaged recent projects in `P`: invalid type: null, expected a sequence at line 1 column 14"},
-        {"MissingPaths", R"({})", {}, true,
+        {"PathsAsWritten",
+         R"({"paths": ["/b", "/a/", "/b", "relative"], "other": {"x": 1}})",
+         {"/b", "/a/", "/b", "relative"},
+         false,
+         ""},
+        {"NullPaths",
+         R"({"paths": null})",
+         {},
+         true,
+         "Ignoring damaged recent projects in `P`: invalid type: null, expected a sequence at line 1 column "
+         "14"},
+        {"MissingPaths",
+         R"({})",
+         {},
+         true,
          "Ignoring damaged recent projects in `P`: missing field `paths` at line 1 column 2"},
-        {"NotStrings", R"({"paths": [1]})", {}, true,
-         "Ignoring damaged recent projects in `P`: invalid type: integer `1`, expected a string at line 1 column "
+        {"NotStrings",
+         R"({"paths": [1]})",
+         {},
+         true,
+         "Ignoring damaged recent projects in `P`: invalid type: integer `1`, expected a string at line 1 "
+         "column "
          "12"},
-        {"TextAfter", R"({"paths": []}])", {}, true,
+        {"TextAfter",
+         R"({"paths": []}])",
+         {},
+         true,
          "Ignoring damaged recent projects in `P`: trailing characters at line 1 column 14"},
     };
     for (const Case& c : cases)
@@ -171,7 +188,8 @@ TEST(RecentsApply, APathThatCannotBeMadeCanonicalLeavesTheList)
     RecentsStore store = RecentsStore::create("backend::recents::Recents", recents);
     int told = 0;
     auto watching = store.subscribe([&](const Recents&, const bool&) { ++told; });
-    auto outcome = store.mutate([&](Recents& value) { return value.apply({RecentsUpdate::Add{dir.path() / "gone"}}); });
+    auto outcome =
+        store.mutate([&](Recents& value) { return value.apply({RecentsUpdate::Add{dir.path() / "gone"}}); });
     EXPECT_FALSE(outcome);
     EXPECT_EQ(told, 0);
 }
@@ -231,10 +249,14 @@ public:
     base::Result<void, storage::IoFailure> rename(const fs::path& from, const fs::path& to) override
     {
         if (fail_renames)
-            return base::fail(storage::IoFailure::io(wobrix::io::format::IoErrorKind::other, std::strerror(EIO), EIO));
+            return base::fail(
+                storage::IoFailure::io(wobrix::io::format::IoErrorKind::other, std::strerror(EIO), EIO));
         return system().rename(from, to);
     }
-    base::Result<void, storage::IoFailure> remove(const fs::path& file) override { return system().remove(file); }
+    base::Result<void, storage::IoFailure> remove(const fs::path& file) override
+    {
+        return system().remove(file);
+    }
     base::Result<void, storage::IoFailure> sync_folder(const fs::path& folder) override
     {
         return system().sync_folder(folder);

@@ -92,51 +92,90 @@ TEST(LoadSettings, EveryKindOfFile)
     const std::string extra = "{\"version\": 1, \"theme\": \"dark\"}";
     const std::vector<LoadCase> cases = {
         {"Missing", std::nullopt, Settings{}, default_text, {}},
-        {"Unversioned", R"({"default_authors": null, "default_project_template": "stack"})", Settings{},
-         default_text, {{Level::info, "Replacing the unversioned settings at `P`"}}},
-        {"UnversionedWithColours", R"({"default_authors": [1], "default_project_template": {}, "clip_core_default_colors": 5})",
-         Settings{}, default_text, {{Level::info, "Replacing the unversioned settings at `P`"}}},
+        {"Unversioned",
+         R"({"default_authors": null, "default_project_template": "stack"})",
+         Settings{},
+         default_text,
+         {{Level::info, "Replacing the unversioned settings at `P`"}}},
+        {"UnversionedWithColours",
+         R"({"default_authors": [1], "default_project_template": {}, "clip_core_default_colors": 5})",
+         Settings{},
+         default_text,
+         {{Level::info, "Replacing the unversioned settings at `P`"}}},
         {"EveryMember", every_member_text, every_member(), every_member_text, {}},
-        {"EmptyAuthorsAndColours", R"({"version": 1, "default_authors": [], "default_project_template": "stack", "clip_core_default_colors": {}, "output_device": null, "buffer_size": null})",
-         template_only, "", {}},
-        {"RepeatedColourKeepsTheLast", R"({"version": 1, "clip_core_default_colors": {"loop": 1, "loop": 2}})",
-         [] {
+        {"EmptyAuthorsAndColours",
+         R"({"version": 1, "default_authors": [], "default_project_template": "stack", "clip_core_default_colors": {}, "output_device": null, "buffer_size": null})",
+         template_only,
+         "",
+         {}},
+        {"RepeatedColourKeepsTheLast",
+         R"({"version": 1, "clip_core_default_colors": {"loop": 1, "loop": 2}})",
+         []
+         {
              Settings s;
              s.clip_core_default_colors[ClipCoreKind::loop] = 2;
              return s;
          }(),
-         "", {}},
-        {"NotJson", not_json, "Could not parse `P`: EOF while parsing a value at line 1 column 14", not_json, {}},
-        {"NewerVersion", newer,
-         "Could not parse `P`: it is settings version 2, and this Vessik reads up to version 1; a newer Vessik "
+         "",
+         {}},
+        {"NotJson",
+         not_json,
+         "Could not parse `P`: EOF while parsing a value at line 1 column 14",
+         not_json,
+         {}},
+        {"NewerVersion",
+         newer,
+         "Could not parse `P`: it is settings version 2, and this Vessik reads up to version 1; a newer "
+         "Vessik "
          "wrote it",
-         newer, {}},
-        {"ExtraMember", extra,
+         newer,
+         {}},
+        {"ExtraMember",
+         extra,
          "Could not parse `P`: unknown field `theme`, expected one of `version`, `default_authors`, "
          "`default_project_template`, `clip_core_default_colors`, `output_device`, `buffer_size` at line 1 "
          "column 22",
-         extra, {}},
-        {"ZeroBufferSize", R"({"version": 1, "buffer_size": 0})",
+         extra,
+         {}},
+        {"ZeroBufferSize",
+         R"({"version": 1, "buffer_size": 0})",
          "Could not parse `P`: invalid value: integer `0`, expected a nonzero u32 at line 1 column 31",
-         R"({"version": 1, "buffer_size": 0})", {}},
-        {"ColourAbove255", R"({"version": 1, "clip_core_default_colors": {"loop": 300}})",
+         R"({"version": 1, "buffer_size": 0})",
+         {}},
+        {"ColourAbove255",
+         R"({"version": 1, "clip_core_default_colors": {"loop": 300}})",
          "Could not parse `P`: invalid value: integer `300`, expected u8 at line 1 column 55",
-         R"({"version": 1, "clip_core_default_colors": {"loop": 300}})", {}},
-        {"UnknownKind", R"({"version": 1, "clip_core_default_colors": {"drum": 3}})",
-         "Could not parse `P`: unknown variant `drum`, expected one of `audio`, `stack`, `sequence`, `choice`, "
+         R"({"version": 1, "clip_core_default_colors": {"loop": 300}})",
+         {}},
+        {"UnknownKind",
+         R"({"version": 1, "clip_core_default_colors": {"drum": 3}})",
+         "Could not parse `P`: unknown variant `drum`, expected one of `audio`, `stack`, `sequence`, "
+         "`choice`, "
          "`loop`, `notes`, `timeline` at line 1 column 50",
-         R"({"version": 1, "clip_core_default_colors": {"drum": 3}})", {}},
-        {"UnknownTemplate", R"({"version": 1, "default_project_template": "grid"})",
-         "Could not parse `P`: unknown variant `grid`, expected one of `empty`, `sequence`, `stack`, `choice` "
+         R"({"version": 1, "clip_core_default_colors": {"drum": 3}})",
+         {}},
+        {"UnknownTemplate",
+         R"({"version": 1, "default_project_template": "grid"})",
+         "Could not parse `P`: unknown variant `grid`, expected one of `empty`, `sequence`, `stack`, "
+         "`choice` "
          "at line 1 column 49",
-         R"({"version": 1, "default_project_template": "grid"})", {}},
-        {"DeviceWithExtraMember", R"({"version": 1, "output_device": {"id": "a", "name": "b", "rate": 1}})",
+         R"({"version": 1, "default_project_template": "grid"})",
+         {}},
+        {"DeviceWithExtraMember",
+         R"({"version": 1, "output_device": {"id": "a", "name": "b", "rate": 1}})",
          "Could not parse `P`: unknown field `rate`, expected `id` or `name` at line 1 column 63",
-         R"({"version": 1, "output_device": {"id": "a", "name": "b", "rate": 1}})", {}},
-        {"TextAfterTheValue", "{\"version\": 1} x",
-         "Could not parse `P`: trailing characters at line 1 column 16", "{\"version\": 1} x", {}},
-        {"NoVersionNorOldShape", "{\"default_authors\": []}",
-         "Could not parse `P`: missing field `version` at line 1 column 23", "{\"default_authors\": []}", {}},
+         R"({"version": 1, "output_device": {"id": "a", "name": "b", "rate": 1}})",
+         {}},
+        {"TextAfterTheValue",
+         "{\"version\": 1} x",
+         "Could not parse `P`: trailing characters at line 1 column 16",
+         "{\"version\": 1} x",
+         {}},
+        {"NoVersionNorOldShape",
+         "{\"default_authors\": []}",
+         "Could not parse `P`: missing field `version` at line 1 column 23",
+         "{\"default_authors\": []}",
+         {}},
     };
     for (const LoadCase& c : cases)
     {
@@ -180,7 +219,8 @@ TEST(LoadSettings, AFolderInThePlaceOfTheFileIsUnreadable)
     std::filesystem::create_directories(file);
     auto loaded = load_settings(file);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().message(), "Could not read `" + file.string() + "`: Is a directory (os error 21)");
+    EXPECT_EQ(loaded.error().message(),
+              "Could not read `" + file.string() + "`: Is a directory (os error 21)");
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
@@ -190,7 +230,8 @@ class ReadOnlyDisk final : public corvane::document::storage::SaveFiles
 public:
     using Failed = base::Result<void, corvane::document::storage::IoFailure>;
     Failed create_folders(const std::filesystem::path&) override { return base::fail(error()); }
-    base::Result<File, corvane::document::storage::IoFailure> create_new(const std::filesystem::path&) override
+    base::Result<File, corvane::document::storage::IoFailure>
+    create_new(const std::filesystem::path&) override
     {
         return base::fail(error());
     }
@@ -249,18 +290,29 @@ TEST(SettingsApply, EachFieldWithItsEquality)
     const std::vector<Case> cases = {
         {"EmptyAuthorsAreAbsent", {}, {M::SetDefaultAuthors{std::vector<std::string>{}}}, true, {}},
         {"AuthorsSet", {}, {M::SetDefaultAuthors{std::vector<std::string>{"A", "B"}}}, false, with_authors},
-        {"SameAuthors", with_authors, {M::SetDefaultAuthors{std::vector<std::string>{"A", "B"}}}, true,
+        {"SameAuthors",
+         with_authors,
+         {M::SetDefaultAuthors{std::vector<std::string>{"A", "B"}}},
+         true,
          with_authors},
-        {"AuthorsReordered", with_authors, {M::SetDefaultAuthors{std::vector<std::string>{"B", "A"}}}, false,
-         [] {
+        {"AuthorsReordered",
+         with_authors,
+         {M::SetDefaultAuthors{std::vector<std::string>{"B", "A"}}},
+         false,
+         []
+         {
              Settings s;
              s.default_authors = std::vector<std::string>{"B", "A"};
              return s;
          }()},
         {"EmptyAuthorsClear", with_authors, {M::SetDefaultAuthors{std::vector<std::string>{}}}, false, {}},
         {"SameDevice", with_device, {M::SetOutputDevice{OutputDevice{"hw:1", "One"}}}, true, with_device},
-        {"SameIdOtherName", with_device, {M::SetOutputDevice{OutputDevice{"hw:1", "Two"}}}, false,
-         [] {
+        {"SameIdOtherName",
+         with_device,
+         {M::SetOutputDevice{OutputDevice{"hw:1", "Two"}}},
+         false,
+         []
+         {
              Settings s;
              s.output_device = OutputDevice{"hw:1", "Two"};
              return s;
@@ -300,7 +352,8 @@ TEST(PersistSettings, ChangesAreWrittenUnchangedOnesAreToldButNotWritten)
     SettingsStore store = SettingsStore::create("backend::settings::Settings", *loaded);
     auto persisting = persist_settings_on_change(store, file, true);
     std::vector<bool> told;
-    auto watching = store.subscribe([&](const Settings&, const bool& unchanged) { told.push_back(unchanged); });
+    auto watching =
+        store.subscribe([&](const Settings&, const bool& unchanged) { told.push_back(unchanged); });
 
     EXPECT_FALSE(mutate_settings_store(store, {SettingsMutation::SetBufferSize{128}}));
     EXPECT_EQ(file_bytes(file), "{\n  \"version\": 1,\n  \"buffer_size\": 128\n}");
