@@ -38,23 +38,23 @@ const ChannelType stereo = ChannelType::audio(ChannelLayout::stereo);
 const ChannelType notes = ChannelType::notes();
 
 // One step of a channel under test: a device of a kind, bypassed or not, or (no kind) a send.
-struct StepSpec
+struct StepRow
 {
     std::optional<DeviceKind> kind;
     bool bypassed = false;
 };
 
-Step make_step(const StepSpec& spec)
+Step make_step(const StepRow& row)
 {
-    StepKind kind = spec.kind ? StepKind::device(Device(*spec.kind)) : StepKind::send(ChannelId::new_v4());
-    return Step{std::nullopt, std::nullopt, std::move(kind), StepId::new_v4(), spec.bypassed};
+    StepKind kind = row.kind ? StepKind::device(Device(*row.kind)) : StepKind::send(ChannelId::new_v4());
+    return Step{std::nullopt, std::nullopt, std::move(kind), StepId::new_v4(), row.bypassed};
 }
 
 struct TypeCase
 {
     const char* name;
     ChannelType input;
-    std::vector<StepSpec> steps;
+    std::vector<StepRow> steps;
     // The type after each device, in step order; sends have none.
     std::vector<ChannelType> device_types;
     ChannelType output;
@@ -80,8 +80,8 @@ TEST(MapChannelView, TypesFollowTheStepsInOrder)
     {
         SCOPED_TRACE(c.name);
         MixerChannel channel{{}, std::string("Bus"), c.input};
-        for (const StepSpec& spec : c.steps)
-            channel.steps.push_back(make_step(spec));
+        for (const StepRow& row : c.steps)
+            channel.steps.push_back(make_step(row));
         const ChannelView view = channel_view(channel);
         EXPECT_EQ(view.name, std::optional<std::string>("Bus"));
         EXPECT_EQ(view.input_data_type, c.input);

@@ -3,7 +3,7 @@
 // glyph in the label shows the input's card. Only commits are sent.
 import { Show } from "solid-js";
 import type { ClipId, CoreInputId, InputPath } from "../backend/protocol/values";
-import { inputSpecification } from "../modulation/clip_model";
+import { inputTraits } from "../modulation/clip_model";
 import { numberValue, storedNumber } from "../modulation/control_value";
 import { useMappingTarget } from "../modulation/mapping";
 import { useClip } from "../modulation/use_clip";
@@ -32,14 +32,14 @@ export function CoreNumberInputRow(props: CoreNumberInputRowProps) {
   const card = createCardPublisher();
   const target = (): InputPath => ({ type: "core_input", input: props.input });
   const kind = () => (props.whole ? "integer" : "decimal") as "integer" | "decimal";
-  const spec = () => {
+  const traits = () => {
     const found = clip.clip();
-    return found ? inputSpecification(found, target(), document.document) : undefined;
+    return found ? inputTraits(found, target(), document.document) : undefined;
   };
-  const min = () => bound(spec()?.min);
-  const max = () => bound(spec()?.max);
+  const min = () => bound(traits()?.min);
+  const max = () => bound(traits()?.max);
   const value = () => {
-    const fallback = spec()?.default_value ?? { type: kind(), value: 0 };
+    const fallback = traits()?.default_value ?? { type: kind(), value: 0 };
     return numberValue(
       clip.selectors.driven(target(), min(), max()),
       storedNumber(kind(), clip.selectors.inputValue(target(), fallback)),
@@ -73,7 +73,7 @@ export function CoreNumberInputRow(props: CoreNumberInputRowProps) {
           value={value()}
           min={min()}
           max={max()}
-          drag={asDragScale(spec()?.drag)}
+          drag={asDragScale(traits()?.drag)}
           whole={props.whole}
           inputMode={props.whole ? "numeric" : "decimal"}
           ariaLabel={props.ariaLabel}

@@ -1,6 +1,7 @@
-// Reads a clip's modulation: the entry of a target, its sources as controls show them, the target's input
-// specification, stored values, and the range a driven or modulated target reaches. Pure: reads the document
-// model and the context registry; what the clip's view sends in unexpected shapes reads as absent.
+// Reads a clip's modulation: the entry of a target, its sources as controls show them, the bounds, drag,
+// default and depth control of a target's input, stored values, and the range a driven or modulated target
+// reaches. Pure: reads the document model and the context registry; what the clip's view sends in unexpected
+// shapes reads as absent.
 import isEqual from "lodash-es/isEqual";
 import type {
   ClipId,
@@ -47,7 +48,7 @@ export interface DepthControl {
   [member: string]: unknown;
 }
 
-export interface InputSpec {
+export interface InputTraits {
   min?: number | null;
   max?: number | null;
   drag?: unknown;
@@ -111,17 +112,17 @@ function asDepthControl(value: unknown): DepthControl | undefined {
   return isRecord(value) && isRecord(value["format"]) ? (value as unknown as DepthControl) : undefined;
 }
 
-export function inputSpecification(clip: Clip, target: InputPath, document: DocumentModel): InputSpec | undefined {
+export function inputTraits(clip: Clip, target: InputPath, document: DocumentModel): InputTraits | undefined {
   const definition = inputDefinition(clip, target, document);
   if (!definition) return undefined;
-  const spec: InputSpec = {};
-  if (typeof definition.min === "number" || definition.min === null) spec.min = definition.min;
-  if (typeof definition.max === "number" || definition.max === null) spec.max = definition.max;
-  if (definition["drag"] !== undefined) spec.drag = definition["drag"];
-  if (isScalarValue(definition.default_value)) spec.default_value = definition.default_value;
+  const traits: InputTraits = {};
+  if (typeof definition.min === "number" || definition.min === null) traits.min = definition.min;
+  if (typeof definition.max === "number" || definition.max === null) traits.max = definition.max;
+  if (definition["drag"] !== undefined) traits.drag = definition["drag"];
+  if (isScalarValue(definition.default_value)) traits.default_value = definition.default_value;
   const modulation = asDepthControl(definition["modulation"]);
-  if (modulation) spec.modulation = modulation;
-  return spec;
+  if (modulation) traits.modulation = modulation;
+  return traits;
 }
 
 export function depthControl(clip: Clip, target: InputPath, document: DocumentModel): DepthControl | undefined {
@@ -129,7 +130,7 @@ export function depthControl(clip: Clip, target: InputPath, document: DocumentMo
     const param = deviceParam(clip, target);
     return param?.kind === "quantity" ? asDepthControl(param.modulation) : undefined;
   }
-  return inputSpecification(clip, target, document)?.modulation ?? undefined;
+  return inputTraits(clip, target, document)?.modulation ?? undefined;
 }
 
 export function modulationShape(clip: Clip, target: InputPath): ModulationShape {

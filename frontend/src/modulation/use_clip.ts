@@ -19,7 +19,7 @@ import { sameSource } from "../vocabulary/sources";
 import {
   depthControl,
   drivenBy,
-  inputSpecification,
+  inputTraits,
   modulationEntry,
   modulationShape,
   modulationTerms,
@@ -64,7 +64,7 @@ export function useClip(clipId: ClipId) {
     driven(target: InputPath, min?: number, max?: number): Driven | undefined {
       const found = clip();
       if (!found) return undefined;
-      const integer = inputSpecification(found, target, document.document)?.default_value?.type === "integer";
+      const integer = inputTraits(found, target, document.document)?.default_value?.type === "integer";
       return drivenBy(found, clipId, target, { min, max, integer }, openSource);
     },
     driver(target: InputPath): SourceInfo | undefined {

@@ -1,5 +1,5 @@
-// The core queries over the seven kinds: named instances, declared inputs and their specs, output types,
-// member inputs, and what a change of choice mode removes.
+// The core queries over the seven kinds: named instances, declared inputs and their declarations, output
+// types, member inputs, and what a change of choice mode removes.
 
 #include "corvane/src/document/clip/core/any_clip_core.h"
 
