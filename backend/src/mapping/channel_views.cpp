@@ -2,8 +2,8 @@
 
 #include "backend/src/mapping/channel_views.h"
 
+#include "backend/src/mapping/messages.h"
 #include "backend/src/mapping/param_views.h"
-#include "backend/src/mapping/view_messages.h"
 #include "base/src/stop.h"
 
 namespace backend::mapping

@@ -3,7 +3,7 @@
 #include "backend/src/mapping/context_views.h"
 
 #include "backend/src/mapping/input_views.h"
-#include "backend/src/mapping/view_messages.h"
+#include "backend/src/mapping/messages.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/modulation/resolved_input.h"
 #include "corvane/src/document/clip/validation_walks.h"

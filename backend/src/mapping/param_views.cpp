@@ -2,7 +2,7 @@
 
 #include "backend/src/mapping/param_views.h"
 
-#include "backend/src/mapping/view_messages.h"
+#include "backend/src/mapping/messages.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/drag.h"
 #include "corvane/src/document/clip/modulation/depth.h"
