@@ -184,7 +184,7 @@ export interface OutputDeviceInfo {
 export interface TimeBound {
   min: number | null;
   max: number | null;
-  domain: { type: "seconds" } | { type: "beats"; tempo: string };
+  domain: { type: "seconds" } | { type: "beats"; tempo: number };
 }
 
 export interface Extent {
@@ -196,24 +196,30 @@ export interface Extent {
 // `because`: the diagnostic record that made the value unknown.
 export type Knowable<T> = { type: "known"; value: T } | { type: "unknown"; because: unknown };
 
-// `tempi` maps each tempo key of the child's timing to one of the parent's.
+// `tempi` maps each tempo number of the child's timing to one of the parent's.
 export interface InstanceTiming {
-  timing: string;
-  tempi: Record<string, string>;
+  timing: number;
+  tempi: Record<string, number>;
   extent: Knowable<Extent>;
 }
 
+// A bound that is not a finite number arrives as null.
+export interface TempoRange {
+  min_bpm: number | null;
+  max_bpm: number | null;
+}
+
 export interface ClipTimings {
-  clips: Record<ClipId, Knowable<string>>;
+  clips: Record<ClipId, Knowable<number>>;
   timings: Record<
     string,
     {
       own: Knowable<Extent>;
-      clock: Knowable<string> | null;
+      clock: Knowable<number> | null;
       instances: Record<InstanceId, Knowable<InstanceTiming>>;
     }
   >;
-  tempi: Record<string, { min_bpm: number; max_bpm: number }>;
+  tempi: Record<string, TempoRange>;
 }
 
 export interface Diagnostic {
@@ -264,7 +270,7 @@ export type QueryAnswer =
   | { type: "channel_upmixes"; upmixes: ChannelUpmix[] }
   | { type: "clip_contexts"; contexts: ClipContexts[] }
   | { type: "clip_timings"; timings: ClipTimings }
-  | { type: "handed_tempo"; tempo: { min_bpm: number; max_bpm: number } | null }
+  | { type: "handed_tempo"; tempo: TempoRange | null }
   | { type: "failed_asset_scans"; assets: AssetId[] }
   | { type: "audio_peaks"; peaks: { min: number; max: number }[] }
   | { type: "audio_import"; import: AudioImport }
