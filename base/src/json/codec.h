@@ -255,6 +255,37 @@ template <> struct Codec<Uuid>
     static void write(Writer& writer, const Uuid& value) { writer.uuid(value); }
 };
 
+// A UUID whose last eight bytes are not all zero, as a named codec (field<&R::clip, KeyedUuid>) or a map key:
+// the engine keys a clip's state and an instance's voices by those bytes, so ids that reach it must have
+// them.
+struct KeyedUuid
+{
+    template <class Source> static Result<void> read(Source& source, Uuid& out)
+    {
+        BASE_JSON_TRY(expect_token(source, Token::string, text::expect_uuid));
+        auto value = source.read_string();
+        if (!value)
+            return fail(std::move(value).error());
+        auto id = parse_uuid(*value);
+        if (!id)
+            return fail(source.error_at(id.error().message));
+        if (id->big_endian_words()[1] == 0)
+            return fail(source.error_at(invalid_value(describe_string(*value), text::expect_keyed_uuid)));
+        out = *id;
+        return {};
+    }
+    template <class Source> static Result<Uuid> read_key(Source& source, std::string_view key)
+    {
+        auto id = parse_uuid(key);
+        if (!id)
+            return fail(source.error_at_key(id.error().message));
+        if (id->big_endian_words()[1] == 0)
+            return fail(source.error_at_key(invalid_value(describe_string(key), text::expect_keyed_uuid)));
+        return *id;
+    }
+    static void write(Writer& writer, const Uuid& value) { writer.uuid(value); }
+};
+
 // Null is none; anything else is read by codec C, whose refusals pass up unchanged. A field names it with a
 // named codec (field<&R::size, OptionalCodec<NonzeroU32>>); Codec<std::optional<T>> is it over Codec<T>.
 template <class C> struct OptionalCodec
@@ -284,8 +315,9 @@ template <class T> struct Codec<std::optional<T>> : OptionalCodec<Codec<T>>
 {
 };
 
-// The codec of a list; Codec<std::vector<T>> is this unless a list declares its own (to check its elements).
-template <class T> struct ListCodec
+// The codec of a list, its elements read by C; Codec<std::vector<T>> is this unless a list declares its own
+// (to check its elements).
+template <class T, class C = Codec<T>> struct ListCodec
 {
     template <class Source> static Result<void> read(Source& source, std::vector<T>& out)
     {
@@ -299,14 +331,14 @@ template <class T> struct ListCodec
                 return fail(std::move(more).error());
             if (!*more)
                 return {};
-            BASE_JSON_TRY(Codec<T>::read(source, out.emplace_back()));
+            BASE_JSON_TRY(C::read(source, out.emplace_back()));
         }
     }
     static void write(Writer& writer, const std::vector<T>& values)
     {
         writer.begin_array();
         for (const T& value : values)
-            Codec<T>::write(writer, value);
+            C::write(writer, value);
         writer.end_array();
     }
 };

@@ -51,6 +51,7 @@ inline constexpr std::string_view expect_string = "a string";
 inline constexpr std::string_view expect_path = "path string";
 inline constexpr std::string_view expect_boolean = "a boolean";
 inline constexpr std::string_view expect_uuid = "a formatted UUID string";
+inline constexpr std::string_view expect_keyed_uuid = "a UUID whose low 64 bits are not all zero";
 inline constexpr std::string_view expect_f32 = "f32";
 inline constexpr std::string_view expect_f64 = "f64";
 inline constexpr std::string_view expect_nonzero_u32 = "a nonzero u32";

@@ -222,11 +222,20 @@ private:
 namespace base::json
 {
 
+// Clip and instance ids key the engine's state by their last eight bytes; an id with those all zero (only a
+// hand-edited file has one) is refused here rather than reaching the build.
+template <class Tag>
+inline constexpr bool engine_keyed_id = std::is_same_v<Tag, corvane::document::ClipIdTag> ||
+                                        std::is_same_v<Tag, corvane::document::InstanceIdTag>;
+
 template <class Tag> struct Codec<corvane::document::UuidId<Tag>>
 {
     template <class Source> static Result<void> read(Source& source, corvane::document::UuidId<Tag>& out)
     {
-        return Codec<Uuid>::read(source, out.uuid);
+        if constexpr (engine_keyed_id<Tag>)
+            return KeyedUuid::read(source, out.uuid);
+        else
+            return Codec<Uuid>::read(source, out.uuid);
     }
     static void write(Writer& writer, const corvane::document::UuidId<Tag>& value)
     {
@@ -239,7 +248,7 @@ template <class Tag> struct KeyCodec<corvane::document::UuidId<Tag>>
     template <class Source>
     static Result<corvane::document::UuidId<Tag>> read(Source& source, std::string_view key)
     {
-        auto id = KeyCodec<Uuid>::read(source, key);
+        auto id = engine_keyed_id<Tag> ? KeyedUuid::read_key(source, key) : KeyCodec<Uuid>::read(source, key);
         if (!id)
             return fail(std::move(id).error());
         return corvane::document::UuidId<Tag>{*id};

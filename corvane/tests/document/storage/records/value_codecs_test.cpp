@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace document_storage_records_value_codecs_test
 {
@@ -97,6 +98,34 @@ TEST(StoredValueCodecs, ContextKindKeysAndUuidKeys)
     ASSERT_FALSE(bad_key.ok());
     EXPECT_EQ(bad_key.error().message, "UUID parsing failed: invalid character: expected a hexadecimal digit "
                                        "or `-`, found `x` at 1 at line 1 column 4");
+}
+
+// Clip and instance ids key the engine by their last eight bytes: with those all zero they are refused, as
+// values and as keys; other ids take any UUID.
+TEST(StoredValueCodecs, EngineKeyedIdsRefuseAZeroLowHalf)
+{
+    const std::string zero_low = "a1000000-0000-4000-0000-000000000000";
+    const std::string refusal =
+        "invalid value: string \"" + zero_low + "\", expected a UUID whose low 64 bits are not all zero";
+
+    auto clip = base::json::read_text<corvane::document::ClipId>("\"" + zero_low + "\"");
+    ASSERT_FALSE(clip.ok());
+    EXPECT_EQ(clip.error().message, refusal + " at line 1 column 38");
+    auto instances = base::json::read_text<std::vector<corvane::document::InstanceId>>(
+        "[\"a1000000-0000-4000-8000-000000000001\",\"" + zero_low + "\"]");
+    ASSERT_FALSE(instances.ok());
+    EXPECT_EQ(instances.error().message, refusal + " at line 1 column 78");
+    auto keyed =
+        base::json::read_text<std::map<corvane::document::ClipId, bool>>("{\"" + zero_low + "\":true}");
+    ASSERT_FALSE(keyed.ok());
+    EXPECT_EQ(keyed.error().message, refusal + " at line 1 column 39");
+
+    auto folder = base::json::read_text<corvane::document::FolderId>("\"" + zero_low + "\"");
+    ASSERT_TRUE(folder.ok()) << folder.error().message;
+    EXPECT_EQ(folder->to_string(), zero_low);
+    auto clip_one =
+        base::json::read_text<corvane::document::ClipId>("\"a1000000-0000-4000-0000-000000000001\"");
+    EXPECT_TRUE(clip_one.ok());
 }
 
 struct InstantCase
