@@ -96,6 +96,8 @@ export interface ModulatorView {
 // The setting record of one of the clip's own inputs: the value kind with its span.
 export interface InputSettingView {
   name: string | null;
+  // What the input is for, shown to whoever plays the clip; read as empty when absent.
+  description?: string;
   content: unknown;
 }
 
