@@ -11,6 +11,7 @@ import {
   fakeProjectId,
   held,
   installFakeBackend,
+  refused,
   uninstallFakeBackend,
   type FakeBackend,
 } from "../../../support/fake_backend";
@@ -106,7 +107,8 @@ describe("ProjectInspector", () => {
     ]);
   });
 
-  it("offers the listed rates with the document's one selected", async () => {
+  it("offers the listed rates with the document's one selected and returns to it from a refused one", async () => {
+    fake.onMutation("project.document_set_sample_rate", refused({ error: { type: "x" }, message: "No." }));
     await openInspector({ sample_rate: 44100 });
     const options = [...select().options];
     expect(options.map((option) => [option.value, option.text])).toEqual([
@@ -116,6 +118,10 @@ describe("ProjectInspector", () => {
       ["96000", "96 kHz"],
     ]);
     expect(select().value).toBe("44100");
+    fireEvent.change(select(), { target: { value: "96000" } });
+    expect(select().value).toBe("96000");
+    await waitFor(() => expect(select().value).toBe("44100"));
+    expect(projectMutations(fake, "project.document_set_sample_rate")).toHaveLength(1);
   });
 
   it("shows a rate outside the list as a custom choice and sends a listed one by its key", async () => {
