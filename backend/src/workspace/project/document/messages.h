@@ -1,0 +1,18 @@
+#pragma once
+// The stop messages of the document edits, exactly as printed.
+
+#include <string_view>
+
+namespace backend::workspace::project::document::messages
+{
+
+inline constexpr std::string_view every_context_held = "every context is held";
+inline constexpr std::string_view moved_entry_had_place = "an entry that moved had a place in the tree";
+inline constexpr std::string_view inserted_clip_held = "an inserted clip is held by its edit";
+inline constexpr std::string_view edited_clip_exists = "the edited clip is in the document";
+inline constexpr std::string_view device_param_read_back = "the edited param exists on the device";
+inline constexpr std::string_view modulator_param_read_back = "the edited param exists on the modulator";
+inline constexpr std::string_view part_edit_unreachable =
+    "internal error: entered unreachable code: an edit of a clip's part applies through `ClipEdit::apply`";
+
+} // namespace backend::workspace::project::document::messages
