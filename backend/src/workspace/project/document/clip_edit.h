@@ -4,6 +4,9 @@
 // the applier that builds the inverse from the state it replaced. Plain values; state thread.
 
 #include "backend/src/workspace/project/document/edit_error.h"
+#include "backend/src/workspace/project/document/input_edit.h"
+#include "backend/src/workspace/project/document/mixer_edit.h"
+#include "backend/src/workspace/project/document/modulator_edit.h"
 #include "backend/src/workspace/project/document/part_outcome.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/core/clip_core_kind.h"
@@ -28,21 +31,6 @@ namespace cd = corvane::document;
 struct ClipEdit;
 struct ClipChange;
 using ClipEditOutcome = PartOutcome<ClipEdit, ClipChange>;
-
-// What ClipEdit::apply needs of the edit of a part, specialised beside that part's applier:
-//     static constexpr bool is_part = true;
-//     using Change = …;  // the record the applier answers beside the inverse
-//     // The core kind the edit applies to; none for a part every clip has.
-//     static constexpr std::optional<cd::clip::core::ClipCoreKind> core_kind = …;
-//     static PartOutcome<Edit, Change> apply(cd::clip::Clip& clip, Edit edit);
-// The part's edit and change then join ClipEdit::Value and ClipChange::Value.
-template <class Edit> struct PartEditTraits
-{
-    static constexpr bool is_part = false;
-};
-
-template <class Edit>
-concept PartEdit = PartEditTraits<Edit>::is_part;
 
 struct ClipEdit
 {
@@ -125,9 +113,10 @@ struct ClipEdit
     };
 
     // The clip-level kinds, then the part kinds, in the order of the undo labels.
-    using Value = std::variant<Rename, SetDescription, SetColor, SetPublic, ConnectSource, DisconnectSource,
-                               SetInputValue, ClearInputValue, SetModulationMapping, SetInputBase,
-                               ClearInputBase, ConnectChannel, DisconnectChannel>;
+    using Value =
+        std::variant<Rename, SetDescription, SetColor, SetPublic, ConnectSource, DisconnectSource,
+                     SetInputValue, ClearInputValue, SetModulationMapping, SetInputBase, ClearInputBase,
+                     ConnectChannel, DisconnectChannel, InputEdit, ModulatorEdit, MixerEdit>;
 
     Value value;
 
@@ -214,9 +203,10 @@ struct ClipChange
     };
 
     // The clip-level changes, then the part changes.
-    using Value = std::variant<NameChanged, DescriptionChanged, ColorChanged, PublicChanged, SourceConnected,
-                               SourceDisconnected, InputValueChanged, MappingChanged, BaseSet, BaseCleared,
-                               ChannelConnected, ChannelDisconnected>;
+    using Value =
+        std::variant<NameChanged, DescriptionChanged, ColorChanged, PublicChanged, SourceConnected,
+                     SourceDisconnected, InputValueChanged, MappingChanged, BaseSet, BaseCleared,
+                     ChannelConnected, ChannelDisconnected, InputChange, ModulatorEdit, MixerChange>;
 
     Value value;
 

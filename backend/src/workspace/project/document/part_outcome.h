@@ -1,10 +1,14 @@
 #pragma once
 // What the applier of a clip edit, or of an edit of one part of a clip (its inputs, its patch, its mixer, its
 // core), answers: the edit refused and handed back whole with the clip untouched, nothing to change, or the
-// change record and the inverse built from the state the edit replaced. Plain value; state thread.
+// change record and the inverse built from the state the edit replaced; and the trait through which a part's
+// edit plugs into the clip edit. Plain values; state thread.
 
 #include "backend/src/workspace/project/document/edit_error.h"
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/clip/core/clip_core_kind.h"
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -44,5 +48,20 @@ template <class Edit, class Change> struct PartOutcome
 
     friend bool operator==(const PartOutcome&, const PartOutcome&) = default;
 };
+
+// What ClipEdit::apply needs of the edit of a part, specialised beside that part's applier:
+//     static constexpr bool is_part = true;
+//     using Change = …;  // the record the applier answers beside the inverse
+//     // The core kind the edit applies to; none for a part every clip has.
+//     static constexpr std::optional<cd::clip::core::ClipCoreKind> core_kind = …;
+//     static PartOutcome<Edit, Change> apply(cd::clip::Clip& clip, Edit edit);
+// The part's edit and change then join ClipEdit::Value and ClipChange::Value.
+template <class Edit> struct PartEditTraits
+{
+    static constexpr bool is_part = false;
+};
+
+template <class Edit>
+concept PartEdit = PartEditTraits<Edit>::is_part;
 
 } // namespace backend::workspace::project::document
