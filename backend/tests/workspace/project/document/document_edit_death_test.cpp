@@ -1,6 +1,7 @@
 // Every broken expectation of the document edits, with its exact text: a document without its tempo, a move
 // the tree made of an entry without a place, a parameter holder with nothing to read back after a write, an
-// edit of a clip the document lacks, and a clip insertion without its clip.
+// edit of a clip the document lacks, a clip insertion without its clip, and a part's edit handed to the
+// clip-level applier.
 
 #include "backend/src/workspace/project/document/clip_edit.h"
 #include "backend/src/workspace/project/document/document_edit.h"
@@ -88,6 +89,15 @@ TEST(DocumentEditDeathTest, StopsWithExactMessage)
                                                                  cd::tree::TreeLocation{}}});
          },
          "an inserted clip is held by its edit"},
+        {"PartKindAtTheClipLevel",
+         []
+         {
+             cd::Document document = edit_document();
+             (void)apply_clip_level_edit(*document.clip(ids::lead),
+                                         ClipEdit{InputEdit{InputEdit::Remove{ids::lead_cutoff}}});
+         },
+         "internal error: entered unreachable code: an edit of a clip's part applies through "
+         "`ClipEdit::apply`"},
     };
     for (const StopCase& c : cases)
     {
