@@ -3,11 +3,14 @@
 // its outputs feed, and, one level down, edits of its parts), the record of what an applied one changed, and
 // the applier that builds the inverse from the state it replaced. Plain values; state thread.
 
+#include "backend/src/workspace/project/document/audio_edit.h"
 #include "backend/src/workspace/project/document/edit_error.h"
 #include "backend/src/workspace/project/document/input_edit.h"
 #include "backend/src/workspace/project/document/mixer_edit.h"
 #include "backend/src/workspace/project/document/modulator_edit.h"
+#include "backend/src/workspace/project/document/notes_edit.h"
 #include "backend/src/workspace/project/document/part_outcome.h"
+#include "backend/src/workspace/project/document/timeline_edit.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/core/clip_core_kind.h"
 #include "corvane/src/document/clip/mixer/channel_source.h"
@@ -113,10 +116,10 @@ struct ClipEdit
     };
 
     // The clip-level kinds, then the part kinds, in the order of the undo labels.
-    using Value =
-        std::variant<Rename, SetDescription, SetColor, SetPublic, ConnectSource, DisconnectSource,
-                     SetInputValue, ClearInputValue, SetModulationMapping, SetInputBase, ClearInputBase,
-                     ConnectChannel, DisconnectChannel, InputEdit, ModulatorEdit, MixerEdit>;
+    using Value = std::variant<Rename, SetDescription, SetColor, SetPublic, ConnectSource, DisconnectSource,
+                               SetInputValue, ClearInputValue, SetModulationMapping, SetInputBase,
+                               ClearInputBase, ConnectChannel, DisconnectChannel, InputEdit, ModulatorEdit,
+                               MixerEdit, AudioEdit, NotesEdit, TimelineEdit>;
 
     Value value;
 
@@ -203,10 +206,10 @@ struct ClipChange
     };
 
     // The clip-level changes, then the part changes.
-    using Value =
-        std::variant<NameChanged, DescriptionChanged, ColorChanged, PublicChanged, SourceConnected,
-                     SourceDisconnected, InputValueChanged, MappingChanged, BaseSet, BaseCleared,
-                     ChannelConnected, ChannelDisconnected, InputChange, ModulatorEdit, MixerChange>;
+    using Value = std::variant<NameChanged, DescriptionChanged, ColorChanged, PublicChanged, SourceConnected,
+                               SourceDisconnected, InputValueChanged, MappingChanged, BaseSet, BaseCleared,
+                               ChannelConnected, ChannelDisconnected, InputChange, ModulatorEdit, MixerChange,
+                               AudioChange, TimelineChange, NotesChange>;
 
     Value value;
 

@@ -22,4 +22,24 @@ inline constexpr std::string_view step_checked = "the step was checked";
 inline constexpr std::string_view part_edit_unreachable =
     "internal error: entered unreachable code: an edit of a clip's part applies through `ClipEdit::apply`";
 
+// The child instances that core edits add and remove.
+inline constexpr std::string_view child_is_instance = "a child is one of the clip's instances";
+inline constexpr std::string_view instance_just_inserted = "the instance was just inserted";
+
+// The timeline, audio and notes cores.
+inline constexpr std::string_view clip_not_timeline = "Clip is not a Timeline";
+inline constexpr std::string_view timeline_body_length_unreachable =
+    "internal error: entered unreachable code: a body length applies before the check";
+inline constexpr std::string_view lane_checked = "the lane was checked";
+inline constexpr std::string_view item_checked = "the item was checked";
+// Followed by ": " and the debug text of the placement's refusal.
+inline constexpr std::string_view new_instance_unplaced = "a new instance isn't placed yet";
+inline constexpr std::string_view unplaced_instance_places = "an unplaced instance places on any lane";
+// printf format: the lane index.
+inline constexpr const char* lane_index_past_last = "lane index %zu is past the last lane";
+inline constexpr std::string_view clip_not_audio = "Clip is not a Audio";
+inline constexpr std::string_view frame_never_negative = "a frame position is never negative";
+inline constexpr std::string_view clip_not_notes = "Clip is not a Notes";
+inline constexpr std::string_view note_checked = "the note was checked";
+
 } // namespace backend::workspace::project::document::messages
