@@ -209,6 +209,24 @@ TEST(TimelineEditApply, RefusesBeforeWritingAndHandsTheEditBack)
     }
 }
 
+TEST(TimelineEditApply, LanesStandWhereTheEditsPutThem)
+{
+    cd::Document document = core_edit_document();
+    (void)apply_clip_edit(document, ids::arrangement, timeline_edit(E::InsertLane{new_lane, 2, Lane{}, {}}));
+    EXPECT_EQ(arrangement_timeline(document).lane_order(),
+              (std::vector<cd::LaneId>{ids::drums_lane, ids::keys_lane, new_lane}));
+    (void)apply_clip_edit(document, ids::arrangement, timeline_edit(E::MoveLane{ids::drums_lane, 2}));
+    EXPECT_EQ(arrangement_timeline(document).lane_order(),
+              (std::vector<cd::LaneId>{ids::keys_lane, new_lane, ids::drums_lane}));
+    // A renamed lane keeps its place and its items.
+    (void)apply_clip_edit(document, ids::arrangement, timeline_edit(E::RenameLane{new_lane, "Bass"}));
+    EXPECT_EQ(arrangement_timeline(document).lane_order(),
+              (std::vector<cd::LaneId>{ids::keys_lane, new_lane, ids::drums_lane}));
+    EXPECT_EQ(arrangement_timeline(document).lanes().at(new_lane).name, "Bass");
+    EXPECT_EQ(arrangement_timeline(document).placed_instances(),
+              (std::vector<cd::InstanceId>{ids::kick_a, ids::lead_b, ids::lead_a, ids::kick_b}));
+}
+
 // An instance the clip holds without placing it, as a core edit caught half-way would leave it.
 TEST(TimelineEditApply, AnUnplacedInstanceIsTakenButCannotMove)
 {
