@@ -45,7 +45,8 @@ InputEditOutcome apply_input_kind(Clip& clip, InputEdit::Insert edit)
     if (edit.index > count)
     {
         const std::size_t index = edit.index;
-        return input_refused(std::move(edit), K::input_index_out_of_range, EditError::IndexPastEnd{index, count});
+        return input_refused(std::move(edit), K::input_index_out_of_range,
+                             EditError::IndexPastEnd{index, count});
     }
     // The model also refuses an id its order lists without a record, which a consistent clip never holds.
     base::check(clip.insert_input_at(edit.input, std::move(edit.record), edit.index),
@@ -60,7 +61,8 @@ InputEditOutcome apply_input_kind(Clip& clip, InputEdit::Remove edit)
     auto removed = clip.remove_input(edit.input);
     base::check(removed.has_value(), messages::input_checked);
     auto& [record, index] = *removed;
-    return input_applied(InputChange::Removed{edit.input}, InputEdit::Insert{std::move(record), edit.input, index});
+    return input_applied(InputChange::Removed{edit.input},
+                         InputEdit::Insert{std::move(record), edit.input, index});
 }
 
 InputEditOutcome apply_input_kind(Clip& clip, InputEdit::Move edit)
@@ -71,7 +73,8 @@ InputEditOutcome apply_input_kind(Clip& clip, InputEdit::Move edit)
     if (edit.index >= count)
     {
         const std::size_t index = edit.index;
-        return input_refused(std::move(edit), K::input_index_out_of_range, EditError::IndexPastEnd{index, count});
+        return input_refused(std::move(edit), K::input_index_out_of_range,
+                             EditError::IndexPastEnd{index, count});
     }
     std::optional<std::size_t> from = clip.move_input(edit.input, edit.index);
     base::check(from.has_value(), messages::input_checked);
@@ -130,7 +133,8 @@ InputChange::Inserted inserted_input(const Clip& clip, const cd::ClipInputId& in
     const std::vector<cd::ClipInputId>& order = clip.inputs.order;
     auto listed = std::find(order.begin(), order.end(), input);
     base::check(listed != order.end(), messages::input_just_inserted);
-    return {input, *record, static_cast<std::size_t>(std::distance(order.begin(), listed)), record->io_spec()};
+    return {input, *record, static_cast<std::size_t>(std::distance(order.begin(), listed)),
+            record->io_spec()};
 }
 
 InputChange::Redefined redefined_input(const Clip& clip, const cd::ClipInputId& input)

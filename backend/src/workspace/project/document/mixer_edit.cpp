@@ -33,7 +33,11 @@ template <class Kind> MixerEditOutcome mixer_refused(Kind edit, EditErrorKind er
 
 // A kind that names a step the channel must already hold.
 template <class Kind>
-concept NamesHeldStep = requires(Kind kind) { kind.step; } && !std::same_as<Kind, MixerEdit::InsertDevice>;
+concept NamesHeldStep = requires(Kind kind)
+{
+    kind.step;
+}
+&&!std::same_as<Kind, MixerEdit::InsertDevice>;
 
 bool holds_step(const MixerChannel& channel, const cd::StepId& step)
 {
@@ -105,7 +109,8 @@ MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::RemoveChannel edit)
     auto removed = mixer.remove_channel(id);
     base::check(removed.has_value(), messages::channel_checked);
     auto& [record, index] = *removed;
-    return mixer_applied(MixerChange::ChannelRemoved{id}, MixerEdit::InsertChannel{id, index, std::move(record)});
+    return mixer_applied(MixerChange::ChannelRemoved{id},
+                         MixerEdit::InsertChannel{id, index, std::move(record)});
 }
 
 MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::SetChannelDataType edit)
@@ -133,16 +138,18 @@ MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::InsertDevice edit)
     if (edit.index > count)
     {
         const std::size_t index = edit.index;
-        return mixer_refused(std::move(edit), K::step_index_out_of_range, EditError::IndexPastEnd{index, count});
+        return mixer_refused(std::move(edit), K::step_index_out_of_range,
+                             EditError::IndexPastEnd{index, count});
     }
     edit.record.id = step;
     MixerChange::Value change =
         edit.record.kind.as_device() != nullptr
-            ? MixerChange::Value(
-                  MixerChange::DeviceInserted{edit.channel, step, edit.index, edit.record.kind.as_device()->kind()})
+            ? MixerChange::Value(MixerChange::DeviceInserted{edit.channel, step, edit.index,
+                                                             edit.record.kind.as_device()->kind()})
             : MixerChange::Value(
                   MixerChange::SendInserted{edit.channel, step, edit.index, *edit.record.kind.as_send()});
-    channel.steps.insert(channel.steps.begin() + static_cast<std::ptrdiff_t>(edit.index), std::move(edit.record));
+    channel.steps.insert(channel.steps.begin() + static_cast<std::ptrdiff_t>(edit.index),
+                         std::move(edit.record));
     return mixer_applied(std::move(change), MixerEdit::RemoveStep{edit.channel, step});
 }
 
@@ -154,11 +161,12 @@ MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::RemoveStep edit)
     const std::size_t index = checked_step_position(channel, edit.step);
     Step removed = std::move(channel.steps[index]);
     channel.steps.erase(channel.steps.begin() + static_cast<std::ptrdiff_t>(index));
-    MixerChange::Value change =
-        removed.kind.as_device() != nullptr
-            ? MixerChange::Value(MixerChange::DeviceRemoved{edit.channel, edit.step, removed.kind.as_device()->kind()})
-            : MixerChange::Value(MixerChange::SendRemoved{edit.channel, edit.step});
-    return mixer_applied(std::move(change), MixerEdit::InsertDevice{edit.channel, edit.step, index, std::move(removed)});
+    MixerChange::Value change = removed.kind.as_device() != nullptr
+                                    ? MixerChange::Value(MixerChange::DeviceRemoved{
+                                          edit.channel, edit.step, removed.kind.as_device()->kind()})
+                                    : MixerChange::Value(MixerChange::SendRemoved{edit.channel, edit.step});
+    return mixer_applied(std::move(change),
+                         MixerEdit::InsertDevice{edit.channel, edit.step, index, std::move(removed)});
 }
 
 MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::MoveStep edit)
@@ -170,7 +178,8 @@ MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::MoveStep edit)
     if (edit.index >= count)
     {
         const std::size_t index = edit.index;
-        return mixer_refused(std::move(edit), K::step_index_out_of_range, EditError::IndexPastEnd{index, count});
+        return mixer_refused(std::move(edit), K::step_index_out_of_range,
+                             EditError::IndexPastEnd{index, count});
     }
     const std::size_t from = checked_step_position(channel, edit.step);
     if (from == edit.index)
@@ -211,7 +220,8 @@ MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::InsertOutput edit)
         mixer.mark_output_at(edit.channel, index);
     else
         mixer.mark_output(edit.channel);
-    return mixer_applied(MixerChange::OutputInserted{edit.channel, index}, MixerEdit::RemoveOutput{edit.channel});
+    return mixer_applied(MixerChange::OutputInserted{edit.channel, index},
+                         MixerEdit::RemoveOutput{edit.channel});
 }
 
 MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::RemoveOutput edit)
@@ -223,7 +233,8 @@ MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::RemoveOutput edit)
         return MixerEditOutcome::unchanged();
     const auto index = static_cast<std::size_t>(std::distance(mixer.outputs.begin(), listed));
     mixer.outputs.erase(listed);
-    return mixer_applied(MixerChange::OutputRemoved{edit.channel}, MixerEdit::InsertOutput{edit.channel, index});
+    return mixer_applied(MixerChange::OutputRemoved{edit.channel},
+                         MixerEdit::InsertOutput{edit.channel, index});
 }
 
 MixerEditOutcome apply_mixer_kind(Mixer& mixer, MixerEdit::SetStepBypassed edit)

@@ -101,9 +101,9 @@ struct MixerEdit
     };
 
     // In the order of the undo labels.
-    using Value = std::variant<InsertChannel, RemoveChannel, SetChannelDataType, InsertDevice, RemoveStep,
-                               MoveStep, RenameChannel, InsertOutput, RemoveOutput, SetStepBypassed,
-                               SetStepLabel>;
+    using Value =
+        std::variant<InsertChannel, RemoveChannel, SetChannelDataType, InsertDevice, RemoveStep, MoveStep,
+                     RenameChannel, InsertOutput, RemoveOutput, SetStepBypassed, SetStepLabel>;
 
     Value value;
 

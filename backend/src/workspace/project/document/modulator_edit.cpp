@@ -19,7 +19,8 @@ using K = EditErrorKind;
 
 ModulatorEditOutcome modulator_applied(ModulatorEdit::Value applied, ModulatorEdit::Value inverse)
 {
-    return ModulatorEditOutcome::applied(ModulatorEdit{std::move(applied)}, ModulatorEdit{std::move(inverse)});
+    return ModulatorEditOutcome::applied(ModulatorEdit{std::move(applied)},
+                                         ModulatorEdit{std::move(inverse)});
 }
 
 template <class Kind>

@@ -104,8 +104,8 @@ TEST(InputEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
 TEST(InputEditApply, RenamingFromNoNameReportsTheNewWiringName)
 {
     cd::Document document = edit_document();
-    EditOutcome outcome =
-        apply_document_entry(document, clip_entry(ids::lead, {InputEdit{E::Rename{ids::lead_cutoff, "Cutoff"}}}));
+    EditOutcome outcome = apply_document_entry(
+        document, clip_entry(ids::lead, {InputEdit{E::Rename{ids::lead_cutoff, "Cutoff"}}}));
     const auto* applied = std::get_if<EditOutcome::Applied>(&outcome.value);
     ASSERT_NE(applied, nullptr);
     const auto& change = std::get<DocumentChange::Clip>(applied->changes.at(0).value).change;
@@ -157,7 +157,9 @@ TEST(InputEditApply, RefusesAtTheBoundaryAndPastIt)
          {E::Move{ids::lead_cutoff, 3}},
          "Input index 3 is past the end of a clip with 2 inputs"},
         {"MoveMissingPastTheEnd", ids::lead, {E::Move{missing, 5}}, not_found},
-        {"MoveAnInputOfAnotherClip", ids::kick, {E::Move{ids::lead_cutoff, 0}},
+        {"MoveAnInputOfAnotherClip",
+         ids::kick,
+         {E::Move{ids::lead_cutoff, 0}},
          "Input not found: " + ids::lead_cutoff.to_string()},
         {"RenameMissing", ids::lead, {E::Rename{missing, "X"}}, not_found},
         {"SetDescriptionOfMissing", ids::lead, {E::SetDescription{missing, "X"}}, not_found},

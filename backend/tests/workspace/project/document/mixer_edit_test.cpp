@@ -202,7 +202,8 @@ TEST(MixerEditApply, TheHeldValueChangesNothing)
 TEST(MixerEditApply, TheSameLabelChangesNothing)
 {
     cd::Document document = edit_document();
-    ASSERT_TRUE(is_applied(apply_mixer(document, ids::lead, E::SetStepLabel{ids::lead_out, ids::lead_gain, "Out"})));
+    ASSERT_TRUE(
+        is_applied(apply_mixer(document, ids::lead, E::SetStepLabel{ids::lead_out, ids::lead_gain, "Out"})));
     const std::string labelled = stored_text(document);
     EXPECT_EQ(apply_mixer(document, ids::lead, E::SetStepLabel{ids::lead_out, ids::lead_gain, "Out"}),
               EditOutcome::unchanged());
@@ -263,10 +264,15 @@ TEST(MixerEditApply, RefusesBeforeWriting)
          ids::layers,
          {E::RemoveStep{ids::layers_main, ids::layers_send}},
          "Step not found: " + ids::layers_send.to_string()},
-        {"MoveStepOfAMissingChannel", ids::lead, {E::MoveStep{missing_channel, ids::lead_gain, 0}},
+        {"MoveStepOfAMissingChannel",
+         ids::lead,
+         {E::MoveStep{missing_channel, ids::lead_gain, 0}},
          channel_not_found},
         // The step is tested before the index.
-        {"MoveMissingStepPastTheEnd", ids::lead, {E::MoveStep{ids::lead_out, missing_step, 9}}, step_not_found},
+        {"MoveMissingStepPastTheEnd",
+         ids::lead,
+         {E::MoveStep{ids::lead_out, missing_step, 9}},
+         step_not_found},
         {"MoveStepToTheCount",
          ids::lead,
          {E::MoveStep{ids::lead_out, ids::lead_gain, 3}},
@@ -330,10 +336,12 @@ TEST(MixerEditApply, AnOutputChannelIsRemovedAfterItsOutputAndComesBackInTwoUndo
     ASSERT_TRUE(is_applied(removed));
     EXPECT_EQ(mixer.channels, (std::vector<cd::ChannelId>{ids::layers_main, new_channel}));
 
-    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
+    ASSERT_TRUE(
+        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
     EXPECT_EQ(mixer.channels, (std::vector<cd::ChannelId>{ids::layers_main, ids::layers_drums, new_channel}));
     EXPECT_EQ(mixer.outputs, (std::vector<cd::ChannelId>{ids::layers_main, new_channel}));
-    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(unmarked)))));
+    ASSERT_TRUE(
+        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(unmarked)))));
     EXPECT_EQ(mixer.outputs, (std::vector<cd::ChannelId>{ids::layers_main, ids::layers_drums, new_channel}));
     EXPECT_EQ(stored_text(document), three_outputs);
 }
@@ -350,7 +358,8 @@ TEST(MixerEditApply, AMiddleOutputComesBackInTheMiddle)
     EditOutcome removed = apply_mixer(document, ids::layers, E::RemoveOutput{ids::layers_drums});
     ASSERT_TRUE(is_applied(removed));
     EXPECT_EQ(clip_inverse_of(removed), (ClipEdit{MixerEdit{E::InsertOutput{ids::layers_drums, 1}}}));
-    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
+    ASSERT_TRUE(
+        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
     EXPECT_EQ(document.clip(ids::layers)->mixer.outputs,
               (std::vector<cd::ChannelId>{ids::layers_main, ids::layers_drums, new_channel}));
     EXPECT_EQ(stored_text(document), three_outputs);
@@ -359,10 +368,10 @@ TEST(MixerEditApply, AMiddleOutputComesBackInTheMiddle)
 TEST(MixerEditApply, ARemovedDeviceStepComesBackWhole)
 {
     cd::Document document = edit_document();
-    ASSERT_TRUE(is_applied(
-        apply_mixer(document, ids::layers, E::SetStepBypassed{ids::layers_drums, ids::layers_drums_gain, true})));
-    ASSERT_TRUE(is_applied(
-        apply_mixer(document, ids::layers, E::SetStepLabel{ids::layers_drums, ids::layers_drums_gain, "Quiet"})));
+    ASSERT_TRUE(is_applied(apply_mixer(document, ids::layers,
+                                       E::SetStepBypassed{ids::layers_drums, ids::layers_drums_gain, true})));
+    ASSERT_TRUE(is_applied(apply_mixer(document, ids::layers,
+                                       E::SetStepLabel{ids::layers_drums, ids::layers_drums_gain, "Quiet"})));
     const std::string customised = stored_text(document);
     const std::vector<Step> steps = document.clip(ids::layers)->mixer.channel(ids::layers_drums)->steps;
 
@@ -370,7 +379,8 @@ TEST(MixerEditApply, ARemovedDeviceStepComesBackWhole)
         apply_mixer(document, ids::layers, E::RemoveStep{ids::layers_drums, ids::layers_drums_gain});
     ASSERT_TRUE(is_applied(removed));
     EXPECT_EQ(document.clip(ids::layers)->mixer.channel(ids::layers_drums)->steps.size(), 1u);
-    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
+    ASSERT_TRUE(
+        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
     EXPECT_EQ(document.clip(ids::layers)->mixer.channel(ids::layers_drums)->steps, steps);
     EXPECT_EQ(steps.at(0).label, "Quiet");
     EXPECT_TRUE(steps.at(0).bypassed);

@@ -37,7 +37,10 @@ TEST(ModulatorEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
          {E::Insert{drift, new_modulator, 1}},
          {E::Insert{drift, new_modulator, 1}},
          {E::Remove{new_modulator}}},
-        {"Remove", ids::lead, {E::Remove{ids::lead_lfo}}, {E::Remove{ids::lead_lfo}},
+        {"Remove",
+         ids::lead,
+         {E::Remove{ids::lead_lfo}},
+         {E::Remove{ids::lead_lfo}},
          {E::Insert{wobble, ids::lead_lfo, 0}}},
         {"Rename",
          ids::lead,
@@ -86,7 +89,9 @@ TEST(ModulatorEditApply, RefusesBeforeWriting)
          {E::Insert{wobble, new_modulator, 1}},
          "Modulator index 1 is past the end of a patch with 0 modulators"},
         {"RemoveMissing", ids::lead, {E::Remove{missing}}, not_found},
-        {"RemoveAModulatorOfAnotherClip", ids::layers, {E::Remove{ids::lead_lfo}},
+        {"RemoveAModulatorOfAnotherClip",
+         ids::layers,
+         {E::Remove{ids::lead_lfo}},
          "Modulator not found: " + ids::lead_lfo.to_string()},
         {"RenameMissing", ids::lead, {E::Rename{missing, "X"}}, not_found},
     });
@@ -97,7 +102,8 @@ TEST(ModulatorEditApply, UndoingARemovalPutsItBackAtItsPosition)
     cd::Document document = edit_document();
     const Modulator first = corvane_test::random_modulator(3, true);
     ASSERT_TRUE(std::holds_alternative<EditOutcome::Applied>(
-        apply_document_entry(document, clip_entry(ids::lead, {ModulatorEdit{E::Insert{first, new_modulator, 0}}}))
+        apply_document_entry(document,
+                             clip_entry(ids::lead, {ModulatorEdit{E::Insert{first, new_modulator, 0}}}))
             .value));
     const std::string before = stored_text(document);
     const cd::clip::modulation::Patch patch = document.clip(ids::lead)->modulators;

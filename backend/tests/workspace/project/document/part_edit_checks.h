@@ -30,7 +30,8 @@ inline edits::DocumentEdit clip_entry(const cd::ClipId& clip, edits::ClipEdit ed
 inline edits::ClipEdit clip_inverse_of(const edits::EditOutcome& outcome)
 {
     const auto* applied = std::get_if<edits::EditOutcome::Applied>(&outcome.value);
-    const auto* clip = applied == nullptr ? nullptr : std::get_if<edits::DocumentEdit::Clip>(&applied->inverse.value);
+    const auto* clip =
+        applied == nullptr ? nullptr : std::get_if<edits::DocumentEdit::Clip>(&applied->inverse.value);
     if (clip == nullptr)
     {
         ADD_FAILURE() << "no applied clip edit";

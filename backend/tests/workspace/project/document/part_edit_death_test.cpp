@@ -47,8 +47,7 @@ TEST(PartEditDeathTest, StopsWithExactMessage)
                  clip, InputEdit{InputEdit::Insert{corvane_test::bool_input(false), stray_input, 0}});
          },
          "the input was just inserted"},
-        {"InsertedInputNotFoundAgain",
-         [] { (void)inserted_input(lead_clip(), stray_input); },
+        {"InsertedInputNotFoundAgain", [] { (void)inserted_input(lead_clip(), stray_input); },
          "the input was just inserted"},
         {"MovedInputMissingFromTheOrder",
          []
@@ -58,8 +57,7 @@ TEST(PartEditDeathTest, StopsWithExactMessage)
              (void)apply_input_edit(clip, InputEdit{InputEdit::Move{stray_input, 0}});
          },
          "the input was checked"},
-        {"RedefinedInputNotFoundAgain",
-         [] { (void)redefined_input(lead_clip(), stray_input); },
+        {"RedefinedInputNotFoundAgain", [] { (void)redefined_input(lead_clip(), stray_input); },
          "the edited input is in the clip"},
         {"InsertedModulatorNotFoundAgain",
          [] { (void)inserted_modulator(cd::clip::modulation::Patch{}, ids::lead_lfo); },
@@ -81,8 +79,7 @@ TEST(PartEditDeathTest, StopsWithExactMessage)
          },
          "the channel was checked"},
         {"CheckedStepMissing",
-         []
-         {
+         [] {
              (void)checked_step_position(*lead_clip().mixer.channel(ids::lead_out),
                                          ids::id<cd::StepId>(0x92));
          },
