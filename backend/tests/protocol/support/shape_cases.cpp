@@ -324,13 +324,23 @@ std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fie
                 members.push_back({std::string(fields[i].key), i == nulled ? Value() : values[i]});
         return members;
     };
-    for (const auto& [index, none_value] : optional)
+    for (std::size_t o = 0; o < optional.size(); ++o)
     {
+        const auto [index, none_value] = optional[o];
+        const std::string& null_error = sample.optional[o].null_error;
+        const auto null_case = [&](std::string label, Value input)
+        {
+            return null_error.empty() ? reads(std::move(label), std::move(input), none_value)
+                                      : refused(std::move(label), std::move(input), null_error);
+        };
         cases.push_back(reads("optional field absent", Value(object_with(std::nullopt, index)), none_value));
-        cases.push_back(reads("optional field null", Value(object_with(index, std::nullopt)), none_value));
+        cases.push_back(null_case("optional field null", Value(object_with(index, std::nullopt))));
         std::vector<Value> elements = values;
         elements[index] = Value();
-        cases.push_back(reads("optional field null in the array", framed_array(frame, elements), none_value));
+        cases.push_back(null_case("optional field null in the array", framed_array(frame, elements)));
+        if (index + 1 == count && may_end_before(fields, index))
+            cases.push_back(reads("optional field left off the array",
+                                  framed_array(frame, std::span(values).first(index)), none_value));
     }
 
     // The repeat holds a value that no field reads, so that reading it before the refusal would show.
@@ -344,8 +354,14 @@ std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fie
     };
     for (std::size_t repeated = 0; repeated < count; ++repeated)
         cases.push_back(given_twice(repeated, std::nullopt));
-    for (const auto& entry : optional)
-        cases.push_back(given_twice(entry.first, entry.first));
+    for (std::size_t o = 0; o < optional.size(); ++o)
+    {
+        ShapeCase twice = given_twice(optional[o].first, optional[o].first);
+        // The null is read first, and refused.
+        if (!sample.optional[o].null_error.empty())
+            twice.error = sample.optional[o].null_error;
+        cases.push_back(std::move(twice));
+    }
     return cases;
 }
 
@@ -360,13 +376,23 @@ std::vector<ShapeCase> union_cases(const UnionShape& shape, std::span<const Vari
     }
     const std::string tag_key(shape.tag_key);
     std::vector<ShapeCase> cases;
+    const auto index_refusal = [](std::uint64_t index)
+    { return "invalid type: integer `" + std::to_string(index) + "`, expected variant identifier"; };
     for (std::size_t v = 0; v < count; ++v)
     {
         const Value name{std::string(shape.names[v])};
         const Value index{std::uint64_t{v}};
+        std::vector<Value> tags = {name, index};
+        if (shape.tag_by_name_only)
+        {
+            tags.pop_back();
+            cases.push_back(
+                refused("index for a name", Value(Value::Object{{tag_key, index}}), index_refusal(v)));
+            cases.push_back(refused("index for a name", Value(Value::Array{index}), index_refusal(v)));
+        }
         if (!shape.fields[v].empty())
         {
-            for (const Value& tag : {name, index})
+            for (const Value& tag : tags)
             {
                 std::vector<ShapeCase> variant = record_cases(shape.fields[v], samples[v], {tag_key, tag}, v);
                 cases.insert(cases.end(), std::make_move_iterator(variant.begin()),
@@ -374,7 +400,7 @@ std::vector<ShapeCase> union_cases(const UnionShape& shape, std::span<const Vari
             }
             continue;
         }
-        for (const Value& tag : {name, index})
+        for (const Value& tag : tags)
         {
             cases.push_back(reads("unit variant", Value(Value::Object{{tag_key, tag}}), v));
             cases.push_back(reads("unit variant", Value(Value::Array{tag}), v));
@@ -391,8 +417,10 @@ std::vector<ShapeCase> union_cases(const UnionShape& shape, std::span<const Vari
     }
 
     const Value past{std::uint64_t{count}};
-    const std::string past_error = "invalid value: integer `" + std::to_string(count) +
-                                   "`, expected variant index 0 <= i < " + std::to_string(count);
+    const std::string past_error = shape.tag_by_name_only
+                                       ? index_refusal(count)
+                                       : "invalid value: integer `" + std::to_string(count) +
+                                             "`, expected variant index 0 <= i < " + std::to_string(count);
     cases.push_back(refused("index past the last", Value(Value::Object{{tag_key, past}}), past_error));
     cases.push_back(refused("index past the last", Value(Value::Array{past}), past_error));
     const Value selectors[] = {

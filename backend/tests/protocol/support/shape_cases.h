@@ -36,11 +36,13 @@ struct ShapeCase
 };
 
 // An optional field that reads as none when it is absent or null, and the number of the caller's value that
-// the record then reads as.
+// the record then reads as. A field that may only be left out (a list that is empty when absent) refuses
+// null with `null_error`.
 struct OptionalSample
 {
     std::string key;
     std::size_t none_reads_as = 0;
+    std::string null_error = {};
 };
 
 // A record's fields in declaration order, each its key and one valid JSON text, and the record's text in a
@@ -70,6 +72,8 @@ struct UnionShape
     std::span<const std::string_view> names;
     // Per variant: its record's fields, none for a unit variant.
     std::vector<std::span<const base::json::RecordField>> fields;
+    // The top of a request: a variant index is refused as no variant identifier.
+    bool tag_by_name_only = false;
 };
 
 template <class R> std::span<const base::json::RecordField> fields_of()
@@ -88,7 +92,7 @@ template <class U> UnionShape union_shape()
                 return std::vector<std::span<const base::json::RecordField>>{
                     fields_of<base::json::detail::Alternative<U, I>>()...};
 }
-(std::make_index_sequence<table.names.size()>{})
+(std::make_index_sequence<table.names.size()>{}), table.tag_by_name_only
 }; // namespace backend_test
 }
 
@@ -100,15 +104,17 @@ base::json::Value as_written(std::string_view text);
 // The record checks: the complete object in every member order and with foreign keys beside it (those read
 // as value `reads_as`); each short array; one element too many; every set of fields left out that holds a
 // required one; each optional field absent, null in the object and null in the array (those read as its
-// none value); each field given twice, an optional one also after null, the repeat holding a value no field
-// reads; for a bare record, nodes that are neither object nor array.
+// none value, or refuse null), left off the array's end where it may be; each field given twice, an optional
+// one also after null, the repeat holding a value no field reads; for a bare record, nodes that are neither
+// object nor array.
 std::vector<ShapeCase> record_cases(std::span<const base::json::RecordField> fields,
                                     const VariantSample& sample, const RecordFrame& frame,
                                     std::size_t reads_as);
 
 // The union checks: per variant (value i reads as sample i) the record checks behind its tag, or for a unit
-// variant foreign keys ignored and a non-empty rest refused; the tag by name and by index in both forms, an
-// index past the last, selectors of other kinds, a missing tag and nodes that are no union.
+// variant foreign keys ignored and a non-empty rest refused; the tag by name and by index in both forms (an
+// index refused where the tag must be a name), an index past the last, selectors of other kinds, a missing
+// tag and nodes that are no union.
 std::vector<ShapeCase> union_cases(const UnionShape& shape, std::span<const VariantSample> samples);
 
 // Runs each case through `read` (a JSON value to a Result of T): a refusal's error whole, a read's value
