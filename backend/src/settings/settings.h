@@ -46,17 +46,21 @@ struct SettingsMutation
     struct SetDefaultAuthors
     {
         std::optional<std::vector<std::string>> authors;
+        friend bool operator==(const SetDefaultAuthors&, const SetDefaultAuthors&) = default;
     };
     struct SetOutputDevice
     {
         std::optional<OutputDevice> device;
+        friend bool operator==(const SetOutputDevice&, const SetOutputDevice&) = default;
     };
     struct SetBufferSize
     {
         // None or 0: absent.
         std::optional<std::uint32_t> size;
+        friend bool operator==(const SetBufferSize&, const SetBufferSize&) = default;
     };
     std::variant<SetDefaultAuthors, SetOutputDevice, SetBufferSize> value;
+    friend bool operator==(const SettingsMutation&, const SettingsMutation&) = default;
 };
 
 // The palette index a new clip of each kind gets when the user's map has no entry, in kind order.
