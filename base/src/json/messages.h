@@ -56,6 +56,8 @@ inline constexpr std::string_view expect_f32 = "f32";
 inline constexpr std::string_view expect_f64 = "f64";
 inline constexpr std::string_view expect_nonzero_u32 = "a nonzero u32";
 inline constexpr std::string_view expect_variant_identifier = "variant identifier";
+// A member's key that is no string: a parsed object never has one, so no read gives it.
+inline constexpr std::string_view expect_field_identifier = "field identifier";
 inline constexpr std::string_view expect_unit = "unit";
 inline constexpr std::string_view expect_newtype_variant = "newtype variant";
 inline constexpr std::string_view expect_struct_variant = "struct variant";
