@@ -2,6 +2,8 @@
 
 #include "corvane/src/document/document.h"
 
+#include "corvane/src/document/debug_text.h"
+
 namespace corvane::document
 {
 
