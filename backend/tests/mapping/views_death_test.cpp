@@ -1,12 +1,16 @@
-// Every broken expectation of the channel, device parameter and context views, with its exact text.
+// Every broken expectation of the channel, device parameter, context, modulator and clip views, with its
+// exact text.
 
 #include "backend/src/mapping/channel_views.h"
+#include "backend/src/mapping/clip_views.h"
 #include "backend/src/mapping/context_views.h"
+#include "backend/src/mapping/modulator_views.h"
 #include "backend/src/mapping/param_views.h"
 #include "base/testing/stop_pattern.h"
 #include "corvane/src/document/clip/io/core_input_spec.h"
 #include "corvane/src/document/clip/mixer/channel.h"
 #include "corvane/src/document/clip/mixer/device/device.h"
+#include "corvane/tests/build/support/document_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@ namespace mapping_views_death_test
 {
 
 using corvane::document::DeviceParamId;
+using corvane::document::ModulatorParamId;
 using corvane::document::ScalarValue;
 using corvane::document::StepId;
 using corvane::document::clip::DragScale;
@@ -55,6 +60,12 @@ ParamDescriptor reversed_span_param()
                                                  .drag = {DragScale::log(LogDepthUnit::factor), 0.1f, 80.0f},
                                                  .depth_start = 0.0f});
     return descriptor;
+}
+
+// A sequence clip with nothing in it, whose view needs no asset.
+corvane::document::clip::Clip plain_clip()
+{
+    return corvane::document::clip::Clip::create(std::nullopt, corvane_test::sequence_core());
 }
 
 struct StopCase
@@ -124,6 +135,44 @@ TEST(MappingViewsDeathTest, StopsWithExactMessage)
                      corvane::document::clip::io::NumberInput("Tempo", 120.0f).with_min(20.0f)});
          },
          "a context takes a decimal within a declared range"},
+        {"InputListedWithoutRecord",
+         []
+         {
+             corvane::document::clip::Clip clip = plain_clip();
+             clip.inputs.order.push_back(corvane::document::ClipInputId::new_v4());
+             (void)backend::mapping::map_clip_details(corvane::document::ClipId::new_v4(), clip, {});
+         },
+         "every input the clip lists has its record"},
+        {"ModulatorListedWithoutRecord",
+         []
+         {
+             corvane::document::clip::Clip clip = plain_clip();
+             clip.modulators.order.push_back(corvane::document::ModulatorId::new_v4());
+             (void)backend::mapping::map_clip_details(corvane::document::ClipId::new_v4(), clip, {});
+         },
+         "every modulator the patch lists has its record"},
+        {"ChannelListedWithoutRecord",
+         []
+         {
+             corvane::document::clip::Clip clip = plain_clip();
+             clip.mixer.channels.push_back(corvane::document::ChannelId::new_v4());
+             (void)backend::mapping::map_clip_details(corvane::document::ClipId::new_v4(), clip, {});
+         },
+         "every channel the mixer lists has its record"},
+        {"FrequencyOfARandomModulator",
+         []
+         {
+             backend::mapping::modulator_param_view(corvane_test::random_modulator(1, true),
+                                                    ModulatorParamId::checked("frequency"));
+         },
+         "a modulator resolves every param it declares"},
+        {"ParamNoModulatorHas",
+         []
+         {
+             backend::mapping::modulator_param_view(corvane_test::lfo(1.0f, false),
+                                                    ModulatorParamId::checked("rate"));
+         },
+         "a modulator resolves every param it declares"},
     };
     for (const StopCase& c : cases)
     {
