@@ -10,6 +10,7 @@ import { OpenClipContext, OpenSourceContext, OpenTargetContext } from "../stores
 import { useProcess } from "../stores/process/process_context";
 import { PanelLayout } from "./panel_layout";
 import { DropContextProvider } from "./drops/drop_context";
+import { Explorer } from "./explorer/explorer";
 import { ProblemsPanel } from "./problems_panel";
 import { createProjectSelection } from "./project_selection";
 import { playingVoices, spaceAction } from "./space_key_model";
@@ -52,12 +53,11 @@ export function ProjectView() {
   onMount(() => window.addEventListener("keydown", onKeyDown));
   onCleanup(() => window.removeEventListener("keydown", onKeyDown));
 
-  // The slots stay empty until their components exist. The explorer gets `onSelect` (selectClip), the
-  // explorer selection with `onSelectionChange`, `onOpenProblems` and `controller` (sets `explorer`); the clip
-  // view gets the clip, mode, editor selection and effective mixer selection with their setters and
-  // `onCreated` (the explorer controller's `select` at the top level); the inspector gets the inspector
-  // selection and `inspectorSelect`; the modulation panel the clip, the revealed target, the inspector
-  // selection and source selection through `inspectorSelect`.
+  // The other slots stay empty until their components exist: the clip view gets the clip, mode, editor
+  // selection and effective mixer selection with their setters and `onCreated` (the explorer controller's
+  // `select` at the top level); the inspector gets the inspector selection and `inspectorSelect`; the
+  // modulation panel the clip, the revealed target, the inspector selection and source selection through
+  // `inspectorSelect`.
 
   return (
     <ModulationMappingContext.Provider value={mapping}>
@@ -72,7 +72,18 @@ export function ProjectView() {
                   showProblemsPanel={selection.problemsPanelOpen()}
                   onToggleProblemsPanel={selection.toggleProblemsPanel}
                 />
-                <PanelLayout modulationOpen={selection.modulationPanelOpen()} />
+                <PanelLayout
+                  modulationOpen={selection.modulationPanelOpen()}
+                  explorer={
+                    <Explorer
+                      selection={selection.explorerSelection()}
+                      onSelectionChange={selection.setExplorerSelection}
+                      onSelect={selection.selectClip}
+                      onOpenProblems={selection.openProblemsPanel}
+                      controller={(controller) => (explorer = controller)}
+                    />
+                  }
+                />
                 <Show when={selection.problemsPanelOpen()}>
                   <ProblemsPanel onSelect={selection.goToProblem} />
                 </Show>

@@ -1,7 +1,7 @@
 // A generic tree of rows identified by opaque ids: selection by click (toggled and ranged), expansion, labels
 // edited in place and rows moved by pointer drag with a before/after/inside indicator. It holds no data: the
 // owner gives labels, icons, what may be dropped where and what a drop does.
-import { createSignal, For, type JSX, onCleanup, onMount, Show } from "solid-js";
+import { createMemo, createSignal, For, type JSX, onCleanup, onMount, Show } from "solid-js";
 import { TreeRow } from "./tree_row";
 import {
   clickSelection,
@@ -220,6 +220,9 @@ export function Tree(props: TreeProps) {
     const id = () => nodeProps.node.id;
     const children = () => nodeProps.node.children;
     const expanded = () => hasChildren(nodeProps.node) && isExpanded(id());
+    // Made once per row: the row reads each twice, and a trailing part may keep state of its own.
+    const icon = createMemo(() => props.icon?.(id()));
+    const trailing = createMemo(() => props.trailing?.(id()));
     // This row's own element, so that a row mounting again under the same id never loses the newer one.
     let mine: Element | undefined;
     return (
@@ -227,8 +230,8 @@ export function Tree(props: TreeProps) {
         <TreeRow
           depth={nodeProps.depth}
           label={props.label(id())}
-          icon={props.icon?.(id())}
-          trailing={props.trailing?.(id())}
+          icon={icon()}
+          trailing={trailing()}
           tooltip={props.tooltip?.(id())}
           selected={selection().includes(id())}
           hasChildren={hasChildren(nodeProps.node)}

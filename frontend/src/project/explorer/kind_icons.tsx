@@ -1,0 +1,32 @@
+// The icons of clip kinds and folders, shared by every view that shows a kind with an icon (the clip tree,
+// menus, thumbnails, headers).
+import type { JSX } from "solid-js";
+import { BsArrowRight, BsBarChartSteps, BsFolderFill, BsMusicNoteBeamed, BsQuestionLg, BsRepeat, BsSoundwave } from "solid-icons/bs";
+import type { IconTypes } from "solid-icons";
+import { TbOutlineArrowsSplit2, TbOutlineStack2 } from "solid-icons/tb";
+import type { ClipKind } from "../../backend/protocol/values";
+
+export const clipKindIcons: Readonly<Record<ClipKind, IconTypes>> = {
+  audio: BsSoundwave,
+  sequence: BsArrowRight,
+  choice: TbOutlineArrowsSplit2,
+  loop: BsRepeat,
+  stack: TbOutlineStack2,
+  notes: BsMusicNoteBeamed,
+  timeline: BsBarChartSteps,
+};
+
+export const FolderIcon: IconTypes = BsFolderFill;
+export const MissingClipIcon: IconTypes = BsQuestionLg;
+
+// The kind's icon, or none for a kind this front end doesn't know (the back end may be newer).
+export function kindIcon(kind: string): IconTypes | undefined {
+  return Object.hasOwn(clipKindIcons, kind) ? clipKindIcons[kind as ClipKind] : undefined;
+}
+
+// A clip's icon in a row or a menu: its kind's, or the question mark of a clip whose data is missing.
+export function clipIcon(kind: string | undefined): JSX.Element | undefined {
+  if (kind === undefined) return <MissingClipIcon aria-hidden="true" />;
+  const Icon = kindIcon(kind);
+  return Icon ? <Icon aria-hidden="true" /> : undefined;
+}
