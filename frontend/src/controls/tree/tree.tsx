@@ -223,6 +223,14 @@ export function Tree(props: TreeProps) {
     // Made once per row: the row reads each twice, and a trailing part may keep state of its own.
     const icon = createMemo(() => props.icon?.(id()));
     const trailing = createMemo(() => props.trailing?.(id()));
+    // A memo of the row's own, so that the row's handler reading it makes no computation outside the tree.
+    const contextMenu = createMemo(() =>
+      props.onRowContextMenu
+        ? (event: MouseEvent) => props.onRowContextMenu?.(id(), event)
+        : props.onContextMenu
+          ? (event: MouseEvent) => props.onContextMenu?.(event)
+          : undefined,
+    );
     // This row's own element, so that a row mounting again under the same id never loses the newer one.
     let mine: Element | undefined;
     return (
@@ -238,13 +246,7 @@ export function Tree(props: TreeProps) {
           alwaysShowArrow={props.alwaysShowArrows}
           expanded={expanded()}
           onClick={(event) => onRowClick(id(), event)}
-          onContextMenu={
-            props.onRowContextMenu
-              ? (event) => props.onRowContextMenu?.(id(), event)
-              : props.onContextMenu
-                ? (event) => props.onContextMenu?.(event)
-                : undefined
-          }
+          onContextMenu={contextMenu()}
           onRename={
             props.onRename && (props.canRename?.(id()) ?? true)
               ? (text) => props.onRename?.(id(), text)

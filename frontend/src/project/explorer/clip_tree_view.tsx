@@ -80,7 +80,7 @@ export function ClipTreeView(props: ClipTreeViewProps) {
   const [ghost, setGhost] = createSignal<{ point: DragPoint; clip: ClipId }>();
   const tree = () => ({ folders: props.folders, topLevel: props.topLevel });
 
-  const folderName = (folder: FolderId) => (Object.hasOwn(props.folders, folder) ? props.folders[folder]!.name : "");
+  const folderName = (folder: FolderId) => props.folders[folder]?.name ?? "";
 
   function icon(key: string): JSX.Element | undefined {
     const entry = parseEntryKey(key);

@@ -151,7 +151,7 @@ export function Explorer(props: ExplorerProps) {
   const controller: ExplorerController = {
     select: (entries, parent) => void reveal(entries, parent).catch(logged("show the new entries")),
     open(clip) {
-      if (!Object.hasOwn(doc.clips, clip)) return;
+      if (doc.clips[clip] === undefined) return;
       const parent = locateEntry(tree(), { type: "clip", id: clip })?.parent ?? null;
       void reveal([{ type: "clip", id: clip }], parent).catch(logged("show the clip"));
     },

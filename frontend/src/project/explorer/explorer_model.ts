@@ -32,8 +32,13 @@ export function visibleEntryKeys(tree: ClipTreeModel, expanded: Readonly<Record<
   return visible;
 }
 
+// Read through the property, which a store tracks (`Object.hasOwn` is not tracked).
+function hasClip(document: DocumentModel, clip: ClipId): boolean {
+  return document.clips[clip] !== undefined;
+}
+
 function isPresentClip(document: DocumentModel, entry: ClipTreeEntry): boolean {
-  return entry.type === "clip" && Object.hasOwn(document.clips, entry.id);
+  return entry.type === "clip" && hasClip(document, entry.id);
 }
 
 export function firstTopLevelClip(document: DocumentModel): ClipId | undefined {
@@ -51,7 +56,7 @@ export function currentClip(
     const selected = selection.entries.find((entry) => isPresentClip(document, entry));
     if (selected) return selected.id;
   }
-  if (previous !== null && Object.hasOwn(document.clips, previous)) return previous;
+  if (previous !== null && hasClip(document, previous)) return previous;
   if (selection.type === "project") return firstTopLevelClip(document) ?? null;
   return null;
 }
@@ -142,7 +147,7 @@ export function deleteImpact(document: DocumentModel, entries: readonly ClipTree
     if (deleted.has(id)) continue;
     const plays = Object.keys(clip.instances).some((instance) => {
       const played = instanceClipId(clip, instance);
-      return played !== undefined && deleted.has(played) && Object.hasOwn(document.clips, played);
+      return played !== undefined && deleted.has(played) && hasClip(document, played);
     });
     if (plays) referencing += 1;
   }

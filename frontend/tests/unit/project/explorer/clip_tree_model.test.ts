@@ -1,0 +1,70 @@
+import { describe, expect, it } from "vitest";
+import type { ClipTreeEntry } from "../../../../src/backend/protocol/values";
+import type { DropPosition } from "../../../../src/controls/tree/tree_model";
+import {
+  dropDestination,
+  folderAncestry,
+  moveDestination,
+  treeNodes,
+} from "../../../../src/project/explorer/clip_tree_model";
+import type { ClipTreeModel } from "../../../../src/stores/document/model";
+
+const clip = (id: string): ClipTreeEntry => ({ type: "clip", id });
+const folder = (id: string): ClipTreeEntry => ({ type: "folder", id });
+
+// Top level: drums (kick, fills (roll, crash)), bass, empty.
+const tree: ClipTreeModel = {
+  folders: {
+    drums: { name: "Drums", children: [clip("kick"), folder("fills")] },
+    fills: { name: "Fills", children: [clip("roll"), clip("crash")] },
+    empty: { name: "Empty", children: [] },
+  },
+  topLevel: [folder("drums"), clip("bass"), folder("empty")],
+};
+
+describe("move destination", () => {
+  it.each<[string, ClipTreeEntry[], ClipTreeEntry, DropPosition, { parent: string | null; index: number | null } | undefined]>([
+    ["a clip into a folder goes to its end", [clip("bass")], folder("fills"), "inside", { parent: "fills", index: null }],
+    ["a clip before a top-level row", [clip("kick")], clip("bass"), "before", { parent: null, index: 1 }],
+    ["a clip after a top-level row", [clip("kick")], clip("bass"), "after", { parent: null, index: 2 }],
+    ["a clip before a row in a folder", [clip("bass")], clip("crash"), "before", { parent: "fills", index: 1 }],
+    ["a clip after a row in a folder", [clip("bass")], clip("crash"), "after", { parent: "fills", index: 2 }],
+    ["a folder next to a sibling folder", [folder("empty")], folder("drums"), "before", { parent: null, index: 0 }],
+    ["a folder into another folder", [folder("fills")], folder("empty"), "inside", { parent: "empty", index: null }],
+    ["several rows together, in the order given", [clip("roll"), clip("bass")], folder("empty"), "inside", { parent: "empty", index: null }],
+    ["nothing inside a clip row", [clip("kick")], clip("bass"), "inside", undefined],
+    ["nothing inside a folder the tree lacks", [clip("kick")], folder("gone"), "inside", undefined],
+    ["nothing next to an entry that is nowhere", [clip("kick")], clip("gone"), "after", undefined],
+    ["a folder not into itself", [folder("drums")], folder("drums"), "inside", undefined],
+    ["a folder not into its subfolder", [folder("drums")], folder("fills"), "inside", undefined],
+    ["a folder not beside a row of its own contents", [folder("drums")], clip("kick"), "after", undefined],
+    ["a folder not beside a row deeper inside it", [folder("drums")], clip("roll"), "before", undefined],
+    ["a folder among other rows not into its own contents", [clip("bass"), folder("drums")], clip("crash"), "before", undefined],
+    ["a folder beside itself stays where it is", [folder("fills")], clip("kick"), "before", { parent: "drums", index: 0 }],
+  ])("%s", (_, moved, target, position, expected) => {
+    expect(moveDestination(tree, moved, target, position)).toEqual(expected);
+  });
+
+  it("leaves the ancestor test out where files land", () => {
+    expect(dropDestination(tree, clip("roll"), "after")).toEqual({ parent: "fills", index: 1 });
+    expect(dropDestination(tree, folder("drums"), "inside")).toEqual({ parent: "drums", index: null });
+  });
+
+  it("walks up from a folder to the top level", () => {
+    expect(folderAncestry(tree, "fills")).toEqual(["fills", "drums"]);
+    expect(folderAncestry(tree, null)).toEqual([]);
+  });
+});
+
+describe("tree nodes", () => {
+  it("lists a folder's children only when it has some, keyed by entry", () => {
+    expect(treeNodes(tree)).toEqual([
+      {
+        id: "folder:drums",
+        children: [{ id: "clip:kick" }, { id: "folder:fills", children: [{ id: "clip:roll" }, { id: "clip:crash" }] }],
+      },
+      { id: "clip:bass" },
+      { id: "folder:empty" },
+    ]);
+  });
+});
