@@ -4,7 +4,10 @@ import { createSignal, type JSX } from "solid-js";
 import { render } from "solid-js/web";
 import { Tree } from "../../../src/controls/tree/tree";
 import type { TreeNode } from "../../../src/controls/tree/tree_model";
+import type { ClipTreeEntry } from "../../../src/backend/protocol/values";
 import { DropContextProvider, type DropTargetHandlers, useDropTarget } from "../../../src/project/drops/drop_context";
+import { ClipTreeView } from "../../../src/project/explorer/clip_tree_view";
+import { InstanceBadge } from "../../../src/project/explorer/instance_badge";
 
 const record = {
   selections: [] as string[][],
@@ -15,6 +18,9 @@ const record = {
   targetCalls: [] as string[],
   // What the drag-out controller heard: "start alpha,beta", "move inside", "move outside", "drop", "cancel".
   dragOut: [] as string[],
+  // What the clip tree asked to move, and what reached the clip target beside it.
+  moves: [] as [ClipTreeEntry[], string | null, number | null][],
+  clipDrops: [] as string[],
 };
 
 function mount(view: () => JSX.Element): void {
@@ -105,7 +111,59 @@ function mountDropTargets(): void {
   ));
 }
 
-const tree = { record, mountTree, mountDropTargets };
+// A clip tree at (20, 20), 300 px wide: "Drums" (open, holding "Kick"), "Bass", "Keys" and "Ghost" (a clip
+// without data); beside it at (400, 20) a 200 × 200 px target that takes clips.
+function mountClipTree(): void {
+  const kinds: Record<string, string> = { kick: "notes", bass: "audio", keys: "notes" };
+  const names: Record<string, string> = { kick: "Kick", bass: "Bass", keys: "Keys", ghost: "Ghost" };
+  function ClipTarget() {
+    const ref = useDropTarget({
+      clip: { onDrop: (point, payload) => record.clipDrops.push(`${payload.clip} at ${point.clientX},${point.clientY}`) },
+    });
+    return <div ref={ref} class="clip-target" style="position: fixed; left: 400px; top: 20px; width: 200px; height: 200px" />;
+  }
+  mount(() => {
+    const [selected, setSelected] = createSignal<ClipTreeEntry[]>([]);
+    return (
+      <DropContextProvider>
+        <div style="position: fixed; left: 20px; top: 20px; width: 300px; height: 400px; z-index: 10">
+          <ClipTreeView
+            folders={{ drums: { name: "Drums", children: [{ type: "clip", id: "kick" }] } }}
+            topLevel={[
+              { type: "folder", id: "drums" },
+              { type: "clip", id: "bass" },
+              { type: "clip", id: "keys" },
+              { type: "clip", id: "ghost" },
+            ]}
+            clipName={(id) => names[id] ?? id}
+            clipKind={(id) => kinds[id]}
+            clipDescription={() => ""}
+            renameClip={() => {}}
+            renameFolder={() => {}}
+            moveEntries={(entries, parent, index) => record.moves.push([entries, parent, index])}
+            isFolderExpanded={() => true}
+            setFolderExpansion={() => {}}
+            selection={selected()}
+            setSelection={setSelected}
+          />
+        </div>
+        <ClipTarget />
+      </DropContextProvider>
+    );
+  });
+}
+
+// An instance badge at (20, 20) whose count `setBadgeCount` changes.
+const [badgeCount, setBadgeCount] = createSignal<number | undefined>(undefined);
+function mountBadge(): void {
+  mount(() => (
+    <div style="position: fixed; left: 20px; top: 20px; display: flex">
+      <InstanceBadge count={badgeCount()} />
+    </div>
+  ));
+}
+
+const tree = { record, mountTree, mountDropTargets, mountClipTree, mountBadge, setBadgeCount };
 
 declare global {
   var __vessikTree: typeof tree;

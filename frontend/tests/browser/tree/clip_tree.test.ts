@@ -1,0 +1,159 @@
+import type { Page } from "playwright-core";
+import { afterEach, describe, expect, inject, it } from "vitest";
+import { openRecordedPage, pageAddress, type RecordedPage } from "../support/page";
+
+let opened: RecordedPage | undefined;
+afterEach(async () => {
+  expect(opened?.problems ?? []).toEqual([]);
+  await opened?.close();
+  opened = undefined;
+});
+
+// A page of the built application over the fake shell with the tree harness and its styles.
+async function openHarness(): Promise<Page> {
+  opened = await openRecordedPage({});
+  const { page } = opened;
+  await page.addInitScript({ content: inject("treeScript") });
+  await page.goto(pageAddress("/"), { waitUntil: "load" });
+  await page.addStyleTag({ content: inject("treeStyle") });
+  return page;
+}
+
+const recorded = (page: Page) => page.evaluate(() => structuredClone(globalThis.__vessikTree.record));
+
+async function rowMiddle(page: Page, label: string) {
+  const named = page.locator(".tree-row-label", { hasText: new RegExp(`^${label}$`) });
+  const box = await page.locator(".tree-row").filter({ has: named }).boundingBox();
+  if (!box) throw new Error(`row ${label} is not laid out`);
+  return { x: box.x + 60, y: box.y + box.height / 2 };
+}
+
+const ghost = (page: Page) =>
+  page.evaluate(() => {
+    const found = document.querySelector<HTMLElement>(".clip-drag-ghost");
+    return found ? { text: found.textContent, left: found.style.left, top: found.style.top } : null;
+  });
+
+describe("dragging clips out of the clip tree", () => {
+  it("hands one present clip to the target it is released on, with a ghost only outside the tree", async () => {
+    const page = await openHarness();
+    await page.evaluate(() => globalThis.__vessikTree.mountClipTree());
+    const bass = await rowMiddle(page, "Bass");
+    const keys = await rowMiddle(page, "Keys");
+    await page.mouse.move(bass.x, bass.y);
+    await page.mouse.down();
+    await page.mouse.move(keys.x, keys.y, { steps: 4 });
+    const inside = await ghost(page);
+    await page.mouse.move(500, 100, { steps: 4 });
+    const outside = await ghost(page);
+    await page.mouse.up();
+    expect([inside, outside, await ghost(page)]).toEqual([null, { text: "Bass", left: "510px", top: "110px" }, null]);
+    expect(await recorded(page)).toMatchObject({ clipDrops: ["bass at 500,100"], moves: [] });
+  });
+
+  it.each([
+    ["two rows", ["Keys", "Bass"]],
+    ["a clip without data", ["Ghost"]],
+    ["a folder", ["Drums"]],
+  ])("gives nothing to outside targets for %s", async (_, rows) => {
+    const page = await openHarness();
+    await page.evaluate(() => globalThis.__vessikTree.mountClipTree());
+    for (const [index, label] of rows.entries()) {
+      const at = await rowMiddle(page, label);
+      if (index > 0) await page.keyboard.down("Control");
+      await page.mouse.click(at.x, at.y);
+      if (index > 0) await page.keyboard.up("Control");
+    }
+    const from = await rowMiddle(page, rows[0]!);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(500, 100, { steps: 4 });
+    const shown = await ghost(page);
+    await page.mouse.up();
+    expect(shown).toBeNull();
+    expect(await recorded(page)).toMatchObject({ clipDrops: [], moves: [] });
+  });
+
+  it("moves rows released on the tree instead of handing them out", async () => {
+    const page = await openHarness();
+    await page.evaluate(() => globalThis.__vessikTree.mountClipTree());
+    const keys = await rowMiddle(page, "Keys");
+    const drums = await rowMiddle(page, "Drums");
+    await page.mouse.move(keys.x, keys.y);
+    await page.mouse.down();
+    await page.mouse.move(500, 100, { steps: 4 });
+    await page.mouse.move(drums.x, drums.y, { steps: 4 });
+    await page.mouse.up();
+    expect(await recorded(page)).toMatchObject({
+      clipDrops: [],
+      moves: [[[{ type: "clip", id: "keys" }], "drums", null]],
+    });
+  });
+});
+
+describe("the instance badge", () => {
+  // Sets the count, then reports on the next frames what the badge shows and how its animations end.
+  async function setCount(page: Page, count: number): Promise<void> {
+    await page.evaluate((value) => globalThis.__vessikTree.setBadgeCount(value), count);
+  }
+  const badge = (page: Page) =>
+    page.evaluate(async () => {
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      await frame();
+      await frame();
+      const found = document.querySelector<HTMLElement>(".clip-instance-count");
+      if (!found) return null;
+      return {
+        text: found.textContent,
+        running: found.getAnimations().map((animation) => animation.playState),
+        keyframes: found.getAnimations().map((animation) =>
+          (animation.effect as KeyframeEffect).getKeyframes().map((keyframe) => keyframe.opacity),
+        ),
+      };
+    });
+  const settle = (page: Page) =>
+    page.evaluate(async () => {
+      const found = document.querySelector<HTMLElement>(".clip-instance-count");
+      await Promise.all(
+        [found, found?.querySelector(".ticker")]
+          .flatMap((element) => element?.getAnimations() ?? [])
+          .map((animation) => animation.finished.catch(() => undefined)),
+      );
+      await new Promise((done) => setTimeout(done, 20));
+      const now = document.querySelector<HTMLElement>(".clip-instance-count");
+      return now ? { text: now.textContent, opacity: getComputedStyle(now).opacity } : null;
+    });
+
+  it("pops in with the first instance, counts with a slide and pops out after the last", async () => {
+    const page = await openHarness();
+    await page.evaluate(() => globalThis.__vessikTree.mountBadge());
+    expect(await badge(page)).toBeNull();
+    await setCount(page, 1);
+    expect(await badge(page)).toEqual({ text: "1", running: ["running"], keyframes: [["0", "1"]] });
+    expect(await settle(page)).toEqual({ text: "1", opacity: "1" });
+
+    await setCount(page, 2);
+    const sliding = await page.evaluate(() =>
+      document.querySelector(".ticker")!.getAnimations().map((animation) => animation.playState),
+    );
+    expect(sliding).toEqual(["running"]);
+    expect(await settle(page)).toEqual({ text: "2", opacity: "1" });
+
+    await setCount(page, 0);
+    // It shrinks with its last figure, then goes.
+    expect(await badge(page)).toEqual({ text: "2", running: ["running"], keyframes: [["1", "0"]] });
+    expect(await settle(page)).toBeNull();
+  });
+
+  it("stays when an instance starts while it pops out", async () => {
+    const page = await openHarness();
+    await page.evaluate(() => globalThis.__vessikTree.mountBadge());
+    await setCount(page, 3);
+    await settle(page);
+    await setCount(page, 0);
+    await setCount(page, 1);
+    // The figure slides from 3 to 1 while the badge pops in again.
+    expect(await badge(page)).toMatchObject({ running: ["running"], keyframes: [["0", "1"]] });
+    expect(await settle(page)).toEqual({ text: "1", opacity: "1" });
+  });
+});
