@@ -6,22 +6,35 @@ import type { DropPosition } from "../../controls/tree/tree_model";
 import { entryKey, locateEntry } from "../../stores/document/entries";
 import type { ClipTreeModel } from "../../stores/document/model";
 
-// A folder's node lists its children only when it has some; a folder the tree lacks has none.
-export function treeNodes(tree: ClipTreeModel): TreeNode[] {
-  const seen = new Set<FolderId>();
-  const nodes = (entries: readonly ClipTreeEntry[]): TreeNode[] =>
-    entries.map((entry) => {
-      const key = entryKey(entry);
-      if (entry.type === "clip") return { id: key };
-      const children = tree.folders[entry.id]?.children ?? [];
+// A folder's node lists its children only when it has some; a folder the tree lacks has none. Nodes of
+// `previous` (by key) are reused where nothing under them changed, so the tree keeps their rows; the nodes
+// made are recorded in `made` for the next call.
+export function treeNodes(
+  tree: ClipTreeModel,
+  previous: ReadonlyMap<string, TreeNode> = new Map(),
+  made: Map<string, TreeNode> = new Map(),
+): TreeNode[] {
+  const open = new Set<FolderId>();
+  const nodeOf = (entry: ClipTreeEntry): TreeNode => {
+    const key = entryKey(entry);
+    const before = previous.get(key);
+    const entries = entry.type === "folder" && !open.has(entry.id) ? (tree.folders[entry.id]?.children ?? []) : [];
+    let node: TreeNode;
+    if (entries.length === 0) {
+      node = before && !before.children ? before : { id: key };
+    } else {
       // A folder that holds itself somewhere below would recurse for ever; its second showing stays empty.
-      if (children.length === 0 || seen.has(entry.id)) return { id: key };
-      seen.add(entry.id);
-      const node = { id: key, children: nodes(children) };
-      seen.delete(entry.id);
-      return node;
-    });
-  return nodes(tree.topLevel);
+      open.add(entry.id);
+      const children = entries.map(nodeOf);
+      open.delete(entry.id);
+      const same =
+        before?.children?.length === children.length && children.every((child, i) => before.children![i] === child);
+      node = same ? before! : { id: key, children };
+    }
+    made.set(key, node);
+    return node;
+  };
+  return tree.topLevel.map(nodeOf);
 }
 
 export interface MoveDestination {

@@ -1,13 +1,14 @@
 // The project's folders and clips in a tree: renames, moves and folder expansion become project edits, one
 // clip dragged out of the tree becomes a clip drag for other views, and each row carries its problems, stream
 // condition, playing-instance badge and play button. The owner gives every datum and action.
-import { createSignal, type JSX, Show } from "solid-js";
+import { createMemo, createSignal, type JSX, Show } from "solid-js";
 import { Portal } from "solid-js/web";
 import type { ClipId, ClipTreeEntry, FolderId } from "../../backend/protocol/values";
 import { DiagnosticMarker } from "../../controls/diagnostic_marker";
 import type { ClipStreamHealth } from "../../controls/stream_health_clock";
 import { StreamHealthMarker } from "../../controls/stream_health_marker";
 import { type DragOutController, type DragPoint, Tree, type TreeDropApi } from "../../controls/tree/tree";
+import type { TreeNode } from "../../controls/tree/tree_model";
 import { entryKey, parseEntryKey } from "../../stores/document/entries";
 import type { Folder } from "../../stores/document/model";
 import type { Problems } from "../../vocabulary/diagnostic_messages";
@@ -79,6 +80,14 @@ export function ClipTreeView(props: ClipTreeViewProps) {
   const startDrag = useDragSource();
   const [ghost, setGhost] = createSignal<{ point: DragPoint; clip: ClipId }>();
   const tree = () => ({ folders: props.folders, topLevel: props.topLevel });
+  // Rows whose part of the tree did not change stay mounted across document updates.
+  let nodes = new Map<string, TreeNode>();
+  const roots = createMemo(() => {
+    const made = new Map<string, TreeNode>();
+    const built = treeNodes(tree(), nodes, made);
+    nodes = made;
+    return built;
+  });
 
   const folderName = (folder: FolderId) => props.folders[folder]?.name ?? "";
 
@@ -181,7 +190,7 @@ export function ClipTreeView(props: ClipTreeViewProps) {
   return (
     <>
       <Tree
-        roots={treeNodes(tree())}
+        roots={roots()}
         label={(key) => {
           const entry = parseEntryKey(key);
           return entry.type === "clip" ? props.clipName(entry.id) : folderName(entry.id);

@@ -67,4 +67,22 @@ describe("tree nodes", () => {
       { id: "folder:empty" },
     ]);
   });
+
+  it("reuses the nodes of the parts that did not change", () => {
+    const made = new Map();
+    const [drums, bass] = treeNodes(tree, new Map(), made);
+    const changed: ClipTreeModel = {
+      folders: { ...tree.folders, fills: { name: "Fills", children: [clip("roll")] } },
+      topLevel: [folder("drums"), clip("bass"), clip("new")],
+    };
+    const [drumsAfter, bassAfter, added] = treeNodes(changed, made);
+    expect(bassAfter).toBe(bass);
+    expect(drumsAfter).not.toBe(drums);
+    expect(drumsAfter!.children![0]).toBe(drums!.children![0]);
+    expect(added).toEqual({ id: "clip:new" });
+    const again = new Map();
+    const first = treeNodes(tree, new Map(), again);
+    expect(treeNodes(tree, again)).toEqual(first);
+    expect(treeNodes(tree, again)[0]).toBe(first[0]);
+  });
 });

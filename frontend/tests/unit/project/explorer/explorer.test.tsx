@@ -129,12 +129,15 @@ describe("the explorer's selection", () => {
     expect(explorer.selection()).toEqual({ type: "project" });
     expect(document.querySelector(".explorer-project-row")?.classList.contains("selected")).toBe(true);
     expect(explorer.shown()).toBe("snare");
+    const bass = explorer.row("Bass");
     explorer.project.change((tree, clips) => {
       tree.folders["drums"]!.children = [clip("kick")];
       clips["snare"] = null;
     });
     await vi.waitFor(() => expect(explorer.shown()).toBe("bass"));
     expect(explorer.selection()).toEqual({ type: "project" });
+    // Rows outside the change stay mounted.
+    expect(explorer.row("Bass")).toBe(bass);
   });
 
   it("selects the first top-level clip when the current clip is deleted, asking nothing for an unused clip", async () => {
