@@ -17,7 +17,7 @@ import type { ImportPlace } from "../drops/audio_import";
 import { ClipPlayButton } from "./clip_play_button";
 import { dropDestination, moveDestination, treeNodes, type MoveDestination } from "./clip_tree_model";
 import { InstanceBadge } from "./instance_badge";
-import { clipIcon, FolderIcon } from "./kind_icons";
+import { clipIcon, FolderIcon, iconCopy } from "./kind_icons";
 import "./clip_tree.css";
 
 // What the explorer's drop of system files asks of the tree.
@@ -93,7 +93,7 @@ export function ClipTreeView(props: ClipTreeViewProps) {
 
   function icon(key: string): JSX.Element | undefined {
     const entry = parseEntryKey(key);
-    return entry.type === "folder" ? <FolderIcon aria-hidden="true" /> : clipIcon(props.clipKind(entry.id));
+    return entry.type === "folder" ? iconCopy(FolderIcon) : clipIcon(props.clipKind(entry.id));
   }
 
   function onDrop(dragged: string[], target: string, position: "before" | "after" | "inside"): void {

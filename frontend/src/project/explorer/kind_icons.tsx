@@ -1,6 +1,6 @@
 // The icons of clip kinds and folders, shared by every view that shows a kind with an icon (the clip tree,
 // menus, thumbnails, headers).
-import type { JSX } from "solid-js";
+import { createRoot, type JSX } from "solid-js";
 import { BsArrowRight, BsBarChartSteps, BsFolderFill, BsMusicNoteBeamed, BsQuestionLg, BsRepeat, BsSoundwave } from "solid-icons/bs";
 import type { IconTypes } from "solid-icons";
 import { TbOutlineArrowsSplit2, TbOutlineStack2 } from "solid-icons/tb";
@@ -24,9 +24,23 @@ export function kindIcon(kind: string): IconTypes | undefined {
   return Object.hasOwn(clipKindIcons, kind) ? clipKindIcons[kind as ClipKind] : undefined;
 }
 
+// Each icon is drawn once and copied after that: an icon component sets its attributes and parses its
+// drawing every time it is made, which a tree of a thousand rows feels.
+const drawn = new Map<IconTypes, Element>();
+
+export function iconCopy(Icon: IconTypes): Element {
+  let master = drawn.get(Icon);
+  if (!master) {
+    // Its root lives as long as the page: the master is never shown, only copied.
+    master = createRoot(() => (<Icon aria-hidden="true" />) as Element);
+    drawn.set(Icon, master);
+  }
+  return master.cloneNode(true) as Element;
+}
+
 // A clip's icon in a row or a menu: its kind's, or the question mark of a clip whose data is missing.
 export function clipIcon(kind: string | undefined): JSX.Element | undefined {
-  if (kind === undefined) return <MissingClipIcon aria-hidden="true" />;
+  if (kind === undefined) return iconCopy(MissingClipIcon);
   const Icon = kindIcon(kind);
-  return Icon ? <Icon aria-hidden="true" /> : undefined;
+  return Icon ? iconCopy(Icon) : undefined;
 }
