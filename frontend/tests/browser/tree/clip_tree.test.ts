@@ -92,34 +92,37 @@ describe("dragging clips out of the clip tree", () => {
 });
 
 describe("the instance badge", () => {
-  // Sets the count, then reports on the next frames what the badge shows and how its animations end.
-  async function setCount(page: Page, count: number): Promise<void> {
-    await page.evaluate((value) => globalThis.__vessikTree.setBadgeCount(value), count);
-  }
-  const badge = (page: Page) =>
-    page.evaluate(async () => {
-      const frame = () => new Promise((done) => requestAnimationFrame(done));
-      await frame();
-      await frame();
-      const found = document.querySelector<HTMLElement>(".clip-instance-count");
-      if (!found) return null;
-      return {
-        text: found.textContent,
-        running: found.getAnimations().map((animation) => animation.playState),
-        keyframes: found.getAnimations().map((animation) =>
-          (animation.effect as KeyframeEffect).getKeyframes().map((keyframe) => keyframe.opacity),
-        ),
-      };
-    });
+  // Sets the count and reads the badge after `frames` animation frames (the pop-in starts on the next one):
+  // its figure and the keyframes of the opacity of each animation on it. Reading in the same task keeps a
+  // loaded machine from letting a 100 ms animation end first.
+  const setCount = (page: Page, count: number, frames: number) =>
+    page.evaluate(
+      async ([value, wait]) => {
+        globalThis.__vessikTree.setBadgeCount(value);
+        for (let frame = 0; frame < wait; frame++) await new Promise((done) => requestAnimationFrame(done));
+        const found = document.querySelector<HTMLElement>(".clip-instance-count");
+        if (!found) return null;
+        const opacities = (element: Element) =>
+          element
+            .getAnimations()
+            .map((animation) => (animation.effect as KeyframeEffect).getKeyframes().map((keyframe) => keyframe.opacity));
+        return {
+          text: found.textContent,
+          badge: opacities(found),
+          ticker: found.querySelector(".ticker")!.getAnimations().map((animation) =>
+            (animation.effect as KeyframeEffect).getKeyframes().map((keyframe) => keyframe.transform),
+          ),
+        };
+      },
+      [count, frames] as const,
+    );
+  // Waits for every animation of the badge and its figure to end.
   const settle = (page: Page) =>
     page.evaluate(async () => {
       const found = document.querySelector<HTMLElement>(".clip-instance-count");
-      await Promise.all(
-        [found, found?.querySelector(".ticker")]
-          .flatMap((element) => element?.getAnimations() ?? [])
-          .map((animation) => animation.finished.catch(() => undefined)),
-      );
-      await new Promise((done) => setTimeout(done, 20));
+      const running = [found, found?.querySelector(".ticker")].flatMap((element) => element?.getAnimations() ?? []);
+      await Promise.all(running.map((animation) => animation.finished.catch(() => undefined)));
+      await new Promise((done) => setTimeout(done, 50));
       const now = document.querySelector<HTMLElement>(".clip-instance-count");
       return now ? { text: now.textContent, opacity: getComputedStyle(now).opacity } : null;
     });
@@ -127,33 +130,36 @@ describe("the instance badge", () => {
   it("pops in with the first instance, counts with a slide and pops out after the last", async () => {
     const page = await openHarness();
     await page.evaluate(() => globalThis.__vessikTree.mountBadge());
-    expect(await badge(page)).toBeNull();
-    await setCount(page, 1);
-    expect(await badge(page)).toEqual({ text: "1", running: ["running"], keyframes: [["0", "1"]] });
+    expect(await setCount(page, 0, 1)).toBeNull();
+    expect(await setCount(page, 1, 1)).toEqual({ text: "1", badge: [["0", "1"]], ticker: [] });
     expect(await settle(page)).toEqual({ text: "1", opacity: "1" });
 
-    await setCount(page, 2);
-    const sliding = await page.evaluate(() =>
-      document.querySelector(".ticker")!.getAnimations().map((animation) => animation.playState),
-    );
-    expect(sliding).toEqual(["running"]);
+    // A rising figure leaves upwards first.
+    const rising = await setCount(page, 2, 0);
+    expect(rising?.ticker[0]?.at(-1)).toMatch(/translateY\(-100%\)/);
     expect(await settle(page)).toEqual({ text: "2", opacity: "1" });
 
-    await setCount(page, 0);
     // It shrinks with its last figure, then goes.
-    expect(await badge(page)).toEqual({ text: "2", running: ["running"], keyframes: [["1", "0"]] });
+    expect(await setCount(page, 0, 0)).toEqual({ text: "2", badge: [["1", "0"]], ticker: expect.any(Array) });
     expect(await settle(page)).toBeNull();
   });
 
   it("stays when an instance starts while it pops out", async () => {
     const page = await openHarness();
     await page.evaluate(() => globalThis.__vessikTree.mountBadge());
-    await setCount(page, 3);
+    await setCount(page, 3, 1);
     await settle(page);
-    await setCount(page, 0);
-    await setCount(page, 1);
-    // The figure slides from 3 to 1 while the badge pops in again.
-    expect(await badge(page)).toMatchObject({ running: ["running"], keyframes: [["0", "1"]] });
+    const seen = await page.evaluate(async () => {
+      const opacities = (element: Element) =>
+        element.getAnimations().map((animation) => (animation.effect as KeyframeEffect).getKeyframes().map((key) => key.opacity));
+      const badge = document.querySelector(".clip-instance-count")!;
+      globalThis.__vessikTree.setBadgeCount(0);
+      const shrinking = opacities(badge);
+      globalThis.__vessikTree.setBadgeCount(1);
+      await new Promise((done) => requestAnimationFrame(done));
+      return { shrinking, growing: opacities(badge), same: document.querySelector(".clip-instance-count") === badge };
+    });
+    expect(seen).toEqual({ shrinking: [["1", "0"]], growing: [["0", "1"]], same: true });
     expect(await settle(page)).toEqual({ text: "1", opacity: "1" });
   });
 });
