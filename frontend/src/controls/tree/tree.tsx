@@ -216,6 +216,15 @@ export function Tree(props: TreeProps) {
     props.dropController?.(undefined);
   });
 
+  // A row's context menu: the owner's row menu, else its background menu, else none. A plain function of the
+  // props, so that a row's handler reading it makes no computation outside the tree.
+  function rowContextMenu(id: string): ((event: MouseEvent) => void) | undefined {
+    const onRow = props.onRowContextMenu;
+    if (onRow) return (event) => onRow(id, event);
+    const onBackground = props.onContextMenu;
+    return onBackground ? (event) => onBackground(event) : undefined;
+  }
+
   function Node(nodeProps: { node: TreeNode; depth: number }) {
     const id = () => nodeProps.node.id;
     const children = () => nodeProps.node.children;
@@ -223,14 +232,6 @@ export function Tree(props: TreeProps) {
     // Made once per row: the row reads each twice, and a trailing part may keep state of its own.
     const icon = createMemo(() => props.icon?.(id()));
     const trailing = createMemo(() => props.trailing?.(id()));
-    // A memo of the row's own, so that the row's handler reading it makes no computation outside the tree.
-    const contextMenu = createMemo(() =>
-      props.onRowContextMenu
-        ? (event: MouseEvent) => props.onRowContextMenu?.(id(), event)
-        : props.onContextMenu
-          ? (event: MouseEvent) => props.onContextMenu?.(event)
-          : undefined,
-    );
     // This row's own element, so that a row mounting again under the same id never loses the newer one.
     let mine: Element | undefined;
     return (
@@ -246,7 +247,7 @@ export function Tree(props: TreeProps) {
           alwaysShowArrow={props.alwaysShowArrows}
           expanded={expanded()}
           onClick={(event) => onRowClick(id(), event)}
-          onContextMenu={contextMenu()}
+          onContextMenu={rowContextMenu(id())}
           onRename={
             props.onRename && (props.canRename?.(id()) ?? true)
               ? (text) => props.onRename?.(id(), text)

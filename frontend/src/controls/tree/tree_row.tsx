@@ -109,7 +109,10 @@ export function TreeRow(props: TreeRowProps) {
             if (now) tooltip.onMouseLeave();
           }}
         />
-        <tooltip.Tooltip />
+        {/* Only rows with a tooltip pay for one: a large tree has many rows without. */}
+        <Show when={props.tooltip}>
+          <tooltip.Tooltip />
+        </Show>
       </div>
       <Show when={props.tooltip}>
         <span id={tooltipId} hidden>
