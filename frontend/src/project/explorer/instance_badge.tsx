@@ -48,7 +48,8 @@ export function InstanceBadge(props: { count: number | undefined }) {
       const end = () => {
         if (count() === 0) setPresent(false);
       };
-      if (out) out.onfinish = end;
+      // A pop-out cancelled by a new instance leaves the badge shown.
+      if (out) out.finished.then(end, () => {});
       else end();
     }
   });

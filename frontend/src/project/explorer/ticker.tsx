@@ -40,16 +40,20 @@ export function Ticker(props: { value: number }) {
           ],
           { duration: half, easing: "ease-in", fill: "forwards" },
         );
-        out.onfinish = () => {
-          setShown(value);
-          element.animate(
-            [
-              { transform: `translateY(${-direction * 100}%)`, opacity: 0 },
-              { transform: "translateY(0)", opacity: 1 },
-            ],
-            { duration: half, easing: "ease-out", fill: "forwards" },
-          );
-        };
+        // A cancelled slide (the value changed again) leaves the rest to the next one.
+        out.finished.then(
+          () => {
+            setShown(value);
+            element.animate(
+              [
+                { transform: `translateY(${-direction * 100}%)`, opacity: 0 },
+                { transform: "translateY(0)", opacity: 1 },
+              ],
+              { duration: half, easing: "ease-out", fill: "forwards" },
+            );
+          },
+          () => {},
+        );
       },
     ),
   );

@@ -116,13 +116,19 @@ describe("the instance badge", () => {
       },
       [count, frames] as const,
     );
-  // Waits for every animation of the badge and its figure to end.
+  // Waits until the badge and its figure have no animation left running (one may start when another ends).
   const settle = (page: Page) =>
     page.evaluate(async () => {
-      const found = document.querySelector<HTMLElement>(".clip-instance-count");
-      const running = [found, found?.querySelector(".ticker")].flatMap((element) => element?.getAnimations() ?? []);
-      await Promise.all(running.map((animation) => animation.finished.catch(() => undefined)));
-      await new Promise((done) => setTimeout(done, 50));
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      for (;;) {
+        await frame();
+        const found = document.querySelector<HTMLElement>(".clip-instance-count");
+        const running = [found, found?.querySelector(".ticker")]
+          .flatMap((element) => element?.getAnimations() ?? [])
+          .filter((animation) => animation.playState === "running");
+        if (running.length === 0) break;
+        await Promise.all(running.map((animation) => animation.finished.catch(() => undefined)));
+      }
       const now = document.querySelector<HTMLElement>(".clip-instance-count");
       return now ? { text: now.textContent, opacity: getComputedStyle(now).opacity } : null;
     });
