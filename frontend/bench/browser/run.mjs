@@ -67,8 +67,9 @@ try {
     const plain = median(samples.plainRows.map((timing) => timing[measure]));
     const ratio = tree / plain;
     const verdict = ratio <= targets[measure] ? "within" : "MISSES";
+    const name = measure === "mountMs" ? "mount " : "scroll";
     console.log(
-      `${measure === "mountMs" ? "mount " : "scroll"}: clip tree ${tree.toFixed(2)} ms, plain rows ${plain.toFixed(2)} ms, ` +
+      `${name}: clip tree ${tree.toFixed(2)} ms, plain rows ${plain.toFixed(2)} ms, ` +
         `ratio ${ratio.toFixed(2)} (${verdict} the target of ${targets[measure]}×)`,
     );
   }

@@ -1,8 +1,7 @@
 // What the clip tree decides about the project's tree without the page: the rows it shows and where a drop on
 // a row puts entries. Pure.
 import type { ClipTreeEntry, FolderId } from "../../backend/protocol/values";
-import type { TreeNode } from "../../controls/tree/tree_model";
-import type { DropPosition } from "../../controls/tree/tree_model";
+import type { DropPosition, TreeNode } from "../../controls/tree/tree_model";
 import { entryKey, locateEntry } from "../../stores/document/entries";
 import type { ClipTreeModel } from "../../stores/document/model";
 

@@ -68,7 +68,10 @@ function quietly(what: string, edit: () => unknown): void {
 export function ClipDragGhost(props: { point: DragPoint; kind: string | undefined; label: string }) {
   return (
     <Portal mount={document.body}>
-      <div class="clip-drag-ghost" style={{ left: `${props.point.clientX + 10}px`, top: `${props.point.clientY + 10}px` }}>
+      <div
+        class="clip-drag-ghost"
+        style={{ left: `${props.point.clientX + 10}px`, top: `${props.point.clientY + 10}px` }}
+      >
         <span class="clip-drag-ghost-icon">{clipIcon(props.kind)}</span>
         {props.label}
       </div>
@@ -209,7 +212,8 @@ export function ClipTreeView(props: ClipTreeViewProps) {
         }}
         onExpandedChange={(key, expanded) => {
           const entry = parseEntryKey(key);
-          if (entry.type === "folder") quietly("store the folder's expansion", () => props.setFolderExpansion(entry.id, expanded));
+          if (entry.type !== "folder") return;
+          quietly("store the folder's expansion", () => props.setFolderExpansion(entry.id, expanded));
         }}
         onRename={(key, text) => {
           const entry = parseEntryKey(key);

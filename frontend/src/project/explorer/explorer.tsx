@@ -187,7 +187,12 @@ export function Explorer(props: ExplorerProps) {
         items: [
           ...newClipItems((kind) => newClip(kind, parent)),
           { type: "separator" },
-          { type: "item", text: "Folder", icon: () => <FolderIcon aria-hidden="true" />, action: () => newFolder(parent) },
+          {
+            type: "item",
+            text: "Folder",
+            icon: () => <FolderIcon aria-hidden="true" />,
+            action: () => newFolder(parent),
+          },
         ],
       },
       {

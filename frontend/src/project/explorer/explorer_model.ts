@@ -3,18 +3,11 @@
 import type { Diagnostic } from "../../backend/protocol/answers";
 import type { ClipId, ClipTreeEntry, FolderId } from "../../backend/protocol/values";
 import { entryKey, playsNotes } from "../../stores/document/entries";
-import type { DocumentModel } from "../../stores/document/model";
-import {
-  clipMessages,
-  diagnosticsByClip,
-  severityFold,
-  type Problems,
-  type Severity,
-} from "../../vocabulary/diagnostic_messages";
+import type { ClipTreeModel, DocumentModel } from "../../stores/document/model";
+import { clipMessages, diagnosticsByClip, severityFold, type Problems } from "../../vocabulary/diagnostic_messages";
 import { instanceClipId } from "../../vocabulary/input_paths";
 import { clipNameInTree } from "../../vocabulary/labels";
 import { loadFailureMessagesByClip, type LoadFailure } from "../../vocabulary/load_failures";
-import type { ClipTreeModel } from "../../stores/document/model";
 import type { ExplorerSelection } from "../selection_model";
 
 // The keys of the top-level entries and, depth first, of the children of every expanded folder.
@@ -188,9 +181,8 @@ export function deleteWarning(
   }
   if (impact.referencing > 0) {
     const verb = impact.referencing === 1 ? "uses" : "use";
-    parts.push(
-      `${countPhrase(impact.referencing)} outside the deletion ${verb} the deleted clips. Deleting them will create errors.`,
-    );
+    const count = countPhrase(impact.referencing);
+    parts.push(`${count} outside the deletion ${verb} the deleted clips. Deleting them will create errors.`);
   }
   return parts.length > 0 ? parts.join(" ") : undefined;
 }
@@ -199,5 +191,3 @@ export function deleteTitle(entries: readonly ClipTreeEntry[]): string {
   if (entries.length > 1) return `Delete ${entries.length} items`;
   return entries[0]?.type === "folder" ? "Delete folder" : "Delete clip";
 }
-
-export type { Severity };

@@ -1,7 +1,15 @@
 // The icons of clip kinds and folders, shared by every view that shows a kind with an icon (the clip tree,
 // menus, thumbnails, headers).
 import { createRoot, type JSX } from "solid-js";
-import { BsArrowRight, BsBarChartSteps, BsFolderFill, BsMusicNoteBeamed, BsQuestionLg, BsRepeat, BsSoundwave } from "solid-icons/bs";
+import {
+  BsArrowRight,
+  BsBarChartSteps,
+  BsFolderFill,
+  BsMusicNoteBeamed,
+  BsQuestionLg,
+  BsRepeat,
+  BsSoundwave,
+} from "solid-icons/bs";
 import type { IconTypes } from "solid-icons";
 import { TbOutlineArrowsSplit2, TbOutlineStack2 } from "solid-icons/tb";
 import type { ClipKind } from "../../backend/protocol/values";

@@ -13,7 +13,8 @@ function canAnimate(element: Element | undefined): element is HTMLElement {
 }
 
 export function cancelAnimations(element: Element | undefined): void {
-  if (element && typeof element.getAnimations === "function") for (const animation of element.getAnimations()) animation.cancel();
+  if (!element || typeof element.getAnimations !== "function") return;
+  for (const animation of element.getAnimations()) animation.cancel();
 }
 
 export function Ticker(props: { value: number }) {

@@ -15,7 +15,9 @@ afterEach(async () => {
 const song = documentView({ clips: { bass: clipState({ clip: { name: "Bass" } }) } });
 
 const selectedRows = (page: Page) =>
-  page.evaluate(() => [...document.querySelectorAll(".tree-row.selected .tree-row-label")].map((label) => label.textContent));
+  page.evaluate(() =>
+    [...document.querySelectorAll(".tree-row.selected .tree-row-label")].map((label) => label.textContent),
+  );
 
 describe("the explorer in a project window", () => {
   it("creates a clip from the add menu and selects its row once the document holds it", async () => {

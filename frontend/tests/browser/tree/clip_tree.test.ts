@@ -103,9 +103,9 @@ describe("the instance badge", () => {
         const found = document.querySelector<HTMLElement>(".clip-instance-count");
         if (!found) return null;
         const opacities = (element: Element) =>
-          element
-            .getAnimations()
-            .map((animation) => (animation.effect as KeyframeEffect).getKeyframes().map((keyframe) => keyframe.opacity));
+          element.getAnimations().map((animation) =>
+            (animation.effect as KeyframeEffect).getKeyframes().map((keyframe) => keyframe.opacity),
+          );
         return {
           text: found.textContent,
           badge: opacities(found),
@@ -157,7 +157,9 @@ describe("the instance badge", () => {
     await settle(page);
     const seen = await page.evaluate(async () => {
       const opacities = (element: Element) =>
-        element.getAnimations().map((animation) => (animation.effect as KeyframeEffect).getKeyframes().map((key) => key.opacity));
+        element.getAnimations().map((animation) =>
+          (animation.effect as KeyframeEffect).getKeyframes().map((key) => key.opacity),
+        );
       const badge = document.querySelector(".clip-instance-count")!;
       globalThis.__vessikTree.setBadgeCount(0);
       const shrinking = opacities(badge);

@@ -5,12 +5,14 @@ import {
   dropDestination,
   folderAncestry,
   moveDestination,
+  type MoveDestination,
   treeNodes,
 } from "../../../../src/project/explorer/clip_tree_model";
 import type { ClipTreeModel } from "../../../../src/stores/document/model";
 
 const clip = (id: string): ClipTreeEntry => ({ type: "clip", id });
 const folder = (id: string): ClipTreeEntry => ({ type: "folder", id });
+const end = (parent: string): MoveDestination => ({ parent, index: null });
 
 // Top level: drums (kick, fills (roll, crash)), bass, empty.
 const tree: ClipTreeModel = {
@@ -23,15 +25,16 @@ const tree: ClipTreeModel = {
 };
 
 describe("move destination", () => {
-  it.each<[string, ClipTreeEntry[], ClipTreeEntry, DropPosition, { parent: string | null; index: number | null } | undefined]>([
-    ["a clip into a folder goes to its end", [clip("bass")], folder("fills"), "inside", { parent: "fills", index: null }],
+  type Row = [string, ClipTreeEntry[], ClipTreeEntry, DropPosition, MoveDestination | undefined];
+  it.each<Row>([
+    ["a clip into a folder goes to its end", [clip("bass")], folder("fills"), "inside", end("fills")],
     ["a clip before a top-level row", [clip("kick")], clip("bass"), "before", { parent: null, index: 1 }],
     ["a clip after a top-level row", [clip("kick")], clip("bass"), "after", { parent: null, index: 2 }],
     ["a clip before a row in a folder", [clip("bass")], clip("crash"), "before", { parent: "fills", index: 1 }],
     ["a clip after a row in a folder", [clip("bass")], clip("crash"), "after", { parent: "fills", index: 2 }],
     ["a folder next to a sibling folder", [folder("empty")], folder("drums"), "before", { parent: null, index: 0 }],
-    ["a folder into another folder", [folder("fills")], folder("empty"), "inside", { parent: "empty", index: null }],
-    ["several rows together, in the order given", [clip("roll"), clip("bass")], folder("empty"), "inside", { parent: "empty", index: null }],
+    ["a folder into another folder", [folder("fills")], folder("empty"), "inside", end("empty")],
+    ["several rows, in the order given", [clip("roll"), clip("bass")], folder("empty"), "inside", end("empty")],
     ["nothing inside a clip row", [clip("kick")], clip("bass"), "inside", undefined],
     ["nothing inside a folder the tree lacks", [clip("kick")], folder("gone"), "inside", undefined],
     ["nothing next to an entry that is nowhere", [clip("kick")], clip("gone"), "after", undefined],
@@ -39,8 +42,8 @@ describe("move destination", () => {
     ["a folder not into its subfolder", [folder("drums")], folder("fills"), "inside", undefined],
     ["a folder not beside a row of its own contents", [folder("drums")], clip("kick"), "after", undefined],
     ["a folder not beside a row deeper inside it", [folder("drums")], clip("roll"), "before", undefined],
-    ["a folder among other rows not into its own contents", [clip("bass"), folder("drums")], clip("crash"), "before", undefined],
-    ["a folder beside itself stays where it is", [folder("fills")], clip("kick"), "before", { parent: "drums", index: 0 }],
+    ["a folder with others not into its contents", [clip("bass"), folder("drums")], clip("crash"), "before", undefined],
+    ["a folder beside its sibling", [folder("fills")], clip("kick"), "before", { parent: "drums", index: 0 }],
   ])("%s", (_, moved, target, position, expected) => {
     expect(moveDestination(tree, moved, target, position)).toEqual(expected);
   });

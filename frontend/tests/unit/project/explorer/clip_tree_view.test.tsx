@@ -72,7 +72,9 @@ describe("clip tree rows", () => {
   it("mark a folder's problems with their severity", () => {
     const tree = mount({
       entryProblems: (entry) =>
-        entry.type === "folder" ? { messages: ["Kick is broken"], severity: "error" } : { messages: [], severity: "warning" },
+        entry.type === "folder"
+          ? { messages: ["Kick is broken"], severity: "error" }
+          : { messages: [], severity: "warning" },
     });
     expect(tree.row("Drums").querySelector(".diagnostic-marker")?.className).toBe("diagnostic-marker error");
     expect(tree.row("Loop").querySelector(".diagnostic-marker")).toBeNull();
@@ -89,7 +91,10 @@ describe("clip play buttons", () => {
     const loop = tree.row("Loop").querySelector<HTMLButtonElement>(".clip-play-button")!;
     const gone = tree.row("Unknown Clip").querySelector<HTMLButtonElement>(".clip-play-button")!;
     expect([loop.getAttribute("aria-label"), loop.getAttribute("aria-disabled")]).toEqual(["Play", null]);
-    expect([gone.getAttribute("aria-label"), gone.getAttribute("aria-disabled")]).toEqual(["This clip can't play.", "true"]);
+    expect([gone.getAttribute("aria-label"), gone.getAttribute("aria-disabled")]).toEqual([
+      "This clip can't play.",
+      "true",
+    ]);
     fireEvent.click(loop);
     fireEvent.click(gone);
     expect(played).toEqual(["loop"]);

@@ -95,7 +95,8 @@ function choose(target: HTMLElement, ...path: string[]): void {
   }
 }
 
-const sent = (kind: string) => fake.requestsOf(kind).map((request) => (request.request as { mutation: unknown }).mutation);
+const sent = (kind: string) =>
+  fake.requestsOf(kind).map((request) => (request.request as { mutation: unknown }).mutation);
 
 describe("the explorer's selection", () => {
   // Top level: drums (kick, snare), bass, keys.
@@ -122,7 +123,7 @@ describe("the explorer's selection", () => {
     expect(explorer.shown()).toBe("kick");
   });
 
-  it("keeps the current clip for the project row, and moves to the first top-level clip once that one is gone", async () => {
+  it("keeps the current clip for the project row, and takes the first top-level clip once it is gone", async () => {
     const explorer = await mountExplorer(song, ["drums"]);
     fireEvent.click(explorer.row("Snare"));
     fireEvent.click(screen.getByText("Project"));
@@ -140,7 +141,7 @@ describe("the explorer's selection", () => {
     expect(explorer.row("Bass")).toBe(bass);
   });
 
-  it("selects the first top-level clip when the current clip is deleted, asking nothing for an unused clip", async () => {
+  it("selects the first top-level clip when the current one is deleted, unasked for an unused clip", async () => {
     const explorer = await mountExplorer(song);
     fireEvent.click(explorer.row("Keys"));
     choose(explorer.row("Keys"), "Delete");
@@ -186,7 +187,9 @@ describe("creating and revealing", () => {
     await vi.waitFor(() => expect(explorer.project.tree.folders["inner"]!.children).toHaveLength(2));
     explorer.controller().select([clip("fresh")], "inner");
     await vi.waitFor(() => expect(expansions.waiting()).toBe(1));
-    expect(sent("project.set_folder_expansion")).toEqual([{ action: "set_folder_expansion", folder: "inner", expanded: true }]);
+    expect(sent("project.set_folder_expansion")).toEqual([
+      { action: "set_folder_expansion", folder: "inner", expanded: true },
+    ]);
     expansions.release();
     await vi.waitFor(() => expect(expansions.waiting()).toBe(1));
     expect(sent("project.set_folder_expansion").at(-1)).toEqual({
@@ -279,7 +282,14 @@ describe("deleting", () => {
 describe("reloading an audio file", () => {
   const audio = clipState({
     clip: { name: "Loop", kind: "audio" },
-    core: { asset: "asset-1", range: { start: 0, end: 8 }, body: { start: 0, end: 8 }, shape: null, content_hash: null, load: { type: "in_memory" } },
+    core: {
+      asset: "asset-1",
+      range: { start: 0, end: 8 },
+      body: { start: 0, end: 8 },
+      shape: null,
+      content_hash: null,
+      load: { type: "in_memory" },
+    },
   });
   const withAudio = documentView({ clips: { loop: audio, bass: named("Bass") } });
 

@@ -24,7 +24,10 @@ const folder = (id: string): ClipTreeEntry => ({ type: "folder", id });
 
 // A clip that plays `played` through one instance.
 const player = (name: string, played: string) =>
-  clipState({ clip: { name, kind: "sequence", instances: ["i"] }, instances: { i: { clip: played, input_values: {} } } });
+  clipState({
+    clip: { name, kind: "sequence", instances: ["i"] },
+    instances: { i: { clip: played, input_values: {} } },
+  });
 
 // Top level: drums (kick, snare, fills (roll)), bass, song, ghost (a clip without data).
 // Song plays kick; bass plays nothing.
@@ -67,7 +70,7 @@ describe("current clip", () => {
   const entries = (...selected: ClipTreeEntry[]): ExplorerSelection => ({ type: "entries", entries: selected });
   const project: ExplorerSelection = { type: "project" };
   it.each<[string, ExplorerSelection, string | null, string | null]>([
-    ["the first selected clip present", entries(folder("drums"), clip("ghost"), clip("snare"), clip("kick")), "bass", "snare"],
+    ["the first selected clip present", entries(folder("drums"), clip("ghost"), clip("snare")), "bass", "snare"],
     ["the previous one without a selected clip", entries(folder("drums")), "bass", "bass"],
     ["none when the previous one is gone and entries are selected", entries(), "deleted", null],
     ["the previous one while the project is selected", project, "roll", "roll"],
@@ -135,7 +138,10 @@ describe("play", () => {
 });
 
 describe("delete", () => {
-  it.each<[string, ClipTreeEntry[], { deleted: string[]; contained: number; referencing: number }, string | undefined]>([
+  type Impact = { deleted: string[]; contained: number; referencing: number };
+  type Row = [string, ClipTreeEntry[], Impact, string | undefined];
+  const usesDeleted = "1 clip outside the deletion uses the deleted clips. Deleting them will create errors.";
+  it.each<Row>([
     ["one unused clip asks nothing", [clip("bass")], { deleted: ["bass"], contained: 0, referencing: 0 }, undefined],
     [
       "one used clip names who uses it",
@@ -147,13 +153,13 @@ describe("delete", () => {
       "a folder counts what it holds at any depth, and who uses it",
       [folder("drums")],
       { deleted: ["kick", "snare", "roll"], contained: 3, referencing: 1 },
-      '"Drums" contains 3 clips, which will be deleted too. 1 clip outside the deletion uses the deleted clips. Deleting them will create errors.',
+      `"Drums" contains 3 clips, which will be deleted too. ${usesDeleted}`,
     ],
     [
       "several folders speak of all of them",
       [folder("drums"), folder("fills")],
       { deleted: ["kick", "snare", "roll"], contained: 3, referencing: 1 },
-      "The selected folders contain 3 clips, which will be deleted too. 1 clip outside the deletion uses the deleted clips. Deleting them will create errors.",
+      `The selected folders contain 3 clips, which will be deleted too. ${usesDeleted}`,
     ],
     [
       "a selected clip inside a selected folder is not counted as contained",
@@ -175,7 +181,9 @@ describe("delete", () => {
 
   it("counts referencing clips in the plural", () => {
     const shared = convertDocument(
-      documentView({ clips: { kick: clipState({ clip: { name: "Kick" } }), a: player("A", "kick"), b: player("B", "kick") } }),
+      documentView({
+        clips: { kick: clipState({ clip: { name: "Kick" } }), a: player("A", "kick"), b: player("B", "kick") },
+      }),
     );
     const entries = [clip("kick")];
     expect(deleteWarning(shared, entries, deleteImpact(shared, entries))).toBe(

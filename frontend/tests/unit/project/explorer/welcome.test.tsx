@@ -137,7 +137,10 @@ describe("the welcome view", () => {
 
 describe("content hints", () => {
   it.each([
-    [{ left: 40, right: 240, top: 12, height: 20 }, { left: "40px", width: "200px", top: "12px", height: "20px", bottom: "" }],
+    [
+      { left: 40, right: 240, top: 12, height: 20 },
+      { left: "40px", width: "200px", top: "12px", height: "20px", bottom: "" },
+    ],
     [{ left: 40, right: 10 }, { left: "40px", width: "0px", top: "0px", height: "", bottom: "0px" }],
   ])("place their text over the empty area %#", (place, style) => {
     render(() => <ContentHint {...place}>Double-click to add a note</ContentHint>);
