@@ -12,8 +12,9 @@ export interface FakeProjectTree {
   readonly expanded: Set<FolderId>;
   // The mutations applied, as "document_insert_new_clip", in order.
   readonly applied: ProjectMutation[];
-  // Sends a document change the page did not ask for (another window's edit, an undo).
-  change(edit: (tree: ClipTree, clips: Record<string, ClipState | null>) => void): void;
+  // Sends a document change the page did not ask for (another window's edit, an undo), or that the test
+  // answers itself; returns its revision.
+  change(edit: (tree: ClipTree, clips: Record<string, ClipState | null>) => void): number;
   // Leaves expansions unanswered until `release` is called, one at a time in order.
   holdExpansions(): { release(): void; waiting(): number };
 }
@@ -106,7 +107,7 @@ export function followProjectTree(fake: FakeBackend, view: DocumentView, revisio
     change(edit) {
       const clips: Record<string, ClipState | null> = {};
       edit(tree, clips);
-      emitDocument(clips);
+      return emitDocument(clips);
     },
     holdExpansions() {
       held = [];

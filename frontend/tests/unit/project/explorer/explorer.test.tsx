@@ -245,6 +245,36 @@ describe("creating and revealing", () => {
   });
 });
 
+describe("dropping files on the tree", () => {
+  it("imports them where the row under the pointer places them, and previews that row", async () => {
+    const song = documentView({
+      folders: { drums: { name: "Drums", children: [clip("kick"), clip("snare")] } },
+      topLevel: [folder("drums")],
+      clips: { kick: named("Kick"), snare: named("Snare") },
+    });
+    const explorer = await mountExplorer(song, ["drums"]);
+    fake.onQuery("asset.audio_import", ok({ type: "audio_import", import: { kind: "file" } }));
+    fake.onQuery("project.path", ok({ type: "path", path: "/music/song.corvane" }));
+    fake.onMutation("project.transaction", () => ok({ changed: true, revision: explorer.project.change(() => {}) }));
+    // jsdom lays nothing out: the pointer is over Snare's row, in its upper half.
+    const snare = explorer.row("Snare");
+    Object.defineProperty(document, "elementFromPoint", { configurable: true, value: () => snare });
+    try {
+      fake.dragDrop({ type: "enter", paths: ["/hat.wav"], position: { x: 5, y: 5 } });
+      await vi.waitFor(() => expect(snare.classList.contains("drop-before")).toBe(true));
+      fake.dragDrop({ type: "drop", paths: ["/hat.wav"], position: { x: 5, y: 5 } });
+      await vi.waitFor(() => expect(fake.requestsOf("project.transaction")).toHaveLength(1));
+    } finally {
+      Reflect.deleteProperty(document, "elementFromPoint");
+    }
+    const [transaction] = fake.requestsOf("project.transaction");
+    const insert = (transaction!.request as { mutation: { mutations: Record<string, unknown>[] } }).mutation
+      .mutations[1];
+    expect(insert).toMatchObject({ action: "document_insert_new_clip", parent: "drums", index: 1 });
+    expect(snare.classList.contains("drop-before")).toBe(false);
+  });
+});
+
 describe("deleting", () => {
   const kit = documentView({
     folders: { drums: { name: "Drums", children: [clip("kick"), clip("snare"), clip("hat")] } },
@@ -334,5 +364,42 @@ describe("an empty project", () => {
     ]);
     expect(fireEvent.contextMenu(fallback)).toBe(false);
     expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(["New", "Import"]);
+  });
+
+  it("imports audio files dropped on the fallback at the top level and selects them", async () => {
+    const explorer = await mountExplorer(documentView());
+    fake.onQuery("asset.audio_import", ok({ type: "audio_import", import: { kind: "file" } }));
+    fake.onQuery("project.path", ok({ type: "path", path: "/music/song.corvane" }));
+    fake.onMutation("project.transaction", (request) => {
+      const edits = (request as { mutation: { mutations: { action: string; id: string }[] } }).mutation.mutations;
+      const revision = explorer.project.change((tree, clips) => {
+        for (const edit of edits.filter((each) => each.action === "document_insert_new_clip")) {
+          tree.top_level.push(clip(edit.id));
+          clips[edit.id] = clipState({ clip: { name: "kick", kind: "audio" } });
+        }
+      });
+      return ok({ changed: true, revision });
+    });
+    const zone = document.querySelector<HTMLElement>(".explorer-drop-zone")!;
+    // jsdom lays nothing out: every point is over the fallback.
+    const fallback = document.querySelector(".no-clips-fallback")!;
+    Object.defineProperty(document, "elementFromPoint", { configurable: true, value: () => fallback });
+    try {
+      fake.dragDrop({ type: "enter", paths: ["/kick.wav"], position: { x: 5, y: 5 } });
+      await vi.waitFor(() => expect(zone.querySelector(".explorer-drop-label")?.textContent).toBe("Import 1 audio clip"));
+      expect(zone.classList.contains("receiving")).toBe(true);
+      fake.dragDrop({ type: "drop", paths: ["/kick.wav"], position: { x: 5, y: 5 } });
+      await vi.waitFor(() => expect(explorer.selectedRows()).toEqual(["kick"]));
+    } finally {
+      Reflect.deleteProperty(document, "elementFromPoint");
+    }
+    const [transaction] = fake.requestsOf("project.transaction");
+    const edits = (transaction!.request as { mutation: { mutations: { action: string; parent?: unknown }[] } })
+      .mutation.mutations;
+    expect(edits.map((edit) => [edit.action, edit.parent])).toEqual([
+      ["import_asset", undefined],
+      ["document_insert_new_clip", null],
+    ]);
+    expect(zone.classList.contains("receiving")).toBe(false);
   });
 });
