@@ -386,7 +386,8 @@ describe("an empty project", () => {
     Object.defineProperty(document, "elementFromPoint", { configurable: true, value: () => fallback });
     try {
       fake.dragDrop({ type: "enter", paths: ["/kick.wav"], position: { x: 5, y: 5 } });
-      await vi.waitFor(() => expect(zone.querySelector(".explorer-drop-label")?.textContent).toBe("Import 1 audio clip"));
+      const label = () => zone.querySelector(".explorer-drop-label")?.textContent;
+      await vi.waitFor(() => expect(label()).toBe("Import 1 audio clip"));
       expect(zone.classList.contains("receiving")).toBe(true);
       fake.dragDrop({ type: "drop", paths: ["/kick.wav"], position: { x: 5, y: 5 } });
       await vi.waitFor(() => expect(explorer.selectedRows()).toEqual(["kick"]));
