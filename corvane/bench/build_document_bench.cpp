@@ -1,7 +1,8 @@
 // Building a whole document against writing the same document's project files as pretty JSON: a build should
-// cost at most a few times what saving the document costs. Generated documents of 100 and 1,000 clips: groups
-// of a notes clip under three nested stacks, sequences of two stack trees each, and one timeline of 500 items
-// playing the sequences; every sequence and the timeline mix through 8 channels of 6 devices. Probes on.
+// cost at most a few times what saving the document costs. Every build starts from a fresh state. Generated
+// documents of 100 and 1,000 clips: groups of a notes clip under three nested stacks, sequences of two stack
+// trees each, and one timeline of 500 items playing the sequences; every sequence and the timeline mix
+// through 8 channels of 6 devices. Probes on.
 
 #include "base/src/log.h"
 #include "corvane/bench/build_document_parts.h"
@@ -63,11 +64,17 @@ void BM_build_document(benchmark::State& state)
     corvane::build::BuildPhaseTimes once;
     corvane::build::BuildPhaseTimes sum;
     double release_ms = 0.0;
-    build_state.phase_times = &once;
+    // Each build starts from a fresh state, as when the project opens: a state kept from the last build
+    // would let it reuse every clip of the unchanged document. Making and dropping the state is not timed.
+    std::optional<corvane::build::BuildState> fresh;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        fresh.emplace();
+        fresh->phase_times = &once;
+        state.ResumeTiming();
         std::optional<base::Result<corvane::build::Build, corvane::build::BuildError>> build;
-        build.emplace(corvane::build::compile_document(document, build_state));
+        build.emplace(corvane::build::compile_document(document, *fresh));
         benchmark::DoNotOptimize(build);
         const Clock::time_point released = Clock::now();
         build.reset();
@@ -92,7 +99,6 @@ void BM_build_document(benchmark::State& state)
     state.counters["sweeps_per_function"] =
         static_cast<double>(sum.sweeps) / static_cast<double>(std::max<std::size_t>(1, sum.functions));
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    build_state.phase_times = nullptr;
     base::log::set_sink(nullptr);
 }
 

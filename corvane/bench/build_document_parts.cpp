@@ -78,6 +78,36 @@ std::vector<ClipId> top_clips(const Document& document)
     return top;
 }
 
+// A timeline of `item_count` items on 4 lanes, 4 beats apart on each, playing `children` in turn, each item's
+// output routed into one of the first 7 of its 8 channels.
+Clip timeline_clip(std::int64_t item_count, const std::vector<std::pair<ClipId, ChannelId>>& children)
+{
+    const auto items_total = static_cast<int>(item_count);
+    auto timeline = clip::core::timeline::Timeline::create(clip::core::timeline::Beats{
+        4 * std::max(items_total, 1) / timeline_lanes * clip::core::timeline::Beats::ticks_per_beat});
+    std::array<clip::core::timeline::Lane, timeline_lanes> lanes;
+    std::vector<std::pair<InstanceId, ClipId>> items;
+    for (int i = 0; i < items_total; ++i)
+    {
+        const InstanceId instance = InstanceId::new_v4();
+        lanes[static_cast<std::size_t>(i % timeline_lanes)].items.emplace(
+            instance, clip::core::timeline::Beats{4 * (i / timeline_lanes) *
+                                                  clip::core::timeline::Beats::ticks_per_beat});
+        items.emplace_back(instance, children[static_cast<std::size_t>(i) % children.size()].first);
+    }
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+        timeline->insert_lane(lane, LaneId::new_v4(), std::move(lanes[lane]));
+    Clip holder = Clip::create("Timeline", clip::core::AnyClipCore(std::move(*timeline)));
+    const std::vector<ChannelId> channels = add_mixer(holder);
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        holder.instances.emplace(items[i].first, clip::ClipInstance{items[i].second, {}, {}});
+        route(holder, items[i].first, children[i % children.size()].second,
+              channels[i % (channels.size() - 1)]);
+    }
+    return holder;
+}
+
 } // namespace
 
 // A group may be played by two sequences.
@@ -104,29 +134,17 @@ Document make_document(std::int64_t clip_count)
         document.clips.emplace(id, std::move(sequence));
     }
 
-    auto timeline = clip::core::timeline::Timeline::create(clip::core::timeline::Beats{
-        4 * timeline_items / timeline_lanes * clip::core::timeline::Beats::ticks_per_beat});
-    std::array<clip::core::timeline::Lane, timeline_lanes> lanes;
-    std::vector<std::pair<InstanceId, ClipId>> items;
-    for (int i = 0; i < timeline_items; ++i)
-    {
-        const InstanceId instance = InstanceId::new_v4();
-        lanes[static_cast<std::size_t>(i % timeline_lanes)].items.emplace(
-            instance, clip::core::timeline::Beats{4 * (i / timeline_lanes) *
-                                                  clip::core::timeline::Beats::ticks_per_beat});
-        items.emplace_back(instance, sequences[static_cast<std::size_t>(i) % sequences.size()].first);
-    }
-    for (std::size_t lane = 0; lane < lanes.size(); ++lane)
-        timeline->insert_lane(lane, LaneId::new_v4(), std::move(lanes[lane]));
-    Clip holder = Clip::create("Timeline", clip::core::AnyClipCore(std::move(*timeline)));
-    const std::vector<ChannelId> channels = add_mixer(holder);
-    for (std::size_t i = 0; i < items.size(); ++i)
-    {
-        holder.instances.emplace(items[i].first, clip::ClipInstance{items[i].second, {}, {}});
-        route(holder, items[i].first, sequences[i % sequences.size()].second,
-              channels[i % (channels.size() - 1)]);
-    }
-    document.clips.emplace(ClipId::new_v4(), std::move(holder));
+    document.clips.emplace(ClipId::new_v4(), timeline_clip(timeline_items, sequences));
+    return document;
+}
+
+Document make_timeline_document(std::int64_t item_count)
+{
+    Document document = corvane_test::generated_live_document(4);
+    const std::vector<ClipId> top = top_clips(document);
+    const ClipId child = top.front();
+    const ChannelId output = document.clips.at(child).mixer.outputs.front();
+    document.clips.emplace(ClipId::new_v4(), timeline_clip(item_count, {{child, output}}));
     return document;
 }
 

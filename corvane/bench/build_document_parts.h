@@ -15,6 +15,10 @@ namespace build_document_parts
 // sequences. Every sequence and the timeline mix through 8 stereo channels of 6 devices.
 corvane::document::Document make_document(std::int64_t clip_count);
 
+// A timeline of `item_count` items as make_document's, each playing the top of one group of four clips (a
+// notes clip under three nested stacks) and routing its output into the timeline's mixer.
+corvane::document::Document make_timeline_document(std::int64_t item_count);
+
 // The bytes of every project file the document saves to, pretty JSON; 0 when the save is refused.
 std::size_t saved_bytes(const corvane::document::Document& document);
 
