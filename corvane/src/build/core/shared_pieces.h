@@ -129,6 +129,15 @@ std::vector<ExprId> gate_instance(tarnel::hir::HirBuilder& builder, std::vector<
                                   std::optional<ExprId> scaled_parent = std::nullopt,
                                   std::optional<ExprId> known_state = std::nullopt);
 
+// The same gate yielding P_gate_tail, P_gate_stage and only the slots the child feeds, in the order of its
+// outputs, each named P_gate_out<slot>: a core with a slot per child output binds a linear number of values.
+std::vector<ExprId> gate_routed_instance(tarnel::hir::HirBuilder& builder,
+                                         std::vector<tarnel::hir::Stmt>& list,
+                                         const build::CoreCompileContext& context,
+                                         const build::InstanceCall& entry, ExprId distance,
+                                         MemoryId lifecycle, std::string_view prefix,
+                                         const std::vector<ExprId>& pending);
+
 // P_is_running: true once P_started is set; the head computations run only in blocks before that.
 ExprId instance_is_running(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                            MemoryId started, ExprId distance, ExprId trigger_key, ExprId parent_key,

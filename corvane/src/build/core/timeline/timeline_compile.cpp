@@ -104,16 +104,18 @@ CompiledCore compile_core(const Timeline& core, HirBuilder& builder, CoreCompile
     std::vector<ExprId> stages{flag_stage_node(builder, clock_values[1], "clock_stage")};
     const ChannelTypes& slots = context.instance_output_types;
     const std::vector<Ty> slot_types = slot_value_types(slots);
-    // Each output's variable of the last item feeding it, read once all items are bound: the values an item
-    // binds for outputs it does not feed, or that a later item feeds, are never read.
+    // Each output's variable of the last item feeding it, read once all items are bound.
     std::vector<std::optional<tarnel::hir::VarId>> outputs(slots.size());
     // The waiting and idle values are literals, the same for every item: made once, they serve every item's
     // blocks, so an item adds only its gate, its call and the reads of its bound values.
     const std::vector<ExprId> pending = pending_instance_defaults(builder, slots);
     const std::vector<ExprId> idle = ended_instance_defaults(builder, slots);
-    // Every item binds a gate and an idle value per instance output, a few expressions and variables each:
-    // room for them up front keeps a large timeline's function from being moved while it grows.
-    builder.reserve(items * (slots.size() + 128), items * (2 * slots.size() + 64));
+    // An item binds its tail, its stage and the outputs it routes, a few expressions and variables each: room
+    // for them up front keeps a large timeline's function from being moved while it grows.
+    std::size_t routed = 0;
+    for (const auto& [instance, record] : context.instances)
+        routed += record.output_positions.size();
+    builder.reserve(routed + items * 128, 2 * routed + items * 64);
 
     std::size_t j = 0;
     for (const PlacedItem& item : core.placed_order())
@@ -121,26 +123,33 @@ CompiledCore compile_core(const Timeline& core, HirBuilder& builder, CoreCompile
         const std::string p = "p" + std::to_string(j);
         const auto record = context.instances.find(item.instance);
         base::check(record != context.instances.end(), "no entry found for key");
+        const std::vector<std::size_t>& routes = record->second.output_positions;
         const MemoryId lifecycle = builder.add_index_memory(0, p + "_lifecycle");
         const ExprId finished = lifecycle_finished_node(builder, lifecycle, p);
+        // The item yields only the outputs it routes: a value bound for any other output would have no
+        // reader, and one per output per item makes a large timeline's program grow with its square.
         std::vector<Stmt> gate;
-        std::vector<ExprId> gated =
-            gate_instance(builder, gate, context, record->second, clock_values[3 + j], lifecycle, p, pending);
+        std::vector<ExprId> gated = gate_routed_instance(builder, gate, context, record->second,
+                                                         clock_values[3 + j], lifecycle, p, pending);
+        std::vector<ExprId> idle_values{idle[0], idle[1]};
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
-        names.reserve(2 + slots.size());
+        names.reserve(2 + routes.size());
         names.emplace_back(f32_stream_ty(), p + "_tail");
         names.emplace_back(i32_ty(), p + "_stage");
         const std::string stem = p + "_out";
-        for (std::size_t k = 0; k < slots.size(); ++k)
-            names.emplace_back(slot_types[k], numbered_name(stem, k));
+        for (const std::size_t slot : routes)
+        {
+            idle_values.push_back(element_at(idle, 2 + slot));
+            names.emplace_back(slot_types[slot], numbered_name(stem, slot));
+        }
         const std::vector<tarnel::hir::VarId> values = builder.let_many_vars(
             builder.body_stmts(), std::move(names),
-            builder.push_expr(
-                tarnel::hir::If{HirBlock{{}, idle}, HirBlock{std::move(gate), std::move(gated)}, finished}));
+            builder.push_expr(tarnel::hir::If{HirBlock{{}, std::move(idle_values)},
+                                              HirBlock{std::move(gate), std::move(gated)}, finished}));
         stages.push_back(builder.read(values[1]));
         // Items come in position order, so a later item replaces an earlier one on a shared output.
-        for (const std::size_t slot : record->second.output_positions)
-            outputs[slot] = element_at(values, 2 + slot);
+        for (std::size_t k = 0; k < routes.size(); ++k)
+            outputs[routes[k]] = values[2 + k];
         ++j;
     }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace build_core_timeline_timeline_compile_test
 {
@@ -200,6 +202,96 @@ TEST(TimelineCompile, ClockTakesItemStartsInBeatsInPositionOrder)
         compile_timeline(timeline_of(3 * beat, {{a, 2 * beat}, {b, -beat}, {c, beat / 2}}), setting);
     EXPECT_EQ(module.clock_starts, (std::vector<double>{-1.0, 0.5, 2.0}));
     EXPECT_EQ(module.clock_end, 3.0);
+}
+
+std::vector<std::uint32_t> bits(const std::vector<float>& values)
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(values.size());
+    for (const float value : values)
+        out.push_back(std::bit_cast<std::uint32_t>(value));
+    return out;
+}
+
+// A timeline's items yield only the outputs they route; the former program bound every output for every
+// item. Both run side by side over fake children, some of which end (idling their outputs) while others
+// keep playing: every output, the tail, the stage and every event (probes included) must be the same bits.
+TEST(TimelineCompile, SoundsBitForBitAsTheFormerProgram)
+{
+    enum class Routing
+    {
+        separate, // item j feeds output j
+        shared,   // every item feeds output 0
+        mixed,    // item j feeds output j mod 3
+    };
+    const struct
+    {
+        const char* name;
+        std::size_t items;
+        Routing routing;
+    } cases[] = {
+        {"one item", 1, Routing::separate},        {"two items, one output", 2, Routing::shared},
+        {"five separate", 5, Routing::separate},   {"seventeen mixed", 17, Routing::mixed},
+        {"fifty separate", 50, Routing::separate}, {"fifty shared", 50, Routing::shared},
+        {"fifty mixed", 50, Routing::mixed},
+    };
+    // 1/64 beat apart at 120 bpm is 375 frames; two items share each start, the first ones before 0.
+    constexpr std::int64_t step = beat / 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TimelineSetting setting;
+        setting.clip = timeline_clip();
+        setting.probes = true;
+        setting.outputs = c.routing == Routing::separate ? c.items
+                          : c.routing == Routing::shared ? 1
+                                                         : std::min<std::size_t>(c.items, 3);
+        std::vector<std::pair<InstanceId, std::int64_t>> placed;
+        for (std::size_t j = 0; j < c.items; ++j)
+        {
+            // Larger identifiers first, so that the item order is not the order they are listed in.
+            const InstanceId instance = instance_with(0x0c, 0x100 - j);
+            const std::size_t output = c.routing == Routing::separate ? j
+                                       : c.routing == Routing::shared ? 0
+                                                                      : j % 3;
+            const ChildScript script =
+                j % 3 == 0 ? ChildScript{100.0f, -200.0f} : ChildScript{50.0f, -1.0e9f};
+            const HeadDuration head =
+                j % 2 == 0 ? HeadDuration{HeadDuration::Zero{}} : HeadDuration{HeadDuration::Fixed{0.004}};
+            setting.items.push_back(TimelineItem{instance, script, head, {output}});
+            placed.emplace_back(instance, static_cast<std::int64_t>(j / 2) * step - 2 * step);
+        }
+        const Timeline timeline = timeline_of(static_cast<std::int64_t>(c.items / 2 + 2) * step, placed);
+        const TimelineModule compiled = compile_timeline(timeline, setting);
+        setting.reference_program = true;
+        const TimelineModule reference = compile_timeline(timeline, setting);
+        ASSERT_TRUE(compiled.module);
+        ASSERT_TRUE(reference.module);
+        EXPECT_EQ(compiled.probes.size(), reference.probes.size());
+
+        const std::size_t frames = c.items * 375 / 2 + 3000;
+        std::vector<std::vector<std::size_t>> patterns = block_patterns(frames);
+        if (c.items > 5)
+            patterns.erase(patterns.begin()); // single frames: the small cases cover them
+        for (const std::vector<std::size_t>& blocks : patterns)
+        {
+            SCOPED_TRACE(testing::Message() << "first block " << blocks[0] << " of " << blocks.size());
+            const CoreRun run = compiled.module->run(timeline_parent_function, compiled.outputs, blocks, {});
+            const CoreRun expected =
+                reference.module->run(timeline_parent_function, reference.outputs, blocks, {});
+            ASSERT_TRUE(run.ok);
+            ASSERT_TRUE(expected.ok);
+            ASSERT_EQ(run.streams.size(), expected.streams.size());
+            for (std::size_t output = 0; output < run.streams.size(); ++output)
+            {
+                EXPECT_TRUE(bits(run.streams[output]) == bits(expected.streams[output]))
+                    << "output " << output;
+            }
+            EXPECT_EQ(run.uniforms, expected.uniforms);
+            EXPECT_EQ(run.events, expected.events);
+            EXPECT_FALSE(run.events.empty());
+        }
+    }
 }
 
 // One beat of body at 120 bpm: 24,000 frames. Without items the stage is the clock's own.

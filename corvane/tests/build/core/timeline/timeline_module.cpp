@@ -8,6 +8,7 @@
 #include "corvane/src/build/core_compile.h"
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
+#include "corvane/tests/build/core/timeline/reference_timeline.h"
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/ops/engine.h"
 
@@ -85,22 +86,23 @@ struct Parent
                                                      item.output_positions, item_function(i), item.instance});
         }
         const corvane::document::asset::AssetRegistry assets;
-        return corvane::build::core::compile_core(
-            corvane::document::clip::core::AnyClipCore(core), builder,
-            corvane::build::CoreCompileContext{setting.own_head,
-                                               {f32_literal(builder, 5.0f)},
-                                               std::vector<ChannelType>(setting.outputs, mono),
-                                               {f32_literal(builder, 0.001f)},
-                                               std::move(tempos),
-                                               core_inputs,
-                                               std::move(instances),
-                                               assets,
-                                               setting.clip,
-                                               distance,
-                                               trigger,
-                                               key,
-                                               tempo},
-            shared);
+        corvane::build::CoreCompileContext context{setting.own_head,
+                                                   {f32_literal(builder, 5.0f)},
+                                                   std::vector<ChannelType>(setting.outputs, mono),
+                                                   {f32_literal(builder, 0.001f)},
+                                                   std::move(tempos),
+                                                   core_inputs,
+                                                   std::move(instances),
+                                                   assets,
+                                                   setting.clip,
+                                                   distance,
+                                                   trigger,
+                                                   key,
+                                                   tempo};
+        if (setting.reference_program)
+            return reference_timeline_core(core, builder, std::move(context), shared);
+        return corvane::build::core::compile_core(corvane::document::clip::core::AnyClipCore(core), builder,
+                                                  std::move(context), shared);
     }
 
     // The variable bound under `name`, read.

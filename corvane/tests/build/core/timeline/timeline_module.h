@@ -43,6 +43,8 @@ struct TimelineSetting
     corvane::build::HeadDuration own_head;
     bool probes = false;
     corvane::document::ClipId clip;
+    // Compiled by the former program (reference_timeline.h) instead of the build's.
+    bool reference_program = false;
 };
 
 struct TimelineModule
