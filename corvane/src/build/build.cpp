@@ -199,16 +199,27 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-// Copies function by function into the previous copies: a rebuild of much the same document then reuses
-// their storage instead of freeing it and touching as much fresh memory again.
+// The module's optimised functions kept for the next build: the functions of clips it reused are there
+// already, the others are copied over the previous copies, whose storage is then reused.
 void keep_functions(std::map<FunctionId, tarnel::mir::MirFunction>& kept,
-                    const std::map<FunctionId, tarnel::mir::MirFunction>& functions)
+                    const std::map<FunctionId, tarnel::mir::MirFunction>& functions,
+                    const std::unordered_set<FunctionId>& reused)
 {
     std::erase_if(kept, [&](const auto& entry) { return !functions.contains(entry.first); });
     for (const auto& [id, function] : functions)
-        if (auto [entry, inserted] = kept.try_emplace(id, function); !inserted)
-            entry->second = function;
+        if (!reused.contains(id))
+            if (auto [entry, inserted] = kept.try_emplace(id, function); !inserted)
+                entry->second = function;
 }
+
+// What a clip adds to the module and to the build's tables, compiled now or kept from an earlier build.
+struct ClipTables
+{
+    const tarnel::hir::FunctionId function_id;
+    std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> live_parameters;
+    CompiledClipRecord record;
+    std::vector<tarnel::data_type::Scalar> parameter_defaults;
+};
 
 } // namespace
 
@@ -284,6 +295,42 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     state.clip_functions.clear();
     // Which clip took each function id so far, to name it when a later clip collides.
     std::unordered_map<tarnel::hir::FunctionId, ClipId> function_clips;
+    // The functions of the clips taken from the state, and what this build keeps for the next one.
+    std::unordered_set<tarnel::hir::FunctionId> reused;
+    std::unordered_map<ClipId, KeptClip> kept_now;
+    kept_now.reserve(order.size());
+    // Enters a compiled clip, its head function and its tables; its function is defined already.
+    const auto record_clip =
+        [&](const ClipId& id, const document::clip::Clip& clip, ClipHead head, ClipTables tables)
+    {
+        state.head_table[id] = head.entry;
+        // Notes and timeline cores keep their own tempo.
+        const auto& core = clip.core.value();
+        if (std::holds_alternative<document::clip::core::notes::NotesCore>(core) ||
+            std::holds_alternative<document::clip::core::timeline::Timeline>(core))
+            shared.own_tempo_clips.insert(id);
+        state.clip_functions[id] = tables.function_id;
+        function_clips.emplace(tables.function_id, id);
+        // A head function is built with the head on every build, so it is lowered every time.
+        if (head.pending_function)
+        {
+            const tarnel::hir::FunctionId head_id = head_function_id(id);
+            table.declare_function(head_id);
+            table.define_function(head_id, std::move(*head.pending_function));
+            function_clips.emplace(head_id, id);
+        }
+        for (const auto& [param, value] : tables.live_parameters)
+            define_parameter(table, param, value);
+        for (const auto& [path, param] : tables.record.device_params)
+            shared.device_params.emplace(DeviceParamKey{id, path}, param);
+        shared.depth_params.insert(tables.record.depth_parameters.begin(),
+                                   tables.record.depth_parameters.end());
+        shared.modulator_params.insert(tables.record.rate_parameters.begin(),
+                                       tables.record.rate_parameters.end());
+        shared.clip_functions[id] = tables.function_id;
+        shared.compiled_clips[id] = std::move(tables.record);
+        shared.input_defaults[id] = std::move(tables.parameter_defaults);
+    };
     for (const ClipId& id : order)
     {
         const document::clip::Clip& clip = clip_in(document, id);
@@ -323,6 +370,26 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             continue;
         }
 
+        const CompileSetting setting{
+            head->entry, shared.probes ? std::optional(shared.probes->size()) : std::nullopt, state.options};
+        auto kept = state.kept_clips.find(id);
+        if (kept != state.kept_clips.end() && state.last_functions.contains(function_id) &&
+            same_compile_inputs(kept->second.inputs, clip, document, state.head_table, state.clip_functions,
+                                setting))
+        {
+            KeptClip& entry = kept->second;
+            table.declare_function(function_id);
+            table.define_function(function_id, entry.function);
+            if (shared.probes)
+                shared.probes->insert(shared.probes->end(), entry.probes.begin(), entry.probes.end());
+            reused.insert(function_id);
+            record_clip(
+                id, clip, std::move(*head),
+                ClipTables{function_id, entry.live_parameters, entry.record, entry.parameter_defaults});
+            kept_now.insert(state.kept_clips.extract(kept));
+            continue;
+        }
+
         std::vector<Ty> result_types = clip_result_types(clip);
         base::check(result_types.size() >= 2,
                     "Clip output data types always include tail distance and stage");
@@ -345,39 +412,34 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             continue;
         }
 
-        state.head_table[id] = head->entry;
-        // Notes and timeline cores keep their own tempo.
-        const auto& core = clip.core.value();
-        if (std::holds_alternative<document::clip::core::notes::NotesCore>(core) ||
-            std::holds_alternative<document::clip::core::timeline::Timeline>(core))
-            shared.own_tempo_clips.insert(id);
+        KeptClip entry{compile_inputs(clip, document, state.head_table, state.clip_functions, setting),
+                       compiled->function,
+                       compiled->record,
+                       compiled->parameter_defaults,
+                       compiled->live_parameters,
+                       {},
+                       state.generation};
+        if (shared.probes)
+            entry.probes.assign(shared.probes->begin() + static_cast<std::ptrdiff_t>(*setting.probes_before),
+                                shared.probes->end());
+        kept_now.insert_or_assign(id, std::move(entry));
         table.declare_function(function_id);
-        state.clip_functions[id] = function_id;
         table.define_function(function_id, std::move(compiled->function));
-        function_clips.emplace(function_id, id);
-        if (head->pending_function)
-        {
-            table.declare_function(head_id);
-            table.define_function(head_id, std::move(*head->pending_function));
-            function_clips.emplace(head_id, id);
-        }
-        for (const auto& [param, value] : compiled->live_parameters)
-            define_parameter(table, param, value);
-        CompiledClipRecord& record = compiled->record;
-        for (const auto& [path, param] : record.device_params)
-            shared.device_params.emplace(DeviceParamKey{id, path}, param);
-        shared.depth_params.insert(record.depth_parameters.begin(), record.depth_parameters.end());
-        shared.modulator_params.insert(record.rate_parameters.begin(), record.rate_parameters.end());
-        shared.clip_functions[id] = function_id;
-        shared.compiled_clips[id] = std::move(record);
-        shared.input_defaults[id] = std::move(compiled->parameter_defaults);
+        record_clip(id, clip, std::move(*head),
+                    ClipTables{function_id, std::move(compiled->live_parameters), std::move(compiled->record),
+                               std::move(compiled->parameter_defaults)});
     }
+    // The clips left out or gone from the document keep nothing.
+    state.kept_clips = std::move(kept_now);
 
     times.hir_ms = clock.lap();
-    auto lowered = tarnel::hir::lower::lower_module(table, state.lowering_scratch);
+    times.reused_clips = reused.size();
+    auto lowered = tarnel::hir::lower::lower_module(table, state.lowering_scratch, reused);
     times.lowering_ms = clock.lap();
     if (!lowered.ok())
     {
+        // What this build compiled was never lowered, and the last functions stay those of the build before.
+        state.kept_clips.clear();
         log_failing_functions(table, function_clips);
         return base::fail(BuildError{BuildError::LoweringFailed{
             std::make_shared<const tarnel::hir::lower::LowerError>(std::move(lowered).error())}});
@@ -389,9 +451,12 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             tarnel::mir::opt::SimplifyOptions{state.options.assume_finite, state.options.ignore_zero_sign});
         times.sweeps = optimise_functions(module, passes, function_clips);
     }
+    // A reused clip's function is the one its last build optimised, under the same options.
+    for (const tarnel::hir::FunctionId id : reused)
+        module.functions.emplace(id, state.last_functions.at(id));
     times.functions = module.functions.size();
     times.passes_ms = clock.lap();
-    keep_functions(state.last_functions, module.functions);
+    keep_functions(state.last_functions, module.functions, reused);
     state.last_params = module.params;
 
     Build build;

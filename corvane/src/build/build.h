@@ -9,6 +9,7 @@
 #include "base/src/result.h"
 #include "corvane/src/build/build_options.h"
 #include "corvane/src/build/head_table.h"
+#include "corvane/src/build/kept_clips.h"
 #include "corvane/src/build/leave_out_reason.h"
 #include "corvane/src/build/param_registry.h"
 #include "corvane/src/build/shared_compile_state.h"
@@ -49,6 +50,7 @@ struct BuildPhaseTimes
     double other_ms = 0.0;    // the state's copies and the result's tables
     std::uint64_t sweeps = 0; // optimiser sweeps over all functions
     std::size_t functions = 0;
+    std::size_t reused_clips = 0; // clips taken from the state instead of compiled
 };
 
 // One project's build state: created when it opens, read and updated by every build.
@@ -65,6 +67,10 @@ struct BuildState
     // The optimised functions and the parameters of the last successful module.
     std::map<FunctionId, tarnel::mir::MirFunction> last_functions;
     std::map<ParamId, tarnel::data_type::Scalar> last_params;
+    // Every clip the last successful build compiled, with what its compile read: a build compiles only the
+    // clips whose inputs changed and takes the others, and their optimised functions, from here. Holds no
+    // clip the document no longer has; emptied by a failed build.
+    std::unordered_map<document::ClipId, KeptClip> kept_clips;
     // Storage the module lowering reuses from one build to the next.
     tarnel::hir::lower::LoweringScratch lowering_scratch;
     // Never emptied: a parameter keeps its id across builds.

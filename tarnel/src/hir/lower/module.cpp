@@ -1,5 +1,5 @@
 // Module lowering: signatures first, so that calls find callees defined later, then each function checked
-// and lowered in key order. Build thread only.
+// and lowered in key order, but those the caller kept from before. Build thread only.
 
 #include "tarnel/src/hir/lower/module.h"
 
@@ -18,6 +18,12 @@ Lowered<mir::MirModule> lower_module(const HirModule& module)
 
 Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch)
 {
+    return lower_module(module, scratch, {});
+}
+
+Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch,
+                                     const std::unordered_set<FunctionId>& kept)
+{
     base::check(module.all_defined(), messages::all_functions_defined);
     typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module);
     if (!context)
@@ -27,6 +33,8 @@ Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& s
     lowered.params = module.parameters;
     for (const auto& [id, slot] : module.functions())
     {
+        if (kept.contains(id))
+            continue;
         typecheck::Checked<typecheck::TypeTable> types = typecheck::typecheck_function(*context, *slot);
         if (!types)
             return base::fail(LowerError{LowerError::Type{std::move(types).error()}});

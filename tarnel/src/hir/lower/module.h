@@ -6,6 +6,8 @@
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/mir/function.h"
 
+#include <unordered_set>
+
 namespace tarnel::hir::lower
 {
 
@@ -14,5 +16,9 @@ namespace tarnel::hir::lower
 Lowered<mir::MirModule> lower_module(const HirModule& module);
 // The same, its functions' scratch tables kept in `scratch` for the next call.
 Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch);
+// The same, but the functions in `kept` are read for their signatures alone and left out of the result: a
+// caller that kept their lowered forms from an earlier call lowers only the functions that changed.
+Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch,
+                                     const std::unordered_set<FunctionId>& kept);
 
 } // namespace tarnel::hir::lower

@@ -1,0 +1,285 @@
+// A rebuild compiles only the clips an edit reached and takes the others from the build state: after each
+// kind of edit, its module (printed function by function), its parameters and its tables equal those of a
+// build from scratch of the edited document with the same parameter ids, and the clips the edit left alone
+// were not compiled again.
+
+#include "corvane/src/build/build.h"
+
+#include "corvane/src/document/clip/clip.h"
+#include "corvane/src/document/document.h"
+#include "corvane/tests/document/generated_live_document.h"
+#include "tarnel/src/mir/print.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace build_kept_clips_test
+{
+
+using namespace corvane::document;
+using corvane::build::Build;
+using corvane::build::BuildState;
+using clip::core::notes::Note;
+using clip::core::notes::NotesCore;
+using clip::core::timeline::Beats;
+
+constexpr std::int64_t beat = Beats::ticks_per_beat;
+
+// A notes clip and the three stacks above it, each playing the one before.
+struct Group
+{
+    ClipId notes;
+    std::vector<ClipId> stacks;
+
+    std::vector<ClipId> all() const
+    {
+        std::vector<ClipId> ids{notes};
+        ids.insert(ids.end(), stacks.begin(), stacks.end());
+        return ids;
+    }
+};
+
+// The clip that plays `child`.
+ClipId holder_of(const Document& document, const ClipId& child)
+{
+    for (const auto& [id, clip] : document.clips)
+        for (const auto& [instance, record] : clip.instances)
+            if (record.clip == child)
+                return id;
+    ADD_FAILURE() << "no clip plays " << child.to_string();
+    return child;
+}
+
+// Two groups; each notes clip holds a note at its body start, so that its core has a field to edit.
+struct Fixture
+{
+    Fixture() : document(corvane_test::generated_live_document(8))
+    {
+        for (auto& [id, clip] : document.clips)
+            if (auto* notes = std::get_if<NotesCore>(&clip.core.value()))
+            {
+                notes->notes().emplace(clip::core::notes::NoteId::new_v4(),
+                                       Note{Beats{0}, Beats{beat / 2}, 60.0f, 0.8f});
+                groups.push_back(Group{id, {}});
+            }
+        std::sort(groups.begin(), groups.end(),
+                  [](const Group& a, const Group& b) { return a.notes < b.notes; });
+        for (Group& group : groups)
+            for (ClipId child = group.notes; group.stacks.size() < 3;)
+                group.stacks.push_back(child = holder_of(document, child));
+    }
+
+    clip::Clip& clip(const ClipId& id) { return document.clips.at(id); }
+    Note& note(const ClipId& id)
+    {
+        return std::get<NotesCore>(clip(id).core.value()).notes().begin()->second;
+    }
+
+    Document document;
+    std::vector<Group> groups;
+};
+
+std::map<std::uint64_t, std::string> printed(const tarnel::mir::MirModule& module)
+{
+    std::map<std::uint64_t, std::string> out;
+    for (const auto& [id, function] : module.functions)
+        out.emplace(id.value, tarnel::mir::print_function(function));
+    return out;
+}
+
+void expect_same_build(const Build& rebuilt, const Build& scratch)
+{
+    EXPECT_EQ(printed(rebuilt.module), printed(scratch.module));
+    EXPECT_EQ(rebuilt.module.params, scratch.module.params);
+    EXPECT_EQ(rebuilt.hir.parameters, scratch.hir.parameters);
+    std::vector<std::uint64_t> rebuilt_ids;
+    std::vector<std::uint64_t> scratch_ids;
+    for (const auto& [id, function] : rebuilt.hir.functions())
+        rebuilt_ids.push_back(id.value);
+    for (const auto& [id, function] : scratch.hir.functions())
+        scratch_ids.push_back(id.value);
+    EXPECT_EQ(rebuilt_ids, scratch_ids);
+    EXPECT_EQ(rebuilt.probes, scratch.probes);
+    EXPECT_EQ(rebuilt.clip_functions, scratch.clip_functions);
+    EXPECT_EQ(rebuilt.compiled_clips, scratch.compiled_clips);
+    EXPECT_EQ(rebuilt.input_defaults, scratch.input_defaults);
+    EXPECT_EQ(rebuilt.heads, scratch.heads);
+    EXPECT_EQ(rebuilt.own_tempo_clips, scratch.own_tempo_clips);
+    EXPECT_EQ(rebuilt.device_params, scratch.device_params);
+    EXPECT_EQ(rebuilt.depth_params, scratch.depth_params);
+    EXPECT_EQ(rebuilt.modulator_params, scratch.modulator_params);
+    EXPECT_EQ(rebuilt.left_out, scratch.left_out);
+}
+
+Build build_of(const Document& document, BuildState& state)
+{
+    auto build = corvane::build::compile_document(document, state);
+    EXPECT_TRUE(build.ok());
+    if (!build.ok())
+        return {};
+    state.generation += 1;
+    return std::move(*build);
+}
+
+// The first modulation of a device parameter in `clip` that has a number mapping.
+clip::modulation::ModulationMapping::Number& device_depth(clip::Clip& clip)
+{
+    for (auto& [target, modulation] : clip.connections.modulations)
+        if (std::holds_alternative<InputPath::DeviceParam>(target.value))
+            for (clip::modulation::ModulationSource& source : modulation.sources)
+                if (auto* number = std::get_if<clip::modulation::ModulationMapping::Number>(&source.mapping.value))
+                    return *number;
+    ADD_FAILURE() << "no modulated device parameter";
+    static clip::modulation::ModulationMapping::Number none{0.0f};
+    return none;
+}
+
+TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReached)
+{
+    struct Case
+    {
+        const char* name;
+        // Edits the document or the options; gives the clips that must be compiled again and those that must
+        // be taken from the state (the others may go either way).
+        std::function<std::pair<std::vector<ClipId>, std::vector<ClipId>>(Fixture&, BuildState&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"a core field",
+         [](Fixture& f, BuildState&)
+         {
+             f.note(f.groups[0].notes).velocity = 0.3f;
+             std::vector<ClipId> kept = f.groups[0].stacks;
+             for (const ClipId& id : f.groups[1].all())
+                 kept.push_back(id);
+             return std::pair{std::vector<ClipId>{f.groups[0].notes}, kept};
+         }},
+        {"a device parameter's value",
+         [](Fixture& f, BuildState&)
+         {
+             clip::Clip& stack = f.clip(f.groups[0].stacks[0]);
+             clip::mixer::device::Device* gain =
+                 stack.mixer.channel(stack.mixer.channels.front())->steps.front().kind.as_device();
+             EXPECT_TRUE(gain->set_param_value(DeviceParamId::checked("gain"), ScalarValue::decimal(-6.0f)));
+             return std::pair{std::vector<ClipId>{f.groups[0].stacks[0]}, f.groups[1].all()};
+         }},
+        {"a device parameter's modulation depth",
+         [](Fixture& f, BuildState&)
+         {
+             device_depth(f.clip(f.groups[0].stacks[1])).depth = 0.125f;
+             return std::pair{std::vector<ClipId>{f.groups[0].stacks[1]},
+                              std::vector<ClipId>{f.groups[0].notes, f.groups[0].stacks[0], f.groups[1].notes}};
+         }},
+        {"an instance's input binding",
+         [](Fixture& f, BuildState&)
+         {
+             for (auto& [id, instance] : f.clip(f.groups[0].stacks[2]).instances)
+                 for (auto& [input, value] : instance.input_values)
+                     value = ScalarValue::decimal(0.75f);
+             return std::pair{std::vector<ClipId>{f.groups[0].stacks[2]},
+                              std::vector<ClipId>{f.groups[0].stacks[1], f.groups[1].stacks[2]}};
+         }},
+        {"a child's output type",
+         [](Fixture& f, BuildState&)
+         {
+             // One of its channels made an output too, so that the holder gets one more instance output; no
+             // channel or device is added, so no later clip's probe ids move.
+             clip::Clip& notes = f.clip(f.groups[0].notes);
+             notes.mixer.mark_output(notes.mixer.channels[2]);
+             return std::pair{std::vector<ClipId>{f.groups[0].notes, f.groups[0].stacks[0]},
+                              f.groups[1].all()};
+         }},
+        {"a child's head",
+         [](Fixture& f, BuildState&)
+         {
+             f.note(f.groups[0].notes).start_beats = Beats{-beat};
+             return std::pair{f.groups[0].all(), f.groups[1].all()};
+         }},
+        {"the tempo",
+         [](Fixture& f, BuildState&)
+         {
+             f.document.context_values.begin()->second = ScalarValue::decimal(90.0f);
+             std::vector<ClipId> kept = f.groups[0].all();
+             for (const ClipId& id : f.groups[1].all())
+                 kept.push_back(id);
+             return std::pair{std::vector<ClipId>{}, kept};
+         }},
+        {"probes off",
+         [](Fixture& f, BuildState& state)
+         {
+             state.options.collect_probes = false;
+             std::vector<ClipId> all = f.groups[0].all();
+             for (const ClipId& id : f.groups[1].all())
+                 all.push_back(id);
+             return std::pair{all, std::vector<ClipId>{}};
+         }},
+        {"a device more, whose meters move the later clips' probe ids",
+         [](Fixture& f, BuildState&)
+         {
+             clip::Clip& notes = f.clip(f.groups[0].notes);
+             auto& steps = notes.mixer.channel(notes.mixer.outputs.front())->steps;
+             steps.push_back(clip::mixer::Step{
+                 std::nullopt, std::nullopt,
+                 clip::mixer::StepKind::device(clip::mixer::device::Device(clip::mixer::device::DeviceKind::gain)),
+                 StepId::new_v4(), false});
+             return std::pair{std::vector<ClipId>{f.groups[0].notes}, std::vector<ClipId>{}};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        BuildState state;
+        build_of(f.document, state);
+        const corvane::build::ParamRegistry registry = state.param_registry;
+        const auto [compiled, kept] = c.edit(f, state);
+
+        const std::uint64_t generation = state.generation;
+        const Build rebuilt = build_of(f.document, state);
+        BuildState scratch_state;
+        scratch_state.options = state.options;
+        scratch_state.param_registry = registry;
+        const Build scratch = build_of(f.document, scratch_state);
+        expect_same_build(rebuilt, scratch);
+        EXPECT_FALSE(rebuilt.module.functions.empty());
+
+        for (const ClipId& id : compiled)
+        {
+            ASSERT_TRUE(state.kept_clips.contains(id)) << id.to_string();
+            EXPECT_EQ(state.kept_clips.at(id).generation, generation) << id.to_string();
+        }
+        for (const ClipId& id : kept)
+        {
+            ASSERT_TRUE(state.kept_clips.contains(id)) << id.to_string();
+            EXPECT_LT(state.kept_clips.at(id).generation, generation) << id.to_string();
+        }
+    }
+}
+
+// The state keeps the clips of the document it last built: a clip removed from the document, and one left
+// out of the build, keep nothing; a clip compiled again replaces its entry.
+TEST(BuildReuse, KeepsOnlyTheClipsTheLastBuildCompiled)
+{
+    Fixture f;
+    BuildState state;
+    build_of(f.document, state);
+    EXPECT_EQ(state.kept_clips.size(), 8u);
+
+    const ClipId removed = f.groups[1].stacks[2];
+    f.document.clips.erase(removed);
+    // An instance of a missing clip leaves its holder out.
+    const ClipId left_out = f.groups[0].stacks[2];
+    f.clip(left_out).instances.begin()->second.clip = removed;
+    const Build build = build_of(f.document, state);
+    EXPECT_EQ(build.left_out.size(), 1u);
+    EXPECT_EQ(state.kept_clips.size(), 6u);
+    EXPECT_FALSE(state.kept_clips.contains(removed));
+    EXPECT_FALSE(state.kept_clips.contains(left_out));
+    EXPECT_EQ(state.last_functions.size(), build.module.functions.size());
+}
+
+} // namespace build_kept_clips_test
