@@ -2,7 +2,8 @@
 // 500-item timeline against ten builds of one with a 50-item timeline (the same children). A rebuild of the
 // 1,000-clip build benchmark document after one device parameter's edit, and after one notes clip's core
 // edit, against a twentieth of a full build of that document from a fresh state, as when a project opens.
-// Only the builds are timed: the edits, the fresh states and the release of the results are not.
+// Only the builds are timed, by the processor time of the thread that runs them: the edits, the fresh states
+// and the release of the results are not.
 
 #include "base/src/log.h"
 #include "corvane/bench/build_document_parts.h"
@@ -12,8 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +31,6 @@ using corvane::build::BuildState;
 using corvane::document::ClipId;
 using corvane::document::Document;
 using BuildResult = base::Result<Build, BuildError>;
-using Clock = std::chrono::steady_clock;
 
 class SilentSink final : public base::log::Sink
 {
@@ -37,13 +39,22 @@ public:
     void write(const base::log::Record&) override {}
 };
 
-// The build's wall time in seconds; `result` keeps the build so that its release is not timed.
+// The calling thread's processor time in seconds: the machine is shared, and the time the build waits for a
+// core is not its own cost. The build runs on the calling thread alone.
+double thread_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The build's processor time in seconds; `result` keeps the build so that its release is not timed.
 double timed_build(const Document& document, BuildState& state, std::optional<BuildResult>& result)
 {
     result.reset();
-    const Clock::time_point start = Clock::now();
+    const double start = thread_seconds();
     result.emplace(corvane::build::compile_document(document, state));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = thread_seconds() - start;
     benchmark::DoNotOptimize(*result);
     return seconds;
 }
@@ -169,12 +180,26 @@ void BM_rebuild(benchmark::State& state)
     std::optional<BuildResult> result;
     timed_build(document, build_state, result);
     bool forth = true;
+    // The rebuild's steps, as the build times them.
+    corvane::build::BuildPhaseTimes once;
+    std::map<std::string, double> sums;
+    build_state.phase_times = &once;
     for (auto _ : state)
     {
         edit(document, kind, forth);
         forth = !forth;
         state.SetIterationTime(timed_build(document, build_state, result));
+        sums["graph_ms"] += once.graph_ms;
+        sums["hir_ms"] += once.hir_ms;
+        sums["lowering_ms"] += once.lowering_ms;
+        sums["passes_ms"] += once.passes_ms;
+        sums["timing_ms"] += once.timing_ms;
+        sums["other_ms"] += once.other_ms;
+        sums["reused_clips"] += static_cast<double>(once.reused_clips);
     }
+    build_state.phase_times = nullptr;
+    for (const auto& [name, sum] : sums)
+        state.counters[name] = sum / static_cast<double>(state.iterations());
     if (!builds_whole(result, document))
         state.SkipWithError("every clip of the benchmark's document is expected to build");
     state.SetLabel(kind == Edit::device_parameter ? "device parameter" : "notes core");

@@ -412,8 +412,9 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             continue;
         }
 
+        auto function = std::make_shared<const tarnel::hir::HirFunction>(std::move(compiled->function));
         KeptClip entry{compile_inputs(clip, document, state.head_table, state.clip_functions, setting),
-                       compiled->function,
+                       function,
                        compiled->record,
                        compiled->parameter_defaults,
                        compiled->live_parameters,
@@ -424,7 +425,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
                                 shared.probes->end());
         kept_now.insert_or_assign(id, std::move(entry));
         table.declare_function(function_id);
-        table.define_function(function_id, std::move(compiled->function));
+        table.define_function(function_id, std::move(function));
         record_clip(id, clip, std::move(*head),
                     ClipTables{function_id, std::move(compiled->live_parameters), std::move(compiled->record),
                                std::move(compiled->parameter_defaults)});

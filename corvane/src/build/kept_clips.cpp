@@ -27,7 +27,8 @@ std::vector<ClipId> played_clips(const Clip& clip)
     return children;
 }
 
-std::optional<document::clip::core::OutputType> typed_output(const Clip& clip, const document::ChannelId& channel)
+std::optional<document::clip::core::OutputType> typed_output(const Clip& clip,
+                                                             const document::ChannelId& channel)
 {
     return clip.output_type(document::OutputId::checked(channel.to_string()));
 }
@@ -72,8 +73,8 @@ ChildNow child_now(const ClipId& id, const document::Document& document, const H
 
 bool same_child(const ChildSignature& kept, const ChildNow& now)
 {
-    if (now.clip == nullptr || now.head == nullptr || now.function == nullptr || kept.function != *now.function ||
-        !(kept.head == *now.head) || !(kept.inputs == now.clip->inputs) ||
+    if (now.clip == nullptr || now.head == nullptr || now.function == nullptr ||
+        kept.function != *now.function || !(kept.head == *now.head) || !(kept.inputs == now.clip->inputs) ||
         kept.outputs.size() != now.clip->mixer.outputs.size())
         return false;
     for (std::size_t i = 0; i < kept.outputs.size(); ++i)
@@ -89,8 +90,8 @@ CompileInputs compile_inputs(const Clip& clip, const document::Document& documen
                              const std::unordered_map<ClipId, FunctionId>& functions,
                              const CompileSetting& setting)
 {
-    CompileInputs inputs{clip, audio_asset(clip, document), {}, setting.own_head, setting.probes_before,
-                         setting.options};
+    CompileInputs inputs{
+        clip, audio_asset(clip, document), {}, setting.own_head, setting.probes_before, setting.options};
     for (const ClipId& id : played_clips(clip))
     {
         const ChildNow now = child_now(id, document, heads, functions);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,7 +79,8 @@ bool same_compile_inputs(const CompileInputs& kept, const document::clip::Clip& 
 struct KeptClip
 {
     CompileInputs inputs;
-    tarnel::hir::HirFunction function;
+    // Shared with the modules of the builds that compiled or reused it.
+    std::shared_ptr<const tarnel::hir::HirFunction> function;
     CompiledClipRecord record;
     std::vector<tarnel::data_type::Scalar> parameter_defaults;
     std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> live_parameters;

@@ -22,11 +22,11 @@ namespace build_kept_clips_test
 {
 
 using namespace corvane::document;
-using corvane::build::Build;
-using corvane::build::BuildState;
 using clip::core::notes::Note;
 using clip::core::notes::NotesCore;
 using clip::core::timeline::Beats;
+using corvane::build::Build;
+using corvane::build::BuildState;
 
 constexpr std::int64_t beat = Beats::ticks_per_beat;
 
@@ -132,7 +132,8 @@ clip::modulation::ModulationMapping::Number& device_depth(clip::Clip& clip)
     for (auto& [target, modulation] : clip.connections.modulations)
         if (std::holds_alternative<InputPath::DeviceParam>(target.value))
             for (clip::modulation::ModulationSource& source : modulation.sources)
-                if (auto* number = std::get_if<clip::modulation::ModulationMapping::Number>(&source.mapping.value))
+                if (auto* number =
+                        std::get_if<clip::modulation::ModulationMapping::Number>(&source.mapping.value))
                     return *number;
     ADD_FAILURE() << "no modulated device parameter";
     static clip::modulation::ModulationMapping::Number none{0.0f};
@@ -171,8 +172,9 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
          [](Fixture& f, BuildState&)
          {
              device_depth(f.clip(f.groups[0].stacks[1])).depth = 0.125f;
-             return std::pair{std::vector<ClipId>{f.groups[0].stacks[1]},
-                              std::vector<ClipId>{f.groups[0].notes, f.groups[0].stacks[0], f.groups[1].notes}};
+             return std::pair{
+                 std::vector<ClipId>{f.groups[0].stacks[1]},
+                 std::vector<ClipId>{f.groups[0].notes, f.groups[0].stacks[0], f.groups[1].notes}};
          }},
         {"an instance's input binding",
          [](Fixture& f, BuildState&)
@@ -222,10 +224,10 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
          {
              clip::Clip& notes = f.clip(f.groups[0].notes);
              auto& steps = notes.mixer.channel(notes.mixer.outputs.front())->steps;
-             steps.push_back(clip::mixer::Step{
-                 std::nullopt, std::nullopt,
-                 clip::mixer::StepKind::device(clip::mixer::device::Device(clip::mixer::device::DeviceKind::gain)),
-                 StepId::new_v4(), false});
+             steps.push_back(clip::mixer::Step{std::nullopt, std::nullopt,
+                                               clip::mixer::StepKind::device(clip::mixer::device::Device(
+                                                   clip::mixer::device::DeviceKind::gain)),
+                                               StepId::new_v4(), false});
              return std::pair{std::vector<ClipId>{f.groups[0].notes}, std::vector<ClipId>{}};
          }},
     };

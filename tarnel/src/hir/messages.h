@@ -12,5 +12,6 @@ inline constexpr std::string_view tuple_needs_a_leaf = "a tuple type must have a
 inline constexpr std::string_view not_an_atom = "value-type is not an atom";
 inline constexpr std::string_view function_already_defined = "Function ID already defined";
 inline constexpr std::string_view function_not_declared = "Function ID not declared";
+inline constexpr std::string_view function_is_null = "a function defined in a module is not null";
 
 } // namespace tarnel::hir::messages

@@ -13,26 +13,32 @@ void HirModule::declare_function(FunctionId id)
     auto found = functions_.find(id);
     if (found == functions_.end())
     {
-        functions_.emplace(id, std::nullopt);
+        functions_.emplace(id, nullptr);
         return;
     }
-    base::check(!found->second.has_value(), messages::function_already_defined);
+    base::check(found->second == nullptr, messages::function_already_defined);
 }
 
 void HirModule::define_function(FunctionId id, HirFunction function)
 {
+    define_function(id, std::make_shared<const HirFunction>(std::move(function)));
+}
+
+void HirModule::define_function(FunctionId id, std::shared_ptr<const HirFunction> function)
+{
+    base::check(function != nullptr, messages::function_is_null);
     auto found = functions_.find(id);
     base::check(found != functions_.end(), messages::function_not_declared);
-    base::check(!found->second.has_value(), messages::function_already_defined);
+    base::check(found->second == nullptr, messages::function_already_defined);
     found->second = std::move(function);
 }
 
 const HirFunction* HirModule::function(FunctionId id) const
 {
     auto found = functions_.find(id);
-    if (found == functions_.end() || !found->second)
+    if (found == functions_.end())
         return nullptr;
-    return &*found->second;
+    return found->second.get();
 }
 
 bool HirModule::all_defined() const

@@ -1,7 +1,8 @@
 #pragma once
 // The HIR: a module of functions, each with its variables, memories, expression arena and body of
 // statements. Built by the document build through HirBuilder on the build's thread, then read by the type
-// checker and the lowering. A function owns everything in it; functions refer to each other by FunctionId.
+// checker and the lowering. A function owns everything in it and never changes once defined; functions refer
+// to each other by FunctionId.
 
 #include "tarnel/src/data_type/element_vec.h"
 #include "tarnel/src/data_type/scalar.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -256,20 +258,26 @@ public:
     void declare_function(FunctionId id);
     // The slot must be declared and not yet defined; anything else stops.
     void define_function(FunctionId id, HirFunction function);
+    // The same with a function that other modules may hold as well: a function never changes once defined,
+    // so a build that keeps a function from an earlier module shares it instead of copying it.
+    void define_function(FunctionId id, std::shared_ptr<const HirFunction> function);
 
     bool is_declared(FunctionId id) const { return functions_.contains(id); }
     // The function in a defined slot; null for an undeclared or undefined one.
     const HirFunction* function(FunctionId id) const;
     bool all_defined() const;
 
-    // Slots keyed by id; an undefined slot holds nothing. Iteration order carries no meaning.
-    const std::map<FunctionId, std::optional<HirFunction>>& functions() const noexcept { return functions_; }
+    // Slots keyed by id; an undefined slot holds null. Iteration order carries no meaning.
+    const std::map<FunctionId, std::shared_ptr<const HirFunction>>& functions() const noexcept
+    {
+        return functions_;
+    }
 
     // Parameter defaults; a parameter's type is its default's element type, read as a uniform scalar.
     std::map<ParamId, Scalar> parameters;
 
 private:
-    std::map<FunctionId, std::optional<HirFunction>> functions_;
+    std::map<FunctionId, std::shared_ptr<const HirFunction>> functions_;
 };
 
 } // namespace tarnel::hir

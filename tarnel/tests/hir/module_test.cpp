@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace tarnel::hir
 {
 namespace hir_module_test
@@ -37,6 +39,25 @@ TEST(HirModule, SlotsAreDeclaredThenDefined)
     EXPECT_EQ(module.functions().size(), 2u);
 }
 
+// A function defined in two modules is one function: neither module copies it, and a copy of a module shares
+// its functions too.
+TEST(HirModule, SharesAFunctionDefinedInSeveralModules)
+{
+    const auto shared = std::make_shared<const HirFunction>(named("kept"));
+    HirModule first;
+    HirModule second;
+    for (HirModule* module : {&first, &second})
+    {
+        module->declare_function(FunctionId(7));
+        module->define_function(FunctionId(7), shared);
+    }
+    const HirModule copy = first;
+    EXPECT_EQ(first.function(FunctionId(7)), shared.get());
+    EXPECT_EQ(second.function(FunctionId(7)), shared.get());
+    EXPECT_EQ(copy.function(FunctionId(7)), shared.get());
+    EXPECT_TRUE(copy.all_defined());
+}
+
 TEST(HirModuleDeathTest, RefusesSlotMisuse)
 {
     struct Case
@@ -48,6 +69,14 @@ TEST(HirModuleDeathTest, RefusesSlotMisuse)
     const Case cases[] = {
         {"DefineUndeclared", [] { HirModule().define_function(FunctionId(1), named("a")); },
          "^Function ID not declared\n"},
+        {"DefineNull",
+         []
+         {
+             HirModule module;
+             module.declare_function(FunctionId(1));
+             module.define_function(FunctionId(1), std::shared_ptr<const HirFunction>());
+         },
+         "^a function defined in a module is not null\n"},
         {"DefineTwice",
          []
          {

@@ -18,9 +18,9 @@ struct SharedCompileState;
 namespace corvane_test
 {
 
-corvane::build::CompiledCore reference_timeline_core(const corvane::document::clip::core::timeline::Timeline& core,
-                                                     tarnel::hir::HirBuilder& builder,
-                                                     corvane::build::CoreCompileContext context,
-                                                     corvane::build::SharedCompileState& shared);
+corvane::build::CompiledCore
+reference_timeline_core(const corvane::document::clip::core::timeline::Timeline& core,
+                        tarnel::hir::HirBuilder& builder, corvane::build::CoreCompileContext context,
+                        corvane::build::SharedCompileState& shared);
 
 } // namespace corvane_test
