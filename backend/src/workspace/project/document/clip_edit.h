@@ -4,12 +4,15 @@
 // the applier that builds the inverse from the state it replaced. Plain values; state thread.
 
 #include "backend/src/workspace/project/document/audio_edit.h"
+#include "backend/src/workspace/project/document/choice_edit.h"
 #include "backend/src/workspace/project/document/edit_error.h"
 #include "backend/src/workspace/project/document/input_edit.h"
+#include "backend/src/workspace/project/document/loop_edit.h"
 #include "backend/src/workspace/project/document/mixer_edit.h"
 #include "backend/src/workspace/project/document/modulator_edit.h"
 #include "backend/src/workspace/project/document/notes_edit.h"
 #include "backend/src/workspace/project/document/part_outcome.h"
+#include "backend/src/workspace/project/document/sequence_stack_edit.h"
 #include "backend/src/workspace/project/document/timeline_edit.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/core/clip_core_kind.h"
@@ -116,10 +119,11 @@ struct ClipEdit
     };
 
     // The clip-level kinds, then the part kinds, in the order of the undo labels.
-    using Value = std::variant<Rename, SetDescription, SetColor, SetPublic, ConnectSource, DisconnectSource,
-                               SetInputValue, ClearInputValue, SetModulationMapping, SetInputBase,
-                               ClearInputBase, ConnectChannel, DisconnectChannel, InputEdit, ModulatorEdit,
-                               MixerEdit, AudioEdit, NotesEdit, TimelineEdit>;
+    using Value =
+        std::variant<Rename, SetDescription, SetColor, SetPublic, ConnectSource, DisconnectSource,
+                     SetInputValue, ClearInputValue, SetModulationMapping, SetInputBase, ClearInputBase,
+                     ConnectChannel, DisconnectChannel, InputEdit, ModulatorEdit, MixerEdit, AudioEdit,
+                     NotesEdit, SequenceEdit, ChoiceEdit, LoopEdit, StackEdit, TimelineEdit>;
 
     Value value;
 
@@ -209,7 +213,8 @@ struct ClipChange
     using Value = std::variant<NameChanged, DescriptionChanged, ColorChanged, PublicChanged, SourceConnected,
                                SourceDisconnected, InputValueChanged, MappingChanged, BaseSet, BaseCleared,
                                ChannelConnected, ChannelDisconnected, InputChange, ModulatorEdit, MixerChange,
-                               AudioChange, TimelineChange, NotesChange>;
+                               AudioChange, SequenceChange, ChoiceChange, LoopChange, StackChange,
+                               TimelineChange, NotesChange>;
 
     Value value;
 

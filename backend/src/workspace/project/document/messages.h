@@ -42,4 +42,20 @@ inline constexpr std::string_view frame_never_negative = "a frame position is ne
 inline constexpr std::string_view clip_not_notes = "Clip is not a Notes";
 inline constexpr std::string_view note_checked = "the note was checked";
 
+// The sequence, stack, loop and choice cores.
+inline constexpr std::string_view clip_not_sequence = "Clip is not a Sequence";
+inline constexpr std::string_view clip_not_stack = "Clip is not a Stack";
+inline constexpr std::string_view clip_not_loop = "Clip is not a Loop";
+inline constexpr std::string_view clip_not_choice = "Clip is not a Choice";
+inline constexpr std::string_view child_checked = "the child was checked";
+inline constexpr std::string_view stage_checked = "the stage was checked";
+inline constexpr std::string_view layer_checked = "the layer was checked";
+inline constexpr std::string_view option_checked = "the option was checked";
+// printf formats: the index.
+inline constexpr const char* stage_index_past_last = "stage index %zu is past the last stage";
+inline constexpr const char* layer_index_past_last = "layer index %zu is past the last layer";
+inline constexpr const char* option_index_past_last = "option index %zu is past the last option";
+inline constexpr std::string_view random_choice_declares_weights =
+    "a random choice declares each option's weight";
+
 } // namespace backend::workspace::project::document::messages
