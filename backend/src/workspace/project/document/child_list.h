@@ -18,7 +18,8 @@ namespace backend::workspace::project::document
 // A new child needs an id no instance of the clip has and a position at most the list's length.
 std::optional<EditError> child_insert_refusal(const corvane::document::clip::Clip& clip,
                                               const std::vector<corvane::document::InstanceId>& list,
-                                              const corvane::document::InstanceId& instance, std::size_t index);
+                                              const corvane::document::InstanceId& instance,
+                                              std::size_t index);
 // The child is listed.
 std::optional<EditError> child_listed_refusal(const std::vector<corvane::document::InstanceId>& list,
                                               const corvane::document::InstanceId& instance);

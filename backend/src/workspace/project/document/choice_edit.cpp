@@ -58,10 +58,10 @@ ChoiceEditOutcome insert_option(Clip& clip, ChoiceCore& choice, E::InsertOption 
         clip.core_input_values.insert_or_assign(ChoiceCore::weight_input_id(edit.instance), *edit.weight);
     if (edit.selection)
         clip.core_input_values.insert_or_assign(selection_input(), *edit.selection);
-    return choice_applied(C::InsertOption{edit.instance, edit.index, clone_child_instance(clip, edit.instance),
-                                          edit.selection, clip.core.core_input_spec(selection_input()),
-                                          choice_weight_inputs(clip)},
-                          E::RemoveOption{edit.instance});
+    return choice_applied(
+        C::InsertOption{edit.instance, edit.index, clone_child_instance(clip, edit.instance), edit.selection,
+                        clip.core.core_input_spec(selection_input()), choice_weight_inputs(clip)},
+        E::RemoveOption{edit.instance});
 }
 
 // Clamps the held "selection" into the range the core now declares; answers the value it replaced, none
@@ -96,8 +96,9 @@ ChoiceEditOutcome remove_option(Clip& clip, ChoiceCore& choice, const E::RemoveO
 
 ChoiceEditOutcome move_option(Clip& clip, ChoiceCore& choice, const E::MoveOption& edit)
 {
-    std::optional<std::size_t> before = move_listed_child(choice.options, edit.instance, edit.index,
-                                                          messages::option_checked, messages::option_index_past_last);
+    std::optional<std::size_t> before =
+        move_listed_child(choice.options, edit.instance, edit.index, messages::option_checked,
+                          messages::option_index_past_last);
     if (!before)
         return ChoiceEditOutcome::unchanged();
     return choice_applied(C::MoveOption{edit.instance, edit.index, choice_weight_inputs(clip)},

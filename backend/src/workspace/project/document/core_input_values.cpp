@@ -52,7 +52,8 @@ std::vector<CoreInputValueChange> apply_core_input_values(cd::clip::Clip& clip,
             undo.push_back(CoreInputValueChange{std::move(entry.input), std::nullopt});
         }
         else if (!(held->second == *entry.value))
-            undo.push_back(CoreInputValueChange{std::move(entry.input), std::exchange(held->second, *entry.value)});
+            undo.push_back(
+                CoreInputValueChange{std::move(entry.input), std::exchange(held->second, *entry.value)});
     }
     return undo;
 }

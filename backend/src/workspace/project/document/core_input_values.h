@@ -32,7 +32,8 @@ restore_list_of(std::vector<std::pair<cd::CoreInputId, cd::ScalarValue>> dropped
 std::optional<cd::ScalarValue> take_core_input_value(cd::clip::Clip& clip, const cd::CoreInputId& input);
 
 // The clip's value for the input; none when it holds none.
-std::optional<cd::ScalarValue> held_core_input_value(const cd::clip::Clip& clip, const cd::CoreInputId& input);
+std::optional<cd::ScalarValue> held_core_input_value(const cd::clip::Clip& clip,
+                                                     const cd::CoreInputId& input);
 
 // Writes the entries in list order (an absent value removes the held one) and answers, in the same order, an
 // entry for each input whose value changed, holding what it held before. A value equal to the held one (same

@@ -85,9 +85,9 @@ LoopEditOutcome set_loop_mode(Clip& clip, LoopCore& loop, LoopEdit::SetMode edit
         restore = restore_list_of(clip.drop_undeclared_core_values(dropped));
     }
     const cd::CoreInputId count = cd::CoreInputId::checked("count");
-    return loop_applied(LoopChange::SetMode{edit.mode, clip.core.core_input_spec(count),
-                                            held_core_input_value(clip, count)},
-                        LoopEdit::SetMode{before, std::move(restore)});
+    return loop_applied(
+        LoopChange::SetMode{edit.mode, clip.core.core_input_spec(count), held_core_input_value(clip, count)},
+        LoopEdit::SetMode{before, std::move(restore)});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The edits of a loop clip's content and mode, the record of what an applied one changed, and the applier.
-// The content is a child instance that leaves and comes back with its record; a mode change drops the value of
-// "count" when leaving count mode and its inverse carries the value back. Plain values; state thread.
+// The content is a child instance that leaves and comes back with its record; a mode change drops the value
+// of "count" when leaving count mode and its inverse carries the value back. Plain values; state thread.
 
 #include "backend/src/workspace/project/document/core_input_values.h"
 #include "backend/src/workspace/project/document/part_outcome.h"
@@ -81,8 +81,12 @@ template <> struct PartEditTraits<LoopEdit>
 {
     static constexpr bool is_part = true;
     using Change = LoopChange;
-    static constexpr std::optional<cd::clip::core::ClipCoreKind> core_kind = cd::clip::core::ClipCoreKind::loop;
-    static LoopEditOutcome apply(cd::clip::Clip& clip, LoopEdit edit) { return apply_loop_edit(clip, std::move(edit)); }
+    static constexpr std::optional<cd::clip::core::ClipCoreKind> core_kind =
+        cd::clip::core::ClipCoreKind::loop;
+    static LoopEditOutcome apply(cd::clip::Clip& clip, LoopEdit edit)
+    {
+        return apply_loop_edit(clip, std::move(edit));
+    }
 };
 
 } // namespace backend::workspace::project::document

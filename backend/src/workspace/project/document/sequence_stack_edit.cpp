@@ -160,8 +160,8 @@ PartOutcome<Edit, Change> child_list_write(Clip& clip, std::vector<InstanceId>& 
                                 Edit{Kinds::reinsert(remove->instance, std::move(removed))});
     }
     const auto& move = std::get<typename Kinds::Move>(edit);
-    std::optional<std::size_t> before = move_listed_child(list, move.instance, move.index,
-                                                          Kinds::rules.moved_checked, Kinds::rules.index_past_last);
+    std::optional<std::size_t> before = move_listed_child(
+        list, move.instance, move.index, Kinds::rules.moved_checked, Kinds::rules.index_past_last);
     if (!before)
         return Outcome::unchanged();
     return Outcome::applied(Change{typename Change::Move{move.instance, move.index}},

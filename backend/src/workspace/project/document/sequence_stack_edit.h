@@ -149,7 +149,8 @@ template <> struct PartEditTraits<StackEdit>
 {
     static constexpr bool is_part = true;
     using Change = StackChange;
-    static constexpr std::optional<cd::clip::core::ClipCoreKind> core_kind = cd::clip::core::ClipCoreKind::stack;
+    static constexpr std::optional<cd::clip::core::ClipCoreKind> core_kind =
+        cd::clip::core::ClipCoreKind::stack;
     static StackEditOutcome apply(cd::clip::Clip& clip, StackEdit edit)
     {
         return apply_stack_edit(clip, std::move(edit));
