@@ -14,6 +14,7 @@ namespace workspace_project_document_audio_edit_test
 
 using namespace backend::workspace::project::document;
 using namespace core_edit_fixture;
+using namespace part_edit_checks;
 using cd::clip::core::audio::AudioCore;
 using cd::clip::core::audio::ClipRange;
 using cd::clip::core::audio::LoadMode;

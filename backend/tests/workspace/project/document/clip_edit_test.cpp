@@ -5,6 +5,7 @@
 #include "backend/src/workspace/project/document/clip_edit.h"
 #include "backend/src/workspace/project/document/document_edit.h"
 #include "backend/tests/workspace/project/document/edit_fixture.h"
+#include "backend/tests/workspace/project/document/part_edit_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace workspace_project_document_clip_edit_test
 
 using namespace backend::workspace::project::document;
 using namespace document_edit_fixture;
+using namespace part_edit_checks;
 using cd::InputPath;
 using cd::ScalarValue;
 using cd::Source;
@@ -60,32 +62,9 @@ ChannelSource layer_output(cd::InstanceId layer, cd::ChannelId channel)
     return ChannelSource{ChannelSource::InstanceOutput{layer, cd::OutputId::checked(channel.to_string())}};
 }
 
-// The outcome of one clip edit through the document-level applier.
-EditOutcome apply_clip_edit(cd::Document& document, cd::ClipId clip, ClipEdit edit)
-{
-    return apply_document_entry(document, DocumentEdit{DocumentEdit::Clip{clip, std::move(edit)}});
-}
-
 const EditOutcome::Applied* applied_of(const EditOutcome& outcome)
 {
     return std::get_if<EditOutcome::Applied>(&outcome.value);
-}
-
-// The clip change of an applied outcome; none (and a failure) for any other.
-std::optional<ClipChange> clip_change_of(const EditOutcome& outcome)
-{
-    const EditOutcome::Applied* applied = applied_of(outcome);
-    if (applied == nullptr || applied->changes.size() != 1)
-    {
-        ADD_FAILURE() << "not one applied change";
-        return std::nullopt;
-    }
-    return std::get<DocumentChange::Clip>(applied->changes[0].value).change;
-}
-
-ClipEdit inverse_of(const EditOutcome& outcome)
-{
-    return std::get<DocumentEdit::Clip>(std::get<EditOutcome::Applied>(outcome.value).inverse.value).edit;
 }
 
 struct AppliedRow
@@ -270,7 +249,7 @@ TEST(ClipEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
         const std::string after = stored_text(document);
         EXPECT_NE(after, before);
 
-        ASSERT_NE(applied_of(apply_clip_edit(document, row.clip, inverse_of(outcome))), nullptr);
+        ASSERT_NE(applied_of(apply_clip_edit(document, row.clip, *inverse_of(outcome))), nullptr);
         EXPECT_EQ(stored_text(document), before);
         EXPECT_TRUE(document == edit_document());
 

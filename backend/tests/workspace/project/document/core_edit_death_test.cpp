@@ -1,10 +1,16 @@
-// Every broken expectation of the timeline, audio and notes edits and the child-instance helpers, with its
-// exact text: appliers handed a clip of another core kind, writes handed edits their checks would have
-// refused, a range check of a clip the document lacks, and a negative frame position.
+// Every broken expectation of the core edits (timeline, audio, notes, sequence, stack, loop, choice) and the
+// child-instance and child-list helpers, with its exact text: appliers handed a clip of another core kind,
+// writes handed edits their checks would have refused, a range check of a clip the document lacks, and a
+// negative frame position.
 
 #include "backend/src/workspace/project/document/audio_edit.h"
 #include "backend/src/workspace/project/document/child_instance.h"
+#include "backend/src/workspace/project/document/child_list.h"
+#include "backend/src/workspace/project/document/choice_edit.h"
+#include "backend/src/workspace/project/document/loop_edit.h"
+#include "backend/src/workspace/project/document/messages.h"
 #include "backend/src/workspace/project/document/notes_edit.h"
+#include "backend/src/workspace/project/document/sequence_stack_edit.h"
 #include "backend/src/workspace/project/document/timeline_edit.h"
 #include "backend/tests/workspace/project/document/core_edit_fixture.h"
 #include "base/testing/stop_pattern.h"
@@ -32,13 +38,21 @@ const cd::clip::core::notes::NoteId missing_note = fixture_ids::id<cd::clip::cor
 // Runs `write` on the named clip of a fresh fixture document.
 void on_clip(const cd::ClipId& clip, const std::function<void(cd::clip::Clip&)>& write)
 {
-    cd::Document document = core_edit_document();
+    cd::Document document = child_core_document();
     write(*document.clip(clip));
 }
 
 void checked_timeline(TimelineEdit::Value edit)
 {
     on_clip(ids::arrangement, [&](cd::clip::Clip& clip) { (void)apply_checked_timeline_edit(clip, {edit}); });
+}
+
+// A move of a child list written past the checks, with the stops the appliers hand it.
+void move_unchecked(const cd::InstanceId& child, std::size_t index, std::string_view checked,
+                    const char* index_past_last)
+{
+    std::vector<cd::InstanceId> list = {ids::verse_a, ids::verse_b};
+    (void)move_listed_child(list, child, index, checked, index_past_last);
 }
 
 struct StopCase
@@ -160,6 +174,72 @@ TEST(CoreEditDeathTest, StopsWithExactMessage)
          },
          "the note was checked"},
     };
+    const StopCase child_cases[] = {
+        {"SequenceEditOfAStack",
+         []
+         {
+             on_clip(fixture_ids::layers, [](cd::clip::Clip& clip)
+                     { (void)apply_sequence_edit(clip, {SequenceEdit::RemoveStage{missing_instance}}); });
+         },
+         "Clip is not a Sequence"},
+        {"StackEditOfASequence",
+         []
+         {
+             on_clip(ids::verses, [](cd::clip::Clip& clip)
+                     { (void)apply_stack_edit(clip, {StackEdit::RemoveLayer{missing_instance}}); });
+         },
+         "Clip is not a Stack"},
+        {"LoopEditOfAChoice",
+         []
+         {
+             on_clip(ids::pick, [](cd::clip::Clip& clip)
+                     { (void)apply_loop_edit(clip, {LoopEdit::ReplaceChild{std::nullopt}}); });
+         },
+         "Clip is not a Loop"},
+        {"ChoiceEditOfALoop",
+         []
+         {
+             on_clip(ids::repeat, [](cd::clip::Clip& clip)
+                     { (void)apply_choice_edit(clip, {ChoiceEdit::RemoveOption{missing_instance}}); });
+         },
+         "Clip is not a Choice"},
+        {"WeightInputsOfATimeline",
+         [] { on_clip(ids::arrangement, [](cd::clip::Clip& clip) { (void)choice_weight_inputs(clip); }); },
+         "Clip is not a Choice"},
+        {"TakeUnlistedChild",
+         []
+         {
+             std::vector<cd::InstanceId> list = {ids::verse_a};
+             (void)take_listed_child(list, missing_instance);
+         },
+         "the child was checked"},
+        {"MoveUnlistedStage",
+         []
+         { move_unchecked(missing_instance, 0, messages::stage_checked, messages::stage_index_past_last); },
+         "the stage was checked"},
+        {"MoveUnlistedLayer",
+         []
+         { move_unchecked(missing_instance, 0, messages::layer_checked, messages::layer_index_past_last); },
+         "the layer was checked"},
+        {"MoveUnlistedOption",
+         []
+         { move_unchecked(missing_instance, 0, messages::option_checked, messages::option_index_past_last); },
+         "the option was checked"},
+        {"MoveStagePastTheLast",
+         [] { move_unchecked(ids::verse_a, 2, messages::stage_checked, messages::stage_index_past_last); },
+         "stage index 2 is past the last stage"},
+        {"MoveLayerPastTheLast",
+         [] { move_unchecked(ids::verse_a, 2, messages::layer_checked, messages::layer_index_past_last); },
+         "layer index 2 is past the last layer"},
+        {"MoveOptionPastTheLast",
+         [] { move_unchecked(ids::verse_a, 2, messages::option_checked, messages::option_index_past_last); },
+         "option index 2 is past the last option"},
+    };
+    for (const StopCase& c : child_cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(c.stop(), stop_pattern(c.message));
+    }
     for (const StopCase& c : cases)
     {
         SCOPED_TRACE(c.name);

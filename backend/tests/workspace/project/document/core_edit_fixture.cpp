@@ -1,4 +1,4 @@
-// The core edit tests' document and outcome readers.
+// The core edit tests' document.
 
 #include "backend/tests/workspace/project/document/core_edit_fixture.h"
 
@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace core_edit_fixture
 {
@@ -37,6 +39,23 @@ cd::clip::Clip arrangement_clip()
     return clip;
 }
 
+cd::clip::Clip child_clip(std::string name, cd::clip::core::AnyClipCore core,
+                          std::vector<std::pair<cd::InstanceId, cd::clip::ClipInstance>> children,
+                          std::vector<std::pair<cd::CoreInputId, ScalarValue>> values)
+{
+    cd::clip::Clip clip = cd::clip::Clip::create(std::move(name), std::move(core));
+    for (auto& [id, record] : children)
+        clip.instances.emplace(id, std::move(record));
+    for (auto& [id, value] : values)
+        clip.core_input_values.insert_or_assign(id, value);
+    return clip;
+}
+
+void insert_top_level(cd::Document& document, const cd::ClipId& id, cd::clip::Clip clip)
+{
+    EXPECT_TRUE(document.insert_clip(id, cd::tree::TreeLocation{}, std::move(clip)).ok());
+}
+
 } // namespace
 
 Beats beats(double count)
@@ -64,43 +83,48 @@ cd::Document core_edit_document()
     return document;
 }
 
-edits::EditOutcome apply_clip_edit(cd::Document& document, const cd::ClipId& clip, edits::ClipEdit edit)
-{
-    return edits::apply_document_entry(document,
-                                       edits::DocumentEdit{edits::DocumentEdit::Clip{clip, std::move(edit)}});
-}
+} // namespace core_edit_fixture
 
-std::optional<edits::ClipChange> clip_change_of(const edits::EditOutcome& outcome)
+namespace core_edit_fixture
 {
-    const auto* applied = std::get_if<edits::EditOutcome::Applied>(&outcome.value);
-    if (applied == nullptr || applied->changes.size() != 1)
-    {
-        ADD_FAILURE() << "not one applied change";
-        return std::nullopt;
-    }
-    return std::get<edits::DocumentChange::Clip>(applied->changes[0].value).change;
-}
 
-std::optional<edits::ClipEdit> inverse_of(const edits::EditOutcome& outcome)
+cd::Document child_core_document()
 {
-    const auto* applied = std::get_if<edits::EditOutcome::Applied>(&outcome.value);
-    if (applied == nullptr)
-    {
-        ADD_FAILURE() << "not applied";
-        return std::nullopt;
-    }
-    return std::get<edits::DocumentEdit::Clip>(applied->inverse.value).edit;
-}
-
-std::optional<Refusal> refusal_of(const edits::EditOutcome& outcome)
-{
-    const auto* refused = std::get_if<edits::EditOutcome::Refused>(&outcome.value);
-    if (refused == nullptr)
-    {
-        ADD_FAILURE() << "not refused";
-        return std::nullopt;
-    }
-    return Refusal{std::get<edits::DocumentEdit::Clip>(refused->edit.value).edit, refused->error.message()};
+    using namespace cd::clip::core;
+    cd::Document document = core_edit_document();
+    insert_top_level(document, ids::verses,
+                     child_clip("Verses", sequence::SequenceCore{{ids::verse_a, ids::verse_b, ids::verse_c}},
+                                {{ids::verse_a, kick_instance(0.25f, 90.0f)},
+                                 {ids::verse_b, lead_instance(0.125f)},
+                                 {ids::verse_c, kick_instance(0.5f, 140.0f)}},
+                                {}));
+    insert_top_level(document, ids::repeat,
+                     child_clip("Repeat", loop::LoopCore{ids::repeated, loop::LoopMode::count},
+                                {{ids::repeated, lead_instance(0.875f)}},
+                                {{cd::CoreInputId::checked("count"), ScalarValue::integer(4)},
+                                 {cd::CoreInputId::checked("condition"), ScalarValue::boolean(false)}}));
+    insert_top_level(document, ids::idle, child_clip("Idle", loop::LoopCore{}, {}, {}));
+    // Clip::create holds each declared input at its default; the fixture's values replace those.
+    insert_top_level(document, ids::pick,
+                     child_clip("Pick",
+                                choice::ChoiceCore{{ids::pick_a, ids::pick_b, ids::pick_c},
+                                                   {choice::ChoiceMode::Selection{}}},
+                                {{ids::pick_a, kick_instance(1.0f, 120.0f)},
+                                 {ids::pick_b, lead_instance(0.5f)},
+                                 {ids::pick_c, lead_instance(0.25f)}},
+                                {{cd::CoreInputId::checked("selection"), ScalarValue::integer(2)}}));
+    insert_top_level(
+        document, ids::dice,
+        child_clip(
+            "Dice",
+            choice::ChoiceCore{{ids::dice_a, ids::dice_b, ids::dice_c}, {choice::ChoiceMode::Random{7}}},
+            {{ids::dice_a, kick_instance(0.75f, 100.0f)},
+             {ids::dice_b, lead_instance(0.375f)},
+             {ids::dice_c, kick_instance(0.125f, 80.0f)}},
+            {{choice::ChoiceCore::weight_input_id(ids::dice_a), ScalarValue::decimal(0.5f)},
+             {choice::ChoiceCore::weight_input_id(ids::dice_b), ScalarValue::decimal(2.0f)},
+             {choice::ChoiceCore::weight_input_id(ids::dice_c), ScalarValue::decimal(1.0f)}}));
+    return document;
 }
 
 } // namespace core_edit_fixture

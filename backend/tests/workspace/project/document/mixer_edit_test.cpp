@@ -336,12 +336,10 @@ TEST(MixerEditApply, AnOutputChannelIsRemovedAfterItsOutputAndComesBackInTwoUndo
     ASSERT_TRUE(is_applied(removed));
     EXPECT_EQ(mixer.channels, (std::vector<cd::ChannelId>{ids::layers_main, new_channel}));
 
-    ASSERT_TRUE(
-        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
+    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, *inverse_of(removed)))));
     EXPECT_EQ(mixer.channels, (std::vector<cd::ChannelId>{ids::layers_main, ids::layers_drums, new_channel}));
     EXPECT_EQ(mixer.outputs, (std::vector<cd::ChannelId>{ids::layers_main, new_channel}));
-    ASSERT_TRUE(
-        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(unmarked)))));
+    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, *inverse_of(unmarked)))));
     EXPECT_EQ(mixer.outputs, (std::vector<cd::ChannelId>{ids::layers_main, ids::layers_drums, new_channel}));
     EXPECT_EQ(stored_text(document), three_outputs);
 }
@@ -357,9 +355,8 @@ TEST(MixerEditApply, AMiddleOutputComesBackInTheMiddle)
 
     EditOutcome removed = apply_mixer(document, ids::layers, E::RemoveOutput{ids::layers_drums});
     ASSERT_TRUE(is_applied(removed));
-    EXPECT_EQ(clip_inverse_of(removed), (ClipEdit{MixerEdit{E::InsertOutput{ids::layers_drums, 1}}}));
-    ASSERT_TRUE(
-        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
+    EXPECT_EQ(inverse_of(removed), (ClipEdit{MixerEdit{E::InsertOutput{ids::layers_drums, 1}}}));
+    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, *inverse_of(removed)))));
     EXPECT_EQ(document.clip(ids::layers)->mixer.outputs,
               (std::vector<cd::ChannelId>{ids::layers_main, ids::layers_drums, new_channel}));
     EXPECT_EQ(stored_text(document), three_outputs);
@@ -379,8 +376,7 @@ TEST(MixerEditApply, ARemovedDeviceStepComesBackWhole)
         apply_mixer(document, ids::layers, E::RemoveStep{ids::layers_drums, ids::layers_drums_gain});
     ASSERT_TRUE(is_applied(removed));
     EXPECT_EQ(document.clip(ids::layers)->mixer.channel(ids::layers_drums)->steps.size(), 1u);
-    ASSERT_TRUE(
-        is_applied(apply_document_entry(document, clip_entry(ids::layers, clip_inverse_of(removed)))));
+    ASSERT_TRUE(is_applied(apply_document_entry(document, clip_entry(ids::layers, *inverse_of(removed)))));
     EXPECT_EQ(document.clip(ids::layers)->mixer.channel(ids::layers_drums)->steps, steps);
     EXPECT_EQ(steps.at(0).label, "Quiet");
     EXPECT_TRUE(steps.at(0).bypassed);

@@ -16,6 +16,7 @@ namespace workspace_project_document_notes_edit_test
 
 using namespace backend::workspace::project::document;
 using namespace core_edit_fixture;
+using namespace part_edit_checks;
 using cd::clip::core::notes::Note;
 using cd::clip::core::notes::NoteId;
 using cd::clip::core::notes::NotesCore;

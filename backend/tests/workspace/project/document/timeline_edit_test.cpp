@@ -15,6 +15,7 @@ namespace workspace_project_document_timeline_edit_test
 
 using namespace backend::workspace::project::document;
 using namespace core_edit_fixture;
+using namespace part_edit_checks;
 using cd::clip::core::timeline::Lane;
 using cd::clip::core::timeline::Timeline;
 using document_edit_fixture::stored_text;
