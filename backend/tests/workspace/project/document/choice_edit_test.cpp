@@ -75,54 +75,79 @@ cd::Document low_selection_document()
 
 TEST(ChoiceEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
 {
-    const auto dice_weights = weights(
-        {{ids::dice_a, decimal(0.5f)}, {ids::dice_b, decimal(2.0f)}, {ids::dice_c, decimal(1.0f)}});
+    const auto dice_weights =
+        weights({{ids::dice_a, decimal(0.5f)}, {ids::dice_b, decimal(2.0f)}, {ids::dice_c, decimal(1.0f)}});
     expect_applied<ChoiceEdit, ChoiceChange>(
         {
-            {"InsertWeightedOption", ids::dice, {E::InsertOption{new_option, 3, lead_instance(0.5f), decimal(1.0f), std::nullopt}},
+            {"InsertWeightedOption",
+             ids::dice,
+             {E::InsertOption{new_option, 3, lead_instance(0.5f), decimal(1.0f), std::nullopt}},
              {C::InsertOption{new_option, 3, lead_instance(0.5f), std::nullopt, std::nullopt,
                               weights({{ids::dice_a, decimal(0.5f)},
                                        {ids::dice_b, decimal(2.0f)},
                                        {ids::dice_c, decimal(1.0f)},
                                        {new_option, decimal(1.0f)}})}},
              {E::RemoveOption{new_option}}},
-            {"InsertSelectableOption", ids::pick, {E::InsertOption{new_option, 0, kick_instance(1.0f, 60.0f), std::nullopt, std::nullopt}},
-             {C::InsertOption{new_option, 0, kick_instance(1.0f, 60.0f), std::nullopt, selection_spec(4), {}}},
+            {"InsertSelectableOption",
+             ids::pick,
+             {E::InsertOption{new_option, 0, kick_instance(1.0f, 60.0f), std::nullopt, std::nullopt}},
+             {C::InsertOption{
+                 new_option, 0, kick_instance(1.0f, 60.0f), std::nullopt, selection_spec(4), {}}},
              {E::RemoveOption{new_option}}},
-            {"InsertWithASelection", ids::pick, {E::InsertOption{new_option, 3, lead_instance(0.5f), std::nullopt, ScalarValue::integer(3)}},
-             {C::InsertOption{new_option, 3, lead_instance(0.5f), ScalarValue::integer(3), selection_spec(4), {}}},
+            {"InsertWithASelection",
+             ids::pick,
+             {E::InsertOption{new_option, 3, lead_instance(0.5f), std::nullopt, ScalarValue::integer(3)}},
+             {C::InsertOption{
+                 new_option, 3, lead_instance(0.5f), ScalarValue::integer(3), selection_spec(4), {}}},
              {E::RemoveOption{new_option}}},
             // The selection 2 is past the range of two options: clamped to 1, and the inverse carries the 2.
-            {"RemoveClampsTheSelection", ids::pick, {E::RemoveOption{ids::pick_c}},
+            {"RemoveClampsTheSelection",
+             ids::pick,
+             {E::RemoveOption{ids::pick_c}},
              {C::RemoveOption{ids::pick_c, 2, ScalarValue::integer(1), selection_spec(2), {}}},
              {E::InsertOption{ids::pick_c, 2, lead_instance(0.25f), std::nullopt, ScalarValue::integer(2)}}},
-            {"RemoveTakesTheWeight", ids::dice, {E::RemoveOption{ids::dice_b}},
+            {"RemoveTakesTheWeight",
+             ids::dice,
+             {E::RemoveOption{ids::dice_b}},
              {C::RemoveOption{ids::dice_b, 1, std::nullopt, std::nullopt,
                               weights({{ids::dice_a, decimal(0.5f)}, {ids::dice_c, decimal(1.0f)}})}},
              {E::InsertOption{ids::dice_b, 1, lead_instance(0.375f), decimal(2.0f), std::nullopt}}},
-            {"MoveWeightedOption", ids::dice, {E::MoveOption{ids::dice_a, 2}},
+            {"MoveWeightedOption",
+             ids::dice,
+             {E::MoveOption{ids::dice_a, 2}},
              {C::MoveOption{ids::dice_a, 2,
                             weights({{ids::dice_b, decimal(2.0f)},
                                      {ids::dice_c, decimal(1.0f)},
                                      {ids::dice_a, decimal(0.5f)}})}},
              {E::MoveOption{ids::dice_a, 0}}},
-            {"RandomToSelectionDropsEveryWeight", ids::dice, {E::SetMode{by_selection, std::nullopt}},
+            {"RandomToSelectionDropsEveryWeight",
+             ids::dice,
+             {E::SetMode{by_selection, std::nullopt}},
              {C::SetMode{by_selection, {}, selection_spec(3), std::nullopt}},
              {E::SetMode{random(7), Restore{{weight(ids::dice_a), decimal(0.5f)},
                                             {weight(ids::dice_b), decimal(2.0f)},
                                             {weight(ids::dice_c), decimal(1.0f)}}}}},
-            {"SelectionToRandomDropsTheSelection", ids::pick, {E::SetMode{random(9), std::nullopt}},
-             {C::SetMode{random(9),
-                         weights({{ids::pick_a, std::nullopt}, {ids::pick_b, std::nullopt}, {ids::pick_c, std::nullopt}}),
-                         std::nullopt, std::nullopt}},
+            {"SelectionToRandomDropsTheSelection",
+             ids::pick,
+             {E::SetMode{random(9), std::nullopt}},
+             {C::SetMode{
+                 random(9),
+                 weights(
+                     {{ids::pick_a, std::nullopt}, {ids::pick_b, std::nullopt}, {ids::pick_c, std::nullopt}}),
+                 std::nullopt, std::nullopt}},
              {E::SetMode{by_selection, Restore{{selection, ScalarValue::integer(2)}}}}},
-            {"AnotherSeedDropsNothing", ids::dice, {E::SetMode{random(8), std::nullopt}},
-             {C::SetMode{random(8), dice_weights, std::nullopt, std::nullopt}}, {E::SetMode{random(7), Restore{}}}},
+            {"AnotherSeedDropsNothing",
+             ids::dice,
+             {E::SetMode{random(8), std::nullopt}},
+             {C::SetMode{random(8), dice_weights, std::nullopt, std::nullopt}},
+             {E::SetMode{random(7), Restore{}}}},
         },
         child_core_document);
     // Inside the smaller range the selection stands, and the inverse carries none.
     expect_applied<ChoiceEdit, ChoiceChange>(
-        {{"RemoveKeepsASelectionInRange", ids::pick, {E::RemoveOption{ids::pick_a}},
+        {{"RemoveKeepsASelectionInRange",
+          ids::pick,
+          {E::RemoveOption{ids::pick_a}},
           {C::RemoveOption{ids::pick_a, 0, std::nullopt, selection_spec(2), {}}},
           {E::InsertOption{ids::pick_a, 0, kick_instance(1.0f, 120.0f), std::nullopt, std::nullopt}}}},
         low_selection_document);
@@ -135,7 +160,9 @@ TEST(ChoiceEditApply, TheHeldModeAndPlaceChangeNothing)
             {"HeldSeed", ids::dice, {E::SetMode{random(7), std::nullopt}}},
             {"HeldSelectionMode", ids::pick, {E::SetMode{by_selection, std::nullopt}}},
             {"HeldModeWithAnEmptyRestoreList", ids::dice, {E::SetMode{random(7), Restore{}}}},
-            {"HeldModeRestoringHeldValues", ids::dice, {E::SetMode{random(7), Restore{{weight(ids::dice_b), decimal(2.0f)}}}}},
+            {"HeldModeRestoringHeldValues",
+             ids::dice,
+             {E::SetMode{random(7), Restore{{weight(ids::dice_b), decimal(2.0f)}}}}},
             {"MoveToItsOwnPlace", ids::pick, {E::MoveOption{ids::pick_b, 1}}},
         },
         child_core_document);
@@ -145,17 +172,29 @@ TEST(ChoiceEditApply, RefusesBeforeWritingAndHandsTheEditBack)
 {
     expect_refused<ChoiceEdit>(
         {
-            {"InsertUnderAnOptionId", ids::pick,
+            {"InsertUnderAnOptionId",
+             ids::pick,
              {E::InsertOption{ids::pick_a, 0, lead_instance(0.5f), std::nullopt, std::nullopt}},
              "Instance already exists: " + ids::pick_a.to_string()},
-            {"InsertOnePastTheCount", ids::dice,
+            {"InsertOnePastTheCount",
+             ids::dice,
              {E::InsertOption{new_option, 4, lead_instance(0.5f), decimal(1.0f), std::nullopt}},
              "Instance index 4 is past the end of a clip with 3 instances"},
-            {"RemoveMissing", ids::dice, {E::RemoveOption{new_option}}, "Instance not found: " + new_option.to_string()},
-            {"MoveMissing", ids::dice, {E::MoveOption{new_option, 0}}, "Instance not found: " + new_option.to_string()},
-            {"MoveToTheCount", ids::pick, {E::MoveOption{ids::pick_a, 3}},
+            {"RemoveMissing",
+             ids::dice,
+             {E::RemoveOption{new_option}},
+             "Instance not found: " + new_option.to_string()},
+            {"MoveMissing",
+             ids::dice,
+             {E::MoveOption{new_option, 0}},
+             "Instance not found: " + new_option.to_string()},
+            {"MoveToTheCount",
+             ids::pick,
+             {E::MoveOption{ids::pick_a, 3}},
              "Instance index 3 is past the end of a clip with 3 instances"},
-            {"ChoiceEditOfASequence", ids::verses, {E::SetMode{by_selection, std::nullopt}},
+            {"ChoiceEditOfASequence",
+             ids::verses,
+             {E::SetMode{by_selection, std::nullopt}},
              "Clip " + ids::verses.to_string() + " is Sequence, not Choice"},
         },
         child_core_document);
@@ -164,7 +203,8 @@ TEST(ChoiceEditApply, RefusesBeforeWritingAndHandsTheEditBack)
 TEST(ChoiceEditApply, UndoingAModeChangeRestoresSeedAndWeights)
 {
     cd::Document document = child_core_document();
-    EditOutcome changed = apply_clip_edit(document, ids::dice, ClipEdit{ChoiceEdit{E::SetMode{by_selection, std::nullopt}}});
+    EditOutcome changed =
+        apply_clip_edit(document, ids::dice, ClipEdit{ChoiceEdit{E::SetMode{by_selection, std::nullopt}}});
     const cd::clip::Clip& clip = *document.clip(ids::dice);
     for (const cd::InstanceId& option : {ids::dice_a, ids::dice_b, ids::dice_c})
         EXPECT_FALSE(clip.core_input_values.contains(weight(option)));
@@ -176,9 +216,9 @@ TEST(ChoiceEditApply, UndoingAModeChangeRestoresSeedAndWeights)
     ASSERT_TRUE(undo.has_value());
     (void)apply_clip_edit(document, ids::dice, *undo);
     EXPECT_EQ(std::get<ChoiceCore>(clip.core.value()).mode, random(7));
-    EXPECT_EQ(choice_weight_inputs(clip), weights({{ids::dice_a, decimal(0.5f)},
-                                                  {ids::dice_b, decimal(2.0f)},
-                                                  {ids::dice_c, decimal(1.0f)}}));
+    EXPECT_EQ(
+        choice_weight_inputs(clip),
+        weights({{ids::dice_a, decimal(0.5f)}, {ids::dice_b, decimal(2.0f)}, {ids::dice_c, decimal(1.0f)}}));
     EXPECT_TRUE(document == child_core_document());
 }
 

@@ -43,20 +43,35 @@ TEST(ApplyCoreInputValues, RecordsWhatUndoesEachEntry)
         std::optional<ScalarValue> count;
         std::optional<ScalarValue> condition;
     } rows[] = {
-        {"SetOverAbsent", {{condition, ScalarValue::boolean(false)}}, {{condition, std::nullopt}},
-         ScalarValue::integer(4), ScalarValue::boolean(false)},
+        {"SetOverAbsent",
+         {{condition, ScalarValue::boolean(false)}},
+         {{condition, std::nullopt}},
+         ScalarValue::integer(4),
+         ScalarValue::boolean(false)},
         {"SetOverEqual", {{count, ScalarValue::integer(4)}}, {}, ScalarValue::integer(4), std::nullopt},
-        {"SetOverDifferent", {{count, ScalarValue::integer(9)}}, {{count, ScalarValue::integer(4)}},
-         ScalarValue::integer(9), std::nullopt},
+        {"SetOverDifferent",
+         {{count, ScalarValue::integer(9)}},
+         {{count, ScalarValue::integer(4)}},
+         ScalarValue::integer(9),
+         std::nullopt},
         // Another kind is another value, whatever the number.
-        {"SetOverAnotherKind", {{count, ScalarValue::decimal(4.0f)}}, {{count, ScalarValue::integer(4)}},
-         ScalarValue::decimal(4.0f), std::nullopt},
-        {"RemoveHeld", {{count, std::nullopt}}, {{count, ScalarValue::integer(4)}}, std::nullopt, std::nullopt},
+        {"SetOverAnotherKind",
+         {{count, ScalarValue::decimal(4.0f)}},
+         {{count, ScalarValue::integer(4)}},
+         ScalarValue::decimal(4.0f),
+         std::nullopt},
+        {"RemoveHeld",
+         {{count, std::nullopt}},
+         {{count, ScalarValue::integer(4)}},
+         std::nullopt,
+         std::nullopt},
         {"RemoveAbsent", {{condition, std::nullopt}}, {}, ScalarValue::integer(4), std::nullopt},
         // Records in list order; an equal entry among them records nothing.
         {"SeveralInListOrder",
          {{condition, ScalarValue::boolean(true)}, {count, ScalarValue::integer(4)}, {count, std::nullopt}},
-         {{condition, std::nullopt}, {count, ScalarValue::integer(4)}}, std::nullopt, ScalarValue::boolean(true)},
+         {{condition, std::nullopt}, {count, ScalarValue::integer(4)}},
+         std::nullopt,
+         ScalarValue::boolean(true)},
     };
     for (const auto& row : rows)
     {

@@ -37,24 +37,42 @@ TEST(LoopEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
 {
     expect_applied<LoopEdit, LoopChange>(
         {
-            {"ReplaceContent", ids::repeat, {E::ReplaceChild{{{new_child, kick_instance(1.0f, 60.0f)}}}},
-             {C::ReplaceChild{new_child}}, {E::ReplaceChild{{{ids::repeated, lead_instance(0.875f)}}}}},
-            {"EmptyTheLoop", ids::repeat, {E::ReplaceChild{std::nullopt}}, {C::ReplaceChild{std::nullopt}},
+            {"ReplaceContent",
+             ids::repeat,
+             {E::ReplaceChild{{{new_child, kick_instance(1.0f, 60.0f)}}}},
+             {C::ReplaceChild{new_child}},
              {E::ReplaceChild{{{ids::repeated, lead_instance(0.875f)}}}}},
-            {"FillAnEmptyLoop", ids::idle, {E::ReplaceChild{{{new_child, lead_instance(0.5f)}}}},
-             {C::ReplaceChild{new_child}}, {E::ReplaceChild{std::nullopt}}},
+            {"EmptyTheLoop",
+             ids::repeat,
+             {E::ReplaceChild{std::nullopt}},
+             {C::ReplaceChild{std::nullopt}},
+             {E::ReplaceChild{{{ids::repeated, lead_instance(0.875f)}}}}},
+            {"FillAnEmptyLoop",
+             ids::idle,
+             {E::ReplaceChild{{{new_child, lead_instance(0.5f)}}}},
+             {C::ReplaceChild{new_child}},
+             {E::ReplaceChild{std::nullopt}}},
             // Leaving count mode drops the held count; the inverse brings it back.
-            {"StopCounting", ids::repeat, {E::SetMode{LoopMode::forever, std::nullopt}},
+            {"StopCounting",
+             ids::repeat,
+             {E::SetMode{LoopMode::forever, std::nullopt}},
              {C::SetMode{LoopMode::forever, std::nullopt, std::nullopt}},
              {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(4)}}}}},
             // Entering it drops nothing and records the mode alone.
-            {"StartCounting", ids::idle, {E::SetMode{LoopMode::count, std::nullopt}},
-             {C::SetMode{LoopMode::count, count_spec(), std::nullopt}}, {E::SetMode{LoopMode::forever, Restore{}}}},
+            {"StartCounting",
+             ids::idle,
+             {E::SetMode{LoopMode::count, std::nullopt}},
+             {C::SetMode{LoopMode::count, count_spec(), std::nullopt}},
+             {E::SetMode{LoopMode::forever, Restore{}}}},
             // The form an inverse takes: the mode first, then the values under its declarations.
-            {"CountWithARestoredValue", ids::idle, {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(3)}}}},
+            {"CountWithARestoredValue",
+             ids::idle,
+             {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(3)}}}},
              {C::SetMode{LoopMode::count, count_spec(), ScalarValue::integer(3)}},
              {E::SetMode{LoopMode::forever, Restore{{count, std::nullopt}}}}},
-            {"RestoreAValueInTheHeldMode", ids::repeat, {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(8)}}}},
+            {"RestoreAValueInTheHeldMode",
+             ids::repeat,
+             {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(8)}}}},
              {C::SetMode{LoopMode::count, count_spec(), ScalarValue::integer(8)}},
              {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(4)}}}}},
         },
@@ -69,7 +87,8 @@ TEST(LoopEditApply, TheHeldContentAndModeChangeNothing)
             {"HeldMode", ids::repeat, {E::SetMode{LoopMode::count, std::nullopt}}},
             {"HeldForever", ids::idle, {E::SetMode{LoopMode::forever, std::nullopt}}},
             {"HeldModeWithAnEmptyRestoreList", ids::repeat, {E::SetMode{LoopMode::count, Restore{}}}},
-            {"HeldModeRestoringTheHeldValue", ids::repeat,
+            {"HeldModeRestoringTheHeldValue",
+             ids::repeat,
              {E::SetMode{LoopMode::count, Restore{{count, ScalarValue::integer(4)}}}}},
         },
         child_core_document);
@@ -79,9 +98,13 @@ TEST(LoopEditApply, RefusesNewContentUnderAnIdInUse)
 {
     expect_refused<LoopEdit>(
         {
-            {"TheContentsOwnId", ids::repeat, {E::ReplaceChild{{{ids::repeated, lead_instance(0.5f)}}}},
+            {"TheContentsOwnId",
+             ids::repeat,
+             {E::ReplaceChild{{{ids::repeated, lead_instance(0.5f)}}}},
              "Instance already exists: " + ids::repeated.to_string()},
-            {"LoopEditOfAChoice", ids::pick, {E::SetMode{LoopMode::count, std::nullopt}},
+            {"LoopEditOfAChoice",
+             ids::pick,
+             {E::SetMode{LoopMode::count, std::nullopt}},
              "Clip " + ids::pick.to_string() + " is Choice, not Loop"},
         },
         child_core_document);
@@ -91,7 +114,8 @@ TEST(LoopEditApply, ReplacingTheContentSwapsTheInstanceRecords)
 {
     cd::Document document = child_core_document();
     EditOutcome replaced =
-        apply_clip_edit(document, ids::repeat, ClipEdit{LoopEdit{E::ReplaceChild{{{new_child, kick_instance(1.0f, 60.0f)}}}}});
+        apply_clip_edit(document, ids::repeat,
+                        ClipEdit{LoopEdit{E::ReplaceChild{{{new_child, kick_instance(1.0f, 60.0f)}}}}});
     const cd::clip::Clip& clip = *document.clip(ids::repeat);
     EXPECT_EQ(std::get<LoopCore>(clip.core.value()).child, new_child);
     EXPECT_EQ(clip.instances.size(), 1u);
@@ -101,7 +125,8 @@ TEST(LoopEditApply, ReplacingTheContentSwapsTheInstanceRecords)
     ASSERT_TRUE(undo.has_value());
     EditOutcome undone = apply_clip_edit(document, ids::repeat, *undo);
     // The undo's own inverse takes the new content's record back out.
-    EXPECT_EQ(inverse_of(undone), (ClipEdit{LoopEdit{E::ReplaceChild{{{new_child, kick_instance(1.0f, 60.0f)}}}}}));
+    EXPECT_EQ(inverse_of(undone),
+              (ClipEdit{LoopEdit{E::ReplaceChild{{{new_child, kick_instance(1.0f, 60.0f)}}}}}));
     EXPECT_TRUE(document == child_core_document());
 }
 

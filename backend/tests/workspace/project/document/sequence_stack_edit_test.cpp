@@ -30,7 +30,8 @@ const cd::InstanceId new_child = fixture_ids::id<cd::InstanceId>(0x71);
 
 cd::clip::ClipInstance layers_lead_record()
 {
-    return cd::clip::ClipInstance{fixture_ids::lead, {{fixture_ids::lead_cutoff, ScalarValue::decimal(0.75f)}}, {}};
+    return cd::clip::ClipInstance{
+        fixture_ids::lead, {{fixture_ids::lead_cutoff, ScalarValue::decimal(0.75f)}}, {}};
 }
 
 cd::clip::ClipInstance layers_kick_record()
@@ -43,7 +44,8 @@ cd::clip::ClipInstance layers_kick_record()
 cd::Document unset_kick_layer_document()
 {
     cd::Document document = child_core_document();
-    document.clip(fixture_ids::layers)->core_input_values.erase(StackCore::layer_input_id(fixture_ids::kick_layer));
+    document.clip(fixture_ids::layers)
+        ->core_input_values.erase(StackCore::layer_input_id(fixture_ids::kick_layer));
     return document;
 }
 
@@ -62,17 +64,35 @@ TEST(SequenceEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
     using C = SequenceChange;
     expect_applied<SequenceEdit, SequenceChange>(
         {
-            {"InsertFirst", ids::verses, {S::InsertStage{new_child, 0, lead_instance(0.5f)}},
-             {C::Insert{new_child, 0, lead_instance(0.5f)}}, {S::RemoveStage{new_child}}},
-            {"InsertAtTheCountAppends", ids::verses, {S::InsertStage{new_child, 3, kick_instance(1.0f, 60.0f)}},
-             {C::Insert{new_child, 3, kick_instance(1.0f, 60.0f)}}, {S::RemoveStage{new_child}}},
-            {"RemoveMiddle", ids::verses, {S::RemoveStage{ids::verse_b}}, {C::Remove{ids::verse_b, 1}},
+            {"InsertFirst",
+             ids::verses,
+             {S::InsertStage{new_child, 0, lead_instance(0.5f)}},
+             {C::Insert{new_child, 0, lead_instance(0.5f)}},
+             {S::RemoveStage{new_child}}},
+            {"InsertAtTheCountAppends",
+             ids::verses,
+             {S::InsertStage{new_child, 3, kick_instance(1.0f, 60.0f)}},
+             {C::Insert{new_child, 3, kick_instance(1.0f, 60.0f)}},
+             {S::RemoveStage{new_child}}},
+            {"RemoveMiddle",
+             ids::verses,
+             {S::RemoveStage{ids::verse_b}},
+             {C::Remove{ids::verse_b, 1}},
              {S::InsertStage{ids::verse_b, 1, lead_instance(0.125f)}}},
-            {"RemoveLast", ids::verses, {S::RemoveStage{ids::verse_c}}, {C::Remove{ids::verse_c, 2}},
+            {"RemoveLast",
+             ids::verses,
+             {S::RemoveStage{ids::verse_c}},
+             {C::Remove{ids::verse_c, 2}},
              {S::InsertStage{ids::verse_c, 2, kick_instance(0.5f, 140.0f)}}},
-            {"MoveDown", ids::verses, {S::MoveStage{ids::verse_a, 2}}, {C::Move{ids::verse_a, 2}},
+            {"MoveDown",
+             ids::verses,
+             {S::MoveStage{ids::verse_a, 2}},
+             {C::Move{ids::verse_a, 2}},
              {S::MoveStage{ids::verse_a, 0}}},
-            {"MoveUp", ids::verses, {S::MoveStage{ids::verse_c, 0}}, {C::Move{ids::verse_c, 0}},
+            {"MoveUp",
+             ids::verses,
+             {S::MoveStage{ids::verse_c, 0}},
+             {C::Move{ids::verse_c, 0}},
              {S::MoveStage{ids::verse_c, 2}}},
         },
         child_core_document);
@@ -85,29 +105,46 @@ TEST(StackEditApply, AppliesEachKindAndItsInverseRestoresTheSavedForm)
     const cd::InstanceId lead = fixture_ids::lead_layer;
     expect_applied<StackEdit, StackChange>(
         {
-            {"InsertEnabled", fixture_ids::layers,
+            {"InsertEnabled",
+             fixture_ids::layers,
              {L::InsertLayer{new_child, 2, lead_instance(0.5f), ScalarValue::boolean(true)}},
-             {C::Insert{new_child, 2, lead_instance(0.5f)}}, {L::RemoveLayer{new_child}}},
-            {"InsertWithoutAValue", fixture_ids::layers,
+             {C::Insert{new_child, 2, lead_instance(0.5f)}},
+             {L::RemoveLayer{new_child}}},
+            {"InsertWithoutAValue",
+             fixture_ids::layers,
              {L::InsertLayer{new_child, 0, kick_instance(1.0f, 60.0f), std::nullopt}},
-             {C::Insert{new_child, 0, kick_instance(1.0f, 60.0f)}}, {L::RemoveLayer{new_child}}},
-            {"RemoveALayerHoldingFalse", fixture_ids::layers, {L::RemoveLayer{lead}}, {C::Remove{lead, 1}},
+             {C::Insert{new_child, 0, kick_instance(1.0f, 60.0f)}},
+             {L::RemoveLayer{new_child}}},
+            {"RemoveALayerHoldingFalse",
+             fixture_ids::layers,
+             {L::RemoveLayer{lead}},
+             {C::Remove{lead, 1}},
              {L::InsertLayer{lead, 1, layers_lead_record(), ScalarValue::boolean(false)}}},
-            {"RemoveALayerHoldingTrue", fixture_ids::layers, {L::RemoveLayer{kick}}, {C::Remove{kick, 0}},
+            {"RemoveALayerHoldingTrue",
+             fixture_ids::layers,
+             {L::RemoveLayer{kick}},
+             {C::Remove{kick, 0}},
              {L::InsertLayer{kick, 0, layers_kick_record(), ScalarValue::boolean(true)}}},
-            {"MoveDown", fixture_ids::layers, {L::MoveLayer{kick, 1}}, {C::Move{kick, 1}}, {L::MoveLayer{kick, 0}}},
+            {"MoveDown",
+             fixture_ids::layers,
+             {L::MoveLayer{kick, 1}},
+             {C::Move{kick, 1}},
+             {L::MoveLayer{kick, 0}}},
         },
         child_core_document);
     // A layer that holds no value comes back without one.
-    expect_applied<StackEdit, StackChange>({{"RemoveALayerWithoutAValue", fixture_ids::layers,
-                                             {L::RemoveLayer{kick}}, {C::Remove{kick, 0}},
+    expect_applied<StackEdit, StackChange>({{"RemoveALayerWithoutAValue",
+                                             fixture_ids::layers,
+                                             {L::RemoveLayer{kick}},
+                                             {C::Remove{kick, 0}},
                                              {L::InsertLayer{kick, 0, layers_kick_record(), std::nullopt}}}},
                                            unset_kick_layer_document);
 }
 
 TEST(SequenceStackEditApply, AMoveToItsOwnPlaceChangesNothing)
 {
-    expect_unchanged<SequenceEdit>({{"Stage", ids::verses, {S::MoveStage{ids::verse_b, 1}}}}, child_core_document);
+    expect_unchanged<SequenceEdit>({{"Stage", ids::verses, {S::MoveStage{ids::verse_b, 1}}}},
+                                   child_core_document);
     expect_unchanged<StackEdit>({{"Layer", fixture_ids::layers, {L::MoveLayer{fixture_ids::lead_layer, 1}}}},
                                 child_core_document);
 }
@@ -121,36 +158,56 @@ TEST(SequenceStackEditApply, RefusesBeforeWritingAndHandsTheEditBack)
 {
     expect_refused<SequenceEdit>(
         {
-            // Any instance of the clip, not only a stage.
-            {"InsertUnderAStageId", ids::verses, {S::InsertStage{ids::verse_b, 0, lead_instance(0.5f)}},
+            {"InsertUnderAStageId",
+             ids::verses,
+             {S::InsertStage{ids::verse_b, 0, lead_instance(0.5f)}},
              "Instance already exists: " + id_text(ids::verse_b)},
-            {"InsertOnePastTheCount", ids::verses, {S::InsertStage{new_child, 4, lead_instance(0.5f)}},
+            {"InsertOnePastTheCount",
+             ids::verses,
+             {S::InsertStage{new_child, 4, lead_instance(0.5f)}},
              "Instance index 4 is past the end of a clip with 3 instances"},
-            {"RemoveMissing", ids::verses, {S::RemoveStage{new_child}},
+            {"RemoveMissing",
+             ids::verses,
+             {S::RemoveStage{new_child}},
              "Instance not found: " + id_text(new_child)},
-            {"MoveMissing", ids::verses, {S::MoveStage{new_child, 0}}, "Instance not found: " + id_text(new_child)},
-            {"MoveToTheCount", ids::verses, {S::MoveStage{ids::verse_a, 3}},
+            {"MoveMissing",
+             ids::verses,
+             {S::MoveStage{new_child, 0}},
+             "Instance not found: " + id_text(new_child)},
+            {"MoveToTheCount",
+             ids::verses,
+             {S::MoveStage{ids::verse_a, 3}},
              "Instance index 3 is past the end of a clip with 3 instances"},
         },
         child_core_document);
     expect_refused<StackEdit>(
         {
-            {"InsertUnderALayerId", fixture_ids::layers,
+            {"InsertUnderALayerId",
+             fixture_ids::layers,
              {L::InsertLayer{fixture_ids::kick_layer, 0, lead_instance(0.5f), ScalarValue::boolean(true)}},
              "Instance already exists: " + id_text(fixture_ids::kick_layer)},
-            {"InsertOnePastTheCount", fixture_ids::layers,
+            {"InsertOnePastTheCount",
+             fixture_ids::layers,
              {L::InsertLayer{new_child, 3, lead_instance(0.5f), ScalarValue::boolean(true)}},
              "Instance index 3 is past the end of a clip with 2 instances"},
-            {"RemoveMissing", fixture_ids::layers, {L::RemoveLayer{new_child}},
+            {"RemoveMissing",
+             fixture_ids::layers,
+             {L::RemoveLayer{new_child}},
              "Instance not found: " + id_text(new_child)},
-            {"MoveToTheCount", fixture_ids::layers, {L::MoveLayer{fixture_ids::lead_layer, 2}},
+            {"MoveToTheCount",
+             fixture_ids::layers,
+             {L::MoveLayer{fixture_ids::lead_layer, 2}},
              "Instance index 2 is past the end of a clip with 2 instances"},
         },
         child_core_document);
-    expect_refused<SequenceEdit>({{"StageEditOfAStack", fixture_ids::layers, {S::RemoveStage{fixture_ids::kick_layer}},
+    expect_refused<SequenceEdit>({{"StageEditOfAStack",
+                                   fixture_ids::layers,
+                                   {S::RemoveStage{fixture_ids::kick_layer}},
                                    "Clip " + id_text(fixture_ids::layers) + " is Stack, not Sequence"}},
                                  child_core_document);
-    expect_refused<StackEdit>({{"LayerEditOfASequence", ids::verses, {L::RemoveLayer{ids::verse_a}},
+    expect_refused<StackEdit>({{"LayerEditOfASequence",
+                                ids::verses,
+                                {L::RemoveLayer{ids::verse_a}},
                                 "Clip " + id_text(ids::verses) + " is Sequence, not Stack"}},
                               child_core_document);
 }
@@ -158,7 +215,8 @@ TEST(SequenceStackEditApply, RefusesBeforeWritingAndHandsTheEditBack)
 TEST(SequenceStackEditApply, ChildrenStandWhereTheEditsPutThem)
 {
     cd::Document document = child_core_document();
-    (void)apply_clip_edit(document, ids::verses, ClipEdit{SequenceEdit{S::InsertStage{new_child, 3, lead_instance(0.5f)}}});
+    (void)apply_clip_edit(document, ids::verses,
+                          ClipEdit{SequenceEdit{S::InsertStage{new_child, 3, lead_instance(0.5f)}}});
     EXPECT_EQ(stages_of(document),
               (std::vector<cd::InstanceId>{ids::verse_a, ids::verse_b, ids::verse_c, new_child}));
     (void)apply_clip_edit(document, ids::verses, ClipEdit{SequenceEdit{S::MoveStage{ids::verse_a, 3}}});
@@ -168,8 +226,9 @@ TEST(SequenceStackEditApply, ChildrenStandWhereTheEditsPutThem)
     EXPECT_EQ(stages_of(document),
               (std::vector<cd::InstanceId>{new_child, ids::verse_b, ids::verse_c, ids::verse_a}));
 
-    (void)apply_clip_edit(document, fixture_ids::layers,
-                          ClipEdit{StackEdit{L::InsertLayer{new_child, 1, lead_instance(0.5f), ScalarValue::boolean(false)}}});
+    (void)apply_clip_edit(
+        document, fixture_ids::layers,
+        ClipEdit{StackEdit{L::InsertLayer{new_child, 1, lead_instance(0.5f), ScalarValue::boolean(false)}}});
     EXPECT_EQ(layers_of(document),
               (std::vector<cd::InstanceId>{fixture_ids::kick_layer, new_child, fixture_ids::lead_layer}));
     EXPECT_EQ(document.clip(fixture_ids::layers)->core_input_values.at(StackCore::layer_input_id(new_child)),
@@ -179,7 +238,8 @@ TEST(SequenceStackEditApply, ChildrenStandWhereTheEditsPutThem)
 TEST(SequenceStackEditApply, RemovingAChildTakesItsRecordAndUndoBringsItBack)
 {
     cd::Document document = child_core_document();
-    EditOutcome removed = apply_clip_edit(document, fixture_ids::layers, ClipEdit{StackEdit{L::RemoveLayer{fixture_ids::lead_layer}}});
+    EditOutcome removed = apply_clip_edit(document, fixture_ids::layers,
+                                          ClipEdit{StackEdit{L::RemoveLayer{fixture_ids::lead_layer}}});
     const cd::clip::Clip& clip = *document.clip(fixture_ids::layers);
     EXPECT_FALSE(clip.instances.contains(fixture_ids::lead_layer));
     EXPECT_FALSE(clip.core_input_values.contains(StackCore::layer_input_id(fixture_ids::lead_layer)));
@@ -188,8 +248,9 @@ TEST(SequenceStackEditApply, RemovingAChildTakesItsRecordAndUndoBringsItBack)
     std::optional<ClipEdit> undo = inverse_of(removed);
     ASSERT_TRUE(undo.has_value());
     EditOutcome undone = apply_clip_edit(document, fixture_ids::layers, *undo);
-    EXPECT_EQ(clip_change_of(undone),
-              (ClipChange{StackChange{StackChange::Insert{fixture_ids::lead_layer, 1, layers_lead_record()}}}));
+    EXPECT_EQ(
+        clip_change_of(undone),
+        (ClipChange{StackChange{StackChange::Insert{fixture_ids::lead_layer, 1, layers_lead_record()}}}));
     EXPECT_TRUE(document == child_core_document());
 }
 
