@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -38,6 +38,34 @@ float max_skipping_nan(float x, float maximum) noexcept
     return x > maximum ? x : maximum;
 }
 
+// Four lanes of floats, and the matching comparison masks. Where the target has no vector unit the compiler
+// splits them into scalar operations with the same results.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+
+Lanes load_lanes(const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store_lanes(float* p, Lanes v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The lane-wise forms of the two above (one instruction each on x86, which keeps the second operand on a tie
+// or a not-a-number first operand, as the scalar forms do).
+Lanes min_lanes_skipping_nan(Lanes x, Lanes minimum) noexcept
+{
+    return x < minimum ? x : minimum;
+}
+Lanes max_lanes_skipping_nan(Lanes x, Lanes maximum) noexcept
+{
+    return x > maximum ? x : maximum;
+}
+
 // std::fmin and std::fmax without the library call: whichever operand is a number wins.
 float fmin_inline(float a, float b) noexcept
 {
@@ -47,6 +75,160 @@ float fmax_inline(float a, float b) noexcept
 {
     return (b > a || a != a) ? b : a;
 }
+Lanes fmin_lanes(Lanes a, Lanes b) noexcept
+{
+    const LaneMask take_b = (b < a) | (a != a);
+    return take_b ? b : a;
+}
+Lanes fmax_lanes(Lanes a, Lanes b) noexcept
+{
+    const LaneMask take_b = (b > a) | (a != a);
+    return take_b ? b : a;
+}
+
+// Rows r0..r3 of a 4 x 4 block become its columns.
+void transpose(Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
+{
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const Lanes t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const Lanes t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Folds one run of samples, the one-at-a-time fold from +infinity (or -infinity), given as a tree: a later
+// part's result replaces an earlier one's only when strictly smaller (larger), which is what the running fold
+// does when it meets that part's first extreme sample. Partial results are never not a number, so the
+// outcome is the running fold's to the bit, the zero kept on a tie of +0 and -0 included.
+struct RunFold
+{
+    Lanes minimum;
+    Lanes maximum;
+};
+
+RunFold fold_pair(Lanes first, Lanes second) noexcept
+{
+    const Lanes high = {positive_infinity, positive_infinity, positive_infinity, positive_infinity};
+    return {min_lanes_skipping_nan(second, min_lanes_skipping_nan(first, high)),
+            max_lanes_skipping_nan(second, max_lanes_skipping_nan(first, -high))};
+}
+
+RunFold fold_runs(RunFold earlier, RunFold later) noexcept
+{
+    return {min_lanes_skipping_nan(later.minimum, earlier.minimum),
+            max_lanes_skipping_nan(later.maximum, earlier.maximum)};
+}
+
+// Four whole blocks of eight (32 samples) into their four minimums and maximums: transposed so that each lane
+// holds one block and takes its samples in order.
+RunFold fold_four_blocks(const float* samples) noexcept
+{
+    Lanes c0 = load_lanes(samples), c1 = load_lanes(samples + 8), c2 = load_lanes(samples + 16),
+          c3 = load_lanes(samples + 24);
+    Lanes c4 = load_lanes(samples + 4), c5 = load_lanes(samples + 12), c6 = load_lanes(samples + 20),
+          c7 = load_lanes(samples + 28);
+    transpose(c0, c1, c2, c3); // samples 0 to 3 of each block
+    transpose(c4, c5, c6, c7); // samples 4 to 7
+    return fold_runs(fold_runs(fold_pair(c0, c1), fold_pair(c2, c3)),
+                     fold_runs(fold_pair(c4, c5), fold_pair(c6, c7)));
+}
+
+// Appends to `into` in tiles through the stack, so the vector is written once rather than zero-filled first.
+constexpr std::size_t tile_entries = 256;
+
+// The floor, the rounding half away from zero and the ceiling of x >= 0 as an index, each equal to
+// core::saturating_to_u64 of std::floor, std::round and std::ceil (0 for not a number or below zero), without
+// the library calls that the column walk would otherwise make for every column.
+struct IndexParts
+{
+    std::uint64_t whole = 0;
+    double fraction = 0.0;
+};
+
+IndexParts index_parts(double x) noexcept
+{
+    if (!(x > 0.0))
+        return {};
+    // At and above 2^52 every double is a whole number; 2^63 and beyond would not fit the signed conversion.
+    if (x >= 0x1p63)
+        return {core::saturating_to_u64(x), 0.0};
+    const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
+    return {whole, x - static_cast<double>(whole)}; // exact: the fraction is on x's own grid
+}
+std::uint64_t floor_index(double x) noexcept
+{
+    return index_parts(x).whole;
+}
+std::uint64_t round_index(double x) noexcept
+{
+    const IndexParts parts = index_parts(x);
+    return parts.whole + (parts.fraction >= 0.5 ? 1 : 0);
+}
+std::uint64_t ceil_index(double x) noexcept
+{
+    const IndexParts parts = index_parts(x);
+    return parts.whole + (parts.fraction > 0.0 ? 1 : 0);
+}
+
+// Below this end frame every edge of a column walk, in blocks, is under 2^51, where the packed rounding below
+// is exact.
+constexpr std::uint64_t packed_edge_limit = std::uint64_t{1} << 50;
+
+using Doubles = double __attribute__((vector_size(16)));
+using DoubleMask = std::int64_t __attribute__((vector_size(16)));
+
+// Where the columns of a walk over frames [start, start + span) end: column i ends at frame x(i), and at the
+// block last(i), rounded to the nearest block for every column but the last, which takes the block that
+// holds its end.
+struct ColumnEdges
+{
+    double start;
+    double span;
+    double column_count;
+    double per_block;
+    std::size_t columns;
+
+    double x(std::size_t i) const noexcept
+    {
+        return start + static_cast<double>(i + 1) / column_count * span;
+    }
+
+    std::uint64_t last(std::size_t i) const noexcept
+    {
+        return i + 1 == columns ? ceil_index(x(i) * per_block) : round_index(x(i) * per_block);
+    }
+
+    // last(i) for the `count` columns from `from`, two at a time. The lanes take the very operations of x(i)
+    // in the same order, so the edges are the same to the bit; the rounding is done by adding and taking
+    // away 2^52 (which rounds to the nearest whole number, ties to even) and then moving ties up, and the
+    // whole number is read from the low bits of its sum with 2^52. Only for ends below packed_edge_limit.
+    void packed_lasts(std::size_t from, std::size_t count, std::uint64_t* lasts) const noexcept
+    {
+        constexpr double two_52 = 0x1p52;
+        const Doubles magic = {two_52, two_52};
+        const DoubleMask magic_bits = {std::bit_cast<std::int64_t>(two_52),
+                                       std::bit_cast<std::int64_t>(two_52)};
+        const DoubleMask one_bits = {std::bit_cast<std::int64_t>(1.0), std::bit_cast<std::int64_t>(1.0)};
+        const std::size_t plain = from + count == columns ? count - 1 : count; // the walk's last is a ceiling
+        Doubles ordinal = {static_cast<double>(from + 1), static_cast<double>(from + 2)};
+        std::size_t j = 0;
+        for (; j + 2 <= plain; j += 2)
+        {
+            const Doubles y = (start + ordinal / column_count * span) * per_block;
+            Doubles whole = (y + magic) - magic;
+            const DoubleMask tie = (y - whole) == 0.5;
+            whole += std::bit_cast<Doubles>(tie & one_bits);
+            const DoubleMask bits = std::bit_cast<DoubleMask>(whole + magic) - magic_bits;
+            std::memcpy(lasts + j, &bits, sizeof bits);
+            ordinal += 2.0;
+        }
+        for (; j < count; ++j)
+            lasts[j] = last(from + j);
+    }
+};
 
 // Folds samples into blocks of one size as they arrive, carrying a partial block across calls, so that the
 // entries do not depend on how the samples were split.
@@ -69,7 +251,22 @@ public:
             take(samples[i++]);
         if (b == finest_block)
         {
-            // The common case, with a fixed trip count the compiler can unroll and vectorise.
+            // The common case: four blocks at a time in vector lanes, appended a tile at a time.
+            float minimums[tile_entries];
+            float maximums[tile_entries];
+            while (samples.size() - i >= 4 * finest_block)
+            {
+                std::size_t n = 0;
+                for (; n < tile_entries && samples.size() - i >= 4 * finest_block;
+                     n += 4, i += 4 * finest_block)
+                {
+                    const RunFold blocks = fold_four_blocks(samples.data() + i);
+                    store_lanes(minimums + n, blocks.minimum);
+                    store_lanes(maximums + n, blocks.maximum);
+                }
+                level_.minimums.insert(level_.minimums.end(), minimums, minimums + n);
+                level_.maximums.insert(level_.maximums.end(), maximums, maximums + n);
+            }
             for (; samples.size() - i >= finest_block; i += finest_block)
             {
                 float minimum = positive_infinity;
@@ -125,10 +322,33 @@ PeakLevel coarser_level(const PeakLevel& finer)
     const std::size_t entries = finer.minimums.size();
     level.minimums.reserve((entries + 1) / 2);
     level.maximums.reserve((entries + 1) / 2);
-    for (std::size_t i = 0; i + 1 < entries; i += 2)
+    const float* finer_minimums = finer.minimums.data();
+    const float* finer_maximums = finer.maximums.data();
+    // Four pairs at a time: the first and second of each pair gathered into lanes of their own.
+    float minimums[tile_entries];
+    float maximums[tile_entries];
+    std::size_t i = 0;
+    while (entries - i >= 8)
     {
-        level.minimums.push_back(fmin_inline(finer.minimums[i], finer.minimums[i + 1]));
-        level.maximums.push_back(fmax_inline(finer.maximums[i], finer.maximums[i + 1]));
+        std::size_t n = 0;
+        for (; n < tile_entries && entries - i >= 8; n += 4, i += 8)
+        {
+            const Lanes min_low = load_lanes(finer_minimums + i),
+                        min_high = load_lanes(finer_minimums + i + 4);
+            const Lanes max_low = load_lanes(finer_maximums + i),
+                        max_high = load_lanes(finer_maximums + i + 4);
+            store_lanes(minimums + n, fmin_lanes(__builtin_shufflevector(min_low, min_high, 0, 2, 4, 6),
+                                                 __builtin_shufflevector(min_low, min_high, 1, 3, 5, 7)));
+            store_lanes(maximums + n, fmax_lanes(__builtin_shufflevector(max_low, max_high, 0, 2, 4, 6),
+                                                 __builtin_shufflevector(max_low, max_high, 1, 3, 5, 7)));
+        }
+        level.minimums.insert(level.minimums.end(), minimums, minimums + n);
+        level.maximums.insert(level.maximums.end(), maximums, maximums + n);
+    }
+    for (; i + 1 < entries; i += 2)
+    {
+        level.minimums.push_back(fmin_inline(finer_minimums[i], finer_minimums[i + 1]));
+        level.maximums.push_back(fmax_inline(finer_maximums[i], finer_maximums[i + 1]));
     }
     if (entries % 2 == 1)
     {
@@ -308,48 +528,72 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
         base::fatal_stopf("sample range %llu..%llu exceeds the %llu samples this level covers",
                           static_cast<unsigned long long>(start), static_cast<unsigned long long>(end),
                           static_cast<unsigned long long>(covered));
-    result.reserve(columns);
     if (entries == 0)
     {
         result.assign(columns, {0.0f, 0.0f});
         return result;
     }
+    result.resize(columns);
 
-    const double block_size = static_cast<double>(block);
-    const double s = static_cast<double>(start);
-    const double span = static_cast<double>(end) - s;
-    std::uint64_t previous_last = core::saturating_to_u64(std::floor(s / block_size));
-    double previous_x = s;
-    for (std::size_t i = 0; i < columns; ++i)
+    // Block sizes are powers of two, so multiplying by the inverse is exactly dividing by the size.
+    base::check(std::has_single_bit(block), "peak level blocks are powers of two");
+    const ColumnEdges edges{static_cast<double>(start), static_cast<double>(end) - static_cast<double>(start),
+                            static_cast<double>(columns), 1.0 / static_cast<double>(block), columns};
+    const bool packed = end < packed_edge_limit;
+    const float* minimums = level.minimums.data();
+    const float* maximums = level.maximums.data();
+    std::pair<float, float>* out = result.data();
+    std::uint64_t previous_last = floor_index(edges.start * edges.per_block);
+    std::uint64_t lasts[tile_entries];
+    for (std::size_t tile = 0; tile < columns; tile += tile_entries)
     {
-        const double x = s + static_cast<double>(i + 1) / static_cast<double>(columns) * span;
-        const std::uint64_t last = core::saturating_to_u64(i + 1 == columns ? std::ceil(x / block_size)
-                                                                            : std::round(x / block_size));
-        float minimum = positive_infinity;
-        float maximum = -positive_infinity;
-        if (last == previous_last)
-        {
-            // More columns than entries here: take the entry under the column's middle.
-            std::uint64_t middle = core::saturating_to_u64(std::floor((previous_x + x) * 0.5 / block_size));
-            std::size_t index = static_cast<std::size_t>(std::min<std::uint64_t>(middle, entries - 1));
-            minimum = level.minimums[index];
-            maximum = level.maximums[index];
-        }
+        const std::size_t count = std::min(tile_entries, columns - tile);
+        if (packed)
+            edges.packed_lasts(tile, count, lasts);
         else
+            for (std::size_t j = 0; j < count; ++j)
+                lasts[j] = edges.last(tile + j);
+        for (std::size_t j = 0; j < count; ++j)
         {
-            if (last > entries)
-                base::fatal_stopf("a peak column ends at entry %llu, beyond the level's %zu entries",
-                                  static_cast<unsigned long long>(last), entries);
-            for (std::size_t k = static_cast<std::size_t>(previous_last); k < last; ++k)
+            const std::size_t i = tile + j;
+            const std::uint64_t last = lasts[j];
+            float minimum = positive_infinity;
+            float maximum = -positive_infinity;
+            // Nearly every column takes one or two entries, read without a branch on which: the entries
+            // first and last - 1, the same one when there is only one (which leaves the extremes as they
+            // are). The running extremes start at infinity and are never not a number, so skipping not a
+            // number is std::fmin and std::fmax here.
+            if (last - previous_last - 1 <= 1 && last <= entries)
             {
-                minimum = fmin_inline(minimum, level.minimums[k]);
-                maximum = fmax_inline(maximum, level.maximums[k]);
+                const auto first = static_cast<std::size_t>(previous_last);
+                const auto closing = static_cast<std::size_t>(last - 1);
+                minimum = min_skipping_nan(minimums[closing], min_skipping_nan(minimums[first], minimum));
+                maximum = max_skipping_nan(maximums[closing], max_skipping_nan(maximums[first], maximum));
             }
+            else if (last == previous_last)
+            {
+                // More columns than entries here: take the entry under the column's middle.
+                const double previous_x = i == 0 ? edges.start : edges.x(i - 1);
+                std::uint64_t middle = floor_index((previous_x + edges.x(i)) * 0.5 * edges.per_block);
+                std::size_t index = static_cast<std::size_t>(std::min<std::uint64_t>(middle, entries - 1));
+                minimum = minimums[index];
+                maximum = maximums[index];
+            }
+            else if (last > previous_last)
+            {
+                if (last > entries)
+                    base::fatal_stopf("a peak column ends at entry %llu, beyond the level's %zu entries",
+                                      static_cast<unsigned long long>(last), entries);
+                for (auto k = static_cast<std::size_t>(previous_last); k < last; ++k)
+                {
+                    minimum = min_skipping_nan(minimums[k], minimum);
+                    maximum = max_skipping_nan(maximums[k], maximum);
+                }
+            }
+            // Only not-a-number samples were seen.
+            out[i] = minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum};
+            previous_last = last;
         }
-        // Only not-a-number samples were seen.
-        result.push_back(minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum});
-        previous_last = last;
-        previous_x = x;
     }
     return result;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -97,6 +99,25 @@ std::pair<float, float> brute_force(const std::vector<float>& samples, std::uint
     return minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum};
 }
 
+// Float bits, so that +0 and -0 (equal as numbers) tell apart.
+std::vector<std::uint32_t> bits_of(const std::vector<float>& values)
+{
+    std::vector<std::uint32_t> bits;
+    for (float v : values)
+        bits.push_back(std::bit_cast<std::uint32_t>(v));
+    return bits;
+}
+std::vector<std::uint32_t> bits_of(const std::vector<std::pair<float, float>>& columns)
+{
+    std::vector<std::uint32_t> bits;
+    for (const auto& [minimum, maximum] : columns)
+    {
+        bits.push_back(std::bit_cast<std::uint32_t>(minimum));
+        bits.push_back(std::bit_cast<std::uint32_t>(maximum));
+    }
+    return bits;
+}
+
 // Readable failures: which reason, and its text where it has one.
 std::string describe(const PeakCacheError& error)
 {
@@ -142,6 +163,48 @@ TEST(PeakLevel, FoldsBlocksSkippingNotANumber)
     PeakLevel only_nan = PeakLevel::from_samples(std::vector<float>(5, nan_value), 4);
     EXPECT_EQ(only_nan.minimums, (std::vector<float>{inf, inf}));
     EXPECT_EQ(only_nan.maximums, (std::vector<float>{-inf, -inf}));
+}
+
+// Samples taken one at a time: a sample replaces the running extreme only when strictly beyond it, so of +0
+// and -0 the one met first stays. Every level, however it is computed, must keep that to the bit; the
+// samples mix both zeros, not a number and infinities over lengths that end inside a group of blocks.
+TEST(PeakLevel, LevelsKeepTheFirstOfEqualExtremes)
+{
+    const float palette[] = {0.0f, -0.0f, nan_value, 0.5f, -0.5f, inf, -inf, 0.0f, -0.0f};
+    std::mt19937 rng(12);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(palette) - 1);
+    for (std::size_t frames : {1000u, 1031u, 4096u})
+    {
+        SCOPED_TRACE(frames);
+        std::vector<float> samples(frames);
+        for (float& x : samples)
+            x = palette[pick(rng)];
+        // Long runs of one zero or the other, so that whole blocks tie.
+        std::fill(samples.begin() + 64, samples.begin() + 128, -0.0f);
+        std::fill(samples.begin() + 96, samples.begin() + 100, 0.0f);
+
+        PeakCache cache = build(write_wav("ties" + std::to_string(frames), {samples}));
+        for (const PeakLevel& level : cache.levels(0))
+        {
+            SCOPED_TRACE(level.block_size);
+            std::vector<float> minimums;
+            std::vector<float> maximums;
+            for (std::size_t from = 0; from < frames; from += level.block_size)
+            {
+                float minimum = inf;
+                float maximum = -inf;
+                for (std::size_t i = from; i < std::min<std::size_t>(from + level.block_size, frames); ++i)
+                {
+                    minimum = samples[i] < minimum ? samples[i] : minimum;
+                    maximum = samples[i] > maximum ? samples[i] : maximum;
+                }
+                minimums.push_back(minimum);
+                maximums.push_back(maximum);
+            }
+            EXPECT_EQ(bits_of(level.minimums), bits_of(minimums));
+            EXPECT_EQ(bits_of(level.maximums), bits_of(maximums));
+        }
+    }
 }
 
 TEST(PeakCache, BuildsLevelsUntilABlockReachesTheLength)
@@ -231,6 +294,98 @@ TEST(PeakCache, ColumnsMatchABruteForceScanAtSeveralZooms)
                 }
             }
         }
+    }
+}
+
+// The column walk in its plain form: the level for the samples per column, each column's edge rounded to
+// that level's blocks, the entry under a column's middle where edges coincide.
+std::vector<std::pair<float, float>> plain_walk(const PeakCache& cache, std::uint64_t start,
+                                                std::uint64_t end, std::size_t columns)
+{
+    const std::uint64_t per_column = (end - start + columns - 1) / columns;
+    const std::uint64_t below = per_column <= 1 ? 0 : std::bit_floor(per_column - 1);
+    const auto& levels = cache.levels(0);
+    const PeakLevel& level = levels[std::min<std::size_t>(
+        static_cast<std::size_t>(std::log2(std::max<std::uint64_t>(8, below))) - 3, levels.size() - 1)];
+    const double b = static_cast<double>(level.block_size);
+    const double s = static_cast<double>(start);
+    const double span = static_cast<double>(end) - s;
+    std::vector<std::pair<float, float>> result;
+    auto previous = static_cast<std::uint64_t>(std::floor(s / b));
+    double previous_x = s;
+    for (std::size_t i = 0; i < columns; ++i)
+    {
+        const double x = s + static_cast<double>(i + 1) / static_cast<double>(columns) * span;
+        const auto last = static_cast<std::uint64_t>(i + 1 == columns ? std::ceil(x / b) : std::round(x / b));
+        float minimum = inf;
+        float maximum = -inf;
+        if (last == previous)
+        {
+            const auto middle =
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor((previous_x + x) * 0.5 / b)),
+                                        level.minimums.size() - 1);
+            minimum = level.minimums[middle];
+            maximum = level.maximums[middle];
+        }
+        for (std::uint64_t k = previous; k < last; ++k)
+        {
+            minimum = std::fmin(minimum, level.minimums[k]);
+            maximum = std::fmax(maximum, level.maximums[k]);
+        }
+        result.push_back(minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum});
+        previous = last;
+        previous_x = x;
+    }
+    return result;
+}
+
+// Column edges that fall exactly half way between two block edges round up, so a walk must round each edge
+// as the plain form does, to the bit; most rows here put every other edge on such a tie (1.5 blocks per
+// column from a block edge), others take one to three entries per column, more columns than entries, the
+// last column's ceiling, tile-sized column counts, and random ranges. Each column is compared as float bits.
+TEST(PeakCache, ColumnEdgesMatchThePlainWalk)
+{
+    constexpr std::size_t frames = 200000;
+    std::vector<float> samples = random_samples(frames, 13);
+    for (std::size_t i = 0; i < frames; i += 97)
+        samples[i] = i % 2 == 0 ? 0.0f : -0.0f;
+    for (std::size_t i = 5000; i < 5200; ++i)
+        samples[i] = nan_value;
+    PeakCache cache = build(write_wav("edges", {samples}));
+
+    struct Query
+    {
+        std::uint64_t start;
+        std::uint64_t end;
+        std::size_t columns;
+    };
+    std::vector<Query> queries = {
+        {0, 2000 * 24, 2000},         // 1.5 blocks of 16 per column: every other edge a tie
+        {1600, 1600 + 300 * 48, 300}, // 1.5 blocks of 32, from a block edge
+        {8, 8 + 257 * 12, 257},       // 1.5 blocks of 8, a column past a tile of 256
+        {0, 800, 100},                // exactly one entry per column
+        {0, 800, 333},                // more columns than entries
+        {3, 4099, 7},                 // edges off the block grid, last column a ceiling
+        {0, frames, 1},               // one column over the coarsest level: many entries
+        {0, frames, 3},               //
+        {4990, 5210, 11},             // a stretch of not a number
+        {frames - 1, frames, 5},      // one frame in five columns
+        {frames, frames, 4},          // an empty range
+        {123457, 199999, 1024},       //
+    };
+    std::mt19937 rng(14);
+    for (int n = 0; n < 200; ++n)
+    {
+        std::uniform_int_distribution<std::uint64_t> frame(0, frames);
+        std::uint64_t a = frame(rng), b = frame(rng);
+        std::uniform_int_distribution<std::size_t> width(1, 3000);
+        queries.push_back({std::min(a, b), std::max(a, b), width(rng)});
+    }
+    for (const Query& q : queries)
+    {
+        SCOPED_TRACE(testing::Message() << q.start << ".." << q.end << " in " << q.columns << " columns");
+        EXPECT_EQ(bits_of(cache.peaks(0, q.start, q.end, q.columns)),
+                  bits_of(plain_walk(cache, q.start, q.end, q.columns)));
     }
 }
 
