@@ -533,7 +533,7 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
         result.assign(columns, {0.0f, 0.0f});
         return result;
     }
-    result.resize(columns);
+    result.reserve(columns);
 
     // Block sizes are powers of two, so multiplying by the inverse is exactly dividing by the size.
     base::check(std::has_single_bit(block), "peak level blocks are powers of two");
@@ -542,7 +542,6 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
     const bool packed = end < packed_edge_limit;
     const float* minimums = level.minimums.data();
     const float* maximums = level.maximums.data();
-    std::pair<float, float>* out = result.data();
     std::uint64_t previous_last = floor_index(edges.start * edges.per_block);
     std::uint64_t lasts[tile_entries];
     for (std::size_t tile = 0; tile < columns; tile += tile_entries)
@@ -559,16 +558,17 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
             const std::uint64_t last = lasts[j];
             float minimum = positive_infinity;
             float maximum = -positive_infinity;
-            // Nearly every column takes one or two entries, read without a branch on which: the entries
-            // first and last - 1, the same one when there is only one (which leaves the extremes as they
-            // are). The running extremes start at infinity and are never not a number, so skipping not a
-            // number is std::fmin and std::fmax here.
+            // The running extremes start at infinity and are never not a number, so skipping not a number
+            // is std::fmin and std::fmax here. Nearly every column takes one or two entries, read without a
+            // branch on which: the entries first and last - 1, the same one when there is only one (which
+            // leaves the extreme as it is). Entries are never not a number either (a block of only such
+            // samples holds the infinities), so the first entry can start the fold.
             if (last - previous_last - 1 <= 1 && last <= entries)
             {
                 const auto first = static_cast<std::size_t>(previous_last);
                 const auto closing = static_cast<std::size_t>(last - 1);
-                minimum = min_skipping_nan(minimums[closing], min_skipping_nan(minimums[first], minimum));
-                maximum = max_skipping_nan(maximums[closing], max_skipping_nan(maximums[first], maximum));
+                minimum = min_skipping_nan(minimums[closing], minimums[first]);
+                maximum = max_skipping_nan(maximums[closing], maximums[first]);
             }
             else if (last == previous_last)
             {
@@ -591,7 +591,7 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
                 }
             }
             // Only not-a-number samples were seen.
-            out[i] = minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum};
+            result.push_back(minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum});
             previous_last = last;
         }
     }
