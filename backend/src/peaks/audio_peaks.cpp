@@ -6,7 +6,10 @@
 #include "backend/src/asset_import/path_text.h"
 #include "backend/src/peaks/messages.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -31,17 +34,24 @@ struct FileMetadata
     fs::file_time_type last_write_time;
 };
 
-// None when either cannot be read.
+// None when either cannot be read. Every cached query asks, so both come from one stat call rather than the
+// two of fs::file_size and fs::last_write_time, with the same answers: a size for regular files only (links
+// followed), and the time as the standard library makes it from the same seconds and nanoseconds, refused
+// where it would not fit.
 std::optional<FileMetadata> read_metadata(const fs::path& path)
 {
-    std::error_code error;
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    using namespace std::chrono;
+    if (static_cast<double>(info.st_mtim.tv_sec) >= static_cast<double>(nanoseconds::max().count()) / 1e9)
+        return std::nullopt;
     FileMetadata metadata;
-    metadata.length = fs::file_size(path, error);
-    if (error)
-        return std::nullopt;
-    metadata.last_write_time = fs::last_write_time(path, error);
-    if (error)
-        return std::nullopt;
+    metadata.length = static_cast<std::uint64_t>(info.st_size);
+    metadata.last_write_time = file_clock::from_sys(
+        system_clock::time_point{seconds{info.st_mtim.tv_sec} + nanoseconds{info.st_mtim.tv_nsec}});
     return metadata;
 }
 
@@ -144,9 +154,9 @@ protocol::answer::QueryResult query_audio_peaks(PeakCacheRegistry& registry, con
         return peaks_answer(std::move(peaks));
     }
     const auto columns = cache->peaks(request.channel, start, end, pixels);
-    peaks.reserve(columns.size());
-    for (const auto& [min, max] : columns)
-        peaks.push_back(PeakRange{min, max});
+    peaks.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        peaks[i] = PeakRange{columns[i].first, columns[i].second};
     if (request.normalize)
         normalize(peaks);
     return peaks_answer(std::move(peaks));

@@ -275,7 +275,7 @@ TEST(PeakCacheRegistry, SharesOneEntryBetweenSpellingsOfAFile)
               (std::map<fs::path, fs::path>{{file, canonical}, {dotted, canonical}, {linked, canonical}}));
 }
 
-TEST(PeakCacheRegistry, DecodesARewrittenFileAgainAndAnswersADeletedOneFromTheCache)
+TEST(PeakCacheRegistry, KeepsAnUnchangedEntryDecodesARewrittenFileAgainAndAnswersADeletedOne)
 {
     TempFolder temp("peaks-fresh");
     const fs::path path = temp.path() / "take.wav";
@@ -283,6 +283,13 @@ TEST(PeakCacheRegistry, DecodesARewrittenFileAgainAndAnswersADeletedOneFromTheCa
     write_float_wav(path, {first});
     PeakCacheRegistry registry;
     const PeaksRequest whole{0, 0, 200, 20, false};
+    EXPECT_EQ(answered_peaks(registry, path, whole), brute_force_peaks(first, 0, 200, 20, false));
+
+    // Other samples of the same size, the last-write time put back to the nanosecond: nothing tells the
+    // change, so the entry answers (the time read now must equal the one recorded at decoding).
+    const auto decoded = fs::last_write_time(path);
+    write_float_wav(path, {random_samples(200, 11)});
+    fs::last_write_time(path, decoded);
     EXPECT_EQ(answered_peaks(registry, path, whole), brute_force_peaks(first, 0, 200, 20, false));
 
     // A new size.
