@@ -230,6 +230,36 @@ struct ColumnEdges
     }
 };
 
+// The extremes of a column that takes no entry of its own or more than two (rare, so kept out of the common
+// loop's registers); still (+infinity, -infinity) when nothing was seen.
+[[gnu::noinline]] std::pair<float, float> other_column(const PeakLevel& level, const ColumnEdges& edges,
+                                                       std::size_t i, std::uint64_t previous_last,
+                                                       std::uint64_t last)
+{
+    const std::size_t entries = level.minimums.size();
+    if (last == previous_last)
+    {
+        // More columns than entries here: take the entry under the column's middle.
+        const double previous_x = i == 0 ? edges.start : edges.x(i - 1);
+        const std::uint64_t middle = floor_index((previous_x + edges.x(i)) * 0.5 * edges.per_block);
+        const auto index = static_cast<std::size_t>(std::min<std::uint64_t>(middle, entries - 1));
+        return {level.minimums[index], level.maximums[index]};
+    }
+    float minimum = positive_infinity;
+    float maximum = -positive_infinity;
+    if (last > entries)
+        base::fatal_stopf("a peak column ends at entry %llu, beyond the level's %zu entries",
+                          static_cast<unsigned long long>(last), entries);
+    // The running extremes start at infinity and are never not a number, so skipping not a number is
+    // std::fmin and std::fmax here.
+    for (auto k = static_cast<std::size_t>(previous_last); k < last; ++k)
+    {
+        minimum = min_skipping_nan(level.minimums[k], minimum);
+        maximum = max_skipping_nan(level.maximums[k], maximum);
+    }
+    return {minimum, maximum};
+}
+
 // Folds samples into blocks of one size as they arrive, carrying a partial block across calls, so that the
 // entries do not depend on how the samples were split.
 class BlockScan
@@ -544,6 +574,7 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
     const float* maximums = level.maximums.data();
     std::uint64_t previous_last = floor_index(edges.start * edges.per_block);
     std::uint64_t lasts[tile_entries];
+    std::pair<float, float> tile_columns[tile_entries];
     for (std::size_t tile = 0; tile < columns; tile += tile_entries)
     {
         const std::size_t count = std::min(tile_entries, columns - tile);
@@ -554,15 +585,13 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
                 lasts[j] = edges.last(tile + j);
         for (std::size_t j = 0; j < count; ++j)
         {
-            const std::size_t i = tile + j;
             const std::uint64_t last = lasts[j];
-            float minimum = positive_infinity;
-            float maximum = -positive_infinity;
-            // The running extremes start at infinity and are never not a number, so skipping not a number
-            // is std::fmin and std::fmax here. Nearly every column takes one or two entries, read without a
-            // branch on which: the entries first and last - 1, the same one when there is only one (which
-            // leaves the extreme as it is). Entries are never not a number either (a block of only such
-            // samples holds the infinities), so the first entry can start the fold.
+            float minimum;
+            float maximum;
+            // Nearly every column takes one or two entries, read without a branch on which: the entries
+            // first and last - 1, the same one when there is only one (which leaves the extreme as it is).
+            // Entries are never not a number (a block of only such samples holds the infinities), so the
+            // first entry can start the fold.
             if (last - previous_last - 1 <= 1 && last <= entries)
             {
                 const auto first = static_cast<std::size_t>(previous_last);
@@ -570,30 +599,17 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
                 minimum = min_skipping_nan(minimums[closing], minimums[first]);
                 maximum = max_skipping_nan(maximums[closing], maximums[first]);
             }
-            else if (last == previous_last)
+            else
             {
-                // More columns than entries here: take the entry under the column's middle.
-                const double previous_x = i == 0 ? edges.start : edges.x(i - 1);
-                std::uint64_t middle = floor_index((previous_x + edges.x(i)) * 0.5 * edges.per_block);
-                std::size_t index = static_cast<std::size_t>(std::min<std::uint64_t>(middle, entries - 1));
-                minimum = minimums[index];
-                maximum = maximums[index];
-            }
-            else if (last > previous_last)
-            {
-                if (last > entries)
-                    base::fatal_stopf("a peak column ends at entry %llu, beyond the level's %zu entries",
-                                      static_cast<unsigned long long>(last), entries);
-                for (auto k = static_cast<std::size_t>(previous_last); k < last; ++k)
-                {
-                    minimum = min_skipping_nan(minimums[k], minimum);
-                    maximum = max_skipping_nan(maximums[k], maximum);
-                }
+                const auto column = other_column(level, edges, tile + j, previous_last, last);
+                minimum = column.first;
+                maximum = column.second;
             }
             // Only not-a-number samples were seen.
-            result.push_back(minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum});
+            tile_columns[j] = minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum};
             previous_last = last;
         }
+        result.insert(result.end(), tile_columns, tile_columns + count);
     }
     return result;
 }

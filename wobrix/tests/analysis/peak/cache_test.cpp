@@ -351,6 +351,15 @@ TEST(PeakCache, ColumnEdgesMatchThePlainWalk)
         samples[i] = i % 2 == 0 ? 0.0f : -0.0f;
     for (std::size_t i = 5000; i < 5200; ++i)
         samples[i] = nan_value;
+    // The second half only of zeros of either sign and one other value, so that nearly every entry's
+    // minimum (then maximum) is a zero and the entries a column combines tie: the first one must win.
+    std::mt19937 signs(15);
+    for (std::size_t i = frames / 2; i < frames; ++i)
+    {
+        const float other = i < frames * 3 / 4 ? 0.5f : -0.5f;
+        const float palette[] = {0.0f, -0.0f, other};
+        samples[i] = palette[signs() % 3];
+    }
     PeakCache cache = build(write_wav("edges", {samples}));
 
     struct Query
