@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -35,7 +37,10 @@ constexpr std::uint32_t pixels = 2000;
 class TenMinuteFile
 {
 public:
-    TenMinuteFile() : path_(std::filesystem::temp_directory_path() / "vessik_backend_peaks_bench.wav")
+    // Named after the process, so that runs side by side do not write or remove each other's file.
+    TenMinuteFile()
+        : path_(std::filesystem::temp_directory_path() /
+                ("vessik_backend_peaks_bench_" + std::to_string(::getpid()) + ".wav"))
     {
         const auto data_bytes = static_cast<std::uint32_t>(frames * 4);
         std::ofstream out(path_, std::ios::binary);
