@@ -3,6 +3,8 @@
 
 #include "corvane/src/document/diagnostic.h"
 
+#include "base/src/rebuild_assign.h"
+
 #include <algorithm>
 #include <array>
 
@@ -230,8 +232,14 @@ std::string_view wire_name(DiagnosticKind kind) noexcept
 
 Diagnostic::Diagnostic(const Diagnostic&) = default;
 Diagnostic::Diagnostic(Diagnostic&&) noexcept = default;
-Diagnostic& Diagnostic::operator=(const Diagnostic&) = default;
-Diagnostic& Diagnostic::operator=(Diagnostic&&) noexcept = default;
+Diagnostic& Diagnostic::operator=(const Diagnostic& other)
+{
+    return base::rebuild_assign(*this, other);
+}
+Diagnostic& Diagnostic::operator=(Diagnostic&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 Diagnostic::~Diagnostic() = default;
 
 bool operator==(const Diagnostic& a, const Diagnostic& b) noexcept

@@ -2,6 +2,7 @@
 
 #include "tarnel/src/hir/module.h"
 
+#include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
 #include "tarnel/src/hir/messages.h"
 
@@ -51,8 +52,14 @@ bool HirModule::all_defined() const
 
 Expr::Expr(const Expr&) = default;
 Expr::Expr(Expr&&) noexcept = default;
-Expr& Expr::operator=(const Expr&) = default;
-Expr& Expr::operator=(Expr&&) noexcept = default;
+Expr& Expr::operator=(const Expr& other)
+{
+    return base::rebuild_assign(*this, other);
+}
+Expr& Expr::operator=(Expr&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 Expr::~Expr() = default;
 
 Stmt::Stmt(const Stmt&) = default;

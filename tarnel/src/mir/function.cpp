@@ -4,6 +4,7 @@
 #include "tarnel/src/mir/function.h"
 
 #include "base/src/overloaded.h"
+#include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
 #include "tarnel/src/hir/huge_pages.h"
 #include "tarnel/src/mir/messages.h"
@@ -376,8 +377,14 @@ Operand::~Operand() = default;
 
 Instruction::Instruction(const Instruction&) = default;
 Instruction::Instruction(Instruction&&) noexcept = default;
-Instruction& Instruction::operator=(const Instruction&) = default;
-Instruction& Instruction::operator=(Instruction&&) noexcept = default;
+Instruction& Instruction::operator=(const Instruction& other)
+{
+    return base::rebuild_assign(*this, other);
+}
+Instruction& Instruction::operator=(Instruction&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 Instruction::~Instruction() = default;
 
 Terminator::Terminator(const Terminator&) = default;

@@ -3,6 +3,8 @@
 
 #include "tarnel/src/ops/operator.h"
 
+#include "base/src/rebuild_assign.h"
+
 namespace tarnel::ops
 {
 
@@ -10,8 +12,14 @@ template <OperatorPayloadType P> Operator::Operator(P payload) : payload_(checke
 
 Operator::Operator(const Operator&) = default;
 Operator::Operator(Operator&&) noexcept = default;
-Operator& Operator::operator=(const Operator&) = default;
-Operator& Operator::operator=(Operator&&) noexcept = default;
+Operator& Operator::operator=(const Operator& other)
+{
+    return base::rebuild_assign(*this, other);
+}
+Operator& Operator::operator=(Operator&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 Operator::~Operator() = default;
 
 bool operator==(const Operator&, const Operator&) = default;

@@ -3,6 +3,7 @@
 
 #include "tarnel/src/program/stage.h"
 #include "base/src/overloaded.h"
+#include "base/src/rebuild_assign.h"
 
 #include <array>
 
@@ -138,8 +139,14 @@ bool operator==(const StageOperand&, const StageOperand&) = default;
 
 Stage::Stage(const Stage&) = default;
 Stage::Stage(Stage&&) noexcept = default;
-Stage& Stage::operator=(const Stage&) = default;
-Stage& Stage::operator=(Stage&&) noexcept = default;
+Stage& Stage::operator=(const Stage& other)
+{
+    return base::rebuild_assign(*this, other);
+}
+Stage& Stage::operator=(Stage&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 Stage::~Stage() = default;
 
 } // namespace tarnel::program

@@ -4,6 +4,7 @@
 #include "tarnel/src/run/error.h"
 
 #include "base/src/overloaded.h"
+#include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
 
 #include <array>
@@ -379,7 +380,10 @@ std::string debug_text(const std::vector<CallFrame>& frames)
 }
 
 RunError::RunError(RunError&&) noexcept = default;
-RunError& RunError::operator=(RunError&&) noexcept = default;
+RunError& RunError::operator=(RunError&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 RunError::~RunError() = default;
 
 } // namespace tarnel::run

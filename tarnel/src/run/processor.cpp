@@ -4,6 +4,7 @@
 
 #include "tarnel/src/run/processor.h"
 
+#include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
 #include "tarnel/src/run/engine_kinds.h"
 #include "tarnel/src/run/siphash.h"
@@ -177,8 +178,14 @@ std::unique_ptr<ProcessorState> ProcessorState::new_state(const Processor& proce
 Processor::Processor(Payload payload) : payload_(std::move(payload)) {}
 Processor::Processor(const Processor&) = default;
 Processor::Processor(Processor&&) noexcept = default;
-Processor& Processor::operator=(const Processor&) = default;
-Processor& Processor::operator=(Processor&&) noexcept = default;
+Processor& Processor::operator=(const Processor& other)
+{
+    return base::rebuild_assign(*this, other);
+}
+Processor& Processor::operator=(Processor&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 Processor::~Processor() = default;
 bool operator==(const Processor&, const Processor&) = default;
 
