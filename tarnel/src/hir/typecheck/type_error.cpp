@@ -2,6 +2,7 @@
 
 #include "tarnel/src/hir/typecheck/type_error.h"
 
+#include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
 
 namespace tarnel::hir::typecheck
@@ -166,10 +167,11 @@ std::ostream& operator<<(std::ostream& out, const TypeError& error)
     return out;
 }
 
-TypeError::TypeError(const TypeError&) = default;
 TypeError::TypeError(TypeError&&) noexcept = default;
-TypeError& TypeError::operator=(const TypeError&) = default;
-TypeError& TypeError::operator=(TypeError&&) noexcept = default;
+TypeError& TypeError::operator=(TypeError&& other) noexcept
+{
+    return base::rebuild_assign(*this, std::move(other));
+}
 TypeError::~TypeError() = default;
 
 bool operator==(const TypeError& a, const TypeError& b)

@@ -650,16 +650,16 @@ using TypeErrorVariant = std::variant<
     MemoryNotUniform, NestedEventField, ZeroWidthEvent, ZeroLaneEventField, TupleVariableAsOperand,
     TupleAmongValues>;
 
-// The variant under a name of its own, so that its copies, moves and comparison are compiled once, in
+// The variant under a name of its own, so that its moves and comparison are compiled once, in
 // type_error.cpp: spelled inline, every file that passes a type error on compiles the 85-way variant's
-// machinery again.
+// machinery again. Moved, never copied: a copy would compile the construction of each alternative once more.
 struct TypeError : TypeErrorVariant
 {
     using TypeErrorVariant::TypeErrorVariant;
 
-    TypeError(const TypeError&);
+    TypeError(const TypeError&) = delete;
     TypeError(TypeError&&) noexcept;
-    TypeError& operator=(const TypeError&);
+    TypeError& operator=(const TypeError&) = delete;
     TypeError& operator=(TypeError&&) noexcept;
     ~TypeError();
 

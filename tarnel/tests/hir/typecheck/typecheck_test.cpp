@@ -682,7 +682,7 @@ TEST(TypecheckFunction, ReportsWhereTheErrorStands)
     {
         Checked<TypeTable> result = typecheck_function(module, c.make());
         EXPECT_FALSE(result.ok()) << c.name;
-        return result.ok() ? TypeError{} : result.error();
+        return result.ok() ? TypeError{} : std::move(result).error();
     };
     auto case_named = [](std::string_view name) -> const Case&
     {
