@@ -1,7 +1,7 @@
 // A generic tree of rows identified by opaque ids: selection by click (toggled and ranged), expansion, labels
 // edited in place and rows moved by pointer drag with a before/after/inside indicator. It holds no data: the
 // owner gives labels, icons, what may be dropped where and what a drop does.
-import { createMemo, createSignal, For, type JSX, onCleanup, onMount, Show } from "solid-js";
+import { createMemo, createSignal, For, type JSX, onCleanup, onMount } from "solid-js";
 import { TreeRow } from "./tree_row";
 import {
   clickSelection,
@@ -74,6 +74,12 @@ export function Tree(props: TreeProps) {
   let root: HTMLDivElement | undefined;
 
   const selection = () => props.selection ?? [];
+  // Shared by the rows, each of which asks whether it is selected.
+  const selected = createMemo(() => new Set(selection()));
+  const dropPositionOf = (id: string) => {
+    const target = dropTarget();
+    return target?.id === id ? target.position : undefined;
+  };
   const dragged = () => pending()?.dragged;
   const isExpanded = (id: string) => (props.isExpanded ? props.isExpanded(id) : ownExpanded().has(id));
   const canDropInto = (id: string) => props.canDropInto?.(id) ?? false;
@@ -225,54 +231,54 @@ export function Tree(props: TreeProps) {
     return onBackground ? (event) => onBackground(event) : undefined;
   }
 
+  // A row's node never changes while it is mounted (the lists are keyed by node), so its id, children and
+  // depth are read once.
   function Node(nodeProps: { node: TreeNode; depth: number }) {
-    const id = () => nodeProps.node.id;
-    const children = () => nodeProps.node.children;
-    const expanded = () => hasChildren(nodeProps.node) && isExpanded(id());
-    // Made once per row: the row reads each twice, and a trailing part may keep state of its own.
-    const icon = createMemo(() => props.icon?.(id()));
-    const trailing = createMemo(() => props.trailing?.(id()));
+    const node = nodeProps.node;
+    const id = node.id;
+    const depth = nodeProps.depth;
+    const parent = hasChildren(node);
+    const expanded = () => parent && isExpanded(id);
     // This row's own element, so that a row mounting again under the same id never loses the newer one.
     let mine: Element | undefined;
+    const list = node.children;
+    // Made outside the row's markup, which would otherwise watch the constant list.
+    const children = list ? (
+      <div class="tree-children" classList={{ expanded: expanded() }}>
+        <div class="tree-children-inner">
+          <For each={list}>{(child) => <Node node={child} depth={depth + 1} />}</For>
+        </div>
+      </div>
+    ) : undefined;
     return (
       <>
         <TreeRow
-          depth={nodeProps.depth}
-          label={props.label(id())}
-          icon={icon()}
-          trailing={trailing()}
-          tooltip={props.tooltip?.(id())}
-          selected={selection().includes(id())}
-          hasChildren={hasChildren(nodeProps.node)}
+          depth={depth}
+          label={props.label(id)}
+          icon={props.icon?.(id)}
+          trailing={props.trailing?.(id)}
+          tooltip={props.tooltip?.(id)}
+          selected={selected().has(id)}
+          hasChildren={parent}
           alwaysShowArrow={props.alwaysShowArrows}
           expanded={expanded()}
-          onClick={(event) => onRowClick(id(), event)}
-          onContextMenu={rowContextMenu(id())}
+          onClick={(event) => onRowClick(id, event)}
+          onContextMenu={rowContextMenu(id)}
           onRename={
-            props.onRename && (props.canRename?.(id()) ?? true)
-              ? (text) => props.onRename?.(id(), text)
-              : undefined
+            props.onRename && (props.canRename?.(id) ?? true) ? (text) => props.onRename?.(id, text) : undefined
           }
-          onToggleExpand={() => toggle(id())}
-          onPointerDown={(event) => onRowPointerDown(id(), event)}
+          onToggleExpand={() => toggle(id)}
+          onPointerDown={(event) => onRowPointerDown(id, event)}
           isDragging={dragged() !== undefined}
-          dragged={dragged()?.includes(id()) ?? false}
-          dropPosition={dropTarget()?.id === id() ? dropTarget()?.position : undefined}
+          dragged={dragged()?.includes(id) ?? false}
+          dropPosition={dropPositionOf(id)}
           registerElement={(element) => {
             if (mine) rowIds.delete(mine);
             mine = element;
-            if (element) rowIds.set(element, id());
+            if (element) rowIds.set(element, id);
           }}
         />
-        <Show when={children()}>
-          {(list) => (
-            <div class="tree-children" classList={{ expanded: expanded() }}>
-              <div class="tree-children-inner">
-                <For each={list()}>{(child) => <Node node={child} depth={nodeProps.depth + 1} />}</For>
-              </div>
-            </div>
-          )}
-        </Show>
+        {children}
       </>
     );
   }

@@ -1,10 +1,12 @@
 // One row of a tree: indent and chevron, optional icon, the editable label with its hover tooltip, and
 // optional trailing parts.
-import { createEffect, createSignal, createUniqueId, type JSX, onCleanup, Show } from "solid-js";
+import { createMemo, createSignal, createUniqueId, type JSX, onCleanup, Show } from "solid-js";
 import { useHoverTooltip } from "../hover_tooltip";
 import { LabelTextEditor } from "./label_text_editor";
 import type { DropPosition } from "./tree_model";
 import "./tree.css";
+
+type HoverTooltip = ReturnType<typeof useHoverTooltip>;
 
 export interface TreeRowProps {
   depth: number;
@@ -30,34 +32,46 @@ export interface TreeRowProps {
   registerElement?: ((element: HTMLElement | undefined) => void) | undefined;
 }
 
-export function ChevronRight() {
-  return (
-    <svg width="1em" height="1em" viewBox="0 0 16 16" aria-hidden="true">
-      <path d="M6 3.5 10.5 8 6 12.5" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linecap="round" />
-    </svg>
-  );
-}
-
 export function TreeRow(props: TreeRowProps) {
   const [editing, setEditing] = createSignal(false);
+  // Made on the row's first hover: most rows of a large tree are never hovered, and a hook made with each row
+  // would slow its mounting.
+  const [tooltip, setTooltip] = createSignal<HoverTooltip>();
   const tooltipId = createUniqueId();
-  const tooltip = useHoverTooltip(() => props.tooltip, {
-    delayed: true,
-    when: () => !!props.tooltip && !props.isDragging && !editing(),
+  let label: HTMLDivElement | undefined;
+  // Each part is read once per change, with its holder: a trailing part may keep state of its own.
+  const icon = createMemo(() => {
+    const drawn = props.icon;
+    return drawn ? <div class="tree-row-icon">{drawn}</div> : undefined;
   });
-  // An open tooltip closes once its text is gone.
-  createEffect(() => {
-    if (!props.tooltip) tooltip.onMouseLeave();
+  const trailing = createMemo(() => {
+    const parts = props.trailing;
+    return parts ? <div class="tree-row-trailing">{parts}</div> : undefined;
   });
-  let element: HTMLDivElement | undefined;
   onCleanup(() => props.registerElement?.(undefined));
+
+  function hoverTooltip(): HoverTooltip | undefined {
+    let made = tooltip();
+    if (!made && label) {
+      made = useHoverTooltip(() => props.tooltip, {
+        delayed: true,
+        when: () => !!props.tooltip && !props.isDragging && !editing(),
+      });
+      made.setRef(label);
+      setTooltip(made);
+    }
+    return made;
+  }
+
+  function startRename(): void {
+    if (!props.onRename || editing()) return;
+    setEditing(true);
+    tooltip()?.onMouseLeave();
+  }
 
   return (
     <div
-      ref={(row) => {
-        element = row;
-        props.registerElement?.(element);
-      }}
+      ref={(row) => props.registerElement?.(row)}
       class="tree-row"
       classList={{
         selected: props.selected,
@@ -66,7 +80,8 @@ export function TreeRow(props: TreeRowProps) {
         "drop-after": props.dropPosition === "after",
         "drop-inside": props.dropPosition === "inside",
       }}
-      style={{ "--tree-drop-line-left": `${props.depth * 16 + 16}px` }}
+      // One number per row: the indent and the drop line follow from it in the style sheet.
+      style={{ "--tree-depth": props.depth }}
       data-tree-depth={props.depth}
       aria-describedby={props.tooltip ? tooltipId : undefined}
       onClick={(event) => {
@@ -80,7 +95,7 @@ export function TreeRow(props: TreeRowProps) {
       }}
       onPointerDown={(event) => props.onPointerDown?.(event)}
     >
-      <div class="tree-row-indent" style={{ "padding-left": `${props.depth * 16}px` }}>
+      <div class="tree-row-indent">
         <div
           class="tree-row-chevron"
           classList={{ expanded: props.expanded, hidden: !props.hasChildren && !props.alwaysShowArrow }}
@@ -88,40 +103,38 @@ export function TreeRow(props: TreeRowProps) {
             event.stopPropagation();
             props.onToggleExpand();
           }}
-        >
-          <ChevronRight />
-        </div>
+        />
       </div>
-      <Show when={props.icon}>
-        <div class="tree-row-icon">{props.icon}</div>
-      </Show>
+      {icon()}
       <div
         class="tree-row-label"
-        ref={tooltip.setRef}
-        onMouseEnter={tooltip.onMouseEnter}
-        onMouseLeave={tooltip.onMouseLeave}
+        ref={label}
+        onMouseEnter={(event) => hoverTooltip()?.onMouseEnter(event)}
+        onMouseLeave={() => tooltip()?.onMouseLeave()}
       >
-        <LabelTextEditor
-          text={props.label}
-          onChange={props.onRename}
-          onEditingChange={(now) => {
-            setEditing(now);
-            if (now) tooltip.onMouseLeave();
-          }}
-        />
-        {/* Only rows with a tooltip pay for one: a large tree has many rows without. */}
-        <Show when={props.tooltip}>
-          <tooltip.Tooltip />
-        </Show>
+        <div onDblClick={startRename}>
+          <Show when={editing()} fallback={<span>{props.label}</span>}>
+            <LabelTextEditor
+              text={props.label}
+              onChange={(text) => props.onRename?.(text)}
+              onDone={() => setEditing(false)}
+            />
+          </Show>
+        </div>
       </div>
+      {/* Only rows with a tooltip pay for one: a large tree has many rows without. */}
       <Show when={props.tooltip}>
         <span id={tooltipId} hidden>
           {props.tooltip}
         </span>
+        <Show when={tooltip()}>
+          {(made) => {
+            const Tooltip = made().Tooltip;
+            return <Tooltip />;
+          }}
+        </Show>
       </Show>
-      <Show when={props.trailing}>
-        <div class="tree-row-trailing">{props.trailing}</div>
-      </Show>
+      {trailing()}
     </div>
   );
 }

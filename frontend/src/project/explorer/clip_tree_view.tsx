@@ -17,7 +17,7 @@ import type { ImportPlace } from "../drops/audio_import";
 import { ClipPlayButton } from "./clip_play_button";
 import { dropDestination, moveDestination, treeNodes, type MoveDestination } from "./clip_tree_model";
 import { InstanceBadge } from "./instance_badge";
-import { clipIcon, FolderIcon, iconCopy } from "./kind_icons";
+import { clipIcon, clipIconMask, FolderIcon, iconMask } from "./kind_icons";
 import "./clip_tree.css";
 
 // What the explorer's drop of system files asks of the tree.
@@ -92,11 +92,12 @@ export function ClipTreeView(props: ClipTreeViewProps) {
     return built;
   });
 
+  const selectionKeys = createMemo(() => props.selection.map(entryKey));
   const folderName = (folder: FolderId) => props.folders[folder]?.name ?? "";
 
   function icon(key: string): JSX.Element | undefined {
     const entry = parseEntryKey(key);
-    return entry.type === "folder" ? iconCopy(FolderIcon) : clipIcon(props.clipKind(entry.id));
+    return entry.type === "folder" ? iconMask(FolderIcon) : clipIconMask(props.clipKind(entry.id));
   }
 
   function onDrop(dragged: string[], target: string, position: "before" | "after" | "inside"): void {
@@ -203,7 +204,7 @@ export function ClipTreeView(props: ClipTreeViewProps) {
           const entry = parseEntryKey(key);
           return entry.type === "clip" ? props.clipDescription(entry.id) : undefined;
         }}
-        selection={props.selection.map(entryKey)}
+        selection={selectionKeys()}
         onSelect={(keys) => props.setSelection(keys.map(parseEntryKey))}
         expandOnClick={(key) => key.startsWith("folder:")}
         isExpanded={(key) => {

@@ -52,3 +52,30 @@ export function clipIcon(kind: string | undefined): JSX.Element | undefined {
   const Icon = kindIcon(kind);
   return Icon ? iconCopy(Icon) : undefined;
 }
+
+// Each icon's drawing as a mask of the style sheet: a row shows it as one plain element in the text's colour,
+// which a tree of a thousand rows makes far faster than copies of the drawing.
+const masks = new Map<IconTypes, string>();
+let maskSheet: HTMLStyleElement | undefined;
+
+export function iconMask(Icon: IconTypes): Element {
+  let name = masks.get(Icon);
+  if (name === undefined) {
+    name = `icon-mask-${masks.size}`;
+    masks.set(Icon, name);
+    const drawing = new XMLSerializer().serializeToString(iconCopy(Icon));
+    const url = `url("data:image/svg+xml,${encodeURIComponent(drawing)}")`;
+    maskSheet ??= document.head.appendChild(document.createElement("style"));
+    maskSheet.append(`.${name} { mask-image: ${url}; }\n`);
+  }
+  const element = document.createElement("span");
+  element.className = `icon-mask ${name}`;
+  return element;
+}
+
+// The clip's icon as a mask, for rows.
+export function clipIconMask(kind: string | undefined): Element | undefined {
+  if (kind === undefined) return iconMask(MissingClipIcon);
+  const Icon = kindIcon(kind);
+  return Icon ? iconMask(Icon) : undefined;
+}

@@ -91,6 +91,33 @@ describe("dragging clips out of the clip tree", () => {
   });
 });
 
+describe("clip tree rows", () => {
+  it("draw their icons and chevrons from the style sheet as laid-out masks, one drawing per kind", async () => {
+    const page = await openHarness();
+    await page.evaluate(() => globalThis.__vessikTree.mountClipTree());
+    const drawn = await page.evaluate(() =>
+      [...document.querySelectorAll(".tree-row")].map((row) => {
+        const icon = row.querySelector(".tree-row-icon > .icon-mask");
+        const chevron = row.querySelector(".tree-row-chevron");
+        const box = icon?.getBoundingClientRect();
+        return {
+          icon: icon ? getComputedStyle(icon).maskImage : "none",
+          iconSize: box ? [box.width, box.height] : [0, 0],
+          chevron: chevron ? getComputedStyle(chevron, "::before").maskImage : "none",
+        };
+      }),
+    );
+    const drawing = /^url\("data:image\/svg\+xml,/;
+    expect(drawn.length).toBeGreaterThan(2);
+    for (const row of drawn) {
+      expect(row.icon).toMatch(drawing);
+      expect(row.chevron).toMatch(drawing);
+      expect(row.iconSize.every((side) => side > 0)).toBe(true);
+    }
+    expect(new Set(drawn.map((row) => row.icon)).size).toBeGreaterThan(1);
+  });
+});
+
 describe("the instance badge", () => {
   // Sets the count and reads the badge after `frames` animation frames (the pop-in starts on the next one):
   // its figure and the keyframes of the opacity of each animation on it. Reading in the same task keeps a

@@ -104,3 +104,40 @@ describe("Tree labels", () => {
     expect(tree.container.querySelector("input.label-text-editor")).toBeNull();
   });
 });
+
+describe("Tree tooltips", () => {
+  const tips = () => [...document.querySelectorAll(".floating-tooltip")].map((tip) => tip.textContent);
+
+  it("describe their row, show on hover after the delay, close when the text goes and stay shut while renaming", () => {
+    vi.useFakeTimers();
+    try {
+      const [tip, setTip] = createSignal<string | undefined>("Low end");
+      const tree = mountTree({ tooltip: (id) => (id === "clip" ? tip() : undefined), onRename: () => {} });
+      const row = tree.row("Bass");
+      const label = row.querySelector(".tree-row-label")!;
+      expect(document.getElementById(row.getAttribute("aria-describedby")!)?.textContent).toBe("Low end");
+      expect(tree.row("Drums").hasAttribute("aria-describedby")).toBe(false);
+
+      fireEvent.mouseEnter(label);
+      vi.advanceTimersByTime(499);
+      expect(tips()).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(tips()).toEqual(["Low end"]);
+      setTip(undefined);
+      expect(tips()).toEqual([]);
+      expect(row.hasAttribute("aria-describedby")).toBe(false);
+
+      setTip("Low end");
+      fireEvent.mouseEnter(label);
+      vi.advanceTimersByTime(500);
+      expect(tips()).toEqual(["Low end"]);
+      fireEvent.dblClick(label.firstElementChild!);
+      expect(tips()).toEqual([]);
+      fireEvent.mouseEnter(label);
+      vi.advanceTimersByTime(500);
+      expect(tips()).toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

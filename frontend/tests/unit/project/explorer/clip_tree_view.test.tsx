@@ -52,11 +52,16 @@ function mount(props: Partial<ClipTreeViewProps> = {}) {
 describe("clip tree rows", () => {
   it("draw each kind's icon, a folder's and the question mark of a clip without data, which cannot be renamed", () => {
     const tree = mount();
-    const icons = ["Drums", "Kick", "Loop", "Unknown Clip"].map(
-      (label) => tree.row(label).querySelector(".tree-row-icon svg")?.innerHTML,
-    );
+    // A row's icon is a mask whose drawing its class names in the style sheet.
+    const sheets = [...document.querySelectorAll("style")].map((style) => style.textContent).join("\n");
+    const drawing = (label: string) => {
+      const mask = tree.row(label).querySelector(".tree-row-icon > .icon-mask");
+      const name = [...(mask?.classList ?? [])].find((name) => name !== "icon-mask");
+      return name && new RegExp(`\\.${name} \\{ mask-image: url\\("data:image/svg\\+xml,([^"]+)"\\)`).exec(sheets)?.[1];
+    };
+    const icons = ["Drums", "Kick", "Loop", "Unknown Clip"].map(drawing);
     expect(new Set(icons).size).toBe(4);
-    expect(icons.every((icon) => icon !== undefined && icon.length > 0)).toBe(true);
+    expect(icons.every((icon) => icon !== undefined && decodeURIComponent(icon).startsWith("<svg"))).toBe(true);
     for (const label of ["Loop", "Unknown Clip", "Drums"]) {
       fireEvent.dblClick(tree.row(label).querySelector(".tree-row-label > div")!);
     }
