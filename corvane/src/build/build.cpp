@@ -86,11 +86,12 @@ std::optional<DocumentIssue> audio_asset_issue(const document::clip::Clip& clip,
     return std::nullopt;
 }
 
-// A clip's head and the head function it asks for, when there is one.
+// A clip's head and the head function it asks for, when there is one; the function is shared with the build
+// state, which keeps it with the clip.
 struct ClipHead
 {
     HeadEntry entry;
-    std::optional<tarnel::hir::HirFunction> pending_function;
+    std::shared_ptr<const tarnel::hir::HirFunction> function;
 };
 
 // Whether the clip plays nothing and its head, asked of its core; a clip that plays nothing keeps no head
@@ -104,10 +105,11 @@ base::Result<ClipHead, DocumentIssue> clip_head(const document::clip::Clip& clip
     if (!head.ok())
         return base::fail(DocumentIssue{DocumentIssue::DanglingSource{std::move(head).error()}});
     if (silent)
-        return ClipHead{HeadEntry{HeadDuration{HeadDuration::Zero{}}, true}, std::nullopt};
-    ClipHead result{HeadEntry{std::move(*head), false}, std::nullopt};
+        return ClipHead{HeadEntry{HeadDuration{HeadDuration::Zero{}}, true}, nullptr};
+    ClipHead result{HeadEntry{std::move(*head), false}, nullptr};
     if (state.pending_function)
-        result.pending_function = std::move(*state.pending_function);
+        result.function =
+            std::make_shared<const tarnel::hir::HirFunction>(std::move(*state.pending_function));
     return result;
 }
 
@@ -311,12 +313,12 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             shared.own_tempo_clips.insert(id);
         state.clip_functions[id] = tables.function_id;
         function_clips.emplace(tables.function_id, id);
-        // A head function is built with the head on every build, so it is lowered every time.
-        if (head.pending_function)
+        // A head function is not optimised, so it is lowered on every build, also when kept.
+        if (head.function)
         {
             const tarnel::hir::FunctionId head_id = head_function_id(id);
             table.declare_function(head_id);
-            table.define_function(head_id, std::move(*head.pending_function));
+            table.define_function(head_id, std::move(head.function));
             function_clips.emplace(head_id, id);
         }
         for (const auto& [param, value] : tables.live_parameters)
@@ -331,6 +333,19 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.compiled_clips[id] = std::move(tables.record);
         shared.input_defaults[id] = std::move(tables.parameter_defaults);
     };
+    // Copied or hand-edited projects may repeat an id's low half; the first clip keeps the id.
+    const auto function_id_taken = [&](const ClipId& id, bool has_head_function)
+    {
+        auto taken = function_clips.find(clip_function_id(id));
+        if (taken == function_clips.end() && has_head_function)
+            taken = function_clips.find(head_function_id(id));
+        if (taken == function_clips.end())
+            return false;
+        base::log::warn(log_target, "A clip's function id is taken by another clip; the clip is left out",
+                        {{"clip", id.to_string()}, {"holder", taken->second.to_string()}});
+        left_out.emplace(id, LeaveOutReason{LeaveOutReason::FunctionIdCollision{taken->second}});
+        return true;
+    };
     for (const ClipId& id : order)
     {
         const document::clip::Clip& clip = clip_in(document, id);
@@ -339,6 +354,32 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             left_out.emplace(id, LeaveOutReason{LeaveOutReason::DependsOnLeftOut{std::move(causes)}});
             continue;
         }
+
+        // A clip whose compile would read what it read last time passed the checks then and has the same
+        // head: neither is worked out again.
+        const tarnel::hir::FunctionId function_id = clip_function_id(id);
+        const CompileSetting setting{shared.probes ? std::optional(shared.probes->size()) : std::nullopt,
+                                     state.options};
+        auto kept = state.kept_clips.find(id);
+        if (kept != state.kept_clips.end() && state.last_functions.contains(function_id) &&
+            same_compile_inputs(kept->second.inputs, clip, document, state.head_table, state.clip_functions,
+                                setting))
+        {
+            KeptClip& entry = kept->second;
+            if (function_id_taken(id, entry.head_function != nullptr))
+                continue;
+            table.declare_function(function_id);
+            table.define_function(function_id, entry.function);
+            if (shared.probes)
+                shared.probes->insert(shared.probes->end(), entry.probes.begin(), entry.probes.end());
+            reused.insert(function_id);
+            record_clip(
+                id, clip, ClipHead{entry.inputs.own_head, entry.head_function},
+                ClipTables{function_id, entry.live_parameters, entry.record, entry.parameter_defaults});
+            kept_now.insert(state.kept_clips.extract(kept));
+            continue;
+        }
+
         if (std::optional<DocumentIssue> asset = audio_asset_issue(clip, document.assets))
         {
             left_out.emplace(id, issue(std::move(*asset)));
@@ -355,40 +396,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             left_out.emplace(id, issue(std::move(head).error()));
             continue;
         }
-
-        // Copied or hand-edited projects may repeat an id's low half; the first clip keeps the id.
-        const tarnel::hir::FunctionId function_id = clip_function_id(id);
-        const tarnel::hir::FunctionId head_id = head_function_id(id);
-        auto taken = function_clips.find(function_id);
-        if (taken == function_clips.end() && head->pending_function)
-            taken = function_clips.find(head_id);
-        if (taken != function_clips.end())
-        {
-            base::log::warn(log_target, "A clip's function id is taken by another clip; the clip is left out",
-                            {{"clip", id.to_string()}, {"holder", taken->second.to_string()}});
-            left_out.emplace(id, LeaveOutReason{LeaveOutReason::FunctionIdCollision{taken->second}});
+        if (function_id_taken(id, head->function != nullptr))
             continue;
-        }
-
-        const CompileSetting setting{
-            head->entry, shared.probes ? std::optional(shared.probes->size()) : std::nullopt, state.options};
-        auto kept = state.kept_clips.find(id);
-        if (kept != state.kept_clips.end() && state.last_functions.contains(function_id) &&
-            same_compile_inputs(kept->second.inputs, clip, document, state.head_table, state.clip_functions,
-                                setting))
-        {
-            KeptClip& entry = kept->second;
-            table.declare_function(function_id);
-            table.define_function(function_id, entry.function);
-            if (shared.probes)
-                shared.probes->insert(shared.probes->end(), entry.probes.begin(), entry.probes.end());
-            reused.insert(function_id);
-            record_clip(
-                id, clip, std::move(*head),
-                ClipTables{function_id, entry.live_parameters, entry.record, entry.parameter_defaults});
-            kept_now.insert(state.kept_clips.extract(kept));
-            continue;
-        }
 
         std::vector<Ty> result_types = clip_result_types(clip);
         base::check(result_types.size() >= 2,
@@ -413,13 +422,15 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         }
 
         auto function = std::make_shared<const tarnel::hir::HirFunction>(std::move(compiled->function));
-        KeptClip entry{compile_inputs(clip, document, state.head_table, state.clip_functions, setting),
-                       function,
-                       compiled->record,
-                       compiled->parameter_defaults,
-                       compiled->live_parameters,
-                       {},
-                       state.generation};
+        KeptClip entry{
+            compile_inputs(clip, document, state.head_table, state.clip_functions, head->entry, setting),
+            function,
+            head->function,
+            compiled->record,
+            compiled->parameter_defaults,
+            compiled->live_parameters,
+            {},
+            state.generation};
         if (shared.probes)
             entry.probes.assign(shared.probes->begin() + static_cast<std::ptrdiff_t>(*setting.probes_before),
                                 shared.probes->end());

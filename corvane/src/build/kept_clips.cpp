@@ -88,10 +88,10 @@ bool same_child(const ChildSignature& kept, const ChildNow& now)
 
 CompileInputs compile_inputs(const Clip& clip, const document::Document& document, const HeadTable& heads,
                              const std::unordered_map<ClipId, FunctionId>& functions,
-                             const CompileSetting& setting)
+                             const HeadEntry& own_head, const CompileSetting& setting)
 {
-    CompileInputs inputs{
-        clip, audio_asset(clip, document), {}, setting.own_head, setting.probes_before, setting.options};
+    CompileInputs inputs{clip,     audio_asset(clip, document), {},
+                         own_head, setting.probes_before,       setting.options};
     for (const ClipId& id : played_clips(clip))
     {
         const ChildNow now = child_now(id, document, heads, functions);
@@ -113,8 +113,8 @@ bool same_compile_inputs(const CompileInputs& kept, const Clip& clip, const docu
                          const HeadTable& heads, const std::unordered_map<ClipId, FunctionId>& functions,
                          const CompileSetting& setting)
 {
-    if (!(kept.own_head == setting.own_head) || kept.probes_before != setting.probes_before ||
-        !(kept.options == setting.options) || !(kept.clip == clip) || !same_asset(kept.asset, clip, document))
+    if (kept.probes_before != setting.probes_before || !(kept.options == setting.options) ||
+        !(kept.clip == clip) || !same_asset(kept.asset, clip, document))
         return false;
     const std::vector<ClipId> children = played_clips(clip);
     if (children.size() != kept.children.size())

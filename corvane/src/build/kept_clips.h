@@ -57,18 +57,19 @@ struct CompileInputs
 // The parts of a compile's inputs that change from build to build while the document stands still.
 struct CompileSetting
 {
-    const HeadEntry& own_head;
     std::optional<std::size_t> probes_before;
     const BuildOptions& options;
 };
 
-// The inputs of compiling `clip` now. The children are compiled, so the head table and the function table
-// hold them.
+// The inputs of compiling `clip` now, with the head worked out for it. The children are compiled, so the head
+// table and the function table hold them.
 CompileInputs compile_inputs(const document::clip::Clip& clip, const document::Document& document,
                              const HeadTable& heads,
                              const std::unordered_map<document::ClipId, FunctionId>& functions,
-                             const CompileSetting& setting);
-// Whether compiling `clip` now would read what `kept` holds; compares in place, copying nothing.
+                             const HeadEntry& own_head, const CompileSetting& setting);
+// Whether compiling `clip` now would read what `kept` holds; compares in place, copying nothing. The clip's
+// own head is not compared: it is worked out from the clip, its asset and its children's heads alone, so it
+// is the kept one whenever those match, and so are the checks the clip passed.
 bool same_compile_inputs(const CompileInputs& kept, const document::clip::Clip& clip,
                          const document::Document& document, const HeadTable& heads,
                          const std::unordered_map<document::ClipId, FunctionId>& functions,
@@ -81,6 +82,8 @@ struct KeptClip
     CompileInputs inputs;
     // Shared with the modules of the builds that compiled or reused it.
     std::shared_ptr<const tarnel::hir::HirFunction> function;
+    // Its head function, when its head has one.
+    std::shared_ptr<const tarnel::hir::HirFunction> head_function;
     CompiledClipRecord record;
     std::vector<tarnel::data_type::Scalar> parameter_defaults;
     std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> live_parameters;
