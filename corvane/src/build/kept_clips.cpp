@@ -5,6 +5,11 @@
 #include "corvane/src/document/document.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace corvane::build
 {
@@ -84,6 +89,49 @@ bool same_child(const ChildSignature& kept, const ChildNow& now)
     return true;
 }
 
+bool same_bits(const std::optional<document::ScalarValue>& a, const std::optional<document::ScalarValue>& b)
+{
+    const float* x = a ? a->as_decimal() : nullptr;
+    const float* y = b ? b->as_decimal() : nullptr;
+    if (x == nullptr || y == nullptr)
+        return a == b;
+    return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(*y);
+}
+
+// Whether two devices equal by `==` hold the same bits in every parameter: `==` takes 0 for -0, which the
+// compiled constants tell apart.
+bool same_device_bits(const document::clip::mixer::device::Device& a,
+                      const document::clip::mixer::device::Device& b)
+{
+    using document::clip::mixer::device::Device;
+    return std::visit(
+        [&](const auto& kept)
+        {
+            using Record = std::decay_t<decltype(kept)>;
+            const Record& now = std::get<Record>(b.value());
+            for (std::string_view key : Device::param_keys(a.kind()))
+                if (!same_bits(param_value(kept, key), param_value(now, key)))
+                    return false;
+            return true;
+        },
+        a.value());
+}
+
+// The same for every device of two clips that are equal by `==`, so that their channels and steps pair up.
+bool same_number_bits(const Clip& kept, const Clip& now)
+{
+    for (const document::ChannelId& id : kept.mixer.channels)
+    {
+        const auto& kept_steps = kept.mixer.channel(id)->steps;
+        const auto& now_steps = now.mixer.channel(id)->steps;
+        for (std::size_t i = 0; i < kept_steps.size(); ++i)
+            if (const auto* device = kept_steps[i].kind.as_device();
+                device != nullptr && !same_device_bits(*device, *now_steps[i].kind.as_device()))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CompileInputs compile_inputs(const Clip& clip, const document::Document& document, const HeadTable& heads,
@@ -114,7 +162,7 @@ bool same_compile_inputs(const CompileInputs& kept, const Clip& clip, const docu
                          const CompileSetting& setting)
 {
     if (kept.probes_before != setting.probes_before || !(kept.options == setting.options) ||
-        !(kept.clip == clip) || !same_asset(kept.asset, clip, document))
+        !(kept.clip == clip) || !same_number_bits(kept.clip, clip) || !same_asset(kept.asset, clip, document))
         return false;
     const std::vector<ClipId> children = played_clips(clip);
     if (children.size() != kept.children.size())

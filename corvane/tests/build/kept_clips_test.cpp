@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -260,6 +261,32 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
             EXPECT_LT(state.kept_clips.at(id).generation, generation) << id.to_string();
         }
     }
+}
+
+// 0 and -0 are equal numbers but different constants: a device parameter whose zero only changes its sign
+// is compiled again.
+TEST(BuildReuse, AZeroThatChangesItsSignIsCompiledAgain)
+{
+    Fixture f;
+    const ClipId stack_id = f.groups[0].stacks[0];
+    clip::Clip& stack = f.clip(stack_id);
+    clip::mixer::device::Device* gain =
+        stack.mixer.channel(stack.mixer.channels.front())->steps.front().kind.as_device();
+    const DeviceParamId key = DeviceParamId::checked("gain");
+    ASSERT_TRUE(gain->set_param_value(key, ScalarValue::decimal(0.0f)));
+    BuildState state;
+    build_of(f.document, state);
+    const corvane::build::ParamRegistry registry = state.param_registry;
+
+    ASSERT_TRUE(gain->set_param_value(key, ScalarValue::decimal(-0.0f)));
+    ASSERT_TRUE(std::signbit(*gain->param_value(key)->as_decimal()));
+    const std::uint64_t generation = state.generation;
+    const Build rebuilt = build_of(f.document, state);
+    BuildState scratch_state;
+    scratch_state.param_registry = registry;
+    expect_same_build(rebuilt, build_of(f.document, scratch_state));
+    EXPECT_EQ(state.kept_clips.at(stack_id).generation, generation);
+    EXPECT_LT(state.kept_clips.at(f.groups[1].stacks[0]).generation, generation);
 }
 
 // The state keeps the clips of the document it last built: a clip removed from the document, and one left
