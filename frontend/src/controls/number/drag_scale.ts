@@ -35,7 +35,7 @@ export function fineScale(scale: DragScale): DragScale {
   return { scale: scale.scale, interval: scale.interval / 10, rate: scale.rate * 10 };
 }
 
-// A drag scale as the back end's input and parameter specifications carry it; none when malformed.
+// A drag scale as the back end's input and parameter definitions carry it; none when malformed.
 export function asDragScale(value: unknown): DragScale | undefined {
   if (!isRecord(value)) return undefined;
   const { scale, interval, rate } = value;

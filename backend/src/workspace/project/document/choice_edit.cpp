@@ -68,11 +68,11 @@ ChoiceEditOutcome insert_option(Clip& clip, ChoiceCore& choice, E::InsertOption 
 // when it stands as it was.
 std::optional<ScalarValue> clamp_held_selection(Clip& clip)
 {
-    const std::optional<cd::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(selection_input());
+    const std::optional<cd::clip::io::CoreInputSpec> declared = clip.core.core_input_spec(selection_input());
     auto held = clip.core_input_values.find(selection_input());
-    if (!spec || held == clip.core_input_values.end())
+    if (!declared || held == clip.core_input_values.end())
         return std::nullopt;
-    const ScalarValue clamped = spec->clamp_value(held->second);
+    const ScalarValue clamped = declared->clamp_value(held->second);
     if (clamped == held->second)
         return std::nullopt;
     return std::exchange(held->second, clamped);
@@ -163,10 +163,10 @@ std::vector<ChoiceWeightInput> choice_weight_inputs(const Clip& clip)
     for (const InstanceId& option : choice.options)
     {
         cd::CoreInputId id = ChoiceCore::weight_input_id(option);
-        std::optional<cd::clip::io::CoreInputSpec> spec = clip.core.core_input_spec(id);
-        base::check(spec.has_value(), messages::random_choice_declares_weights);
+        std::optional<cd::clip::io::CoreInputSpec> declared = clip.core.core_input_spec(id);
+        base::check(declared.has_value(), messages::random_choice_declares_weights);
         std::optional<ScalarValue> value = held_core_input_value(clip, id);
-        weights.push_back(ChoiceWeightInput{std::move(*spec), value, std::move(id)});
+        weights.push_back(ChoiceWeightInput{std::move(*declared), value, std::move(id)});
     }
     return weights;
 }
