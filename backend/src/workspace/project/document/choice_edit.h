@@ -72,7 +72,7 @@ struct ChoiceEdit
 // One option's weight input of a random choice.
 struct ChoiceWeightInput
 {
-    cd::clip::io::CoreInputSpec spec;
+    cd::clip::io::CoreInputSpec declaration;
     std::optional<cd::ScalarValue> value;
     cd::CoreInputId id;
     friend bool operator==(const ChoiceWeightInput&, const ChoiceWeightInput&) = default;
