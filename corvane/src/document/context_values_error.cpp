@@ -11,6 +11,14 @@
 namespace corvane::document
 {
 
+std::optional<ContextValuesError> tempo_out_of_range(clip::context::ContextKind kind, float bpm)
+{
+    // Written so that a NaN is refused too.
+    if (bpm >= lowest_tempo && bpm <= highest_tempo)
+        return std::nullopt;
+    return ContextValuesError{ContextValuesError::OutOfRange{kind, bpm, lowest_tempo, highest_tempo}};
+}
+
 std::string decimal_text(float value)
 {
     if (std::isnan(value))

@@ -5,6 +5,7 @@
 #include "corvane/src/document/clip/context/context_kind.h"
 #include "corvane/src/document/value_kind.h"
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -48,6 +49,13 @@ struct ContextValuesError
 
     friend bool operator==(const ContextValuesError&, const ContextValuesError&) = default;
 };
+
+// The tempo in beats per minute a project may hold.
+inline constexpr float lowest_tempo = 20.0f;
+inline constexpr float highest_tempo = 999.0f;
+
+// The refusal of a tempo outside lowest_tempo..highest_tempo (NaN too), none for one inside.
+std::optional<ContextValuesError> tempo_out_of_range(clip::context::ContextKind kind, float bpm);
 
 // "Kind { context: Tempo, expected: Decimal, found: Integer }", "OutOfBounds { context: Tempo, value: 19.99,
 // min: 20.0, max: 999.0 }", "Missing { context: Tempo }", "Repeated { context: Tempo }".

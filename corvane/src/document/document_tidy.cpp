@@ -29,9 +29,6 @@ namespace records = storage::records;
 using storage::DocumentLoadError;
 using storage::tidy_log_target;
 
-constexpr float lowest_tempo = 20.0f;
-constexpr float highest_tempo = 999.0f;
-
 base::Result<clip::context::ContextValues, ContextValuesError>
 tidy_context_values(const std::map<records::ContextKindV11, records::InputValueV8>& stored)
 {
@@ -46,10 +43,8 @@ tidy_context_values(const std::map<records::ContextKindV11, records::InputValueV
         return base::fail(
             ContextValuesError{ContextValuesError::WrongKind{ContextKind::tempo, ValueKind::decimal, found}});
     }
-    // Written so that NaN fails too.
-    if (!(*value >= lowest_tempo && *value <= highest_tempo))
-        return base::fail(ContextValuesError{
-            ContextValuesError::OutOfRange{ContextKind::tempo, *value, lowest_tempo, highest_tempo}});
+    if (auto refused = tempo_out_of_range(ContextKind::tempo, *value))
+        return base::fail(std::move(*refused));
     return clip::context::ContextValues{{ContextKind::tempo, ScalarValue::decimal(*value)}};
 }
 

@@ -19,10 +19,6 @@ using cd::tree::TreeLocation;
 using cd::tree::TreePlace;
 using K = EditErrorKind;
 
-// The tempo in beats per minute a document may hold.
-constexpr float lowest_tempo = 20.0f;
-constexpr float highest_tempo = 999.0f;
-
 template <class Kind> EditOutcome edit_refused(Kind edit, EditErrorKind error, EditError::Detail detail = {})
 {
     return EditOutcome::refused(DocumentEdit{std::move(edit)}, EditError(error, std::move(detail)));
@@ -50,11 +46,7 @@ std::optional<cd::ContextValuesError> tempo_refusal(cd::clip::context::ContextKi
     if (bpm == nullptr)
         return cd::ContextValuesError{
             cd::ContextValuesError::WrongKind{context, cd::ValueKind::decimal, value.kind()}};
-    // Written so that a NaN is refused too.
-    if (!(*bpm >= lowest_tempo && *bpm <= highest_tempo))
-        return cd::ContextValuesError{
-            cd::ContextValuesError::OutOfRange{context, *bpm, lowest_tempo, highest_tempo}};
-    return std::nullopt;
+    return cd::tempo_out_of_range(context, *bpm);
 }
 
 EditOutcome apply_entry(cd::Document& document, DocumentEdit::SetName edit)
