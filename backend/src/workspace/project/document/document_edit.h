@@ -275,14 +275,14 @@ struct EditOutcome
     friend bool operator==(const EditOutcome&, const EditOutcome&) = default;
 };
 
-// One entry of a project's undo or redo stack: inverses in the order they are to be applied (the reverse of
-// the edits they undo), and the serial taken when the step was first recorded, kept while it moves between
-// the stacks.
+// One entry of a project's undo or redo stack: edits in the order they are to be applied (the reverse of
+// the edits they undo), and the history id of the state the entry produces, handed out when the entry was
+// first recorded and kept while it moves between the stacks.
 struct UndoStep
 {
     std::string label;
     std::vector<DocumentEdit> edits;
-    std::uint64_t serial = 0;
+    std::uint64_t id = 0;
 
     friend bool operator==(const UndoStep&, const UndoStep&) = default;
 };

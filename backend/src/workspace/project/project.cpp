@@ -1,0 +1,164 @@
+// The project's derived values, its rebuild after a change, and the application of a planned change as one
+// undo entry.
+
+#include "backend/src/workspace/project/project.h"
+
+#include "backend/src/asset_import/path_text.h"
+#include "backend/src/workspace/project/document/undo_label.h"
+#include "backend/src/workspace/project/messages.h"
+#include "corvane/src/document/storage/bundle_files.h"
+#include "corvane/src/document/whitespace.h"
+
+#include <utility>
+
+namespace backend::workspace::project
+{
+
+namespace
+{
+
+using document::DocumentChange;
+using document::DocumentEdit;
+using document::EditOutcome;
+
+// The last component that names something: empty and "." components are skipped, as trailing separators
+// are, and a path ending in ".." or at its root has none.
+std::optional<std::filesystem::path> last_component(const std::filesystem::path& path)
+{
+    std::optional<std::filesystem::path> last;
+    for (const std::filesystem::path& component : path)
+        if (!component.empty() && component != ".")
+            last = component;
+    if (!last || *last == ".." || *last == path.root_name() || *last == path.root_directory())
+        return std::nullopt;
+    return last;
+}
+
+// A folder named "Song.corvane" shows as "Song"; the extension is what follows the last dot unless that dot
+// leads the name.
+std::string folder_display_name(const std::filesystem::path& component)
+{
+    const std::string text = asset_import::path_text(component);
+    const std::size_t dot = text.rfind('.');
+    if (dot != std::string::npos && dot != 0 &&
+        std::string_view(text).substr(dot + 1) == messages::project_extension)
+        return text.substr(0, dot);
+    return text;
+}
+
+ProjectOutcome apply_one(Project& project, DocumentEdit edit)
+{
+    // Labelled before the edit is applied and taken.
+    std::string label = document::workspace_undo_label(edit);
+    EditOutcome outcome = document::apply_document_entry(project.document, std::move(edit));
+    if (auto* applied = std::get_if<EditOutcome::Applied>(&outcome.value))
+    {
+        std::vector<DocumentEdit> inverses;
+        inverses.push_back(std::move(applied->inverse));
+        record_entry(project, std::move(label), std::move(inverses));
+        return project.rebuild(std::move(applied->changes));
+    }
+    if (auto* refused = std::get_if<EditOutcome::Refused>(&outcome.value))
+        return base::fail(ProjectError{ProjectError::Edit{std::move(refused->error)}});
+    return std::nullopt;
+}
+
+ProjectOutcome apply_group(Project& project, std::string label, std::vector<DocumentEdit> edits)
+{
+    const std::uint64_t id_before = project.current_id();
+    EditRecorder recorder{project.document, {}, {}};
+    for (DocumentEdit& edit : edits)
+    {
+        std::optional<document::EditError> refused = recorder.apply(std::move(edit));
+        if (!refused)
+            continue;
+        document::EditError error = std::move(*refused);
+        auto put_back =
+            replay_backwards(project.document, std::move(recorder.inverses), std::move(recorder.changes));
+        if (put_back.ok())
+            return base::fail(ProjectError{ProjectError::Edit{std::move(error)}});
+        clear_history(project);
+        return report_divergence(project,
+                                 FailedOperation{FailedOperation::Edit{
+                                     ProjectError{ProjectError::Edit{std::move(error)}}, std::move(label)}},
+                                 id_before, std::move(put_back).error());
+    }
+    if (recorder.inverses.empty())
+        return std::nullopt;
+    record_entry(project, std::move(label), std::move(recorder.inverses));
+    return project.rebuild(std::move(recorder.changes));
+}
+
+} // namespace
+
+const std::filesystem::path* ProjectLocation::folder() const noexcept
+{
+    if (const auto* saved = std::get_if<Saved>(&value))
+        return &saved->folder;
+    if (const auto* copy = std::get_if<CopyOf>(&value))
+        return &copy->folder;
+    return nullptr;
+}
+
+std::uint64_t Project::current_id() const noexcept
+{
+    return undo.empty() ? base_id : undo.back().id;
+}
+
+bool Project::is_untouched() const noexcept
+{
+    return std::holds_alternative<ProjectLocation::Unsaved>(location.value) && !is_dirty();
+}
+
+std::string Project::display_name() const
+{
+    const std::string_view name = corvane::document::trimmed_whitespace(document.name);
+    if (!name.empty())
+        return std::string(name);
+    if (const std::filesystem::path* folder = location.folder())
+        if (auto component = last_component(*folder))
+            return folder_display_name(*component);
+    return std::string(messages::untitled);
+}
+
+HistoryView Project::undo_history_view() const
+{
+    HistoryView view;
+    if (!undo.empty())
+        view.undo = undo.back().label;
+    if (!redo.empty())
+        view.redo = redo.back().label;
+    return view;
+}
+
+std::vector<ProjectChange> Project::rebuild(std::vector<DocumentChange> changes)
+{
+    const bool built = build::build_document(build, document, changes);
+    if (const std::filesystem::path* folder = location.folder())
+    {
+        const corvane::document::storage::FolderReader files(*folder);
+        asset_scans.rescan_all(document.assets, files);
+        for (const DocumentChange& change : changes)
+            if (const auto* replaced = std::get_if<DocumentChange::AssetReplaced>(&change.value))
+                asset_scans.rescan_one(document.assets, replaced->id, files);
+    }
+    std::vector<ProjectChange> answer;
+    if (!changes.empty())
+    {
+        ++revision;
+        answer.push_back(ProjectChange{ProjectChange::DocumentChanged{std::move(changes), revision}});
+    }
+    if (built)
+        answer.push_back(ProjectChange{ProjectChange::BuildChanged{}});
+    return answer;
+}
+
+ProjectOutcome Project::apply_with_undo(planner::PlannedEdit planned)
+{
+    if (auto* one = std::get_if<planner::PlannedEdit::One>(&planned.value))
+        return apply_one(*this, std::move(one->edit));
+    auto& group = std::get<planner::PlannedEdit::Group>(planned.value);
+    return apply_group(*this, std::move(group.label), std::move(group.edits));
+}
+
+} // namespace backend::workspace::project

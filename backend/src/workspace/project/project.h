@@ -1,0 +1,110 @@
+#pragma once
+// One open project: its document with the undo history, its build, the scans of its asset files, its view
+// state and where its folder is. Changes to the document go through the history, and each is followed by a
+// rebuild. State thread, inside the workspace's mutation.
+
+#include "backend/src/planner/planned_edit.h"
+#include "backend/src/workspace/project/build/build_system.h"
+#include "backend/src/workspace/project/examined_facts.h"
+#include "backend/src/workspace/project/history.h"
+#include "backend/src/workspace/project/project_change.h"
+#include "backend/src/workspace/project/project_error.h"
+#include "base/src/result.h"
+#include "corvane/src/document/asset_scans/asset_scans.h"
+#include "corvane/src/document/document.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace backend::workspace::project
+{
+
+struct ProjectLocation
+{
+    // A new project, never saved.
+    struct Unsaved
+    {
+        friend bool operator==(const Unsaved&, const Unsaved&) = default;
+    };
+    // The project's home folder.
+    struct Saved
+    {
+        std::filesystem::path folder;
+        friend bool operator==(const Saved&, const Saved&) = default;
+    };
+    // A folder opened as a copy: it names the project and holds its assets, but is not its home.
+    struct CopyOf
+    {
+        std::filesystem::path folder;
+        friend bool operator==(const CopyOf&, const CopyOf&) = default;
+    };
+
+    std::variant<Unsaved, Saved, CopyOf> value;
+
+    // The folder of a saved project or a copy; none for an unsaved one.
+    const std::filesystem::path* folder() const noexcept;
+
+    friend bool operator==(const ProjectLocation&, const ProjectLocation&) = default;
+};
+
+// The labels of the newest undo and redo entries, copied.
+struct HistoryView
+{
+    std::optional<std::string> undo;
+    std::optional<std::string> redo;
+
+    friend bool operator==(const HistoryView&, const HistoryView&) = default;
+};
+
+// No change list (nothing changed), the changes in the order they happened, or the error.
+using ProjectOutcome = base::Result<std::optional<std::vector<ProjectChange>>, ProjectError>;
+
+struct Project
+{
+    ProjectLocation location;
+    corvane::document::Document document;
+    // Newest last, both.
+    std::vector<HistoryEntry> undo;
+    std::vector<HistoryEntry> redo;
+    // The history id of the document while the undo list is empty.
+    std::uint64_t base_id = 0;
+    // Only grows, so no two states of one project share an id.
+    std::uint64_t next_id = 1;
+    build::BuildSystem build;
+    corvane::document::asset_scans::AssetScans asset_scans;
+    std::unordered_map<corvane::document::AssetId, ExaminedFacts> examined_asset_files;
+    // The history id at which the document was last read from or written to the folder.
+    std::uint64_t saved_id = 0;
+    // The clip-tree folders shown expanded.
+    std::set<corvane::document::FolderId> view_state;
+    // Counts the rebuilds that changed the document.
+    std::uint32_t revision = 0;
+
+    // The id of the newest undo entry, or the base id.
+    std::uint64_t current_id() const noexcept;
+    bool is_dirty() const noexcept { return current_id() != saved_id; }
+    // Never saved and not dirty: a project that may be replaced.
+    bool is_untouched() const noexcept;
+    // The document's trimmed name; else the folder's last component without a "corvane" extension; else
+    // "Untitled".
+    std::string display_name() const;
+    HistoryView undo_history_view() const;
+
+    // After every change to the document: builds it, brings the asset scans of a project with a folder in
+    // line with the registry, and counts the revision. Answers `DocumentChanged` when there were changes and
+    // `BuildChanged` when a new build was made; possibly neither.
+    std::vector<ProjectChange> rebuild(std::vector<document::DocumentChange> changes);
+
+    // Applies one planned edit or a labelled group as one undo entry and rebuilds. An edit that changes
+    // nothing answers no change list; a refused edit puts the group's earlier edits back and fails, unless
+    // putting back fails too, which clears the history and reports the divergence.
+    ProjectOutcome apply_with_undo(planner::PlannedEdit planned);
+};
+
+} // namespace backend::workspace::project
