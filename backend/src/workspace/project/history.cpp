@@ -156,7 +156,7 @@ StepOutcome step_history(Project& project, StepDirection direction)
         clear_history(project);
         ReplayFailure failure{std::nullopt, ReplayFailure::ChangedNothing{}};
         if (!put_back.ok())
-            failure.changes = std::move(std::move(put_back).error().changes);
+            failure.changes = std::move(put_back).error().changes;
         return {StepOutcome::StepDiverged{std::move(failure)}};
     }
     std::reverse(inverses.begin(), inverses.end());
