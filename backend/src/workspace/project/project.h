@@ -4,11 +4,12 @@
 // rebuild. State thread, inside the workspace's mutation.
 
 #include "backend/src/planner/planned_edit.h"
+#include "backend/src/workspace/project/assets/examined_facts.h"
 #include "backend/src/workspace/project/build/build_system.h"
-#include "backend/src/workspace/project/examined_facts.h"
 #include "backend/src/workspace/project/history.h"
 #include "backend/src/workspace/project/project_change.h"
 #include "backend/src/workspace/project/project_error.h"
+#include "backend/src/workspace/project/view_state/view_state.h"
 #include "base/src/result.h"
 #include "corvane/src/document/asset_scans/asset_scans.h"
 #include "corvane/src/document/document.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -78,11 +78,11 @@ struct Project
     std::uint64_t next_id = 1;
     build::BuildSystem build;
     corvane::document::asset_scans::AssetScans asset_scans;
-    std::unordered_map<corvane::document::AssetId, ExaminedFacts> examined_asset_files;
+    std::unordered_map<corvane::document::AssetId, assets::ExaminedFacts> examined_asset_files;
     // The history id at which the document was last read from or written to the folder.
     std::uint64_t saved_id = 0;
     // The clip-tree folders shown expanded.
-    std::set<corvane::document::FolderId> view_state;
+    view_state::ExpandedFolders view_state;
     // Counts the rebuilds that changed the document.
     std::uint32_t revision = 0;
 

@@ -1,12 +1,12 @@
 #pragma once
-// What the asset-file check last confirmed about one asset's file in the project folder. Plain value; state
-// thread.
+// What the asset-file check last confirmed about one asset's file in the project folder, as the project keeps
+// it: the file's facts without its hash. Plain value; state thread.
 
 #include <cstdint>
 #include <filesystem>
 #include <variant>
 
-namespace backend::workspace::project
+namespace backend::workspace::project::assets
 {
 
 struct ExaminedFacts
@@ -35,4 +35,4 @@ struct ExaminedFacts
     friend bool operator==(const ExaminedFacts&, const ExaminedFacts&) = default;
 };
 
-} // namespace backend::workspace::project
+} // namespace backend::workspace::project::assets
