@@ -22,7 +22,7 @@ using document::DocumentChange;
 using document::DocumentEdit;
 using document::EditOutcome;
 
-void append(std::vector<DocumentChange>& to, std::vector<DocumentChange>& changes)
+void append_changes(std::vector<DocumentChange>& to, std::vector<DocumentChange>& changes)
 {
     std::move(changes.begin(), changes.end(), std::back_inserter(to));
 }
@@ -62,7 +62,7 @@ std::optional<document::EditError> EditRecorder::apply(DocumentEdit edit)
     if (auto* applied = std::get_if<EditOutcome::Applied>(&outcome.value))
     {
         inverses.push_back(std::move(applied->inverse));
-        append(changes, applied->changes);
+        append_changes(changes, applied->changes);
     }
     else if (auto* refused = std::get_if<EditOutcome::Refused>(&outcome.value))
         return std::move(refused->error);
@@ -86,7 +86,7 @@ replay_backwards(cd::Document& document, std::vector<DocumentEdit> edits, std::v
         EditOutcome outcome = document::apply_document_entry(document, std::move(*edit));
         if (auto* applied = std::get_if<EditOutcome::Applied>(&outcome.value))
         {
-            append(changes, applied->changes);
+            append_changes(changes, applied->changes);
             inverses.push_back(std::move(applied->inverse));
         }
         else if (auto* refused = std::get_if<EditOutcome::Refused>(&outcome.value))
@@ -133,7 +133,7 @@ StepOutcome step_history(Project& project, StepDirection direction)
         if (auto* applied = std::get_if<EditOutcome::Applied>(&outcome.value))
         {
             inverses.push_back(std::move(applied->inverse));
-            append(changes, applied->changes);
+            append_changes(changes, applied->changes);
             continue;
         }
         auto put_back = replay_backwards(project.document, std::move(inverses), std::move(changes));

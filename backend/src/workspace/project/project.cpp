@@ -23,7 +23,7 @@ using document::EditOutcome;
 
 // The last component that names something: empty and "." components are skipped, as trailing separators
 // are, and a path ending in ".." or at its root has none.
-std::optional<std::filesystem::path> last_component(const std::filesystem::path& path)
+std::optional<std::filesystem::path> last_named_component(const std::filesystem::path& path)
 {
     std::optional<std::filesystem::path> last;
     for (const std::filesystem::path& component : path)
@@ -116,7 +116,7 @@ std::string Project::display_name() const
     if (!name.empty())
         return std::string(name);
     if (const std::filesystem::path* folder = location.folder())
-        if (auto component = last_component(*folder))
+        if (auto component = last_named_component(*folder))
             return folder_display_name(*component);
     return std::string(messages::untitled);
 }
