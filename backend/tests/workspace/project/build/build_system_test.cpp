@@ -279,6 +279,13 @@ TEST_P(BuildDecisions, WritesOrCompilesAsTheChangesAsk)
     ASSERT_EQ(system.generation, 0u);
     const std::size_t opened_clips = system.build->clip_functions.size();
 
+    // A write queued before the row's changes: it stays until a good build empties the pending writes.
+    EditOutcome queued = backend::workspace::project::document::apply_document_entry(
+        document, set_lfo("frequency", ScalarValue::decimal(5.0f)));
+    ASSERT_FALSE(backend::workspace::project::build::build_document(
+        system, document, std::get<EditOutcome::Applied>(queued.value).changes));
+    ASSERT_EQ(system.pending_writes.size(), 1u);
+
     std::vector<DocumentChange> changes;
     for (DocumentEdit& edit : test.edits())
     {
@@ -328,7 +335,10 @@ TEST_P(BuildDecisions, WritesOrCompilesAsTheChangesAsk)
     fail_compiles = false;
     auto fresh = corvane::build::compile_document(document, system.compile_cache);
     ASSERT_TRUE(fresh.ok());
-    for (const SlotKey& key : test.writes)
+    std::vector<SlotKey> writes = test.writes;
+    if (!good_compile)
+        writes.push_back(frequency_slot);
+    for (const SlotKey& key : writes)
     {
         const auto slot = slot_of(system.compile_cache, key);
         ASSERT_TRUE(slot.has_value());
