@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,22 @@ TEST(CompileDocument, ACollidingFunctionIdLeavesTheLaterClipAndItsHoldersOut)
                                           {holder, depends({later})}}));
     EXPECT_EQ(build.clip_functions.size(), 1u);
     EXPECT_EQ(build.clip_functions.at(first), corvane::build::clip_function_id(first));
+}
+
+// An id read from a file may end in eight zero bytes; its call keeps state under the replacement key
+// instead of stopping the build.
+TEST(CompileDocument, AnInstanceIdWithAZeroLowHalfIsCalledUnderTheReplacementKey)
+{
+    DocumentFixture f;
+    f.clip(a, corvane_test::stack_core()).clip(b, corvane_test::stack_core()).instance(a, instance(0), b);
+    BuildState state;
+    const Build build = build_of(f.document(), state);
+    ASSERT_TRUE(build.left_out.empty());
+    std::vector<std::optional<tarnel::hir::StateKey>> keys;
+    for (const tarnel::hir::Expr& expr : build.hir.function(corvane::build::clip_function_id(a))->exprs)
+        if (const auto* call = expr.as<tarnel::hir::Call>())
+            keys.push_back(call->shared_state);
+    EXPECT_EQ(keys, std::vector{std::optional(tarnel::hir::StateKey(0x2545F4914F6CDD1Dull))});
 }
 
 TEST(CompileDocument, WithoutOptimiseTheModuleIsTheLoweringOutput)

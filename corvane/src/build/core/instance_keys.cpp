@@ -2,8 +2,7 @@
 
 #include "corvane/src/build/core/core_nodes.h"
 #include "corvane/src/build/core/shared_pieces.h"
-
-#include "base/src/stop.h"
+#include "corvane/src/build/naming.h"
 
 #include <cmath>
 #include <limits>
@@ -35,11 +34,10 @@ std::uint64_t folded_instance_id(const InstanceId& instance) noexcept
     return big_endian(instance, 0) ^ big_endian(instance, 8);
 }
 
-std::uint64_t call_site_key(const InstanceId& instance)
+std::uint64_t call_site_key(const InstanceId& instance) noexcept
 {
-    const std::uint64_t key = big_endian(instance, 8);
-    base::check(key != 0, "instance_id low 64 bits are non-zero");
-    return key;
+    // An id read from a file may end in eight zero bytes; it takes the replacement a clip's key does.
+    return state_key_of(instance).value;
 }
 
 float seconds_to_f32(double seconds) noexcept

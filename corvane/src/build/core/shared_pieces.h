@@ -57,8 +57,9 @@ inline constexpr std::uint32_t loop_slot_origin_kind = 1;
 
 // The id's first eight bytes XOR its last eight, each read big-endian.
 std::uint64_t folded_instance_id(const InstanceId& instance) noexcept;
-// The id's last eight bytes read big-endian; zero stops the program, since a call-site key of 0 means none.
-std::uint64_t call_site_key(const InstanceId& instance);
+// The id's last eight bytes read big-endian; a 0, which would mean no key, becomes the replacement
+// `state_key_of` uses.
+std::uint64_t call_site_key(const InstanceId& instance) noexcept;
 // The smallest f32 not below `seconds`; NaN and the infinities stay.
 float seconds_to_f32(double seconds) noexcept;
 // [the instance]; [the instance in `slot`].

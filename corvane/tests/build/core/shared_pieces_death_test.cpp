@@ -56,7 +56,6 @@ void gate(const corvane::build::InstanceCall& entry, std::vector<InstanceId> wit
 TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)
 {
     const InstanceId child = corvane_test::instance_with(0x1122334455667788ull, 0x99);
-    const InstanceId zero_low = corvane_test::instance_with(0x1122334455667788ull, 0);
     const corvane::build::InstanceCall routed{HeadDuration{}, false, {}, {0}, tarnel::hir::FunctionId(2),
                                               child};
     struct Case
@@ -67,17 +66,6 @@ TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)
     };
     const Case cases[] = {
         {"a child without a tempo", [&] { gate(routed, {}); }, "no entry found for key"},
-        {"a zero call-site key", [&] { (void)call_site_key(zero_low); },
-         "instance_id low 64 bits are non-zero"},
-        {"a zero call-site key in a gate",
-         [&]
-         {
-             gate(
-                 corvane::build::InstanceCall{
-                     HeadDuration{}, false, {}, {0}, tarnel::hir::FunctionId(2), zero_low},
-                 {zero_low});
-         },
-         "instance_id low 64 bits are non-zero"},
         {"an output routed past the slots",
          [&]
          {

@@ -53,23 +53,26 @@ TEST(SecondsToF32, RoundsUpToTheNextF32OnlyWhenTheNearestLiesBelow)
     EXPECT_TRUE(std::isnan(seconds_to_f32(std::numeric_limits<double>::quiet_NaN())));
 }
 
-TEST(InstanceKeys, FoldTheIdHalvesAndKeyCallsByTheLowHalf)
+TEST(InstanceKeys, FoldTheIdHalvesAndKeyCallsByTheLowHalfOrItsReplacement)
 {
     struct Case
     {
         std::uint64_t high;
         std::uint64_t low;
+        std::uint64_t key;
     };
     const Case cases[] = {
-        {0x0000000000000001ull, 0x0000000000000002ull},
-        {0xffffffffffffffffull, 0x0000000000000001ull},
-        {0x8123456789abcdefull, 0xfedcba9876543210ull},
+        {0x0000000000000001ull, 0x0000000000000002ull, 0x0000000000000002ull},
+        {0xffffffffffffffffull, 0x0000000000000001ull, 0x0000000000000001ull},
+        {0x8123456789abcdefull, 0xfedcba9876543210ull, 0xfedcba9876543210ull},
+        // Zero would mean no key.
+        {0x1122334455667788ull, 0, 0x2545F4914F6CDD1Dull},
     };
     for (const Case& c : cases)
     {
         const InstanceId id = corvane_test::instance_with(c.high, c.low);
         EXPECT_EQ(folded_instance_id(id), c.high ^ c.low);
-        EXPECT_EQ(call_site_key(id), c.low);
+        EXPECT_EQ(call_site_key(id), c.key);
         const tarnel::hir::Origin path = loop_voice_path(id, 2);
         ASSERT_EQ(path.size(), 1u);
         EXPECT_EQ(path[0].kind, loop_slot_origin_kind);
