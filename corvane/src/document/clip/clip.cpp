@@ -14,15 +14,6 @@ namespace corvane::document::clip
 namespace
 {
 
-ScalarValue default_of(const io::CoreInputSpec& declaration)
-{
-    if (const auto* number = std::get_if<io::NumberInput>(&declaration.value))
-        return ScalarValue::decimal(number->default_value());
-    if (const auto* integer = std::get_if<io::IntegerInput>(&declaration.value))
-        return ScalarValue::integer(integer->default_value());
-    return ScalarValue::boolean(std::get<io::BoolInput>(declaration.value).default_value);
-}
-
 // A bool input at its default, a number input at [default, default] from `origin`.
 io::InputBinding default_binding(const inputs::InputSettings& settings, InputPath origin)
 {
@@ -50,7 +41,7 @@ Clip Clip::create(std::optional<std::string> name, core::AnyClipCore core)
     {
         std::optional<io::CoreInputSpec> declaration = clip.core.core_input_spec(id);
         base::check(declaration.has_value(), "a core declares every input it lists");
-        clip.core_input_values.insert_or_assign(id, default_of(*declaration));
+        clip.core_input_values.insert_or_assign(id, declaration->default_value());
     }
     return clip;
 }

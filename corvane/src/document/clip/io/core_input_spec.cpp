@@ -204,6 +204,15 @@ const std::string& CoreInputSpec::name() const noexcept
     return std::get<IntegerInput>(value).name();
 }
 
+ScalarValue CoreInputSpec::default_value() const noexcept
+{
+    if (const auto* number = std::get_if<NumberInput>(&value))
+        return ScalarValue::decimal(number->default_value());
+    if (const auto* integer = std::get_if<IntegerInput>(&value))
+        return ScalarValue::integer(integer->default_value());
+    return ScalarValue::boolean(std::get<BoolInput>(value).default_value);
+}
+
 namespace
 {
 

@@ -130,6 +130,8 @@ struct CoreInputSpec
     // The value limited to the declared min and max (min wins first); a bool declaration, or a value of
     // another kind than the declaration's, gives the value unchanged. NaN stays NaN.
     ScalarValue clamp_value(const ScalarValue& value) const noexcept;
+    // The default as a value of the declaration's kind.
+    ScalarValue default_value() const noexcept;
 
     friend bool operator==(const CoreInputSpec&, const CoreInputSpec&) = default;
 };
