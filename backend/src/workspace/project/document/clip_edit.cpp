@@ -302,13 +302,8 @@ template <PartEdit Part> ClipEditOutcome apply_part_edit(Clip& clip, const cd::C
 {
     using Traits = PartEditTraits<Part>;
     using Outcome = PartOutcome<Part, typename Traits::Change>;
-    if constexpr (Traits::core_kind.has_value())
-    {
-        const cd::clip::core::ClipCoreKind actual = cd::clip::core::kind_of(clip.core);
-        if (actual != *Traits::core_kind)
-            return clip_edit_refused(std::move(part), K::wrong_clip_kind,
-                                     EditError::WrongKind{id, *Traits::core_kind, actual});
-    }
+    if (std::optional<EditError> refusal = wrong_core_kind<Part>(clip, id))
+        return ClipEditOutcome::refused(ClipEdit{std::move(part)}, std::move(*refusal));
     Outcome outcome = Traits::apply(clip, std::move(part));
     if (auto* applied = std::get_if<typename Outcome::Applied>(&outcome.value))
         return clip_edit_applied(std::move(applied->change), std::move(applied->inverse));

@@ -19,6 +19,8 @@ inline constexpr std::string_view modulator_just_inserted = "the modulator was j
 inline constexpr std::string_view modulator_checked = "the modulator was checked";
 inline constexpr std::string_view channel_checked = "the channel was checked";
 inline constexpr std::string_view step_checked = "the step was checked";
+// A target the clip-edit check resolved a moment before.
+inline constexpr std::string_view target_resolved = "the target resolved";
 inline constexpr std::string_view part_edit_unreachable =
     "internal error: entered unreachable code: an edit of a clip's part applies through `ClipEdit::apply`";
 

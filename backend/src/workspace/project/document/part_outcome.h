@@ -64,4 +64,19 @@ template <class Edit> struct PartEditTraits
 template <class Edit>
 concept PartEdit = PartEditTraits<Edit>::is_part;
 
+// WrongClipKind {clip, expected, actual} when `Part` edits a core of another kind than `clip`'s; none for an
+// edit of that kind or of a part every clip has. The applier and the planner's check both ask it.
+template <PartEdit Part>
+std::optional<EditError> wrong_core_kind(const cd::clip::Clip& clip, const cd::ClipId& id)
+{
+    constexpr std::optional<cd::clip::core::ClipCoreKind> expected = PartEditTraits<Part>::core_kind;
+    if constexpr (expected.has_value())
+    {
+        const cd::clip::core::ClipCoreKind actual = cd::clip::core::kind_of(clip.core);
+        if (actual != *expected)
+            return EditError(EditErrorKind::wrong_clip_kind, EditError::WrongKind{id, *expected, actual});
+    }
+    return std::nullopt;
+}
+
 } // namespace backend::workspace::project::document
