@@ -201,14 +201,15 @@ void expect_checked(const std::vector<CheckRow>& rows)
         base::Result<ClipEdit, EditError> checked = check_clip_edit(document, row.clip, row.edit);
         if (const auto* planned = std::get_if<ClipEdit>(&row.expected))
         {
-            ASSERT_TRUE(checked.ok()) << checked.error().message();
-            EXPECT_EQ(*checked, *planned);
+            if (!checked.ok())
+                ADD_FAILURE() << "refused: " << checked.error().message();
+            else
+                EXPECT_EQ(*checked, *planned);
         }
+        else if (checked.ok())
+            ADD_FAILURE() << "not refused";
         else
-        {
-            ASSERT_FALSE(checked.ok());
             EXPECT_EQ(checked.error().message(), std::get<std::string>(row.expected));
-        }
     }
 }
 
@@ -288,7 +289,7 @@ TEST(CheckClipEdit, RefusesInTheCheckOrderWithItsText)
         {"integer source to a bool core input", core_ids::repeat,
          connect(core_target("condition"), Source::input(repeat_steps), switch_mapping), mismatch},
         {"bool source to a decimal parameter", ids::lead,
-         connect(lead_gain_target(), Source::input(ids::lead_gate), switch_mapping), mismatch},
+         connect(lead_gain_target(), Source::input(ids::lead_gate), depth(1.0f)), mismatch},
         {"number source with a bool mapping", ids::lead, connect(lead_gain_target(), lfo, switch_mapping),
          mismatch},
         {"bool source with a number mapping", ids::lead,
