@@ -3,6 +3,7 @@
 // frames, and the columns the front end draws at any zoom. Built and queried on the back end's threads, never
 // the audio thread; a cache is immutable once built and owns its levels.
 
+#include "wobrix/src/core/huge_pages.h"
 #include "wobrix/src/io/format/error.h"
 
 #include "base/src/result.h"
@@ -20,12 +21,16 @@
 namespace wobrix::analysis::peak
 {
 
+// A level's values: a long file's pyramid runs to a hundred megabytes, written once as it is decoded, so it
+// lives on huge pages rather than paying a fault per 4 KiB page.
+using PeakValues = std::vector<float, core::HugePageAllocator<float>>;
+
 // One resolution of one channel: the minimum and maximum of every block of block_size frames (the last block
 // may be shorter). A block of only not-a-number samples keeps +infinity and -infinity.
 struct PeakLevel
 {
-    std::vector<float> minimums;
-    std::vector<float> maximums;
+    PeakValues minimums;
+    PeakValues maximums;
     std::uint64_t block_size = 0;
 
     // A block size of 0 stops the program.

@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ using wobrix::analysis::peak::extension_hint;
 using wobrix::analysis::peak::PeakCache;
 using wobrix::analysis::peak::PeakCacheError;
 using wobrix::analysis::peak::PeakLevel;
+using wobrix::analysis::peak::PeakValues;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan_value = std::numeric_limits<float>::quiet_NaN();
@@ -100,7 +102,7 @@ std::pair<float, float> brute_force(const std::vector<float>& samples, std::uint
 }
 
 // Float bits, so that +0 and -0 (equal as numbers) tell apart.
-std::vector<std::uint32_t> bits_of(const std::vector<float>& values)
+std::vector<std::uint32_t> bits_of(std::span<const float> values)
 {
     std::vector<std::uint32_t> bits;
     for (float v : values)
@@ -161,8 +163,8 @@ TEST(PeakLevel, FoldsBlocksSkippingNotANumber)
     }
 
     PeakLevel only_nan = PeakLevel::from_samples(std::vector<float>(5, nan_value), 4);
-    EXPECT_EQ(only_nan.minimums, (std::vector<float>{inf, inf}));
-    EXPECT_EQ(only_nan.maximums, (std::vector<float>{-inf, -inf}));
+    EXPECT_EQ(only_nan.minimums, (PeakValues{inf, inf}));
+    EXPECT_EQ(only_nan.maximums, (PeakValues{-inf, -inf}));
 }
 
 // Samples taken one at a time: a sample replaces the running extreme only when strictly beyond it, so of +0
