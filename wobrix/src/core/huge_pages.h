@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace wobrix::core
 {
@@ -22,7 +24,8 @@ void free_huge_page_block(void* block, std::size_t bytes) noexcept;
 template <class T> class HugePageAllocator
 {
 public:
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "small blocks have operator new's alignment");
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "small blocks have operator new's alignment");
     using value_type = T;
 
     HugePageAllocator() noexcept = default;
@@ -35,6 +38,18 @@ public:
         return static_cast<T*>(allocate_huge_page_block(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept { free_huge_page_block(p, n * sizeof(T)); }
+
+    // Construction without a value leaves the value unset, as `new T` does: a vector grown with resize() to
+    // be written by a block copy is not filled first (the standard allocator would zero it, and the library
+    // copies into storage of any other allocator one element at a time).
+    template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 
     template <class U> friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&) noexcept
     {

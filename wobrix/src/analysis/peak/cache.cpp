@@ -139,6 +139,15 @@ RunFold fold_four_blocks(const float* samples) noexcept
 // Appends to `into` in tiles through the stack, so the vector is written once rather than zero-filled first.
 constexpr std::size_t tile_entries = 256;
 
+// One block copy: the level's allocator leaves the grown entries unset, where insert() would copy the tile
+// into them one entry at a time.
+void append(PeakValues& values, const float* tile, std::size_t count)
+{
+    const std::size_t size = values.size();
+    values.resize(size + count);
+    std::memcpy(values.data() + size, tile, count * sizeof(float));
+}
+
 // The floor, the rounding half away from zero and the ceiling of x >= 0 as an index, each equal to
 // core::saturating_to_u64 of std::floor, std::round and std::ceil (0 for not a number or below zero), without
 // the library calls that the column walk would otherwise make for every column.
@@ -294,8 +303,8 @@ public:
                     store_lanes(minimums + n, blocks.minimum);
                     store_lanes(maximums + n, blocks.maximum);
                 }
-                level_.minimums.insert(level_.minimums.end(), minimums, minimums + n);
-                level_.maximums.insert(level_.maximums.end(), maximums, maximums + n);
+                append(level_.minimums, minimums, n);
+                append(level_.maximums, maximums, n);
             }
             for (; samples.size() - i >= finest_block; i += finest_block)
             {
@@ -372,8 +381,8 @@ PeakLevel coarser_level(const PeakLevel& finer)
             store_lanes(maximums + n, fmax_lanes(__builtin_shufflevector(max_low, max_high, 0, 2, 4, 6),
                                                  __builtin_shufflevector(max_low, max_high, 1, 3, 5, 7)));
         }
-        level.minimums.insert(level.minimums.end(), minimums, minimums + n);
-        level.maximums.insert(level.maximums.end(), maximums, maximums + n);
+        append(level.minimums, minimums, n);
+        append(level.maximums, maximums, n);
     }
     for (; i + 1 < entries; i += 2)
     {
