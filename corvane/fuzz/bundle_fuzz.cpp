@@ -2,8 +2,9 @@
 // byte 0x01, are "document.json", "clips.json", "assets.json" and "clip_tree.json" in this order, then clip
 // files, each a name and its bytes split at the first byte 0x02. A folder reads into a stored document and
 // upgrades to the current version, or refuses with a message; the same folder reads and upgrades the same way
-// twice when the upgrade draws the same ids. One thread; no state.
+// twice when the upgrade draws the same ids. One thread; no state but the silent log sink installed at start.
 
+#include "base/src/log.h"
 #include "corvane/src/document/storage/read_bundle.h"
 #include "corvane/src/document/storage/records/document.h"
 #include "corvane/src/document/storage/upgrade/upgrade.h"
@@ -50,6 +51,16 @@ corvane_test::FakeFolder folder_of(std::string_view input)
     return folder;
 }
 
+// Formats every record as the stderr sink would and keeps none: a folder that skips a clip logs a line per
+// clip, and writing millions of them would slow the runs and bury libFuzzer's own report. Every level is
+// enabled and each line is still formatted, so that the sanitizers see the logging of read bytes too.
+class SilentSink final : public base::log::Sink
+{
+public:
+    bool enabled(base::log::Level, std::string_view) const override { return true; }
+    void write(const base::log::Record& record) override { (void)base::log::format_plain(record); }
+};
+
 // Ids counted from one, so that two upgrades of one document draw the same ones.
 class CountedIds final : public corvane::document::storage::upgrade::IdSource
 {
@@ -70,6 +81,13 @@ private:
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static SilentSink sink;
+    base::log::set_sink(&sink);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
