@@ -205,6 +205,25 @@ TEST(CollectReferenceEdits, DropsEveryReferenceBeforeTheRemoval)
     }
 }
 
+TEST(CollectReferenceEdits, AGroupRefusedWhileAppliedChangesNothing)
+{
+    // Main is still an output, so its removal is refused after its references were dropped.
+    cd::Document document = planning_fixture::planning_document();
+    const std::string before = document_edit_fixture::stored_text(document);
+    const cd::clip::Clip& layers = *document.clip(fixture_ids::layers);
+    std::vector<DocumentEdit> group =
+        collect_reference_edits(layers, fixture_ids::layers, T{T::Channel{fixture_ids::layers_main}});
+    ASSERT_FALSE(group.empty());
+    group.push_back(on(fixture_ids::layers, MixerEdit{MixerEdit::RemoveChannel{fixture_ids::layers_main}}));
+
+    planning_fixture::AppliedPlan run = planning_fixture::apply_plan(
+        document, PlannedEdit{PlannedEdit::Group{"Remove Channel", std::move(group)}});
+    ASSERT_TRUE(run.refusal.has_value());
+    EXPECT_EQ(run.refusal->message(), "Channel is still an output: " + fixture_ids::layers_main.to_string());
+    EXPECT_TRUE(run.undo.empty());
+    EXPECT_EQ(document_edit_fixture::stored_text(document), before);
+}
+
 TEST(CollectReferenceEdits, ListsConcatenateInListOrder)
 {
     const cd::Document fixture = planning_fixture::planning_document();
