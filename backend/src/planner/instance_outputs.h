@@ -33,7 +33,8 @@ public:
         channels_[type.code()] = channel;
     }
 
-    // The channel of the type, or for mono audio without one the stereo channel; neither stops the program.
+    // The channel of the type, or for mono audio without one the stereo channel; with neither the program
+    // stops.
     const cd::ChannelId& channel_for(cd::data_type::ChannelType type) const;
 
 private:
