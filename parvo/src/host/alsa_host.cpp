@@ -257,13 +257,25 @@ private:
 class AlsaDevice final : public Device
 {
 public:
-    explicit AlsaDevice(std::optional<std::string> name) : name_(std::move(name)) {}
+    AlsaDevice(std::optional<std::string> name, std::optional<std::string> description)
+        : name_(std::move(name)), description_(std::move(description))
+    {
+    }
 
     HostResult<std::string> id() const override
     {
         if (!name_)
             return base::fail(PlatformError(PlatformErrorKind::other, "the ALSA device hint has no name"));
         return *name_;
+    }
+
+    // The hint's description names the card and its use over several lines; its first line is the name a
+    // user knows. A device without one (ALSA's own plugins, or one opened by name) goes by its PCM name.
+    HostResult<std::string> name() const override
+    {
+        if (description_)
+            return description_->substr(0, description_->find('\n'));
+        return id();
     }
 
     bool is_output() const override { return true; }
@@ -398,6 +410,7 @@ private:
     }
 
     std::optional<std::string> name_;
+    std::optional<std::string> description_;
 };
 
 // A hint's text value, freed here.
@@ -426,7 +439,7 @@ HostResult<std::vector<std::unique_ptr<Device>>> AlsaHost::output_devices()
         auto direction = hint_text(*hint, "IOID");
         if (direction && *direction != "Output")
             continue;
-        devices.push_back(std::make_unique<AlsaDevice>(hint_text(*hint, "NAME")));
+        devices.push_back(std::make_unique<AlsaDevice>(hint_text(*hint, "NAME"), hint_text(*hint, "DESC")));
     }
     snd_device_name_free_hint(hints);
     return devices;
@@ -447,7 +460,7 @@ PlatformError alsa_error(int code, std::string_view what)
 
 std::unique_ptr<Device> AlsaHost::device(std::string name)
 {
-    return std::make_unique<AlsaDevice>(std::move(name));
+    return std::make_unique<AlsaDevice>(std::move(name), std::nullopt);
 }
 
 } // namespace parvo::host

@@ -209,6 +209,13 @@ public:
             return base::fail(PlatformError(PlatformErrorKind::other, "the identifier cannot be read"));
         return *script.id;
     }
+    HostResult<std::string> name() const override
+    {
+        auto script = read();
+        if (!script.name)
+            return base::fail(PlatformError(PlatformErrorKind::other, "the name cannot be read"));
+        return *script.name;
+    }
     bool is_output() const override { return read().output; }
     HostResult<DefaultOutputConfig> default_output_config() const override
     {

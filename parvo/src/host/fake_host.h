@@ -19,7 +19,8 @@ namespace parvo::host
 
 struct FakeDeviceScript
 {
-    std::optional<std::string> id; // none: reading the identifier fails
+    std::optional<std::string> id;   // none: reading the identifier fails
+    std::optional<std::string> name; // none: reading the name fails
     bool output = true;
     std::optional<DefaultOutputConfig> default_config;    // none: reading it fails
     std::optional<std::vector<OutputConfigRange>> ranges; // none: reading them fails

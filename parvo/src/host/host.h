@@ -146,6 +146,8 @@ class Device
 public:
     virtual ~Device() = default;
     virtual HostResult<std::string> id() const = 0;
+    // What the user knows the device by.
+    virtual HostResult<std::string> name() const = 0;
     virtual bool is_output() const = 0;
     virtual HostResult<DefaultOutputConfig> default_output_config() const = 0;
     virtual HostResult<std::vector<OutputConfigRange>> supported_output_configs() const = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,21 +97,29 @@ TEST(AlsaHostDevices, MissingDeviceFailsEveryQuery)
 {
     auto device = AlsaHost::device("vessik_no_such_device");
     EXPECT_EQ(*device->id(), "vessik_no_such_device");
+    // Opened by name, it has no hint to describe it.
+    EXPECT_EQ(*device->name(), "vessik_no_such_device");
     EXPECT_FALSE(device->default_output_config().ok());
     EXPECT_FALSE(device->supported_output_configs().ok());
 }
 
-TEST(AlsaHostDevices, ListsOutputDevicesByHintName)
+TEST(AlsaHostDevices, ListsOutputDevicesByHintNameAndDescription)
 {
     AlsaHost host;
     auto devices = host.output_devices();
     ASSERT_TRUE(devices.ok()) << devices.error().text();
     std::vector<std::string> names;
+    std::optional<std::string> null_name;
     for (const auto& device : *devices)
         if (auto id = device->id())
+        {
             names.push_back(*id);
-    // ALSA's own configuration always defines "null" with a hint.
+            if (*id == "null")
+                null_name = *device->name();
+        }
+    // ALSA's own configuration always defines "null" with a hint and this description.
     EXPECT_NE(std::find(names.begin(), names.end(), "null"), names.end());
+    EXPECT_EQ(null_name, "Discard all samples (playback) or generate zero samples (capture)");
 }
 
 struct ErrorCase

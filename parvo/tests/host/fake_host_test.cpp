@@ -218,6 +218,7 @@ TEST(FakeHostErrors, ListingFailureAndScriptedReadsFail)
     auto device = host.default_output_device();
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->id().ok());
+    EXPECT_FALSE(device->name().ok());
     EXPECT_FALSE(device->default_output_config().ok());
     EXPECT_FALSE(device->supported_output_configs().ok());
 
