@@ -13,8 +13,9 @@ namespace
 
 using E = MutationError;
 
-// "Pasting here would hand Gain notes, which it does not accept."
-std::string broken_chain_text(const cd::clip::mixer::ChannelTypeError& error)
+} // namespace
+
+std::string paste_breaks_chain_text(const cd::clip::mixer::ChannelTypeError& error)
 {
     std::string device(cd::clip::mixer::device::variant_name(error.device));
     std::string type(error.type.text());
@@ -23,8 +24,6 @@ std::string broken_chain_text(const cd::clip::mixer::ChannelTypeError& error)
     return "Pasting here would hand bypassed " + device + " " + type +
            ", which it does not pass through unchanged.";
 }
-
-} // namespace
 
 std::string MutationError::user_message() const
 {
@@ -58,7 +57,7 @@ std::string MutationError::user_message() const
                 return "the clipboard holds " + std::to_string(e.devices) + " devices, but the paste names " +
                        std::to_string(e.steps) + " step ids";
             },
-            [](const E::PasteBreaksChain& e) { return broken_chain_text(e.error); },
+            [](const E::PasteBreaksChain& e) { return paste_breaks_chain_text(e.error); },
             [](const E::Refused& e) { return e.error.message(); },
         },
         value);

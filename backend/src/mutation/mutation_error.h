@@ -145,6 +145,10 @@ struct MutationError
     friend bool operator==(const MutationError&, const MutationError&) = default;
 };
 
+// Why a paste of devices breaks a channel at the step, as the paste's refusal and its preview word it:
+// "Pasting here would hand Gain notes, which it does not accept."
+std::string paste_breaks_chain_text(const cd::clip::mixer::ChannelTypeError& error);
+
 // "ProjectNotSaved", "UnknownClip(ClipId(…))", "Refused(ClipNotFound { id: ClipId(…) })".
 void write_debug(cd::DebugWriter& writer, const MutationError& error);
 

@@ -2,7 +2,12 @@
 
 #include "backend/src/protocol/answer/query_error.h"
 
+#include "backend/src/asset_import/path_text.h"
 #include "backend/src/protocol/answer/members.h"
+#include "base/src/overloaded.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace backend::protocol::answer
 {
@@ -39,7 +44,7 @@ void write_error_members(base::json::Writer& writer, const QueryError::UnknownIn
 void write_error_members(base::json::Writer& writer, const QueryError::UnknownCoreInput& kind)
 {
     serialize_clip_field(writer, kind.clip);
-    serialize_input_text_field(writer, kind.input.view());
+    serialize_input_text_field(writer, kind.input);
 }
 
 void write_error_members(base::json::Writer& writer, const QueryError::UnknownInput& kind)
@@ -121,6 +126,72 @@ void write_error_members(base::json::Writer& writer, const QueryError::AssetFram
 }
 
 } // namespace
+
+std::string QueryError::message() const
+{
+    using E = QueryError;
+    using asset_import::path_text;
+    using std::to_string;
+    return std::visit(
+        base::Overloaded{
+            [](const E::UnknownProject&) -> std::string { return "the project is not in the workspace"; },
+            [](const E::OutputDeviceList&) -> std::string
+            { return "could not list the audio output devices"; },
+            [](const E::ExampleList& e) { return "could not list the example projects: " + e.reason; },
+            [](const E::UnknownClip& e) { return "clip " + e.clip.to_string() + " is not in the document"; },
+            [](const E::UnknownInstance& e)
+            { return "instance " + e.instance.to_string() + " is not in clip " + e.clip.to_string(); },
+            [](const E::UnknownCoreInput& e)
+            { return "core input \"" + e.input + "\" is not on clip " + e.clip.to_string(); },
+            [](const E::UnknownInput& e)
+            { return "input " + e.input.to_string() + " is not on clip " + e.clip.to_string(); },
+            [](const E::UnknownModulator& e) {
+                return "modulator " + e.modulator.to_string() + " is not in the patch of clip " +
+                       e.clip.to_string();
+            },
+            [](const E::UnknownChannel& e) {
+                return "channel " + e.channel.to_string() + " is not in the mixer of clip " +
+                       e.clip.to_string();
+            },
+            [](const E::UnknownStep& e)
+            {
+                return "step " + e.step.to_string() + " is not on channel " + e.channel.to_string() +
+                       " of clip " + e.clip.to_string();
+            },
+            [](const E::NothingToCopy&) -> std::string { return "a copy needs at least one device"; },
+            [](const E::NotADevice& e)
+            {
+                return "step " + e.step.to_string() + " on channel " + e.channel.to_string() + " of clip " +
+                       e.clip.to_string() + " is a send, not a device";
+            },
+            [](const E::UnknownParam& e)
+            { return "param " + e.param + " names nothing on its target in clip " + e.clip.to_string(); },
+            [](const E::AudioBeyondFrameRange& e)
+            {
+                return "clip " + e.clip.to_string() + " reaches past frame " +
+                       to_string(std::numeric_limits<std::uint32_t>::max()) + ", the last Vessik can address";
+            },
+            [](const E::UnknownAsset& e)
+            { return "asset " + e.asset.to_string() + " is not in the registry"; },
+            [](const E::ProjectNotSaved&) -> std::string
+            { return "the project has no location on disk to read assets from"; },
+            [](const E::RelativeAssetPath& e)
+            { return "asset path " + path_text(e.path) + " is not absolute"; },
+            [](const E::UnreadableAsset& e)
+            { return "could not read asset " + path_text(e.path) + ": " + e.reason; },
+            [](const E::AssetChannelOutOfRange& e)
+            {
+                return "channel " + to_string(e.channel) + " is outside asset " + path_text(e.path) +
+                       ", whose channel count is " + to_string(e.channels);
+            },
+            [](const E::AssetFramesOutOfRange& e)
+            {
+                return "frames " + to_string(e.start) + ".." + to_string(e.end) + " are outside asset " +
+                       path_text(e.path) + ", whose frame count is " + to_string(e.frames);
+            },
+        },
+        value);
+}
 
 void serialize_query_error(base::json::Writer& writer, const QueryError& error)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // Why a query is refused: one kind per reason, each with the identifiers, texts and numbers the front end
 // words its message from. Written as one object whose "type" names the kind, its members following in
-// declaration order; the reply carries no display text. Any thread; the writer keeps no state.
+// declaration order; the reply carries no display text, which the refusal logs use. Any thread; the writer
+// keeps no state.
 
 #include "base/src/json/writer.h"
 #include "corvane/src/document/text_id.h"
@@ -50,11 +51,12 @@ struct QueryError
         corvane::document::InstanceId instance;
         friend bool operator==(const UnknownInstance&, const UnknownInstance&) = default;
     };
+    // The input's text as requested: one too long for any core's identifier is refused by it too.
     struct UnknownCoreInput
     {
         static constexpr std::string_view tag = "unknown_core_input";
         corvane::document::ClipId clip;
-        corvane::document::CoreInputId input;
+        std::string input;
         friend bool operator==(const UnknownCoreInput&, const UnknownCoreInput&) = default;
     };
     struct UnknownInput
@@ -166,6 +168,9 @@ struct QueryError
                  NotADevice, UnknownParam, AudioBeyondFrameRange, UnknownAsset, ProjectNotSaved,
                  RelativeAssetPath, UnreadableAsset, AssetChannelOutOfRange, AssetFramesOutOfRange>
         value;
+
+    // The sentence the user reads, identifiers as bare UUIDs and paths with what is not UTF-8 replaced.
+    std::string message() const;
 
     friend bool operator==(const QueryError&, const QueryError&) = default;
 };

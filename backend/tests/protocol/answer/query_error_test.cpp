@@ -16,7 +16,6 @@ using corvane::document::AssetId;
 using corvane::document::ChannelId;
 using corvane::document::ClipId;
 using corvane::document::ClipInputId;
-using corvane::document::CoreInputId;
 using corvane::document::InstanceId;
 using corvane::document::ModulatorId;
 using corvane::document::StepId;
@@ -54,7 +53,7 @@ TEST(QueryError, EveryKindWritesItsTypeThenItsMembersInOrder)
         {{E::UnknownInstance{clip, instance}},
          R"({"type":"unknown_instance","clip":"$clip","instance":"$instance"})"},
         // "input": the core input's text here, a clip input's UUID in the next kind.
-        {{E::UnknownCoreInput{clip, CoreInputId::checked("speed")}},
+        {{E::UnknownCoreInput{clip, "speed"}},
          R"({"type":"unknown_core_input","clip":"$clip","input":"speed"})"},
         {{E::UnknownInput{clip, input}}, R"({"type":"unknown_input","clip":"$clip","input":"$input"})"},
         {{E::UnknownModulator{clip, modulator}},
@@ -83,6 +82,48 @@ TEST(QueryError, EveryKindWritesItsTypeThenItsMembersInOrder)
     {
         SCOPED_TRACE(c.golden);
         EXPECT_EQ(refusal_text(c.error), golden(R"({"status":"error","error":)" + c.golden + "}"));
+    }
+}
+
+TEST(QueryError, EveryKindDisplaysItsSentence)
+{
+    using E = QueryError;
+    const struct
+    {
+        QueryError error;
+        std::string text;
+    } cases[] = {
+        {{E::UnknownProject{}}, "the project is not in the workspace"},
+        {{E::OutputDeviceList{}}, "could not list the audio output devices"},
+        {{E::ExampleList{"Permission denied"}}, "could not list the example projects: Permission denied"},
+        {{E::UnknownClip{clip}}, "clip $clip is not in the document"},
+        {{E::UnknownInstance{clip, instance}}, "instance $instance is not in clip $clip"},
+        {{E::UnknownCoreInput{clip, "speed"}}, "core input \"speed\" is not on clip $clip"},
+        {{E::UnknownInput{clip, input}}, "input $input is not on clip $clip"},
+        {{E::UnknownModulator{clip, modulator}}, "modulator $modulator is not in the patch of clip $clip"},
+        {{E::UnknownChannel{clip, channel}}, "channel $channel is not in the mixer of clip $clip"},
+        {{E::UnknownStep{clip, channel, step}}, "step $step is not on channel $channel of clip $clip"},
+        {{E::NothingToCopy{}}, "a copy needs at least one device"},
+        {{E::NotADevice{clip, channel, step}},
+         "step $step on channel $channel of clip $clip is a send, not a device"},
+        {{E::UnknownParam{clip, "cutoff"}}, "param cutoff names nothing on its target in clip $clip"},
+        {{E::AudioBeyondFrameRange{clip}},
+         "clip $clip reaches past frame 4294967295, the last Vessik can address"},
+        {{E::UnknownAsset{asset}}, "asset $asset is not in the registry"},
+        {{E::ProjectNotSaved{}}, "the project has no location on disk to read assets from"},
+        {{E::RelativeAssetPath{"kick.wav"}}, "asset path kick.wav is not absolute"},
+        // A path the reply could not carry still reads, with U+FFFD for the stray byte.
+        {{E::UnreadableAsset{"/s/\xfe.wav", "No such file or directory"}},
+         "could not read asset /s/\xef\xbf\xbd.wav: No such file or directory"},
+        {{E::AssetChannelOutOfRange{"/s/a.wav", 2, 2}},
+         "channel 2 is outside asset /s/a.wav, whose channel count is 2"},
+        {{E::AssetFramesOutOfRange{"/s/a.wav", 10, 4294967295u, 48000}},
+         "frames 10..4294967295 are outside asset /s/a.wav, whose frame count is 48000"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.error.message(), golden(c.text));
     }
 }
 
