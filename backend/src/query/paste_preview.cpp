@@ -1,0 +1,117 @@
+// The signal walk and the paste preview's trial paste.
+
+#include "backend/src/query/paste_preview.h"
+
+#include "backend/src/mutation/mutation_error.h"
+#include "base/src/overloaded.h"
+#include "corvane/src/document/storage/clipboard/clipboard.h"
+#include "corvane/src/document/storage/current_format.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace backend::query
+{
+
+namespace
+{
+
+namespace cd = corvane::document;
+namespace mixer = cd::clip::mixer;
+using protocol::answer::ClipboardContentView;
+
+ClipboardContentView clipboard_problem(const cd::storage::clipboard::ClipboardError& error)
+{
+    using Error = cd::storage::clipboard::ClipboardError;
+    return std::visit(
+        base::Overloaded{
+            [](const Error::Foreign&) { return ClipboardContentView{ClipboardContentView::Foreign{}}; },
+            [](const Error::OtherFormat& e)
+            {
+                return ClipboardContentView{
+                    ClipboardContentView::OtherFormat{e.format, cd::storage::current_format_version}};
+            },
+            [&](const Error::Malformed&)
+            { return ClipboardContentView{ClipboardContentView::Unreadable{error.message()}}; },
+            [&](const Error::NoDevices&)
+            { return ClipboardContentView{ClipboardContentView::Unreadable{error.message()}}; },
+        },
+        error.value);
+}
+
+} // namespace
+
+std::vector<mixer::ChannelTypeError> channel_type_findings(cd::data_type::ChannelType input,
+                                                           std::span<const mixer::Step> steps)
+{
+    std::vector<mixer::ChannelTypeError> findings;
+    cd::data_type::ChannelType signal = input;
+    for (const mixer::Step& step : steps)
+    {
+        const mixer::device::Device* device = step.kind.as_device();
+        if (device == nullptr)
+            continue;
+        const std::optional<cd::data_type::ChannelType> out =
+            mixer::device_output_type(device->kind(), signal);
+        if (step.bypassed)
+        {
+            if (out != signal)
+                findings.push_back(
+                    {mixer::ChannelTypeErrorKind::bypassed_type_change, signal, device->kind(), step.id});
+            continue;
+        }
+        if (!out)
+        {
+            findings.push_back(
+                {mixer::ChannelTypeErrorKind::unsupported_input, signal, device->kind(), step.id});
+            break;
+        }
+        signal = *out;
+    }
+    return findings;
+}
+
+std::vector<mixer::Step> clone_channel_steps(std::span<const mixer::Step> steps)
+{
+    return {steps.begin(), steps.end()};
+}
+
+ClipboardContentView clipboard_content_preview(std::string_view text, const mixer::MixerChannel& channel,
+                                               std::size_t insert_at)
+{
+    auto copied = cd::storage::clipboard::read_devices(text);
+    if (!copied)
+        return clipboard_problem(copied.error());
+
+    ClipboardContentView::Devices devices;
+    std::vector<mixer::Step> trial = clone_channel_steps(channel.steps);
+    std::vector<mixer::Step> pasted;
+    pasted.reserve(copied->size());
+    for (mixer::CopiedDevice& device : *copied)
+    {
+        devices.kinds.push_back(device.device.kind());
+        pasted.push_back(mixer::Step{std::move(device.name), std::move(device.label),
+                                     mixer::StepKind::device(std::move(device.device)), cd::StepId::new_v4(),
+                                     device.bypassed});
+    }
+    const std::size_t at = std::min(insert_at, trial.size());
+    trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(pasted.begin()),
+                 std::make_move_iterator(pasted.end()));
+
+    std::vector<cd::StepId> broken_before;
+    for (const mixer::ChannelTypeError& finding : channel_type_findings(channel.input_type, channel.steps))
+        broken_before.push_back(finding.step);
+    for (const mixer::ChannelTypeError& finding : channel_type_findings(channel.input_type, trial))
+        if (std::find(broken_before.begin(), broken_before.end(), finding.step) == broken_before.end())
+        {
+            devices.refusal = mutation::paste_breaks_chain_text(finding);
+            break;
+        }
+    return ClipboardContentView{std::move(devices)};
+}
+
+} // namespace backend::query
