@@ -20,7 +20,7 @@ namespace
 constexpr std::array<std::uint32_t, 6> candidate_rates = {44100, 48000, 88200, 96000, 176400, 192000};
 constexpr std::array<std::uint32_t, 7> candidate_buffer_sizes = {32, 64, 128, 256, 512, 1024, 2048};
 
-// "wasapi" elsewhere; on this system the ALSA host.
+// The host every device id names.
 constexpr std::string_view host_name = "alsa";
 
 std::vector<std::uint32_t> offered_rates(const parvo::host::Device& device,

@@ -5,6 +5,7 @@
 #include "base/src/overloaded.h"
 #include "corvane/src/document/text_id.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace backend::query
@@ -55,11 +56,9 @@ NameResult device_param_name(const cd::ClipId& clip_id, const cd::clip::Clip& cl
     const cd::clip::mixer::MixerChannel* channel = clip.mixer.channel(target.channel);
     if (channel == nullptr)
         return base::fail(QueryError{QueryError::UnknownChannel{clip_id, target.channel}});
-    const cd::clip::mixer::Step* step = nullptr;
-    for (const cd::clip::mixer::Step& candidate : channel->steps)
-        if (candidate.id == target.step)
-            step = &candidate;
-    if (step == nullptr)
+    const auto step = std::find_if(channel->steps.begin(), channel->steps.end(),
+                                   [&](const cd::clip::mixer::Step& s) { return s.id == target.step; });
+    if (step == channel->steps.end())
         return base::fail(QueryError{QueryError::UnknownStep{clip_id, target.channel, target.step}});
     auto refused = [&] { return base::fail(QueryError{QueryError::UnknownParam{clip_id, target.param}}); };
     const cd::clip::mixer::device::Device* device = step->kind.as_device();
