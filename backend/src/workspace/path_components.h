@@ -1,0 +1,14 @@
+#pragma once
+// Whether two spellings name one folder as far as their text tells, without asking the disk: the test the
+// workspace uses to match a project's folder against a folder it is given. Any thread.
+
+#include <filesystem>
+
+namespace backend::workspace
+{
+
+// Equal component by component: repeated and trailing separators and "." components do not count, letter
+// case does, and nothing is resolved (".." and links stay as written).
+bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
+
+} // namespace backend::workspace
