@@ -46,6 +46,12 @@ inline constexpr std::string_view nothing_to_redo = "There is nothing to redo";
 inline constexpr std::string_view redo_failed = "Failed to redo: {}";
 inline constexpr std::string_view edit_failed = "Failed to edit document: {}";
 
+// The WARN line of a view-state sidecar that could not be written, with the error's text.
+inline constexpr std::string_view sidecar_write_failed = "Failed to write view-state sidecar: {}";
+
+inline constexpr std::string_view save_not_built =
+    "backend::workspace::project: saving a project is not built yet";
+
 inline constexpr std::string_view undo_label_missing = "a diverged undo replayed an entry";
 inline constexpr std::string_view redo_label_missing = "a diverged redo replayed an entry";
 

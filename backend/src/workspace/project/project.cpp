@@ -63,30 +63,41 @@ ProjectOutcome apply_one(Project& project, DocumentEdit edit)
     return std::nullopt;
 }
 
-ProjectOutcome apply_group(Project& project, std::string label, std::vector<DocumentEdit> edits)
+// Ends a change recorded edit by edit. After an error, what the recorder holds is put back and the error
+// answered, or, when putting back fails, the history is cleared and the divergence reported. Otherwise what
+// changed becomes one entry and is rebuilt; a change of nothing answers no change list.
+ProjectOutcome close_recording(Project& project, std::string label, EditRecorder& recorder,
+                               std::optional<ProjectError> error, std::uint64_t id_before)
 {
-    const std::uint64_t id_before = project.current_id();
-    EditRecorder recorder{project.document, {}, {}};
-    for (DocumentEdit& edit : edits)
+    if (error)
     {
-        std::optional<document::EditError> refused = recorder.apply(std::move(edit));
-        if (!refused)
-            continue;
-        document::EditError error = std::move(*refused);
         auto put_back =
             replay_backwards(project.document, std::move(recorder.inverses), std::move(recorder.changes));
         if (put_back.ok())
-            return base::fail(ProjectError{ProjectError::Edit{std::move(error)}});
+            return base::fail(std::move(*error));
         clear_history(project);
         return report_divergence(project,
-                                 FailedOperation{FailedOperation::Edit{
-                                     ProjectError{ProjectError::Edit{std::move(error)}}, std::move(label)}},
+                                 FailedOperation{FailedOperation::Edit{std::move(*error), std::move(label)}},
                                  id_before, std::move(put_back).error());
     }
     if (recorder.inverses.empty())
         return std::nullopt;
     record_entry(project, std::move(label), std::move(recorder.inverses));
     return project.rebuild(std::move(recorder.changes));
+}
+
+ProjectOutcome apply_group(Project& project, std::string label, std::vector<DocumentEdit> edits)
+{
+    const std::uint64_t id_before = project.current_id();
+    EditRecorder recorder{project.document, {}, {}};
+    std::optional<ProjectError> error;
+    for (DocumentEdit& edit : edits)
+        if (std::optional<document::EditError> refused = recorder.apply(std::move(edit)))
+        {
+            error = ProjectError{ProjectError::Edit{std::move(*refused)}};
+            break;
+        }
+    return close_recording(project, std::move(label), recorder, std::move(error), id_before);
 }
 
 } // namespace
@@ -159,6 +170,18 @@ ProjectOutcome Project::apply_with_undo(planner::PlannedEdit planned)
         return apply_one(*this, std::move(one->edit));
     auto& group = std::get<planner::PlannedEdit::Group>(planned.value);
     return apply_group(*this, std::move(group.label), std::move(group.edits));
+}
+
+ProjectOutcome Project::run_transaction(std::string label, TransactionBody body,
+                                        const settings::Settings& settings)
+{
+    const std::uint64_t id_before = current_id();
+    EditRecorder recorder{document, {}, {}};
+    base::Result<void, ProjectError> ran = body(recorder, settings);
+    std::optional<ProjectError> error;
+    if (!ran.ok())
+        error = std::move(ran).error();
+    return close_recording(*this, std::move(label), recorder, std::move(error), id_before);
 }
 
 } // namespace backend::workspace::project

@@ -5,10 +5,12 @@
 
 #include "backend/src/planner/planned_edit.h"
 #include "backend/src/workspace/project/assets/examined_facts.h"
+#include "backend/src/workspace/project/assets/examined_files.h"
 #include "backend/src/workspace/project/build/build_system.h"
 #include "backend/src/workspace/project/history.h"
 #include "backend/src/workspace/project/project_change.h"
 #include "backend/src/workspace/project/project_error.h"
+#include "backend/src/workspace/project/project_request.h"
 #include "backend/src/workspace/project/view_state/view_state.h"
 #include "base/src/result.h"
 #include "corvane/src/document/asset_scans/asset_scans.h"
@@ -101,10 +103,30 @@ struct Project
     // `BuildChanged` when a new build was made; possibly neither.
     std::vector<ProjectChange> rebuild(std::vector<document::DocumentChange> changes);
 
+    // Handles one request and reports what it changed, followed by `DirtyChanged` and `HistoryChanged` when
+    // those changed. An error leaves the document and the history as they were; a history that diverged is
+    // no error but a change list holding `HistoryDiverged`. The settings only reach a transaction's body.
+    ProjectOutcome apply(ProjectRequest request, const settings::Settings& settings);
+
     // Applies one planned edit or a labelled group as one undo entry and rebuilds. An edit that changes
     // nothing answers no change list; a refused edit puts the group's earlier edits back and fails, unless
     // putting back fails too, which clears the history and reports the divergence.
     ProjectOutcome apply_with_undo(planner::PlannedEdit planned);
+
+    // Runs a transaction's body once over a recorder, then keeps what it changed as one entry under `label`,
+    // as a group of planned edits is kept.
+    ProjectOutcome run_transaction(std::string label, TransactionBody body,
+                                   const settings::Settings& settings);
+
+    // Keeps what the asset-file check found about files in this project's assets folder, where the file has
+    // not changed since, and scans each examined asset again. Answers the assets whose scan changed, in the
+    // examination's order; findings about another folder, about assets no longer registered or from a
+    // project without a folder are dropped.
+    std::vector<corvane::document::AssetId> record_examined_assets(const assets::ExaminedFiles& examined);
+
+    // Writes the project to `target`, which becomes its folder. Not built yet: it stops the program, and no
+    // caller makes a save request until it is.
+    ProjectOutcome save_as(std::filesystem::path target);
 };
 
 } // namespace backend::workspace::project
