@@ -65,7 +65,9 @@ TEST(HugePageBlock, LargeBlocksStartOnAHugePageAndEverySizeHoldsItsBytes)
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(address_of(block) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
         if (c.large)
+        {
             EXPECT_EQ(address_of(block) % huge_page_bytes, 0u);
+        }
         fill(block, c.bytes, seed++);
         live.emplace_back(block, c.bytes);
     }
