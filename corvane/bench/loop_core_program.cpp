@@ -237,7 +237,7 @@ tarnel::program::Program loop_program()
             buffer->channel_mut(c)[k] = static_cast<float>(k + 1 + c) / 100.0f;
     tarnel::compile::BoundResources resources;
     for (const auto& [id, function] : lowered->functions)
-        for (const std::optional<tarnel::mir::Block>& b : function.blocks)
+        for (const std::optional<tarnel::mir::Block>& b : function->blocks)
             if (b)
                 for (const tarnel::mir::Instruction& instruction : b->instructions)
                     if (const auto* audio = instruction.as<tarnel::mir::Apply>())

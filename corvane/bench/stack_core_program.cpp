@@ -185,7 +185,7 @@ tarnel::program::Program stack_program()
     tarnel::compile::BoundResources resources;
     std::size_t seed = 0;
     for (const auto& [id, function] : lowered->functions)
-        for (const std::optional<tarnel::mir::Block>& b : function.blocks)
+        for (const std::optional<tarnel::mir::Block>& b : function->blocks)
             if (b)
                 for (const tarnel::mir::Instruction& instruction : b->instructions)
                     if (const auto* apply = instruction.as<tarnel::mir::Apply>())

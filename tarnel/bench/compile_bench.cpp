@@ -176,7 +176,7 @@ std::int64_t instruction_count(const mir::MirModule& module)
 {
     std::int64_t count = 0;
     for (const auto& [id, function] : module.functions)
-        for (const std::optional<mir::Block>& block : function.blocks)
+        for (const std::optional<mir::Block>& block : function->blocks)
             if (block)
                 count += static_cast<std::int64_t>(block->instructions.size());
     return count;

@@ -133,7 +133,8 @@ void BM_optimise_synthetic_module(benchmark::State& state)
         MirFunction function = synthetic_function();
         for (const std::optional<Block>& block : function.blocks)
             instructions += static_cast<std::int64_t>(block->instructions.size());
-        module.functions.emplace(FunctionId(static_cast<std::uint64_t>(i)), std::move(function));
+        module.functions.emplace(FunctionId(static_cast<std::uint64_t>(i)),
+                                 std::make_shared<const MirFunction>(std::move(function)));
     }
     run(state, module, instructions);
 }
@@ -142,7 +143,7 @@ BENCHMARK(BM_optimise_synthetic_module)->Arg(50)->Arg(100)->Arg(200)->Unit(bench
 void BM_optimise_dead_chain(benchmark::State& state)
 {
     MirModule module;
-    module.functions.emplace(FunctionId(0), dead_chain(state.range(0)));
+    module.functions.emplace(FunctionId(0), std::make_shared<const MirFunction>(dead_chain(state.range(0))));
     run(state, module, state.range(0));
 }
 BENCHMARK(BM_optimise_dead_chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

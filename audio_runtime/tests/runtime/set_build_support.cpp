@@ -163,7 +163,8 @@ TestBuild make_build(const std::vector<ClipPlan>& clips, const std::map<std::uin
     }
     build->module = std::move(*lowered);
     if (broken)
-        build->module.functions.emplace(tarnel::mir::FunctionId(1), broken_function());
+        build->module.functions.emplace(tarnel::mir::FunctionId(1),
+                                        std::make_shared<const tarnel::mir::MirFunction>(broken_function()));
     return TestBuild(std::move(build));
 }
 

@@ -201,19 +201,6 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-// The module's optimised functions kept for the next build: the functions of clips it reused are there
-// already, the others are copied over the previous copies, whose storage is then reused.
-void keep_functions(std::map<FunctionId, tarnel::mir::MirFunction>& kept,
-                    const std::map<FunctionId, tarnel::mir::MirFunction>& functions,
-                    const std::unordered_set<FunctionId>& reused)
-{
-    std::erase_if(kept, [&](const auto& entry) { return !functions.contains(entry.first); });
-    for (const auto& [id, function] : functions)
-        if (!reused.contains(id))
-            if (auto [entry, inserted] = kept.try_emplace(id, function); !inserted)
-                entry->second = function;
-}
-
 // What a clip adds to the module and to the build's tables, compiled now or kept from an earlier build.
 struct ClipTables
 {
@@ -446,7 +433,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
 
     times.hir_ms = clock.lap();
     times.reused_clips = reused.size();
-    auto lowered = tarnel::hir::lower::lower_module(table, state.lowering_scratch, reused);
+    auto lowered = tarnel::hir::lower::lower_functions(table, state.lowering_scratch, reused);
     times.lowering_ms = clock.lap();
     if (!lowered.ok())
     {
@@ -456,19 +443,22 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         return base::fail(BuildError{BuildError::LoweringFailed{
             std::make_shared<const tarnel::hir::lower::LowerError>(std::move(lowered).error())}});
     }
-    tarnel::mir::MirModule module = std::move(*lowered);
     if (state.options.optimize)
     {
         const auto passes = tarnel::mir::opt::make_passes(
             tarnel::mir::opt::SimplifyOptions{state.options.assume_finite, state.options.ignore_zero_sign});
-        times.sweeps = optimise_functions(module, passes, function_clips);
+        times.sweeps = optimise_functions(lowered->functions, passes, function_clips);
     }
-    // A reused clip's function is the one its last build optimised, under the same options.
+    tarnel::mir::MirModule module;
+    module.params = std::move(lowered->params);
+    for (auto& [id, function] : lowered->functions)
+        module.functions.emplace(id, std::make_shared<const tarnel::mir::MirFunction>(std::move(function)));
+    // A reused clip's function is the one its last build optimised, under the same options, and shared.
     for (const tarnel::hir::FunctionId id : reused)
         module.functions.emplace(id, state.last_functions.at(id));
     times.functions = module.functions.size();
     times.passes_ms = clock.lap();
-    keep_functions(state.last_functions, module.functions, reused);
+    state.last_functions = module.functions;
     state.last_params = module.params;
 
     Build build;

@@ -64,8 +64,9 @@ struct BuildState
     // then failed.
     HeadTable head_table;
     std::unordered_map<document::ClipId, FunctionId> clip_functions;
-    // The optimised functions and the parameters of the last successful module.
-    std::map<FunctionId, tarnel::mir::MirFunction> last_functions;
+    // The optimised functions and the parameters of the last successful module; the functions are shared
+    // with that module.
+    std::map<FunctionId, std::shared_ptr<const tarnel::mir::MirFunction>> last_functions;
     std::map<ParamId, tarnel::data_type::Scalar> last_params;
     // Every clip the last successful build compiled, with what its compile read: a build compiles only the
     // clips whose inputs changed and takes the others, and their optimised functions, from here. Holds no

@@ -8,12 +8,12 @@
 namespace corvane::build
 {
 
-std::uint64_t optimise_functions(tarnel::mir::MirModule& module,
+std::uint64_t optimise_functions(std::map<tarnel::hir::FunctionId, tarnel::mir::MirFunction>& functions,
                                  std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
                                  const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips)
 {
     std::uint64_t sweeps = 0;
-    for (auto& [id, function] : module.functions)
+    for (auto& [id, function] : functions)
     {
         const tarnel::mir::opt::SweepOutcome outcome =
             tarnel::mir::opt::optimise_function(function, passes, sweep_limit);

@@ -6,13 +6,14 @@
 #include "tarnel/src/hir/id.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <unordered_map>
 
 namespace tarnel::mir
 {
-struct MirModule;
+class MirFunction;
 }
 namespace tarnel::mir::opt
 {
@@ -25,10 +26,11 @@ namespace corvane::build
 // A crafted function could keep the passes busy for long; far more than any real clip needs.
 inline constexpr std::uint64_t sweep_limit = 64;
 
-// Every function through `passes` until a sweep changes nothing or `sweep_limit` sweeps ran; a function cut
-// short stays as the last pass left it (valid after every pass) and is named in one warning with its clip,
-// looked up in `clips` (a head function under its own clip). Returns the sweeps run over all functions.
-std::uint64_t optimise_functions(tarnel::mir::MirModule& module,
+// Every function, before a module shares it, through `passes` until a sweep changes nothing or `sweep_limit`
+// sweeps ran; a function cut short stays as the last pass left it (valid after every pass) and is named in
+// one warning with its clip, looked up in `clips` (a head function under its own clip). Returns the sweeps
+// run over all functions.
+std::uint64_t optimise_functions(std::map<tarnel::hir::FunctionId, tarnel::mir::MirFunction>& functions,
                                  std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
                                  const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);
 

@@ -70,7 +70,7 @@ std::vector<AssetUse> collect_asset_uses(const tarnel::mir::MirModule& module)
 {
     std::vector<AssetUse> uses;
     for (const auto& [id, function] : module.functions)
-        for (const std::optional<tarnel::mir::Block>& block : function.blocks)
+        for (const std::optional<tarnel::mir::Block>& block : function->blocks)
         {
             if (!block)
                 continue;

@@ -82,7 +82,7 @@ std::map<std::uint64_t, std::string> printed(const tarnel::mir::MirModule& modul
 {
     std::map<std::uint64_t, std::string> out;
     for (const auto& [id, function] : module.functions)
-        out.emplace(id.value, tarnel::mir::print_function(function));
+        out.emplace(id.value, tarnel::mir::print_function(*function));
     return out;
 }
 
@@ -374,7 +374,7 @@ TEST(CompileDocument, WithoutOptimiseTheModuleIsTheLoweringOutput)
     EXPECT_EQ(printed(build.module).size(), 2u);
     std::map<std::uint64_t, std::string> last;
     for (const auto& [id, function] : state.last_functions)
-        last.emplace(id.value, tarnel::mir::print_function(function));
+        last.emplace(id.value, tarnel::mir::print_function(*function));
     EXPECT_EQ(last, printed(build.module));
 }
 
@@ -397,7 +397,7 @@ TEST(CompileDocument, EachBuildReplacesTheKeptFunctionsWithItsOwn)
         const Build build = build_of(fixture->document(), state);
         std::map<std::uint64_t, std::string> last;
         for (const auto& [id, function] : state.last_functions)
-            last.emplace(id.value, tarnel::mir::print_function(function));
+            last.emplace(id.value, tarnel::mir::print_function(*function));
         EXPECT_EQ(last, printed(build.module));
     }
 }
@@ -426,7 +426,8 @@ TEST(CompileDocument, WritesItsStepTimesWithTheFunctionsAndSweepsWhenAsked)
         std::uint64_t sweeps = 0;
         if (optimize)
         {
-            auto lowered = tarnel::hir::lower::lower_module(build.hir);
+            tarnel::hir::lower::LoweringScratch scratch;
+            auto lowered = tarnel::hir::lower::lower_functions(build.hir, scratch, {});
             ASSERT_TRUE(lowered.ok());
             const auto passes = tarnel::mir::opt::make_passes(tarnel::mir::opt::SimplifyOptions{
                 state.options.assume_finite, state.options.ignore_zero_sign});
@@ -466,20 +467,23 @@ TEST(CompileDocument, APassThatNeverSettlesEndsAtTheSweepLimitWithOneWarning)
         .output(a, mono_out, ChannelType::audio(ChannelLayout::mono));
     BuildState state;
     state.options.optimize = false;
-    Build build = build_of(f.document(), state);
+    const Build build = build_of(f.document(), state);
+    tarnel::hir::lower::LoweringScratch scratch;
+    auto lowered = tarnel::hir::lower::lower_functions(build.hir, scratch, {});
+    ASSERT_TRUE(lowered.ok());
     std::vector<std::unique_ptr<tarnel::mir::opt::Pass>> passes = tarnel::mir::opt::make_passes({});
     passes.push_back(std::make_unique<AlwaysChanges>());
     CapturingSink sink;
     base::log::set_sink(&sink);
-    const std::uint64_t sweeps =
-        corvane::build::optimise_functions(build.module, passes, {{corvane::build::clip_function_id(a), a}});
+    const std::uint64_t sweeps = corvane::build::optimise_functions(
+        lowered->functions, passes, {{corvane::build::clip_function_id(a), a}});
     base::log::set_sink(nullptr);
-    EXPECT_EQ(sweeps, corvane::build::sweep_limit * build.module.functions.size());
+    EXPECT_EQ(sweeps, corvane::build::sweep_limit * lowered->functions.size());
     ASSERT_EQ(sink.warnings.size(), 1u);
     EXPECT_NE(sink.warnings[0].find("never_settles"), std::string::npos) << sink.warnings[0];
     EXPECT_NE(sink.warnings[0].find(a.to_string()), std::string::npos) << sink.warnings[0];
     EXPECT_NE(sink.warnings[0].find("sweeps=64"), std::string::npos) << sink.warnings[0];
-    for (const auto& [id, function] : build.module.functions)
+    for (const auto& [id, function] : lowered->functions)
         EXPECT_TRUE(tarnel::mir::verify(function).ok());
 }
 

@@ -4,6 +4,7 @@
 // were not compiled again.
 
 #include "corvane/src/build/build.h"
+#include "corvane/src/build/function_ids.h"
 
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/document.h"
@@ -89,7 +90,7 @@ std::map<std::uint64_t, std::string> printed(const tarnel::mir::MirModule& modul
 {
     std::map<std::uint64_t, std::string> out;
     for (const auto& [id, function] : module.functions)
-        out.emplace(id.value, tarnel::mir::print_function(function));
+        out.emplace(id.value, tarnel::mir::print_function(*function));
     return out;
 }
 
@@ -237,7 +238,7 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
         SCOPED_TRACE(c.name);
         Fixture f;
         BuildState state;
-        build_of(f.document, state);
+        const Build first = build_of(f.document, state);
         const corvane::build::ParamRegistry registry = state.param_registry;
         const auto [compiled, kept] = c.edit(f, state);
 
@@ -259,6 +260,10 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
         {
             ASSERT_TRUE(state.kept_clips.contains(id)) << id.to_string();
             EXPECT_LT(state.kept_clips.at(id).generation, generation) << id.to_string();
+            // Its optimised function is the earlier module's, shared rather than copied.
+            const tarnel::hir::FunctionId function = corvane::build::clip_function_id(id);
+            EXPECT_EQ(rebuilt.module.functions.at(function), first.module.functions.at(function))
+                << id.to_string();
         }
     }
 }

@@ -138,7 +138,7 @@ TEST(MixerDevices, ABuildAfterALargerOrSmallerOneGivesWhatItsEarlierBuildGave)
     {
         std::map<std::uint64_t, std::string> out;
         for (const auto& [id, function] : build.module.functions)
-            out.emplace(id.value, tarnel::mir::print_function(function));
+            out.emplace(id.value, tarnel::mir::print_function(*function));
         return out;
     };
     auto keys = [](const Build& build)

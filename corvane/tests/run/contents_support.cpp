@@ -50,7 +50,8 @@ tarnel::mir::MirModule module_of(const std::vector<tarnel::ops::AudioOperator>& 
     function.blocks.push_back(tarnel::mir::Block{
         {}, std::move(instructions), std::nullopt, tarnel::mir::Terminator(tarnel::mir::Return{{}})});
     tarnel::mir::MirModule module;
-    module.functions.emplace(tarnel::mir::FunctionId(1), std::move(function));
+    module.functions.emplace(tarnel::mir::FunctionId(1),
+                             std::make_shared<const tarnel::mir::MirFunction>(std::move(function)));
     return module;
 }
 

@@ -85,7 +85,7 @@ ModuleCompiler::compile_module(const mir::MirModule& module, EngineSetting engin
 {
     std::set<ops::AssetUse> missing;
     for (const auto& [id, function] : module.functions)
-        collect_unbound(function, resources, missing);
+        collect_unbound(*function, resources, missing);
     if (!missing.empty())
         return base::fail(ModuleCompileError{ModuleCompileError::UnboundResources{
             std::vector<ops::AssetUse>(missing.begin(), missing.end())}});
@@ -121,10 +121,10 @@ ModuleCompiler::compile_module(const mir::MirModule& module, EngineSetting engin
     {
         PipelineIndex index = function_map.at(id);
         std::set<ops::AssetUse> unbound;
-        collect_unbound(function, resources, unbound);
+        collect_unbound(*function, resources, unbound);
         if (!unbound.empty())
             base::fatal_stopf(messages::unbound_resources, set_text(unbound).c_str());
-        auto compiled = compile_function(FunctionCompiler(context, function));
+        auto compiled = compile_function(FunctionCompiler(context, *function));
         if (!compiled)
             return base::fail(
                 ModuleCompileError{ModuleCompileError::Function{id, std::move(compiled).error()}});

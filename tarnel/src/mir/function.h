@@ -521,9 +521,12 @@ private:
     std::map<std::string, std::size_t, std::less<>> next_block_suffix_;
 };
 
+// A function never changes once a module holds it, so modules share their functions: a build that keeps a
+// function from an earlier module, and a reader that copies a module, share it instead of copying it.
 struct MirModule
 {
-    std::map<FunctionId, MirFunction> functions; // iteration order carries no meaning
+    std::map<FunctionId, std::shared_ptr<const MirFunction>>
+        functions; // never null; order carries no meaning
     std::map<ParamId, Scalar> params;
 };
 

@@ -38,7 +38,8 @@ mir::MirModule module_of(std::vector<std::uint64_t> ids)
 {
     mir::MirModule module;
     for (std::uint64_t id : ids)
-        module.functions.emplace(FunctionId(id), returning(float(id)));
+        module.functions.emplace(FunctionId(id),
+                                 std::make_shared<const mir::MirFunction>(returning(float(id))));
     return module;
 }
 
@@ -126,7 +127,7 @@ TEST(ModuleCompiler, AFailedCompileChangesNoIndex)
     ASSERT_TRUE(compiler.compile_module(module_of({5, 9}), engine, {}).ok());
 
     mir::MirModule failing = module_of({9});
-    failing.functions.emplace(FunctionId(12), broken());
+    failing.functions.emplace(FunctionId(12), std::make_shared<const mir::MirFunction>(broken()));
     auto failed = compiler.compile_module(failing, engine, {});
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(compile::debug_text(failed.error()),
@@ -161,8 +162,10 @@ TEST(ModuleCompiler, ReportsEachUnboundResourceOnceInKeyOrderBeforeChangingAnyth
 {
     ops::StreamLoad stream{50, 10, 20};
     mir::MirModule module;
-    module.functions.emplace(FunctionId(3), playing({audio(2, stream), audio(7), audio(2, stream)}));
-    module.functions.emplace(FunctionId(4), playing({audio(1), audio(2)}));
+    module.functions.emplace(FunctionId(3), std::make_shared<const mir::MirFunction>(
+                                                playing({audio(2, stream), audio(7), audio(2, stream)})));
+    module.functions.emplace(FunctionId(4),
+                             std::make_shared<const mir::MirFunction>(playing({audio(1), audio(2)})));
     compile::BoundResources bound;
     bound.emplace(ops::asset_use(audio(7)), nullptr);
 
@@ -211,7 +214,7 @@ mir::MirModule with_faulty(const std::function<void(MirBuilder&)>& write)
     mir::MirModule module = module_of({2, 3});
     MirBuilder b({f32_uniform});
     write(b);
-    module.functions.emplace(FunctionId(7), b.finish());
+    module.functions.emplace(FunctionId(7), std::make_shared<const mir::MirFunction>(b.finish()));
     return module;
 }
 
@@ -229,7 +232,7 @@ std::vector<ErrorCase> all_error_cases()
          []
          {
              mir::MirModule module = module_of({2});
-             module.functions.emplace(FunctionId(7), broken());
+             module.functions.emplace(FunctionId(7), std::make_shared<const mir::MirFunction>(broken()));
              return module;
          },
          "Function { id: FunctionId(7), source: EntryBlockHasParams }"},
@@ -400,7 +403,8 @@ std::vector<ErrorCase> all_error_cases()
              MirBuilder b({f32_uniform});
              ValueId result = b.value(f32_uniform);
              b.define(b.blocks(1)[0], {}, {call(FunctionId(7), {}, {result})}, mir::Return{{val(result)}});
-             module.functions.insert_or_assign(FunctionId(3), b.finish());
+             module.functions.insert_or_assign(FunctionId(3),
+                                               std::make_shared<const mir::MirFunction>(b.finish()));
              return module;
          },
          "Function { id: FunctionId(3), source: CallCycle { pipeline: PipelineIndex(1) } }"},
@@ -432,7 +436,7 @@ TEST(ModuleCompiler, ProgramCarriesParametersDepthsStageMapsAndAnnotations)
                  {apply(element_wise<ops::Mul>(atom(PrimitiveType::f32)), {val(x), mir::Param{ParamId(8)}},
                         {scaled})},
                  mir::Return{{val(scaled)}});
-        module.functions.emplace(FunctionId(20), b.finish());
+        module.functions.emplace(FunctionId(20), std::make_shared<const mir::MirFunction>(b.finish()));
     }
     hir::Annotation note{5, {}, 6};
     {
@@ -440,7 +444,7 @@ TEST(ModuleCompiler, ProgramCarriesParametersDepthsStageMapsAndAnnotations)
         ValueId result = b.value(f32_uniform);
         b.function().value(result).annotation = note;
         b.define(b.blocks(1)[0], {}, {call(FunctionId(20), {f32(2)}, {result})}, mir::Return{{val(result)}});
-        module.functions.emplace(FunctionId(10), b.finish());
+        module.functions.emplace(FunctionId(10), std::make_shared<const mir::MirFunction>(b.finish()));
     }
     ModuleCompiler compiler;
     auto program = compiler.compile_module(module, engine, {});

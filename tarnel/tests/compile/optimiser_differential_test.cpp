@@ -41,7 +41,7 @@ std::string module_text(const mir::MirModule& module)
 {
     std::string text;
     for (const auto& [id, function] : module.functions)
-        text += "; FunctionId(" + std::to_string(id.value) + ")\n" + mir::print_function(function) + "\n";
+        text += "; FunctionId(" + std::to_string(id.value) + ")\n" + mir::print_function(*function) + "\n";
     return text;
 }
 

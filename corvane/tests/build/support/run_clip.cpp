@@ -41,7 +41,7 @@ tarnel::compile::BoundResources numbered_resources(const tarnel::mir::MirModule&
     }();
     tarnel::compile::BoundResources resources;
     for (const auto& [id, function] : module.functions)
-        for (const std::optional<tarnel::mir::Block>& block : function.blocks)
+        for (const std::optional<tarnel::mir::Block>& block : function->blocks)
             if (block)
                 for (const tarnel::mir::Instruction& instruction : block->instructions)
                     if (const auto* apply = instruction.as<tarnel::mir::Apply>())

@@ -7,6 +7,8 @@
 #include "tarnel/src/hir/lower/function.h"
 #include "tarnel/src/hir/lower/messages.h"
 
+#include <memory>
+
 namespace tarnel::hir::lower
 {
 
@@ -18,18 +20,25 @@ Lowered<mir::MirModule> lower_module(const HirModule& module)
 
 Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch)
 {
-    return lower_module(module, scratch, {});
+    Lowered<LoweredFunctions> lowered = lower_functions(module, scratch, {});
+    if (!lowered)
+        return base::fail(std::move(lowered).error());
+    mir::MirModule shared;
+    shared.params = std::move(lowered->params);
+    for (auto& [id, function] : lowered->functions)
+        shared.functions.emplace(id, std::make_shared<const mir::MirFunction>(std::move(function)));
+    return shared;
 }
 
-Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch,
-                                     const std::unordered_set<FunctionId>& kept)
+Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
+                                          const std::unordered_set<FunctionId>& kept)
 {
     base::check(module.all_defined(), messages::all_functions_defined);
     typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module);
     if (!context)
         return base::fail(LowerError{LowerError::Type{std::move(context).error()}});
 
-    mir::MirModule lowered;
+    LoweredFunctions lowered;
     lowered.params = module.parameters;
     for (const auto& [id, slot] : module.functions())
     {

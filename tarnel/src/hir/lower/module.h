@@ -6,6 +6,7 @@
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/mir/function.h"
 
+#include <map>
 #include <unordered_set>
 
 namespace tarnel::hir::lower
@@ -16,9 +17,19 @@ namespace tarnel::hir::lower
 Lowered<mir::MirModule> lower_module(const HirModule& module);
 // The same, its functions' scratch tables kept in `scratch` for the next call.
 Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch);
-// The same, but the functions in `kept` are read for their signatures alone and left out of the result: a
-// caller that kept their lowered forms from an earlier call lowers only the functions that changed.
-Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch,
-                                     const std::unordered_set<FunctionId>& kept);
+
+// A module's functions as lowered, each still its caller's own to change (to optimise it) before a MirModule
+// shares it.
+struct LoweredFunctions
+{
+    std::map<FunctionId, mir::MirFunction> functions;
+    std::map<ParamId, Scalar> params;
+};
+
+// The same as lower_module, but the functions in `kept` are read for their signatures alone and left out of
+// the result: a caller that kept their lowered forms from an earlier call lowers only the functions that
+// changed.
+Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
+                                          const std::unordered_set<FunctionId>& kept);
 
 } // namespace tarnel::hir::lower

@@ -15,6 +15,7 @@
 #include "tarnel/src/mir/verify.h"
 
 #include <limits>
+#include <memory>
 
 namespace tarnel::mir::opt
 {
@@ -75,9 +76,14 @@ std::uint64_t optimise_function(MirFunction& function, std::span<const std::uniq
 void optimise_module(MirModule& module, SimplifyOptions options)
 {
     const std::vector<std::unique_ptr<Pass>> passes = make_passes(options);
-    // Functions are independent, so the map's order has no effect on the result.
+    // Functions are independent, so the map's order has no effect on the result. A module's functions never
+    // change, and another module may share one: each is optimised as a copy that replaces it here.
     for (auto& [id, function] : module.functions)
-        optimise_function(function, passes);
+    {
+        MirFunction optimised = *function;
+        optimise_function(optimised, passes);
+        function = std::make_shared<const MirFunction>(std::move(optimised));
+    }
 }
 
 } // namespace tarnel::mir::opt

@@ -89,7 +89,7 @@ inline std::string lower_and_print(const HirModule& module, FunctionId shown = F
         out << lowered.error();
         return out.str();
     }
-    return mir::print_function(lowered->functions.at(shown));
+    return mir::print_function(*lowered->functions.at(shown));
 }
 
 inline std::string lower_and_print(HirFunction function)

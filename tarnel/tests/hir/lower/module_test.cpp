@@ -43,16 +43,16 @@ TEST(LowerModule, LowersEveryFunctionAndCopiesParametersInKeyOrder)
     ASSERT_EQ(lowered->functions.size(), 2u);
     for (const auto& [id, function] : lowered->functions)
     {
-        SCOPED_TRACE(function.name);
-        EXPECT_EQ(function.entry, mir::BlockId(0));
-        ASSERT_NE(function.block(mir::BlockId(0)), nullptr);
-        EXPECT_EQ(function.block(mir::BlockId(0))->name, "entry");
+        SCOPED_TRACE(function->name);
+        EXPECT_EQ(function->entry, mir::BlockId(0));
+        ASSERT_NE(function->block(mir::BlockId(0)), nullptr);
+        EXPECT_EQ(function->block(mir::BlockId(0))->name, "entry");
     }
     std::vector<std::pair<ParamId, Scalar>> params(lowered->params.begin(), lowered->params.end());
     const std::vector<std::pair<ParamId, Scalar>> expected = {{ParamId(3), Scalar::f32(0.5f)},
                                                               {ParamId(8), Scalar::i32(2)}};
     EXPECT_EQ(params, expected);
-    EXPECT_EQ(mir::print_function(lowered->functions.at(FunctionId(1))), golden(R"(
+    EXPECT_EQ(mir::print_function(*lowered->functions.at(FunctionId(1))), golden(R"(
 function "caller"(%0 "x": f32 uniform) -> (f32 uniform) entry bb0
 bb0 "entry":
   %1: f32 uniform = call fn9(%0)
@@ -158,7 +158,7 @@ TEST(LowerModule, ReusedScratchLowersLikeAFreshOne)
         SCOPED_TRACE(i);
         Lowered<mir::MirModule> lowered = lower_module(*calls[i].module, scratch);
         ASSERT_TRUE(lowered.ok()) << text_of(lowered.error());
-        EXPECT_EQ(mir::print_function(lowered->functions.at(calls[i].shown)), *calls[i].expected);
+        EXPECT_EQ(mir::print_function(*lowered->functions.at(calls[i].shown)), *calls[i].expected);
     }
 }
 

@@ -139,21 +139,32 @@ MirModule module_of(std::vector<MirFunction> functions)
 {
     MirModule module;
     for (std::size_t i = 0; i < functions.size(); ++i)
-        module.functions.emplace(FunctionId(i), std::move(functions[i]));
+        module.functions.emplace(FunctionId(i), std::make_shared<const MirFunction>(std::move(functions[i])));
     return module;
 }
 
 TEST(Pipeline, OptimiseModuleRewritesEveryFunction)
 {
     MirModule module = module_of({add_of_copied_zero(), nothing_to_do(), add_of_copied_zero()});
-    const std::string unchanged_text = print_function(module.functions.at(FunctionId(1)));
+    const std::string unchanged_text = print_function(*module.functions.at(FunctionId(1)));
     optimise_module(module, SimplifyOptions{});
     const std::string optimised = "function \"f\"(%0: i32 uniform) -> (i32 uniform) entry bb0\n"
                                   "bb0:\n"
                                   "  return (%0)\n";
-    EXPECT_EQ(print_function(module.functions.at(FunctionId(0))), optimised);
-    EXPECT_EQ(print_function(module.functions.at(FunctionId(1))), unchanged_text);
-    EXPECT_EQ(print_function(module.functions.at(FunctionId(2))), optimised);
+    EXPECT_EQ(print_function(*module.functions.at(FunctionId(0))), optimised);
+    EXPECT_EQ(print_function(*module.functions.at(FunctionId(1))), unchanged_text);
+    EXPECT_EQ(print_function(*module.functions.at(FunctionId(2))), optimised);
+}
+
+// Modules share their functions: optimising one module leaves a copy of it, made before, as it was.
+TEST(Pipeline, OptimiseModuleLeavesTheModulesThatShareItsFunctionsAlone)
+{
+    MirModule module = module_of({add_of_copied_zero()});
+    const MirModule earlier = module;
+    const std::string before = print_function(*earlier.functions.at(FunctionId(0)));
+    optimise_module(module, SimplifyOptions{});
+    EXPECT_NE(print_function(*module.functions.at(FunctionId(0))), before);
+    EXPECT_EQ(print_function(*earlier.functions.at(FunctionId(0))), before);
 }
 
 } // namespace mir_opt_pipeline_test
