@@ -59,43 +59,31 @@ bool same_asset(const std::optional<document::asset::AssetEntry>& kept, const Cl
     return entry == nullptr ? !kept.has_value() : kept.has_value() && *kept == *entry;
 }
 
-// A child the driver compiled before its holder; anything else is no match.
-struct ChildNow
+bool same_bits(float a, float b)
 {
-    const Clip* clip = nullptr;
-    const HeadEntry* head = nullptr;
-    const FunctionId* function = nullptr;
-};
-
-ChildNow child_now(const ClipId& id, const document::Document& document, const HeadTable& heads,
-                   const std::unordered_map<ClipId, FunctionId>& functions)
-{
-    const auto head = heads.find(id);
-    const auto function = functions.find(id);
-    return ChildNow{document.clip(id), head == heads.end() ? nullptr : &head->second,
-                    function == functions.end() ? nullptr : &function->second};
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-bool same_child(const ChildSignature& kept, const ChildNow& now)
+bool same_bits(const document::ScalarValue& a, const document::ScalarValue& b)
 {
-    if (now.clip == nullptr || now.head == nullptr || now.function == nullptr ||
-        kept.function != *now.function || !(kept.head == *now.head) || !(kept.inputs == now.clip->inputs) ||
-        kept.outputs.size() != now.clip->mixer.outputs.size())
-        return false;
-    for (std::size_t i = 0; i < kept.outputs.size(); ++i)
-        if (kept.outputs[i].first != now.clip->mixer.outputs[i] ||
-            kept.outputs[i].second != typed_output(*now.clip, now.clip->mixer.outputs[i]))
-            return false;
-    return true;
+    const float* x = a.as_decimal();
+    const float* y = b.as_decimal();
+    return x == nullptr || y == nullptr ? a == b : same_bits(*x, *y);
 }
 
 bool same_bits(const std::optional<document::ScalarValue>& a, const std::optional<document::ScalarValue>& b)
 {
-    const float* x = a ? a->as_decimal() : nullptr;
-    const float* y = b ? b->as_decimal() : nullptr;
-    if (x == nullptr || y == nullptr)
-        return a == b;
-    return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(*y);
+    return a && b ? same_bits(*a, *b) : a == b;
+}
+
+// Whether every value of `kept` has the bits of the value `now` holds under its key; the maps are equal by
+// `==`, so each key is in both.
+template <class Map> bool same_value_bits(const Map& kept, const Map& now)
+{
+    for (const auto& [key, value] : kept)
+        if (const auto found = now.find(key); found == now.end() || !same_bits(value, found->second))
+            return false;
+    return true;
 }
 
 // Whether two devices equal by `==` hold the same bits in every parameter: `==` takes 0 for -0, which the
@@ -117,9 +105,37 @@ bool same_device_bits(const document::clip::mixer::device::Device& a,
         a.value());
 }
 
-// The same for every device of two clips that are equal by `==`, so that their channels and steps pair up.
+bool same_input_bits(const document::clip::inputs::ClipInputs& kept,
+                     const document::clip::inputs::ClipInputs& now)
+{
+    using Decimal = document::clip::inputs::InputSettings::Decimal;
+    for (const auto& [id, input] : kept.records)
+        if (const auto* a = std::get_if<Decimal>(&input.settings.value))
+        {
+            const auto found = now.records.find(id);
+            const auto* b =
+                found == now.records.end() ? nullptr : std::get_if<Decimal>(&found->second.settings.value);
+            if (b == nullptr || !same_bits(a->default_value, b->default_value) ||
+                !same_bits(a->min, b->min) || !same_bits(a->max, b->max))
+                return false;
+        }
+    return true;
+}
+
+// The same for every number of two clips that are equal by `==`, so that their maps hold the same keys and
+// their lists pair up: the values held for the core's inputs and for the instances' inputs and context, the
+// devices' parameters, the modulation depths, the modulators' settings, the notes and the clip's inputs.
 bool same_number_bits(const Clip& kept, const Clip& now)
 {
+    if (!same_value_bits(kept.core_input_values, now.core_input_values))
+        return false;
+    for (const auto& [id, instance] : kept.instances)
+    {
+        const document::clip::ClipInstance& other = now.instances.find(id)->second;
+        if (!same_value_bits(instance.input_values, other.input_values) ||
+            !same_value_bits(instance.context_values, other.context_values))
+            return false;
+    }
     for (const document::ChannelId& id : kept.mixer.channels)
     {
         const auto& kept_steps = kept.mixer.channel(id)->steps;
@@ -129,6 +145,63 @@ bool same_number_bits(const Clip& kept, const Clip& now)
                 device != nullptr && !same_device_bits(*device, *now_steps[i].kind.as_device()))
                 return false;
     }
+    using Number = document::clip::modulation::ModulationMapping::Number;
+    for (const auto& [target, modulation] : kept.connections.modulations)
+    {
+        const auto& sources = now.connections.modulations.find(target)->second.sources;
+        for (std::size_t i = 0; i < modulation.sources.size(); ++i)
+            if (const auto* a = std::get_if<Number>(&modulation.sources[i].mapping.value);
+                a != nullptr && !same_bits(a->depth, std::get<Number>(sources[i].mapping.value).depth))
+                return false;
+    }
+    using Lfo = document::clip::modulation::LfoModulator;
+    for (const auto& [id, modulator] : kept.modulators.modulators)
+        if (const auto* a = std::get_if<Lfo>(&modulator.content);
+            a != nullptr &&
+            !same_bits(a->frequency,
+                       std::get<Lfo>(now.modulators.modulators.find(id)->second.content).frequency))
+            return false;
+    using document::clip::core::notes::NotesCore;
+    if (const auto* a = std::get_if<NotesCore>(&kept.core.value()))
+    {
+        const auto& notes = std::get<NotesCore>(now.core.value()).notes();
+        for (const auto& [id, note] : a->notes())
+            if (const auto found = notes.find(id); found == notes.end() ||
+                                                   !same_bits(note.pitch, found->second.pitch) ||
+                                                   !same_bits(note.velocity, found->second.velocity))
+                return false;
+    }
+    return same_input_bits(kept.inputs, now.inputs);
+}
+
+// A child the driver compiled before its holder; anything else is no match.
+struct ChildNow
+{
+    const Clip* clip = nullptr;
+    const HeadEntry* head = nullptr;
+    const FunctionId* function = nullptr;
+};
+
+ChildNow child_now(const ClipId& id, const document::Document& document, const HeadTable& heads,
+                   const std::unordered_map<ClipId, FunctionId>& functions)
+{
+    const auto head = heads.find(id);
+    const auto function = functions.find(id);
+    return ChildNow{document.clip(id), head == heads.end() ? nullptr : &head->second,
+                    function == functions.end() ? nullptr : &function->second};
+}
+
+bool same_child(const ChildSignature& kept, const ChildNow& now)
+{
+    if (now.clip == nullptr || now.head == nullptr || now.function == nullptr ||
+        kept.function != *now.function || !(kept.head == *now.head) || !(kept.inputs == now.clip->inputs) ||
+        !same_input_bits(kept.inputs, now.clip->inputs) ||
+        kept.outputs.size() != now.clip->mixer.outputs.size())
+        return false;
+    for (std::size_t i = 0; i < kept.outputs.size(); ++i)
+        if (kept.outputs[i].first != now.clip->mixer.outputs[i] ||
+            kept.outputs[i].second != typed_output(*now.clip, now.clip->mixer.outputs[i]))
+            return false;
     return true;
 }
 

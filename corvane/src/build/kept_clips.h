@@ -69,8 +69,8 @@ CompileInputs compile_inputs(const document::clip::Clip& clip, const document::D
                              const HeadEntry& own_head, const CompileSetting& setting);
 // Whether compiling `clip` now would read what `kept` holds; compares in place, copying nothing. The clip's
 // own head is not compared: it is worked out from the clip, its asset and its children's heads alone, so it
-// is the kept one whenever those match, and so are the checks the clip passed. Numbers are compared by
-// their bits where devices hold them, so that a zero whose sign changed is compiled again.
+// is the kept one whenever those match, and so are the checks the clip passed. Decimal numbers are compared
+// by their bits, so that a clip where a zero only changed its sign is compiled again.
 bool same_compile_inputs(const CompileInputs& kept, const document::clip::Clip& clip,
                          const document::Document& document, const HeadTable& heads,
                          const std::unordered_map<document::ClipId, FunctionId>& functions,

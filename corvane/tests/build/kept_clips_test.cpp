@@ -268,30 +268,75 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
     }
 }
 
-// 0 and -0 are equal numbers but different constants: a device parameter whose zero only changes its sign
-// is compiled again.
+// 0 and -0 are equal numbers but different constants: a clip where a number's zero only changes its sign is
+// compiled again, wherever the clip holds the number.
 TEST(BuildReuse, AZeroThatChangesItsSignIsCompiledAgain)
 {
-    Fixture f;
-    const ClipId stack_id = f.groups[0].stacks[0];
-    clip::Clip& stack = f.clip(stack_id);
-    clip::mixer::device::Device* gain =
-        stack.mixer.channel(stack.mixer.channels.front())->steps.front().kind.as_device();
-    const DeviceParamId key = DeviceParamId::checked("gain");
-    ASSERT_TRUE(gain->set_param_value(key, ScalarValue::decimal(0.0f)));
-    BuildState state;
-    build_of(f.document, state);
-    const corvane::build::ParamRegistry registry = state.param_registry;
+    using Decimal = clip::inputs::InputSettings::Decimal;
+    struct Case
+    {
+        const char* name;
+        // Which clip holds the number.
+        ClipId (*clip)(const Fixture&);
+        // Sets the number to `zero`.
+        std::function<void(Fixture&, float zero)> set;
+    };
+    const auto notes = [](const Fixture& f) { return f.groups[0].notes; };
+    const auto stack = [](const Fixture& f) { return f.groups[0].stacks[0]; };
+    const auto level = [](Fixture& f) -> Decimal&
+    {
+        clip::inputs::ClipInputs& inputs = f.clip(f.groups[0].notes).inputs;
+        for (auto& [id, input] : inputs.records)
+            if (auto* decimal = std::get_if<Decimal>(&input.settings.value))
+                return *decimal;
+        ADD_FAILURE() << "no decimal input";
+        static Decimal none{};
+        return none;
+    };
+    const std::vector<Case> cases = {
+        {"a device parameter", stack,
+         [](Fixture& f, float zero)
+         {
+             clip::Clip& clip = f.clip(f.groups[0].stacks[0]);
+             EXPECT_TRUE(clip.mixer.channel(clip.mixer.channels.front())
+                             ->steps.front()
+                             .kind.as_device()
+                             ->set_param_value(DeviceParamId::checked("gain"), ScalarValue::decimal(zero)));
+         }},
+        {"an instance's input value", stack,
+         [](Fixture& f, float zero)
+         {
+             for (auto& [id, instance] : f.clip(f.groups[0].stacks[0]).instances)
+                 for (auto& [input, value] : instance.input_values)
+                     value = ScalarValue::decimal(zero);
+         }},
+        {"a modulation depth", stack,
+         [](Fixture& f, float zero) { device_depth(f.clip(f.groups[0].stacks[0])).depth = zero; }},
+        {"a note's pitch", notes, [](Fixture& f, float zero) { f.note(f.groups[0].notes).pitch = zero; }},
+        {"a note's velocity", notes,
+         [](Fixture& f, float zero) { f.note(f.groups[0].notes).velocity = zero; }},
+        {"an input's default", notes, [&](Fixture& f, float zero) { level(f).default_value = zero; }},
+        {"an input's smallest value", notes, [&](Fixture& f, float zero) { level(f).min = zero; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.set(f, 0.0f);
+        BuildState state;
+        build_of(f.document, state);
+        const corvane::build::ParamRegistry registry = state.param_registry;
 
-    ASSERT_TRUE(gain->set_param_value(key, ScalarValue::decimal(-0.0f)));
-    ASSERT_TRUE(std::signbit(*gain->param_value(key)->as_decimal()));
-    const std::uint64_t generation = state.generation;
-    const Build rebuilt = build_of(f.document, state);
-    BuildState scratch_state;
-    scratch_state.param_registry = registry;
-    expect_same_build(rebuilt, build_of(f.document, scratch_state));
-    EXPECT_EQ(state.kept_clips.at(stack_id).generation, generation);
-    EXPECT_LT(state.kept_clips.at(f.groups[1].stacks[0]).generation, generation);
+        c.set(f, -0.0f);
+        const std::uint64_t generation = state.generation;
+        const Build rebuilt = build_of(f.document, state);
+        BuildState scratch_state;
+        scratch_state.param_registry = registry;
+        expect_same_build(rebuilt, build_of(f.document, scratch_state));
+        ASSERT_TRUE(state.kept_clips.contains(c.clip(f)));
+        EXPECT_EQ(state.kept_clips.at(c.clip(f)).generation, generation);
+        EXPECT_LT(state.kept_clips.at(f.groups[1].stacks[0]).generation, generation);
+    }
 }
 
 // The state keeps the clips of the document it last built: a clip removed from the document, and one left
