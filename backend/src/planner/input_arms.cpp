@@ -7,9 +7,9 @@
 #include "backend/src/planner/lookups.h"
 #include "backend/src/planner/references.h"
 #include "backend/src/workspace/project/document/edit_error.h"
+#include "base/src/stop.h"
 #include "corvane/src/document/clip/inputs/input.h"
 #include "corvane/src/document/clip/modulation/modulator.h"
-#include "base/src/stop.h"
 #include "corvane/src/document/whitespace.h"
 
 #include <optional>
@@ -78,10 +78,10 @@ base::Result<PlannedEdit, MutationError> plan(const pm::RemoveInput& mutation, c
     auto clip = find_clip(inputs.document, mutation.clip);
     if (!clip)
         return base::fail(std::move(clip).error());
-    return planned_group(
-        inputs.document, "Remove Input",
-        collect_reference_edits(**clip, mutation.clip, ReferenceTarget{ReferenceTarget::ClipInput{mutation.input}}),
-        mutation.clip, {InputEdit{InputEdit::Remove{mutation.input}}});
+    return planned_group(inputs.document, "Remove Input",
+                         collect_reference_edits(**clip, mutation.clip,
+                                                 ReferenceTarget{ReferenceTarget::ClipInput{mutation.input}}),
+                         mutation.clip, {InputEdit{InputEdit::Remove{mutation.input}}});
 }
 
 base::Result<PlannedEdit, MutationError> plan(const pm::MoveInput& mutation, const PlanInputs& inputs)
@@ -92,11 +92,13 @@ base::Result<PlannedEdit, MutationError> plan(const pm::MoveInput& mutation, con
 
 base::Result<PlannedEdit, MutationError> plan(const pm::RenameInput& mutation, const PlanInputs& inputs)
 {
-    return planned_clip_edit(inputs.document, mutation.clip,
-                             {InputEdit{InputEdit::Rename{mutation.input, cd::tidy_whitespace_opt(mutation.name)}}});
+    return planned_clip_edit(
+        inputs.document, mutation.clip,
+        {InputEdit{InputEdit::Rename{mutation.input, cd::tidy_whitespace_opt(mutation.name)}}});
 }
 
-base::Result<PlannedEdit, MutationError> plan(const pm::SetInputDescription& mutation, const PlanInputs& inputs)
+base::Result<PlannedEdit, MutationError> plan(const pm::SetInputDescription& mutation,
+                                              const PlanInputs& inputs)
 {
     return planned_clip_edit(
         inputs.document, mutation.clip,
@@ -132,10 +134,11 @@ base::Result<PlannedEdit, MutationError> plan(const pm::RemoveModulator& mutatio
     auto clip = find_clip(inputs.document, mutation.clip);
     if (!clip)
         return base::fail(std::move(clip).error());
-    return planned_group(inputs.document, "Remove Modulator",
-                         collect_reference_edits(**clip, mutation.clip,
-                                                 ReferenceTarget{ReferenceTarget::Modulator{mutation.modulator}}),
-                         mutation.clip, {ModulatorEdit{ModulatorEdit::Remove{mutation.modulator}}});
+    return planned_group(
+        inputs.document, "Remove Modulator",
+        collect_reference_edits(**clip, mutation.clip,
+                                ReferenceTarget{ReferenceTarget::Modulator{mutation.modulator}}),
+        mutation.clip, {ModulatorEdit{ModulatorEdit::Remove{mutation.modulator}}});
 }
 
 base::Result<PlannedEdit, MutationError> plan(const pm::RenameModulator& mutation, const PlanInputs& inputs)
@@ -152,8 +155,9 @@ base::Result<PlannedEdit, MutationError> plan(const pm::ConnectSource& mutation,
     auto target = resolved_input_path(mutation.target);
     if (!target)
         return base::fail(std::move(target).error());
-    return planned_clip_edit(inputs.document, mutation.clip,
-                             {ClipEdit::ConnectSource{*target, mutation.source, mutation.mapping, std::nullopt}});
+    return planned_clip_edit(
+        inputs.document, mutation.clip,
+        {ClipEdit::ConnectSource{*target, mutation.source, mutation.mapping, std::nullopt}});
 }
 
 base::Result<PlannedEdit, MutationError> plan(const pm::DisconnectSource& mutation, const PlanInputs& inputs)
@@ -161,10 +165,12 @@ base::Result<PlannedEdit, MutationError> plan(const pm::DisconnectSource& mutati
     auto target = resolved_input_path(mutation.target);
     if (!target)
         return base::fail(std::move(target).error());
-    return planned_clip_edit(inputs.document, mutation.clip, {ClipEdit::DisconnectSource{*target, mutation.source}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {ClipEdit::DisconnectSource{*target, mutation.source}});
 }
 
-base::Result<PlannedEdit, MutationError> plan(const pm::SetModulationMapping& mutation, const PlanInputs& inputs)
+base::Result<PlannedEdit, MutationError> plan(const pm::SetModulationMapping& mutation,
+                                              const PlanInputs& inputs)
 {
     if (auto finite = require_finite(mutation.mapping); !finite)
         return base::fail(std::move(finite).error());
@@ -182,7 +188,8 @@ base::Result<PlannedEdit, MutationError> plan(const pm::SetInputValue& mutation,
     auto target = resolved_input_path(mutation.target);
     if (!target)
         return base::fail(std::move(target).error());
-    return planned_clip_edit(inputs.document, mutation.clip, {ClipEdit::SetInputValue{*target, mutation.value}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {ClipEdit::SetInputValue{*target, mutation.value}});
 }
 
 base::Result<PlannedEdit, MutationError> plan(const pm::SetInputBase& mutation, const PlanInputs& inputs)
@@ -190,14 +197,16 @@ base::Result<PlannedEdit, MutationError> plan(const pm::SetInputBase& mutation, 
     auto target = resolved_input_path(mutation.target);
     if (!target)
         return base::fail(std::move(target).error());
-    return planned_clip_edit(inputs.document, mutation.clip, {ClipEdit::SetInputBase{*target, mutation.source}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {ClipEdit::SetInputBase{*target, mutation.source}});
 }
 
-base::Result<PlannedEdit, MutationError> plan(const pm::ClearInstanceContext& mutation, const PlanInputs& inputs)
+base::Result<PlannedEdit, MutationError> plan(const pm::ClearInstanceContext& mutation,
+                                              const PlanInputs& inputs)
 {
-    return planned_clip_edit(
-        inputs.document, mutation.clip,
-        {ClipEdit::ClearInputValue{cd::InputPath{cd::InputPath::InstanceContext{mutation.instance, mutation.context}}}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {ClipEdit::ClearInputValue{cd::InputPath{
+                                 cd::InputPath::InstanceContext{mutation.instance, mutation.context}}}});
 }
 
 base::Result<PlannedEdit, MutationError> plan(const pm::ClearInputBase& mutation, const PlanInputs& inputs)

@@ -25,7 +25,8 @@ base::Result<PlannedEdit, MutationError> plan(const pm::InsertInput& mutation, c
 base::Result<PlannedEdit, MutationError> plan(const pm::RemoveInput& mutation, const PlanInputs& inputs);
 base::Result<PlannedEdit, MutationError> plan(const pm::MoveInput& mutation, const PlanInputs& inputs);
 base::Result<PlannedEdit, MutationError> plan(const pm::RenameInput& mutation, const PlanInputs& inputs);
-base::Result<PlannedEdit, MutationError> plan(const pm::SetInputDescription& mutation, const PlanInputs& inputs);
+base::Result<PlannedEdit, MutationError> plan(const pm::SetInputDescription& mutation,
+                                              const PlanInputs& inputs);
 // The setting merged into a copy of the input's settings: InputNotFound for an input the clip lacks,
 // InputSettingRefused for a merge the model refuses.
 base::Result<PlannedEdit, MutationError> plan(const pm::SetInputSetting& mutation, const PlanInputs& inputs);
@@ -38,11 +39,13 @@ base::Result<PlannedEdit, MutationError> plan(const pm::RenameModulator& mutatio
 // Appended after the target's other sources.
 base::Result<PlannedEdit, MutationError> plan(const pm::ConnectSource& mutation, const PlanInputs& inputs);
 base::Result<PlannedEdit, MutationError> plan(const pm::DisconnectSource& mutation, const PlanInputs& inputs);
-base::Result<PlannedEdit, MutationError> plan(const pm::SetModulationMapping& mutation, const PlanInputs& inputs);
+base::Result<PlannedEdit, MutationError> plan(const pm::SetModulationMapping& mutation,
+                                              const PlanInputs& inputs);
 base::Result<PlannedEdit, MutationError> plan(const pm::SetInputValue& mutation, const PlanInputs& inputs);
 base::Result<PlannedEdit, MutationError> plan(const pm::SetInputBase& mutation, const PlanInputs& inputs);
 // The instance's context value cleared, so that it follows its parent's again.
-base::Result<PlannedEdit, MutationError> plan(const pm::ClearInstanceContext& mutation, const PlanInputs& inputs);
+base::Result<PlannedEdit, MutationError> plan(const pm::ClearInstanceContext& mutation,
+                                              const PlanInputs& inputs);
 base::Result<PlannedEdit, MutationError> plan(const pm::ClearInputBase& mutation, const PlanInputs& inputs);
 
 } // namespace backend::planner

@@ -92,10 +92,13 @@ ModulationMapping depth(float value)
 planning_fixture::PlanningInputs held_inputs(std::vector<std::uint64_t> seeds = {})
 {
     cd::Document document = planning_fixture::planning_document();
-    document.clip(fixture_ids::lead)->modulators.insert_modulator_at(idle_modulator,
-                                                                     corvane_test::random_modulator(5, false), 1);
+    document.clip(fixture_ids::lead)
+        ->modulators.insert_modulator_at(idle_modulator, corvane_test::random_modulator(5, false), 1);
     document.clip(fixture_ids::lead)->input_entry(fixture_ids::lead_gate)->name = "Gate";
-    return {std::move(document), backend::settings::Settings{}, std::nullopt, {},
+    return {std::move(document),
+            backend::settings::Settings{},
+            std::nullopt,
+            {},
             planning_fixture::ScriptedDraws{{}, std::move(seeds)}};
 }
 
@@ -134,73 +137,94 @@ TEST(InputArms, PlanEveryMutationAppliedAndUndone)
     const InputPath gain = document_edit_fixture::lead_gain_target();
     const InputPath cutoff = planning_fixture::lead_cutoff_param_target();
     const InputPath resonance = planning_fixture::lead_resonance_param_target();
-    const InputPath kick_a_tempo{InputPath::InstanceContext{core_ids::kick_a, cd::clip::context::ContextKind::tempo}};
+    const InputPath kick_a_tempo{
+        InputPath::InstanceContext{core_ids::kick_a, cd::clip::context::ContextKind::tempo}};
     const Case cases[] = {
-        {"insert a bool input: false",
-         planning(pm::InsertInput{lead, new_input, cd::ValueKind::bool_, 0}),
-         [&] { return one(on(lead, InputEdit{InputEdit::Insert{new_input_of({InputSettings::Bool{false}}), new_input, 0}})); },
+        {"insert a bool input: false", planning(pm::InsertInput{lead, new_input, cd::ValueKind::bool_, 0}),
+         [&]
+         {
+             return one(on(lead, InputEdit{InputEdit::Insert{new_input_of({InputSettings::Bool{false}}),
+                                                             new_input, 0}}));
+         },
          "Add Input"},
         {"insert an integer input: 0 in 0 to 10, not bipolar",
          planning(pm::InsertInput{lead, new_input, cd::ValueKind::integer, 2}),
          [&]
          {
-             return one(on(lead, InputEdit{InputEdit::Insert{
-                                     new_input_of({InputSettings::Integer{0, 0, 10, false}}), new_input, 2}}));
+             return one(
+                 on(lead, InputEdit{InputEdit::Insert{new_input_of({InputSettings::Integer{0, 0, 10, false}}),
+                                                      new_input, 2}}));
          },
          "Add Input"},
         {"insert a decimal input: 0.0 in 0.0 to 1.0, not bipolar",
          planning(pm::InsertInput{lead, new_input, cd::ValueKind::decimal, 1}),
          [&]
          {
-             return one(on(lead, InputEdit{InputEdit::Insert{
-                                     new_input_of({InputSettings::Decimal{0.0f, 0.0f, 1.0f, false}}), new_input, 1}}));
+             return one(on(
+                 lead, InputEdit{InputEdit::Insert{
+                           new_input_of({InputSettings::Decimal{0.0f, 0.0f, 1.0f, false}}), new_input, 1}}));
          },
          "Add Input"},
         {"remove an input: the sources it drives, then the bases it is, then the input",
          planning(pm::RemoveInput{layers, fixture_ids::layers_mix}),
          [&]
          {
-             return group("Remove Input",
-                          list(on(layers, ClipEdit::DisconnectSource{document_edit_fixture::lead_layer_cutoff_target(),
-                                                                     Source::input(fixture_ids::layers_mix)}),
-                               on(layers, ClipEdit::ClearInputBase{planning_fixture::bus_gain_target()}),
-                               on(layers, InputEdit{InputEdit::Remove{fixture_ids::layers_mix}})));
+             return group(
+                 "Remove Input",
+                 list(on(layers, ClipEdit::DisconnectSource{document_edit_fixture::lead_layer_cutoff_target(),
+                                                            Source::input(fixture_ids::layers_mix)}),
+                      on(layers, ClipEdit::ClearInputBase{planning_fixture::bus_gain_target()}),
+                      on(layers, InputEdit{InputEdit::Remove{fixture_ids::layers_mix}})));
          },
          "Remove Input"},
         {"remove an input nothing refers to: a group of one",
          planning(pm::RemoveInput{lead, fixture_ids::lead_gate}),
-         [&] { return group("Remove Input", list(on(lead, InputEdit{InputEdit::Remove{fixture_ids::lead_gate}}))); },
+         [&] {
+             return group("Remove Input",
+                          list(on(lead, InputEdit{InputEdit::Remove{fixture_ids::lead_gate}})));
+         },
          "Remove Input"},
-        {"move an input",
-         planning(pm::MoveInput{lead, fixture_ids::lead_gate, 0}),
-         [&] { return one(on(lead, InputEdit{InputEdit::Move{fixture_ids::lead_gate, 0}})); },
+        {"move an input", planning(pm::MoveInput{lead, fixture_ids::lead_gate, 0}),
+         [&] {
+             return one(on(lead, InputEdit{InputEdit::Move{fixture_ids::lead_gate, 0}}));
+         },
          "Move Input"},
-        {"rename an input: trimmed",
-         planning(pm::RenameInput{lead, fixture_ids::lead_cutoff, "\tBright "}),
-         [&] { return one(on(lead, InputEdit{InputEdit::Rename{fixture_ids::lead_cutoff, "Bright"}})); },
+        {"rename an input: trimmed", planning(pm::RenameInput{lead, fixture_ids::lead_cutoff, "\tBright "}),
+         [&] {
+             return one(on(lead, InputEdit{InputEdit::Rename{fixture_ids::lead_cutoff, "Bright"}}));
+         },
          "Rename Input"},
         {"rename an input to an empty name: no name",
          planning(pm::RenameInput{lead, fixture_ids::lead_gate, ""}),
-         [&] { return one(on(lead, InputEdit{InputEdit::Rename{fixture_ids::lead_gate, std::nullopt}})); },
+         [&] {
+             return one(on(lead, InputEdit{InputEdit::Rename{fixture_ids::lead_gate, std::nullopt}}));
+         },
          "Rename Input"},
         {"describe an input: trimmed",
          planning(pm::SetInputDescription{lead, fixture_ids::lead_cutoff, " How bright \n"}),
-         [&] { return one(on(lead, InputEdit{InputEdit::SetDescription{fixture_ids::lead_cutoff, "How bright"}})); },
+         [&] {
+             return one(
+                 on(lead, InputEdit{InputEdit::SetDescription{fixture_ids::lead_cutoff, "How bright"}}));
+         },
          "Edit Input Description"},
         {"a setting merged into the input's settings, the default clamped into the range",
-         planning(pm::SetInputSetting{lead, fixture_ids::lead_cutoff, InputSetting{InputSetting::Max{ScalarValue::decimal(0.25f)}}}),
+         planning(pm::SetInputSetting{lead, fixture_ids::lead_cutoff,
+                                      InputSetting{InputSetting::Max{ScalarValue::decimal(0.25f)}}}),
          [&]
          {
-             return one(on(lead, InputEdit{InputEdit::SetSetting{fixture_ids::lead_cutoff,
-                                                                  {InputSettings::Decimal{0.25f, 0.0f, 0.25f, false}}}}));
+             return one(on(
+                 lead, InputEdit{InputEdit::SetSetting{
+                           fixture_ids::lead_cutoff, {InputSettings::Decimal{0.25f, 0.0f, 0.25f, false}}}}));
          },
          "Set Input Setting"},
         {"insert an LFO: 1 Hz, bipolar",
          planning(pm::InsertModulator{lead, new_modulator, wire::ModulatorKind::lfo, 1}),
          [&]
          {
-             return one(on(lead, ModulatorEdit{ModulatorEdit::Insert{
-                                     {std::nullopt, cd::clip::modulation::LfoModulator{1.0f, true}}, new_modulator, 1}}));
+             return one(
+                 on(lead,
+                    ModulatorEdit{ModulatorEdit::Insert{
+                        {std::nullopt, cd::clip::modulation::LfoModulator{1.0f, true}}, new_modulator, 1}}));
          },
          "Add Modulator"},
         {"remove a modulator: the sources it drives, then the bases it is, then the modulator",
@@ -216,44 +240,49 @@ TEST(InputArms, PlanEveryMutationAppliedAndUndone)
          "Remove Modulator"},
         {"remove a modulator nothing refers to: a group of one",
          planning(pm::RemoveModulator{lead, idle_modulator}),
-         [&] { return group("Remove Modulator", list(on(lead, ModulatorEdit{ModulatorEdit::Remove{idle_modulator}}))); },
+         [&] {
+             return group("Remove Modulator",
+                          list(on(lead, ModulatorEdit{ModulatorEdit::Remove{idle_modulator}})));
+         },
          "Remove Modulator"},
         {"rename a modulator: whitespace leaves it unnamed",
          planning(pm::RenameModulator{lead, fixture_ids::lead_lfo, " \n"}),
-         [&] { return one(on(lead, ModulatorEdit{ModulatorEdit::Rename{fixture_ids::lead_lfo, std::nullopt}})); },
+         [&] {
+             return one(on(lead, ModulatorEdit{ModulatorEdit::Rename{fixture_ids::lead_lfo, std::nullopt}}));
+         },
          "Rename Modulator"},
         {"connect a source: appended",
-         planning(pm::ConnectSource{lead, Source::input(fixture_ids::lead_cutoff), wire_cutoff, depth(-0.5f)}),
+         planning(
+             pm::ConnectSource{lead, Source::input(fixture_ids::lead_cutoff), wire_cutoff, depth(-0.5f)}),
          [&]
          {
-             return one(on(lead, ClipEdit::ConnectSource{cutoff, Source::input(fixture_ids::lead_cutoff), depth(-0.5f),
-                                                         std::nullopt}));
+             return one(on(lead, ClipEdit::ConnectSource{cutoff, Source::input(fixture_ids::lead_cutoff),
+                                                         depth(-0.5f), std::nullopt}));
          },
          "Connect Source"},
-        {"disconnect a source",
-         planning(pm::DisconnectSource{lead, lfo, wire_gain}),
-         [&] { return one(on(lead, ClipEdit::DisconnectSource{gain, lfo})); },
-         "Disconnect Source"},
-        {"set a modulation mapping",
-         planning(pm::SetModulationMapping{lead, lfo, wire_cutoff, depth(0.75f)}),
-         [&] { return one(on(lead, ClipEdit::SetModulationMapping{cutoff, lfo, depth(0.75f)})); },
+        {"disconnect a source", planning(pm::DisconnectSource{lead, lfo, wire_gain}),
+         [&] { return one(on(lead, ClipEdit::DisconnectSource{gain, lfo})); }, "Disconnect Source"},
+        {"set a modulation mapping", planning(pm::SetModulationMapping{lead, lfo, wire_cutoff, depth(0.75f)}),
+         [&] {
+             return one(on(lead, ClipEdit::SetModulationMapping{cutoff, lfo, depth(0.75f)}));
+         },
          "Set Modulation"},
         {"set an input value",
          planning(pm::SetInputValue{lead, wire_resonance, ScalarValue::decimal(0.125f)}),
          [&] { return one(on(lead, ClipEdit::SetInputValue{resonance, ScalarValue::decimal(0.125f)})); },
          "Set Input Value"},
-        {"set a base",
-         planning(pm::SetInputBase{lead, wire_cutoff, Source::input(fixture_ids::lead_cutoff)}),
-         [&] { return one(on(lead, ClipEdit::SetInputBase{cutoff, Source::input(fixture_ids::lead_cutoff)})); },
+        {"set a base", planning(pm::SetInputBase{lead, wire_cutoff, Source::input(fixture_ids::lead_cutoff)}),
+         [&] {
+             return one(on(lead, ClipEdit::SetInputBase{cutoff, Source::input(fixture_ids::lead_cutoff)}));
+         },
          "Set Base"},
         {"clear an instance's context value",
-         planning(pm::ClearInstanceContext{core_ids::arrangement, core_ids::kick_a, cd::clip::context::ContextKind::tempo}),
+         planning(pm::ClearInstanceContext{core_ids::arrangement, core_ids::kick_a,
+                                           cd::clip::context::ContextKind::tempo}),
          [&] { return one(on(core_ids::arrangement, ClipEdit::ClearInputValue{kick_a_tempo})); },
          "Inherit Tempo"},
-        {"clear a base",
-         planning(pm::ClearInputBase{lead, wire_resonance}),
-         [&] { return one(on(lead, ClipEdit::ClearInputBase{resonance})); },
-         "Clear Base"},
+        {"clear a base", planning(pm::ClearInputBase{lead, wire_resonance}),
+         [&] { return one(on(lead, ClipEdit::ClearInputBase{resonance})); }, "Clear Base"},
     };
     for (const Case& row : cases)
     {
@@ -273,11 +302,15 @@ TEST(InputArms, EachRandomModulatorGetsADrawnSeed)
     for (std::uint64_t seed : {0x1234u, 0x5678u})
     {
         Plan plan = backend::planner::plan(
-            pm::InsertModulator{fixture_ids::lead, new_modulator, wire::ModulatorKind::random, 0}, held.inputs());
+            pm::InsertModulator{fixture_ids::lead, new_modulator, wire::ModulatorKind::random, 0},
+            held.inputs());
         ASSERT_TRUE(plan.ok()) << plan.error().user_message();
-        EXPECT_EQ(*plan, one(on(fixture_ids::lead,
-                                ModulatorEdit{ModulatorEdit::Insert{
-                                    {std::nullopt, cd::clip::modulation::RandomModulator{seed, true}}, new_modulator, 0}})));
+        EXPECT_EQ(
+            *plan,
+            one(on(
+                fixture_ids::lead,
+                ModulatorEdit{ModulatorEdit::Insert{
+                    {std::nullopt, cd::clip::modulation::RandomModulator{seed, true}}, new_modulator, 0}})));
     }
 }
 
@@ -286,8 +319,9 @@ TEST(InputArms, EachRandomModulatorGetsADrawnSeed)
 TEST(InputArms, RefusalsInTheOrderTheArmsMakeThem)
 {
     using Kind = edits::EditErrorKind;
-    auto refused = [](Kind kind, edits::EditError::Detail detail)
-    { return MutationError{MutationError::Refused{edits::EditError{kind, std::move(detail)}}}; };
+    auto refused = [](Kind kind, edits::EditError::Detail detail) {
+        return MutationError{MutationError::Refused{edits::EditError{kind, std::move(detail)}}};
+    };
     const MutationError unaddressable{MutationError::UnaddressableId{}};
     const MutationError not_finite = refused(Kind::invalid_value, {});
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -308,34 +342,40 @@ TEST(InputArms, RefusalsInTheOrderTheArmsMakeThem)
         {"a missing clip with a target that converts, by the check",
          planning(pm::SetInputValue{missing, longest, ScalarValue::decimal(0.5f)}),
          refused(Kind::clip_not_found, missing)},
-        {"connect to a target too long", planning(pm::ConnectSource{lead, lfo, too_long, depth(0.5f)}), unaddressable},
-        {"disconnect from a target too long", planning(pm::DisconnectSource{lead, lfo, too_long}), unaddressable},
+        {"connect to a target too long", planning(pm::ConnectSource{lead, lfo, too_long, depth(0.5f)}),
+         unaddressable},
+        {"disconnect from a target too long", planning(pm::DisconnectSource{lead, lfo, too_long}),
+         unaddressable},
         {"map on a target too long", planning(pm::SetModulationMapping{lead, lfo, too_long, depth(0.5f)}),
          unaddressable},
         {"base a target too long", planning(pm::SetInputBase{lead, too_long, lfo}), unaddressable},
         {"clear the base of a target too long", planning(pm::ClearInputBase{lead, too_long}), unaddressable},
-        {"a decimal value that is not finite", planning(pm::SetInputValue{lead, wire_resonance, ScalarValue::decimal(nan)}),
-         not_finite},
-        {"a value that is not finite, before its target", planning(pm::SetInputValue{missing, too_long, ScalarValue::decimal(infinity)}),
-         not_finite},
-        {"a connection whose depth is not finite", planning(pm::ConnectSource{lead, lfo, wire_cutoff, depth(infinity)}),
-         not_finite},
-        {"a mapping whose depth is not finite", planning(pm::SetModulationMapping{lead, lfo, wire_cutoff, depth(nan)}),
-         not_finite},
-        {"a setting of a missing clip", planning(pm::SetInputSetting{missing, missing_input, InputSetting{InputSetting::Bipolar{true}}}),
+        {"a decimal value that is not finite",
+         planning(pm::SetInputValue{lead, wire_resonance, ScalarValue::decimal(nan)}), not_finite},
+        {"a value that is not finite, before its target",
+         planning(pm::SetInputValue{missing, too_long, ScalarValue::decimal(infinity)}), not_finite},
+        {"a connection whose depth is not finite",
+         planning(pm::ConnectSource{lead, lfo, wire_cutoff, depth(infinity)}), not_finite},
+        {"a mapping whose depth is not finite",
+         planning(pm::SetModulationMapping{lead, lfo, wire_cutoff, depth(nan)}), not_finite},
+        {"a setting of a missing clip",
+         planning(pm::SetInputSetting{missing, missing_input, InputSetting{InputSetting::Bipolar{true}}}),
          MutationError{MutationError::UnknownClip{missing}}},
         {"a setting of a missing input, after the clip was found",
          planning(pm::SetInputSetting{lead, missing_input, InputSetting{InputSetting::Bipolar{true}}}),
          refused(Kind::input_not_found, missing_input)},
         {"a setting the merge refuses",
-         planning(pm::SetInputSetting{lead, fixture_ids::lead_gate, InputSetting{InputSetting::Bipolar{true}}}),
+         planning(
+             pm::SetInputSetting{lead, fixture_ids::lead_gate, InputSetting{InputSetting::Bipolar{true}}}),
          refused(Kind::input_setting_refused, cd::clip::inputs::InputSettingError::wrong_kind)},
         {"a setting that is not finite",
-         planning(pm::SetInputSetting{lead, fixture_ids::lead_cutoff, InputSetting{InputSetting::Min{ScalarValue::decimal(nan)}}}),
+         planning(pm::SetInputSetting{lead, fixture_ids::lead_cutoff,
+                                      InputSetting{InputSetting::Min{ScalarValue::decimal(nan)}}}),
          refused(Kind::input_setting_refused, cd::clip::inputs::InputSettingError::not_finite)},
         {"remove an input of a missing clip", planning(pm::RemoveInput{missing, fixture_ids::lead_gate}),
          MutationError{MutationError::UnknownClip{missing}}},
-        {"remove a modulator of a missing clip", planning(pm::RemoveModulator{missing, fixture_ids::lead_lfo}),
+        {"remove a modulator of a missing clip",
+         planning(pm::RemoveModulator{missing, fixture_ids::lead_lfo}),
          MutationError{MutationError::UnknownClip{missing}}},
     };
     for (const Refusal& row : cases)

@@ -102,8 +102,8 @@ std::string label_of(const PlannedEdit& plan)
 }
 
 // The planning document with the arrangement's kick_a wired: its level based on the LFO "Wobble" and driven
-// by the input "Energy" then by Wobble, and its output routed into the arrangement's channel "Mix"; and an
-// empty lane after the others.
+// by the input "Energy" then by Wobble, and its output routed into the arrangement's channel "Mix", as is
+// kick_b's; and an empty lane after the others.
 cd::Document arranged_document()
 {
     cd::Document document = planning_fixture::planning_document();
@@ -114,6 +114,7 @@ cd::Document arranged_document()
         mix, cd::clip::mixer::MixerChannel{
                  {}, "Mix", cd::data_type::ChannelType::audio(cd::data_type::ChannelLayout::stereo)});
     arrangement.connections.outputs.insert_or_assign(kick_output(core_ids::kick_a), mix);
+    arrangement.connections.outputs.insert_or_assign(kick_output(core_ids::kick_b), mix);
     for (auto [source, amount] : {std::pair{Source::input(energy), 0.25f}, {Source::modulator(wobble), 0.5f}})
     {
         const std::size_t end = arrangement.modulation_sources(level_of(core_ids::kick_a)).size();
@@ -180,9 +181,10 @@ TEST(TimelineArms, PlanEveryMutationAppliedAndUndone)
          planning(pm::TimelineRemoveLane{arr, core_ids::drums_lane}),
          [&]
          {
-             return group(
-                 "Remove Lane",
-                 then(kick_a_references(), on_arrangement(TimelineEdit::RemoveLane{core_ids::drums_lane})));
+             return group("Remove Lane",
+                          then(kick_a_references(),
+                               on(arr, ClipEdit::DisconnectChannel{kick_output(core_ids::kick_b), mix}),
+                               on_arrangement(TimelineEdit::RemoveLane{core_ids::drums_lane})));
          },
          "Remove Lane"},
         {"remove lane without items: the removal alone", planning(pm::TimelineRemoveLane{arr, empty_lane}),
