@@ -11,6 +11,7 @@
 #include "corvane/src/run/voice_preparation.h"
 #include "tarnel/src/compile/module_compiler.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -55,8 +56,9 @@ std::string cause_text(const corvane::run::LoadFailureCause& cause)
 // 64, 64 and 1, and an event buffer factor of 512.
 constexpr corvane::run::RunnerConfig fixed_config{};
 static_assert(fixed_config.arena_bytes == 20'971'520 && fixed_config.voice_slots == 16 &&
-              fixed_config.voice_params == 8 && fixed_config.stream_lanes == 64 && fixed_config.extra_events == 64 &&
-              fixed_config.events_per_frame == 1 && fixed_config.event_buffer_size == 512);
+              fixed_config.voice_params == 8 && fixed_config.stream_lanes == 64 &&
+              fixed_config.extra_events == 64 && fixed_config.events_per_frame == 1 &&
+              fixed_config.event_buffer_size == 512);
 
 } // namespace
 
@@ -91,7 +93,8 @@ base::Result<std::optional<std::string>, AudioLoopError> AudioEngine::resolve_ou
     return base::fail(AudioLoopError{AudioLoopError::DeviceNotConnected{}});
 }
 
-ActivateOutcome AudioEngine::activate(const workspace::ProjectId& id, const workspace::project::Project& project,
+ActivateOutcome AudioEngine::activate(const workspace::ProjectId& id,
+                                      const workspace::project::Project& project,
                                       std::optional<std::uint32_t> rate)
 {
     if (state.is_active_on(id))
@@ -145,7 +148,8 @@ bool AudioEngine::release(const workspace::ProjectId& id)
     return true;
 }
 
-ActivateOutcome AudioEngine::reactivate(const workspace::ProjectId& id, const workspace::project::Project& project,
+ActivateOutcome AudioEngine::reactivate(const workspace::ProjectId& id,
+                                        const workspace::project::Project& project,
                                         std::optional<std::uint32_t> rate)
 {
     release(id);
@@ -169,23 +173,24 @@ bool AudioEngine::run_build(const workspace::project::Project& project)
         handed_build = HandedBuild{system.generation, std::move(values)};
         return store_load_failures(taken.value(), project.document);
     }
-    return std::visit(base::Overloaded{
-                          [&](const SetBuildError::Loop& loop)
-                          {
-                              handed_build.reset();
-                              log_loop_refusal(loop.refusal, "build");
-                              return false;
-                          },
-                          [&](const SetBuildError::Compile& compile)
-                          {
-                              handed_build = HandedBuild{system.generation, std::nullopt};
-                              base::log::error(messages::log_target, messages::compile_failed,
-                                               {{"error", compile.error ? tarnel::compile::debug_text(*compile.error)
-                                                                        : std::string()}});
-                              return store_load_failures(compile.failures, project.document);
-                          },
-                      },
-                      taken.error().value);
+    return std::visit(
+        base::Overloaded{
+            [&](const SetBuildError::Loop& loop)
+            {
+                handed_build.reset();
+                log_loop_refusal(loop.refusal, "build");
+                return false;
+            },
+            [&](const SetBuildError::Compile& compile)
+            {
+                handed_build = HandedBuild{system.generation, std::nullopt};
+                base::log::error(
+                    messages::log_target, messages::compile_failed,
+                    {{"error", compile.error ? tarnel::compile::debug_text(*compile.error) : std::string()}});
+                return store_load_failures(compile.failures, project.document);
+            },
+        },
+        taken.error().value);
 }
 
 bool AudioEngine::sync_project(const workspace::ProjectId& id, const workspace::project::Project& project)
@@ -199,13 +204,8 @@ bool AudioEngine::sync_project(const workspace::ProjectId& id, const workspace::
         return false;
 
     ParameterValues& held = *handed_build->values;
-    std::vector<audio_runtime::runtime::ParameterWrite> writes;
-    for (const auto& [key, value] : system.pending_writes)
-    {
-        auto found = held.find(key);
-        if (found == held.end() || !same_value(found->second, value))
-            writes.push_back({key, value});
-    }
+    std::vector<audio_runtime::runtime::ParameterWrite> writes =
+        changed_parameter_values(held, system.pending_writes);
     if (writes.empty())
         return false;
     for (const auto& write : writes)
@@ -224,8 +224,9 @@ bool AudioEngine::sync_folder(const workspace::ProjectId& id, const workspace::p
     if (!state.is_active_on(id))
         return false;
     const std::filesystem::path* folder = project.location.folder();
-    const bool same = folder == nullptr ? !project_folder.has_value()
-                                        : project_folder.has_value() && project_folder->path.compare(*folder) == 0;
+    const bool same = folder == nullptr
+                          ? !project_folder.has_value()
+                          : project_folder.has_value() && project_folder->path.compare(*folder) == 0;
     if (same)
         return false;
     project_folder = folder_of(project);
@@ -235,7 +236,8 @@ bool AudioEngine::sync_folder(const workspace::ProjectId& id, const workspace::p
 bool AudioEngine::store_load_failures(const audio_runtime::runtime::LoadFailures& failures,
                                       const corvane::document::Document& document)
 {
-    std::vector<corvane::run::AssetLoadFailure> collected = corvane::run::LoadFailure::collect(failures, document);
+    std::vector<corvane::run::AssetLoadFailure> collected =
+        corvane::run::LoadFailure::collect(failures, document);
     if (collected == load_failures)
         return false;
     for (const corvane::run::AssetLoadFailure& failure : collected)
@@ -245,9 +247,10 @@ bool AudioEngine::store_load_failures(const audio_runtime::runtime::LoadFailures
     return true;
 }
 
-base::Result<bool, AudioEngineError> AudioEngine::preview_note_on(const workspace::project::Project* active_project,
-                                                                  const corvane::document::ClipId& clip,
-                                                                  std::uint32_t key, float pitch, float velocity)
+base::Result<bool, AudioEngineError>
+AudioEngine::preview_note_on(const workspace::project::Project* active_project,
+                             const corvane::document::ClipId& clip, std::uint32_t key, float pitch,
+                             float velocity)
 {
     const EngineState::Active* active = state.active();
     if (active == nullptr)
@@ -268,6 +271,21 @@ base::Result<bool, AudioEngineError> AudioEngine::preview_note_on(const workspac
     if (!command)
         return false;
     return runtime->audio_loop().send(std::move(*command)) == parvo::loop::SendResult::sent;
+}
+
+std::vector<audio_runtime::runtime::ParameterWrite> changed_parameter_values(const ParameterValues& handed,
+                                                                             const ParameterValues& current)
+{
+    std::vector<audio_runtime::runtime::ParameterWrite> writes;
+    for (const auto& [key, value] : current)
+    {
+        auto found = handed.find(key);
+        if (found == handed.end() || !same_value(found->second, value))
+            writes.push_back({key, value});
+    }
+    std::sort(writes.begin(), writes.end(),
+              [](const auto& a, const auto& b) { return a.parameter_id < b.parameter_id; });
+    return writes;
 }
 
 void log_loop_refusal(parvo::loop::SendResult refusal, std::string_view what)
@@ -301,7 +319,8 @@ std::string kilohertz_text(std::uint32_t rate)
     return text + "." + digits;
 }
 
-OutputDeviceError device_error_for(const AudioLoopError& error, const std::optional<settings::OutputDevice>& device)
+OutputDeviceError device_error_for(const AudioLoopError& error,
+                                   const std::optional<settings::OutputDevice>& device)
 {
     const std::string label =
         device ? fill(messages::device_label, device->name) : std::string(messages::default_device_label);
@@ -316,14 +335,18 @@ OutputDeviceError device_error_for(const AudioLoopError& error, const std::optio
                 return OutputDeviceError{fill(messages::device_not_connected, device->name),
                                          OutputDeviceRemedy::use_system_default_device};
             },
-            [&](const AudioLoopError::UnsupportedRate& e)
-            { return OutputDeviceError{fill(messages::cannot_run_at, label, kilohertz_text(e.rate)), std::nullopt}; },
+            [&](const AudioLoopError::UnsupportedRate& e) {
+                return OutputDeviceError{fill(messages::cannot_run_at, label, kilohertz_text(e.rate)),
+                                         std::nullopt};
+            },
             [&](const AudioLoopError::UnsupportedBufferSize& e)
             {
                 return OutputDeviceError{fill(messages::cannot_run_buffer, label, std::to_string(e.frames)),
                                          OutputDeviceRemedy::use_device_buffer_size};
             },
-            [&](const auto&) { return OutputDeviceError{error.text(), other_remedy}; },
+            [&](const auto&) {
+                return OutputDeviceError{error.text(), other_remedy};
+            },
         },
         error.value);
 }

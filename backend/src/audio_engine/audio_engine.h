@@ -132,6 +132,11 @@ struct AudioEngine
 // The warning for a command the loop did not take; `what` is "build" or "parameter writes".
 void log_loop_refusal(parvo::loop::SendResult refusal, std::string_view what);
 
+// The values of `current` that `handed` lacks or holds differently, by key: floats differ unless they compare
+// equal (a NaN always differs), values of different types always.
+std::vector<audio_runtime::runtime::ParameterWrite> changed_parameter_values(const ParameterValues& handed,
+                                                                             const ParameterValues& current);
+
 // A fresh 64-bit trigger key from this thread's generator, seeded by the system.
 std::uint64_t random_voice_id();
 

@@ -34,7 +34,8 @@ inline constexpr std::string_view empty_name = "its device name is empty";
 inline constexpr std::string_view default_device_label = "The system's default audio output device";
 // "{}": the device's name, between U+201C and U+201D.
 inline constexpr std::string_view device_label = "The audio output device \u201c{}\u201d";
-inline constexpr std::string_view device_not_connected = "The audio output device \u201c{}\u201d isn't connected";
+inline constexpr std::string_view device_not_connected =
+    "The audio output device \u201c{}\u201d isn't connected";
 // The label, then the rate in kHz.
 inline constexpr std::string_view cannot_run_at = "{} can't run at {} kHz";
 // The label, then the size.
