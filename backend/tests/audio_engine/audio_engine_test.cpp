@@ -82,7 +82,8 @@ Project project_with(const TestProject& source, const TestBuild* build, std::uin
 class Engine
 {
 public:
-    // "speakers" (44.1 to 48 kHz, buffers of 64 to 2048 frames in every range) is the default and the only device.
+    // "speakers" (44.1 to 48 kHz, buffers of 64 to 2048 frames in every range) is the default and the only
+    // device.
     explicit Engine(std::optional<OutputDevice> device = std::nullopt, std::uint32_t buffer_size = 0)
         : host_(parvo::host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt})
     {
@@ -91,7 +92,8 @@ public:
         backend::settings::Settings settings;
         settings.output_device = std::move(device);
         settings.buffer_size = buffer_size;
-        engine_ = AudioEngine::create(audio_runtime::runtime::AudioRuntime::create(host_, 2).value(), settings);
+        engine_ =
+            AudioEngine::create(audio_runtime::runtime::AudioRuntime::create(host_, 2).value(), settings);
     }
     ~Engine()
     {
@@ -150,7 +152,10 @@ TEST(AudioEngine, ActivationStartsTheLoopOnTheChosenOrDefaultDeviceAndHandsTheBu
     };
     const std::vector<Case> cases = {
         {"default device and rate", std::nullopt, 0, std::nullopt, {2, 48000, std::nullopt}},
-        {"chosen device, a rate and a buffer size", OutputDevice{"alsa:speakers", "Speakers"}, 512, 44100,
+        {"chosen device, a rate and a buffer size",
+         OutputDevice{"alsa:speakers", "Speakers"},
+         512,
+         44100,
          {2, 44100, 512}},
     };
     for (const Case& c : cases)
@@ -160,8 +165,8 @@ TEST(AudioEngine, ActivationStartsTheLoopOnTheChosenOrDefaultDeviceAndHandsTheBu
         ScopedSink scoped(sink);
         Engine engine(c.device, c.buffer_size);
         engine->device_error = OutputDeviceError{"old", std::nullopt};
-        const Project project = project_with(source, &build, 3,
-                                             ProjectLocation{ProjectLocation::Saved{"/projects/song"}});
+        const Project project =
+            project_with(source, &build, 3, ProjectLocation{ProjectLocation::Saved{"/projects/song"}});
 
         ASSERT_EQ(engine->activate(project_id, project, c.rate), ActivateOutcome::started);
         const EngineState::Active* active = engine->state.active();
@@ -199,7 +204,8 @@ TEST(AudioEngine, AnUnsavedProjectPlaysWithoutAFolder)
     Engine engine;
     const TestProject source;
     const TestBuild build = make_build({ClipPlan{silent}});
-    ASSERT_EQ(engine->activate(project_id, project_with(source, &build), std::nullopt), ActivateOutcome::started);
+    ASSERT_EQ(engine->activate(project_id, project_with(source, &build), std::nullopt),
+              ActivateOutcome::started);
     EXPECT_EQ(engine->project_folder, std::nullopt);
 }
 
@@ -223,23 +229,66 @@ TEST(AudioEngine, ADeviceThatCannotRunLeavesTheEngineInactiveWithTheErrorAndItsR
         OutputDeviceError error;
     };
     const std::vector<Case> cases = {
-        {"chosen device not connected", OutputDevice{"alsa:headphones", "Headphones"}, 0, std::nullopt, false,
+        {"chosen device not connected",
+         OutputDevice{"alsa:headphones", "Headphones"},
+         0,
+         std::nullopt,
+         false,
          false,
          {"The audio output device \u201cHeadphones\u201d isn't connected",
           OutputDeviceRemedy::use_system_default_device}},
-        {"no default device", std::nullopt, 0, std::nullopt, false, true,
-         {parvo::output::AudioLoopError{parvo::output::AudioLoopError::NoOutputDevice{}}.text(), std::nullopt}},
-        {"chosen device, unsupported rate", speakers, 0, 96000, false, false,
+        {"no default device",
+         std::nullopt,
+         0,
+         std::nullopt,
+         false,
+         true,
+         {parvo::output::AudioLoopError{parvo::output::AudioLoopError::NoOutputDevice{}}.text(),
+          std::nullopt}},
+        {"chosen device, unsupported rate",
+         speakers,
+         0,
+         96000,
+         false,
+         false,
          {chosen + " can't run at 96 kHz", std::nullopt}},
-        {"default device, unsupported rate", std::nullopt, 0, 22050, false, false,
+        {"default device, unsupported rate",
+         std::nullopt,
+         0,
+         22050,
+         false,
+         false,
          {system + " can't run at 22.05 kHz", std::nullopt}},
-        {"chosen device, unsupported buffer size", speakers, 8192, std::nullopt, false, false,
-         {chosen + " can't run with a buffer size of 8192 samples", OutputDeviceRemedy::use_device_buffer_size}},
-        {"default device, unsupported buffer size", std::nullopt, 16, std::nullopt, false, false,
-         {system + " can't run with a buffer size of 16 samples", OutputDeviceRemedy::use_device_buffer_size}},
-        {"chosen device, other error", speakers, 0, std::nullopt, true, false,
+        {"chosen device, unsupported buffer size",
+         speakers,
+         8192,
+         std::nullopt,
+         false,
+         false,
+         {chosen + " can't run with a buffer size of 8192 samples",
+          OutputDeviceRemedy::use_device_buffer_size}},
+        {"default device, unsupported buffer size",
+         std::nullopt,
+         16,
+         std::nullopt,
+         false,
+         false,
+         {system + " can't run with a buffer size of 16 samples",
+          OutputDeviceRemedy::use_device_buffer_size}},
+        {"chosen device, other error",
+         speakers,
+         0,
+         std::nullopt,
+         true,
+         false,
          {refused_text, OutputDeviceRemedy::use_system_default_device}},
-        {"default device, other error", std::nullopt, 0, std::nullopt, true, false, {refused_text, std::nullopt}},
+        {"default device, other error",
+         std::nullopt,
+         0,
+         std::nullopt,
+         true,
+         false,
+         {refused_text, std::nullopt}},
     };
     const TestProject source;
     const TestBuild build = make_build({ClipPlan{silent}});
@@ -260,8 +309,9 @@ TEST(AudioEngine, ADeviceThatCannotRunLeavesTheEngineInactiveWithTheErrorAndItsR
         EXPECT_EQ(engine->handed_build, std::nullopt);
         EXPECT_EQ(engine->device_error, c.error);
         const std::vector<LoggedRecord> records = sink.records();
-        const auto warning = std::find_if(records.begin(), records.end(), [](const LoggedRecord& r)
-                                          { return r.level == Level::warn && r.message.starts_with("Failed"); });
+        const auto warning = std::find_if(
+            records.begin(), records.end(),
+            [](const LoggedRecord& r) { return r.level == Level::warn && r.message.starts_with("Failed"); });
         ASSERT_NE(warning, records.end());
         EXPECT_EQ(warning->message, "Failed to start AudioEngine for project " + project_text);
         ASSERT_EQ(warning->fields.size(), 1u);
@@ -295,7 +345,8 @@ TEST(AudioEngine, AnIdThatNamesNoDeviceHereFailsAsNotConnectedWithItsName)
         EXPECT_EQ(engine->device_error,
                   (OutputDeviceError{"The audio output device \u201cSpeakers\u201d isn't connected",
                                      OutputDeviceRemedy::use_system_default_device}));
-        EXPECT_EQ(count(lines(sink, Level::warn), "Output device id `" + c.id + "` names no device here: " + c.reason),
+        EXPECT_EQ(count(lines(sink, Level::warn),
+                        "Output device id `" + c.id + "` names no device here: " + c.reason),
                   1u);
         EXPECT_TRUE(engine.host().build_requests().empty());
     }
@@ -307,14 +358,15 @@ TEST(AudioEngine, ADeviceNameKeepsTheColonsAfterTheFirst)
     engine.host().script().devices[0].id = "hw:CARD=Two,DEV=0";
     const TestProject source;
     const TestBuild build = make_build({ClipPlan{silent}});
-    EXPECT_EQ(engine->activate(project_id, project_with(source, &build), std::nullopt), ActivateOutcome::started);
+    EXPECT_EQ(engine->activate(project_id, project_with(source, &build), std::nullopt),
+              ActivateOutcome::started);
 }
 
 TEST(AudioEngine, RatesAreWrittenInKilohertzAsTheShortestDecimal)
 {
     const std::vector<std::pair<std::uint32_t, std::string>> cases = {
-        {48000, "48"},  {96000, "96"},     {44100, "44.1"},  {22050, "22.05"},
-        {11025, "11.025"}, {44101, "44.101"}, {1, "0.001"}, {0, "0"},
+        {48000, "48"},     {96000, "96"},     {44100, "44.1"}, {22050, "22.05"},
+        {11025, "11.025"}, {44101, "44.101"}, {1, "0.001"},    {0, "0"},
     };
     for (const auto& [rate, text] : cases)
         EXPECT_EQ(backend::audio_engine::kilohertz_text(rate), text) << rate;
@@ -326,7 +378,8 @@ TEST(AudioEngine, WithoutABuildNothingIsHandedOver)
     ScopedSink scoped(sink);
     Engine engine;
     const TestProject source;
-    ASSERT_EQ(engine->activate(project_id, project_with(source, nullptr), std::nullopt), ActivateOutcome::started);
+    ASSERT_EQ(engine->activate(project_id, project_with(source, nullptr), std::nullopt),
+              ActivateOutcome::started);
     EXPECT_EQ(engine->handed_build, std::nullopt);
 
     engine->handed_build = HandedBuild{0, ParameterValues{}};
@@ -424,9 +477,8 @@ TEST(AudioEngine, TheSameLoadFailuresAgainAreLoggedOnce)
             failures.push_back(record);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].level, Level::warn);
-    EXPECT_EQ(failures[0].fields,
-              (std::vector<std::pair<std::string, std::string>>{{"path", engine->load_failures[0].path},
-                                                                {"cause", "NoFileSystem"}}));
+    EXPECT_EQ(failures[0].fields, (std::vector<std::pair<std::string, std::string>>{
+                                      {"path", engine->load_failures[0].path}, {"cause", "NoFileSystem"}}));
 
     // Releasing forgets them, so the next activation reports them again.
     ASSERT_TRUE(engine->release(project_id));
@@ -452,10 +504,18 @@ TEST(AudioEngine, TheValuesToSendAreThoseMissingOrChanged)
         {"missing", {{1, a}}, {{1, a}, {2, b}}, {{2, b}}},
         {"changed, in key order", {{1, b}, {2, a}, {3, a}}, {{3, b}, {1, a}, {2, a}}, {{1, a}, {3, b}}},
         {"a NaN again", {{1, AtomValue::f32(nan)}}, {{1, AtomValue::f32(nan)}}, {{1, AtomValue::f32(nan)}}},
-        {"a double NaN again", {{1, AtomValue::f64(nan)}}, {{1, AtomValue::f64(nan)}}, {{1, AtomValue::f64(nan)}}},
-        {"another type, same number", {{1, AtomValue::f32(1.0f)}}, {{1, AtomValue::f64(1.0)}},
+        {"a double NaN again",
+         {{1, AtomValue::f64(nan)}},
+         {{1, AtomValue::f64(nan)}},
+         {{1, AtomValue::f64(nan)}}},
+        {"another type, same number",
+         {{1, AtomValue::f32(1.0f)}},
+         {{1, AtomValue::f64(1.0)}},
          {{1, AtomValue::f64(1.0)}}},
-        {"int to bool", {{1, AtomValue::i32(1)}}, {{1, AtomValue::boolean(true)}}, {{1, AtomValue::boolean(true)}}},
+        {"int to bool",
+         {{1, AtomValue::i32(1)}},
+         {{1, AtomValue::boolean(true)}},
+         {{1, AtomValue::boolean(true)}}},
         {"a negative zero", {{1, AtomValue::f32(0.0f)}}, {{1, AtomValue::f32(-0.0f)}}, {}},
         {"an integer changed", {{1, AtomValue::i64(4)}}, {{1, AtomValue::i64(5)}}, {{1, AtomValue::i64(5)}}},
         {"a handed key the project lacks", {{1, a}, {9, b}}, {{1, a}}, {}},
@@ -493,7 +553,11 @@ TEST(AudioEngine, SyncingHandsANewBuildOverWholeAndValueEditsAsOneBatch)
         {"failed build of an older generation", HandedBuild{3, std::nullopt}, {}, true, 0, {}},
         {"values of an older generation", HandedBuild{3, ParameterValues{}}, {{1, a}}, true, 0, {}},
         {"no change", HandedBuild{4, ParameterValues{{1, a}}}, {{1, a}}, false, 0, {{1, a}}},
-        {"one changed of two", HandedBuild{4, ParameterValues{{1, a}, {2, a}}}, {{1, a}, {2, b}}, false, 1,
+        {"one changed of two",
+         HandedBuild{4, ParameterValues{{1, a}, {2, a}}},
+         {{1, a}, {2, b}},
+         false,
+         1,
          {{1, a}, {2, b}}},
         {"a new key", HandedBuild{4, ParameterValues{{1, a}}}, {{1, a}, {2, b}}, false, 1, {{1, a}, {2, b}}},
     };
