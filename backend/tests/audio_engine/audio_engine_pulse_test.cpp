@@ -63,7 +63,8 @@ TEST(AudioEnginePulse, ASineClipIsHeardAndReleaseStopsTheStream)
     project.document = source.document();
     project.build.build = build.get();
 
-    const std::string path = ::testing::TempDir() + "vessik_engine_pulse_" + std::to_string(getpid()) + ".f32";
+    const std::string path =
+        ::testing::TempDir() + "vessik_engine_pulse_" + std::to_string(getpid()) + ".f32";
     parvo_test::Recorder recorder(sink, path, rate);
     ASSERT_TRUE(recorder.started()) << "parec could not be started";
     ASSERT_TRUE(wait_for([&] { return file_size(path) > 0; })) << "parec recorded nothing";
@@ -80,8 +81,8 @@ TEST(AudioEnginePulse, ASineClipIsHeardAndReleaseStopsTheStream)
     ASSERT_EQ(engine.activate(id, project, std::nullopt), ActivateOutcome::started)
         << engine.device_error.value_or(backend::protocol::answer::OutputDeviceError{}).message;
     EXPECT_TRUE(engine.load_failures.empty());
-    EXPECT_EQ(audio_runtime::runtime::start_trigger(*engine.runtime, clip, backend::audio_engine::random_voice_id(),
-                                                    {}),
+    EXPECT_EQ(audio_runtime::runtime::start_trigger(*engine.runtime, clip,
+                                                    backend::audio_engine::random_voice_id(), {}),
               audio_runtime::runtime::StartResult::sent);
 
     // A second of the recording, then the release; another second after it.

@@ -199,6 +199,24 @@ TEST(AudioEngine, ActivationStartsTheLoopOnTheChosenOrDefaultDeviceAndHandsTheBu
     }
 }
 
+TEST(AudioEngine, ReactivatingRestartsTheLoopAtTheAskedRate)
+{
+    Engine engine;
+    const TestProject source;
+    const TestBuild build = make_build({ClipPlan{silent}});
+    const Project project = project_with(source, &build);
+    ASSERT_EQ(engine->activate(project_id, project, std::nullopt), ActivateOutcome::started);
+    const std::uint64_t first_run = engine->state.active()->run_id;
+
+    ASSERT_EQ(engine->reactivate(project_id, project, 44100), ActivateOutcome::started);
+    ASSERT_NE(engine->state.active(), nullptr);
+    EXPECT_NE(engine->state.active()->run_id, first_run);
+    ASSERT_EQ(engine.host().streams().size(), 2u);
+    EXPECT_TRUE(engine.host().streams().front()->is_released());
+    EXPECT_EQ(engine.host().streams().back()->config().sample_rate, 44100u);
+    EXPECT_TRUE(engine->handed_build.has_value());
+}
+
 TEST(AudioEngine, AnUnsavedProjectPlaysWithoutAFolder)
 {
     Engine engine;
