@@ -47,10 +47,10 @@ paste_insert_edits(const cd::Document& document, const cd::ClipId& clip, const c
     for (std::size_t k = 0; k < pasted.size(); ++k)
     {
         const cd::StepId step = pasted[k].id;
-        auto checked = checked_clip_edit(document, clip,
-                                         paste_edits::ClipEdit{paste_edits::MixerEdit{
-                                             paste_edits::MixerEdit::InsertDevice{channel, step, position + k,
-                                                                                  std::move(pasted[k])}}});
+        auto checked = checked_clip_edit(
+            document, clip,
+            paste_edits::ClipEdit{paste_edits::MixerEdit{
+                paste_edits::MixerEdit::InsertDevice{channel, step, position + k, std::move(pasted[k])}}});
         if (!checked)
             return base::fail(std::move(checked).error());
         planned.push_back(std::move(*checked));

@@ -54,10 +54,11 @@ void append(std::vector<DocumentEdit>& to, std::vector<DocumentEdit> more)
 
 PlanResult plan(const pm::MixerInsertChannel& mutation, const PlanInputs& inputs)
 {
-    return mixer_one(inputs, mutation.clip,
-                     MixerEdit::InsertChannel{mutation.id, mutation.index,
-                                              mixer::MixerChannel::with_default_steps(
-                                                  cd::tidy_whitespace_opt(mutation.name), mutation.data_type)});
+    return mixer_one(
+        inputs, mutation.clip,
+        MixerEdit::InsertChannel{mutation.id, mutation.index,
+                                 mixer::MixerChannel::with_default_steps(
+                                     cd::tidy_whitespace_opt(mutation.name), mutation.data_type)});
 }
 
 PlanResult plan(const pm::MixerRemoveChannel& mutation, const PlanInputs& inputs)
@@ -87,7 +88,8 @@ PlanResult plan(const pm::MixerRenameChannel& mutation, const PlanInputs& inputs
 
 PlanResult plan(const pm::MixerSetChannelDataType& mutation, const PlanInputs& inputs)
 {
-    return mixer_one(inputs, mutation.clip, MixerEdit::SetChannelDataType{mutation.channel, mutation.data_type});
+    return mixer_one(inputs, mutation.clip,
+                     MixerEdit::SetChannelDataType{mutation.channel, mutation.data_type});
 }
 
 PlanResult plan(const pm::MixerInsertOutput& mutation, const PlanInputs& inputs)
@@ -106,11 +108,12 @@ PlanResult plan(const pm::MixerInsertDevice& mutation, const PlanInputs& inputs)
     if (!channel)
         return base::fail(std::move(channel).error());
     const std::size_t index = std::min<std::size_t>(mutation.index, (*channel)->steps.size());
-    return mixer_one(inputs, mutation.clip,
-                     MixerEdit::InsertDevice{mutation.channel, mutation.step, index,
-                                             mixer::Step{std::nullopt, std::nullopt,
-                                                         mixer::StepKind::device(mixer::device::Device(mutation.kind)),
-                                                         mutation.step, false}});
+    return mixer_one(
+        inputs, mutation.clip,
+        MixerEdit::InsertDevice{mutation.channel, mutation.step, index,
+                                mixer::Step{std::nullopt, std::nullopt,
+                                            mixer::StepKind::device(mixer::device::Device(mutation.kind)),
+                                            mutation.step, false}});
 }
 
 PlanResult plan(const pm::MixerPasteDevices& mutation, const PlanInputs& inputs)
@@ -124,7 +127,8 @@ PlanResult plan(const pm::MixerPasteDevices& mutation, const PlanInputs& inputs)
 
     auto copied = cd::storage::clipboard::read_devices(mutation.text);
     if (!copied)
-        return base::fail(mutation::MutationError{mutation::MutationError::Clipboard{std::move(copied).error()}});
+        return base::fail(
+            mutation::MutationError{mutation::MutationError::Clipboard{std::move(copied).error()}});
     if (copied->size() != mutation.steps.size())
         return base::fail(mutation::MutationError{mutation::MutationError::PasteIdCount{
             static_cast<std::uint64_t>(copied->size()), static_cast<std::uint64_t>(mutation.steps.size())}});
@@ -186,8 +190,9 @@ PlanResult plan(const pm::MixerSetStepBypassed& mutation, const PlanInputs& inpu
 
 PlanResult plan(const pm::MixerSetStepLabel& mutation, const PlanInputs& inputs)
 {
-    return mixer_one(inputs, mutation.clip,
-                     MixerEdit::SetStepLabel{mutation.channel, mutation.step, cd::tidy_whitespace_opt(mutation.label)});
+    return mixer_one(
+        inputs, mutation.clip,
+        MixerEdit::SetStepLabel{mutation.channel, mutation.step, cd::tidy_whitespace_opt(mutation.label)});
 }
 
 PlanResult plan(const pm::ConnectChannel& mutation, const PlanInputs& inputs)

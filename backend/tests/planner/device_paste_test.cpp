@@ -66,18 +66,31 @@ TEST(CheckPasteChain, BlamesOnlyWhatThePasteBreaks)
 {
     const cd::ChannelId other = fixture_ids::layers_main;
     std::vector<ChainCase> cases;
-    cases.push_back({"an effect that does not take notes", notes, {}, 0,
+    cases.push_back({"an effect that does not take notes",
+                     notes,
+                     {},
+                     0,
                      steps({device_step(DeviceKind::compressor, 10)}),
                      unsupported(notes, DeviceKind::compressor, 10)});
     cases.push_back({"a synthesiser before a gain on notes: notes reach it, mono audio the gain", notes,
-                     steps({device_step(DeviceKind::gain, 1)}), 0, steps({device_step(DeviceKind::subtractive, 10)}),
-                     std::nullopt});
-    cases.push_back({"a bypassed pan on mono would change the type", mono, {}, 0,
+                     steps({device_step(DeviceKind::gain, 1)}), 0,
+                     steps({device_step(DeviceKind::subtractive, 10)}), std::nullopt});
+    cases.push_back({"a bypassed pan on mono would change the type",
+                     mono,
+                     {},
+                     0,
                      steps({device_step(DeviceKind::pan, 10, true)}),
                      bypassed_change(mono, DeviceKind::pan, 10)});
-    cases.push_back({"a bypassed pan on stereo changes nothing", stereo, {}, 0,
-                     steps({device_step(DeviceKind::pan, 10, true)}), std::nullopt});
-    cases.push_back({"a bypassed synthesiser would refuse audio", mono, {}, 0,
+    cases.push_back({"a bypassed pan on stereo changes nothing",
+                     stereo,
+                     {},
+                     0,
+                     steps({device_step(DeviceKind::pan, 10, true)}),
+                     std::nullopt});
+    cases.push_back({"a bypassed synthesiser would refuse audio",
+                     mono,
+                     {},
+                     0,
                      steps({device_step(DeviceKind::subtractive, 10, true)}),
                      bypassed_change(mono, DeviceKind::subtractive, 10)});
     cases.push_back({"a widener in front of a widener makes the one further down fail, blamed on it", mono,
@@ -87,20 +100,28 @@ TEST(CheckPasteChain, BlamesOnlyWhatThePasteBreaks)
     cases.push_back({"a position past the end appends", mono, steps({device_step(DeviceKind::to_stereo, 1)}),
                      99, steps({device_step(DeviceKind::to_stereo, 10)}),
                      unsupported(stereo, DeviceKind::to_stereo, 10)});
-    cases.push_back({"behind a device that already fails nothing is examined", notes,
-                     steps({device_step(DeviceKind::gain, 1), device_step(DeviceKind::filter, 2)}), 2,
-                     steps({device_step(DeviceKind::subtractive, 10), device_step(DeviceKind::pan, 11, true)}),
-                     std::nullopt});
-    cases.push_back({"a bypassed change the channel had is passed over, a pasted failure behind it is not", mono,
-                     steps({device_step(DeviceKind::pan, 1, true)}), 1,
+    cases.push_back(
+        {"behind a device that already fails nothing is examined", notes,
+         steps({device_step(DeviceKind::gain, 1), device_step(DeviceKind::filter, 2)}), 2,
+         steps({device_step(DeviceKind::subtractive, 10), device_step(DeviceKind::pan, 11, true)}),
+         std::nullopt});
+    cases.push_back({"a bypassed change the channel had is passed over, a pasted failure behind it is not",
+                     mono, steps({device_step(DeviceKind::pan, 1, true)}), 1,
                      steps({device_step(DeviceKind::subtractive, 10)}),
                      unsupported(mono, DeviceKind::subtractive, 10)});
-    cases.push_back({"sends pass the type on", mono, steps({send_step(other, 1), device_step(DeviceKind::gain, 2)}),
-                     1, steps({device_step(DeviceKind::pan, 10), send_step(other, 11)}), std::nullopt});
-    cases.push_back({"the first pasted device's output reaches the second", mono, {}, 0,
+    cases.push_back({"sends pass the type on", mono,
+                     steps({send_step(other, 1), device_step(DeviceKind::gain, 2)}), 1,
+                     steps({device_step(DeviceKind::pan, 10), send_step(other, 11)}), std::nullopt});
+    cases.push_back({"the first pasted device's output reaches the second",
+                     mono,
+                     {},
+                     0,
                      steps({device_step(DeviceKind::pan, 10), device_step(DeviceKind::to_stereo, 11)}),
                      unsupported(stereo, DeviceKind::to_stereo, 11)});
-    cases.push_back({"an empty channel of the right type", stereo, {}, 0,
+    cases.push_back({"an empty channel of the right type",
+                     stereo,
+                     {},
+                     0,
                      steps({device_step(DeviceKind::delay, 10), device_step(DeviceKind::chorus, 11)}),
                      std::nullopt});
 
@@ -116,17 +137,16 @@ edits::DocumentEdit insert_device(std::size_t index, mixer::Step step)
 {
     const cd::StepId id = step.id;
     return edits::DocumentEdit{edits::DocumentEdit::Clip{
-        fixture_ids::lead,
-        edits::ClipEdit{edits::MixerEdit{edits::MixerEdit::InsertDevice{fixture_ids::lead_out, id, index,
-                                                                         std::move(step)}}}}};
+        fixture_ids::lead, edits::ClipEdit{edits::MixerEdit{edits::MixerEdit::InsertDevice{
+                               fixture_ids::lead_out, id, index, std::move(step)}}}}};
 }
 
 TEST(PasteInsertEdits, InsertsEachStepRightAfterTheOneBefore)
 {
     const cd::Document document = planning_fixture::planning_document();
-    const std::vector<mixer::Step> pasted = steps({device_step(DeviceKind::delay, 10),
-                                                   device_step(DeviceKind::chorus, 11, true),
-                                                   device_step(DeviceKind::tremolo, 12)});
+    const std::vector<mixer::Step> pasted =
+        steps({device_step(DeviceKind::delay, 10), device_step(DeviceKind::chorus, 11, true),
+               device_step(DeviceKind::tremolo, 12)});
     auto planned = paste_insert_edits(document, fixture_ids::lead, fixture_ids::lead_out, 1, pasted);
     ASSERT_TRUE(planned.ok()) << planned.error().user_message();
     std::vector<edits::DocumentEdit> expected;
@@ -134,16 +154,16 @@ TEST(PasteInsertEdits, InsertsEachStepRightAfterTheOneBefore)
         expected.push_back(insert_device(1 + k, pasted[k]));
     EXPECT_EQ(*planned, expected);
     planning_fixture::expect_applies_and_undoes(
-        document,
-        backend::planner::PlannedEdit{backend::planner::PlannedEdit::Group{"Paste Devices", std::move(*planned)}});
+        document, backend::planner::PlannedEdit{
+                      backend::planner::PlannedEdit::Group{"Paste Devices", std::move(*planned)}});
 }
 
 TEST(PasteInsertEdits, AnswersTheChecksRefusal)
 {
     const cd::Document document = planning_fixture::planning_document();
     const cd::ClipId missing = fixture_ids::id<cd::ClipId>(0x7f);
-    auto planned =
-        paste_insert_edits(document, missing, fixture_ids::lead_out, 0, steps({device_step(DeviceKind::gain, 10)}));
+    auto planned = paste_insert_edits(document, missing, fixture_ids::lead_out, 0,
+                                      steps({device_step(DeviceKind::gain, 10)}));
     ASSERT_FALSE(planned.ok());
     const auto* refused = std::get_if<backend::mutation::MutationError::Refused>(&planned.error().value);
     ASSERT_NE(refused, nullptr);

@@ -50,13 +50,15 @@ const cd::StepId new_step = fixture_ids::id<cd::StepId>(0x7b);
 cd::Document arms_document()
 {
     cd::Document document = planning_fixture::planning_document();
-    document.clip(fixture_ids::lead)->mixer.push_channel(empty_channel, mixer::MixerChannel{{}, "Empty", notes});
+    document.clip(fixture_ids::lead)
+        ->mixer.push_channel(empty_channel, mixer::MixerChannel{{}, "Empty", notes});
     return document;
 }
 
 template <class Mutation> PlanResult plan_on(cd::Document document, const Mutation& mutation)
 {
-    planning_fixture::PlanningInputs held{std::move(document), {}, std::nullopt, {}, planning_fixture::ScriptedDraws{}};
+    planning_fixture::PlanningInputs held{
+        std::move(document), {}, std::nullopt, {}, planning_fixture::ScriptedDraws{}};
     return backend::planner::plan(mutation, held.inputs());
 }
 
@@ -83,7 +85,8 @@ mixer::ChannelSource model_layer_output(const cd::InstanceId& instance, const cd
 
 mixer::Step plain_device(DeviceKind kind, const cd::StepId& id)
 {
-    return mixer::Step{std::nullopt, std::nullopt, mixer::StepKind::device(mixer::device::Device(kind)), id, false};
+    return mixer::Step{std::nullopt, std::nullopt, mixer::StepKind::device(mixer::device::Device(kind)), id,
+                       false};
 }
 
 struct OneCase
@@ -99,87 +102,109 @@ TEST(MixerArms, PlansTheSimpleMutationsAsOneCheckedEdit)
     const cd::ClipId layers = fixture_ids::layers;
     std::vector<OneCase> cases;
     cases.push_back({"rename, the name tidied",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerRenameChannel{fixture_ids::layers, fixture_ids::layers_drums,
-                                                                             " Kicks\t"});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerRenameChannel{fixture_ids::layers, fixture_ids::layers_drums,
+                                                               " Kicks\t"});
                      },
                      one(layers, MixerEdit::RenameChannel{fixture_ids::layers_drums, "Kicks"})});
     cases.push_back({"rename to blanks removes the name",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d),
-                                        pm::MixerRenameChannel{fixture_ids::layers, fixture_ids::layers_drums, "  "});
+                     [](cd::Document d)
+                     {
+                         return plan_on(
+                             std::move(d),
+                             pm::MixerRenameChannel{fixture_ids::layers, fixture_ids::layers_drums, "  "});
                      },
                      one(layers, MixerEdit::RenameChannel{fixture_ids::layers_drums, std::nullopt})});
     cases.push_back({"set the data type",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerSetChannelDataType{fixture_ids::layers,
-                                                                                  fixture_ids::layers_drums, stereo});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerSetChannelDataType{fixture_ids::layers,
+                                                                    fixture_ids::layers_drums, stereo});
                      },
                      one(layers, MixerEdit::SetChannelDataType{fixture_ids::layers_drums, stereo})});
     cases.push_back({"add an output, appended",
                      [](cd::Document d) {
-                         return plan_on(std::move(d),
-                                        pm::MixerInsertOutput{fixture_ids::layers, fixture_ids::layers_drums});
+                         return plan_on(std::move(d), pm::MixerInsertOutput{fixture_ids::layers,
+                                                                            fixture_ids::layers_drums});
                      },
                      one(layers, MixerEdit::InsertOutput{fixture_ids::layers_drums, std::nullopt})});
     cases.push_back({"add a device within the channel",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerInsertDevice{fixture_ids::lead, fixture_ids::lead_out,
-                                                                            DeviceKind::chorus, 1, new_step});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerInsertDevice{fixture_ids::lead, fixture_ids::lead_out,
+                                                              DeviceKind::chorus, 1, new_step});
                      },
                      one(lead, MixerEdit::InsertDevice{fixture_ids::lead_out, new_step, 1,
                                                        plain_device(DeviceKind::chorus, new_step)})});
     cases.push_back({"add a device past the end of three steps: position 3",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerInsertDevice{fixture_ids::lead, fixture_ids::lead_out,
-                                                                            DeviceKind::delay, 99, new_step});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerInsertDevice{fixture_ids::lead, fixture_ids::lead_out,
+                                                              DeviceKind::delay, 99, new_step});
                      },
                      one(lead, MixerEdit::InsertDevice{fixture_ids::lead_out, new_step, 3,
                                                        plain_device(DeviceKind::delay, new_step)})});
     cases.push_back({"move a step within the channel",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerMoveStep{fixture_ids::lead, fixture_ids::lead_out,
-                                                                        fixture_ids::lead_gain, 1});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerMoveStep{fixture_ids::lead, fixture_ids::lead_out,
+                                                          fixture_ids::lead_gain, 1});
                      },
                      one(lead, MixerEdit::MoveStep{fixture_ids::lead_out, fixture_ids::lead_gain, 1})});
     cases.push_back({"move past the last of three steps: position 2",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerMoveStep{fixture_ids::lead, fixture_ids::lead_out,
-                                                                        fixture_ids::lead_synth, 99});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerMoveStep{fixture_ids::lead, fixture_ids::lead_out,
+                                                          fixture_ids::lead_synth, 99});
                      },
                      one(lead, MixerEdit::MoveStep{fixture_ids::lead_out, fixture_ids::lead_synth, 2})});
-    cases.push_back({"bypass",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerSetStepBypassed{fixture_ids::lead, fixture_ids::lead_out,
-                                                                               fixture_ids::lead_filter, true});
-                     },
-                     one(lead, MixerEdit::SetStepBypassed{fixture_ids::lead_out, fixture_ids::lead_filter, true})});
-    cases.push_back({"label, tidied",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerSetStepLabel{fixture_ids::lead, fixture_ids::lead_out,
-                                                                            fixture_ids::lead_filter, "\n warm "});
-                     },
-                     one(lead, MixerEdit::SetStepLabel{fixture_ids::lead_out, fixture_ids::lead_filter, "warm"})});
     cases.push_back(
-        {"connect a layer's output",
-         [](cd::Document d) {
-             return plan_on(std::move(d),
-                            pm::ConnectChannel{fixture_ids::layers,
-                                               layer_output(fixture_ids::kick_layer, fixture_ids::kick_out.to_string()),
-                                               fixture_ids::layers_main});
+        {"bypass",
+         [](cd::Document d)
+         {
+             return plan_on(std::move(d), pm::MixerSetStepBypassed{fixture_ids::lead, fixture_ids::lead_out,
+                                                                   fixture_ids::lead_filter, true});
          },
-         one(layers, ClipEdit{ClipEdit::ConnectChannel{model_layer_output(fixture_ids::kick_layer, fixture_ids::kick_out),
-                                                       fixture_ids::layers_main}})});
+         one(lead, MixerEdit::SetStepBypassed{fixture_ids::lead_out, fixture_ids::lead_filter, true})});
     cases.push_back(
-        {"disconnect a layer's output",
-         [](cd::Document d) {
-             return plan_on(std::move(d),
-                            pm::DisconnectChannel{fixture_ids::layers,
-                                                  layer_output(fixture_ids::kick_layer, fixture_ids::kick_out.to_string()),
-                                                  fixture_ids::layers_drums});
+        {"label, tidied",
+         [](cd::Document d)
+         {
+             return plan_on(std::move(d), pm::MixerSetStepLabel{fixture_ids::lead, fixture_ids::lead_out,
+                                                                fixture_ids::lead_filter, "\n warm "});
          },
-         one(layers, ClipEdit{ClipEdit::DisconnectChannel{
-                         model_layer_output(fixture_ids::kick_layer, fixture_ids::kick_out), fixture_ids::layers_drums}})});
+         one(lead, MixerEdit::SetStepLabel{fixture_ids::lead_out, fixture_ids::lead_filter, "warm"})});
+    cases.push_back({"connect a layer's output",
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::ConnectChannel{fixture_ids::layers,
+                                                           layer_output(fixture_ids::kick_layer,
+                                                                        fixture_ids::kick_out.to_string()),
+                                                           fixture_ids::layers_main});
+                     },
+                     one(layers, ClipEdit{ClipEdit::ConnectChannel{
+                                     model_layer_output(fixture_ids::kick_layer, fixture_ids::kick_out),
+                                     fixture_ids::layers_main}})});
+    cases.push_back({"disconnect a layer's output",
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::DisconnectChannel{fixture_ids::layers,
+                                                              layer_output(fixture_ids::kick_layer,
+                                                                           fixture_ids::kick_out.to_string()),
+                                                              fixture_ids::layers_drums});
+                     },
+                     one(layers, ClipEdit{ClipEdit::DisconnectChannel{
+                                     model_layer_output(fixture_ids::kick_layer, fixture_ids::kick_out),
+                                     fixture_ids::layers_drums}})});
 
     for (OneCase& row : cases)
     {
@@ -198,8 +223,8 @@ TEST(MixerArms, NewChannelHasItsTypesDefaultStepsWithFreshIds)
         ChannelType type;
         std::vector<DeviceKind> kinds;
     };
-    for (const Case& row : {Case{mono, {DeviceKind::gain}}, Case{stereo, {DeviceKind::pan, DeviceKind::gain}},
-                            Case{notes, {}}})
+    for (const Case& row :
+         {Case{mono, {DeviceKind::gain}}, Case{stereo, {DeviceKind::pan, DeviceKind::gain}}, Case{notes, {}}})
     {
         SCOPED_TRACE(row.kinds.size());
         const pm::MixerInsertChannel mutation{fixture_ids::layers, new_channel, "  Pads ", 1, row.type};
@@ -251,10 +276,12 @@ const MixerEdit::Value* mixer_edit_of(const DocumentEdit& edit)
 
 template <class Edit> std::ptrdiff_t position_of(const std::vector<DocumentEdit>& list)
 {
-    const auto found = std::find_if(list.begin(), list.end(), [](const DocumentEdit& edit) {
-        const MixerEdit::Value* value = mixer_edit_of(edit);
-        return value != nullptr && std::holds_alternative<Edit>(*value);
-    });
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [](const DocumentEdit& edit)
+                                    {
+                                        const MixerEdit::Value* value = mixer_edit_of(edit);
+                                        return value != nullptr && std::holds_alternative<Edit>(*value);
+                                    });
     return found == list.end() ? -1 : found - list.begin();
 }
 
@@ -264,8 +291,9 @@ TEST(MixerArms, RemovingAChannelDropsTheSendsIntoItInTheSameGroup)
     ASSERT_TRUE(plan.ok()) << plan.error().user_message();
     const std::vector<DocumentEdit>& list = group_edits(*plan, "Remove Channel");
     ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list.back(), (DocumentEdit{DocumentEdit::Clip{
-                               fixture_ids::layers, ClipEdit{MixerEdit{MixerEdit::RemoveChannel{ids::layers_bus}}}}}));
+    EXPECT_EQ(list.back(),
+              (DocumentEdit{DocumentEdit::Clip{
+                  fixture_ids::layers, ClipEdit{MixerEdit{MixerEdit::RemoveChannel{ids::layers_bus}}}}}));
     const DocumentEdit drop_send{DocumentEdit::Clip{
         fixture_ids::layers,
         ClipEdit{MixerEdit{MixerEdit::RemoveStep{fixture_ids::layers_drums, ids::layers_drums_to_bus}}}}};
@@ -278,7 +306,8 @@ TEST(MixerArms, RemovingAChannelDropsTheSendsIntoItInTheSameGroup)
     ASSERT_TRUE(again.ok());
     const auto applied = planning_fixture::apply_plan(document, std::move(*again));
     ASSERT_EQ(applied.refusal, std::nullopt);
-    const mixer::MixerChannel& drums = *document.clip(fixture_ids::layers)->mixer.channel(fixture_ids::layers_drums);
+    const mixer::MixerChannel& drums =
+        *document.clip(fixture_ids::layers)->mixer.channel(fixture_ids::layers_drums);
     for (const mixer::Step& step : drums.steps)
         EXPECT_NE(step.id, ids::layers_drums_to_bus);
 }
@@ -289,9 +318,9 @@ TEST(MixerArms, RemovingAnOutputChannelRemovesTheOutputFirst)
     ASSERT_TRUE(plan.ok()) << plan.error().user_message();
     const std::vector<DocumentEdit>& list = group_edits(*plan, "Remove Channel");
     const DocumentEdit route_in_layers{DocumentEdit::Clip{
-        fixture_ids::layers, ClipEdit{ClipEdit::DisconnectChannel{
-                                 model_layer_output(fixture_ids::kick_layer, fixture_ids::kick_out),
-                                 fixture_ids::layers_drums}}}};
+        fixture_ids::layers,
+        ClipEdit{ClipEdit::DisconnectChannel{
+            model_layer_output(fixture_ids::kick_layer, fixture_ids::kick_out), fixture_ids::layers_drums}}}};
     const auto route = std::find(list.begin(), list.end(), route_in_layers) - list.begin();
     const auto unmark = position_of<MixerEdit::RemoveOutput>(list);
     const auto removal = position_of<MixerEdit::RemoveChannel>(list);
@@ -312,20 +341,25 @@ TEST(MixerArms, PlansTheOtherGroupsUnderTheirLabels)
     }
     {
         // The bus gain is driven by the random modulator and based on the mix input: both go first.
-        auto plan =
-            plan_on(arms_document(), pm::MixerRemoveStep{fixture_ids::layers, ids::layers_bus, ids::layers_bus_gain});
+        auto plan = plan_on(arms_document(),
+                            pm::MixerRemoveStep{fixture_ids::layers, ids::layers_bus, ids::layers_bus_gain});
         ASSERT_TRUE(plan.ok()) << plan.error().user_message();
         const std::vector<DocumentEdit>& list = group_edits(*plan, "Remove Step");
         EXPECT_GE(list.size(), 3u);
-        EXPECT_EQ(list.back(), (DocumentEdit{DocumentEdit::Clip{
-                                   fixture_ids::layers, ClipEdit{MixerEdit{MixerEdit::RemoveStep{
-                                                            ids::layers_bus, ids::layers_bus_gain}}}}}));
+        EXPECT_EQ(list.back(),
+                  (DocumentEdit{DocumentEdit::Clip{
+                      fixture_ids::layers,
+                      ClipEdit{MixerEdit{MixerEdit::RemoveStep{ids::layers_bus, ids::layers_bus_gain}}}}}));
         planning_fixture::expect_applies_and_undoes(arms_document(), std::move(*plan));
     }
     {
-        planning_fixture::PlanningInputs held{arms_document(), {}, std::nullopt, {},
-                                              planning_fixture::ScriptedDraws{{fixture_ids::id<cd::ChannelId>(0x70).uuid,
-                                                                               fixture_ids::id<cd::ChannelId>(0x71).uuid}}};
+        planning_fixture::PlanningInputs held{
+            arms_document(),
+            {},
+            std::nullopt,
+            {},
+            planning_fixture::ScriptedDraws{
+                {fixture_ids::id<cd::ChannelId>(0x70).uuid, fixture_ids::id<cd::ChannelId>(0x71).uuid}}};
         auto plan = backend::planner::plan(
             pm::ConnectInstanceOutputs{core_edit_fixture::ids::arrangement, core_edit_fixture::ids::kick_a},
             held.inputs());
@@ -347,48 +381,59 @@ TEST(MixerArms, RefusesBeforePlanning)
     const std::string longest(47, 'o');
     std::vector<RefusalCase> cases;
     cases.push_back({"a device on a missing clip",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerInsertDevice{missing_clip, fixture_ids::lead_out,
-                                                                            DeviceKind::gain, 0, new_step});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerInsertDevice{missing_clip, fixture_ids::lead_out,
+                                                              DeviceKind::gain, 0, new_step});
                      },
                      MutationError{MutationError::UnknownClip{missing_clip}}});
     cases.push_back({"a device on a missing channel",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerInsertDevice{fixture_ids::lead, missing_channel,
-                                                                            DeviceKind::gain, 0, new_step});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d),
+                                        pm::MixerInsertDevice{fixture_ids::lead, missing_channel,
+                                                              DeviceKind::gain, 0, new_step});
                      },
                      MutationError{MutationError::UnknownChannel{missing_channel}}});
     cases.push_back({"a move on a missing channel",
-                     [](cd::Document d) {
+                     [](cd::Document d)
+                     {
                          return plan_on(std::move(d), pm::MixerMoveStep{fixture_ids::lead, missing_channel,
                                                                         fixture_ids::lead_gain, 0});
                      },
                      MutationError{MutationError::UnknownChannel{missing_channel}}});
-    cases.push_back({"removing a channel of a missing clip",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d), pm::MixerRemoveChannel{missing_clip, fixture_ids::lead_out});
-                     },
-                     MutationError{MutationError::UnknownClip{missing_clip}}});
+    cases.push_back(
+        {"removing a channel of a missing clip",
+         [](cd::Document d) {
+             return plan_on(std::move(d), pm::MixerRemoveChannel{missing_clip, fixture_ids::lead_out});
+         },
+         MutationError{MutationError::UnknownClip{missing_clip}}});
     cases.push_back({"removing a step of a missing clip",
-                     [](cd::Document d) {
-                         return plan_on(std::move(d),
-                                        pm::MixerRemoveStep{missing_clip, fixture_ids::lead_out, fixture_ids::lead_gain});
+                     [](cd::Document d)
+                     {
+                         return plan_on(std::move(d), pm::MixerRemoveStep{missing_clip, fixture_ids::lead_out,
+                                                                          fixture_ids::lead_gain});
                      },
                      MutationError{MutationError::UnknownClip{missing_clip}}});
     cases.push_back({"connecting an output named one byte too long",
-                     [longest](cd::Document d) {
+                     [longest](cd::Document d)
+                     {
                          return plan_on(std::move(d), pm::ConnectChannel{fixture_ids::layers,
-                                                                         layer_output(fixture_ids::kick_layer, longest + "o"),
+                                                                         layer_output(fixture_ids::kick_layer,
+                                                                                      longest + "o"),
                                                                          fixture_ids::layers_main});
                      },
                      MutationError{MutationError::UnaddressableId{}}});
     cases.push_back({"disconnecting a core output named one byte too long",
-                     [longest](cd::Document d) {
-                         return plan_on(std::move(d),
-                                        pm::DisconnectChannel{fixture_ids::kick,
-                                                              request::ChannelSource{
-                                                                  request::channel_source::CoreOutput{longest + "o"}},
-                                                              fixture_ids::kick_out});
+                     [longest](cd::Document d)
+                     {
+                         return plan_on(
+                             std::move(d),
+                             pm::DisconnectChannel{
+                                 fixture_ids::kick,
+                                 request::ChannelSource{request::channel_source::CoreOutput{longest + "o"}},
+                                 fixture_ids::kick_out});
                      },
                      MutationError{MutationError::UnaddressableId{}}});
     for (RefusalCase& row : cases)
@@ -400,9 +445,10 @@ TEST(MixerArms, RefusesBeforePlanning)
     }
 
     // The longest name that converts reaches the check, which finds no such output of the layer's clip.
-    auto longest_plan = plan_on(arms_document(), pm::ConnectChannel{fixture_ids::layers,
-                                                                    layer_output(fixture_ids::kick_layer, longest),
-                                                                    fixture_ids::layers_main});
+    auto longest_plan =
+        plan_on(arms_document(),
+                pm::ConnectChannel{fixture_ids::layers, layer_output(fixture_ids::kick_layer, longest),
+                                   fixture_ids::layers_main});
     ASSERT_FALSE(longest_plan.ok());
     const auto* refused = std::get_if<MutationError::Refused>(&longest_plan.error().value);
     ASSERT_NE(refused, nullptr) << longest_plan.error().user_message();
@@ -419,6 +465,141 @@ TEST(MixerArms, MoveOnAChannelWithoutStepsIsRefusedByTheApplier)
     const auto applied = planning_fixture::apply_plan(document, std::move(*plan));
     ASSERT_TRUE(applied.refusal.has_value());
     EXPECT_EQ(applied.refusal->kind(), edits::EditErrorKind::step_not_found);
+    EXPECT_EQ(document_edit_fixture::stored_text(document), before);
+}
+
+// The lead with a mono channel of five effects, numbered 0x91 to 0x95.
+const cd::ChannelId strip = fixture_ids::id<cd::ChannelId>(0x90);
+cd::StepId strip_step(std::uint64_t n)
+{
+    return fixture_ids::id<cd::StepId>(0x90 + n);
+}
+
+cd::Document strip_document()
+{
+    cd::Document document = arms_document();
+    std::vector<mixer::Step> steps;
+    for (DeviceKind kind :
+         {DeviceKind::gain, DeviceKind::filter, DeviceKind::delay, DeviceKind::chorus, DeviceKind::tremolo})
+        steps.push_back(plain_device(kind, strip_step(steps.size() + 1)));
+    document.clip(fixture_ids::lead)
+        ->mixer.push_channel(strip, mixer::MixerChannel{std::move(steps), "Strip", mono});
+    return document;
+}
+
+std::vector<mixer::CopiedDevice> copied_devices(std::initializer_list<DeviceKind> kinds)
+{
+    std::vector<mixer::CopiedDevice> devices;
+    for (DeviceKind kind : kinds)
+        devices.push_back(mixer::CopiedDevice{"Copy", "of " + std::to_string(devices.size()),
+                                              mixer::device::Device(kind), devices.size() == 1});
+    return devices;
+}
+
+std::string clipboard(std::initializer_list<DeviceKind> kinds)
+{
+    return cd::storage::clipboard::write_devices(copied_devices(kinds));
+}
+
+TEST(MixerPasteDevices, RefusesInTheOrderItLooks)
+{
+    // Each row mends the fault of the row before, so that every later fault is still there when it is found.
+    const std::string not_ours = "{\"devices\": []}";
+    pm::MixerPasteDevices mutation{missing_clip,
+                                   missing_channel,
+                                   fixture_ids::layers_main_gain,
+                                   not_ours,
+                                   {new_step, fixture_ids::id<cd::StepId>(0x7a)}};
+    const auto clipboard_error = cd::storage::clipboard::read_devices(not_ours);
+    ASSERT_FALSE(clipboard_error.ok());
+
+    auto plan = plan_on(arms_document(), mutation);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), (MutationError{MutationError::UnknownClip{missing_clip}}));
+
+    mutation.clip = fixture_ids::lead;
+    plan = plan_on(arms_document(), mutation);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), (MutationError{MutationError::UnknownChannel{missing_channel}}));
+
+    mutation.channel = empty_channel;
+    plan = plan_on(arms_document(), mutation);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), (MutationError{MutationError::Clipboard{clipboard_error.error()}}));
+
+    mutation.text = clipboard({DeviceKind::compressor});
+    plan = plan_on(arms_document(), mutation);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), (MutationError{MutationError::PasteIdCount{1, 2}}));
+
+    mutation.steps.pop_back();
+    plan = plan_on(arms_document(), mutation);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), (MutationError{MutationError::UnknownStep{fixture_ids::layers_main_gain}}));
+
+    mutation.after = std::nullopt;
+    plan = plan_on(arms_document(), mutation);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), (MutationError{MutationError::PasteBreaksChain{
+                                mixer::ChannelTypeError{mixer::ChannelTypeErrorKind::unsupported_input, notes,
+                                                        DeviceKind::compressor, new_step}}}));
+    EXPECT_EQ(plan.error().user_message(),
+              "Pasting here would hand Compressor notes, which it does not accept.");
+
+    mutation.text = clipboard({DeviceKind::subtractive});
+    plan = plan_on(arms_document(), mutation);
+    ASSERT_TRUE(plan.ok()) << plan.error().user_message();
+    EXPECT_EQ(group_edits(*plan, "Paste Device").size(), 1u);
+    planning_fixture::expect_applies_and_undoes(arms_document(), std::move(*plan));
+}
+
+TEST(MixerPasteDevices, LandsConsecutivelyAfterTheNamedStepWithTheNamedIds)
+{
+    const std::vector<cd::StepId> named{fixture_ids::id<cd::StepId>(0xa1), fixture_ids::id<cd::StepId>(0xa2),
+                                        fixture_ids::id<cd::StepId>(0xa3)};
+    const std::initializer_list<DeviceKind> kinds{DeviceKind::flanger, DeviceKind::distortion,
+                                                  DeviceKind::bitcrusher};
+    const pm::MixerPasteDevices mutation{fixture_ids::lead, strip, strip_step(2), clipboard(kinds), named};
+    auto plan = plan_on(strip_document(), mutation);
+    ASSERT_TRUE(plan.ok()) << plan.error().user_message();
+
+    std::vector<mixer::CopiedDevice> devices = copied_devices(kinds);
+    std::vector<DocumentEdit> expected;
+    for (std::size_t k = 0; k < devices.size(); ++k)
+        expected.push_back(DocumentEdit{DocumentEdit::Clip{
+            fixture_ids::lead,
+            ClipEdit{MixerEdit{MixerEdit::InsertDevice{strip, named[k], 2 + k,
+                                                       mixer::Step{devices[k].name, devices[k].label,
+                                                                   mixer::StepKind::device(devices[k].device),
+                                                                   named[k], devices[k].bypassed}}}}}});
+    EXPECT_EQ(group_edits(*plan, "Paste Devices"), expected);
+
+    cd::Document document = strip_document();
+    auto again = plan_on(document, mutation);
+    ASSERT_TRUE(again.ok());
+    ASSERT_EQ(planning_fixture::apply_plan(document, std::move(*again)).refusal, std::nullopt);
+    std::vector<cd::StepId> order;
+    for (const mixer::Step& step : document.clip(fixture_ids::lead)->mixer.channel(strip)->steps)
+        order.push_back(step.id);
+    EXPECT_EQ(order, (std::vector<cd::StepId>{strip_step(1), strip_step(2), named[0], named[1], named[2],
+                                              strip_step(3), strip_step(4), strip_step(5)}));
+    planning_fixture::expect_applies_and_undoes(strip_document(), std::move(*plan));
+}
+
+TEST(MixerPasteDevices, AnIdAlreadyInTheChannelChangesNothing)
+{
+    const pm::MixerPasteDevices mutation{fixture_ids::lead,
+                                         strip,
+                                         std::nullopt,
+                                         clipboard({DeviceKind::delay, DeviceKind::chorus}),
+                                         {new_step, strip_step(4)}};
+    cd::Document document = strip_document();
+    const std::string before = document_edit_fixture::stored_text(document);
+    auto plan = plan_on(document, mutation);
+    ASSERT_TRUE(plan.ok()) << plan.error().user_message();
+    const auto applied = planning_fixture::apply_plan(document, std::move(*plan));
+    ASSERT_TRUE(applied.refusal.has_value());
+    EXPECT_EQ(applied.refusal->kind(), edits::EditErrorKind::step_already_exists);
     EXPECT_EQ(document_edit_fixture::stored_text(document), before);
 }
 
