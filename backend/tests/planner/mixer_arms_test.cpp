@@ -455,17 +455,41 @@ TEST(MixerArms, RefusesBeforePlanning)
     EXPECT_EQ(refused->error.kind(), edits::EditErrorKind::channel_source_not_found);
 }
 
-TEST(MixerArms, MoveOnAChannelWithoutStepsIsRefusedByTheApplier)
+TEST(MixerArms, WhatOnlyTheApplierRefusesChangesNothing)
 {
+    struct Case
+    {
+        const char* name;
+        std::function<PlanResult(cd::Document)> plan;
+        edits::EditErrorKind refusal;
+    };
+    const std::vector<Case> cases{
+        {"a move on a channel without steps plans position 0",
+         [](cd::Document d) {
+             return plan_on(std::move(d), pm::MixerMoveStep{fixture_ids::lead, empty_channel, new_step, 5});
+         },
+         edits::EditErrorKind::step_not_found},
+        {"removing a channel the mixer lacks",
+         [](cd::Document d) {
+             return plan_on(std::move(d), pm::MixerRemoveChannel{fixture_ids::lead, missing_channel});
+         },
+         edits::EditErrorKind::channel_not_found},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        cd::Document document = arms_document();
+        const std::string before = document_edit_fixture::stored_text(document);
+        auto plan = row.plan(document);
+        ASSERT_TRUE(plan.ok()) << plan.error().user_message();
+        const auto applied = planning_fixture::apply_plan(document, std::move(*plan));
+        ASSERT_TRUE(applied.refusal.has_value());
+        EXPECT_EQ(applied.refusal->kind(), row.refusal);
+        EXPECT_EQ(document_edit_fixture::stored_text(document), before);
+    }
     auto plan = plan_on(arms_document(), pm::MixerMoveStep{fixture_ids::lead, empty_channel, new_step, 5});
-    ASSERT_TRUE(plan.ok()) << plan.error().user_message();
+    ASSERT_TRUE(plan.ok());
     EXPECT_EQ(*plan, one(fixture_ids::lead, MixerEdit::MoveStep{empty_channel, new_step, 0}));
-    cd::Document document = arms_document();
-    const std::string before = document_edit_fixture::stored_text(document);
-    const auto applied = planning_fixture::apply_plan(document, std::move(*plan));
-    ASSERT_TRUE(applied.refusal.has_value());
-    EXPECT_EQ(applied.refusal->kind(), edits::EditErrorKind::step_not_found);
-    EXPECT_EQ(document_edit_fixture::stored_text(document), before);
 }
 
 // The lead with a mono channel of five effects, numbered 0x91 to 0x95.
