@@ -52,7 +52,7 @@ void append(std::vector<DocumentEdit>& to, std::vector<DocumentEdit> more)
 
 } // namespace
 
-PlanResult plan(const pm::MixerInsertChannel& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerInsertChannel mutation, const PlanInputs& inputs)
 {
     return mixer_one(
         inputs, mutation.clip,
@@ -61,7 +61,7 @@ PlanResult plan(const pm::MixerInsertChannel& mutation, const PlanInputs& inputs
                                      cd::tidy_whitespace_opt(mutation.name), mutation.data_type)});
 }
 
-PlanResult plan(const pm::MixerRemoveChannel& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerRemoveChannel mutation, const PlanInputs& inputs)
 {
     auto clip = find_clip(inputs.document, mutation.clip);
     if (!clip)
@@ -80,29 +80,29 @@ PlanResult plan(const pm::MixerRemoveChannel& mutation, const PlanInputs& inputs
                          ClipEdit{MixerEdit{MixerEdit::RemoveChannel{mutation.channel}}});
 }
 
-PlanResult plan(const pm::MixerRenameChannel& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerRenameChannel mutation, const PlanInputs& inputs)
 {
     return mixer_one(inputs, mutation.clip,
                      MixerEdit::RenameChannel{mutation.channel, cd::tidy_whitespace_opt(mutation.name)});
 }
 
-PlanResult plan(const pm::MixerSetChannelDataType& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerSetChannelDataType mutation, const PlanInputs& inputs)
 {
     return mixer_one(inputs, mutation.clip,
                      MixerEdit::SetChannelDataType{mutation.channel, mutation.data_type});
 }
 
-PlanResult plan(const pm::MixerInsertOutput& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerInsertOutput mutation, const PlanInputs& inputs)
 {
     return mixer_one(inputs, mutation.clip, MixerEdit::InsertOutput{mutation.channel, std::nullopt});
 }
 
-PlanResult plan(const pm::MixerRemoveOutput& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerRemoveOutput mutation, const PlanInputs& inputs)
 {
     return group_of("Remove Output", plan_output_removal(inputs.document, mutation.clip, mutation.channel));
 }
 
-PlanResult plan(const pm::MixerInsertDevice& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerInsertDevice mutation, const PlanInputs& inputs)
 {
     auto channel = find_channel(inputs.document, mutation.clip, mutation.channel);
     if (!channel)
@@ -116,7 +116,7 @@ PlanResult plan(const pm::MixerInsertDevice& mutation, const PlanInputs& inputs)
                                             mutation.step, false}});
 }
 
-PlanResult plan(const pm::MixerPasteDevices& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs)
 {
     auto clip = find_clip(inputs.document, mutation.clip);
     if (!clip)
@@ -160,7 +160,7 @@ PlanResult plan(const pm::MixerPasteDevices& mutation, const PlanInputs& inputs)
                                                          position, std::move(pasted)));
 }
 
-PlanResult plan(const pm::MixerRemoveStep& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerRemoveStep mutation, const PlanInputs& inputs)
 {
     auto clip = find_clip(inputs.document, mutation.clip);
     if (!clip)
@@ -172,7 +172,7 @@ PlanResult plan(const pm::MixerRemoveStep& mutation, const PlanInputs& inputs)
         mutation.clip, ClipEdit{MixerEdit{MixerEdit::RemoveStep{mutation.channel, mutation.step}}});
 }
 
-PlanResult plan(const pm::MixerMoveStep& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerMoveStep mutation, const PlanInputs& inputs)
 {
     auto channel = find_channel(inputs.document, mutation.clip, mutation.channel);
     if (!channel)
@@ -182,20 +182,20 @@ PlanResult plan(const pm::MixerMoveStep& mutation, const PlanInputs& inputs)
     return mixer_one(inputs, mutation.clip, MixerEdit::MoveStep{mutation.channel, mutation.step, index});
 }
 
-PlanResult plan(const pm::MixerSetStepBypassed& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerSetStepBypassed mutation, const PlanInputs& inputs)
 {
     return mixer_one(inputs, mutation.clip,
                      MixerEdit::SetStepBypassed{mutation.channel, mutation.step, mutation.bypassed});
 }
 
-PlanResult plan(const pm::MixerSetStepLabel& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::MixerSetStepLabel mutation, const PlanInputs& inputs)
 {
     return mixer_one(
         inputs, mutation.clip,
         MixerEdit::SetStepLabel{mutation.channel, mutation.step, cd::tidy_whitespace_opt(mutation.label)});
 }
 
-PlanResult plan(const pm::ConnectChannel& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::ConnectChannel mutation, const PlanInputs& inputs)
 {
     auto source = resolved_channel_source(mutation.source);
     if (!source)
@@ -204,7 +204,7 @@ PlanResult plan(const pm::ConnectChannel& mutation, const PlanInputs& inputs)
                              ClipEdit{ClipEdit::ConnectChannel{std::move(*source), mutation.channel}});
 }
 
-PlanResult plan(const pm::DisconnectChannel& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::DisconnectChannel mutation, const PlanInputs& inputs)
 {
     auto source = resolved_channel_source(mutation.source);
     if (!source)
@@ -213,7 +213,7 @@ PlanResult plan(const pm::DisconnectChannel& mutation, const PlanInputs& inputs)
                              ClipEdit{ClipEdit::DisconnectChannel{std::move(*source), mutation.channel}});
 }
 
-PlanResult plan(const pm::ConnectInstanceOutputs& mutation, const PlanInputs& inputs)
+PlanResult plan(pm::ConnectInstanceOutputs mutation, const PlanInputs& inputs)
 {
     return group_of("Connect Outputs",
                     plan_instance_outputs(inputs.document, mutation.clip, mutation.instance, inputs.draws));

@@ -20,30 +20,30 @@ using PlanResult = base::Result<PlannedEdit, mutation::MutationError>;
 
 // A new channel with its type's default steps; their ids are drawn here and travel in the plan, so undo and
 // redo bring back the same steps.
-PlanResult plan(const pm::MixerInsertChannel& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerInsertChannel mutation, const PlanInputs& inputs);
 // The channel's references first (sends into it among them), then its output mark, then the channel.
-PlanResult plan(const pm::MixerRemoveChannel& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::MixerRenameChannel& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::MixerSetChannelDataType& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerRemoveChannel mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerRenameChannel mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerSetChannelDataType mutation, const PlanInputs& inputs);
 // Appended to the outputs.
-PlanResult plan(const pm::MixerInsertOutput& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::MixerRemoveOutput& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerInsertOutput mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerRemoveOutput mutation, const PlanInputs& inputs);
 
 // The kind's default device under the named step id; an index past the end appends.
-PlanResult plan(const pm::MixerInsertDevice& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerInsertDevice mutation, const PlanInputs& inputs);
 // Refused with UnknownClip, UnknownChannel, Clipboard, PasteIdCount, UnknownStep for `after`,
 // PasteBreaksChain, or the check's refusal of an insertion.
-PlanResult plan(const pm::MixerPasteDevices& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::MixerRemoveStep& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerRemoveStep mutation, const PlanInputs& inputs);
 // An index past the last position moves to the last; a channel without steps plans position 0, which the
 // applier refuses for the step it does not have.
-PlanResult plan(const pm::MixerMoveStep& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::MixerSetStepBypassed& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::MixerSetStepLabel& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerMoveStep mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerSetStepBypassed mutation, const PlanInputs& inputs);
+PlanResult plan(pm::MixerSetStepLabel mutation, const PlanInputs& inputs);
 
 // Refused with UnaddressableId when an output's name is longer than the document holds.
-PlanResult plan(const pm::ConnectChannel& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::DisconnectChannel& mutation, const PlanInputs& inputs);
-PlanResult plan(const pm::ConnectInstanceOutputs& mutation, const PlanInputs& inputs);
+PlanResult plan(pm::ConnectChannel mutation, const PlanInputs& inputs);
+PlanResult plan(pm::DisconnectChannel mutation, const PlanInputs& inputs);
+PlanResult plan(pm::ConnectInstanceOutputs mutation, const PlanInputs& inputs);
 
 } // namespace backend::planner
