@@ -54,8 +54,9 @@ PlanResult planned_child_removal(const PlanInputs& inputs, const cd::ClipId& con
     auto clip = find_clip(inputs.document, container);
     if (!clip)
         return base::fail(std::move(clip).error());
-    return planned_group(inputs.document, std::move(label), instance_reference_edits(**clip, container, instance),
-                         container, std::move(removal));
+    return planned_group(inputs.document, std::move(label),
+                         instance_reference_edits(**clip, container, instance), container,
+                         std::move(removal));
 }
 
 choice::ChoiceMode model_choice_mode(protocol::request::ChoiceMode mode, const choice::ChoiceMode& current,
@@ -101,13 +102,15 @@ PlanResult plan(pm::ClipRename mutation, const PlanInputs& inputs)
 
 PlanResult plan(pm::ClipSetDescription mutation, const PlanInputs& inputs)
 {
-    return planned_clip_edit(inputs.document, mutation.clip,
-                             {ClipEdit::SetDescription{cd::tidy_whitespace(std::move(mutation.description))}});
+    return planned_clip_edit(
+        inputs.document, mutation.clip,
+        {ClipEdit::SetDescription{cd::tidy_whitespace(std::move(mutation.description))}});
 }
 
 PlanResult plan(pm::ClipSetColor mutation, const PlanInputs& inputs)
 {
-    return planned_clip_edit(inputs.document, mutation.clip, {ClipEdit::SetColor{palette_color(mutation.color)}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {ClipEdit::SetColor{palette_color(mutation.color)}});
 }
 
 PlanResult plan(pm::ClipSetPublic mutation, const PlanInputs& inputs)
@@ -141,7 +144,8 @@ PlanResult plan(pm::AudioSetTailEnd mutation, const PlanInputs& inputs)
 
 PlanResult plan(pm::AudioSetLoadMode mutation, const PlanInputs& inputs)
 {
-    return planned_clip_edit(inputs.document, mutation.clip, {AudioEdit{AudioEdit::SetLoadMode{mutation.load}}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {AudioEdit{AudioEdit::SetLoadMode{mutation.load}}});
 }
 
 PlanResult plan(pm::NotesInsert mutation, const PlanInputs& inputs)
@@ -181,7 +185,8 @@ PlanResult plan(pm::NotesResize mutation, const PlanInputs& inputs)
     auto length = beats_from_value(mutation.length_beats);
     if (!length)
         return base::fail(std::move(length).error());
-    return planned_clip_edit(inputs.document, mutation.clip, {NotesEdit{NotesEdit::Resize{mutation.note, *length}}});
+    return planned_clip_edit(inputs.document, mutation.clip,
+                             {NotesEdit{NotesEdit::Resize{mutation.note, *length}}});
 }
 
 PlanResult plan(pm::NotesSetVelocity mutation, const PlanInputs& inputs)
@@ -202,9 +207,9 @@ PlanResult plan(pm::NotesSetBodyLength mutation, const PlanInputs& inputs)
 
 PlanResult plan(pm::SequenceInsertStage mutation, const PlanInputs& inputs)
 {
-    return planned_clip_edit(
-        inputs.document, mutation.sequence,
-        {SequenceEdit{SequenceEdit::InsertStage{mutation.instance, mutation.index, new_child_instance(mutation.clip)}}});
+    return planned_clip_edit(inputs.document, mutation.sequence,
+                             {SequenceEdit{SequenceEdit::InsertStage{mutation.instance, mutation.index,
+                                                                     new_child_instance(mutation.clip)}}});
 }
 
 PlanResult plan(pm::SequenceRemoveStage mutation, const PlanInputs& inputs)
@@ -229,10 +234,10 @@ PlanResult plan(pm::ChoiceInsertOption mutation, const PlanInputs& inputs)
     std::optional<cd::ScalarValue> weight;
     if (core != nullptr && core->mode.is_random())
         weight = cd::ScalarValue::decimal(1.0f);
-    return planned_clip_edit(inputs.document, mutation.choice,
-                             {ChoiceEdit{ChoiceEdit::InsertOption{mutation.instance, mutation.index,
-                                                                  new_child_instance(mutation.clip), weight,
-                                                                  std::nullopt}}});
+    return planned_clip_edit(
+        inputs.document, mutation.choice,
+        {ChoiceEdit{ChoiceEdit::InsertOption{mutation.instance, mutation.index,
+                                             new_child_instance(mutation.clip), weight, std::nullopt}}});
 }
 
 PlanResult plan(pm::ChoiceRemoveOption mutation, const PlanInputs& inputs)
@@ -258,8 +263,8 @@ PlanResult plan(pm::ChoiceSetMode mutation, const PlanInputs& inputs)
     choice::ChoiceMode mode = model_choice_mode(mutation.mode, core->mode, inputs.draws);
     const std::vector<cd::CoreInputId> dropped = core->selection_options(mode);
     return planned_group(inputs.document, "Set Choice Mode",
-                         collect_reference_edits(**clip, mutation.choice, std::span{dropped}), mutation.choice,
-                         {ChoiceEdit{ChoiceEdit::SetMode{std::move(mode), std::nullopt}}});
+                         collect_reference_edits(**clip, mutation.choice, std::span{dropped}),
+                         mutation.choice, {ChoiceEdit{ChoiceEdit::SetMode{std::move(mode), std::nullopt}}});
 }
 
 PlanResult plan(pm::LoopSetMode mutation, const PlanInputs& inputs)

@@ -1,8 +1,8 @@
 #pragma once
 // The planning arms of the mutations that change one clip's own properties or the core of an audio, notes,
-// sequence, choice, loop or stack clip. Each ends in one checked clip edit on that clip; the removals, the mode
-// changes and the loop's content replacement put the edits dropping every reference to what they remove in
-// front of it, as one group. Read only; state thread.
+// sequence, choice, loop or stack clip. Each ends in one checked clip edit on that clip; the removals, the
+// mode changes and the loop's content replacement put the edits dropping every reference to what they remove
+// in front of it, as one group. Read only; state thread.
 
 #include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
@@ -34,7 +34,8 @@ PlanResult plan(pm::AudioSetTailEnd mutation, const PlanInputs& inputs);
 PlanResult plan(pm::AudioSetLoadMode mutation, const PlanInputs& inputs);
 
 // Notes: beats become ticks, and a beat value, pitch or velocity that does not convert is refused with
-// InvalidValue before the clip is looked at. Finite values are not range-checked here: the notes edit decides.
+// InvalidValue before the clip is looked at. Finite values are not range-checked here: the notes edit
+// decides.
 PlanResult plan(pm::NotesInsert mutation, const PlanInputs& inputs);
 PlanResult plan(pm::NotesRemove mutation, const PlanInputs& inputs);
 PlanResult plan(pm::NotesMove mutation, const PlanInputs& inputs);

@@ -51,13 +51,14 @@ using edits::StackEdit;
 using planning_fixture::PlanningInputs;
 using planning_fixture::ScriptedDraws;
 
-using Mutation = std::variant<
-    pm::ClipRename, pm::ClipSetDescription, pm::ClipSetColor, pm::ClipSetPublic, pm::AudioSetHeadStart,
-    pm::AudioSetBodyStart, pm::AudioSetTailStart, pm::AudioSetTailEnd, pm::AudioSetLoadMode, pm::NotesInsert,
-    pm::NotesRemove, pm::NotesMove, pm::NotesResize, pm::NotesSetVelocity, pm::NotesSetBodyLength,
-    pm::SequenceInsertStage, pm::SequenceRemoveStage, pm::SequenceMoveStage, pm::ChoiceInsertOption,
-    pm::ChoiceRemoveOption, pm::ChoiceMoveOption, pm::ChoiceSetMode, pm::LoopSetMode, pm::LoopReplaceChild,
-    pm::StackInsertLayer, pm::StackRemoveLayer, pm::StackMoveLayer>;
+using Mutation =
+    std::variant<pm::ClipRename, pm::ClipSetDescription, pm::ClipSetColor, pm::ClipSetPublic,
+                 pm::AudioSetHeadStart, pm::AudioSetBodyStart, pm::AudioSetTailStart, pm::AudioSetTailEnd,
+                 pm::AudioSetLoadMode, pm::NotesInsert, pm::NotesRemove, pm::NotesMove, pm::NotesResize,
+                 pm::NotesSetVelocity, pm::NotesSetBodyLength, pm::SequenceInsertStage,
+                 pm::SequenceRemoveStage, pm::SequenceMoveStage, pm::ChoiceInsertOption,
+                 pm::ChoiceRemoveOption, pm::ChoiceMoveOption, pm::ChoiceSetMode, pm::LoopSetMode,
+                 pm::LoopReplaceChild, pm::StackInsertLayer, pm::StackRemoveLayer, pm::StackMoveLayer>;
 
 PlanResult plan_on(PlanningInputs& held, Mutation mutation)
 {
@@ -157,8 +158,9 @@ std::vector<Case> every_kind(const cd::Document& document)
 {
     const cd::clip::core::audio::LoadMode streamed{cd::clip::core::audio::LoadMode::Stream{250}};
     std::vector<Case> cases;
-    auto add = [&](const char* name, Mutation mutation, PlannedEdit expected)
-    { cases.push_back(Case{name, std::move(mutation), std::move(expected)}); };
+    auto add = [&](const char* name, Mutation mutation, PlannedEdit expected) {
+        cases.push_back(Case{name, std::move(mutation), std::move(expected)});
+    };
 
     add("rename, trimmed", pm::ClipRename{fixture_ids::lead, "  Solo \t"},
         one(fixture_ids::lead, ClipEdit::Rename{"Solo"}));
@@ -185,8 +187,10 @@ std::vector<Case> every_kind(const cd::Document& document)
         one(fixture_ids::kick, AudioEdit{AudioEdit::SetLoadMode{streamed}}));
 
     const cd::clip::core::notes::NoteId second = fixture_ids::id<cd::clip::core::notes::NoteId>(0xa3);
-    add("note inserted, a fractional start exact", pm::NotesInsert{fixture_ids::lead, second, 1.5, 0.25, 64.0f, 0.75f},
-        one(fixture_ids::lead, NotesEdit{NotesEdit::Insert{second, Beats{1'862'784'000}, beats(0.25), 64.0f, 0.75f}}));
+    add("note inserted, a fractional start exact",
+        pm::NotesInsert{fixture_ids::lead, second, 1.5, 0.25, 64.0f, 0.75f},
+        one(fixture_ids::lead,
+            NotesEdit{NotesEdit::Insert{second, Beats{1'862'784'000}, beats(0.25), 64.0f, 0.75f}}));
     add("note removed", pm::NotesRemove{fixture_ids::lead, note},
         one(fixture_ids::lead, NotesEdit{NotesEdit::Remove{note}}));
     add("note moved", pm::NotesMove{fixture_ids::lead, note, 2.0, 67.0f},
@@ -206,12 +210,15 @@ std::vector<Case> every_kind(const cd::Document& document)
     add("stage moved", pm::SequenceMoveStage{core_ids::verses, core_ids::verse_a, 2},
         one(core_ids::verses, SequenceEdit{SequenceEdit::MoveStage{core_ids::verse_a, 2}}));
 
-    add("option of a selection choice, no weight", pm::ChoiceInsertOption{core_ids::pick, fixture_ids::kick, fresh, 0},
-        one(core_ids::pick, ChoiceEdit{ChoiceEdit::InsertOption{fresh, 0, child(fixture_ids::kick), std::nullopt,
-                                                                std::nullopt}}));
-    add("option of a random choice weighs 1", pm::ChoiceInsertOption{core_ids::dice, fixture_ids::kick, fresh, 3},
-        one(core_ids::dice, ChoiceEdit{ChoiceEdit::InsertOption{fresh, 3, child(fixture_ids::kick),
-                                                                cd::ScalarValue::decimal(1.0f), std::nullopt}}));
+    add("option of a selection choice, no weight",
+        pm::ChoiceInsertOption{core_ids::pick, fixture_ids::kick, fresh, 0},
+        one(core_ids::pick, ChoiceEdit{ChoiceEdit::InsertOption{fresh, 0, child(fixture_ids::kick),
+                                                                std::nullopt, std::nullopt}}));
+    add("option of a random choice weighs 1",
+        pm::ChoiceInsertOption{core_ids::dice, fixture_ids::kick, fresh, 3},
+        one(core_ids::dice,
+            ChoiceEdit{ChoiceEdit::InsertOption{fresh, 3, child(fixture_ids::kick),
+                                                cd::ScalarValue::decimal(1.0f), std::nullopt}}));
     add("option removed", pm::ChoiceRemoveOption{core_ids::dice, core_ids::dice_b},
         group(document, "Remove Option", core_ids::dice, {instance_target(core_ids::dice_b)},
               ChoiceEdit{ChoiceEdit::RemoveOption{core_ids::dice_b}}));
@@ -219,7 +226,8 @@ std::vector<Case> every_kind(const cd::Document& document)
         one(core_ids::pick, ChoiceEdit{ChoiceEdit::MoveOption{core_ids::pick_c, 0}}));
 
     add("loop forever to count, the mode alone", pm::LoopSetMode{core_ids::idle, LoopMode::count},
-        group(document, "Set Loop Mode", core_ids::idle, {}, LoopEdit{LoopEdit::SetMode{LoopMode::count, std::nullopt}}));
+        group(document, "Set Loop Mode", core_ids::idle, {},
+              LoopEdit{LoopEdit::SetMode{LoopMode::count, std::nullopt}}));
     add("loop count to forever drops count", pm::LoopSetMode{core_ids::repeat, LoopMode::forever},
         group(document, "Set Loop Mode", core_ids::repeat, {core_input_target("count")},
               LoopEdit{LoopEdit::SetMode{LoopMode::forever, std::nullopt}}));
@@ -287,8 +295,9 @@ TEST(ClipArms, ChoiceModeChangesDrawOrKeepTheSeedAndDropTheOldInputs)
         PlanningInputs held = planning_inputs(document, {99});
         auto plan = plan_on(held, pm::ChoiceSetMode{core_ids::pick, ChoiceMode::random});
         ASSERT_TRUE(plan.ok()) << plan.error().user_message();
-        EXPECT_EQ(*plan, group(document, "Set Choice Mode", core_ids::pick, {core_input_target("selection")},
-                               ChoiceEdit{ChoiceEdit::SetMode{{choice::ChoiceMode::Random{99}}, std::nullopt}}));
+        EXPECT_EQ(*plan,
+                  group(document, "Set Choice Mode", core_ids::pick, {core_input_target("selection")},
+                        ChoiceEdit{ChoiceEdit::SetMode{{choice::ChoiceMode::Random{99}}, std::nullopt}}));
         planning_fixture::expect_applies_and_undoes(document, std::move(*plan));
     }
     {
@@ -298,7 +307,8 @@ TEST(ClipArms, ChoiceModeChangesDrawOrKeepTheSeedAndDropTheOldInputs)
         ASSERT_TRUE(plan.ok()) << plan.error().user_message();
         const PlannedEdit expected =
             group(document, "Set Choice Mode", core_ids::dice,
-                  {weight_target(core_ids::dice_a), weight_target(core_ids::dice_b), weight_target(core_ids::dice_c)},
+                  {weight_target(core_ids::dice_a), weight_target(core_ids::dice_b),
+                   weight_target(core_ids::dice_c)},
                   ChoiceEdit{ChoiceEdit::SetMode{{choice::ChoiceMode::Selection{}}, std::nullopt}});
         EXPECT_EQ(*plan, expected);
         // Sway drives dice_b's weight: its disconnection comes before the mode change.
@@ -310,8 +320,9 @@ TEST(ClipArms, ChoiceModeChangesDrawOrKeepTheSeedAndDropTheOldInputs)
         PlanningInputs held = planning_inputs(document);
         auto plan = plan_on(held, pm::ChoiceSetMode{core_ids::dice, ChoiceMode::random});
         ASSERT_TRUE(plan.ok()) << plan.error().user_message();
-        EXPECT_EQ(*plan, group(document, "Set Choice Mode", core_ids::dice, {},
-                               ChoiceEdit{ChoiceEdit::SetMode{{choice::ChoiceMode::Random{7}}, std::nullopt}}));
+        EXPECT_EQ(*plan,
+                  group(document, "Set Choice Mode", core_ids::dice, {},
+                        ChoiceEdit{ChoiceEdit::SetMode{{choice::ChoiceMode::Random{7}}, std::nullopt}}));
     }
 }
 
@@ -344,43 +355,47 @@ TEST(ClipArms, RefusalsComeFromThePlannerOrTheCheckInTheirOrder)
         Refusal expected;
     } cases[] = {
         {"rename of a missing clip, left to the check", pm::ClipRename{missing, "A"}, clip_not_found},
-        {"audio edit of a notes clip, worded by the check", pm::AudioSetBodyStart{fixture_ids::lead, 1}, wrong_kind},
+        {"audio edit of a notes clip, worded by the check", pm::AudioSetBodyStart{fixture_ids::lead, 1},
+         wrong_kind},
         {"notes edit of a missing clip", pm::NotesRemove{missing, note}, clip_not_found},
-        {"stage inserted into a missing sequence", pm::SequenceInsertStage{missing, fixture_ids::kick, fresh, 0},
-         clip_not_found},
+        {"stage inserted into a missing sequence",
+         pm::SequenceInsertStage{missing, fixture_ids::kick, fresh, 0}, clip_not_found},
         {"stage playing a missing clip", pm::SequenceInsertStage{core_ids::verses, missing, fresh, 0},
          child_not_found},
-        {"option playing a missing clip", pm::ChoiceInsertOption{core_ids::pick, missing, fresh, 0}, child_not_found},
+        {"option playing a missing clip", pm::ChoiceInsertOption{core_ids::pick, missing, fresh, 0},
+         child_not_found},
         {"layer playing a missing clip", pm::StackInsertLayer{fixture_ids::layers, missing, fresh, 0},
          child_not_found},
         {"loop content playing a missing clip", pm::LoopReplaceChild{core_ids::idle, missing, fresh},
          child_not_found},
-        {"option inserted into a stack, worded by the check", pm::ChoiceInsertOption{fixture_ids::layers,
-                                                                                      fixture_ids::kick, fresh, 0},
-         wrong_kind},
+        {"option inserted into a stack, worded by the check",
+         pm::ChoiceInsertOption{fixture_ids::layers, fixture_ids::kick, fresh, 0}, wrong_kind},
         {"layer removed from a sequence, worded by the check",
          pm::StackRemoveLayer{core_ids::verses, core_ids::verse_a}, wrong_kind},
         {"stage removed from a missing sequence", pm::SequenceRemoveStage{missing, core_ids::verse_a},
          unknown_missing},
-        {"option inserted into a missing choice", pm::ChoiceInsertOption{missing, fixture_ids::kick, fresh, 0},
+        {"option inserted into a missing choice",
+         pm::ChoiceInsertOption{missing, fixture_ids::kick, fresh, 0}, unknown_missing},
+        {"option removed from a missing choice", pm::ChoiceRemoveOption{missing, core_ids::dice_a},
          unknown_missing},
-        {"option removed from a missing choice", pm::ChoiceRemoveOption{missing, core_ids::dice_a}, unknown_missing},
         {"layer removed from a missing stack", pm::StackRemoveLayer{missing, fixture_ids::kick_layer},
          unknown_missing},
         {"mode of a missing choice", pm::ChoiceSetMode{missing, ChoiceMode::random}, unknown_missing},
         {"mode of a loop as a choice", pm::ChoiceSetMode{core_ids::repeat, ChoiceMode::random}, not_a_choice},
         {"mode of a missing loop", pm::LoopSetMode{missing, LoopMode::count}, unknown_missing},
         {"mode of a choice as a loop", pm::LoopSetMode{core_ids::dice, LoopMode::count}, not_a_loop},
-        {"content of a notes clip as a loop", pm::LoopReplaceChild{fixture_ids::lead, fixture_ids::kick, fresh},
-         not_a_loop},
-        {"content of a missing loop", pm::LoopReplaceChild{missing, fixture_ids::kick, fresh}, unknown_missing},
+        {"content of a notes clip as a loop",
+         pm::LoopReplaceChild{fixture_ids::lead, fixture_ids::kick, fresh}, not_a_loop},
+        {"content of a missing loop", pm::LoopReplaceChild{missing, fixture_ids::kick, fresh},
+         unknown_missing},
         // The number rule runs before any look-up: these name a missing clip.
         {"note start not a number", pm::NotesInsert{missing, note, nan, 1.0, 60.0f, 0.5f}, invalid},
         {"note length past the tick range", pm::NotesInsert{missing, note, 0.0, 1e300, 60.0f, 0.5f}, invalid},
         {"note pitch infinite", pm::NotesInsert{missing, note, 0.0, 1.0, infinity, 0.5f}, invalid},
-        {"note velocity not a number", pm::NotesInsert{missing, note, 0.0, 1.0, 60.0f, std::nanf("")}, invalid},
-        {"moved start infinite", pm::NotesMove{missing, note, -std::numeric_limits<double>::infinity(), 60.0f},
+        {"note velocity not a number", pm::NotesInsert{missing, note, 0.0, 1.0, 60.0f, std::nanf("")},
          invalid},
+        {"moved start infinite",
+         pm::NotesMove{missing, note, -std::numeric_limits<double>::infinity(), 60.0f}, invalid},
         {"moved pitch not a number", pm::NotesMove{missing, note, 1.0, std::nanf("")}, invalid},
         {"resized length past the tick range", pm::NotesResize{missing, note, -1e19}, invalid},
         {"velocity infinite", pm::NotesSetVelocity{missing, note, -infinity}, invalid},
