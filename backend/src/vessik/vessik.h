@@ -4,6 +4,7 @@
 
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/state_thread/start.h"
+#include "backend/src/workspace/workspace_store.h"
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@ public:
 
     state_thread::JobSender job_sender;
     std::optional<std::filesystem::path> example_projects_folder;
+    // The open projects.
+    workspace::WorkspaceStore workspace;
     // Shared with the shell's query workers through the handle.
     std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
     // Objects that must live as long as the back end, such as the subscriptions of the shell's store
@@ -36,7 +39,7 @@ private:
     Vessik(state_thread::JobSender sender, std::optional<std::filesystem::path> examples,
            std::shared_ptr<peaks::PeakCacheRegistry> peaks)
         : job_sender(std::move(sender)), example_projects_folder(std::move(examples)),
-          peak_cache(std::move(peaks))
+          workspace(workspace::make_workspace_store()), peak_cache(std::move(peaks))
     {
     }
 };

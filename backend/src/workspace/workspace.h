@@ -1,0 +1,152 @@
+#pragma once
+// The back end's open projects and which one has the focus: the value of the Workspace store. Every change to
+// the set of projects, or inside one, goes through `Workspace::apply`, which answers what changed in order.
+// State thread, inside the store's mutation.
+
+#include "backend/src/settings/settings.h"
+#include "backend/src/workspace/project/project.h"
+#include "backend/src/workspace/project_id.h"
+#include "backend/src/workspace/project_load_error.h"
+#include "backend/src/workspace/workspace_error.h"
+#include "base/src/result.h"
+#include "corvane/src/document/document.h"
+#include "corvane/src/document/storage/bundle_files.h"
+
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace backend::workspace
+{
+
+// The workspace-level requests: the front end's workspace mutations with the new project's id, and the
+// shell's window events.
+struct WorkspaceRequest
+{
+    struct NewProject
+    {
+        ProjectId id;
+        friend bool operator==(const NewProject&, const NewProject&) = default;
+    };
+    struct OpenProject
+    {
+        std::filesystem::path path;
+        ProjectId id;
+        friend bool operator==(const OpenProject&, const OpenProject&) = default;
+    };
+    struct OpenCopy
+    {
+        std::filesystem::path path;
+        ProjectId id;
+        friend bool operator==(const OpenCopy&, const OpenCopy&) = default;
+    };
+    // The project's window was closed.
+    struct CloseProject
+    {
+        ProjectId id;
+        friend bool operator==(const CloseProject&, const CloseProject&) = default;
+    };
+    // The project's window got the focus.
+    struct FocusProject
+    {
+        ProjectId id;
+        friend bool operator==(const FocusProject&, const FocusProject&) = default;
+    };
+
+    std::variant<NewProject, OpenProject, OpenCopy, CloseProject, FocusProject> value;
+};
+
+struct WorkspaceChange
+{
+    // Added: new, opened or copied.
+    struct ProjectInserted
+    {
+        ProjectId id;
+        friend bool operator==(const ProjectInserted&, const ProjectInserted&) = default;
+    };
+    // Closed, or replaced while untouched.
+    struct ProjectRemoved
+    {
+        ProjectId id;
+        friend bool operator==(const ProjectRemoved&, const ProjectRemoved&) = default;
+    };
+    struct Project
+    {
+        ProjectId id;
+        project::ProjectChange change;
+        friend bool operator==(const Project&, const Project&) = default;
+    };
+    struct FocusChanged
+    {
+        ProjectId id;
+        friend bool operator==(const FocusChanged&, const FocusChanged&) = default;
+    };
+    // An open request named a folder this project already has; nothing was loaded.
+    struct ProjectReopened
+    {
+        ProjectId id;
+        friend bool operator==(const ProjectReopened&, const ProjectReopened&) = default;
+    };
+
+    std::variant<ProjectInserted, ProjectRemoved, Project, FocusChanged, ProjectReopened> value;
+
+    friend bool operator==(const WorkspaceChange&, const WorkspaceChange&) = default;
+};
+
+using WorkspaceChanges = std::vector<WorkspaceChange>;
+// No change list (nothing changed), the changes in the order they happened, or the error.
+using WorkspaceOutcome = base::Result<std::optional<WorkspaceChanges>, WorkspaceError>;
+
+class Workspace
+{
+public:
+    // Runs one request; an error leaves the workspace as it was.
+    WorkspaceOutcome apply(WorkspaceRequest request, const settings::Settings& settings);
+
+    // Adds a project read from a folder, first removing the focused project when it is untouched.
+    WorkspaceChanges open_project(ProjectId id, project::Project project);
+    // Puts the project under the id and gives it the focus when nobody has it; answers the project it
+    // replaces.
+    std::optional<project::Project> insert_project(ProjectId id, project::Project project);
+    // False when no project has the id.
+    bool set_focus(ProjectId id);
+
+    const std::unordered_map<ProjectId, project::Project>& projects() const noexcept { return projects_; }
+    const project::Project* find(ProjectId id) const;
+    project::Project* find(ProjectId id);
+    const std::optional<ProjectId>& focus() const noexcept { return focus_; }
+
+    // The refusal of a save to `target` when another open project's folder is there: a saved project's or a
+    // copy's. The project's own folder, a target that does not resolve and a free one pass.
+    base::Result<void, WorkspaceError> check_save_target(ProjectId saving,
+                                                         const std::filesystem::path& target) const;
+
+private:
+    WorkspaceOutcome new_project(ProjectId id, const settings::Settings& settings);
+    WorkspaceOutcome open_folder(const std::filesystem::path& path, ProjectId id, bool as_copy);
+    WorkspaceOutcome close_project(ProjectId id);
+    WorkspaceOutcome focus_project(ProjectId id);
+
+    std::unordered_map<ProjectId, project::Project> projects_;
+    // Always a key of `projects_` when set.
+    std::optional<ProjectId> focus_;
+};
+
+// The form in which two folder paths are compared: the operating system's canonical path, or for a path that
+// does not exist yet its parent's canonical path joined with its last component; none when neither works.
+std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path);
+
+// Equal component by component: separators, repeated separators and "." parts do not matter; letter case
+// does.
+bool same_project_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A project folder read, upgraded and tidied into the current document, refusing an asset too long for a
+// frame position. `reader` answers the folder's files by their bundle names.
+base::Result<corvane::document::Document, ProjectLoadError>
+load_project_document(const corvane::document::storage::BundleFileReader& reader);
+base::Result<corvane::document::Document, ProjectLoadError>
+load_project_document(const std::filesystem::path& folder);
+
+} // namespace backend::workspace
