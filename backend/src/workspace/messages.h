@@ -41,6 +41,5 @@ inline constexpr std::string_view headline_break = "\n\n";
 // Stops.
 inline constexpr std::string_view inserting_clip_failed = "inserting clip failed";
 inline constexpr std::string_view focus_not_open = "vessik::workspace: the focused project is not open";
-inline constexpr std::string_view clash_not_open = "vessik::workspace: the project a folder matched is not open";
 
 } // namespace backend::workspace::messages

@@ -22,8 +22,6 @@ namespace
 using project::Project;
 using project::ProjectLocation;
 
-inline constexpr std::string_view project_log_target = "vessik::workspace::project";
-
 // The first asset, in the registry's order, recorded past what a frame position reaches.
 std::optional<ProjectLoadError> too_long_asset(const corvane::document::Document& document)
 {
@@ -43,10 +41,11 @@ project::view_state::ExpandedFolders held_view_state(const std::filesystem::path
                                                      const corvane::document::Document& document)
 {
     project::view_state::ExpandedFolders expanded = project::view_state::read_view_state(folder);
-    const std::size_t dropped = std::erase_if(
-        expanded, [&](const corvane::document::FolderId& id) { return !document.clip_tree.folders().contains(id); });
+    const std::size_t dropped = std::erase_if(expanded, [&](const corvane::document::FolderId& id)
+                                              { return !document.clip_tree.folders().contains(id); });
     if (dropped > 0)
-        base::log::info(project_log_target, project::messages::fill(messages::dropped_view_state, std::to_string(dropped)));
+        base::log::info(project::messages::log_target,
+                        project::messages::fill(messages::dropped_view_state, std::to_string(dropped)));
     return expanded;
 }
 
@@ -93,7 +92,8 @@ WorkspaceOutcome Workspace::open_folder(const std::filesystem::path& path, Proje
     {
         std::error_code error;
         (void)std::filesystem::status(path, error);
-        return base::fail(WorkspaceError{WorkspaceError::OpenFailed{path, std::move(document).error(), bool(error)}});
+        return base::fail(
+            WorkspaceError{WorkspaceError::OpenFailed{path, std::move(document).error(), bool(error)}});
     }
 
     Project project;

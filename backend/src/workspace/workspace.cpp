@@ -24,9 +24,9 @@ namespace
 
 using corvane::document::Document;
 using corvane::document::clip::Clip;
-using project::messages::fill;
 using project::Project;
 using project::ProjectLocation;
+using project::messages::fill;
 using settings::ProjectTemplate;
 
 // A choice's random seed; the thread's generator, seeded once from the system.
@@ -49,8 +49,8 @@ std::optional<Clip> template_clip(ProjectTemplate kind)
     case ProjectTemplate::stack:
         return Clip::create(std::nullopt, core::stack::StackCore{});
     case ProjectTemplate::choice:
-        return Clip::create(std::nullopt,
-                            core::choice::ChoiceCore{{}, {core::choice::ChoiceMode::Random{draw_choice_seed()}}});
+        return Clip::create(std::nullopt, core::choice::ChoiceCore{
+                                              {}, {core::choice::ChoiceMode::Random{draw_choice_seed()}}});
     }
     return std::nullopt;
 }
@@ -61,7 +61,8 @@ Document new_document(const settings::Settings& settings)
     document.authors = settings.default_authors.value_or(std::vector<std::string>{});
     document.context_values.emplace(corvane::document::clip::context::ContextKind::tempo,
                                     corvane::document::ScalarValue::decimal(120.0f));
-    if (std::optional<Clip> clip = template_clip(settings.default_project_template.value_or(ProjectTemplate::empty)))
+    if (std::optional<Clip> clip =
+            template_clip(settings.default_project_template.value_or(ProjectTemplate::empty)))
     {
         auto inserted = document.insert_clip(corvane::document::ClipId::new_v4(), {}, std::move(*clip));
         base::check(inserted.ok(), messages::inserting_clip_failed);
@@ -209,8 +210,8 @@ base::Result<void, WorkspaceError> Workspace::check_save_target(ProjectId saving
         const bool holds = their_parts.size() >= target_parts.size() &&
                            std::equal(target_parts.begin(), target_parts.end(), their_parts.begin());
         if (holds)
-            return base::fail(
-                WorkspaceError{WorkspaceError::PathOpenInWindow{folder_name_text(target), project.display_name()}});
+            return base::fail(WorkspaceError{
+                WorkspaceError::PathOpenInWindow{folder_name_text(target), project.display_name()}});
     }
     return {};
 }

@@ -50,20 +50,29 @@ std::pair<std::string_view, std::string> document_failure_texts(const WorkspaceE
             },
             [&](const DocumentLoadError::NewerVersion& newer) -> std::pair<std::string_view, std::string>
             {
-                return {messages::newer_version, fill(messages::newer_version_detail, std::to_string(newer.found),
-                                                      std::to_string(newer.supported))};
+                return {messages::newer_version,
+                        fill(messages::newer_version_detail, std::to_string(newer.found),
+                             std::to_string(newer.supported))};
             },
-            [&](const DocumentLoadError::NoVersion&) -> std::pair<std::string_view, std::string>
-            { return {messages::not_a_project, detail}; },
-            [&](const DocumentLoadError::NoSampleRate&) -> std::pair<std::string_view, std::string>
-            { return {messages::unplayable_audio, detail}; },
-            [&](const DocumentLoadError::NoKnownLength&) -> std::pair<std::string_view, std::string>
-            { return {messages::unplayable_audio, detail}; },
-            [&](const DocumentLoadError::NoAudio&) -> std::pair<std::string_view, std::string>
-            { return {messages::unplayable_audio, detail}; },
+            [&](const DocumentLoadError::NoVersion&) -> std::pair<std::string_view, std::string> {
+                return {messages::not_a_project, detail};
+            },
+            [&](const DocumentLoadError::NoSampleRate&) -> std::pair<std::string_view, std::string> {
+                return {messages::unplayable_audio, detail};
+            },
+            [&](const DocumentLoadError::NoKnownLength&) -> std::pair<std::string_view, std::string> {
+                return {messages::unplayable_audio, detail};
+            },
+            [&](const DocumentLoadError::NoAudio&) -> std::pair<std::string_view, std::string> {
+                return {messages::unplayable_audio, detail};
+            },
             [&](const DocumentLoadError::UnsupportedChannelCount&) -> std::pair<std::string_view, std::string>
-            { return {messages::unplayable_audio, detail}; },
-            [&](const auto&) -> std::pair<std::string_view, std::string> { return {messages::damaged, detail}; },
+            {
+                return {messages::unplayable_audio, detail};
+            },
+            [&](const auto&) -> std::pair<std::string_view, std::string> {
+                return {messages::damaged, detail};
+            },
         },
         error.value);
 }
@@ -94,8 +103,10 @@ std::string WorkspaceError::message() const
         base::Overloaded{
             [](const ProjectNotInWorkspace&) { return std::string(messages::not_in_workspace); },
             [](const OpenFailed& failed) { return open_failed_text(failed); },
-            [](const PathOpenInWindow& open) { return fill(messages::path_open_in_window, open.name, open.window_title); },
-            [](const MutationFailed& failed) { return fill(messages::mutation_failed, failed.error.message()); },
+            [](const PathOpenInWindow& open)
+            { return fill(messages::path_open_in_window, open.name, open.window_title); },
+            [](const MutationFailed& failed)
+            { return fill(messages::mutation_failed, failed.error.message()); },
         },
         value);
 }
