@@ -92,6 +92,8 @@ WorkspaceOutcome Workspace::apply(WorkspaceRequest request, const settings::Sett
             [&](WorkspaceRequest::OpenCopy& r) { return open_folder(r.path, r.id, true); },
             [&](WorkspaceRequest::CloseProject& r) { return close_project(r.id); },
             [&](WorkspaceRequest::FocusProject& r) { return focus_project(r.id); },
+            [&](WorkspaceRequest::Project& r)
+            { return apply_to_project(r.id, std::move(r.request), settings); },
         },
         request.value);
 }
@@ -124,6 +126,29 @@ WorkspaceOutcome Workspace::focus_project(ProjectId id)
     if (already)
         return std::optional<WorkspaceChanges>{};
     return WorkspaceChanges{{WorkspaceChange::FocusChanged{id}}};
+}
+
+// A save to a folder is checked against the other open projects before the project sees it; the project's
+// own changes come back wrapped with its id, in their order.
+WorkspaceOutcome Workspace::apply_to_project(ProjectId id, project::ProjectRequest request,
+                                             const settings::Settings& settings)
+{
+    Project* project = find(id);
+    if (project == nullptr)
+        return base::fail(WorkspaceError{WorkspaceError::ProjectNotInWorkspace{}});
+    if (const auto* save = std::get_if<project::ProjectRequest::SaveAs>(&request.value))
+        if (auto checked = check_save_target(id, save->path); !checked.ok())
+            return base::fail(std::move(checked).error());
+    project::ProjectOutcome outcome = project->apply(std::move(request), settings);
+    if (!outcome.ok())
+        return base::fail(WorkspaceError{WorkspaceError::MutationFailed{std::move(outcome).error()}});
+    if (!*outcome)
+        return std::optional<WorkspaceChanges>{};
+    WorkspaceChanges changes;
+    changes.reserve((*outcome)->size());
+    for (project::ProjectChange& change : **outcome)
+        changes.push_back(WorkspaceChange{WorkspaceChange::Project{id, std::move(change)}});
+    return changes;
 }
 
 WorkspaceChanges Workspace::open_project(ProjectId id, Project project)

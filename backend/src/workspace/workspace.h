@@ -5,6 +5,7 @@
 
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/project.h"
+#include "backend/src/workspace/project/project_request.h"
 #include "backend/src/workspace/project_id.h"
 #include "backend/src/workspace/project_load_error.h"
 #include "backend/src/workspace/workspace_error.h"
@@ -55,7 +56,14 @@ struct WorkspaceRequest
         friend bool operator==(const FocusProject&, const FocusProject&) = default;
     };
 
-    std::variant<NewProject, OpenProject, OpenCopy, CloseProject, FocusProject> value;
+    // A request to one open project: from the front end's project scope and from back-end jobs.
+    struct Project
+    {
+        ProjectId id;
+        project::ProjectRequest request;
+    };
+
+    std::variant<NewProject, OpenProject, OpenCopy, CloseProject, FocusProject, Project> value;
 };
 
 struct WorkspaceChange
@@ -128,6 +136,8 @@ private:
     WorkspaceOutcome open_folder(const std::filesystem::path& path, ProjectId id, bool as_copy);
     WorkspaceOutcome close_project(ProjectId id);
     WorkspaceOutcome focus_project(ProjectId id);
+    WorkspaceOutcome apply_to_project(ProjectId id, project::ProjectRequest request,
+                                      const settings::Settings& settings);
 
     std::unordered_map<ProjectId, project::Project> projects_;
     // Always a key of `projects_` when set.

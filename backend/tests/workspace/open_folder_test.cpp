@@ -64,8 +64,8 @@ protected:
         document = edit_document();
         workspace_support::write_project(song, document);
         const project::view_state::ExpandedFolders expanded = {ids::drums, ids::sketches,
-                                                                corvane::document::FolderId::new_v4(),
-                                                                corvane::document::FolderId::new_v4()};
+                                                               corvane::document::FolderId::new_v4(),
+                                                               corvane::document::FolderId::new_v4()};
         ASSERT_TRUE(project::view_state::write_view_state(expanded, song).ok());
     }
 
@@ -140,7 +140,8 @@ TEST_F(OpenFolder, ACopyOpensBesideTheOriginalAndDoesNotCountForOpening)
 
 TEST_F(OpenFolder, AnOlderVersionOpensUpgraded)
 {
-    const fs::path older = fs::path(vessik_testing::source_dir()) / "corvane/tests/document/storage/older_folders/v2";
+    const fs::path older =
+        fs::path(vessik_testing::source_dir()) / "corvane/tests/document/storage/older_folders/v2";
     ASSERT_EQ(changes_of(open(workspace, older, 1)),
               (WorkspaceChanges{{WorkspaceChange::ProjectInserted{project_id(1)}}}));
     const Project& project = *workspace.find(project_id(1));
@@ -232,9 +233,10 @@ TEST(LoadProjectDocument, RefusesAnAssetPastTheFrameLimit)
             continue;
         }
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error(), (WorkspaceError{WorkspaceError::OpenFailed{
-                                       root.path() / "Long",
-                                       ProjectLoadError{ProjectLoadError::AudioTooLong{stored_path, frames}}, false}}));
+        EXPECT_EQ(outcome.error(),
+                  (WorkspaceError{WorkspaceError::OpenFailed{
+                      root.path() / "Long",
+                      ProjectLoadError{ProjectLoadError::AudioTooLong{stored_path, frames}}, false}}));
         EXPECT_TRUE(workspace.projects().empty());
     }
 }
@@ -247,8 +249,8 @@ public:
     base::Result<std::unique_ptr<wobrix::io::format::ByteSource>, wobrix::io::format::DecoderError>
     open(const std::string&) const override
     {
-        return base::fail(wobrix::io::format::DecoderError::io(wobrix::io::format::IoErrorKind::permission_denied,
-                                                               "Permission denied", 13));
+        return base::fail(wobrix::io::format::DecoderError::io(
+            wobrix::io::format::IoErrorKind::permission_denied, "Permission denied", 13));
     }
 };
 

@@ -44,14 +44,15 @@ struct HeadlineCase
 };
 
 const std::string not_found = "“Song.corvane” could not be found. It may have been moved or deleted.";
-const std::string unplayable = "“Song.corvane” uses an audio file Corvane Vessik can't play, so it can't be opened.";
+const std::string unplayable =
+    "“Song.corvane” uses an audio file Corvane Vessik can't play, so it can't be opened.";
 const std::string damaged = "“Song.corvane” is damaged and can't be opened.";
 
 TEST(OpenFailed, PicksTheHeadlineByTheKindOfLoadError)
 {
     const std::vector<HeadlineCase> cases = {
-        {"missing", load(open_failure(IoErrorKind::not_found, "No such file or directory", 2)), true, not_found,
-         "/music/Song.corvane"},
+        {"missing", load(open_failure(IoErrorKind::not_found, "No such file or directory", 2)), true,
+         not_found, "/music/Song.corvane"},
         // Missing wins over the error's own kind: the folder itself is gone.
         {"missing though denied", load(open_failure(IoErrorKind::permission_denied, "Permission denied", 13)),
          true, not_found, "/music/Song.corvane"},
@@ -59,22 +60,23 @@ TEST(OpenFailed, PicksTheHeadlineByTheKindOfLoadError)
          "Corvane Vessik doesn't have permission to read “Song.corvane”.", ""},
         {"other open failure", load(open_failure(IoErrorKind::other, "Input/output error", 5)), false,
          "“Song.corvane” could not be read.", ""},
-        {"not found while the folder exists", load(open_failure(IoErrorKind::not_found, "No such file", 2)), false,
-         "“Song.corvane” could not be read.", ""},
+        {"not found while the folder exists", load(open_failure(IoErrorKind::not_found, "No such file", 2)),
+         false, "“Song.corvane” could not be read.", ""},
         {"newer", load(L::NewerVersion{15, 14}), false,
          "“Song.corvane” was saved by a newer version of Corvane Vessik. Update Corvane Vessik to open it.",
          "The project uses format version 15; this version of Corvane Vessik reads up to 14."},
-        {"no version", load(L::NoVersion{}), false, "“Song.corvane” is not an Corvane project, or it is damaged.",
-         ""},
+        {"no version", load(L::NoVersion{}), false,
+         "“Song.corvane” is not an Corvane project, or it is damaged.", ""},
         {"too long", ProjectLoadError{ProjectLoadError::AudioTooLong{"assets/take.wav", 4294967296}}, false,
          "“Song.corvane” uses an audio file too long for Corvane Vessik, so it can't be opened.",
-         "Audio file assets/take.wav is too long: 4294967296 frames, past the 4294967295 Corvane Vessik handles"},
+         "Audio file assets/take.wav is too long: 4294967296 frames, past the 4294967295 Corvane Vessik "
+         "handles"},
         {"no sample rate", load(L::NoSampleRate{"assets/a.wav"}), false, unplayable, ""},
         {"no known length", load(L::NoKnownLength{"assets/a.wav"}), false, unplayable, ""},
         {"no audio", load(L::NoAudio{"assets/a.wav"}), false, unplayable, ""},
         {"channels", load(L::UnsupportedChannelCount{"assets/a.wav", 9}), false, unplayable, ""},
-        {"deserialize", load(L::Deserialize{"clips.json", base::Error{"expected value at line 1 column 1"}}), false,
-         damaged, ""},
+        {"deserialize", load(L::Deserialize{"clips.json", base::Error{"expected value at line 1 column 1"}}),
+         false, damaged, ""},
         {"broken tree", load(L::BrokenClipTree{}), false, damaged, ""},
         {"instance placement", load(L::InstancePlacement{}), false, damaged, ""},
         {"modulated setting", load(L::ModulatedInputSetting{}), false, damaged, ""},
@@ -123,7 +125,8 @@ TEST(OpenFailed, NamesTheFolderByItsLastComponentOrTheWholePath)
     // The detail of a missing folder is the full path as asked for, not resolved.
     const WorkspaceError missing{
         WorkspaceError::OpenFailed{"gone/./Song/", load(open_failure(IoErrorKind::not_found, "x", 2)), true}};
-    EXPECT_EQ(missing.message(), "“Song” could not be found. It may have been moved or deleted.\n\ngone/./Song/");
+    EXPECT_EQ(missing.message(),
+              "“Song” could not be found. It may have been moved or deleted.\n\ngone/./Song/");
 }
 
 TEST(WorkspaceError, OtherTexts)
@@ -134,8 +137,9 @@ TEST(WorkspaceError, OtherTexts)
     EXPECT_EQ((WorkspaceError{WorkspaceError::PathOpenInWindow{"Beat.corvane", "Beat"}}.message()),
               "“Beat.corvane” is open in the window “Beat”. Close that window first, or save to a different "
               "location.");
-    EXPECT_EQ(WorkspaceError{WorkspaceError::MutationFailed{ProjectError{ProjectError::NothingToUndo{}}}}.message(),
-              "Failed to mutate project: There is nothing to undo");
+    EXPECT_EQ(
+        WorkspaceError{WorkspaceError::MutationFailed{ProjectError{ProjectError::NothingToUndo{}}}}.message(),
+        "Failed to mutate project: There is nothing to undo");
 }
 
 } // namespace workspace_workspace_error_test

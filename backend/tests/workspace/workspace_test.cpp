@@ -1,6 +1,6 @@
 // The workspace's own requests: focus and the replacement of an untouched project over sequences of requests,
-// with their change lists, the focus and the log lines; what a new project starts with; the save-target check;
-// resolving and comparing folder paths; and the store's three operations.
+// with their change lists, the focus and the log lines; what a new project starts with; the save-target
+// check; resolving and comparing folder paths; and the store's three operations.
 
 #include "backend/src/workspace/workspace.h"
 
@@ -40,14 +40,15 @@ std::string describe(const WorkspaceOutcome& outcome)
     {
         if (!text.empty())
             text += ", ";
-        text += std::visit(base::Overloaded{
-                               [&](const WorkspaceChange::ProjectInserted& c) { return "inserted " + number(c.id); },
-                               [&](const WorkspaceChange::ProjectRemoved& c) { return "removed " + number(c.id); },
-                               [&](const WorkspaceChange::Project& c) { return "project " + number(c.id); },
-                               [&](const WorkspaceChange::FocusChanged& c) { return "focus " + number(c.id); },
-                               [&](const WorkspaceChange::ProjectReopened& c) { return "reopened " + number(c.id); },
-                           },
-                           change.value);
+        text += std::visit(
+            base::Overloaded{
+                [&](const WorkspaceChange::ProjectInserted& c) { return "inserted " + number(c.id); },
+                [&](const WorkspaceChange::ProjectRemoved& c) { return "removed " + number(c.id); },
+                [&](const WorkspaceChange::Project& c) { return "project " + number(c.id); },
+                [&](const WorkspaceChange::FocusChanged& c) { return "focus " + number(c.id); },
+                [&](const WorkspaceChange::ProjectReopened& c) { return "reopened " + number(c.id); },
+            },
+            change.value);
     }
     return text;
 }
@@ -116,7 +117,10 @@ const std::string missing = "error: The project is not in the workspace";
 TEST(Workspace, FocusAndReplacementFollowTheRequests)
 {
     const std::vector<SequenceCase> cases = {
-        {"new", {{Act::create, 1, "inserted 1"}}, 1, {"Inserted project with ID `1`", "Set focus to project `1`"}},
+        {"new",
+         {{Act::create, 1, "inserted 1"}},
+         1,
+         {"Inserted project with ID `1`", "Set focus to project `1`"}},
         {"new while another has the focus",
          {{Act::create, 1, "inserted 1"}, {Act::create, 2, "inserted 2"}},
          1,
@@ -203,8 +207,8 @@ TEST(NewProject, StartsFromTheSettingsDefaults)
     backend_test::RecordingSink quiet;
     backend_test::ScopedSink scoped(quiet);
     const TemplateCase cases[] = {
-        {std::nullopt, std::nullopt},       {ProjectTemplate::empty, std::nullopt}, {ProjectTemplate::sequence, 2},
-        {ProjectTemplate::stack, 1},        {ProjectTemplate::choice, 3},
+        {std::nullopt, std::nullopt}, {ProjectTemplate::empty, std::nullopt}, {ProjectTemplate::sequence, 2},
+        {ProjectTemplate::stack, 1},  {ProjectTemplate::choice, 3},
     };
     for (const TemplateCase& c : cases)
     {
@@ -213,7 +217,8 @@ TEST(NewProject, StartsFromTheSettingsDefaults)
         settings.default_project_template = c.kind;
         settings.default_authors = std::vector<std::string>{"Ann", "Bo"};
         Workspace workspace;
-        ASSERT_EQ(describe(workspace.apply({WorkspaceRequest::NewProject{project_id(1)}}, settings)), "inserted 1");
+        ASSERT_EQ(describe(workspace.apply({WorkspaceRequest::NewProject{project_id(1)}}, settings)),
+                  "inserted 1");
         const Project& project = *workspace.find(project_id(1));
         EXPECT_EQ(project.location, ProjectLocation{ProjectLocation::Unsaved{}});
         EXPECT_TRUE(project.is_untouched());
@@ -222,10 +227,9 @@ TEST(NewProject, StartsFromTheSettingsDefaults)
         EXPECT_EQ(document.id.version(), 4);
         EXPECT_EQ(document.sample_rate, 48000u);
         EXPECT_EQ(document.authors, (std::vector<std::string>{"Ann", "Bo"}));
-        EXPECT_EQ(document.context_values,
-                  (corvane::document::clip::context::ContextValues{
-                      {corvane::document::clip::context::ContextKind::tempo,
-                       corvane::document::ScalarValue::decimal(120.0f)}}));
+        EXPECT_EQ(document.context_values, (corvane::document::clip::context::ContextValues{
+                                               {corvane::document::clip::context::ContextKind::tempo,
+                                                corvane::document::ScalarValue::decimal(120.0f)}}));
         EXPECT_TRUE(project.build.build.has_value());
         if (!c.core)
         {
@@ -240,8 +244,8 @@ TEST(NewProject, StartsFromTheSettingsDefaults)
         EXPECT_TRUE(document.clip_tree.is_placed(clip_id));
         if (*c.core == 3)
         {
-            EXPECT_TRUE(
-                std::get<corvane::document::clip::core::choice::ChoiceCore>(clip.core.value()).mode.is_random());
+            EXPECT_TRUE(std::get<corvane::document::clip::core::choice::ChoiceCore>(clip.core.value())
+                            .mode.is_random());
         }
     }
     // Without default authors the document has none.
@@ -250,8 +254,8 @@ TEST(NewProject, StartsFromTheSettingsDefaults)
     EXPECT_TRUE(workspace.find(project_id(2))->document.authors.empty());
 }
 
-// Projects at root/own (the one saved), root/shelf/other.corvane, root/copies/copy (a copy) and an unsaved one;
-// root/link leads to root/shelf, and a project is saved at root/shelf/planned, which does not exist yet.
+// Projects at root/own (the one saved), root/shelf/other.corvane, root/copies/copy (a copy) and an unsaved
+// one; root/link leads to root/shelf, and a project is saved at root/shelf/planned, which does not exist yet.
 class SaveTarget : public testing::Test
 {
 protected:
@@ -309,7 +313,8 @@ TEST_F(SaveTarget, RefusesAnotherProjectsFolderOrOneHoldingIt)
         SCOPED_TRACE(c.target);
         auto checked = workspace.check_save_target(project_id(1), root.path() / c.target);
         const std::string suffix = " Close that window first, or save to a different location.";
-        EXPECT_EQ(checked.ok() ? "ok" : checked.error().message(), c.outcome == "ok" ? "ok" : c.outcome + suffix);
+        EXPECT_EQ(checked.ok() ? "ok" : checked.error().message(),
+                  c.outcome == "ok" ? "ok" : c.outcome + suffix);
     }
     // The copy's own folder is another project's for every other project.
     EXPECT_TRUE(workspace.check_save_target(project_id(3), root.path() / "copies/copy").ok());
@@ -324,10 +329,10 @@ TEST(ProjectPath, EqualByComponents)
         const char* b;
         bool equal;
     } cases[] = {
-        {"/music/Song", "/music/Song", true},   {"/music/Song", "/music/Song/", true},
-        {"/music/Song", "/music//Song", true},  {"/music/Song", "/music/./Song/.", true},
-        {"/music/Song", "/music/song", false},  {"/music/Song", "/music/Song/..", false},
-        {"/music/Song", "music/Song", false},   {"/music/Song", "/music/Song2", false},
+        {"/music/Song", "/music/Song", true},  {"/music/Song", "/music/Song/", true},
+        {"/music/Song", "/music//Song", true}, {"/music/Song", "/music/./Song/.", true},
+        {"/music/Song", "/music/song", false}, {"/music/Song", "/music/Song/..", false},
+        {"/music/Song", "music/Song", false},  {"/music/Song", "/music/Song2", false},
     };
     for (const auto& c : cases)
     {
@@ -371,22 +376,75 @@ TEST(ProjectPath, ResolvesExistingFoldersAndNewOnesInAnExistingParent)
     }
 }
 
+WorkspaceOutcome to_project(Workspace& workspace, std::uint8_t id, project::ProjectRequest request)
+{
+    return workspace.apply({WorkspaceRequest::Project{project_id(id), std::move(request)}}, Settings{});
+}
+
+// Project 1 is new; project 2 is the folder root/other.corvane.
+TEST(ProjectRequests, ReachTheProjectAfterTheSaveTargetCheckAndComeBackWithItsId)
+{
+    using project::ProjectRequest;
+    backend_test::TempDir root;
+    backend_test::RecordingSink quiet;
+    backend_test::ScopedSink scoped(quiet);
+    Workspace workspace;
+    const std::filesystem::path other = root.path() / "other.corvane";
+    workspace_support::write_project(other, workspace_support::small_document(""));
+    // Opened first: opening would replace the new project while it is untouched.
+    ASSERT_TRUE(workspace.apply({WorkspaceRequest::OpenProject{other, project_id(2)}}, Settings{}).ok());
+    ASSERT_TRUE(workspace.apply({WorkspaceRequest::NewProject{project_id(1)}}, Settings{}).ok());
+
+    EXPECT_EQ(describe(to_project(workspace, 9, {ProjectRequest::Undo{}})), missing);
+    EXPECT_EQ(describe(to_project(workspace, 1, {ProjectRequest::Undo{}})),
+              "error: Failed to mutate project: There is nothing to undo");
+
+    // The project's own change list, each entry wrapped with the id, in order.
+    // A twin of project 1, made the same way, answers the project's own list directly.
+    Workspace twins;
+    ASSERT_TRUE(twins.apply({WorkspaceRequest::NewProject{project_id(1)}}, Settings{}).ok());
+    const project::ProjectOutcome direct =
+        twins.find(project_id(1))->apply({ProjectRequest::ApplyEdit{rename("Song")}}, Settings{});
+    ASSERT_TRUE(direct.ok() && *direct);
+    WorkspaceChanges wrapped;
+    for (const project::ProjectChange& change : **direct)
+        wrapped.push_back(WorkspaceChange{WorkspaceChange::Project{project_id(1), change}});
+    const WorkspaceOutcome edited = to_project(workspace, 1, {ProjectRequest::ApplyEdit{rename("Song")}});
+    ASSERT_TRUE(edited.ok() && *edited);
+    EXPECT_EQ(**edited, wrapped);
+    EXPECT_EQ(workspace.find(project_id(1))->document.name, "Song");
+
+    // Another project's folder refuses before the project sees the request, so nothing is written.
+    const std::string before = backend_test::file_bytes(other / "document.json");
+    EXPECT_EQ(describe(to_project(workspace, 1, {ProjectRequest::SaveAs{other / ""}})),
+              "error: “other.corvane” is open in the window “other”. Close that window first, or save to a "
+              "different location.");
+    EXPECT_EQ(backend_test::file_bytes(other / "document.json"), before);
+    EXPECT_EQ(workspace.find(project_id(1))->location, ProjectLocation{ProjectLocation::Unsaved{}});
+}
+
 TEST(WorkspaceStore, MutatesReadsAndAnswersWhereAProjectIsSaved)
 {
     WorkspaceStore store = make_workspace_store();
     std::vector<std::string> told;
-    auto subscription = store.subscribe([&](const Workspace& workspace, const std::optional<WorkspaceChanges>& changes)
-                                        { told.push_back(std::to_string(workspace.projects().size()) + " " +
-                                                         (changes ? std::to_string(changes->size()) : "none")); });
+    auto subscription = store.subscribe(
+        [&](const Workspace& workspace, const std::optional<WorkspaceChanges>& changes)
+        {
+            told.push_back(std::to_string(workspace.projects().size()) + " " +
+                           (changes ? std::to_string(changes->size()) : "none"));
+        });
     backend_test::RecordingSink quiet;
     backend_test::ScopedSink scoped(quiet);
-    EXPECT_EQ(describe(mutate_workspace_store(store, {WorkspaceRequest::NewProject{project_id(1)}}, Settings{})),
-              "inserted 1");
-    EXPECT_EQ(describe(mutate_workspace_store(store, {WorkspaceRequest::FocusProject{project_id(1)}}, Settings{})),
-              "unchanged");
+    EXPECT_EQ(
+        describe(mutate_workspace_store(store, {WorkspaceRequest::NewProject{project_id(1)}}, Settings{})),
+        "inserted 1");
+    EXPECT_EQ(
+        describe(mutate_workspace_store(store, {WorkspaceRequest::FocusProject{project_id(1)}}, Settings{})),
+        "unchanged");
     // A failure tells nobody.
-    EXPECT_EQ(describe(mutate_workspace_store(store, {WorkspaceRequest::CloseProject{project_id(2)}}, Settings{})),
-              missing);
+    EXPECT_EQ(
+        describe(mutate_workspace_store(store, {WorkspaceRequest::CloseProject{project_id(2)}}, Settings{})),
+        missing);
     EXPECT_EQ(told, (std::vector<std::string>{"1 1", "1 none"}));
     EXPECT_EQ(read_workspace_store(store)->focus(), project_id(1));
 
@@ -395,8 +453,10 @@ TEST(WorkspaceStore, MutatesReadsAndAnswersWhereAProjectIsSaved)
     const std::filesystem::path copy = root.path() / "Copy.corvane";
     workspace_support::write_project(song, workspace_support::small_document(""));
     workspace_support::write_project(copy, workspace_support::small_document(""));
-    ASSERT_TRUE(mutate_workspace_store(store, {WorkspaceRequest::OpenProject{song, project_id(2)}}, Settings{}).ok());
-    ASSERT_TRUE(mutate_workspace_store(store, {WorkspaceRequest::OpenCopy{copy, project_id(3)}}, Settings{}).ok());
+    ASSERT_TRUE(
+        mutate_workspace_store(store, {WorkspaceRequest::OpenProject{song, project_id(2)}}, Settings{}).ok());
+    ASSERT_TRUE(
+        mutate_workspace_store(store, {WorkspaceRequest::OpenCopy{copy, project_id(3)}}, Settings{}).ok());
     const struct
     {
         std::uint8_t project;
