@@ -72,10 +72,7 @@ PlanningInputs planning_inputs(cd::Document document, std::vector<std::uint64_t>
     return PlanningInputs{std::move(document), {}, std::nullopt, {}, ScriptedDraws{{}, std::move(seeds)}};
 }
 
-DocumentEdit on(const cd::ClipId& clip, ClipEdit::Value edit)
-{
-    return DocumentEdit{DocumentEdit::Clip{clip, ClipEdit{std::move(edit)}}};
-}
+using planning_fixture::on;
 
 PlannedEdit one(const cd::ClipId& clip, ClipEdit::Value edit)
 {

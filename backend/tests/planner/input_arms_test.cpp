@@ -53,34 +53,11 @@ const cd::ClipId missing = fixture_ids::id<cd::ClipId>(0x7f);
 const cd::ClipInputId missing_input = fixture_ids::id<cd::ClipInputId>(0x7e);
 const Source lfo = Source::modulator(fixture_ids::lead_lfo);
 
-DocumentEdit on(const cd::ClipId& clip, ClipEdit::Value edit)
-{
-    return DocumentEdit{DocumentEdit::Clip{clip, ClipEdit{std::move(edit)}}};
-}
-
-template <class... Edits> std::vector<DocumentEdit> list(Edits... edits)
-{
-    std::vector<DocumentEdit> out;
-    (out.push_back(std::move(edits)), ...);
-    return out;
-}
-
-PlannedEdit one(DocumentEdit edit)
-{
-    return PlannedEdit{PlannedEdit::One{std::move(edit)}};
-}
-
-PlannedEdit group(std::string label, std::vector<DocumentEdit> edits)
-{
-    return PlannedEdit{PlannedEdit::Group{std::move(label), std::move(edits)}};
-}
-
-std::string label_of(const PlannedEdit& plan)
-{
-    if (const auto* single = std::get_if<PlannedEdit::One>(&plan.value))
-        return edits::workspace_undo_label(single->edit);
-    return std::get<PlannedEdit::Group>(plan.value).label;
-}
+using planning_fixture::group;
+using planning_fixture::label_of;
+using planning_fixture::list;
+using planning_fixture::on;
+using planning_fixture::one;
 
 ModulationMapping depth(float value)
 {

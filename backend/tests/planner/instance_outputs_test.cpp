@@ -116,12 +116,7 @@ std::vector<DocumentEdit> without_step_ids(std::vector<DocumentEdit> plan)
     return plan;
 }
 
-template <class... Edits> std::vector<DocumentEdit> list(Edits... edits)
-{
-    std::vector<DocumentEdit> out;
-    (out.push_back(std::move(edits)), ...);
-    return out;
-}
+using planning_fixture::list;
 
 struct Case
 {

@@ -7,6 +7,7 @@
 #include "backend/src/planner/planned_edit.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/document/document_edit.h"
+#include "backend/src/workspace/project/document/undo_label.h"
 #include "backend/tests/workspace/project/document/core_edit_fixture.h"
 #include "corvane/src/document/document.h"
 
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace planning_fixture
@@ -23,6 +26,37 @@ namespace planning_fixture
 namespace cd = corvane::document;
 namespace edits = backend::workspace::project::document;
 namespace planner = backend::planner;
+
+// Expected plans, written the way a test table reads them.
+inline edits::DocumentEdit on(const cd::ClipId& clip, edits::ClipEdit::Value edit)
+{
+    return edits::DocumentEdit{edits::DocumentEdit::Clip{clip, edits::ClipEdit{std::move(edit)}}};
+}
+
+template <class... Edits> std::vector<edits::DocumentEdit> list(Edits... listed)
+{
+    std::vector<edits::DocumentEdit> out;
+    (out.push_back(std::move(listed)), ...);
+    return out;
+}
+
+inline planner::PlannedEdit one(edits::DocumentEdit edit)
+{
+    return planner::PlannedEdit{planner::PlannedEdit::One{std::move(edit)}};
+}
+
+inline planner::PlannedEdit group(std::string label, std::vector<edits::DocumentEdit> in_order)
+{
+    return planner::PlannedEdit{planner::PlannedEdit::Group{std::move(label), std::move(in_order)}};
+}
+
+// The undo label the project shows for the plan.
+inline std::string label_of(const planner::PlannedEdit& plan)
+{
+    if (const auto* single = std::get_if<planner::PlannedEdit::One>(&plan.value))
+        return edits::workspace_undo_label(single->edit);
+    return std::get<planner::PlannedEdit::Group>(plan.value).label;
+}
 
 // Hands out the ids and seeds it was given, in order; running out fails the test.
 class ScriptedDraws final : public planner::PlanDraws

@@ -37,10 +37,8 @@ using edits::DocumentEdit;
 using edits::MixerEdit;
 using T = ReferenceTarget;
 
-DocumentEdit on(const cd::ClipId& clip, ClipEdit::Value edit)
-{
-    return DocumentEdit{DocumentEdit::Clip{clip, ClipEdit{std::move(edit)}}};
-}
+using planning_fixture::list;
+using planning_fixture::on;
 
 ClipEdit::Value disconnect(const InputPath& target, Source source)
 {
@@ -53,13 +51,6 @@ ClipEdit::Value clear_base(const InputPath& target)
 }
 
 // Edits are move-only, so lists of them are built rather than brace-initialised.
-template <class... Edits> std::vector<DocumentEdit> list(Edits... edits)
-{
-    std::vector<DocumentEdit> out;
-    (out.push_back(std::move(edits)), ...);
-    return out;
-}
-
 ChannelSource layer_output(cd::InstanceId layer, cd::ChannelId channel)
 {
     return ChannelSource{ChannelSource::InstanceOutput{layer, cd::OutputId::checked(channel.to_string())}};

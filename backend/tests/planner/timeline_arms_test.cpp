@@ -67,38 +67,15 @@ ModulationMapping depth(float value)
     return ModulationMapping{ModulationMapping::Number{value}};
 }
 
-DocumentEdit on(const cd::ClipId& clip, ClipEdit::Value edit)
-{
-    return DocumentEdit{DocumentEdit::Clip{clip, ClipEdit{std::move(edit)}}};
-}
+using planning_fixture::group;
+using planning_fixture::label_of;
+using planning_fixture::list;
+using planning_fixture::on;
+using planning_fixture::one;
 
 DocumentEdit on_arrangement(TimelineEdit::Value edit)
 {
     return on(core_ids::arrangement, TimelineEdit{std::move(edit)});
-}
-
-template <class... Edits> std::vector<DocumentEdit> list(Edits... edits)
-{
-    std::vector<DocumentEdit> out;
-    (out.push_back(std::move(edits)), ...);
-    return out;
-}
-
-PlannedEdit one(DocumentEdit edit)
-{
-    return PlannedEdit{PlannedEdit::One{std::move(edit)}};
-}
-
-PlannedEdit group(std::string label, std::vector<DocumentEdit> edits)
-{
-    return PlannedEdit{PlannedEdit::Group{std::move(label), std::move(edits)}};
-}
-
-std::string label_of(const PlannedEdit& plan)
-{
-    if (const auto* single = std::get_if<PlannedEdit::One>(&plan.value))
-        return edits::workspace_undo_label(single->edit);
-    return std::get<PlannedEdit::Group>(plan.value).label;
 }
 
 // The planning document with the arrangement's kick_a wired: its level based on the LFO "Wobble" and driven
