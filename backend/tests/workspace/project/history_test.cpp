@@ -25,6 +25,10 @@ using backend::planner::PlannedEdit;
 using document::DocumentChange;
 using document::DocumentEdit;
 using document::EditOutcome;
+using project_support::remove_folder;
+using project_support::set_description;
+using project_support::set_name;
+using project_support::set_tempo;
 using project_support::unsaved_project;
 
 PlannedEdit one(DocumentEdit edit)
@@ -42,27 +46,6 @@ template <class... Edits> std::vector<DocumentEdit> edits(Edits... each)
 template <class... Edits> PlannedEdit group(std::string label, Edits... each)
 {
     return PlannedEdit{PlannedEdit::Group{std::move(label), edits(std::move(each)...)}};
-}
-
-DocumentEdit set_name(std::string name)
-{
-    return DocumentEdit{DocumentEdit::SetName{std::move(name)}};
-}
-
-DocumentEdit set_description(std::string description)
-{
-    return DocumentEdit{DocumentEdit::SetDescription{std::move(description)}};
-}
-
-DocumentEdit set_tempo(float bpm)
-{
-    return DocumentEdit{
-        DocumentEdit::SetContextValue{cd::clip::context::ContextKind::tempo, cd::ScalarValue::decimal(bpm)}};
-}
-
-DocumentEdit remove_folder(cd::FolderId id)
-{
-    return DocumentEdit{DocumentEdit::RemoveFolder{id}};
 }
 
 const cd::FolderId missing_folder = ids::id<cd::FolderId>(0x99);

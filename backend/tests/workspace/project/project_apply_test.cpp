@@ -24,32 +24,15 @@ using backend::mutation::MutationError;
 using backend::planner::PlannedEdit;
 using document::DocumentChange;
 using document::DocumentEdit;
+using project_support::remove_folder;
+using project_support::set_description;
+using project_support::set_name;
+using project_support::set_tempo;
 using project_support::unsaved_project;
 using Changes = std::vector<ProjectChange>;
 
 const backend::settings::Settings no_settings;
 const cd::FolderId missing_folder = ids::id<cd::FolderId>(0x99);
-
-DocumentEdit set_name(std::string name)
-{
-    return DocumentEdit{DocumentEdit::SetName{std::move(name)}};
-}
-
-DocumentEdit set_description(std::string description)
-{
-    return DocumentEdit{DocumentEdit::SetDescription{std::move(description)}};
-}
-
-DocumentEdit set_tempo(float bpm)
-{
-    return DocumentEdit{
-        DocumentEdit::SetContextValue{cd::clip::context::ContextKind::tempo, cd::ScalarValue::decimal(bpm)}};
-}
-
-DocumentEdit remove_folder(cd::FolderId id)
-{
-    return DocumentEdit{DocumentEdit::RemoveFolder{id}};
-}
 
 // The kick asset's entry with another content hash, which its reload edit changes.
 DocumentEdit reload_kick()
