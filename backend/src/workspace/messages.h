@@ -41,5 +41,6 @@ inline constexpr std::string_view headline_break = "\n\n";
 // Stops.
 inline constexpr std::string_view inserting_clip_failed = "inserting clip failed";
 inline constexpr std::string_view focus_not_open = "vessik::workspace: the focused project is not open";
+inline constexpr std::string_view asset_not_scanned = "a saved project scans every asset it holds";
 
 } // namespace backend::workspace::messages

@@ -3,6 +3,7 @@
 // the set of projects, or inside one, goes through `Workspace::apply`, which answers what changed in order.
 // State thread, inside the store's mutation.
 
+#include "backend/src/protocol/answer/query_error.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/project.h"
 #include "backend/src/workspace/project/project_request.h"
@@ -130,6 +131,15 @@ public:
     // copy's. The project's own folder, a target that does not resolve and a free one pass.
     base::Result<void, WorkspaceError> check_save_target(ProjectId saving,
                                                          const std::filesystem::path& target) const;
+
+    // Where the asset's file is: under "assets" in the project's folder, its home or the folder it was copied
+    // from. A project never saved has no folder to read from.
+    base::Result<std::filesystem::path, protocol::answer::QueryError>
+    asset_file_path(ProjectId id, corvane::document::AssetId asset) const;
+    // The same path, refused with the recorded failure when the asset's last scan found the file unusable.
+    // Owned, so the file can be read after the store's read ends.
+    base::Result<std::filesystem::path, protocol::answer::QueryError>
+    readable_asset_file_path(ProjectId id, corvane::document::AssetId asset) const;
 
 private:
     WorkspaceOutcome new_project(ProjectId id, const settings::Settings& settings);
