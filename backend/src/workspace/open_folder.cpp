@@ -2,6 +2,7 @@
 // current document.
 
 #include "backend/src/workspace/messages.h"
+#include "backend/src/workspace/path_components.h"
 #include "backend/src/workspace/project/messages.h"
 #include "backend/src/workspace/workspace.h"
 #include "base/src/log.h"
@@ -82,7 +83,7 @@ WorkspaceOutcome Workspace::open_folder(const std::filesystem::path& path, Proje
                 if (saved == nullptr)
                     continue;
                 const std::optional<std::filesystem::path> folder = resolve_project_path(saved->folder);
-                if (folder && same_project_path(*folder, *target))
+                if (folder && same_path_components(*folder, *target))
                     return WorkspaceChanges{{WorkspaceChange::ProjectReopened{open_id}}};
             }
 
@@ -90,10 +91,13 @@ WorkspaceOutcome Workspace::open_folder(const std::filesystem::path& path, Proje
     auto document = load_project_document(reader);
     if (!document.ok())
     {
+        // Only a folder that is not there is missing: one behind a folder we may not search is a permission
+        // failure, which the headline tells apart.
         std::error_code error;
-        (void)std::filesystem::status(path, error);
+        const bool missing =
+            std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
         return base::fail(
-            WorkspaceError{WorkspaceError::OpenFailed{path, std::move(document).error(), bool(error)}});
+            WorkspaceError{WorkspaceError::OpenFailed{path, std::move(document).error(), missing}});
     }
 
     Project project;

@@ -48,4 +48,15 @@ bool same_path_components(const std::filesystem::path& a, const std::filesystem:
     }
 }
 
+std::optional<std::filesystem::path> last_named_component(const std::filesystem::path& path)
+{
+    std::optional<std::filesystem::path> last;
+    for (const std::filesystem::path& component : path)
+        if (!component.empty() && component != ".")
+            last = component;
+    if (!last || *last == ".." || *last == path.root_name() || *last == path.root_directory())
+        return std::nullopt;
+    return last;
+}
+
 } // namespace backend::workspace

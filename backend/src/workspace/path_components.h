@@ -3,6 +3,7 @@
 // workspace uses to match a project's folder against a folder it is given. Any thread.
 
 #include <filesystem>
+#include <optional>
 
 namespace backend::workspace
 {
@@ -10,5 +11,9 @@ namespace backend::workspace
 // Equal component by component: repeated and trailing separators and "." components do not count, letter
 // case does, and nothing is resolved (".." and links stay as written).
 bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The last component that names something ("." parts and trailing separators skipped); none for a root, an
+// empty path or one ending in "..".
+std::optional<std::filesystem::path> last_named_component(const std::filesystem::path& path);
 
 } // namespace backend::workspace

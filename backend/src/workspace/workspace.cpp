@@ -264,11 +264,4 @@ std::optional<std::filesystem::path> resolve_project_path(const std::filesystem:
     return canonical_parent / parts.back();
 }
 
-bool same_project_path(const std::filesystem::path& a, const std::filesystem::path& b)
-{
-    if (a.native() == b.native())
-        return true;
-    return path_parts(a) == path_parts(b);
-}
-
 } // namespace backend::workspace

@@ -158,10 +158,6 @@ private:
 // does not exist yet its parent's canonical path joined with its last component; none when neither works.
 std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path);
 
-// Equal component by component: separators, repeated separators and "." parts do not matter; letter case
-// does.
-bool same_project_path(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // A project folder read, upgraded and tidied into the current document, refusing an asset too long for a
 // frame position. `reader` answers the folder's files by their bundle names.
 base::Result<corvane::document::Document, ProjectLoadError>

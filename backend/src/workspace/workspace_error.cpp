@@ -1,6 +1,7 @@
 // The texts of the workspace's errors; an open failure's headline is picked by the kind of load error.
 
 #include "backend/src/workspace/workspace_error.h"
+#include "backend/src/workspace/path_components.h"
 
 #include "backend/src/asset_import/path_text.h"
 #include "backend/src/workspace/messages.h"
@@ -18,19 +19,6 @@ namespace
 
 using corvane::document::storage::DocumentLoadError;
 using project::messages::fill;
-
-// A path ending in ".." or at its root names no last component; trailing separators and "." parts do not
-// count.
-std::optional<std::filesystem::path> last_path_component(const std::filesystem::path& path)
-{
-    std::optional<std::filesystem::path> last;
-    for (const std::filesystem::path& component : path)
-        if (!component.empty() && component != ".")
-            last = component;
-    if (!last || *last == ".." || *last == path.root_name() || *last == path.root_directory())
-        return std::nullopt;
-    return last;
-}
 
 // The headline and the detail of a document that could not be loaded.
 std::pair<std::string_view, std::string> document_failure_texts(const WorkspaceError::OpenFailed& failed,
@@ -94,7 +82,7 @@ std::string open_failed_text(const WorkspaceError::OpenFailed& failed)
 
 std::string folder_name_text(const std::filesystem::path& path)
 {
-    return asset_import::path_text(last_path_component(path).value_or(path));
+    return asset_import::path_text(last_named_component(path).value_or(path));
 }
 
 std::string WorkspaceError::message() const

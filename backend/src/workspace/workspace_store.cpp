@@ -2,6 +2,8 @@
 
 #include "backend/src/workspace/workspace_store.h"
 
+#include "backend/src/workspace/path_components.h"
+
 namespace backend::workspace
 {
 
@@ -29,7 +31,7 @@ bool project_saved_at(const WorkspaceStore& store, ProjectId id, const std::file
         return false;
     // A copy's folder is not where the project is saved.
     const auto* saved = std::get_if<project::ProjectLocation::Saved>(&project->location.value);
-    return saved != nullptr && same_project_path(saved->folder, folder);
+    return saved != nullptr && same_path_components(saved->folder, folder);
 }
 
 } // namespace backend::workspace

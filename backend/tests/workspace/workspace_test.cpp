@@ -1,9 +1,10 @@
 // The workspace's own requests: focus and the replacement of an untouched project over sequences of requests,
 // with their change lists, the focus and the log lines; what a new project starts with; the save-target
-// check; resolving and comparing folder paths; and the store's three operations.
+// check; resolving folder paths; and the store's three operations.
 
 #include "backend/src/workspace/workspace.h"
 
+#include "backend/src/workspace/path_components.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "backend/tests/support/temp_dir.h"
 #include "backend/tests/workspace/workspace_support.h"
@@ -321,27 +322,6 @@ TEST_F(SaveTarget, RefusesAnotherProjectsFolderOrOneHoldingIt)
     EXPECT_FALSE(workspace.check_save_target(project_id(4), root.path() / "own").ok());
 }
 
-TEST(ProjectPath, EqualByComponents)
-{
-    const struct
-    {
-        const char* a;
-        const char* b;
-        bool equal;
-    } cases[] = {
-        {"/music/Song", "/music/Song", true},  {"/music/Song", "/music/Song/", true},
-        {"/music/Song", "/music//Song", true}, {"/music/Song", "/music/./Song/.", true},
-        {"/music/Song", "/music/song", false}, {"/music/Song", "/music/Song/..", false},
-        {"/music/Song", "music/Song", false},  {"/music/Song", "/music/Song2", false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-        EXPECT_EQ(same_project_path(c.a, c.b), c.equal);
-        EXPECT_EQ(same_project_path(c.b, c.a), c.equal);
-    }
-}
-
 TEST(ProjectPath, ResolvesExistingFoldersAndNewOnesInAnExistingParent)
 {
     namespace fs = std::filesystem;
@@ -371,7 +351,7 @@ TEST(ProjectPath, ResolvesExistingFoldersAndNewOnesInAnExistingParent)
         EXPECT_EQ(resolved.has_value(), c.resolved.has_value());
         if (resolved && c.resolved)
         {
-            EXPECT_TRUE(same_project_path(*resolved, *c.resolved)) << resolved->string();
+            EXPECT_TRUE(same_path_components(*resolved, *c.resolved)) << resolved->string();
         }
     }
 }

@@ -2,6 +2,7 @@
 // undo entry.
 
 #include "backend/src/workspace/project/project.h"
+#include "backend/src/workspace/path_components.h"
 
 #include "backend/src/asset_import/path_text.h"
 #include "backend/src/workspace/project/document/undo_label.h"
@@ -20,19 +21,6 @@ namespace
 using document::DocumentChange;
 using document::DocumentEdit;
 using document::EditOutcome;
-
-// The last component that names something: empty and "." components are skipped, as trailing separators
-// are, and a path ending in ".." or at its root has none.
-std::optional<std::filesystem::path> last_named_component(const std::filesystem::path& path)
-{
-    std::optional<std::filesystem::path> last;
-    for (const std::filesystem::path& component : path)
-        if (!component.empty() && component != ".")
-            last = component;
-    if (!last || *last == ".." || *last == path.root_name() || *last == path.root_directory())
-        return std::nullopt;
-    return last;
-}
 
 // A folder named "Song.corvane" shows as "Song"; the extension is what follows the last dot unless that dot
 // leads the name.

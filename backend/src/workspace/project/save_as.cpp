@@ -1,4 +1,5 @@
-// Saving a project to a folder. Not built yet: nothing makes a save request until the workspace routes one.
+// Saving a project to a folder. Not built yet: no request reaches a project's save before requests are
+// dispatched.
 
 #include "backend/src/workspace/project/messages.h"
 #include "backend/src/workspace/project/project.h"
