@@ -8,6 +8,7 @@
 #include "backend/src/planner/lookups.h"
 #include "backend/src/planner/output_removal.h"
 #include "backend/src/planner/references.h"
+#include "backend/src/query/paste_preview.h"
 #include "backend/src/workspace/project/document/clip_edit.h"
 #include "backend/src/workspace/project/document/mixer_edit.h"
 #include "corvane/src/document/storage/clipboard/clipboard.h"
@@ -154,7 +155,7 @@ PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs)
                                      device.bypassed});
     }
 
-    if (auto broken = check_paste_chain(*channel, position, pasted))
+    if (auto broken = query::check_paste_chain(*channel, position, pasted))
         return base::fail(mutation::MutationError{mutation::MutationError::PasteBreaksChain{*broken}});
     return group_of(std::move(label), paste_insert_edits(inputs.document, mutation.clip, mutation.channel,
                                                          position, std::move(pasted)));

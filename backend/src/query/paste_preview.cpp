@@ -80,6 +80,24 @@ std::vector<mixer::Step> clone_channel_steps(std::span<const mixer::Step> steps)
     return {steps.begin(), steps.end()};
 }
 
+std::optional<mixer::ChannelTypeError> check_paste_chain(const mixer::MixerChannel& channel,
+                                                         std::size_t position,
+                                                         std::span<const mixer::Step> pasted)
+{
+    std::vector<cd::StepId> broken_before;
+    for (const mixer::ChannelTypeError& finding : channel_type_findings(channel.input_type, channel.steps))
+        broken_before.push_back(finding.step);
+
+    std::vector<mixer::Step> trial = clone_channel_steps(channel.steps);
+    const std::size_t at = std::min(position, trial.size());
+    trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(at), pasted.begin(), pasted.end());
+
+    for (mixer::ChannelTypeError& finding : channel_type_findings(channel.input_type, trial))
+        if (std::find(broken_before.begin(), broken_before.end(), finding.step) == broken_before.end())
+            return std::move(finding);
+    return std::nullopt;
+}
+
 ClipboardContentView clipboard_content_preview(std::string_view text, const mixer::MixerChannel& channel,
                                                std::size_t insert_at)
 {
@@ -88,7 +106,6 @@ ClipboardContentView clipboard_content_preview(std::string_view text, const mixe
         return clipboard_problem(copied.error());
 
     ClipboardContentView::Devices devices;
-    std::vector<mixer::Step> trial = clone_channel_steps(channel.steps);
     std::vector<mixer::Step> pasted;
     pasted.reserve(copied->size());
     for (mixer::CopiedDevice& device : *copied)
@@ -98,19 +115,8 @@ ClipboardContentView clipboard_content_preview(std::string_view text, const mixe
                                      mixer::StepKind::device(std::move(device.device)), cd::StepId::new_v4(),
                                      device.bypassed});
     }
-    const std::size_t at = std::min(insert_at, trial.size());
-    trial.insert(trial.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(pasted.begin()),
-                 std::make_move_iterator(pasted.end()));
-
-    std::vector<cd::StepId> broken_before;
-    for (const mixer::ChannelTypeError& finding : channel_type_findings(channel.input_type, channel.steps))
-        broken_before.push_back(finding.step);
-    for (const mixer::ChannelTypeError& finding : channel_type_findings(channel.input_type, trial))
-        if (std::find(broken_before.begin(), broken_before.end(), finding.step) == broken_before.end())
-        {
-            devices.refusal = mutation::paste_breaks_chain_text(finding);
-            break;
-        }
+    if (auto broken = check_paste_chain(channel, insert_at, pasted))
+        devices.refusal = mutation::paste_breaks_chain_text(*broken);
     return ClipboardContentView{std::move(devices)};
 }
 

@@ -8,6 +8,7 @@
 #include "corvane/src/document/data_type/channel_type.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ channel_type_findings(corvane::document::data_type::ChannelType input,
 // An independent copy of the steps, for a trial edit.
 std::vector<corvane::document::clip::mixer::Step>
 clone_channel_steps(std::span<const corvane::document::clip::mixer::Step> steps);
+
+// The first problem of the chain with the new steps inserted at `position` (the end when past it) that the
+// channel did not already have; none when the paste fits. A device behind one that already fails is not
+// examined.
+std::optional<corvane::document::clip::mixer::ChannelTypeError>
+check_paste_chain(const corvane::document::clip::mixer::MixerChannel& channel, std::size_t position,
+                  std::span<const corvane::document::clip::mixer::Step> pasted);
 
 // What pasting the clipboard text at step position `insert_at` of the channel (its end when past it)
 // would bring: the clipboard's problem, or the copied devices' kinds and the refusal of the first step the

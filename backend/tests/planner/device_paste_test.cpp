@@ -2,6 +2,7 @@
 // one checked edit per pasted step at consecutive positions, or the check's refusal.
 
 #include "backend/src/planner/device_paste.h"
+#include "backend/src/query/paste_preview.h"
 
 #include "backend/tests/planner/planning_fixture.h"
 #include "backend/tests/query/steps.h"
@@ -21,8 +22,8 @@ namespace cd = corvane::document;
 namespace mixer = cd::clip::mixer;
 namespace edits = backend::workspace::project::document;
 namespace fixture_ids = document_edit_fixture::ids;
-using backend::planner::check_paste_chain;
 using backend::planner::paste_insert_edits;
+using backend::query::check_paste_chain;
 using cd::data_type::ChannelLayout;
 using cd::data_type::ChannelType;
 using mixer::ChannelTypeError;
