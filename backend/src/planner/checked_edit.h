@@ -12,6 +12,7 @@
 #include "corvane/src/document/document.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace backend::planner
@@ -19,6 +20,15 @@ namespace backend::planner
 
 namespace cd = corvane::document;
 using mutation::MutationError;
+
+// The edit on `clip` as a document edit, unchecked: for the edits a plan builds from what it just found in
+// the document (references to drop, routes to add), which the check has nothing to refuse in.
+inline workspace::project::document::DocumentEdit
+unchecked_clip_edit(const cd::ClipId& clip, workspace::project::document::ClipEdit::Value edit)
+{
+    namespace edits = workspace::project::document;
+    return edits::DocumentEdit{edits::DocumentEdit::Clip{clip, edits::ClipEdit{std::move(edit)}}};
+}
 
 // The checked edit (input values normalised) as the document edit on `clip`, or Refused with the check's
 // error.

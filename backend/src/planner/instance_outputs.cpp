@@ -4,6 +4,7 @@
 
 #include "backend/src/planner/checked_edit.h"
 #include "backend/src/planner/conversions.h"
+#include "backend/src/planner/lookups.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/core/clip_core_kind.h"
 #include "corvane/src/document/clip/core/output_id_of.h"
@@ -67,11 +68,6 @@ std::vector<ChannelType> needed_types(const ChannelsByType& channels,
     return needed;
 }
 
-DocumentEdit unchecked_clip_edit(const cd::ClipId& clip, ClipEdit::Value edit)
-{
-    return DocumentEdit{DocumentEdit::Clip{clip, ClipEdit{std::move(edit)}}};
-}
-
 } // namespace
 
 ChannelsByType ChannelsByType::first_of(const cd::clip::mixer::Mixer& mixer)
@@ -102,9 +98,10 @@ base::Result<std::vector<DocumentEdit>, MutationError> plan_instance_outputs(con
                                                                              const cd::InstanceId& instance,
                                                                              PlanDraws& draws)
 {
-    const cd::clip::Clip* clip = document.clip(clip_id);
-    if (clip == nullptr)
-        return base::fail(MutationError{MutationError::UnknownClip{clip_id}});
+    auto found = find_clip(document, clip_id);
+    if (!found)
+        return base::fail(std::move(found).error());
+    const cd::clip::Clip* clip = *found;
     const auto record = clip->instances.find(instance);
     if (record == clip->instances.end())
         return base::fail(MutationError{MutationError::UnknownInstance{instance}});

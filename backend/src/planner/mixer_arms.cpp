@@ -119,12 +119,10 @@ PlanResult plan(pm::MixerInsertDevice mutation, const PlanInputs& inputs)
 
 PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs)
 {
-    auto clip = find_clip(inputs.document, mutation.clip);
-    if (!clip)
-        return base::fail(std::move(clip).error());
-    const mixer::MixerChannel* channel = (*clip)->mixer.channel(mutation.channel);
-    if (channel == nullptr)
-        return base::fail(mutation::MutationError{mutation::MutationError::UnknownChannel{mutation.channel}});
+    auto found = find_channel(inputs.document, mutation.clip, mutation.channel);
+    if (!found)
+        return base::fail(std::move(found).error());
+    const mixer::MixerChannel* channel = *found;
 
     auto copied = cd::storage::clipboard::read_devices(mutation.text);
     if (!copied)

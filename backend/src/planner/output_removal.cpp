@@ -46,8 +46,8 @@ plan_output_removal(const cd::Document& document, const cd::ClipId& clip, const 
         const cd::clip::Clip& holder = document.clips.at(holder_id);
         for (const auto& [source, fed] : holder.connections.outputs)
             if (routes_output_of(holder, source, output, clip))
-                out.push_back(edits::DocumentEdit{edits::DocumentEdit::Clip{
-                    holder_id, edits::ClipEdit{edits::ClipEdit::DisconnectChannel{source, fed}}}});
+                out.push_back(
+                    unchecked_clip_edit(holder_id, edits::ClipEdit::DisconnectChannel{source, fed}));
     }
     auto removal = checked_clip_edit(
         document, clip, edits::ClipEdit{edits::MixerEdit{edits::MixerEdit::RemoveOutput{channel}}});

@@ -2,6 +2,7 @@
 
 #include "backend/src/planner/references.h"
 
+#include "backend/src/planner/checked_edit.h"
 #include "base/src/overloaded.h"
 #include "base/src/stop.h"
 
@@ -20,11 +21,6 @@ using cd::clip::mixer::ChannelSource;
 using edits::ClipEdit;
 using edits::DocumentEdit;
 using T = ReferenceTarget;
-
-DocumentEdit reference_clip_edit(const cd::ClipId& clip, ClipEdit::Value edit)
-{
-    return DocumentEdit{DocumentEdit::Clip{clip, ClipEdit{std::move(edit)}}};
-}
 
 // The removed part and, for an instance, the core input it owns in this clip.
 class Removed
@@ -115,7 +111,7 @@ void collect_sends_into(const cd::clip::Clip& clip, const cd::ClipId& clip_id, c
         {
             const cd::ChannelId* target = step.kind.as_send();
             if (target != nullptr && *target == removed)
-                out.push_back(reference_clip_edit(
+                out.push_back(unchecked_clip_edit(
                     clip_id, edits::MixerEdit{edits::MixerEdit::RemoveStep{channel, step.id}}));
         }
     }
@@ -159,14 +155,14 @@ std::vector<DocumentEdit> collect_reference_edits(const cd::clip::Clip& clip, co
         const bool owned = removed.owns(path);
         for (const auto& source : modulation.sources)
             if (owned || removed.is(source.source))
-                out.push_back(reference_clip_edit(clip_id, ClipEdit::DisconnectSource{path, source.source}));
+                out.push_back(unchecked_clip_edit(clip_id, ClipEdit::DisconnectSource{path, source.source}));
     }
     for (const auto& [path, modulation] : clip.connections.modulations)
         if (modulation.base && (removed.owns(path) || removed.is(*modulation.base)))
-            out.push_back(reference_clip_edit(clip_id, ClipEdit::ClearInputBase{path}));
+            out.push_back(unchecked_clip_edit(clip_id, ClipEdit::ClearInputBase{path}));
     for (const auto& [source, channel] : clip.connections.outputs)
         if (removed.feeds_or_comes_from(source, channel))
-            out.push_back(reference_clip_edit(clip_id, ClipEdit::DisconnectChannel{source, channel}));
+            out.push_back(unchecked_clip_edit(clip_id, ClipEdit::DisconnectChannel{source, channel}));
     if (const auto* channel = std::get_if<T::Channel>(&target.value))
         collect_sends_into(clip, clip_id, channel->channel, out);
     return out;
@@ -192,17 +188,17 @@ std::vector<DocumentEdit> copy_instance_connections(const cd::clip::Clip& clip, 
         if (modulation.base)
             if (std::optional<InputPath> target = retargeted(path, copied, copy))
                 out.push_back(
-                    reference_clip_edit(clip_id, ClipEdit::SetInputBase{*target, *modulation.base}));
+                    unchecked_clip_edit(clip_id, ClipEdit::SetInputBase{*target, *modulation.base}));
     for (const auto& [path, modulation] : clip.connections.modulations)
         if (std::optional<InputPath> target = retargeted(path, copied, copy))
             for (const auto& source : modulation.sources)
-                out.push_back(reference_clip_edit(
+                out.push_back(unchecked_clip_edit(
                     clip_id, ClipEdit::ConnectSource{*target, source.source, source.mapping, std::nullopt}));
     for (const auto& [source, channel] : clip.connections.outputs)
     {
         const auto* output = std::get_if<ChannelSource::InstanceOutput>(&source.value);
         if (output != nullptr && output->instance == copied)
-            out.push_back(reference_clip_edit(
+            out.push_back(unchecked_clip_edit(
                 clip_id, ClipEdit::ConnectChannel{
                              ChannelSource{ChannelSource::InstanceOutput{copy, output->output}}, channel}));
     }
