@@ -5,9 +5,9 @@
 #include "backend/src/asset_import/path_text.h"
 #include "backend/src/protocol/answer/members.h"
 #include "base/src/overloaded.h"
+#include "corvane/src/document/asset/beyond_frame_range.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace backend::protocol::answer
 {
@@ -169,7 +169,8 @@ std::string QueryError::message() const
             [](const E::AudioBeyondFrameRange& e)
             {
                 return "clip " + e.clip.to_string() + " reaches past frame " +
-                       to_string(std::numeric_limits<std::uint32_t>::max()) + ", the last Vessik can address";
+                       to_string(corvane::document::asset::BeyondFrameRange::max_frames) +
+                       ", the last Vessik can address";
             },
             [](const E::UnknownAsset& e)
             { return "asset " + e.asset.to_string() + " is not in the registry"; },
