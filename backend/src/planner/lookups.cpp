@@ -2,6 +2,8 @@
 
 #include "backend/src/planner/lookups.h"
 
+#include <algorithm>
+
 namespace backend::planner
 {
 
@@ -24,6 +26,16 @@ find_channel(const cd::Document& document, const cd::ClipId& clip, const cd::Cha
     if (record == nullptr)
         return base::fail(MutationError{MutationError::UnknownChannel{channel}});
     return record;
+}
+
+std::vector<cd::ClipId> clip_ids_ascending(const cd::Document& document)
+{
+    std::vector<cd::ClipId> ids;
+    ids.reserve(document.clips.size());
+    for (const auto& [id, clip] : document.clips)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 std::optional<cd::InputPath> planner_resolve_input_path(const protocol::request::InputPath& path) noexcept

@@ -13,6 +13,7 @@
 #include "corvane/src/document/input_path.h"
 
 #include <optional>
+#include <vector>
 
 namespace backend::planner
 {
@@ -27,6 +28,10 @@ base::Result<const cd::clip::Clip*, MutationError> find_clip(const cd::Document&
 // The channel's record, or UnknownClip {clip}, then UnknownChannel {channel}. Never null.
 base::Result<const cd::clip::mixer::MixerChannel*, MutationError>
 find_channel(const cd::Document& document, const cd::ClipId& clip, const cd::ChannelId& channel);
+
+// The document's clip ids in ascending order: the order a plan walks every clip in, so that it does not
+// depend on the clip map's.
+std::vector<cd::ClipId> clip_ids_ascending(const cd::Document& document);
 
 // None when a name is longer than the document's id holds (47 bytes for a core input, 31 for a device or
 // modulator parameter); the arms then refuse with UnaddressableId. Instance paths always convert.

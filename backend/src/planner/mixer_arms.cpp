@@ -6,6 +6,7 @@
 #include "backend/src/planner/device_paste.h"
 #include "backend/src/planner/instance_outputs.h"
 #include "backend/src/planner/lookups.h"
+#include "backend/src/planner/move_to_parent.h"
 #include "backend/src/planner/output_removal.h"
 #include "backend/src/planner/references.h"
 #include "backend/src/query/paste_preview.h"
@@ -179,6 +180,13 @@ PlanResult plan(pm::MixerMoveStep mutation, const PlanInputs& inputs)
     const std::size_t steps = (*channel)->steps.size();
     const std::size_t index = steps == 0 ? 0 : std::min<std::size_t>(mutation.to_index, steps - 1);
     return mixer_one(inputs, mutation.clip, MixerEdit::MoveStep{mutation.channel, mutation.step, index});
+}
+
+PlanResult plan(pm::MixerMoveToParent mutation, const PlanInputs& inputs)
+{
+    return group_of("Move Device to Parent",
+                    plan_move_to_parent(inputs.document, mutation.clip, mutation.channel, mutation.step,
+                                        mutation.to_stereo));
 }
 
 PlanResult plan(pm::MixerSetStepBypassed mutation, const PlanInputs& inputs)

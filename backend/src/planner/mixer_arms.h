@@ -38,6 +38,8 @@ PlanResult plan(pm::MixerRemoveStep mutation, const PlanInputs& inputs);
 // An index past the last position moves to the last; a channel without steps plans position 0, which the
 // applier refuses for the step it does not have.
 PlanResult plan(pm::MixerMoveStep mutation, const PlanInputs& inputs);
+// The edits of plan_move_to_parent as one undo step.
+PlanResult plan(pm::MixerMoveToParent mutation, const PlanInputs& inputs);
 PlanResult plan(pm::MixerSetStepBypassed mutation, const PlanInputs& inputs);
 PlanResult plan(pm::MixerSetStepLabel mutation, const PlanInputs& inputs);
 
