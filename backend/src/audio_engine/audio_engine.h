@@ -8,6 +8,7 @@
 
 #include "audio_runtime/src/runtime/audio_runtime.h"
 #include "backend/src/audio_engine/audio_engine_error.h"
+#include "backend/src/audio_engine/audio_engine_request.h"
 #include "backend/src/protocol/answer/process_views.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/project.h"
@@ -29,10 +30,6 @@
 namespace backend::audio_engine
 {
 
-// One run of the audio loop, as its start numbers it.
-using LoopRunId = std::uint64_t;
-// The runner's voice number.
-using VoiceId = std::uint32_t;
 using ParameterValues = std::unordered_map<std::uint64_t, corvane::run::AtomValue>;
 
 struct EngineState
