@@ -1,12 +1,14 @@
 #pragma once
 // The audio engine: which open project plays, the runtime that carries its builds to the output device, and
 // what the front end is told about playback (why the device cannot run, the load failures of the build last
-// handed over). State thread; nothing here waits for the audio thread, and a send the loop refuses forgets
-// the handed build so that the next synchronisation hands everything over again.
+// handed over). State thread, inside the AudioEngine store's mutation; nothing here waits for the audio
+// thread, and a send the loop refuses forgets the handed build so that the next synchronisation hands
+// everything over again.
 //
-// The caller looks projects up in the workspace and passes them in.
+// The caller passes the workspace's open projects in; the engine looks them up by id.
 
 #include "audio_runtime/src/runtime/audio_runtime.h"
+#include "backend/src/audio_engine/audio_engine_change.h"
 #include "backend/src/audio_engine/audio_engine_error.h"
 #include "backend/src/audio_engine/audio_engine_request.h"
 #include "backend/src/protocol/answer/process_views.h"
@@ -31,6 +33,8 @@ namespace backend::audio_engine
 {
 
 using ParameterValues = std::unordered_map<std::uint64_t, corvane::run::AtomValue>;
+// The workspace's open projects.
+using OpenProjects = std::unordered_map<workspace::ProjectId, workspace::project::Project>;
 
 struct EngineState
 {
@@ -95,6 +99,23 @@ struct AudioEngine
     static AudioEngine create(std::unique_ptr<audio_runtime::runtime::AudioRuntime> runtime,
                               const settings::Settings& settings);
 
+    // The store's apply: follows one request and answers what changed. Only a request naming a project that
+    // is not open is refused; reports of the runtime never are, and those of an earlier loop run change
+    // nothing.
+    AudioEngineOutcome sync(const AudioEngineRequest& request, const OpenProjects& projects);
+    // Follows a new device or buffer size: the playing project starts again on it; while inactive only a
+    // standing device error is cleared.
+    AudioEngineOutcome restart(const OpenProjects& projects);
+    // Starts the run again when it is the current one, so that the loop follows the device's new
+    // configuration.
+    AudioEngineOutcome restart_on_device_change(LoopRunId run_id, const OpenProjects& projects);
+    // After an activation: every known voice ended (ascending ids), the playing project with its rate and
+    // device error, then its load failures when one plays.
+    AudioEngineChanges refresh_state();
+    // After the loop stopped: every known voice ended, then no project with the device error.
+    AudioEngineChanges report_inactive();
+    std::vector<corvane::run::AssetLoadFailure> collect_load_failures() const { return load_failures; }
+
     // The device identifier to open (none: the system's default), or not-connected for a stored id that
     // names no device of this system (logged).
     base::Result<std::optional<std::string>, parvo::output::AudioLoopError> resolve_output_device() const;
@@ -124,6 +145,29 @@ struct AudioEngine
     base::Result<bool, AudioEngineError> preview_note_on(const workspace::project::Project* active_project,
                                                          const corvane::document::ClipId& clip,
                                                          std::uint32_t key, float pitch, float velocity);
+
+private:
+    AudioEngineOutcome apply(const AudioEngineRequest::ActivateProject& request,
+                             const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::SetOutputDevice& request,
+                             const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::SetDeviceSampleRate& request,
+                             const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::SetBufferSize& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::ProjectClosed& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::StreamFailed& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::DeviceChanged& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::ProjectUpdated& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::ProjectRelocated& request,
+                             const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::RetryAssetLoad& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::VoiceStarted& request, const OpenProjects& projects);
+    AudioEngineOutcome apply(const AudioEngineRequest::VoiceEnded& request, const OpenProjects& projects);
+
+    // Takes every known voice out, each reported ended.
+    AudioEngineChanges end_voices();
+    // One LoadFailuresChanged for the project when the failures changed, else none.
+    AudioEngineChanges load_failure_changes(const workspace::ProjectId& project, bool changed) const;
 };
 
 // The warning for a command the loop did not take; `what` is "build" or "parameter writes".

@@ -54,7 +54,8 @@ struct AudioEngineChange
         friend bool operator==(const LoadFailuresChanged&, const LoadFailuresChanged&) = default;
     };
 
-    std::variant<ActiveProjectChanged, PendingSampleRateChanged, VoiceStarted, VoiceEnded, LoadFailuresChanged>
+    std::variant<ActiveProjectChanged, PendingSampleRateChanged, VoiceStarted, VoiceEnded,
+                 LoadFailuresChanged>
         value;
 
     friend bool operator==(const AudioEngineChange&, const AudioEngineChange&) = default;

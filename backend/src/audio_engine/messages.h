@@ -14,6 +14,12 @@ inline constexpr std::string_view activated = "AudioEngine activated for project
 // Field "error": the loop's error text.
 inline constexpr std::string_view start_failed = "Failed to start AudioEngine for project {}";
 inline constexpr std::string_view releasing = "Releasing AudioEngine from project {}";
+inline constexpr std::string_view build_sync_project_missing =
+    "AudioEngine build sync failed: project {} not found";
+inline constexpr std::string_view device_config_changed =
+    "The output device's configuration changed; restarting the audio loop to follow it";
+// "{}": the refusal's text.
+inline constexpr std::string_view auto_activate_failed = "Failed to auto-activate audio engine: {}";
 // The stored id, then why it names no device.
 inline constexpr std::string_view unknown_device_id = "Output device id `{}` names no device here: {}";
 inline constexpr std::string_view no_build = "The active project has no build to run";

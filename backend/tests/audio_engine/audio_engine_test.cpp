@@ -4,11 +4,7 @@
 
 #include "backend/src/audio_engine/audio_engine.h"
 
-#include "audio_runtime/tests/runtime/set_build_support.h"
-#include "backend/tests/support/log_sinks.h"
-#include "corvane/src/document/document.h"
-#include "corvane/src/ops/kinds.h"
-#include "parvo/tests/loop/fake_speakers.h"
+#include "backend/tests/audio_engine/engine_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +18,13 @@
 namespace audio_engine_audio_engine_test
 {
 
+using audio_engine_support::count;
+using audio_engine_support::Engine;
+using audio_engine_support::lines;
+using audio_engine_support::other_project;
+using audio_engine_support::project_id;
+using audio_engine_support::project_text;
+using audio_engine_support::project_with;
 using audio_runtime::testing::ClipPlan;
 using audio_runtime::testing::make_build;
 using audio_runtime::testing::named_clip;
@@ -45,86 +48,8 @@ using corvane::document::ClipId;
 using corvane::run::AtomValue;
 using Level = base::log::Level;
 
-const ProjectId project_id = ProjectId{base::Uuid({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
-const std::string project_text = "01010101-0101-0101-0101-010101010101";
-const ProjectId other_project = ProjectId{base::Uuid({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})};
 const ClipId tone = named_clip("tone");
 const ClipId silent = named_clip("silent");
-
-// The log lines of one level, messages only.
-std::vector<std::string> lines(const RecordingSink& sink, Level level)
-{
-    std::vector<std::string> out;
-    for (const LoggedRecord& record : sink.records())
-        if (record.level == level && record.target == "vessik::audio_engine")
-            out.push_back(record.message);
-    return out;
-}
-
-std::size_t count(const std::vector<std::string>& texts, const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
-}
-
-// A project over the test project's document whose build is `build`, at `generation`.
-Project project_with(const TestProject& source, const TestBuild* build, std::uint64_t generation = 0,
-                     ProjectLocation location = ProjectLocation{ProjectLocation::Unsaved{}})
-{
-    Project project;
-    project.location = std::move(location);
-    project.document = source.document();
-    if (build != nullptr)
-        project.build.build = build->get();
-    project.build.generation = generation;
-    return project;
-}
-
-class Engine
-{
-public:
-    // "speakers" (44.1 to 48 kHz, buffers of 64 to 2048 frames in every range) is the default and the only
-    // device.
-    explicit Engine(std::optional<OutputDevice> device = std::nullopt, std::uint32_t buffer_size = 0)
-        : host_(parvo::host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt})
-    {
-        (*host_.script().devices[0].ranges)[0].buffer = parvo::host::BufferRange{64, 2048};
-        corvane::ops::install_engine_kinds();
-        backend::settings::Settings settings;
-        settings.output_device = std::move(device);
-        settings.buffer_size = buffer_size;
-        engine_ =
-            AudioEngine::create(audio_runtime::runtime::AudioRuntime::create(host_, 2).value(), settings);
-    }
-    ~Engine()
-    {
-        // The runtime's end joins the worker before the host goes.
-        engine_.runtime.reset();
-    }
-
-    AudioEngine& operator*() { return engine_; }
-    AudioEngine* operator->() { return &engine_; }
-    parvo::host::FakeHost& host() { return host_; }
-
-    // Lets the audio thread take what waits in the command ring.
-    void pump()
-    {
-        ASSERT_FALSE(host_.streams().empty());
-        ASSERT_TRUE(host_.streams().back()->pump(256));
-    }
-    // Fills the command ring until it refuses; the number of commands it took.
-    std::size_t fill_ring()
-    {
-        std::size_t taken = 0;
-        while (engine_.runtime->audio_loop().send(corvane::run::VoiceCommand(
-                   corvane::run::voice_commands::StopAll{})) == parvo::loop::SendResult::sent)
-            ++taken;
-        return taken;
-    }
-
-private:
-    parvo::host::FakeHost host_;
-    AudioEngine engine_;
-};
 
 TEST(AudioEngine, CreationTakesTheSettingsDeviceAndBufferSizeAndIsInactive)
 {
