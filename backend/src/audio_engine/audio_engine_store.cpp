@@ -31,9 +31,8 @@ void auto_activate(AudioEngineStore& store, const workspace::Workspace& workspac
     const AudioEngineOutcome outcome = mutate_audio_engine_store(
         store, AudioEngineRequest{AudioEngineRequest::ActivateProject{inserted->id}}, workspace.projects());
     if (!outcome.ok())
-        base::log::warn(messages::log_target,
-                        workspace::project::messages::fill(messages::auto_activate_failed,
-                                                           outcome.error().message()));
+        base::log::warn(messages::log_target, workspace::project::messages::fill(
+                                                  messages::auto_activate_failed, outcome.error().message()));
 }
 
 } // namespace backend::audio_engine

@@ -72,7 +72,8 @@ AudioEngineOutcome AudioEngine::apply(const Request::SetOutputDevice& request, c
     return restart(projects);
 }
 
-AudioEngineOutcome AudioEngine::apply(const Request::SetDeviceSampleRate& request, const OpenProjects& projects)
+AudioEngineOutcome AudioEngine::apply(const Request::SetDeviceSampleRate& request,
+                                      const OpenProjects& projects)
 {
     const EngineState::Active* active = state.active();
     if (active == nullptr)
@@ -151,7 +152,8 @@ AudioEngineOutcome AudioEngine::apply(const Request::ProjectRelocated& request, 
     auto project = open_project(projects, request.project);
     if (!project.ok())
         return base::fail(project.error());
-    return std::optional(load_failure_changes(request.project, sync_folder(request.project, *project.value())));
+    return std::optional(
+        load_failure_changes(request.project, sync_folder(request.project, *project.value())));
 }
 
 AudioEngineOutcome AudioEngine::apply(const Request::RetryAssetLoad& request, const OpenProjects& projects)
@@ -216,9 +218,9 @@ AudioEngineChanges AudioEngine::refresh_state()
 {
     AudioEngineChanges changes = end_voices();
     const EngineState::Active* active = state.active();
-    changes.push_back(Change{Change::ActiveProjectChanged{
-        active ? std::optional(active->project) : std::nullopt, runtime->audio_loop().sample_rate(),
-        device_error}});
+    changes.push_back(
+        Change{Change::ActiveProjectChanged{active ? std::optional(active->project) : std::nullopt,
+                                            runtime->audio_loop().sample_rate(), device_error}});
     if (active != nullptr)
         changes.push_back(Change{Change::LoadFailuresChanged{active->project, collect_load_failures()}});
     return changes;

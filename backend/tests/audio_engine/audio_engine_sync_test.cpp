@@ -208,7 +208,8 @@ TEST(AudioEngineSync, FollowsEachRequestThroughTheStateTable)
                                           OutputDeviceRemedy::use_system_default_device};
     const auto activate = [](ProjectId id) { return plain(Request{Request::ActivateProject{id}}); };
     const auto closed = [](ProjectId id) { return plain(Request{Request::ProjectClosed{id}}); };
-    const auto device = [](std::optional<OutputDevice> d) { return plain(Request{Request::SetOutputDevice{d}}); };
+    const auto device = [](std::optional<OutputDevice> d)
+    { return plain(Request{Request::SetOutputDevice{d}}); };
     const auto buffer = [](std::optional<std::uint32_t> size)
     { return plain(Request{Request::SetBufferSize{size}}); };
     const auto rate = [](std::uint32_t r) { return plain(Request{Request::SetDeviceSampleRate{r}}); };
@@ -233,8 +234,8 @@ TEST(AudioEngineSync, FollowsEachRequestThroughTheStateTable)
          {step(activate(project_id), playing(project_id), project_id, started),
           step(voice_started(9), Changes{Change{Change::VoiceStarted{9, silent, false}}}, project_id, kept),
           step(voice_started(4), Changes{Change{Change::VoiceStarted{4, silent, false}}}, project_id, kept),
-          step(activate(other_project), Changes{ended(4), ended(9), active(other_project, 48000),
-                                                failures(other_project)},
+          step(activate(other_project),
+               Changes{ended(4), ended(9), active(other_project, 48000), failures(other_project)},
                other_project, started)}},
         {"closing the active project leaves the engine inactive without an error",
          std::nullopt,
@@ -279,8 +280,9 @@ TEST(AudioEngineSync, FollowsEachRequestThroughTheStateTable)
          std::nullopt,
          {step(activate(project_id), playing(project_id), project_id, started),
           step(stream_failed(gone),
-               Changes{active(none, std::nullopt,
-                              OutputDeviceError{"The audio output device is no longer available", std::nullopt})},
+               Changes{
+                   active(none, std::nullopt,
+                          OutputDeviceError{"The audio output device is no longer available", std::nullopt})},
                none, stopped)}},
         {"a failed activation reports the error; choosing the default device clears it",
          headphones,
@@ -344,11 +346,12 @@ TEST(AudioEngineSync, AnUpdateOfAProjectThatIsNotOpenIsLoggedAndChangesNothing)
     Projects projects;
     Engine engine;
     projects.open.erase(project_id);
-    const AudioEngineOutcome outcome = engine->sync(Request{Request::ProjectUpdated{project_id}}, projects.open);
+    const AudioEngineOutcome outcome =
+        engine->sync(Request{Request::ProjectUpdated{project_id}}, projects.open);
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.value(), std::nullopt);
-    EXPECT_EQ(lines(sink, Level::error),
-              std::vector<std::string>{"AudioEngine build sync failed: project " + project_text + " not found"});
+    EXPECT_EQ(lines(sink, Level::error), std::vector<std::string>{"AudioEngine build sync failed: project " +
+                                                                  project_text + " not found"});
 }
 
 TEST(AudioEngineSync, ReportsOfAnEarlierRunChangeNothingInAnyState)
@@ -409,7 +412,10 @@ TEST(AudioEngineSync, AStreamFailureOfTheCurrentRunEndsEveryVoiceAndSetsTheRemed
          speakers,
          {AudioStreamError::DeviceGone{}},
          {gone_text, OutputDeviceRemedy::use_system_default_device}},
-        {"other, default device", std::nullopt, {AudioStreamError::Other{"xrun storm"}}, {"xrun storm", std::nullopt}},
+        {"other, default device",
+         std::nullopt,
+         {AudioStreamError::Other{"xrun storm"}},
+         {"xrun storm", std::nullopt}},
         {"other, chosen device",
          speakers,
          {AudioStreamError::Other{"xrun storm"}},
@@ -432,8 +438,8 @@ TEST(AudioEngineSync, AStreamFailureOfTheCurrentRunEndsEveryVoiceAndSetsTheRemed
         const AudioEngineOutcome outcome =
             engine->sync(Request{Request::StreamFailed{c.error, current_run(*engine)}}, projects);
         ASSERT_TRUE(outcome.ok());
-        EXPECT_EQ(outcome.value(),
-                  (AudioEngineChanges{ended(2), ended(6), ended(11), active(std::nullopt, std::nullopt, c.expected)}));
+        EXPECT_EQ(outcome.value(), (AudioEngineChanges{ended(2), ended(6), ended(11),
+                                                       active(std::nullopt, std::nullopt, c.expected)}));
         EXPECT_EQ(engine->state.active(), nullptr);
         EXPECT_EQ(engine->device_error, c.expected);
         EXPECT_TRUE(engine->voices.empty());
@@ -449,12 +455,12 @@ TEST(AudioEngineSync, ARateRequestedWhileInactiveIsUsedByTheNextActivationAndThe
     Projects projects;
     Engine engine;
     std::vector<Step> steps = {
-        step(plain(Request{Request::SetDeviceSampleRate{44100}}), AudioEngineChanges{pending(44100)}, std::nullopt,
-             RunAfter::kept),
+        step(plain(Request{Request::SetDeviceSampleRate{44100}}), AudioEngineChanges{pending(44100)},
+             std::nullopt, RunAfter::kept),
         step(plain(Request{Request::SetDeviceSampleRate{44100}}), std::nullopt, std::nullopt, RunAfter::kept),
         step(plain(Request{Request::ActivateProject{project_id}}),
-             AudioEngineChanges{active(project_id, 44100), failures(project_id), pending(std::nullopt)}, project_id,
-             RunAfter::started),
+             AudioEngineChanges{active(project_id, 44100), failures(project_id), pending(std::nullopt)},
+             project_id, RunAfter::started),
     };
     run_steps(engine, projects.open, steps);
     EXPECT_EQ(engine->pending_sample_rate, std::nullopt);
@@ -542,14 +548,16 @@ TEST(AudioEngineSync, ARetryLoadsAgainOnlyForAnAssetThatFailed)
     ASSERT_EQ(engine->load_failures.size(), 1u);
     const AssetLoadFailure missing = engine->load_failures[0];
     EXPECT_EQ(missing.cause.kind, LoadFailureKind::missing);
-    EXPECT_EQ(outcome.value(), (AudioEngineChanges{active(project_id, 48000), failures(project_id, {missing})}));
+    EXPECT_EQ(outcome.value(),
+              (AudioEngineChanges{active(project_id, 48000), failures(project_id, {missing})}));
 
     const corvane::document::AssetId asset = corvane_test::asset_id(1);
     const corvane::document::AssetId other_asset = corvane_test::asset_id(2);
     const auto retry = [&](ProjectId project, corvane::document::AssetId id)
     {
         const std::uint64_t generation = engine->runtime->next_generation();
-        const AudioEngineOutcome retried = engine->sync(Request{Request::RetryAssetLoad{project, id}}, saved.open);
+        const AudioEngineOutcome retried =
+            engine->sync(Request{Request::RetryAssetLoad{project, id}}, saved.open);
         EXPECT_TRUE(retried.ok());
         return std::pair(retried.ok() ? retried.value() : std::nullopt,
                          engine->runtime->next_generation() - generation);
@@ -557,7 +565,8 @@ TEST(AudioEngineSync, ARetryLoadsAgainOnlyForAnAssetThatFailed)
     // Still missing: handed over again, the same failures.
     EXPECT_EQ(retry(project_id, asset), std::pair(std::optional(AudioEngineChanges{}), std::uint64_t{1}));
     saved.write_asset();
-    EXPECT_EQ(retry(project_id, other_asset), std::pair(std::optional(AudioEngineChanges{}), std::uint64_t{0}));
+    EXPECT_EQ(retry(project_id, other_asset),
+              std::pair(std::optional(AudioEngineChanges{}), std::uint64_t{0}));
     EXPECT_EQ(retry(other_project, asset), std::pair(std::optional(AudioEngineChanges{}), std::uint64_t{0}));
     EXPECT_EQ(retry(project_id, asset),
               std::pair(std::optional(AudioEngineChanges{failures(project_id)}), std::uint64_t{1}));
@@ -608,7 +617,8 @@ TEST(AudioEngineAutoActivate, OnlyAProjectInsertedWhileNothingPlaysIsActivated)
     const std::vector<std::pair<std::string, WorkspaceChange>> changes = {
         {"inserted", WorkspaceChange{WorkspaceChange::ProjectInserted{project_id}}},
         {"removed", WorkspaceChange{WorkspaceChange::ProjectRemoved{project_id}}},
-        {"project", WorkspaceChange{WorkspaceChange::Project{project_id, ProjectChange{ProjectChange::DirtyChanged{true}}}}},
+        {"project", WorkspaceChange{WorkspaceChange::Project{
+                        project_id, ProjectChange{ProjectChange::DirtyChanged{true}}}}},
         {"focus", WorkspaceChange{WorkspaceChange::FocusChanged{project_id}}},
         {"reopened", WorkspaceChange{WorkspaceChange::ProjectReopened{project_id}}},
     };
@@ -629,9 +639,9 @@ TEST(AudioEngineAutoActivate, OnlyAProjectInsertedWhileNothingPlaysIsActivated)
                                 .ok());
             }
             std::vector<std::optional<AudioEngineChanges>> told;
-            const auto subscription = store.subscribe(
-                [&](const backend::audio_engine::AudioEngine&, const std::optional<AudioEngineChanges>& c)
-                { told.push_back(c); });
+            const auto subscription =
+                store.subscribe([&](const backend::audio_engine::AudioEngine&,
+                                    const std::optional<AudioEngineChanges>& c) { told.push_back(c); });
 
             backend::audio_engine::auto_activate(store, workspace, change);
             const bool activates = name == "inserted" && !playing_other;

@@ -27,7 +27,8 @@ using backend::workspace::project::ProjectLocation;
 
 inline const ProjectId project_id = ProjectId{base::Uuid({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1})};
 inline const std::string project_text = "01010101-0101-0101-0101-010101010101";
-inline const ProjectId other_project = ProjectId{base::Uuid({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})};
+inline const ProjectId other_project =
+    ProjectId{base::Uuid({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})};
 
 // The engine's log lines of one level, messages only.
 inline std::vector<std::string> lines(const backend_test::RecordingSink& sink, base::log::Level level)

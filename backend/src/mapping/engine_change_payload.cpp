@@ -1,0 +1,64 @@
+// Engine changes into their payload records.
+
+#include "backend/src/mapping/engine_change_payload.h"
+
+#include "base/src/overloaded.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace backend::mapping
+{
+namespace
+{
+
+namespace answer = protocol::answer;
+using Change = audio_engine::AudioEngineChange;
+
+bool cause_has_reason(corvane::run::LoadFailureKind kind)
+{
+    using Kind = corvane::run::LoadFailureKind;
+    return kind == Kind::unopenable || kind == Kind::unreadable || kind == Kind::undecodable ||
+           kind == Kind::shape_mismatch;
+}
+
+} // namespace
+
+answer::AudioEngineChangePayload audio_engine_change_payload(const Change& change)
+{
+    return std::visit(
+        base::Overloaded{
+            [](const Change::ActiveProjectChanged& c) {
+                return answer::AudioEngineChangePayload{
+                    answer::ActiveProjectChangedPayload{c.project, c.sample_rate, c.error}};
+            },
+            [](const Change::PendingSampleRateChanged& c) {
+                return answer::AudioEngineChangePayload{answer::PendingSampleRateChangedPayload{c.sample_rate}};
+            },
+            [](const Change::VoiceStarted& c) {
+                return answer::AudioEngineChangePayload{answer::VoiceStartedPayload{c.id, c.clip, c.preview}};
+            },
+            [](const Change::VoiceEnded& c)
+            { return answer::AudioEngineChangePayload{answer::VoiceEndedPayload{c.id}}; },
+            [](const Change::LoadFailuresChanged& c)
+            {
+                answer::LoadFailuresChangedPayload payload{c.project, {}};
+                payload.failures.reserve(c.failures.size());
+                std::transform(c.failures.begin(), c.failures.end(), std::back_inserter(payload.failures),
+                               load_failure_view);
+                return answer::AudioEngineChangePayload{std::move(payload)};
+            },
+        },
+        change.value);
+}
+
+answer::AssetCheckFailure load_failure_view(const corvane::run::AssetLoadFailure& failure)
+{
+    answer::AssetCheckFailure view = failure;
+    if (!cause_has_reason(view.cause.kind))
+        view.cause.reason.reset();
+    return view;
+}
+
+} // namespace backend::mapping
