@@ -29,12 +29,14 @@ answer::AudioEngineChangePayload audio_engine_change_payload(const Change& chang
 {
     return std::visit(
         base::Overloaded{
-            [](const Change::ActiveProjectChanged& c) {
+            [](const Change::ActiveProjectChanged& c)
+            {
                 return answer::AudioEngineChangePayload{
                     answer::ActiveProjectChangedPayload{c.project, c.sample_rate, c.error}};
             },
             [](const Change::PendingSampleRateChanged& c) {
-                return answer::AudioEngineChangePayload{answer::PendingSampleRateChangedPayload{c.sample_rate}};
+                return answer::AudioEngineChangePayload{
+                    answer::PendingSampleRateChangedPayload{c.sample_rate}};
             },
             [](const Change::VoiceStarted& c) {
                 return answer::AudioEngineChangePayload{answer::VoiceStartedPayload{c.id, c.clip, c.preview}};

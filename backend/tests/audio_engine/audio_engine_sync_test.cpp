@@ -396,6 +396,28 @@ TEST(AudioEngineSync, ReportsOfAnEarlierRunChangeNothingInAnyState)
         }
 }
 
+TEST(AudioEngineSync, ARestartForANewDeviceConfigurationIsLoggedOnlyForTheCurrentRun)
+{
+    RecordingSink sink;
+    ScopedSink scoped(sink);
+    Projects projects;
+    Engine engine;
+    const std::string restarting =
+        "The output device's configuration changed; restarting the audio loop to follow it";
+    ASSERT_TRUE(engine->sync(Request{Request::ActivateProject{project_id}}, projects.open).ok());
+    const LoopRunId first = current_run(*engine);
+    ASSERT_TRUE(engine->sync(device_changed()(first + 1), projects.open).ok());
+    EXPECT_EQ(count(lines(sink, Level::info), restarting), 0u);
+    ASSERT_TRUE(engine->sync(device_changed()(first), projects.open).ok());
+    EXPECT_EQ(count(lines(sink, Level::info), restarting), 1u);
+    ASSERT_TRUE(engine
+                    ->sync(stream_failed(AudioStreamError{AudioStreamError::DeviceConfigChanged{}})(
+                               current_run(*engine)),
+                           projects.open)
+                    .ok());
+    EXPECT_EQ(count(lines(sink, Level::info), restarting), 2u);
+}
+
 TEST(AudioEngineSync, AStreamFailureOfTheCurrentRunEndsEveryVoiceAndSetsTheRemedyByTheChosenDevice)
 {
     struct Case

@@ -29,8 +29,8 @@ const AssetId asset = AssetId::new_v4();
 
 AssetLoadFailure failure(LoadFailureKind kind, std::optional<std::string> reason)
 {
-    return AssetLoadFailure{LoadFailureCause{kind, std::move(reason)}, "assets/kick.wav",
-                            {first_clip, second_clip}, asset};
+    return AssetLoadFailure{
+        LoadFailureCause{kind, std::move(reason)}, "assets/kick.wav", {first_clip, second_clip}, asset};
 }
 
 TEST(LoadFailureView, KeepsAReasonOnlyForTheCausesThatCarryOne)
@@ -51,8 +51,8 @@ TEST(LoadFailureView, KeepsAReasonOnlyForTheCausesThatCarryOne)
         SCOPED_TRACE(std::string(corvane::run::wire_name(c.kind)));
         // A reason left on a kind without one is not shown.
         const answer::AssetCheckFailure view = load_failure_view(failure(c.kind, "Permission denied"));
-        const answer::AssetCheckFailure expected =
-            failure(c.kind, c.carries_reason ? std::optional<std::string>("Permission denied") : std::nullopt);
+        const answer::AssetCheckFailure expected = failure(
+            c.kind, c.carries_reason ? std::optional<std::string>("Permission denied") : std::nullopt);
         EXPECT_EQ(view, expected);
         // A kind that carries a reason keeps an absent one absent.
         EXPECT_EQ(load_failure_view(failure(c.kind, std::nullopt)), failure(c.kind, std::nullopt));
@@ -76,21 +76,26 @@ TEST(AudioEngineChangePayload, CopiesEveryKindIntoItsRecord)
         {"nothing plays, with the device error",
          Change{Change::ActiveProjectChanged{std::nullopt, std::nullopt, error}},
          {answer::ActiveProjectChangedPayload{std::nullopt, std::nullopt, error}}},
-        {"pending rate", Change{Change::PendingSampleRateChanged{96000}},
+        {"pending rate",
+         Change{Change::PendingSampleRateChanged{96000}},
          {answer::PendingSampleRateChangedPayload{96000}}},
-        {"pending rate taken", Change{Change::PendingSampleRateChanged{std::nullopt}},
+        {"pending rate taken",
+         Change{Change::PendingSampleRateChanged{std::nullopt}},
          {answer::PendingSampleRateChangedPayload{std::nullopt}}},
-        {"voice started", Change{Change::VoiceStarted{7, first_clip, true}},
+        {"voice started",
+         Change{Change::VoiceStarted{7, first_clip, true}},
          {answer::VoiceStartedPayload{7, first_clip, true}}},
         {"voice ended", Change{Change::VoiceEnded{7}}, {answer::VoiceEndedPayload{7}}},
-        {"no load failures", Change{Change::LoadFailuresChanged{project, {}}},
+        {"no load failures",
+         Change{Change::LoadFailuresChanged{project, {}}},
          {answer::LoadFailuresChangedPayload{project, {}}}},
         {"load failures, each through the view",
          Change{Change::LoadFailuresChanged{
-             project, {failure(LoadFailureKind::changed, "stale"), failure(LoadFailureKind::unreadable, "bad")}}},
-         {answer::LoadFailuresChangedPayload{
              project,
-             {failure(LoadFailureKind::changed, std::nullopt), failure(LoadFailureKind::unreadable, "bad")}}}},
+             {failure(LoadFailureKind::changed, "stale"), failure(LoadFailureKind::unreadable, "bad")}}},
+         {answer::LoadFailuresChangedPayload{project,
+                                             {failure(LoadFailureKind::changed, std::nullopt),
+                                              failure(LoadFailureKind::unreadable, "bad")}}}},
     };
     for (const Case& c : cases)
     {
