@@ -163,8 +163,7 @@ AudioEngineOutcome AudioEngine::apply(const Request::RetryAssetLoad& request, co
         return base::fail(project.error());
     const bool failed = std::any_of(load_failures.begin(), load_failures.end(),
                                     [&](const auto& failure) { return failure.asset == request.asset; });
-    // Failures are kept for the playing project only, so a failed asset means that project plays.
-    const bool changed = failed && state.is_active_on(request.project) && run_build(*project.value());
+    const bool changed = state.is_active_on(request.project) && failed && run_build(*project.value());
     return std::optional(load_failure_changes(request.project, changed));
 }
 
