@@ -1,9 +1,11 @@
-// The planner's broken invariants: a mixer listing a channel it holds no record for, and an output type left
-// without a channel after the new channels are planned.
+// The planner's broken invariants: a mixer listing a channel it holds no record for, an output type left
+// without a channel after the new channels are planned, and an import planned before its file was read.
 
+#include "backend/src/planner/document_arms.h"
 #include "backend/src/planner/instance_outputs.h"
 #include "backend/src/planner/references.h"
 
+#include "backend/tests/planner/planning_fixture.h"
 #include "backend/tests/workspace/project/document/edit_fixture.h"
 #include "base/testing/stop_pattern.h"
 
@@ -61,6 +63,19 @@ TEST(PlannerDeathTest, StopsWithExactMessage)
              static_cast<void>(channels.channel_for(ChannelType::audio(ChannelLayout::mono)));
          },
          "every output type has a channel or upmixes into a stereo one"},
+        {"an import without its prepared entry",
+         []
+         {
+             planning_fixture::PlanningInputs held{document_edit_fixture::edit_document(),
+                                                   {},
+                                                   std::nullopt,
+                                                   {},
+                                                   planning_fixture::ScriptedDraws{}};
+             static_cast<void>(backend::planner::plan(
+                 backend::protocol::project_mutation::ImportAsset{ids::id<cd::AssetId>(0x7d), "kick.wav"},
+                 held.inputs()));
+         },
+         "an import's file is read before it's planned"},
     };
     for (const Case& row : cases)
     {
