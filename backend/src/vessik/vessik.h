@@ -3,6 +3,7 @@
 // job receives it exclusively. The objects it shares with other threads each carry their own lock.
 
 #include "backend/src/peaks/peak_cache_registry.h"
+#include "backend/src/process_conflation/process_conflation.h"
 #include "backend/src/state_thread/start.h"
 #include "backend/src/workspace/workspace_store.h"
 
@@ -31,6 +32,8 @@ public:
     workspace::WorkspaceStore workspace;
     // Shared with the shell's query workers through the handle.
     std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
+    // The playing run's process reports since the last snapshot, and the pacing of snapshots to the window.
+    process_conflation::ProcessConflation process;
     // Objects that must live as long as the back end, such as the subscriptions of the shell's store
     // listeners; released first, so those listeners are unsubscribed before anything else goes.
     std::vector<std::shared_ptr<void>> kept_objects;
