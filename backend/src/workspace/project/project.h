@@ -3,9 +3,12 @@
 // state and where its folder is. Changes to the document go through the history, and each is followed by a
 // rebuild. State thread, inside the workspace's mutation.
 
+#include "backend/src/mutation/mutation_error.h"
+#include "backend/src/planner/plan_inputs.h"
 #include "backend/src/planner/planned_edit.h"
 #include "backend/src/workspace/project/assets/examined_facts.h"
 #include "backend/src/workspace/project/assets/examined_files.h"
+#include "backend/src/workspace/project/assets/import_audio.h"
 #include "backend/src/workspace/project/build/build_system.h"
 #include "backend/src/workspace/project/history.h"
 #include "backend/src/workspace/project/project_change.h"
@@ -24,8 +27,20 @@
 #include <variant>
 #include <vector>
 
+namespace backend::protocol::project_mutation
+{
+struct ProjectMutation;
+}
+
 namespace backend::workspace::project
 {
+
+// What preparing a mutation's audio import did.
+enum class ImportStep
+{
+    nothing_to_do,
+    prepared,
+};
 
 struct ProjectLocation
 {
@@ -117,6 +132,15 @@ struct Project
     // as a group of planned edits is kept.
     ProjectOutcome run_transaction(std::string label, TransactionBody body,
                                    const settings::Settings& settings);
+
+    // For an `import_asset` mutation: copies its file into the assets folder of `project_folder` and puts the
+    // registry entry for it into `pending` under the mutation's id. Every other mutation has nothing to do. A
+    // refusal after the copy leaves the copied file in `created`, for the caller to remove.
+    static base::Result<ImportStep, mutation::MutationError>
+    import_audio(const protocol::project_mutation::ProjectMutation& mutation,
+                 const std::optional<std::filesystem::path>& project_folder, assets::CreatedFiles& created,
+                 planner::PendingImports& pending,
+                 assets::AudioProbe probe = &assets::probe_with_platform_decoder);
 
     // Keeps what the asset-file check found about files in this project's assets folder, where the file has
     // not changed since, and scans each examined asset again. Answers the assets whose scan changed, in the
