@@ -2,6 +2,7 @@
 // The back-end object: everything the back end keeps, built on the state thread and never leaving it; every
 // job receives it exclusively. The objects it shares with other threads each carry their own lock.
 
+#include "backend/src/asset_file_checks/running_checks.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/process_conflation/process_conflation.h"
 #include "backend/src/state_thread/start.h"
@@ -30,6 +31,9 @@ public:
     std::optional<std::filesystem::path> example_projects_folder;
     // The open projects.
     workspace::WorkspaceStore workspace;
+    // The projects whose asset files a check thread is examining; shared with those threads.
+    asset_file_checks::SharedRunningChecks running_asset_file_checks =
+        std::make_shared<asset_file_checks::RunningChecks>();
     // Shared with the shell's query workers through the handle.
     std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
     // The playing run's process reports since the last snapshot, and the pacing of snapshots to the window.

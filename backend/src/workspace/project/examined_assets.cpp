@@ -2,10 +2,9 @@
 // is kept, and every examined asset is scanned again.
 
 #include "backend/src/workspace/path_components.h"
+#include "backend/src/workspace/project/assets/file_stamp.h"
 #include "backend/src/workspace/project/project.h"
 #include "corvane/src/document/storage/bundle_files.h"
-
-#include <system_error>
 
 namespace backend::workspace::project
 {
@@ -16,33 +15,7 @@ namespace
 namespace cd = corvane::document;
 using assets::ExaminedAssetFile;
 using assets::ExaminedFacts;
-
-// A file's size and last-modification time, links followed.
-struct FileStamp
-{
-    std::uint64_t size = 0;
-    std::filesystem::file_time_type modified;
-};
-
-// None when the metadata cannot be read. A folder has no size of its own and counts as size 0.
-std::optional<FileStamp> file_stamp_now(const std::filesystem::path& file)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(status))
-        return std::nullopt;
-    FileStamp stamp;
-    if (std::filesystem::is_regular_file(status))
-    {
-        stamp.size = std::filesystem::file_size(file, error);
-        if (error)
-            return std::nullopt;
-    }
-    stamp.modified = std::filesystem::last_write_time(file, error);
-    if (error)
-        return std::nullopt;
-    return stamp;
-}
+using assets::FileStamp;
 
 bool stamp_matches(const std::optional<FileStamp>& now, std::uint64_t size,
                    std::filesystem::file_time_type modified)
@@ -90,7 +63,7 @@ std::vector<cd::AssetId> Project::record_examined_assets(const assets::ExaminedF
         if (!path)
             continue;
         bool changed = false;
-        if (std::optional<ExaminedFacts> facts = facts_still_holding(file, file_stamp_now(*path)))
+        if (std::optional<ExaminedFacts> facts = facts_still_holding(file, assets::file_stamp_now(*path)))
         {
             examined_asset_files.insert_or_assign(file.asset, std::move(*facts));
             if (const auto* read = std::get_if<ExaminedAssetFile::Read>(&file.outcome))
