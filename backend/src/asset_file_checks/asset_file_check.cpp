@@ -40,7 +40,8 @@ void* run_check_thread(void* argument)
     char kept[16] = {};
     std::memcpy(kept, messages::thread_name.data(), std::min(messages::thread_name.size(), sizeof kept - 1));
     pthread_setname_np(pthread_self(), kept);
-    asset_file_check_loop(std::move(start->job_sender), std::move(start->running), start->project, start->hash);
+    asset_file_check_loop(std::move(start->job_sender), std::move(start->running), start->project,
+                          start->hash);
     return nullptr;
 }
 
@@ -58,9 +59,9 @@ std::optional<Reply> ask(state_thread::JobSender& job_sender, MakeJob make)
 // One pass over the project's assets.
 void run_pass(state_thread::JobSender& job_sender, workspace::ProjectId project, const HashFile& hash)
 {
-    std::optional<AssetsToExamine> listed = ask<AssetsToExamine>(
-        job_sender, [&](state_thread::Sender<AssetsToExamine> reply)
-        { return list_assets_to_examine_job(project, std::move(reply)); });
+    std::optional<AssetsToExamine> listed =
+        ask<AssetsToExamine>(job_sender, [&](state_thread::Sender<AssetsToExamine> reply)
+                             { return list_assets_to_examine_job(project, std::move(reply)); });
     if (!listed)
         return;
     // A recorded finding's reply says whether the project still has the folder; after a skip it is asked.
@@ -91,13 +92,14 @@ void run_pass(state_thread::JobSender& job_sender, workspace::ProjectId project,
             confirmed = false;
             continue;
         }
-        std::optional<bool> go_on = ask<bool>(
-            job_sender,
-            [&](state_thread::Sender<bool> reply)
-            {
-                return record_examined_asset_job(listed->folder, ExaminedAssetFile{asset.asset, std::move(*finding)},
-                                                 project, std::move(reply));
-            });
+        std::optional<bool> go_on =
+            ask<bool>(job_sender,
+                      [&](state_thread::Sender<bool> reply)
+                      {
+                          return record_examined_asset_job(
+                              listed->folder, ExaminedAssetFile{asset.asset, std::move(*finding)}, project,
+                              std::move(reply));
+                      });
         if (!go_on.value_or(false))
             return;
         confirmed = true;
@@ -127,8 +129,9 @@ bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRun
             std::lock_guard lock(running->mutex);
             running->again.erase(project);
         }
-        base::log::warn(messages::log_target, messages::start_failed,
-                        {{"error", corvane::document::storage::io_failure_text(app_data::io_failure_of(failed))}});
+        base::log::warn(
+            messages::log_target, messages::start_failed,
+            {{"error", corvane::document::storage::io_failure_text(app_data::io_failure_of(failed))}});
         return false;
     }
     check.release(); // the thread owns it now

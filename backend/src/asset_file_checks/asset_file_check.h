@@ -19,8 +19,9 @@ namespace backend::asset_file_checks
 {
 
 // Hashes a whole file; tests count the calls. Called on check threads.
-using HashFile = std::function<base::Result<corvane::document::asset::ContentHash, corvane::document::asset::IoError>(
-    const std::filesystem::path&)>;
+using HashFile =
+    std::function<base::Result<corvane::document::asset::ContentHash, corvane::document::asset::IoError>(
+        const std::filesystem::path&)>;
 
 // Starts a thread as pthread_create does; tests make it fail.
 using StartThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -28,7 +29,8 @@ using StartThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
 // State thread. Starts a check of the project, or, while one runs, has it check once more when its pass ends.
 // Answers whether a thread was started; a thread that cannot start is logged and leaves the project idle.
 bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRunningChecks running,
-                            workspace::ProjectId project, HashFile hash = &corvane::document::asset::ContentHash::of_file,
+                            workspace::ProjectId project,
+                            HashFile hash = &corvane::document::asset::ContentHash::of_file,
                             StartThread start = &pthread_create);
 
 // The check thread's body, on the calling thread: passes over the project's assets until one ends with its

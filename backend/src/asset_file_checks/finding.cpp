@@ -27,7 +27,8 @@ bool is_unchanged(const std::optional<ExaminedFacts>& facts, const std::optional
     return read != nullptr && same_stamp(*read, *stamp);
 }
 
-std::optional<Outcome> finding_for(const std::optional<ExaminedFacts>& facts, const std::optional<FileStamp>& stamp,
+std::optional<Outcome> finding_for(const std::optional<ExaminedFacts>& facts,
+                                   const std::optional<FileStamp>& stamp,
                                    const std::optional<corvane::document::asset::ContentHash>& hash)
 {
     if (stamp && hash)

@@ -1,6 +1,6 @@
 #pragma once
-// What one look at an asset's file amounts to, given what the project remembers of the last look: a finding to
-// record, or nothing to send. Plain values; the check thread.
+// What one look at an asset's file amounts to, given what the project remembers of the last look: a finding
+// to record, or nothing to send. Plain values; the check thread.
 
 #include "backend/src/workspace/project/assets/examined_facts.h"
 #include "backend/src/workspace/project/assets/examined_files.h"

@@ -35,8 +35,8 @@ bool record_finding(vessik::Vessik& vessik, std::filesystem::path folder, Examin
     if (!still_current(vessik.workspace, project, folder))
         return false;
     ExaminedFiles examined{std::move(folder), {std::move(file)}};
-    WorkspaceRequest request{
-        WorkspaceRequest::Project{project, ProjectRequest{ProjectRequest::RecordExaminedFiles{std::move(examined)}}}};
+    WorkspaceRequest request{WorkspaceRequest::Project{
+        project, ProjectRequest{ProjectRequest::RecordExaminedFiles{std::move(examined)}}}};
     // The back end keeps no Settings store yet, and recording a finding reads no setting: the defaults stand
     // in for its value.
     const workspace::WorkspaceOutcome outcome =

@@ -113,7 +113,9 @@ public:
     }
     std::unordered_map<cd::AssetId, ExaminedFacts> examined()
     {
-        return backend::workspace::read_workspace_store(vessik_.workspace)->find(project)->examined_asset_files;
+        return backend::workspace::read_workspace_store(vessik_.workspace)
+            ->find(project)
+            ->examined_asset_files;
     }
 
     // Runs the check loop on a thread of its own, as the project's check, and the jobs it sends here until it
@@ -332,7 +334,9 @@ TEST(AssetFileCheckWithoutProject, EndsAtOnceForAProjectWithoutAFolderOrAGoneSta
         auto running = std::make_shared<RunningChecks>();
         running->again.emplace(project, true);
         auto [sender, receiver] = state_thread::make_channel<state_thread::JobMessage>();
-        { [[maybe_unused]] auto gone = std::move(receiver); }
+        {
+            [[maybe_unused]] auto gone = std::move(receiver);
+        }
         asset_file_check_loop(std::move(sender), running, project, hashes.hasher());
         EXPECT_TRUE(running->again.empty());
     }
@@ -347,13 +351,26 @@ int refuse_to_start(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
 TEST_F(AssetFileCheck, StartsAThreadThatChecksTheProjectAndLeavesTheRunningChecks)
 {
     auto [sender, receiver] = state_thread::make_channel<state_thread::JobMessage>();
-    EXPECT_TRUE(spawn_asset_file_check(sender, back_end.running(), project, hashes.hasher()));
+    // Written on the check thread before each finding's job is sent, read here after the last one ran.
+    std::string thread_name;
+    const HashFile naming_hasher = [&](const fs::path& file)
+    {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        thread_name = name;
+        return cd::asset::ContentHash::of_file(file);
+    };
+    EXPECT_TRUE(spawn_asset_file_check(sender, back_end.running(), project, naming_hasher));
     EXPECT_TRUE(back_end.is_running());
-    { [[maybe_unused]] auto dropped = std::move(sender); }
+    {
+        [[maybe_unused]] auto dropped = std::move(sender);
+    }
     // The channel closes when the thread has left the running checks and dropped its sender.
     EXPECT_EQ(back_end.run_jobs(receiver), 4);
     EXPECT_FALSE(back_end.is_running());
     EXPECT_EQ(back_end.examined().size(), 3u);
+    // The system keeps 15 bytes of "asset-file-check".
+    EXPECT_EQ(thread_name, "asset-file-chec");
 }
 
 TEST_F(AssetFileCheck, AThreadThatCannotStartLeavesTheProjectIdleAndIsLogged)

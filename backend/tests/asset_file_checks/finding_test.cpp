@@ -47,9 +47,12 @@ struct Case
 TEST(FindingFor, DecidesFromTheFactsTheMetadataAndTheHash)
 {
     const Outcome missing_now{ExaminedAssetFile::Missing{}};
-    const auto read_now = [](const FileStamp& stamp) { return Outcome{ExaminedAssetFile::Read{stamp.size, stamp.modified, hash}}; };
-    const auto unreadable_now = [](const FileStamp& stamp)
-    { return Outcome{ExaminedAssetFile::Unreadable{stamp.size, stamp.modified}}; };
+    const auto read_now = [](const FileStamp& stamp) {
+        return Outcome{ExaminedAssetFile::Read{stamp.size, stamp.modified, hash}};
+    };
+    const auto unreadable_now = [](const FileStamp& stamp) {
+        return Outcome{ExaminedAssetFile::Unreadable{stamp.size, stamp.modified}};
+    };
     const std::vector<Case> cases = {
         {"first look, read", none, same, hash, read_now(*same)},
         {"first look, gone", none, gone, std::nullopt, missing_now},
@@ -64,7 +67,8 @@ TEST(FindingFor, DecidesFromTheFactsTheMetadataAndTheHash)
         {"unreadable before, unreadable as before", unreadable_10, same, std::nullopt, std::nullopt},
         {"unreadable before, unreadable at another time", unreadable_10, touched, std::nullopt,
          unreadable_now(*touched)},
-        {"unreadable before, unreadable at another size", unreadable_10, grown, std::nullopt, unreadable_now(*grown)},
+        {"unreadable before, unreadable at another size", unreadable_10, grown, std::nullopt,
+         unreadable_now(*grown)},
         {"unreadable before, now read", unreadable_10, same, hash, read_now(*same)},
     };
     for (const Case& c : cases)

@@ -50,8 +50,8 @@ struct TargetName
 };
 
 // Free, or already holding this content.
-base::Result<std::optional<TargetName>, IoFailure>
-try_target(const fs::path& assets, std::string candidate, const cd::asset::ContentHash& hash)
+base::Result<std::optional<TargetName>, IoFailure> try_target(const fs::path& assets, std::string candidate,
+                                                              const cd::asset::ContentHash& hash)
 {
     auto taken = name_taken(assets / candidate);
     if (!taken)
@@ -182,8 +182,9 @@ Project::import_audio(const protocol::project_mutation::ProjectMutation& mutatio
     std::string original_filename = last_named_component(import->path)->native();
     const cd::asset::Timestamp now =
         std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-    pending.insert_or_assign(import->id, cd::asset::AssetEntry{std::move(placed->path), std::move(original_filename),
-                                                               now, placed->hash, *size, std::move(*meta)});
+    pending.insert_or_assign(import->id,
+                             cd::asset::AssetEntry{std::move(placed->path), std::move(original_filename), now,
+                                                   placed->hash, *size, std::move(*meta)});
     return ImportStep::prepared;
 }
 

@@ -31,8 +31,8 @@ struct ImportedFile
     friend bool operator==(const ImportedFile&, const ImportedFile&) = default;
 };
 
-// Puts `source` into the "assets" folder of `project_folder` (made when missing) and appends what it copied to
-// `created`. A file there with the same content is reused: nothing is copied or appended. A failed copy
+// Puts `source` into the "assets" folder of `project_folder` (made when missing) and appends what it copied
+// to `created`. A file there with the same content is reused: nothing is copied or appended. A failed copy
 // removes its target.
 base::Result<ImportedFile, corvane::document::storage::IoFailure>
 import_audio_file(CreatedFiles& created, const std::filesystem::path& source,

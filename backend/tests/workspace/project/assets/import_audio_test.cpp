@@ -148,7 +148,8 @@ base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError> probe_t
     return meta;
 }
 
-base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError> probe_at_the_limit(const std::string&)
+base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>
+probe_at_the_limit(const std::string&)
 {
     cd::asset::AudioAssetMeta meta;
     meta.sample_rate = 48000;
@@ -241,26 +242,50 @@ TEST_F(ImportAudio, RefusesInOrderAndKeepsWhatItCopiedListed)
         CreatedFiles created;
     };
     const std::vector<Case> cases = {
-        {"a repeated id before a missing folder", dir.path() / "absent.wav", true, false,
+        {"a repeated id before a missing folder",
+         dir.path() / "absent.wav",
+         true,
+         false,
          platform,
-         {MutationError::DuplicateImport{first_id}}, {}},
-        {"no folder before the source is read", dir.path() / "absent.wav", false, false,
-         platform, {MutationError::ProjectNotSaved{}}, {}},
-        {"an unreadable source", dir.path() / "absent.wav", false, true,
+         {MutationError::DuplicateImport{first_id}},
+         {}},
+        {"no folder before the source is read",
+         dir.path() / "absent.wav",
+         false,
+         false,
          platform,
-         {MutationError::ImportAssetIo{IoFailure::io(IoErrorKind::not_found, "No such file or directory")}}, {}},
-        {"a name with a backslash", dir.path() / "from" / "a\\b.wav", false, true,
+         {MutationError::ProjectNotSaved{}},
+         {}},
+        {"an unreadable source",
+         dir.path() / "absent.wav",
+         false,
+         true,
+         platform,
+         {MutationError::ImportAssetIo{IoFailure::io(IoErrorKind::not_found, "No such file or directory")}},
+         {}},
+        {"a name with a backslash",
+         dir.path() / "from" / "a\\b.wav",
+         false,
+         true,
          platform,
          {MutationError::ImportAssetIo{IoFailure::io(
              IoErrorKind::invalid_input,
              "source filename contains a backslash, which cannot be represented as a bundle path")}},
          {}},
-        {"a file that is not audio, after the copy", text, false, true,
+        {"a file that is not audio, after the copy",
+         text,
+         false,
+         true,
          platform,
          {MutationError::ReadAudioFile{{cd::asset_scans::AudioReadError::Unreadable{placed_text.string()}}}},
          {placed_text}},
-        {"a file too long, after the copy", text, false, true, &probe_too_long,
-         {MutationError::AudioBeyondFrameRange{{cd::asset::BeyondFrameRange::max_frames + 1}}}, {placed_text}},
+        {"a file too long, after the copy",
+         text,
+         false,
+         true,
+         &probe_too_long,
+         {MutationError::AudioBeyondFrameRange{{cd::asset::BeyondFrameRange::max_frames + 1}}},
+         {placed_text}},
     };
     put_file(dir.path() / "from" / "a\\b.wav", "bytes");
     for (const Case& c : cases)
@@ -270,12 +295,13 @@ TEST_F(ImportAudio, RefusesInOrderAndKeepsWhatItCopiedListed)
         fs::remove_all(*folder, ignored);
         CreatedFiles made;
         PendingImports imports;
-        const cd::asset::AssetEntry kept{*cd::asset::BundlePath::from_text("kept.wav"), "kept.wav", {}, {}, 1, {}};
+        const cd::asset::AssetEntry kept{
+            *cd::asset::BundlePath::from_text("kept.wav"), "kept.wav", {}, {}, 1, {}};
         if (c.id_taken)
             imports.emplace(first_id, kept);
 
-        auto step = Project::import_audio(import_of(first_id, c.source), c.saved ? folder : std::nullopt, made,
-                                          imports, c.probe);
+        auto step = Project::import_audio(import_of(first_id, c.source), c.saved ? folder : std::nullopt,
+                                          made, imports, c.probe);
 
         ASSERT_FALSE(step.ok());
         EXPECT_EQ(step.error(), c.refusal) << step.error().user_message();
@@ -292,7 +318,8 @@ TEST_F(ImportAudio, RefusesInOrderAndKeepsWhatItCopiedListed)
 
 TEST_F(ImportAudio, TakesAFileOfTheMostFramesAClipRangeAddresses)
 {
-    auto step = Project::import_audio(import_of(first_id, text), folder, created, pending, &probe_at_the_limit);
+    auto step =
+        Project::import_audio(import_of(first_id, text), folder, created, pending, &probe_at_the_limit);
     ASSERT_TRUE(step.ok()) << step.error().user_message();
     EXPECT_EQ(std::get<cd::asset::AudioAssetMeta>(pending.at(first_id).kind).duration_frames,
               cd::asset::BeyondFrameRange::max_frames);
