@@ -70,7 +70,8 @@ public:
         base::check(::mkdtemp(pattern.data()) != nullptr, "asset_file_check_bench: no temporary folder");
         folder_ = pattern;
         cd::Document document = cd::Document::new_with_fresh_id(44100);
-        document.context_values.emplace(cd::clip::context::ContextKind::tempo, cd::ScalarValue::decimal(120.0f));
+        document.context_values.emplace(cd::clip::context::ContextKind::tempo,
+                                        cd::ScalarValue::decimal(120.0f));
         fs::create_directories(folder_ / "assets");
         for (std::uint32_t n = 0; n < asset_count; ++n)
         {
@@ -80,9 +81,9 @@ public:
             cd::asset::AudioAssetMeta meta;
             meta.sample_rate = 48000;
             meta.duration_frames = 64;
-            document.assets.insert(bench_id<cd::AssetId>(n, 0x02),
-                                   cd::asset::AssetEntry{*cd::asset::BundlePath::from_text(name), name, {}, {}, 256,
-                                                         meta});
+            document.assets.insert(
+                bench_id<cd::AssetId>(n, 0x02),
+                cd::asset::AssetEntry{*cd::asset::BundlePath::from_text(name), name, {}, {}, 256, meta});
         }
         auto written = cd::storage::write_bundle(folder_, document.collect_for_save(), {"bench", "1"});
         base::check(written.ok(), "asset_file_check_bench: the project was not written");
@@ -91,7 +92,8 @@ public:
             [folder = folder_](backend::vessik::Vessik& vessik)
             {
                 return backend::workspace::mutate_workspace_store(
-                           vessik.workspace, {backend::workspace::WorkspaceRequest::OpenProject{folder, project}},
+                           vessik.workspace,
+                           {backend::workspace::WorkspaceRequest::OpenProject{folder, project}},
                            backend::settings::Settings{})
                     .ok();
             });
@@ -136,7 +138,8 @@ void BM_asset_check_pass_baseline(benchmark::State& state)
             };
             benchmark::DoNotOptimize(::stat(file.c_str(), &info));
             benchmark::DoNotOptimize(info.st_mtim);
-            benchmark::DoNotOptimize(on_state_thread(checked.job_sender(), [](backend::vessik::Vessik&) { return true; }));
+            benchmark::DoNotOptimize(
+                on_state_thread(checked.job_sender(), [](backend::vessik::Vessik&) { return true; }));
         }
     }
     state.SetItemsProcessed(state.iterations() * asset_count);
