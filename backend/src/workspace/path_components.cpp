@@ -1,8 +1,11 @@
-// Path comparison by components.
+// Path comparison by components, and the resolved form in which folders are compared.
 
 #include "backend/src/workspace/path_components.h"
 
+#include <algorithm>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace backend::workspace
 {
@@ -23,6 +26,17 @@ std::string_view component_text(const std::filesystem::path& component)
     if (!text.empty() && text.find_first_not_of('/') == std::string_view::npos)
         return "/";
     return text;
+}
+
+// The path's components that name something: "." parts and the empty part a trailing separator leaves are
+// skipped.
+std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path)
+{
+    std::vector<std::filesystem::path> parts;
+    for (const std::filesystem::path& part : path)
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
 }
 
 } // namespace
@@ -57,6 +71,37 @@ std::optional<std::filesystem::path> last_named_component(const std::filesystem:
     if (!last || *last == ".." || *last == path.root_name() || *last == path.root_directory())
         return std::nullopt;
     return last;
+}
+
+bool path_holds(const std::filesystem::path& outer, const std::filesystem::path& inner)
+{
+    const std::vector<std::filesystem::path> outer_parts = path_parts(outer);
+    const std::vector<std::filesystem::path> inner_parts = path_parts(inner);
+    return inner_parts.size() >= outer_parts.size() &&
+           std::equal(outer_parts.begin(), outer_parts.end(), inner_parts.begin());
+}
+
+std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    if (!error)
+        return canonical;
+    // A folder not made yet: its parent must exist. "./Song" has "." as its parent, "Song" none.
+    const std::vector<std::filesystem::path> parts = path_parts(path);
+    if (parts.empty() || parts.back() == ".." || parts.back() == path.root_directory())
+        return std::nullopt;
+    std::filesystem::path parent;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        parent /= parts[i];
+    if (parent.empty() && path.begin() != path.end() && *path.begin() == ".")
+        parent = ".";
+    if (parent.empty())
+        return std::nullopt;
+    std::filesystem::path canonical_parent = std::filesystem::canonical(parent, error);
+    if (error)
+        return std::nullopt;
+    return canonical_parent / parts.back();
 }
 
 } // namespace backend::workspace

@@ -1,6 +1,7 @@
 #pragma once
 // Whether two spellings name one folder as far as their text tells, without asking the disk: the test the
-// workspace uses to match a project's folder against a folder it is given. Any thread.
+// workspace uses to match a project's folder against a folder it is given; and the resolved form, from the
+// disk, in which a save's target is compared with the folders it must not swallow. Any thread.
 
 #include <filesystem>
 #include <optional>
@@ -15,5 +16,12 @@ bool same_path_components(const std::filesystem::path& a, const std::filesystem:
 // The last component that names something ("." parts and trailing separators skipped); none for a root, an
 // empty path or one ending in "..".
 std::optional<std::filesystem::path> last_named_component(const std::filesystem::path& path);
+
+// Whether `inner` is `outer` or lies under it, compared by named components as the text stands.
+bool path_holds(const std::filesystem::path& outer, const std::filesystem::path& inner);
+
+// The form in which two folder paths are compared: the operating system's canonical path, or for a path that
+// does not exist yet its parent's canonical path joined with its last component; none when neither works.
+std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path);
 
 } // namespace backend::workspace

@@ -1,5 +1,5 @@
 // The workspace's own requests (new, close, focus), the insertion of a project with the replacement of an
-// untouched one, the save-target check and the comparison of folder paths.
+// untouched one, and the save-target check.
 
 #include "backend/src/workspace/workspace.h"
 
@@ -11,9 +11,7 @@
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/core/any_clip_core.h"
 
-#include <algorithm>
 #include <random>
-#include <system_error>
 #include <utility>
 
 namespace backend::workspace
@@ -68,17 +66,6 @@ Document new_document(const settings::Settings& settings)
         base::check(inserted.ok(), messages::inserting_clip_failed);
     }
     return document;
-}
-
-// The path's components that name something: "." parts and the empty part a trailing separator leaves are
-// skipped.
-std::vector<std::filesystem::path> path_parts(const std::filesystem::path& path)
-{
-    std::vector<std::filesystem::path> parts;
-    for (const std::filesystem::path& part : path)
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-    return parts;
 }
 
 } // namespace
@@ -230,38 +217,11 @@ base::Result<void, WorkspaceError> Workspace::check_save_target(ProjectId saving
         const std::optional<std::filesystem::path> theirs = resolve_project_path(*folder);
         if (!theirs)
             continue;
-        const std::vector<std::filesystem::path> target_parts = path_parts(*resolved);
-        const std::vector<std::filesystem::path> their_parts = path_parts(*theirs);
-        const bool holds = their_parts.size() >= target_parts.size() &&
-                           std::equal(target_parts.begin(), target_parts.end(), their_parts.begin());
-        if (holds)
+        if (path_holds(*resolved, *theirs))
             return base::fail(WorkspaceError{
                 WorkspaceError::PathOpenInWindow{folder_name_text(target), project.display_name()}});
     }
     return {};
-}
-
-std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    if (!error)
-        return canonical;
-    // A folder not made yet: its parent must exist. "./Song" has "." as its parent, "Song" none.
-    const std::vector<std::filesystem::path> parts = path_parts(path);
-    if (parts.empty() || parts.back() == ".." || parts.back() == path.root_directory())
-        return std::nullopt;
-    std::filesystem::path parent;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
-        parent /= parts[i];
-    if (parent.empty() && path.begin() != path.end() && *path.begin() == ".")
-        parent = ".";
-    if (parent.empty())
-        return std::nullopt;
-    std::filesystem::path canonical_parent = std::filesystem::canonical(parent, error);
-    if (error)
-        return std::nullopt;
-    return canonical_parent / parts.back();
 }
 
 } // namespace backend::workspace

@@ -5,6 +5,7 @@
 
 #include "backend/src/protocol/answer/query_error.h"
 #include "backend/src/settings/settings.h"
+#include "backend/src/workspace/path_components.h"
 #include "backend/src/workspace/project/project.h"
 #include "backend/src/workspace/project/project_request.h"
 #include "backend/src/workspace/project_id.h"
@@ -153,10 +154,6 @@ private:
     // Always a key of `projects_` when set.
     std::optional<ProjectId> focus_;
 };
-
-// The form in which two folder paths are compared: the operating system's canonical path, or for a path that
-// does not exist yet its parent's canonical path joined with its last component; none when neither works.
-std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path);
 
 // A project folder read, upgraded and tidied into the current document, refusing an asset too long for a
 // frame position. `reader` answers the folder's files by their bundle names.
