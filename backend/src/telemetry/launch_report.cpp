@@ -7,6 +7,7 @@
 #include "backend/src/telemetry/install_id.h"
 #include "backend/src/telemetry/messages.h"
 #include "backend/src/telemetry/telemetry_error.h"
+#include "backend/src/vessik/build_info.h"
 #include "base/src/json/writer.h"
 #include "base/src/log.h"
 
@@ -26,8 +27,6 @@ namespace backend::telemetry
 namespace
 {
 
-// The application's version; the shell's application information holds the same text.
-constexpr std::string_view application_version = "0.22.0";
 constexpr std::string_view endpoint_path = "/telemetry/launch.php";
 
 constexpr std::string_view target_arch =
@@ -91,7 +90,7 @@ std::string launch_report_body(const base::Uuid& install_id)
     writer.key("install_id");
     writer.string(install_id.to_string());
     writer.key("version");
-    writer.string(application_version);
+    writer.string(vessik::build_info::version);
     writer.key("os");
     writer.string("linux");
     writer.key("arch");
