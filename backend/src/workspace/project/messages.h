@@ -46,11 +46,16 @@ inline constexpr std::string_view nothing_to_redo = "There is nothing to redo";
 inline constexpr std::string_view redo_failed = "Failed to redo: {}";
 inline constexpr std::string_view edit_failed = "Failed to edit document: {}";
 
+// Save refusals and failures, inside "Failed to save project: {}".
+inline constexpr std::string_view trash_failed = "Error during a `trash` operation: {}";
+inline constexpr std::string_view target_holds_project = "the target holds the project's own folder";
+inline constexpr std::string_view destination_inside_source = "destination is inside source";
+inline constexpr std::string_view destination_without_parent = "dst has no parent";
+// The INFO line of a save, with the target as the request gave it.
+inline constexpr std::string_view saved_to = "Saved project to '{}'";
+
 // The WARN line of a view-state sidecar that could not be written, with the error's text.
 inline constexpr std::string_view sidecar_write_failed = "Failed to write view-state sidecar: {}";
-
-inline constexpr std::string_view save_not_built =
-    "backend::workspace::project: saving a project is not built yet";
 
 inline constexpr std::string_view undo_label_missing = "a diverged undo replayed an entry";
 inline constexpr std::string_view redo_label_missing = "a diverged redo replayed an entry";

@@ -22,18 +22,6 @@ using document::DocumentChange;
 using document::DocumentEdit;
 using document::EditOutcome;
 
-// A folder named "Song.corvane" shows as "Song"; the extension is what follows the last dot unless that dot
-// leads the name.
-std::string folder_display_name(const std::filesystem::path& component)
-{
-    const std::string text = asset_import::path_text(component);
-    const std::size_t dot = text.rfind('.');
-    if (dot != std::string::npos && dot != 0 &&
-        std::string_view(text).substr(dot + 1) == messages::project_extension)
-        return text.substr(0, dot);
-    return text;
-}
-
 ProjectOutcome apply_one(Project& project, DocumentEdit edit)
 {
     // Labelled before the edit is applied and taken.
@@ -90,6 +78,19 @@ ProjectOutcome apply_group(Project& project, std::string label, std::vector<Docu
 
 } // namespace
 
+std::optional<std::string> folder_project_name(const std::filesystem::path& folder)
+{
+    const std::optional<std::filesystem::path> component = last_named_component(folder);
+    if (!component)
+        return std::nullopt;
+    std::string text = asset_import::path_text(*component);
+    const std::size_t dot = text.rfind('.');
+    if (dot != std::string::npos && dot != 0 &&
+        std::string_view(text).substr(dot + 1) == messages::project_extension)
+        text.resize(dot);
+    return text;
+}
+
 const std::filesystem::path* ProjectLocation::folder() const noexcept
 {
     if (const auto* saved = std::get_if<Saved>(&value))
@@ -115,8 +116,8 @@ std::string Project::display_name() const
     if (!name.empty())
         return std::string(name);
     if (const std::filesystem::path* folder = location.folder())
-        if (auto component = last_named_component(*folder))
-            return folder_display_name(*component);
+        if (std::optional<std::string> from_folder = folder_project_name(*folder))
+            return std::move(*from_folder);
     return std::string(messages::untitled);
 }
 

@@ -15,9 +15,11 @@
 #include "backend/src/workspace/project/project_error.h"
 #include "backend/src/workspace/project/project_request.h"
 #include "backend/src/workspace/project/view_state/view_state.h"
+#include "backend/src/workspace/recycle_bin/recycle_bin.h"
 #include "base/src/result.h"
 #include "corvane/src/document/asset_scans/asset_scans.h"
 #include "corvane/src/document/document.h"
+#include "corvane/src/document/storage/save_files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -79,6 +81,17 @@ struct HistoryView
     friend bool operator==(const HistoryView&, const HistoryView&) = default;
 };
 
+// What a save does to the disk besides reading: the system's by default.
+struct SaveDisk
+{
+    recycle_bin::RecycleBin* bin = &recycle_bin::system_recycle_bin();
+    corvane::document::storage::SaveFiles* files = &corvane::document::storage::system_save_files();
+};
+
+// The name a folder gives its project: its last named component as text, without a "corvane" extension (the
+// part after the last dot, unless that dot leads the name). None when the path names no component.
+std::optional<std::string> folder_project_name(const std::filesystem::path& folder);
+
 // No change list (nothing changed), the changes in the order they happened, or the error.
 using ProjectOutcome = base::Result<std::optional<std::vector<ProjectChange>>, ProjectError>;
 
@@ -102,6 +115,8 @@ struct Project
     view_state::ExpandedFolders view_state;
     // Counts the rebuilds that changed the document.
     std::uint32_t revision = 0;
+    // Where a save sends what stood at its target and the files it writes through; tests put fakes here.
+    SaveDisk save_disk;
 
     // The id of the newest undo entry, or the base id.
     std::uint64_t current_id() const noexcept;
@@ -148,8 +163,12 @@ struct Project
     // project without a folder are dropped.
     std::vector<corvane::document::AssetId> record_examined_assets(const assets::ExaminedFiles& examined);
 
-    // Writes the project to `target`, which becomes its folder. Not built yet: it stops the program, and no
-    // caller makes a save request until it is.
+    // Writes the project to `target`, which becomes its folder: what stood at a new target goes to the
+    // recycle bin first, and a project moved to a new folder gets a new document id and takes its assets
+    // folder along. An unnamed document is named after the target, the name becoming an undo entry. Answers
+    // the rename's changes, then `Saved`. A target inside the project's assets folder or holding its folder
+    // is refused before anything is moved or written, and every failure before the location changes leaves
+    // the project as it was (a failed copy leaves the new bundle at the target).
     ProjectOutcome save_as(std::filesystem::path target);
 };
 
