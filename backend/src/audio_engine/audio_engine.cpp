@@ -12,6 +12,7 @@
 #include "tarnel/src/compile/module_compiler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <utility>
 
@@ -250,7 +251,7 @@ bool AudioEngine::store_load_failures(const audio_runtime::runtime::LoadFailures
 base::Result<bool, AudioEngineError>
 AudioEngine::preview_note_on(const workspace::project::Project* active_project,
                              const corvane::document::ClipId& clip, std::uint32_t key, float pitch,
-                             float velocity)
+                             float velocity) const
 {
     const EngineState::Active* active = state.active();
     if (active == nullptr)
@@ -264,7 +265,7 @@ AudioEngine::preview_note_on(const workspace::project::Project* active_project,
         return base::fail(AudioEngineError{AudioEngineError::NotANotesClip{clip}});
 
     const std::shared_ptr<const corvane::run::LiveBuild>& live = runtime->current_build();
-    if (!live)
+    if (!live || !std::isfinite(pitch) || !std::isfinite(velocity))
         return false;
     std::optional<corvane::run::VoiceCommand> command =
         corvane::run::note_on_command(*live, clip, random_voice_id(), key, pitch, velocity);

@@ -141,10 +141,11 @@ struct AudioEngine
                              const corvane::document::Document& document);
 
     // Plays a preview note of a notes clip of the playing project, which the caller looked up (null: not
-    // open). True when the loop took the note.
+    // open). True when the loop took the note; a pitch or velocity that is not finite sends nothing.
     base::Result<bool, AudioEngineError> preview_note_on(const workspace::project::Project* active_project,
                                                          const corvane::document::ClipId& clip,
-                                                         std::uint32_t key, float pitch, float velocity);
+                                                         std::uint32_t key, float pitch,
+                                                         float velocity) const;
 
 private:
     AudioEngineOutcome apply(const AudioEngineRequest::ActivateProject& request,

@@ -3,8 +3,11 @@
 // job receives it exclusively. The objects it shares with other threads each carry their own lock.
 
 #include "backend/src/asset_file_checks/running_checks.h"
+#include "backend/src/audio_engine/audio_engine_store.h"
+#include "backend/src/command/command_dispatch.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/process_conflation/process_conflation.h"
+#include "backend/src/protocol/request/audio_engine_command.h"
 #include "backend/src/state_thread/start.h"
 #include "backend/src/workspace/workspace_store.h"
 
@@ -25,6 +28,10 @@ public:
     Vessik(Vessik&&) noexcept = default;
     Vessik& operator=(Vessik&&) = delete;
 
+    // State thread. Runs one of the front end's audio-engine commands with the Workspace and AudioEngine
+    // stores read for the whole call; a refusal is logged and answered with its text.
+    base::Result<command::CommandOutcome> command(protocol::request::AudioEngineCommand command);
+
     // Members are released in reverse order of declaration, so the last declared goes first.
 
     state_thread::JobSender job_sender;
@@ -34,6 +41,8 @@ public:
     // The projects whose asset files a check thread is examining; shared with those threads.
     asset_file_checks::SharedRunningChecks running_asset_file_checks =
         std::make_shared<asset_file_checks::RunningChecks>();
+    // Inactive, without a runtime until the back end's construction makes one.
+    audio_engine::AudioEngineStore audio_engine;
     // Shared with the shell's query workers through the handle.
     std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
     // The playing run's process reports since the last snapshot, and the pacing of snapshots to the window.
@@ -46,7 +55,9 @@ private:
     Vessik(state_thread::JobSender sender, std::optional<std::filesystem::path> examples,
            std::shared_ptr<peaks::PeakCacheRegistry> peaks)
         : job_sender(std::move(sender)), example_projects_folder(std::move(examples)),
-          workspace(workspace::make_workspace_store()), peak_cache(std::move(peaks))
+          workspace(workspace::make_workspace_store()),
+          audio_engine(audio_engine::make_audio_engine_store(audio_engine::AudioEngine{})),
+          peak_cache(std::move(peaks))
     {
     }
 };
