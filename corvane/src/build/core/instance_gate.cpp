@@ -6,7 +6,6 @@
 
 #include "base/src/stop.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -275,16 +274,11 @@ std::vector<Ty> slot_value_types(const ChannelTypes& slots)
     return types;
 }
 
-namespace
-{
-
-// The gate of gate_instance and gate_routed_instance: every slot, or only the slots the child feeds, in the
-// order of its outputs.
-std::vector<ExprId> gate_values(HirBuilder& builder, std::vector<Stmt>& list,
-                                const build::CoreCompileContext& context, const build::InstanceCall& entry,
-                                ExprId distance, MemoryId lifecycle, std::string_view prefix,
-                                const std::vector<ExprId>& pending, std::optional<ExprId> scaled_parent,
-                                std::optional<ExprId> known_state, bool routed_only)
+std::vector<ExprId>
+gate_routed_instance(HirBuilder& builder, std::vector<Stmt>& list, const build::CoreCompileContext& context,
+                     const build::InstanceCall& entry, ExprId distance, MemoryId lifecycle,
+                     std::string_view prefix, const std::vector<ExprId>& pending,
+                     std::optional<ExprId> scaled_parent, std::optional<ExprId> known_state)
 {
     const ChannelTypes& slots = context.instance_output_types;
     base::check(pending.size() == 2 + slots.size(), "the pending values cover every slot");
@@ -300,67 +294,31 @@ std::vector<ExprId> gate_values(HirBuilder& builder, std::vector<Stmt>& list,
     std::vector<Stmt> run = lifecycle_start_statements(builder, lifecycle, std::move(called.stmts),
                                                        called.voice_path, prefix, known_state);
 
-    // Which slot each yielded value after the tail and the stage stands for.
-    std::vector<std::size_t> yielded;
-    if (routed_only)
-        for (std::size_t k = 0; k < called.outputs.size(); ++k)
-            yielded.push_back(routed_slot(entry, k, slots.size()));
-    else
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            yielded.push_back(i);
-
-    // The waiting values are the pending ones, whose slots hold the neutral values; while running, the
-    // child's outputs replace the slots it feeds.
+    // Before the child runs, the slots it feeds hold their pending neutral values; while it runs, its
+    // outputs. The call has checked every slot against the core's.
     std::vector<ExprId> waiting{pending[0], pending[1]};
-    for (const std::size_t slot : yielded)
+    for (const std::size_t slot : entry.output_positions)
         waiting.push_back(pending[2 + slot]);
-    std::vector<ExprId> running_values = waiting;
-    running_values[0] = called.tail;
-    running_values[1] = called.stage;
-    if (routed_only)
-        std::copy(called.outputs.begin(), called.outputs.end(), running_values.begin() + 2);
-    else
-        for (std::size_t k = 0; k < called.outputs.size(); ++k)
-            running_values[2 + routed_slot(entry, k, slots.size())] = called.outputs[k];
+    std::vector<ExprId> running_values{called.tail, called.stage};
+    running_values.insert(running_values.end(), called.outputs.begin(), called.outputs.end());
 
     std::vector<std::pair<Ty, std::optional<std::string>>> names;
-    names.reserve(2 + yielded.size());
+    names.reserve(2 + entry.output_positions.size());
     names.emplace_back(f32_stream_ty(), p + "_gate_tail");
     names.emplace_back(i32_ty(), p + "_gate_stage");
     const std::string stem = p + "_gate_out";
-    for (std::size_t i = 0; i < yielded.size(); ++i)
+    for (std::size_t k = 0; k < entry.output_positions.size(); ++k)
     {
-        const std::size_t slot = yielded[i];
-        Ty ty = i > 0 && slots[slot] == slots[yielded[i - 1]] ? names.back().first
-                                                              : build::channel_value_type(slots[slot]);
+        const std::size_t slot = entry.output_positions[k];
+        Ty ty = k > 0 && slots[slot] == slots[entry.output_positions[k - 1]]
+                    ? names.back().first
+                    : build::channel_value_type(slots[slot]);
         names.emplace_back(std::move(ty), numbered_name(stem, slot));
     }
     return builder.let_many(
         list, std::move(names),
         builder.push_expr(tarnel::hir::If{HirBlock{std::move(run), std::move(running_values)},
                                           HirBlock{{}, std::move(waiting)}, running}));
-}
-
-} // namespace
-
-std::vector<ExprId> gate_instance(HirBuilder& builder, std::vector<Stmt>& list,
-                                  const build::CoreCompileContext& context, const build::InstanceCall& entry,
-                                  ExprId distance, MemoryId lifecycle, std::string_view prefix,
-                                  const std::vector<ExprId>& pending, std::optional<ExprId> scaled_parent,
-                                  std::optional<ExprId> known_state)
-{
-    return gate_values(builder, list, context, entry, distance, lifecycle, prefix, pending, scaled_parent,
-                       known_state, false);
-}
-
-std::vector<ExprId> gate_routed_instance(HirBuilder& builder, std::vector<Stmt>& list,
-                                         const build::CoreCompileContext& context,
-                                         const build::InstanceCall& entry, ExprId distance,
-                                         MemoryId lifecycle, std::string_view prefix,
-                                         const std::vector<ExprId>& pending)
-{
-    return gate_values(builder, list, context, entry, distance, lifecycle, prefix, pending, std::nullopt,
-                       std::nullopt, true);
 }
 
 } // namespace corvane::build::core

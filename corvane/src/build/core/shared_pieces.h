@@ -117,27 +117,19 @@ std::string numbered_name(std::string_view stem, std::size_t number);
 // the previous slot's type takes a copy of its value type instead of building it again.
 std::vector<tarnel::hir::Ty> slot_value_types(const ChannelTypes& slots);
 
-// Binds P_gate_tail, P_gate_stage and P_gate_out<i> (one per slot) in `list`: the child's values from the
-// block in which its head starts on, the pending values before. Declares P_started. `pending` is
-// pending_instance_defaults of the context's slots, made once by the caller and shared by all its gates (a
-// literal has no statement, so one expression serves every block); a slot this child does not feed takes
-// its neutral value from there as well. `known_state`, when given, is the value of `lifecycle` read earlier
-// in the block and not written since: the start report tests it instead of reading the cell again.
-std::vector<ExprId> gate_instance(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
-                                  const build::CoreCompileContext& context, const build::InstanceCall& entry,
-                                  ExprId distance, MemoryId lifecycle, std::string_view prefix,
-                                  const std::vector<ExprId>& pending,
-                                  std::optional<ExprId> scaled_parent = std::nullopt,
-                                  std::optional<ExprId> known_state = std::nullopt);
-
-// The same gate yielding P_gate_tail, P_gate_stage and only the slots the child feeds, in the order of its
-// outputs, each named P_gate_out<slot>: a core with a slot per child output binds a linear number of values.
-std::vector<ExprId> gate_routed_instance(tarnel::hir::HirBuilder& builder,
-                                         std::vector<tarnel::hir::Stmt>& list,
-                                         const build::CoreCompileContext& context,
-                                         const build::InstanceCall& entry, ExprId distance,
-                                         MemoryId lifecycle, std::string_view prefix,
-                                         const std::vector<ExprId>& pending);
+// Binds P_gate_tail, P_gate_stage and P_gate_out<slot> for each slot the child feeds, in the order of its
+// outputs, in `list`: the child's values from the block in which its head starts on, the pending values
+// before. Declares P_started. Only the fed slots are bound, so a core with slots for every child's outputs
+// binds a number of values linear in its children. `pending` is pending_instance_defaults of the context's
+// slots, made once by the caller and shared by all its gates (a literal has no statement, so one expression
+// serves every block). `known_state`, when given, is the value of `lifecycle` read earlier in the block and
+// not written since: the start report tests it instead of reading the cell again.
+std::vector<ExprId>
+gate_routed_instance(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
+                     const build::CoreCompileContext& context, const build::InstanceCall& entry,
+                     ExprId distance, MemoryId lifecycle, std::string_view prefix,
+                     const std::vector<ExprId>& pending, std::optional<ExprId> scaled_parent = std::nullopt,
+                     std::optional<ExprId> known_state = std::nullopt);
 
 // P_is_running: true once P_started is set; the head computations run only in blocks before that.
 ExprId instance_is_running(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,

@@ -1,6 +1,6 @@
 // The results for a clip whose instance outputs are of several channel types: the gate's one variable per
-// slot, named by the slot's position, and the timeline's slot types, each of the slot's own channel type
-// wherever the types change.
+// slot its child feeds and none for the others, named by the slot's position, and the slot types, each of the
+// slot's own channel type wherever the types change.
 
 #include "corvane/src/build/combine.h"
 #include "corvane/src/build/core/core_nodes.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -34,7 +35,7 @@ struct SlotCase
 {
     const char* name;
     std::vector<ChannelType> slots;
-    std::optional<std::size_t> fed; // the slot the child's one output feeds, if it has one
+    std::vector<std::size_t> fed; // the slot each of the child's outputs feeds
 };
 
 // `count` slots cycling through runs of each channel type, so that the types change and repeat on both
@@ -50,7 +51,7 @@ std::vector<ChannelType> cycling_slots(std::size_t count)
 
 // The gate's and the call's variables, by name, with their types.
 std::unordered_map<std::string, tarnel::hir::Ty> gate_variables(const std::vector<ChannelType>& slots,
-                                                                std::optional<std::size_t> fed)
+                                                                const std::vector<std::size_t>& fed)
 {
     HirBuilder builder("parent", {});
     const ExprId distance = builder.add_param(f32_stream_ty(), "body_dist");
@@ -61,13 +62,8 @@ std::unordered_map<std::string, tarnel::hir::Ty> gate_variables(const std::vecto
     const corvane::document::InstanceId instance = corvane::document::InstanceId::new_v4();
     const std::unordered_map<corvane::document::CoreInputId, ExprId> core_inputs;
     const corvane::document::asset::AssetRegistry assets;
-    const corvane::build::InstanceCall entry{corvane::build::HeadDuration{},
-                                             false,
-                                             {},
-                                             fed ? std::vector<std::size_t>{*fed}
-                                                 : std::vector<std::size_t>{},
-                                             tarnel::hir::FunctionId(2),
-                                             instance};
+    const corvane::build::InstanceCall entry{corvane::build::HeadDuration{}, false,   {}, fed,
+                                             tarnel::hir::FunctionId(2),     instance};
     const corvane::build::CoreCompileContext context{corvane::build::HeadDuration{},
                                                      {},
                                                      slots,
@@ -81,8 +77,8 @@ std::unordered_map<std::string, tarnel::hir::Ty> gate_variables(const std::vecto
                                                      trigger,
                                                      key,
                                                      tempo};
-    gate_instance(builder, builder.body_stmts(), context, entry, distance, lifecycle, "c0",
-                  pending_instance_defaults(builder, slots));
+    gate_routed_instance(builder, builder.body_stmts(), context, entry, distance, lifecycle, "c0",
+                         pending_instance_defaults(builder, slots));
     // Other values (the child's key) are named alike in both branches that make them; the results are not.
     std::unordered_map<std::string, tarnel::hir::Ty> bound;
     for (const tarnel::hir::Variable& variable : builder.variables())
@@ -99,28 +95,29 @@ class GateSlotNames : public testing::TestWithParam<SlotCase>
 {
 };
 
-TEST_P(GateSlotNames, EverySlotHasOneResultOfItsOwnType)
+TEST_P(GateSlotNames, EachFedSlotAndNoOtherHasOneResultOfItsOwnType)
 {
     const SlotCase& c = GetParam();
     const auto bound = gate_variables(c.slots, c.fed);
-    for (std::size_t i = 0; i < c.slots.size(); ++i)
+    for (std::size_t k = 0; k < c.fed.size(); ++k)
     {
-        const auto found = bound.find("c0_gate_out" + std::to_string(i));
-        ASSERT_NE(found, bound.end()) << "slot " << i;
-        EXPECT_EQ(found->second, corvane::build::channel_value_type(c.slots[i])) << "slot " << i;
+        const std::size_t slot = c.fed[k];
+        const auto gated = bound.find("c0_gate_out" + std::to_string(slot));
+        ASSERT_NE(gated, bound.end()) << "slot " << slot;
+        EXPECT_EQ(gated->second, corvane::build::channel_value_type(c.slots[slot])) << "slot " << slot;
+        const auto called = bound.find("c0_call_out" + std::to_string(k));
+        ASSERT_NE(called, bound.end()) << "output " << k;
+        EXPECT_EQ(called->second, corvane::build::channel_value_type(c.slots[slot])) << "output " << k;
     }
-    EXPECT_EQ(bound.count("c0_gate_out" + std::to_string(c.slots.size())), 0u);
-    const auto call_out = bound.find("c0_call_out0");
-    if (!c.fed)
+    for (std::size_t i = 0; i <= c.slots.size(); ++i)
     {
-        EXPECT_EQ(call_out, bound.end());
-        return;
+        const bool fed = std::find(c.fed.begin(), c.fed.end(), i) != c.fed.end();
+        EXPECT_EQ(bound.count("c0_gate_out" + std::to_string(i)), fed ? 1u : 0u) << "slot " << i;
     }
-    ASSERT_NE(call_out, bound.end());
-    EXPECT_EQ(call_out->second, corvane::build::channel_value_type(c.slots[*c.fed]));
+    EXPECT_EQ(bound.count("c0_call_out" + std::to_string(c.fed.size())), 0u);
 }
 
-// The types a timeline gives its items' results.
+// The types a core gives its members' results.
 TEST_P(GateSlotNames, SlotValueTypesFollowEachSlot)
 {
     const SlotCase& c = GetParam();
@@ -132,18 +129,20 @@ TEST_P(GateSlotNames, SlotValueTypesFollowEachSlot)
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, GateSlotNames,
-    testing::Values(
-        SlotCase{"none", {}, std::nullopt}, SlotCase{"one_mono", {mono}, 0},
-        SlotCase{"twelve_mono", std::vector<ChannelType>(12, mono), 11},
-        SlotCase{
-            "alternating", {mono, stereo, notes, mono, stereo, notes, mono, stereo, notes, mono, stereo}, 4},
-        SlotCase{
-            "runs", {stereo, stereo, mono, mono, mono, notes, notes, stereo, mono, mono, notes, stereo}, 10},
-        SlotCase{"change_at_the_last",
-                 {notes, notes, notes, notes, notes, notes, notes, notes, notes, notes, mono},
-                 0},
-        SlotCase{"a_hundred_and_one_cycling", cycling_slots(101), 100},
-        SlotCase{"a_thousand_and_one_cycling_unfed", cycling_slots(1001), std::nullopt}),
+    testing::Values(SlotCase{"none", {}, {}}, SlotCase{"one_mono", {mono}, {0}},
+                    SlotCase{"twelve_mono", std::vector<ChannelType>(12, mono), {11}},
+                    SlotCase{"alternating",
+                             {mono, stereo, notes, mono, stereo, notes, mono, stereo, notes, mono, stereo},
+                             {4, 5, 6, 7}},
+                    SlotCase{
+                        "runs",
+                        {stereo, stereo, mono, mono, mono, notes, notes, stereo, mono, mono, notes, stereo},
+                        {10, 0, 1, 2, 5, 6}},
+                    SlotCase{"change_at_the_last",
+                             {notes, notes, notes, notes, notes, notes, notes, notes, notes, notes, mono},
+                             {0, 10}},
+                    SlotCase{"a_hundred_and_one_cycling", cycling_slots(101), {100, 99, 9, 10}},
+                    SlotCase{"a_thousand_and_one_cycling_unfed", cycling_slots(1001), {}}),
     [](const testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 // A slot's name is its stem and its position in decimal, whatever the number of digits.

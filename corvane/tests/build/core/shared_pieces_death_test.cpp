@@ -49,8 +49,9 @@ void gate(const corvane::build::InstanceCall& entry, std::vector<InstanceId> wit
                                                distance,
                                                distance};
     const ChannelTypes pending_types(pending_slots, ChannelType::audio(ChannelLayout::mono));
-    gate_instance(builder, builder.body_stmts(), context, entry, distance, builder.add_index_memory(0, "l"),
-                  "c", pending_instance_defaults(builder, pending_types));
+    gate_routed_instance(builder, builder.body_stmts(), context, entry, distance,
+                         builder.add_index_memory(0, "l"), "c",
+                         pending_instance_defaults(builder, pending_types));
 }
 
 TEST(SharedPiecesDeathTest, StopsOnBrokenInvariants)

@@ -86,10 +86,7 @@ CompiledCore compile_core(const SequenceCore& core, HirBuilder& builder, CoreCom
     }
     const std::size_t n = present.size();
     const ChannelTypes& slots = context.instance_output_types;
-    std::vector<Ty> slot_types;
-    slot_types.reserve(slots.size());
-    for (const data_type::ChannelType type : slots)
-        slot_types.push_back(build::channel_value_type(type));
+    const std::vector<Ty> slot_types = slot_value_types(slots);
 
     CompiledCore compiled;
     compiled.summary = CoreSummary{2, 0};
@@ -154,29 +151,26 @@ CompiledCore compile_core(const SequenceCore& core, HirBuilder& builder, CoreCom
         if (j + 1 < n)
             start_next(builder, running, context, *present[j + 1], called.tail, started_cells[j], j);
 
-        std::vector<std::optional<ExprId>> fed(slots.size());
-        for (std::size_t k = 0; k < record.output_positions.size(); ++k)
-        {
-            const std::size_t slot = record.output_positions[k];
-            if (slot >= slots.size())
-                stop_index(slots.size(), slot);
-            fed[slot] = called.outputs[k];
-        }
+        // The stage yields only the outputs its child feeds: a value bound for any other output would have no
+        // reader, and one per output per stage makes a long sequence's program grow with its square. The call
+        // has checked every slot against the clip's.
+        const std::vector<std::size_t>& routes = record.output_positions;
         std::vector<ExprId> running_values{called.tail, called.stage};
-        for (std::size_t k = 0; k < slots.size(); ++k)
-            running_values.push_back(fed[k] ? *fed[k] : build::combine_node(slots[k], builder));
+        running_values.insert(running_values.end(), called.outputs.begin(), called.outputs.end());
         const ExprId idle_tail =
             builder.push_expr(tarnel::hir::If{HirBlock{{}, {f32_literal(builder, 0.0f)}},
                                               HirBlock{{}, {f32_literal(builder, f32_max)}}, finished});
         std::vector<ExprId> idle_values{idle_tail, i32_literal(builder, 0)};
-        for (const data_type::ChannelType type : slots)
-            idle_values.push_back(build::combine_node(type, builder));
-
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
+        names.reserve(2 + routes.size());
         names.emplace_back(f32_stream_ty(), s + "_tail");
         names.emplace_back(i32_ty(), s + "_stage");
-        for (std::size_t k = 0; k < slots.size(); ++k)
-            names.emplace_back(slot_types[k], s + "_out" + std::to_string(k));
+        const std::string stem = s + "_out";
+        for (const std::size_t slot : routes)
+        {
+            idle_values.push_back(build::combine_node(slots[slot], builder));
+            names.emplace_back(slot_types[slot], numbered_name(stem, slot));
+        }
         const std::vector<ExprId> values = builder.let_many(
             builder.body_stmts(), std::move(names),
             builder.push_expr(tarnel::hir::If{HirBlock{std::move(running), std::move(running_values)},
@@ -189,8 +183,8 @@ CompiledCore compile_core(const SequenceCore& core, HirBuilder& builder, CoreCom
                 tarnel::hir::If{HirBlock{{}, {i32_literal(builder, static_cast<std::int32_t>(j + 1))}},
                                 HirBlock{{}, {i32_literal(builder, 0)}}, started}),
             s + "_probe_contrib"));
-        for (std::size_t slot : record.output_positions)
-            contributions[slot].push_back(values[2 + slot]);
+        for (std::size_t k = 0; k < routes.size(); ++k)
+            contributions[routes[k]].push_back(values[2 + k]);
         stage_values.push_back(values[1]);
         distance = values[0];
     }

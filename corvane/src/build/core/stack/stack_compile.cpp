@@ -43,10 +43,7 @@ CompiledCore compile_core(const StackCore& core, HirBuilder& builder, CoreCompil
                           SharedCompileState& shared)
 {
     const ChannelTypes& slots = context.instance_output_types;
-    std::vector<Ty> slot_types;
-    slot_types.reserve(slots.size());
-    for (const data_type::ChannelType type : slots)
-        slot_types.push_back(build::channel_value_type(type));
+    const std::vector<Ty> slot_types = slot_value_types(slots);
     std::vector<std::optional<ExprId>> outputs(slots.size());
     std::vector<ExprId> tails;
     std::vector<ExprId> stages;
@@ -81,20 +78,30 @@ CompiledCore compile_core(const StackCore& core, HirBuilder& builder, CoreCompil
                                            {enabled, not_finished}),
             l + "_live");
 
-        std::vector<Stmt> gate;
+        // The layer yields only the outputs its instance feeds: a value bound for any other output would
+        // have no reader, and one per output per layer makes a wide stack's program grow with its square.
+        const std::vector<std::size_t>& routes = record->second.output_positions;
         // The gate runs only while the layer is live, and nothing writes the cell between this block's read
         // and the gate's start report: that report tests the value read above.
-        std::vector<ExprId> gated = gate_instance(builder, gate, context, record->second, context.body_dist,
-                                                  lifecycle, l, pending, scaled, read.state);
+        std::vector<Stmt> gate;
+        std::vector<ExprId> gated =
+            gate_routed_instance(builder, gate, context, record->second, context.body_dist, lifecycle, l,
+                                 pending, scaled, read.state);
+        std::vector<ExprId> idle_values{idle[0], idle[1]};
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
+        names.reserve(2 + routes.size());
         names.emplace_back(f32_stream_ty(), l + "_tail");
         names.emplace_back(i32_ty(), l + "_stage");
-        for (std::size_t k = 0; k < slots.size(); ++k)
-            names.emplace_back(slot_types[k], l + "_out" + std::to_string(k));
+        const std::string stem = l + "_out";
+        for (const std::size_t slot : routes)
+        {
+            idle_values.push_back(element_at(idle, 2 + slot));
+            names.emplace_back(slot_types[slot], numbered_name(stem, slot));
+        }
         const std::vector<ExprId> values =
             builder.let_many(builder.body_stmts(), std::move(names),
                              builder.push_expr(tarnel::hir::If{HirBlock{std::move(gate), std::move(gated)},
-                                                               HirBlock{{}, idle}, live}));
+                                                               HirBlock{{}, std::move(idle_values)}, live}));
 
         if (shared.probes)
         {
@@ -107,8 +114,9 @@ CompiledCore compile_core(const StackCore& core, HirBuilder& builder, CoreCompil
         }
         tails.push_back(values[0]);
         stages.push_back(values[1]);
-        for (std::size_t slot : record->second.output_positions)
-            outputs[slot] = element_at(values, 2 + slot);
+        // A later layer that feeds the same output replaces an earlier one.
+        for (std::size_t k = 0; k < routes.size(); ++k)
+            outputs[routes[k]] = values[2 + k];
     }
 
     CompiledCore compiled;

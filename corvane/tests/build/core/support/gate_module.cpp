@@ -56,8 +56,8 @@ std::optional<CompiledModule> compile_gate(const corvane::build::HeadDuration& h
         key,
         tempo};
     const std::vector<ExprId> gated =
-        gate_instance(builder, builder.body_stmts(), context, entry, distance, lifecycle, "c0",
-                      pending_instance_defaults(builder, context.instance_output_types));
+        gate_routed_instance(builder, builder.body_stmts(), context, entry, distance, lifecycle, "c0",
+                             pending_instance_defaults(builder, context.instance_output_types));
 
     const auto& memories = builder.memories();
     const auto started = std::find_if(memories.begin(), memories.end(),

@@ -133,8 +133,15 @@ CompiledCore reference_timeline_core(const Timeline& core, HirBuilder& builder, 
         const MemoryId lifecycle = builder.add_index_memory(0, p + "_lifecycle");
         const ExprId finished = lifecycle_finished_node(builder, lifecycle, p);
         std::vector<Stmt> gate;
-        std::vector<ExprId> gated =
-            gate_instance(builder, gate, context, record->second, clock_values[3 + j], lifecycle, p, pending);
+        // The gate's values for every output: the pending value for an output the item does not feed, as the
+        // former gate yielded in both of its branches.
+        const std::vector<ExprId> routed = gate_routed_instance(builder, gate, context, record->second,
+                                                                clock_values[3 + j], lifecycle, p, pending);
+        std::vector<ExprId> gated = pending;
+        gated[0] = routed[0];
+        gated[1] = routed[1];
+        for (std::size_t k = 0; k < record->second.output_positions.size(); ++k)
+            gated[2 + record->second.output_positions[k]] = routed[2 + k];
         std::vector<std::pair<Ty, std::optional<std::string>>> names;
         names.reserve(2 + slots.size());
         names.emplace_back(f32_stream_ty(), p + "_tail");
