@@ -210,6 +210,42 @@ struct ClipTables
     std::vector<tarnel::data_type::Scalar> parameter_defaults;
 };
 
+// `last` without the keys of the clips not kept, joined by `now`, the keys of the clips compiled, into
+// `now`. A clip compiled now was not kept, so none of its keys is left in `last`.
+template <class Key>
+void carry_over(std::unordered_map<Key, ParamId>& last, std::unordered_map<Key, ParamId>& now,
+                const std::vector<Key>& gone)
+{
+    for (const Key& key : gone)
+        last.erase(key);
+    last.merge(now);
+    base::check(now.empty(), "a compiled clip's parameter key is not one of a kept clip");
+    now = std::move(last);
+    last.clear();
+}
+
+// The build's parameter maps: the last build's, without the keys of the clips it kept that this build did not
+// keep, joined by the keys of the clips this build compiled.
+void carry_parameters_over(BuildState& state, SharedCompileState& shared,
+                           const std::unordered_map<ClipId, KeptClip>& not_kept)
+{
+    std::vector<DeviceParamKey> devices;
+    std::vector<DepthParamKey> depths;
+    std::vector<ModulatorParamKey> modulators;
+    for (const auto& [id, entry] : not_kept)
+    {
+        for (const auto& [path, param] : entry.record.device_params)
+            devices.push_back(DeviceParamKey{id, path});
+        for (const auto& [key, param] : entry.record.depth_parameters)
+            depths.push_back(key);
+        for (const auto& [key, param] : entry.record.rate_parameters)
+            modulators.push_back(key);
+    }
+    carry_over(state.last_device_params, shared.device_params, devices);
+    carry_over(state.last_depth_params, shared.depth_params, depths);
+    carry_over(state.last_modulator_params, shared.modulator_params, modulators);
+}
+
 } // namespace
 
 document::InstanceId smallest_dangling_instance(const document::Document& document, const ClipId& id)
@@ -251,11 +287,18 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     shared.tempo = document_tempo(document);
     if (state.options.collect_probes)
         shared.probes.emplace();
-    // A rebuild holds about the last build's parameters: sized up front, the tables are not rehashed as they
-    // fill, which would hash every key again.
-    shared.device_params.reserve(state.last_device_params.size());
-    shared.depth_params.reserve(state.last_depth_params.size());
-    shared.modulator_params.reserve(state.last_modulator_params.size());
+    // The last successful build's parameter maps hold exactly the entries of the clips it keeps for this one
+    // (a failed build keeps none): this build enters only the parameters of the clips it compiles, and starts
+    // its maps from the last ones without the entries of the clips it does not keep, instead of hashing every
+    // clip's keys again.
+    const bool from_last = !state.kept_clips.empty();
+    if (!from_last)
+    {
+        // Sized up front, the tables are not rehashed as they fill, which would hash every key again.
+        shared.device_params.reserve(state.last_device_params.size());
+        shared.depth_params.reserve(state.last_depth_params.size());
+        shared.modulator_params.reserve(state.last_modulator_params.size());
+    }
     tarnel::hir::HirModule table;
 
     // Clips in a cycle or holding an instance of a missing clip, and every clip holding one of them.
@@ -288,9 +331,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     std::unordered_set<tarnel::hir::FunctionId> reused;
     std::unordered_map<ClipId, KeptClip> kept_now;
     kept_now.reserve(order.size());
-    // Enters a compiled clip, its head function and its tables; its function is defined already.
+    // Enters a compiled clip, its head function and its tables; its function is defined already. A kept
+    // clip's parameter keys are in the last build's maps already.
     const auto record_clip =
-        [&](const ClipId& id, const document::clip::Clip& clip, ClipHead head, ClipTables tables)
+        [&](const ClipId& id, const document::clip::Clip& clip, ClipHead head, ClipTables tables, bool kept)
     {
         state.head_table[id] = head.entry;
         // Notes and timeline cores keep their own tempo.
@@ -310,12 +354,15 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         }
         for (const auto& [param, value] : tables.live_parameters)
             define_parameter(table, param, value);
-        for (const auto& [path, param] : tables.record.device_params)
-            shared.device_params.emplace(DeviceParamKey{id, path}, param);
-        shared.depth_params.insert(tables.record.depth_parameters.begin(),
-                                   tables.record.depth_parameters.end());
-        shared.modulator_params.insert(tables.record.rate_parameters.begin(),
-                                       tables.record.rate_parameters.end());
+        if (!kept)
+        {
+            for (const auto& [path, param] : tables.record.device_params)
+                shared.device_params.emplace(DeviceParamKey{id, path}, param);
+            shared.depth_params.insert(tables.record.depth_parameters.begin(),
+                                       tables.record.depth_parameters.end());
+            shared.modulator_params.insert(tables.record.rate_parameters.begin(),
+                                           tables.record.rate_parameters.end());
+        }
         shared.clip_functions[id] = tables.function_id;
         shared.compiled_clips[id] = std::move(tables.record);
         shared.input_defaults[id] = std::move(tables.parameter_defaults);
@@ -362,7 +409,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             reused.insert(function_id);
             record_clip(
                 id, clip, ClipHead{entry.inputs.own_head, entry.head_function},
-                ClipTables{function_id, entry.live_parameters, entry.record, entry.parameter_defaults});
+                ClipTables{function_id, entry.live_parameters, entry.record, entry.parameter_defaults}, true);
             kept_now.insert(state.kept_clips.extract(kept));
             continue;
         }
@@ -426,10 +473,13 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         table.define_function(function_id, std::move(function));
         record_clip(id, clip, std::move(*head),
                     ClipTables{function_id, std::move(compiled->live_parameters), std::move(compiled->record),
-                               std::move(compiled->parameter_defaults)});
+                               std::move(compiled->parameter_defaults)},
+                    false);
     }
-    // The clips left out or gone from the document keep nothing.
-    state.kept_clips = std::move(kept_now);
+    // The clips left out or gone from the document keep nothing; the entries of the last build's clips that
+    // this one did not keep tell which of the last parameter keys are gone.
+    const std::unordered_map<ClipId, KeptClip> not_kept =
+        std::exchange(state.kept_clips, std::move(kept_now));
 
     times.hir_ms = clock.lap();
     times.reused_clips = reused.size();
@@ -466,6 +516,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         build.probes = std::move(*shared.probes);
     for (const auto& [id, entry] : state.head_table)
         build.heads.emplace(id, entry.head);
+    if (from_last)
+        carry_parameters_over(state, shared, not_kept);
     state.last_device_params = shared.device_params;
     state.last_depth_params = shared.depth_params;
     state.last_modulator_params = shared.modulator_params;

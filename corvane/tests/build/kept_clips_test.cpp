@@ -340,13 +340,15 @@ TEST(BuildReuse, AZeroThatChangesItsSignIsCompiledAgain)
 }
 
 // The state keeps the clips of the document it last built: a clip removed from the document, and one left
-// out of the build, keep nothing; a clip compiled again replaces its entry.
+// out of the build, keep nothing, and their parameters are gone from the build's and the state's maps; a clip
+// compiled again replaces its entry.
 TEST(BuildReuse, KeepsOnlyTheClipsTheLastBuildCompiled)
 {
     Fixture f;
     BuildState state;
     build_of(f.document, state);
     EXPECT_EQ(state.kept_clips.size(), 8u);
+    const corvane::build::ParamRegistry registry = state.param_registry;
 
     const ClipId removed = f.groups[1].stacks[2];
     f.document.clips.erase(removed);
@@ -359,6 +361,13 @@ TEST(BuildReuse, KeepsOnlyTheClipsTheLastBuildCompiled)
     EXPECT_FALSE(state.kept_clips.contains(removed));
     EXPECT_FALSE(state.kept_clips.contains(left_out));
     EXPECT_EQ(state.last_functions.size(), build.module.functions.size());
+
+    BuildState scratch_state;
+    scratch_state.param_registry = registry;
+    expect_same_build(build, build_of(f.document, scratch_state));
+    EXPECT_EQ(state.last_device_params, build.device_params);
+    EXPECT_EQ(state.last_depth_params, build.depth_params);
+    EXPECT_EQ(state.last_modulator_params, build.modulator_params);
 }
 
 } // namespace build_kept_clips_test

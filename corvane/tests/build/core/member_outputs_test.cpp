@@ -43,7 +43,8 @@ TEST(MemberOutputs, EachMemberBindsOnlyTheOutputsItFeeds)
     };
     const Case cases[] = {
         {"stack", AnyClipCore(StackCore{ids}),
-         [](std::size_t i) {
+         [](std::size_t i)
+         {
              return std::vector<std::string>{"l" + std::to_string(i) + "_out",
                                              "l" + std::to_string(i) + "_gate_out"};
          }},
