@@ -81,7 +81,7 @@ function(vessik_library name)
     if(benches)
         add_executable(${name}_bench ${benches})
         target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_BENCH_LINK})
-        vessik_test_compile_options(${name}_bench)
+        vessik_bench_compile_options(${name}_bench)
         vessik_unity(${name}_bench)
     endif()
 endfunction()
@@ -93,6 +93,15 @@ endfunction()
 function(vessik_test_compile_options target)
     if(VESSIK_SANITIZE MATCHES "undefined")
         target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment)
+    endif()
+endfunction()
+
+# Benchmarks run only in the release build (scripts/bench). A sanitized build compiles and links them so that
+# one that no longer builds fails there too, but never runs them: their own files skip the instrumentation and
+# the debug information, a third of their compile time. The library code they call stays as the build makes it.
+function(vessik_bench_compile_options target)
+    if(VESSIK_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all -g0)
     endif()
 endfunction()
 
