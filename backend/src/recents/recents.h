@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,9 @@ save_recents(const Recents& recents, const std::filesystem::path& file,
              corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());
 
 using RecentsStore = brenloc::store::Store<Recents, bool>;
+
+// Names the store in its refusals.
+inline constexpr std::string_view recents_store_name = "vessik::recents::Recents";
 
 // The store's subscriber that writes the file after every change. With `damaged`, the old file is first
 // renamed to "recents.json.damaged"; while that rename fails nothing is written.

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -120,6 +121,9 @@ load_settings(const std::filesystem::path& file,
               corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());
 
 using SettingsStore = brenloc::store::Store<Settings, bool>;
+
+// Names the store in its refusals.
+inline constexpr std::string_view settings_store_name = "vessik::settings::Settings";
 
 // Runs Settings::apply in a write of the store and answers its "unchanged" flag; subscribers are told in
 // either case.
