@@ -64,7 +64,8 @@ list_example_projects(const std::filesystem::path& folder)
         return base::fail(listing_failed(folder, error));
     // Byte order, so that upper-case stems come before lower-case ones.
     std::stable_sort(examples.begin(), examples.end(),
-                     [](const ExampleProjectView& a, const ExampleProjectView& b) { return a.name < b.name; });
+                     [](const ExampleProjectView& a, const ExampleProjectView& b)
+                     { return a.name < b.name; });
     return examples;
 }
 

@@ -17,6 +17,7 @@ inline constexpr std::string_view no_resources_folder = "Vessik could not find i
 inline constexpr std::string_view examples_not_listed = "Could not list the example projects in `";
 inline constexpr std::string_view examples_not_listed_reason = "`: ";
 
-inline constexpr std::string_view peaks_under_workspace_read = "Vessik::query reads peaks outside the workspace lock";
+inline constexpr std::string_view peaks_under_workspace_read =
+    "Vessik::query reads peaks outside the workspace lock";
 
 } // namespace backend::query::messages

@@ -53,7 +53,8 @@ QueryResult document_answer(const workspace::project::Project& project)
     view.clips.entries.reserve(document.clips.size());
     for (const auto& [id, clip] : document.clips)
     {
-        base::Result<answer::ClipView, QueryError> clip_view = mapping::map_clip_details(id, clip, document.assets);
+        base::Result<answer::ClipView, QueryError> clip_view =
+            mapping::map_clip_details(id, clip, document.assets);
         if (!clip_view.ok())
             return base::fail(std::move(clip_view).error());
         view.clips.entries.emplace_back(id, std::move(*clip_view));
@@ -80,7 +81,8 @@ QueryResult clipboard_content_answer(const cd::Document& document, const action:
             return base::fail(QueryError{QueryError::UnknownStep{query.clip, query.channel, *query.after}});
         position = static_cast<std::size_t>(after - channel->steps.begin()) + 1;
     }
-    return QueryAnswer{QueryAnswer::ClipboardContent{clipboard_content_preview(query.text, *channel, position)}};
+    return QueryAnswer{
+        QueryAnswer::ClipboardContent{clipboard_content_preview(query.text, *channel, position)}};
 }
 
 QueryResult input_path_name_answer(const cd::Document& document, const action::InputPathName& query)
@@ -129,7 +131,8 @@ std::vector<cd::AssetId> failed_asset_scans(const workspace::project::Project& p
 
 } // namespace
 
-QueryResult answer_project_query(const workspace::project::Project& project, protocol::request::ProjectQuery query)
+QueryResult answer_project_query(const workspace::project::Project& project,
+                                 protocol::request::ProjectQuery query)
 {
     const cd::Document& document = project.document;
     return std::visit(
@@ -141,11 +144,13 @@ QueryResult answer_project_query(const workspace::project::Project& project, pro
             else if constexpr (std::is_same_v<Arm, action::Revision>)
                 return QueryAnswer{QueryAnswer::Revision{project.revision}};
             else if constexpr (std::is_same_v<Arm, action::ViewState>)
-                return QueryAnswer{QueryAnswer::ViewState{{project.view_state.begin(), project.view_state.end()}}};
+                return QueryAnswer{
+                    QueryAnswer::ViewState{{project.view_state.begin(), project.view_state.end()}}};
             else if constexpr (std::is_same_v<Arm, action::Path>)
             {
                 // A copy's folder is where it was read from, not where it saves: it answers no path.
-                const auto* saved = std::get_if<workspace::project::ProjectLocation::Saved>(&project.location.value);
+                const auto* saved =
+                    std::get_if<workspace::project::ProjectLocation::Saved>(&project.location.value);
                 return QueryAnswer{QueryAnswer::Path{
                     saved == nullptr ? std::nullopt : std::optional(asset_import::path_text(saved->folder))}};
             }
@@ -171,7 +176,8 @@ QueryResult answer_project_query(const workspace::project::Project& project, pro
             else if constexpr (std::is_same_v<Arm, action::InputPathName>)
                 return input_path_name_answer(document, arm);
             else if constexpr (std::is_same_v<Arm, action::Diagnostics>)
-                return QueryAnswer{QueryAnswer::Diagnostics{mapping::diagnostics_of(document, project.asset_scans)}};
+                return QueryAnswer{
+                    QueryAnswer::Diagnostics{mapping::diagnostics_of(document, project.asset_scans)}};
             else if constexpr (std::is_same_v<Arm, action::ChannelUpmixes>)
                 return QueryAnswer{QueryAnswer::ChannelUpmixes{channel_upmixes(document)}};
             else if constexpr (std::is_same_v<Arm, action::ClipContexts>)

@@ -4,7 +4,10 @@
 #include "backend/src/state_thread/channel.h"
 #include "backend/src/state_thread/job.h"
 
+#include "parvo/src/host/host.h"
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace backend::state_thread
@@ -19,6 +22,8 @@ struct StartArguments
 {
     // The application's "example-projects" resource folder; absent when the shell found no resources folder.
     std::optional<std::filesystem::path> example_projects_folder;
+    // The platform's audio layer: the shell's system host, a test's fake one.
+    std::shared_ptr<parvo::host::Host> audio_host;
 };
 
 } // namespace backend::state_thread

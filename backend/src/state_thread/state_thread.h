@@ -4,6 +4,8 @@
 // job channel; the shell keeps the handle to send jobs and the StateThread to stop and join it.
 
 #include "backend/src/peaks/peak_cache_registry.h"
+#include "backend/src/protocol/answer/query_task.h"
+#include "backend/src/protocol/request/query.h"
 #include "backend/src/state_thread/channel.h"
 #include "backend/src/state_thread/messages.h"
 #include "backend/src/state_thread/start.h"
@@ -35,6 +37,11 @@ struct VessikHandle
     JobSender job_sender;
     // The registry the back end made, for answering audio peaks off the state thread.
     std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
+
+    // Any thread. The operation that answers `query` on the asking worker, which may block: an audio import
+    // is listed there without asking the state thread, audio peaks are read there once a job has found the
+    // asset's file, and any other query waits for a job that runs Vessik::query.
+    protocol::answer::QueryAnswerFunction query(protocol::request::Query query);
 };
 
 struct SpawnedStateThread;

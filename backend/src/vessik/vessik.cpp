@@ -10,8 +10,8 @@ namespace backend::vessik
 
 Vessik Vessik::create(state_thread::StartArguments arguments, state_thread::JobSender job_sender)
 {
-    return Vessik(std::move(job_sender), std::move(arguments.example_projects_folder),
-                  std::make_shared<peaks::PeakCacheRegistry>());
+    return Vessik(std::move(arguments.audio_host), std::move(job_sender),
+                  std::move(arguments.example_projects_folder), std::make_shared<peaks::PeakCacheRegistry>());
 }
 
 base::Result<command::CommandOutcome> Vessik::command(protocol::request::AudioEngineCommand command)

@@ -7,9 +7,15 @@
 #include "backend/src/command/command_dispatch.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/process_conflation/process_conflation.h"
+#include "backend/src/protocol/answer/query_task.h"
 #include "backend/src/protocol/request/audio_engine_command.h"
+#include "backend/src/protocol/request/query.h"
+#include "backend/src/recents/recents.h"
+#include "backend/src/settings/settings.h"
+#include "backend/src/settings/settings_error.h"
 #include "backend/src/state_thread/start.h"
 #include "backend/src/workspace/workspace_store.h"
+#include "parvo/src/host/host.h"
 
 #include <filesystem>
 #include <memory>
@@ -32,10 +38,20 @@ public:
     // stores read for the whole call; a refusal is logged and answered with its text.
     base::Result<command::CommandOutcome> command(protocol::request::AudioEngineCommand command);
 
+    // State thread. Answers or refuses one query, reading each store only for the arm that needs it; a
+    // refusal is logged. An audio peaks query reads its file after the Workspace read has ended.
+    protocol::answer::QueryResult query(protocol::request::Query query);
+
     // Members are released in reverse order of declaration, so the last declared goes first.
 
+    // Lists the output devices; also held by the threads that watch and play them.
+    std::shared_ptr<parvo::host::Host> audio_host;
     state_thread::JobSender job_sender;
     std::optional<std::filesystem::path> example_projects_folder;
+    // Why settings.json could not be read at start; while set, the settings are not written back.
+    std::optional<settings::SettingsError> settings_load_error;
+    settings::SettingsStore settings;
+    recents::RecentsStore recents;
     // The open projects.
     workspace::WorkspaceStore workspace;
     // The projects whose asset files a check thread is examining; shared with those threads.
@@ -52,9 +68,12 @@ public:
     std::vector<std::shared_ptr<void>> kept_objects;
 
 private:
-    Vessik(state_thread::JobSender sender, std::optional<std::filesystem::path> examples,
-           std::shared_ptr<peaks::PeakCacheRegistry> peaks)
-        : job_sender(std::move(sender)), example_projects_folder(std::move(examples)),
+    Vessik(std::shared_ptr<parvo::host::Host> host, state_thread::JobSender sender,
+           std::optional<std::filesystem::path> examples, std::shared_ptr<peaks::PeakCacheRegistry> peaks)
+        : audio_host(std::move(host)), job_sender(std::move(sender)),
+          example_projects_folder(std::move(examples)),
+          settings(settings::SettingsStore::create(settings::settings_store_name, settings::Settings{})),
+          recents(recents::RecentsStore::create(recents::recents_store_name, recents::Recents{})),
           workspace(workspace::make_workspace_store()),
           audio_engine(audio_engine::make_audio_engine_store(audio_engine::AudioEngine{})),
           peak_cache(std::move(peaks))

@@ -37,7 +37,11 @@ TEST(CopyDevices, RefusesInOrder)
     const cd::Document document = edit_document();
     const std::vector<RefusalCase> cases = {
         {"an empty list before the clip", missing_clip, missing_channel, {}, {QueryError::NothingToCopy{}}},
-        {"unknown clip", missing_clip, ids::lead_out, {ids::lead_gain}, {QueryError::UnknownClip{missing_clip}}},
+        {"unknown clip",
+         missing_clip,
+         ids::lead_out,
+         {ids::lead_gain},
+         {QueryError::UnknownClip{missing_clip}}},
         {"a channel of another clip",
          ids::lead,
          ids::layers_main,

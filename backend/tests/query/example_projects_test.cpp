@@ -42,7 +42,8 @@ TEST(ExampleProjects, ListsTheStemsOfProjectFoldersInByteOrder)
         {"the last dot decides", {"Live.set.corvane"}, {"Live.set"}},
         {"a file is listed as well", {"Loose.corvane/file"}, {"Loose"}},
         {"bytes, not the alphabet",
-         {"beat.corvane", "Zither.corvane", "alpha.corvane", "Apple.corvane", "beat two.corvane", "_x.corvane"},
+         {"beat.corvane", "Zither.corvane", "alpha.corvane", "Apple.corvane", "beat two.corvane",
+          "_x.corvane"},
          {"Apple", "Zither", "_x", "alpha", "beat", "beat two"}},
     };
     for (const FolderCase& row : cases)
@@ -53,7 +54,8 @@ TEST(ExampleProjects, ListsTheStemsOfProjectFoldersInByteOrder)
         {
             const std::string file_suffix = "/file";
             if (entry.ends_with(file_suffix))
-                backend_test::put_file(folder.path() / entry.substr(0, entry.size() - file_suffix.size()), "{}");
+                backend_test::put_file(folder.path() / entry.substr(0, entry.size() - file_suffix.size()),
+                                       "{}");
             else
                 fs::create_directory(folder.path() / entry);
         }

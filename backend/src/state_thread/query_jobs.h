@@ -1,0 +1,48 @@
+#pragma once
+// How a query travels from a shell worker to the back end and back. Most queries run as a job on the state
+// thread; an audio import listing runs wholly on the asking worker, and audio peaks run there once a job has
+// resolved the asset's file path, so that a slow folder or a long decode never holds up other jobs. The
+// answering operations run on a worker that may block; the jobs run on the state thread.
+
+#include "backend/src/peaks/audio_peaks.h"
+#include "backend/src/peaks/peak_cache_registry.h"
+#include "backend/src/protocol/answer/query_task.h"
+#include "backend/src/protocol/request/query.h"
+#include "backend/src/state_thread/channel.h"
+#include "backend/src/state_thread/job.h"
+#include "backend/src/workspace/project_id.h"
+#include "base/src/result.h"
+#include "corvane/src/document/uuid_id.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace backend::state_thread
+{
+
+using QueryReplySender = Sender<protocol::answer::QueryResult>;
+using AssetPath = base::Result<std::filesystem::path, protocol::answer::QueryError>;
+using AssetPathReceiver = Receiver<AssetPath>;
+
+// Answers the query with Vessik::query, which logs its refusals, and sends the answer; an answer nobody waits
+// for any more is dropped.
+Job query_job(QueryReplySender reply, protocol::request::Query query);
+
+// Resolves the asset's readable file path under a read of the Workspace store and sends the path, or the
+// refusal, once the read has ended.
+Job asset_path_job(Sender<AssetPath> reply, workspace::ProjectId project, corvane::document::AssetId asset);
+
+// Logs a refusal ("Refused query", the field "error") for the answers made off the state thread; the answer
+// is returned unchanged.
+protocol::answer::QueryResult log_refused_query(protocol::answer::QueryResult answer);
+
+// Lists `path` for an audio import on the calling worker; the state thread is not asked.
+protocol::answer::QueryAnswerFunction audio_import_job(std::filesystem::path path);
+
+// Waits for the asset's path from `asset_path_job`, then reads the peaks through the shared cache on the
+// calling worker.
+protocol::answer::QueryAnswerFunction audio_peaks_job(AssetPathReceiver path,
+                                                      std::shared_ptr<peaks::PeakCacheRegistry> peak_cache,
+                                                      peaks::PeaksRequest request);
+
+} // namespace backend::state_thread
