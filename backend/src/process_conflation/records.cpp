@@ -32,7 +32,8 @@ bool is_note_kind(ReadingKind kind) noexcept
 
 std::size_t ReadingAddressHash::operator()(const ReadingAddress& address) const noexcept
 {
-    std::size_t seed = std::hash<std::uint64_t>{}((std::uint64_t{address.voice} << 8) |
+    std::size_t seed = std::hash<std::uint64_t>{}((std::uint64_t{address.index} << 40) ^
+                                                  (std::uint64_t{address.voice} << 8) ^
                                                   static_cast<std::uint8_t>(address.kind));
     mix_hash(seed, std::hash<corvane::document::ClipId>{}(address.clip));
     for (const protocol::answer::InstancePathStep& segment : address.path.segments)

@@ -82,7 +82,7 @@ bool is_level_kind(ReadingKind kind) noexcept;
 bool is_note_kind(ReadingKind kind) noexcept;
 
 // Two reports with equal addresses read the same thing. A kind leaves the keys it does not have (channel,
-// step, meter name) at their defaults.
+// step, meter name, index) at their defaults.
 struct ReadingAddress
 {
     VoiceId voice = 0;
@@ -92,6 +92,9 @@ struct ReadingAddress
     corvane::document::ChannelId channel;
     corvane::document::StepId step;
     std::string meter;
+    // The stack's layer (stack_layer_playing) or the loop's slot (loop_slot_iteration): the layers of one
+    // stack report from the same place and are told apart only by it.
+    std::uint32_t index = 0;
 
     friend bool operator==(const ReadingAddress&, const ReadingAddress&) = default;
 };

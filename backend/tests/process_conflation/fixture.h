@@ -32,7 +32,7 @@ inline pc::InstancePath nested_path()
 
 inline pc::ReadingAddress address(pc::ReadingKind kind, pc::VoiceId voice = 1)
 {
-    return pc::ReadingAddress{voice, clip, nested_path(), kind, channel, {}, {}};
+    return pc::ReadingAddress{voice, clip, nested_path(), kind, channel, {}, {}, 0};
 }
 
 inline pc::ConflatedReading conflated(pc::ReadingAddress at, pc::ReadingValue value)

@@ -245,6 +245,7 @@ TEST(ReindexReadings, GivesEveryAddressThatDiffersInOneKeyItsOwnPosition)
     vary([](ReadingAddress& a) { a.channel = other_channel; });
     vary([](ReadingAddress& a) { a.step = other_step; });
     vary([](ReadingAddress& a) { a.meter = "gain reduction"; });
+    vary([](ReadingAddress& a) { a.index = 1; });
 
     ProcessConflation conflation;
     for (const ReadingAddress& at : addresses)

@@ -81,7 +81,7 @@ TEST(MapSnapshotEvents, MapsEveryKindWithItsKeysInTheSnapshotsOrder)
         expected.readings.push_back({c.address.voice, c.address.clip, path, c.address.kind, c.expected});
     }
     // A reading of another voice and clip, outside any instance.
-    snapshot.readings.push_back({ReadingAddress{9, other_clip, {}, ReadingKind::loop_count, {}, {}, {}},
+    snapshot.readings.push_back({ReadingAddress{9, other_clip, {}, ReadingKind::loop_count, {}, {}, {}, 0},
                                  reading::LoopCount{std::nullopt}});
     expected.readings.push_back(
         {9, other_clip, {}, ReadingKind::loop_count, reading::LoopCount{std::nullopt}});
