@@ -1,17 +1,22 @@
 // Taking a process snapshot as one block of reports leaves the conflation: 1,000 readings (stereo levels with
 // their sums, stereo peaks, positions, and 50 note readings the window has not seen), taken and mapped to
 // payload records, against moving the readings out and copying their addresses and values into plain arrays.
-// Refilling the conflation between iterations is not timed.
+// Draining: 10^6 reports over 1,000 addresses folded by their kinds' rules, against an unordered_map upsert
+// loop over the same keys; and an instance ending among 10^4 readings, against erasing the same readings
+// from a plain list and indexing the rest. Refilling between iterations is not timed.
 
+#include "backend/src/process_conflation/fold.h"
 #include "backend/src/process_conflation/process_conflation.h"
 #include "backend/src/process_conflation/snapshot_payload.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +52,8 @@ pc::ReadingAddress address_of(std::size_t i, pc::ReadingKind kind)
         kind,
         numbered<cd::ChannelId>(n),
         {},
-        {}};
+        {},
+        0};
 }
 
 // The readings after one block, in the order their addresses first arrived.
@@ -153,7 +159,151 @@ void BM_take_snapshot(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(reading_count));
 }
 
+constexpr std::size_t drained_reports = 1'000'000;
+constexpr std::size_t drained_addresses = 1'000;
+constexpr pc::LoopRunId drained_run = 1;
+
+// Report i reads address i mod 1,000: stereo levels, stereo peaks, meters and positions in turn.
+std::vector<pc::ProcessRecord> drained_records()
+{
+    constexpr pc::ReadingKind kinds[] = {pc::ReadingKind::channel_rms, pc::ReadingKind::channel_peak,
+                                         pc::ReadingKind::device_meter, pc::ReadingKind::audio_position};
+    std::vector<pc::ProcessRecord> records;
+    records.reserve(drained_reports);
+    for (std::size_t i = 0; i < drained_reports; ++i)
+    {
+        const std::size_t at = i % drained_addresses;
+        const pc::ReadingKind kind = kinds[at % std::size(kinds)];
+        const auto level = static_cast<float>(i % 97) / 97.0f;
+        pc::ReadingValue value = pc::reading::ChannelValues{{level, level / 2}};
+        if (kind == pc::ReadingKind::device_meter)
+            value = pc::reading::MeterValue{level};
+        else if (kind == pc::ReadingKind::audio_position)
+            value = pc::reading::Position{static_cast<float>(i), 1.0f, now};
+        records.push_back({drained_run, pc::ReadingReport{address_of(at, kind), std::move(value), 256}});
+    }
+    return records;
+}
+
+struct UpsertedReading
+{
+    float first = 0.0f;
+    float second = 0.0f;
+    std::uint64_t frames = 0;
+};
+
+void BM_drain_baseline(benchmark::State& state)
+{
+    const std::vector<pc::ProcessRecord> records = drained_records();
+    std::unordered_map<pc::ReadingAddress, UpsertedReading, pc::ReadingAddressHash> readings;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        readings.clear();
+        state.ResumeTiming();
+        for (const pc::ProcessRecord& record : records)
+        {
+            const auto& report = std::get<pc::ReadingReport>(record.report);
+            UpsertedReading& reading = readings.try_emplace(report.address).first->second;
+            if (const auto* values = std::get_if<pc::reading::ChannelValues>(&report.value))
+            {
+                reading.first = std::max(reading.first, values->values[0]);
+                reading.second += values->values[1] * values->values[1];
+            }
+            reading.frames += report.frames;
+        }
+        benchmark::DoNotOptimize(readings.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(drained_reports));
+}
+
+void BM_drain(benchmark::State& state)
+{
+    const std::vector<pc::ProcessRecord> records = drained_records();
+    pc::ProcessConflation conflation;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<pc::ProcessRecord> batch = records;
+        pc::take_process_snapshot(conflation);
+        state.ResumeTiming();
+        pc::fold_process_records(conflation, drained_run, std::move(batch), {});
+        benchmark::DoNotOptimize(conflation.readings.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(drained_reports));
+}
+
+constexpr std::size_t held_readings = 10'000;
+
+// 10,000 readings of 16 voices, each below its own pair of instances; voice 3's outer instance 3 ends.
+std::vector<pc::ConflatedReading> held_block()
+{
+    std::vector<pc::ConflatedReading> readings;
+    readings.reserve(held_readings);
+    for (std::size_t i = 0; i < held_readings; ++i)
+    {
+        pc::ReadingAddress at = address_of(i, pc::ReadingKind::channel_peak);
+        at.path.segments[0].instance_id = numbered<cd::InstanceId>(i % 32);
+        readings.push_back({std::move(at), pc::reading::ChannelValues{{0.5f, 0.5f}}, 256, {}});
+    }
+    return readings;
+}
+
+const pc::InstancePath ended_path{{{numbered<cd::InstanceId>(3), std::nullopt}}};
+
+void BM_instance_ended_baseline(benchmark::State& state)
+{
+    const std::vector<pc::ConflatedReading> block = held_block();
+    std::vector<pc::ConflatedReading> readings;
+    std::unordered_map<pc::ReadingAddress, std::size_t, pc::ReadingAddressHash> index;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        readings = block;
+        state.ResumeTiming();
+        std::erase_if(readings,
+                      [](const pc::ConflatedReading& reading) {
+                          return reading.address.voice == 3 &&
+                                 reading.address.path.segments[0] == ended_path.segments[0];
+                      });
+        index.clear();
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            index.emplace(readings[i].address, i);
+        benchmark::DoNotOptimize(index.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(held_readings));
+}
+
+void BM_instance_ended(benchmark::State& state)
+{
+    const std::vector<pc::ConflatedReading> block = held_block();
+    pc::ProcessConflation conflation;
+    conflation.run_id = drained_run;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        conflation.readings = block;
+        pc::reindex_readings(conflation);
+        conflation.events.clear();
+        conflation.ended.clear();
+        std::vector<pc::ProcessRecord> ended = {
+            {drained_run, pc::ProcessEvent{3, {}, ended_path, pc::ProcessEventKind::instance_ended}}};
+        state.ResumeTiming();
+        pc::fold_process_records(conflation, drained_run, std::move(ended), {});
+        benchmark::DoNotOptimize(conflation.readings.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(held_readings));
+}
+
 BENCHMARK(BM_take_snapshot_baseline);
 BENCHMARK(BM_take_snapshot);
+BENCHMARK(BM_drain_baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_drain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_instance_ended_baseline);
+BENCHMARK(BM_instance_ended);
 
 } // namespace process_conflation_bench

@@ -24,15 +24,17 @@ float larger_value(float previous, float next) noexcept
 
 void merge_levels(ConflatedReading& reading, const ReadingReport& report)
 {
-    std::optional<LevelSums> added = level_sums_of(report);
-    if (!added || !reading.levels || reading.levels->squares.size() != added->squares.size())
+    const auto* channels = std::get_if<reading::ChannelValues>(&report.value);
+    if (channels == nullptr || !reading.levels || reading.levels->squares.size() != channels->values.size())
     {
-        reading.levels = std::move(added);
+        reading.levels = level_sums_of(report);
         return;
     }
-    for (std::size_t i = 0; i < added->squares.size(); ++i)
-        reading.levels->squares[i] += added->squares[i];
-    reading.levels->frames += added->frames;
+    // Summed in place: a report adds no allocation to a reading it only updates.
+    const auto frames = static_cast<double>(report.frames);
+    for (std::size_t i = 0; i < channels->values.size(); ++i)
+        reading.levels->squares[i] += double{channels->values[i]} * channels->values[i] * frames;
+    reading.levels->frames += report.frames;
 }
 
 // The report's peaks become the larger per channel when the channel counts agree; otherwise they stand.
@@ -40,7 +42,8 @@ void merge_peaks(const ReadingValue& previous, ReadingValue& next)
 {
     const auto* old_values = std::get_if<reading::ChannelValues>(&previous);
     auto* new_values = std::get_if<reading::ChannelValues>(&next);
-    if (old_values == nullptr || new_values == nullptr || old_values->values.size() != new_values->values.size())
+    if (old_values == nullptr || new_values == nullptr ||
+        old_values->values.size() != new_values->values.size())
         return;
     for (std::size_t i = 0; i < new_values->values.size(); ++i)
         new_values->values[i] = larger_value(old_values->values[i], new_values->values[i]);
@@ -70,7 +73,8 @@ void merge_notes(const ReadingValue& previous, ReadingValue& next)
         if (!holds_note(new_cell))
             new_cell = old_cell;
         else
-            new_cell = {static_cast<std::uint8_t>(old_cell[0] | new_cell[0]), std::max(old_cell[1], new_cell[1])};
+            new_cell = {static_cast<std::uint8_t>(old_cell[0] | new_cell[0]),
+                        std::max(old_cell[1], new_cell[1])};
     }
 }
 
@@ -85,8 +89,9 @@ void forget_readings(ProcessConflation& conflation, VoiceId voice, const Instanc
 {
     auto concerned = [&](const ReadingAddress& address)
     { return address.voice == voice && (path == nullptr || path_begins_with(address.path, *path)); };
-    const auto removed = std::remove_if(conflation.readings.begin(), conflation.readings.end(),
-                                        [&](const ConflatedReading& reading) { return concerned(reading.address); });
+    const auto removed =
+        std::remove_if(conflation.readings.begin(), conflation.readings.end(),
+                       [&](const ConflatedReading& reading) { return concerned(reading.address); });
     if (removed != conflation.readings.end())
     {
         conflation.readings.erase(removed, conflation.readings.end());
@@ -98,8 +103,9 @@ void forget_readings(ProcessConflation& conflation, VoiceId voice, const Instanc
 bool below_ended_instance(const ProcessConflation& conflation, const ReadingAddress& address)
 {
     return std::any_of(conflation.ended.begin(), conflation.ended.end(),
-                       [&](const EndedInstance& ended)
-                       { return ended.voice == address.voice && path_begins_with(address.path, ended.path); });
+                       [&](const EndedInstance& ended) {
+                           return ended.voice == address.voice && path_begins_with(address.path, ended.path);
+                       });
 }
 
 void fold_event(ProcessConflation& conflation, ProcessEvent event)
@@ -129,8 +135,8 @@ void fold_reading(ProcessConflation& conflation, ReadingReport report)
     if (is_level_kind(report.address.kind))
         levels = level_sums_of(report);
     conflation.reading_index.emplace(report.address, conflation.readings.size());
-    conflation.readings.push_back(
-        ConflatedReading{std::move(report.address), std::move(report.value), report.frames, std::move(levels)});
+    conflation.readings.push_back(ConflatedReading{std::move(report.address), std::move(report.value),
+                                                   report.frames, std::move(levels)});
 }
 
 void reset_for_run(ProcessConflation& conflation, LoopRunId run)

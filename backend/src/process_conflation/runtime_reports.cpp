@@ -89,8 +89,14 @@ std::optional<ProcessRecord> process_record_of(LoopRunId run, const Reading& rea
     if (reading.kind >= first_event_kind)
         return ProcessRecord{run, ProcessEvent{reading.voice, reading.clip, instance_path_of(reading.scope),
                                                ProcessEventKind(reading.kind - first_event_kind)}};
-    ReadingAddress address{reading.voice, reading.clip, instance_path_of(reading.scope),
-                           ReadingKind(reading.kind), {}, {}, {}, 0};
+    ReadingAddress address{reading.voice,
+                           reading.clip,
+                           instance_path_of(reading.scope),
+                           ReadingKind(reading.kind),
+                           {},
+                           {},
+                           {},
+                           0};
     if (reading.probe)
     {
         address.channel = reading.probe->channel.value_or(corvane::document::ChannelId{});

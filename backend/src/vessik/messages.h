@@ -13,7 +13,8 @@ inline constexpr std::string_view clip_stopped = "clip {} stopped playing: {}";
 // The voice number, then the reason.
 inline constexpr std::string_view unknown_clip_stopped = "voice {} of an unknown clip stopped playing: {}";
 // Field "error": the refusal's text.
-inline constexpr std::string_view runtime_request_refused = "The audio engine refused a report of the runtime";
+inline constexpr std::string_view runtime_request_refused =
+    "The audio engine refused a report of the runtime";
 
 // The folder, then the system's reason.
 inline constexpr std::string_view recent_add_failed = "Could not add `{}` to the recent projects: {}";

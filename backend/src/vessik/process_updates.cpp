@@ -35,29 +35,30 @@ void log_failed_voice(const rt::VoiceFailed& failed)
 
 void sort_update(RuntimeUpdates& content, std::uint64_t run, const rt::RuntimeUpdate& update)
 {
-    std::visit(base::Overloaded{
-                   [&](const rt::VoiceStarted& started)
-                   {
-                       content.requests.push_back(AudioEngineRequest{AudioEngineRequest::VoiceStarted{
-                           run, started.clip, started.voice, started.preview != 0}});
-                   },
-                   [&](const rt::VoiceEnded& ended) {
-                       content.requests.push_back(
-                           AudioEngineRequest{AudioEngineRequest::VoiceEnded{run, ended.voice}});
-                   },
-                   [&](const rt::LoopStopped& stopped) {
-                       content.requests.push_back(
-                           AudioEngineRequest{AudioEngineRequest::StreamFailed{stopped.error, run}});
-                   },
-                   [&](const rt::Reading& reading)
-                   {
-                       if (std::optional<process_conflation::ProcessRecord> record =
-                               process_conflation::process_record_of(run, reading))
-                           content.records.push_back(std::move(*record));
-                   },
-                   [&](const rt::VoiceFailed& failed) { log_failed_voice(failed); },
-               },
-               update);
+    std::visit(
+        base::Overloaded{
+            [&](const rt::VoiceStarted& started)
+            {
+                content.requests.push_back(AudioEngineRequest{AudioEngineRequest::VoiceStarted{
+                    run, started.clip, started.voice, started.preview != 0}});
+            },
+            [&](const rt::VoiceEnded& ended) {
+                content.requests.push_back(
+                    AudioEngineRequest{AudioEngineRequest::VoiceEnded{run, ended.voice}});
+            },
+            [&](const rt::LoopStopped& stopped) {
+                content.requests.push_back(
+                    AudioEngineRequest{AudioEngineRequest::StreamFailed{stopped.error, run}});
+            },
+            [&](const rt::Reading& reading)
+            {
+                if (std::optional<process_conflation::ProcessRecord> record =
+                        process_conflation::process_record_of(run, reading))
+                    content.records.push_back(std::move(*record));
+            },
+            [&](const rt::VoiceFailed& failed) { log_failed_voice(failed); },
+        },
+        update);
 }
 
 } // namespace
@@ -111,7 +112,8 @@ void drain_process_updates(process_conflation::ProcessConflation& conflation,
     std::optional<audio_engine::LoopRunId> active_run;
     if (const audio_engine::EngineState::Active* active = engine.read()->state.active())
         active_run = active->run_id;
-    process_conflation::fold_process_records(conflation, active_run, std::move(updates.records), ended_voices);
+    process_conflation::fold_process_records(conflation, active_run, std::move(updates.records),
+                                             ended_voices);
     process_conflation::send_process_snapshot(conflation, engine.read()->state);
 }
 

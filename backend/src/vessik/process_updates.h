@@ -2,8 +2,8 @@
 // The runtime's reports on their way into the back end. The runtime's report thread sorts each batch into
 // requests for the audio engine and process records, appends both to one buffer under its lock, and queues a
 // drain job on the state thread when the buffer turns from empty to holding something; that one job takes
-// everything buffered by the time it runs. The drain applies the requests through the AudioEngine store, folds
-// the records of the playing run into the process conflation and offers the next snapshot.
+// everything buffered by the time it runs. The drain applies the requests through the AudioEngine store,
+// folds the records of the playing run into the process conflation and offers the next snapshot.
 
 #include "audio_runtime/src/runtime/report_handler.h"
 #include "audio_runtime/src/runtime/runtime_update.h"

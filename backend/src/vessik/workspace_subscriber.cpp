@@ -2,10 +2,11 @@
 
 #include "backend/src/vessik/workspace_subscriber.h"
 
+#include "backend/src/asset_file_checks/asset_file_check.h"
 #include "backend/src/vessik/messages.h"
-#include "corvane/src/document/storage/errors.h"
 #include "backend/src/workspace/project/messages.h"
 #include "base/src/log.h"
+#include "corvane/src/document/storage/errors.h"
 
 #include <filesystem>
 #include <utility>
@@ -46,12 +47,14 @@ std::optional<std::filesystem::path> recent_folder(const workspace::Workspace& w
 
 void add_recent(recents::RecentsStore& recents, const std::filesystem::path& folder)
 {
-    auto added = recents.mutate([&](recents::Recents& list)
-                                { return list.apply(recents::RecentsUpdate{recents::RecentsUpdate::Add{folder}}); });
+    auto added =
+        recents.mutate([&](recents::Recents& list)
+                       { return list.apply(recents::RecentsUpdate{recents::RecentsUpdate::Add{folder}}); });
     if (!added)
-        base::log::warn(messages::log_target,
-                        workspace::project::messages::fill(messages::recent_add_failed, folder.string(),
-                                                           corvane::document::storage::io_failure_text(added.error())));
+        base::log::warn(
+            messages::log_target,
+            workspace::project::messages::fill(messages::recent_add_failed, folder.string(),
+                                               corvane::document::storage::io_failure_text(added.error())));
 }
 
 bool starts_check(const WorkspaceChange& change)
@@ -91,12 +94,15 @@ void follow_project_change(const WorkspaceFollowers& followers, const workspace:
     {
         for (const workspace::project::document::DocumentChange& document_change : edited->changes)
             if (const auto* replaced =
-                    std::get_if<workspace::project::document::DocumentChange::AssetReplaced>(&document_change.value))
+                    std::get_if<workspace::project::document::DocumentChange::AssetReplaced>(
+                        &document_change.value))
                 forget_asset_peaks(followers.peak_cache, workspace, change.id, replaced->id);
-        request(followers.engine, workspace, AudioEngineRequest{AudioEngineRequest::ProjectUpdated{change.id}});
+        request(followers.engine, workspace,
+                AudioEngineRequest{AudioEngineRequest::ProjectUpdated{change.id}});
     }
     else if (std::holds_alternative<ProjectChange::Saved>(change.change.value))
-        request(followers.engine, workspace, AudioEngineRequest{AudioEngineRequest::ProjectRelocated{change.id}});
+        request(followers.engine, workspace,
+                AudioEngineRequest{AudioEngineRequest::ProjectRelocated{change.id}});
 }
 
 void follow_change(const WorkspaceFollowers& followers, const workspace::Workspace& workspace,
@@ -109,7 +115,8 @@ void follow_change(const WorkspaceFollowers& followers, const workspace::Workspa
         followers.start_asset_file_check(std::visit([](const auto& kind) { return kind.id; }, change.value));
     if (const auto* removed = std::get_if<WorkspaceChange::ProjectRemoved>(&change.value))
     {
-        request(followers.engine, workspace, AudioEngineRequest{AudioEngineRequest::ProjectClosed{removed->id}});
+        request(followers.engine, workspace,
+                AudioEngineRequest{AudioEngineRequest::ProjectClosed{removed->id}});
         // Every project's peaks go, not only the closed one's.
         followers.peak_cache.lock()->clear();
     }
@@ -118,6 +125,13 @@ void follow_change(const WorkspaceFollowers& followers, const workspace::Workspa
 }
 
 } // namespace
+
+StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,
+                                             asset_file_checks::SharedRunningChecks running)
+{
+    return [jobs = std::move(jobs), running = std::move(running)](const workspace::ProjectId& project)
+    { asset_file_checks::spawn_asset_file_check(jobs, running, project); };
+}
 
 void on_workspace_changed(const WorkspaceFollowers& followers, const workspace::Workspace& workspace,
                           const std::optional<workspace::WorkspaceChanges>& changes)

@@ -4,9 +4,11 @@
 // thread, inside the Workspace store's notification: the workspace is readable, the stores it writes are
 // free.
 
+#include "backend/src/asset_file_checks/running_checks.h"
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/recents/recents.h"
+#include "backend/src/state_thread/start.h"
 #include "backend/src/workspace/workspace.h"
 #include "base/src/move_only_function.h"
 
@@ -17,6 +19,10 @@ namespace backend::vessik
 
 // Starts a check of the project's asset files on a thread of its own; nothing waits for it.
 using StartAssetFileCheck = base::MoveOnlyFunction<void(const workspace::ProjectId&)>;
+
+// The back end's own: a check thread started through `jobs`, or another pass asked of one that runs.
+StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,
+                                             asset_file_checks::SharedRunningChecks running);
 
 // What the subscriber keeps in step.
 struct WorkspaceFollowers

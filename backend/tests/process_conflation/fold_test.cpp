@@ -29,7 +29,8 @@ ProcessRecord event_record(VoiceId voice, ProcessEventKind kind, InstancePath pa
     return ProcessRecord{of_run, ProcessEvent{voice, clip, std::move(path), kind}};
 }
 
-ProcessRecord levels(std::vector<float> values, std::uint64_t frames, ReadingKind kind = ReadingKind::channel_rms)
+ProcessRecord levels(std::vector<float> values, std::uint64_t frames,
+                     ReadingKind kind = ReadingKind::channel_rms)
 {
     return reading_record(address(kind), reading::ChannelValues{std::move(values)}, frames);
 }
@@ -150,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FoldProcessRecords, AnEndedInstanceDropsItsReadingsUntilTheNextSnapshot)
 {
     ProcessConflation conflation;
-    const ReadingAddress below = address(ReadingKind::channel_peak);                 // outer → inner
-    ReadingAddress beside = below;                                                   // inner alone
+    const ReadingAddress below = address(ReadingKind::channel_peak); // outer → inner
+    ReadingAddress beside = below;                                   // inner alone
     beside.path = InstancePath{{{inner, std::nullopt}}};
     ReadingAddress other_voice = below;
     other_voice.voice = 2;
@@ -185,13 +186,15 @@ TEST(FoldProcessRecords, AnInstanceStartedAtOrBelowAnEndedOneLetsItsReadingsPass
     {
         SCOPED_TRACE(started.segments.size());
         ProcessConflation conflation;
-        fold(conflation, {event_record(1, ProcessEventKind::instance_ended, outer_only()),
-                          event_record(2, ProcessEventKind::instance_started, nested),
-                          reading_record(address(ReadingKind::channel_peak), reading::ChannelValues{{0.1f}})});
+        fold(conflation,
+             {event_record(1, ProcessEventKind::instance_ended, outer_only()),
+              event_record(2, ProcessEventKind::instance_started, nested),
+              reading_record(address(ReadingKind::channel_peak), reading::ChannelValues{{0.1f}})});
         EXPECT_TRUE(conflation.readings.empty());
 
-        fold(conflation, {event_record(1, ProcessEventKind::instance_started, started),
-                          reading_record(address(ReadingKind::channel_peak), reading::ChannelValues{{0.2f}})});
+        fold(conflation,
+             {event_record(1, ProcessEventKind::instance_started, started),
+              reading_record(address(ReadingKind::channel_peak), reading::ChannelValues{{0.2f}})});
         EXPECT_TRUE(conflation.ended.empty());
         ASSERT_EQ(conflation.readings.size(), 1u);
         EXPECT_EQ(conflation.events.size(), 3u);
@@ -216,7 +219,8 @@ TEST(FoldProcessRecords, TheFirstRecordOfANewRunEmptiesEverythingAndOldRunsAreDr
     ASSERT_EQ(conflation.run_id, run);
 
     // Records of the old run still in flight change nothing; the new run's first record clears all.
-    fold(conflation, {reading_record(address(ReadingKind::channel_peak), reading::ChannelValues{{0.9f}}, 64, run)},
+    fold(conflation,
+         {reading_record(address(ReadingKind::channel_peak), reading::ChannelValues{{0.9f}}, 64, run)},
          run + 1);
     EXPECT_EQ(conflation.run_id, run);
     EXPECT_EQ(conflation.readings.size(), 1u);
@@ -240,8 +244,8 @@ TEST(FoldProcessRecords, WithoutARunReportsAreDroppedButEndedVoicesStillForgotte
     fold(conflation, {levels({0.5f}, 10), reading_record(voice_two, reading::ChannelValues{{0.4f}})});
     conflation.sent_notes.emplace(address(ReadingKind::channel_notes), note_cells({}));
 
-    fold(conflation, {levels({0.9f}, 10), event_record(1, ProcessEventKind::instance_started, {})}, std::nullopt,
-         {1});
+    fold(conflation, {levels({0.9f}, 10), event_record(1, ProcessEventKind::instance_started, {})},
+         std::nullopt, {1});
 
     ASSERT_EQ(conflation.readings.size(), 1u);
     EXPECT_EQ(conflation.readings[0].address, voice_two);

@@ -116,7 +116,8 @@ TEST(ProcessRecordOf, TurnsTheSixEventKindsIntoEvents)
     {
         const std::optional<ProcessRecord> record = process_record_of(run, reading_of(kind, {}));
         ASSERT_TRUE(record);
-        EXPECT_EQ(*record, (ProcessRecord{run, ProcessEvent{5, clip, nested_path(), ProcessEventKind(kind - 19)}}));
+        EXPECT_EQ(*record,
+                  (ProcessRecord{run, ProcessEvent{5, clip, nested_path(), ProcessEventKind(kind - 19)}}));
     }
 }
 

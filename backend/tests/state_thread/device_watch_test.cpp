@@ -38,11 +38,13 @@ std::function<void(Engine&)> block_size(std::uint64_t block)
 TEST(DeviceWatchReport, JudgesThePlayingStream)
 {
     const audio_runtime::testing::TestProject source;
-    const audio_runtime::testing::TestBuild build =
-        audio_runtime::testing::make_build({audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
+    const audio_runtime::testing::TestBuild build = audio_runtime::testing::make_build(
+        {audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
     const std::vector<Case> cases = {
         {"unresolvable device", 0, 256,
-         [](Engine& engine) { engine->output_device = backend::settings::OutputDevice{"nowhere", "Gone"}; },
+         [](Engine& engine) {
+             engine->output_device = backend::settings::OutputDevice{"nowhere", "Gone"};
+         },
          DeviceWatchVerdict::nothing_to_check},
         {"loop stopped", 0, 256, [](Engine& engine) { engine->runtime->stop(); },
          DeviceWatchVerdict::nothing_to_check},
@@ -68,7 +70,8 @@ TEST(DeviceWatchReport, JudgesThePlayingStream)
         const DeviceWatchReport report = device_watch_report(*engine);
         EXPECT_EQ(report.verdict, c.verdict);
         if (c.verdict != DeviceWatchVerdict::nothing_to_check)
-            EXPECT_EQ(report, (DeviceWatchReport{c.verdict, engine->state.active()->run_id, std::nullopt, 48000}));
+            EXPECT_EQ(report,
+                      (DeviceWatchReport{c.verdict, engine->state.active()->run_id, std::nullopt, 48000}));
     }
 }
 

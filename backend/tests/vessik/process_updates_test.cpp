@@ -41,9 +41,9 @@ rt::Reading peak_reading(pc::VoiceId voice, float value)
 
 ProcessRecord peak_record(ae::LoopRunId run, pc::VoiceId voice, float value)
 {
-    return ProcessRecord{run, ReadingReport{pc::ReadingAddress{voice, clip, {}, pc::ReadingKind::channel_peak,
-                                                               {}, {}, {}, 0},
-                                            pc::reading::ChannelValues{{value}}, 64}};
+    return ProcessRecord{
+        run, ReadingReport{pc::ReadingAddress{voice, clip, {}, pc::ReadingKind::channel_peak, {}, {}, {}, 0},
+                           pc::reading::ChannelValues{{value}}, 64}};
 }
 
 parvo::output::AudioStreamError device_gone()
@@ -93,14 +93,20 @@ TEST(CollectRuntimeUpdates, ABatchThatAddsNothingQueuesNothing)
     rt::Reading unknown_kind = peak_reading(1, 0.5f);
     unknown_kind.kind = 30;
     collector.collect(4, {});
-    collector.collect(4, {rt::VoiceFailed{"division by zero", 3, clip}, rt::VoiceFailed{"stack overflow", 8, {}},
-                          unknown_kind});
+    collector.collect(4, {rt::VoiceFailed{"division by zero", 3, clip},
+                          rt::VoiceFailed{"stack overflow", 8, {}}, unknown_kind});
 
     EXPECT_FALSE(collector.buffer.content);
     EXPECT_EQ(collector.jobs_queued, 0u);
     const std::vector<backend_test::LoggedRecord> expected = {
-        {base::log::Level::error, "vessik", "clip " + clip.to_string() + " stopped playing: division by zero", {}},
-        {base::log::Level::error, "vessik", "voice 8 of an unknown clip stopped playing: stack overflow", {}}};
+        {base::log::Level::error,
+         "vessik",
+         "clip " + clip.to_string() + " stopped playing: division by zero",
+         {}},
+        {base::log::Level::error,
+         "vessik",
+         "voice 8 of an unknown clip stopped playing: stack overflow",
+         {}}};
     EXPECT_EQ(sink.records(), expected);
 }
 
@@ -121,8 +127,9 @@ protected:
     // Starts the loop for the test project; the run's number.
     ae::LoopRunId activate()
     {
-        EXPECT_EQ(engine->activate(project_id, audio_engine_support::project_with(source, &build), std::nullopt),
-                  ae::ActivateOutcome::started);
+        EXPECT_EQ(
+            engine->activate(project_id, audio_engine_support::project_with(source, &build), std::nullopt),
+            ae::ActivateOutcome::started);
         return engine->state.active()->run_id;
     }
     ae::AudioEngineStore& store()
@@ -145,8 +152,8 @@ protected:
     }
 
     const audio_runtime::testing::TestProject source;
-    const audio_runtime::testing::TestBuild build =
-        audio_runtime::testing::make_build({audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
+    const audio_runtime::testing::TestBuild build = audio_runtime::testing::make_build(
+        {audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
     Engine engine;
     std::optional<ae::AudioEngineStore> engine_store;
     std::optional<brenloc::store::Subscription> subscription;
@@ -167,14 +174,16 @@ TEST_F(Drain, AppliesTheRequestsFoldsThePlayingRunAndSendsASnapshot)
 {
     const ae::LoopRunId run = activate();
     conflation.run_id = run;
-    conflation.readings.push_back(pc::ConflatedReading{std::get<ReadingReport>(peak_record(run, 4, 0.9f).report).address,
-                                                       pc::reading::ChannelValues{{0.9f}}, 64, std::nullopt});
+    conflation.readings.push_back(
+        pc::ConflatedReading{std::get<ReadingReport>(peak_record(run, 4, 0.9f).report).address,
+                             pc::reading::ChannelValues{{0.9f}}, 64, std::nullopt});
     pc::reindex_readings(conflation);
 
-    drain(RuntimeUpdates{{{AudioEngineRequest::VoiceStarted{run, clip, 5, false}},
-                          {AudioEngineRequest::VoiceStarted{run, clip, 4, false}},
-                          {AudioEngineRequest::VoiceEnded{run, 4}}},
-                         {peak_record(run, 5, 0.5f), peak_record(run, 5, 0.7f), peak_record(run - 1, 6, 0.1f)}});
+    drain(RuntimeUpdates{
+        {{AudioEngineRequest::VoiceStarted{run, clip, 5, false}},
+         {AudioEngineRequest::VoiceStarted{run, clip, 4, false}},
+         {AudioEngineRequest::VoiceEnded{run, 4}}},
+        {peak_record(run, 5, 0.5f), peak_record(run, 5, 0.7f), peak_record(run - 1, 6, 0.1f)}});
 
     EXPECT_EQ(store().read()->voices, (std::map<pc::VoiceId, cd::ClipId>{{5, clip}}));
     EXPECT_EQ(told, (ae::AudioEngineChanges{{ae::AudioEngineChange::VoiceStarted{5, clip, false}},
@@ -190,8 +199,9 @@ TEST_F(Drain, AppliesTheRequestsFoldsThePlayingRunAndSendsASnapshot)
 TEST_F(Drain, WithNothingPlayingDropsTheRecordsButForgetsEndedVoices)
 {
     conflation.run_id = 1;
-    conflation.readings.push_back(pc::ConflatedReading{std::get<ReadingReport>(peak_record(1, 4, 0.9f).report).address,
-                                                       pc::reading::ChannelValues{{0.9f}}, 64, std::nullopt});
+    conflation.readings.push_back(
+        pc::ConflatedReading{std::get<ReadingReport>(peak_record(1, 4, 0.9f).report).address,
+                             pc::reading::ChannelValues{{0.9f}}, 64, std::nullopt});
     pc::reindex_readings(conflation);
 
     drain(RuntimeUpdates{{{AudioEngineRequest::VoiceEnded{1, 4}}}, {peak_record(1, 5, 0.5f)}});

@@ -77,8 +77,8 @@ protected:
         cd::asset::AudioAssetMeta meta;
         meta.sample_rate = 48000;
         meta.duration_frames = 3;
-        cd::asset::AssetEntry entry{cd::asset::BundlePath::from_text("kick.wav").value(), "kick.wav", {}, {}, 3,
-                                    std::move(meta)};
+        cd::asset::AssetEntry entry{
+            cd::asset::BundlePath::from_text("kick.wav").value(), "kick.wav", {}, {}, 3, std::move(meta)};
         opened.document.assets.insert(kick, std::move(entry));
         workspace.insert_project(id, std::move(opened));
     }
@@ -86,13 +86,11 @@ protected:
     void cache(const std::filesystem::path& requested, const std::filesystem::path& canonical)
     {
         auto files = peak_cache.lock();
-        files->files.emplace(canonical, wobrix::analysis::peak::PeakCache::from_file(canonical.string()).value());
+        files->files.emplace(canonical,
+                             wobrix::analysis::peak::PeakCache::from_file(canonical.string()).value());
         files->aliases.emplace(requested, canonical);
     }
-    void follow(WorkspaceChanges changes)
-    {
-        on_workspace_changed(followers, workspace, std::move(changes));
-    }
+    void follow(WorkspaceChanges changes) { on_workspace_changed(followers, workspace, std::move(changes)); }
     std::optional<ProjectId> playing() { return active(*engine_store.read()); }
     static std::optional<ProjectId> active(const ae::AudioEngine& engine)
     {
@@ -108,8 +106,8 @@ protected:
     const std::filesystem::path copied = root.path() / "Copied";
     const std::filesystem::path other_file = root.path() / "other.wav";
     const audio_runtime::testing::TestProject source;
-    const audio_runtime::testing::TestBuild build =
-        audio_runtime::testing::make_build({audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
+    const audio_runtime::testing::TestBuild build = audio_runtime::testing::make_build(
+        {audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
     backend::workspace::Workspace workspace;
     Engine engine;
     ae::AudioEngineStore engine_store = ae::make_audio_engine_store(engine.take());
@@ -148,15 +146,17 @@ TEST_F(Following, AnOpenedFolderIsRememberedCheckedAndPlaysOnlyWhenNothingElseDo
 
 TEST_F(Following, AReopenedFolderMovesToTheFrontAndNothingElse)
 {
-    ASSERT_TRUE(recents.mutate([&](auto& list) { return list.apply({backend::recents::RecentsUpdate::Add{home}}); }));
     ASSERT_TRUE(
-        recents.mutate([&](auto& list) { return list.apply({backend::recents::RecentsUpdate::Add{elsewhere}}); }));
+        recents.mutate([&](auto& list) { return list.apply({backend::recents::RecentsUpdate::Add{home}}); }));
+    ASSERT_TRUE(recents.mutate([&](auto& list)
+                               { return list.apply({backend::recents::RecentsUpdate::Add{elsewhere}}); }));
     recents_told = 0;
 
     follow({{WorkspaceChange::ProjectReopened{saved}}, {WorkspaceChange::FocusChanged{saved}}});
 
-    EXPECT_EQ(recents.read()->paths, (std::vector<std::filesystem::path>{std::filesystem::canonical(home),
-                                                                         std::filesystem::canonical(elsewhere)}));
+    EXPECT_EQ(recents.read()->paths,
+              (std::vector<std::filesystem::path>{std::filesystem::canonical(home),
+                                                  std::filesystem::canonical(elsewhere)}));
     EXPECT_EQ(recents_told, 1u);
     EXPECT_TRUE(checks_started.empty());
     EXPECT_EQ(playing(), std::nullopt);
@@ -212,7 +212,8 @@ TEST_F(Following, EditsForgetThePeaksOfAReplacedAssetOnlyAndReachTheEngine)
     {
         SCOPED_TRACE(c.name);
         engine_told = 0;
-        follow({{WorkspaceChange::Project{saved, ProjectChange{ProjectChange::DocumentChanged{c.changes, 2}}}}});
+        follow(
+            {{WorkspaceChange::Project{saved, ProjectChange{ProjectChange::DocumentChanged{c.changes, 2}}}}});
 
         EXPECT_EQ(cached_files(), c.files_left);
         EXPECT_EQ(peak_cache.lock()->aliases.size(), c.files_left);
@@ -222,8 +223,8 @@ TEST_F(Following, EditsForgetThePeaksOfAReplacedAssetOnlyAndReachTheEngine)
     }
     // An unsaved project's assets have no file; its edits leave the cache alone.
     cache(home / "assets" / "kick.wav", std::filesystem::canonical(home / "assets" / "kick.wav"));
-    follow({{WorkspaceChange::Project{
-        unsaved, ProjectChange{ProjectChange::DocumentChanged{{{docs::DocumentChange::AssetReplaced{kick}}}, 3}}}}});
+    follow({{WorkspaceChange::Project{unsaved, ProjectChange{ProjectChange::DocumentChanged{
+                                                   {{docs::DocumentChange::AssetReplaced{kick}}}, 3}}}}});
     EXPECT_EQ(cached_files(), 2u);
 }
 
