@@ -70,8 +70,10 @@ TEST(DeviceWatchReport, JudgesThePlayingStream)
         const DeviceWatchReport report = device_watch_report(*engine);
         EXPECT_EQ(report.verdict, c.verdict);
         if (c.verdict != DeviceWatchVerdict::nothing_to_check)
+        {
             EXPECT_EQ(report,
                       (DeviceWatchReport{c.verdict, engine->state.active()->run_id, std::nullopt, 48000}));
+        }
     }
 }
 
