@@ -1,4 +1,4 @@
-// Building the back end, and its audio-engine commands.
+// Building the back end, its mutations and its audio-engine commands.
 
 #include "backend/src/vessik/vessik.h"
 
@@ -12,6 +12,11 @@ Vessik Vessik::create(state_thread::StartArguments arguments, state_thread::JobS
 {
     return Vessik(std::move(arguments.audio_host), std::move(job_sender),
                   std::move(arguments.example_projects_folder), std::make_shared<peaks::PeakCacheRegistry>());
+}
+
+base::Result<mutation::MutationOutcome, std::string> Vessik::mutate(protocol::request::Mutation mutation)
+{
+    return mutation::dispatch_mutation({workspace, settings, recents, audio_engine}, std::move(mutation));
 }
 
 base::Result<command::CommandOutcome> Vessik::command(protocol::request::AudioEngineCommand command)

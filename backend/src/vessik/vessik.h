@@ -5,6 +5,7 @@
 #include "backend/src/asset_file_checks/running_checks.h"
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/command/command_dispatch.h"
+#include "backend/src/mutation/mutation_dispatch.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/process_conflation/process_conflation.h"
 #include "backend/src/protocol/answer/query_task.h"
@@ -41,6 +42,9 @@ public:
     // State thread. Answers or refuses one query, reading each store only for the arm that needs it; a
     // refusal is logged. An audio peaks query reads its file after the Workspace read has ended.
     protocol::answer::QueryResult query(protocol::request::Query query);
+
+    // State thread. Applies one of the front end's mutations to its store, the outcome or the refusal's text.
+    base::Result<mutation::MutationOutcome, std::string> mutate(protocol::request::Mutation mutation);
 
     // Members are released in reverse order of declaration, so the last declared goes first.
 
