@@ -43,19 +43,19 @@ bool document_changed(const std::optional<workspace::WorkspaceChanges>& changes)
 {
     if (!changes)
         return false;
-    return std::ranges::any_of(*changes,
-                               [](const workspace::WorkspaceChange& change)
-                               {
-                                   const auto* project =
-                                       std::get_if<workspace::WorkspaceChange::Project>(&change.value);
-                                   return project != nullptr &&
-                                          std::holds_alternative<wp::ProjectChange::DocumentChanged>(
-                                              project->change.value);
-                               });
+    return std::ranges::any_of(
+        *changes,
+        [](const workspace::WorkspaceChange& change)
+        {
+            const auto* project = std::get_if<workspace::WorkspaceChange::Project>(&change.value);
+            return project != nullptr &&
+                   std::holds_alternative<wp::ProjectChange::DocumentChanged>(project->change.value);
+        });
 }
 
 // An engine request under a read of the workspace, which the engine reads while it follows.
-audio_engine::AudioEngineOutcome engine_request(const MutationStores& stores, const AudioEngineRequest& request)
+audio_engine::AudioEngineOutcome engine_request(const MutationStores& stores,
+                                                const AudioEngineRequest& request)
 {
     const brenloc::store::ReadGuard<workspace::Workspace> workspace =
         workspace::read_workspace_store(stores.workspace);
@@ -104,11 +104,11 @@ Answer recents_scope(const MutationStores& stores, const rq::RecentsMutation& mu
 Answer audio_engine_scope(const MutationStores& stores, const rq::AudioEngineMutation& mutation)
 {
     const AudioEngineRequest request = std::visit(
-        base::Overloaded{[](const rq::audio_engine_mutation::ActivateProject& activate)
-                         { return AudioEngineRequest{AudioEngineRequest::ActivateProject{activate.project}}; },
-                         [](const rq::audio_engine_mutation::SetDeviceSampleRate& rate) {
-                             return AudioEngineRequest{AudioEngineRequest::SetDeviceSampleRate{rate.sample_rate}};
-                         }},
+        base::Overloaded{
+            [](const rq::audio_engine_mutation::ActivateProject& activate)
+            { return AudioEngineRequest{AudioEngineRequest::ActivateProject{activate.project}}; },
+            [](const rq::audio_engine_mutation::SetDeviceSampleRate& rate)
+            { return AudioEngineRequest{AudioEngineRequest::SetDeviceSampleRate{rate.sample_rate}}; }},
         static_cast<const rq::AudioEngineMutation::variant&>(mutation));
     const audio_engine::AudioEngineOutcome outcome = engine_request(stores, request);
     if (!outcome.ok())
@@ -120,15 +120,16 @@ Answer workspace_scope(const MutationStores& stores, const rq::WorkspaceMutation
 {
     const brenloc::store::ReadGuard<settings::Settings> settings = stores.settings.read();
     const workspace::ProjectId id{base::Uuid::new_v4()};
-    WorkspaceRequest request = std::visit(
-        base::Overloaded{
-            [&](const rq::workspace_mutation::NewProject&)
-            { return WorkspaceRequest{WorkspaceRequest::NewProject{id}}; },
-            [&](const rq::workspace_mutation::OpenProject& open)
-            { return WorkspaceRequest{WorkspaceRequest::OpenProject{open.path, id}}; },
-            [&](const rq::workspace_mutation::OpenCopy& open)
-            { return WorkspaceRequest{WorkspaceRequest::OpenCopy{open.path, id}}; }},
-        static_cast<const rq::WorkspaceMutation::variant&>(mutation));
+    WorkspaceRequest request =
+        std::visit(base::Overloaded{[&](const rq::workspace_mutation::NewProject&)
+                                    { return WorkspaceRequest{WorkspaceRequest::NewProject{id}}; },
+                                    [&](const rq::workspace_mutation::OpenProject& open) {
+                                        return WorkspaceRequest{WorkspaceRequest::OpenProject{open.path, id}};
+                                    },
+                                    [&](const rq::workspace_mutation::OpenCopy& open) {
+                                        return WorkspaceRequest{WorkspaceRequest::OpenCopy{open.path, id}};
+                                    }},
+                   static_cast<const rq::WorkspaceMutation::variant&>(mutation));
     const bool is_new = std::holds_alternative<WorkspaceRequest::NewProject>(request.value);
     base::Result<bool, workspace::WorkspaceError> applied =
         apply_workspace_mutation(stores.workspace, *settings, std::move(request));
@@ -151,7 +152,8 @@ std::optional<ReloadedFile> reloaded_file(const wp::Project& project, corvane::d
     const auto* saved = std::get_if<wp::ProjectLocation::Saved>(&project.location.value);
     if (saved == nullptr)
         return std::nullopt;
-    const std::optional<fs::path> file = project.document.assets.file_path_of(asset, saved->folder / "assets");
+    const std::optional<fs::path> file =
+        project.document.assets.file_path_of(asset, saved->folder / "assets");
     if (!file)
         return std::nullopt;
     std::error_code error;
@@ -167,7 +169,8 @@ std::optional<ReloadedFile> reloaded_file(const wp::Project& project, corvane::d
 bool project_level(const pm::ProjectMutation& mutation)
 {
     return std::holds_alternative<pm::Undo>(mutation) || std::holds_alternative<pm::Redo>(mutation) ||
-           std::holds_alternative<pm::SaveAs>(mutation) || std::holds_alternative<pm::SetFolderExpansion>(mutation);
+           std::holds_alternative<pm::SaveAs>(mutation) ||
+           std::holds_alternative<pm::SetFolderExpansion>(mutation);
 }
 
 wp::ProjectRequest project_level_request(pm::ProjectMutation mutation)
@@ -212,8 +215,9 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
         for (const pm::ProjectMutation& step : *flat)
             if (auto imported = wp::Project::import_audio(step, folder, created, pending); !imported.ok())
                 return base::fail(imported.error().user_message());
-        return Prepared{R{R::ApplyTransaction{std::move(transaction->description),
-                                              apply_transaction(std::move(*flat), folder, std::move(pending))}}};
+        return Prepared{
+            R{R::ApplyTransaction{std::move(transaction->description),
+                                  apply_transaction(std::move(*flat), folder, std::move(pending))}}};
     }
 
     if (auto imported = wp::Project::import_audio(mutation, folder, created, pending); !imported.ok())
@@ -235,14 +239,15 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
     return Prepared{R{R::ApplyEdit{std::move(*planned)}}};
 }
 
-Answer project_mutation(const MutationStores& stores, const settings::Settings& settings, workspace::ProjectId id,
-                        pm::ProjectMutation mutation)
+Answer project_mutation(const MutationStores& stores, const settings::Settings& settings,
+                        workspace::ProjectId id, pm::ProjectMutation mutation)
 {
     if (project_level(mutation))
     {
         workspace::WorkspaceOutcome outcome = workspace::mutate_workspace_store(
             stores.workspace,
-            WorkspaceRequest{WorkspaceRequest::Project{id, project_level_request(std::move(mutation))}}, settings);
+            WorkspaceRequest{WorkspaceRequest::Project{id, project_level_request(std::move(mutation))}},
+            settings);
         if (!outcome.ok())
             return base::fail(outcome.error().message());
         return MutationOutcome{holds_change(*outcome), std::nullopt};
@@ -265,7 +270,8 @@ Answer project_mutation(const MutationStores& stores, const settings::Settings& 
 
     const bool reload_with_file = prepared->reload_with_file;
     workspace::WorkspaceOutcome outcome = workspace::mutate_workspace_store(
-        stores.workspace, WorkspaceRequest{WorkspaceRequest::Project{id, std::move(prepared->request)}}, settings);
+        stores.workspace, WorkspaceRequest{WorkspaceRequest::Project{id, std::move(prepared->request)}},
+        settings);
     if (!outcome.ok())
     {
         remove_created_files(created);
@@ -278,12 +284,14 @@ Answer project_mutation(const MutationStores& stores, const settings::Settings& 
         const wp::Project* project = workspace->find(id);
         const fs::path* folder = project != nullptr ? project->location.folder() : nullptr;
         remove_unreferenced_files(
-            created, project == nullptr ? std::vector<fs::path>{}
-                                        : planner::project_asset_file_paths(
-                                              folder != nullptr ? std::optional(*folder / "assets") : std::nullopt,
-                                              project->document.assets));
+            created, project == nullptr
+                         ? std::vector<fs::path>{}
+                         : planner::project_asset_file_paths(
+                               folder != nullptr ? std::optional(*folder / "assets") : std::nullopt,
+                               project->document.assets));
     }
-    return MutationOutcome{reload_with_file ? document_changed(*outcome) : holds_change(*outcome), std::nullopt};
+    return MutationOutcome{reload_with_file ? document_changed(*outcome) : holds_change(*outcome),
+                           std::nullopt};
 }
 
 Answer project_scope(const MutationStores& stores, rq::mutation_scope::Project scope)
@@ -319,7 +327,8 @@ base::Result<bool, workspace::WorkspaceError> apply_workspace_mutation(workspace
                                                                        const settings::Settings& settings,
                                                                        WorkspaceRequest request)
 {
-    workspace::WorkspaceOutcome outcome = workspace::mutate_workspace_store(store, std::move(request), settings);
+    workspace::WorkspaceOutcome outcome =
+        workspace::mutate_workspace_store(store, std::move(request), settings);
     if (!outcome.ok())
     {
         base::log::error(messages::workspace_target,
@@ -337,7 +346,8 @@ Answer dispatch_mutation(MutationStores stores, rq::Mutation mutation)
             [&](rq::mutation_scope::Workspace& scope) { return workspace_scope(stores, scope.mutation); },
             [&](rq::mutation_scope::Settings& scope) { return settings_scope(stores, scope.mutation); },
             [&](rq::mutation_scope::Recents& scope) { return recents_scope(stores, scope.mutation); },
-            [&](rq::mutation_scope::AudioEngine& scope) { return audio_engine_scope(stores, scope.mutation); }},
+            [&](rq::mutation_scope::AudioEngine& scope)
+            { return audio_engine_scope(stores, scope.mutation); }},
         static_cast<rq::Mutation::variant&>(mutation));
 }
 

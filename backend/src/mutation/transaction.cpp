@@ -66,8 +66,8 @@ void remove_file(const std::filesystem::path& file)
     if (::unlink(file.c_str()) == 0)
         return;
     const int code = errno;
-    const std::string text = std::error_code(code, std::system_category()).message() + " (os error " +
-                             std::to_string(code) + ")";
+    const std::string text =
+        std::error_code(code, std::system_category()).message() + " (os error " + std::to_string(code) + ")";
     base::log::warn(messages::assets_target,
                     wp::messages::fill(messages::remove_failed, file.string(), text));
 }
@@ -85,10 +85,10 @@ base::Result<Flat, MutationError> flatten_mutation_batch(Flat mutations)
 wp::TransactionBody apply_transaction(Flat mutations, std::optional<std::filesystem::path> project_folder,
                                       planner::PendingImports imports)
 {
-    return [mutations = std::move(mutations), folder = std::move(project_folder),
-            imports = std::move(imports)](wp::EditRecorder& recorder,
-                                          const settings::Settings& settings) mutable
-               -> base::Result<void, wp::ProjectError>
+    return
+        [mutations = std::move(mutations), folder = std::move(project_folder), imports = std::move(imports)](
+            wp::EditRecorder& recorder,
+            const settings::Settings& settings) mutable -> base::Result<void, wp::ProjectError>
     {
         for (pm::ProjectMutation& mutation : mutations)
         {
@@ -97,14 +97,13 @@ wp::TransactionBody apply_transaction(Flat mutations, std::optional<std::filesys
             if (!planned.ok())
                 return base::fail(wp::ProjectError{wp::ProjectError::Refused{std::move(planned.error())}});
             std::vector<wp::document::DocumentEdit> edits = std::visit(
-                base::Overloaded{
-                    [](planner::PlannedEdit::One& one)
-                    {
-                        std::vector<wp::document::DocumentEdit> single;
-                        single.push_back(std::move(one.edit));
-                        return single;
-                    },
-                    [](planner::PlannedEdit::Group& group) { return std::move(group.edits); }},
+                base::Overloaded{[](planner::PlannedEdit::One& one)
+                                 {
+                                     std::vector<wp::document::DocumentEdit> single;
+                                     single.push_back(std::move(one.edit));
+                                     return single;
+                                 },
+                                 [](planner::PlannedEdit::Group& group) { return std::move(group.edits); }},
                 planned->value);
             for (wp::document::DocumentEdit& edit : edits)
                 if (std::optional<wp::document::EditError> refused = recorder.apply(std::move(edit)))
@@ -125,7 +124,8 @@ void remove_unreferenced_files(const wp::assets::CreatedFiles& files,
 {
     for (const std::filesystem::path& file : files)
     {
-        const bool referenced = std::any_of(kept.begin(), kept.end(), [&](const std::filesystem::path& path)
+        const bool referenced = std::any_of(kept.begin(), kept.end(),
+                                            [&](const std::filesystem::path& path)
                                             { return workspace::same_path_components(path, file); });
         if (!referenced)
             remove_file(file);

@@ -62,7 +62,8 @@ public:
 
     Answer mutate(rq::Mutation mutation)
     {
-        return dispatch_mutation(MutationStores{workspace, settings, recents, audio_engine}, std::move(mutation));
+        return dispatch_mutation(MutationStores{workspace, settings, recents, audio_engine},
+                                 std::move(mutation));
     }
     Answer mutate_project(pm::ProjectMutation mutation, ProjectId target = project)
     {
@@ -114,8 +115,8 @@ std::vector<std::string> log_lines(const RecordingSink& sink)
     std::vector<std::string> lines;
     for (const LoggedRecord& record : sink.records())
     {
-        std::string line = std::string(base::log::level_name(record.level)) + " " + record.target + ": " +
-                           record.message;
+        std::string line =
+            std::string(base::log::level_name(record.level)) + " " + record.target + ": " + record.message;
         for (const auto& [key, value] : record.fields)
             line += " " + key + "=" + value;
         lines.push_back(std::move(line));
@@ -166,8 +167,10 @@ TEST(WorkspaceScope, EachRequestOpensWithAFreshIdOrAnswersTheWorkspaceText)
     EXPECT_EQ(stores.workspace.read()->projects().size(), 3u);
     const std::vector<LoggedRecord> records = sink.records();
     ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back(), (LoggedRecord{Level::error, "vessik::workspace",
-                                            "Failed to apply workspace mutation: " + refused.error(), {}}));
+    EXPECT_EQ(records.back(), (LoggedRecord{Level::error,
+                                            "vessik::workspace",
+                                            "Failed to apply workspace mutation: " + refused.error(),
+                                            {}}));
 }
 
 TEST(ProjectScope, EachKindAnswersItsOutcomeOrItsWholeText)
@@ -223,8 +226,9 @@ TEST(ProjectScope, AProjectThatIsNotOpenAnswersTheWorkspaceTextAndLogsIt)
     Stores stores;
     RecordingSink sink;
     ScopedSink scoped(sink);
-    for (pm::ProjectMutation mutation : {pm::ProjectMutation{pm::DocumentSetName{"A"}}, pm::ProjectMutation{pm::Undo{}},
-                                         transaction({pm::DocumentSetName{"A"}})})
+    for (pm::ProjectMutation mutation :
+         {pm::ProjectMutation{pm::DocumentSetName{"A"}}, pm::ProjectMutation{pm::Undo{}},
+          transaction({pm::DocumentSetName{"A"}})})
         EXPECT_EQ(text_of(stores.mutate_project(std::move(mutation), absent)),
                   "The project is not in the workspace");
     EXPECT_EQ(log_lines(sink), std::vector<std::string>(3, "ERROR vessik: Failed to apply project mutation "
@@ -241,10 +245,9 @@ TEST(Transactions, NestedTransactionsFlattenInOrder)
     nested.push_back(pm::DocumentSetName{"4"});
     const auto flat = flatten_mutation_batch(std::move(nested));
     ASSERT_TRUE(flat.ok());
-    EXPECT_EQ(*flat, (std::vector<pm::ProjectMutation>{pm::DocumentSetName{"1"}, pm::DocumentSetName{"2"},
-                                                       pm::DocumentSetName{"3"},
-                                                       pm::ImportAsset{first_asset, "kick.wav"},
-                                                       pm::DocumentSetName{"4"}}));
+    EXPECT_EQ(*flat, (std::vector<pm::ProjectMutation>{
+                         pm::DocumentSetName{"1"}, pm::DocumentSetName{"2"}, pm::DocumentSetName{"3"},
+                         pm::ImportAsset{first_asset, "kick.wav"}, pm::DocumentSetName{"4"}}));
 }
 
 TEST(Transactions, KindsThatCannotJoinAreRefusedAtAnyDepthAndChangeNothing)
@@ -268,14 +271,15 @@ TEST(Transactions, KindsThatCannotJoinAreRefusedAtAnyDepthAndChangeNothing)
             pm::ProjectMutation inner =
                 nested ? transaction({pm::DocumentSetName{"B"}, kind.mutation}) : kind.mutation;
             // Every refusal met later is discarded: the first answers.
-            const auto flat =
-                flatten_mutation_batch({pm::DocumentSetName{"A"}, inner, pm::Undo{}, pm::ReloadAsset{second_asset}});
+            const auto flat = flatten_mutation_batch(
+                {pm::DocumentSetName{"A"}, inner, pm::Undo{}, pm::ReloadAsset{second_asset}});
             ASSERT_FALSE(flat.ok());
             EXPECT_EQ(flat.error(), MutationError{MutationError::NotTransactable{kind.phrase}});
 
             Stores stores;
-            EXPECT_EQ(text_of(stores.mutate_project(transaction({pm::DocumentSetName{"A"}, std::move(inner)}))),
-                      kind.phrase + " cannot appear inside a transaction");
+            EXPECT_EQ(
+                text_of(stores.mutate_project(transaction({pm::DocumentSetName{"A"}, std::move(inner)}))),
+                kind.phrase + " cannot appear inside a transaction");
             EXPECT_EQ(stores.open().document.name, "Song");
             EXPECT_TRUE(stores.open().undo.empty());
         }
@@ -302,8 +306,9 @@ TEST(Transactions, ALaterRefusalAnswersTheWrappedTextAndLeavesDocumentAndHistory
         Stores stores;
         ASSERT_TRUE(stores.mutate_project(pm::DocumentSetName{"Before"}).ok());
         const std::uint32_t revision = stores.open().revision;
-        EXPECT_EQ(text_of(stores.mutate_project(transaction(
-                      {pm::DocumentSetName{"A"}, pm::DocumentSetDescription{"B"}, c.refused, pm::DocumentSetName{"C"}}))),
+        EXPECT_EQ(text_of(stores.mutate_project(
+                      transaction({pm::DocumentSetName{"A"}, pm::DocumentSetDescription{"B"}, c.refused,
+                                   pm::DocumentSetName{"C"}}))),
                   c.text);
         EXPECT_EQ(stores.open().document.name, "Before");
         EXPECT_EQ(stores.open().document.description, "");
@@ -315,8 +320,8 @@ TEST(Transactions, ALaterRefusalAnswersTheWrappedTextAndLeavesDocumentAndHistory
 TEST(Transactions, StepsSeeWhatEarlierStepsLeftAndBecomeOneUndoEntry)
 {
     Stores stores;
-    EXPECT_EQ(text_of(stores.mutate_project(
-                  transaction({pm::DocumentSetName{"A"}, pm::DocumentSetName{"B"}, pm::DocumentSetDescription{"C"}}))),
+    EXPECT_EQ(text_of(stores.mutate_project(transaction(
+                  {pm::DocumentSetName{"A"}, pm::DocumentSetName{"B"}, pm::DocumentSetDescription{"C"}}))),
               "changed 1 revision 1");
     EXPECT_EQ(stores.open().document.name, "B");
     ASSERT_EQ(stores.open().undo.size(), 1u);
@@ -367,7 +372,8 @@ TEST_F(Imports, AFailingRequestRemovesEveryFileItCopied)
                       pm::ImportAsset{id<cd::AssetId>(0x63), dir.path() / "gone.wav"}}),
          "failed to import asset: No such file or directory"},
         {"a later step the planner refuses",
-         transaction({pm::ImportAsset{first_asset, dir.path() / "kick.wav"}, pm::ClipRename{missing_clip, "A"}}),
+         transaction(
+             {pm::ImportAsset{first_asset, dir.path() / "kick.wav"}, pm::ClipRename{missing_clip, "A"}}),
          "Failed to mutate project: Clip not found: " + missing_clip.to_string()},
     };
     for (const auto& c : cases)
@@ -384,9 +390,9 @@ TEST_F(Imports, AFailingRequestRemovesEveryFileItCopied)
 
 TEST_F(Imports, ASuccessfulTransactionKeepsTheFilesTheRegistryNames)
 {
-    EXPECT_EQ(text_of(stores.mutate_project(transaction({pm::ImportAsset{first_asset, dir.path() / "kick.wav"},
-                                                         pm::DocumentSetName{"With kick"},
-                                                         pm::ImportAsset{second_asset, dir.path() / "snare.wav"}}))),
+    EXPECT_EQ(text_of(stores.mutate_project(transaction(
+                  {pm::ImportAsset{first_asset, dir.path() / "kick.wav"}, pm::DocumentSetName{"With kick"},
+                   pm::ImportAsset{second_asset, dir.path() / "snare.wav"}}))),
               "changed 1 revision 1");
     EXPECT_EQ(files_in(assets()), (std::vector<std::string>{"kick.wav", "snare.wav"}));
 }
@@ -402,10 +408,11 @@ TEST(CreatedFiles, RemovalLogsAFileThatCannotGoAndRemovesTheRest)
     ScopedSink scoped(sink);
     backend::mutation::remove_created_files(created);
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{});
-    EXPECT_EQ(log_lines(sink), std::vector<std::string>{"WARN vessik::workspace::project::assets: Couldn't remove " +
-                                                        gone.string() +
-                                                        " after a failed import: No such file or directory (os "
-                                                        "error 2)"});
+    EXPECT_EQ(log_lines(sink),
+              std::vector<std::string>{"WARN vessik::workspace::project::assets: Couldn't remove " +
+                                       gone.string() +
+                                       " after a failed import: No such file or directory (os "
+                                       "error 2)"});
 }
 
 TEST(CreatedFiles, OnlyFilesTheRegistryDoesNotNameAreRemoved)
@@ -415,7 +422,8 @@ TEST(CreatedFiles, OnlyFilesTheRegistryDoesNotNameAreRemoved)
     for (const fs::path& file : created)
         backend_test::put_file(file, "x");
     // Compared component by component: a "." component names the same file.
-    backend::mutation::remove_unreferenced_files(created, {dir.path() / "other.wav", dir.path() / "." / "kept.wav"});
+    backend::mutation::remove_unreferenced_files(created,
+                                                 {dir.path() / "other.wav", dir.path() / "." / "kept.wav"});
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"kept.wav"});
 }
 
@@ -430,7 +438,8 @@ TEST_F(Imports, AReloadAnswersWhetherTheDocumentChangedAndRetriesAnUnchangedFile
     backend_test::write_float_wav(assets() / "kick.wav", {{0.0f, 0.5f, -0.5f, 0.75f}});
     EXPECT_EQ(text_of(stores.mutate_project(pm::ReloadAsset{first_asset})), "changed 1 revision 2");
     EXPECT_EQ(writes.count, 1);
-    EXPECT_EQ(stores.open().document.assets.get(first_asset)->file_size_bytes, fs::file_size(assets() / "kick.wav"));
+    EXPECT_EQ(stores.open().document.assets.get(first_asset)->file_size_bytes,
+              fs::file_size(assets() / "kick.wav"));
     EXPECT_EQ(stores.open().undo.back().label, "Reload Audio File");
 }
 
@@ -478,12 +487,14 @@ TEST(SettingsScope, ARefusingEngineOnlyLogs)
         });
     RecordingSink sink;
     ScopedSink scoped(sink);
-    EXPECT_EQ(text_of(stores.mutate(rq::mutation_scope::Settings{{M::SetBufferSize{512}}})), "changed 1 revision none");
+    EXPECT_EQ(text_of(stores.mutate(rq::mutation_scope::Settings{{M::SetBufferSize{512}}})),
+              "changed 1 revision none");
     EXPECT_EQ(text_of(stores.mutate(rq::mutation_scope::Settings{{M::SetOutputDevice{{{"d", "D"}}}}})),
               "changed 1 revision none");
     const std::string error = "error=Project not found: " + absent.to_string();
-    EXPECT_EQ(log_lines(sink), (std::vector<std::string>{"WARN vessik: Failed to change the buffer size " + error,
-                                                         "WARN vessik: Failed to switch the output device " + error}));
+    EXPECT_EQ(log_lines(sink),
+              (std::vector<std::string>{"WARN vessik: Failed to change the buffer size " + error,
+                                        "WARN vessik: Failed to switch the output device " + error}));
 }
 
 TEST(RecentsScope, ChangedIsWhetherTheListChanged)
@@ -514,7 +525,8 @@ TEST(AudioEngineScope, TheEngineAnswersItsChangeOrItsTextUnlogged)
     const auto rate = rq::mutation_scope::AudioEngine{rq::audio_engine_mutation::SetDeviceSampleRate{48000}};
     EXPECT_EQ(text_of(stores.mutate(rate)), "changed 1 revision none");
     EXPECT_EQ(text_of(stores.mutate(rate)), "changed 0 revision none");
-    EXPECT_EQ(text_of(stores.mutate(rq::mutation_scope::AudioEngine{rq::audio_engine_mutation::ActivateProject{absent}})),
+    EXPECT_EQ(text_of(stores.mutate(
+                  rq::mutation_scope::AudioEngine{rq::audio_engine_mutation::ActivateProject{absent}})),
               "Project not found: " + absent.to_string());
     EXPECT_TRUE(log_lines(sink).empty());
 }
