@@ -98,10 +98,12 @@ std::optional<std::filesystem::path> resolve_project_path(const std::filesystem:
         parent = ".";
     if (parent.empty())
         return std::nullopt;
-    std::filesystem::path canonical_parent = std::filesystem::canonical(parent, error);
-    if (error)
+    // A parent not made yet either resolves the same way, so that a new folder several levels below an
+    // existing one still compares with the folders above it.
+    const std::optional<std::filesystem::path> resolved_parent = resolve_project_path(parent);
+    if (!resolved_parent)
         return std::nullopt;
-    return canonical_parent / parts.back();
+    return *resolved_parent / parts.back();
 }
 
 } // namespace backend::workspace

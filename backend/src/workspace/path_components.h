@@ -21,7 +21,8 @@ std::optional<std::filesystem::path> last_named_component(const std::filesystem:
 bool path_holds(const std::filesystem::path& outer, const std::filesystem::path& inner);
 
 // The form in which two folder paths are compared: the operating system's canonical path, or for a path that
-// does not exist yet its parent's canonical path joined with its last component; none when neither works.
+// does not exist yet its parent's resolved form joined with its last component; none when no existing folder
+// anchors it (a bare relative name, a component ".." below a missing folder).
 std::optional<std::filesystem::path> resolve_project_path(const std::filesystem::path& path);
 
 } // namespace backend::workspace

@@ -322,7 +322,7 @@ TEST_F(SaveTarget, RefusesAnotherProjectsFolderOrOneHoldingIt)
     EXPECT_FALSE(workspace.check_save_target(project_id(4), root.path() / "own").ok());
 }
 
-TEST(ProjectPath, ResolvesExistingFoldersAndNewOnesInAnExistingParent)
+TEST(ProjectPath, ResolvesExistingFoldersAndNewOnesUnderAnExistingFolder)
 {
     namespace fs = std::filesystem;
     backend_test::TempDir root;
@@ -341,7 +341,9 @@ TEST(ProjectPath, ResolvesExistingFoldersAndNewOnesInAnExistingParent)
         {fs::relative(real / "music/Song"), real / "music/Song"},
         {real / "link/New", real / "music/New"},
         {real / "link/New/", real / "music/New"},
-        {real / "gone/New", std::nullopt},
+        {real / "gone/New", real / "gone/New"},
+        {real / "link/gone/deeper/New", real / "music/gone/deeper/New"},
+        {"gone/New", std::nullopt},
         {real / "music/gone/..", std::nullopt},
     };
     for (const auto& c : cases)

@@ -334,6 +334,7 @@ TEST(SaveAs, RefusesTargetsThatHoldOrLieInsideTheProjectsOwnFiles)
         {"TheAssetsFolder", "music/Song/assets", inside_assets},
         {"AFolderInsideTheAssets", "music/Song/assets/takes", inside_assets},
         {"ANewFolderInsideTheAssets", "music/Song/assets/takes/new", inside_assets},
+        {"ANewFolderTwoLevelsInsideTheAssets", "music/Song/assets/new/deeper", inside_assets},
         {"TheParent", "music", holds_project},
         {"TheParentSpelledOtherwise", "music/Song/..", holds_project},
         {"TheGrandparent", ".", holds_project},
