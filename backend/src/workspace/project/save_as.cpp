@@ -65,9 +65,8 @@ std::optional<DocumentSaveError> moved_target_refusal(const fs::path& current_fo
     if (const std::optional<fs::path> assets = canonical_or_none(current_folder / "assets"))
         if (path_holds(*assets, *resolved_target))
             return assets_copy_failure(inside_assets_failure());
-    // The own folder under the same resolved form is a save in place whose folder has gone, not a parent.
     if (const std::optional<fs::path> own = resolve_project_path(current_folder))
-        if (path_holds(*resolved_target, *own) && !same_path_components(*resolved_target, *own))
+        if (path_holds(*resolved_target, *own))
             return DocumentSaveError{
                 DocumentSaveError::TrashExisting{std::string(messages::target_holds_project)}};
     return std::nullopt;
@@ -136,11 +135,13 @@ base::Result<void, storage::IoFailure> copy_assets_folder(const fs::path& curren
 ProjectOutcome Project::save_as(fs::path target)
 {
     const fs::path* current_folder = location.folder();
-    const std::optional<fs::path> current_canonical =
-        current_folder != nullptr ? canonical_or_none(*current_folder) : std::nullopt;
-    const std::optional<fs::path> target_canonical = canonical_or_none(target);
+    // Resolved rather than canonical on both sides: a project whose folder has gone, saved to that folder,
+    // is saved in place.
+    const std::optional<fs::path> current_resolved =
+        current_folder != nullptr ? resolve_project_path(*current_folder) : std::nullopt;
+    const std::optional<fs::path> target_resolved = resolve_project_path(target);
     const bool same =
-        current_canonical && target_canonical && same_path_components(*current_canonical, *target_canonical);
+        current_resolved && target_resolved && same_path_components(*current_resolved, *target_resolved);
     const bool moved = !same && current_folder != nullptr;
 
     if (moved)

@@ -258,6 +258,24 @@ TEST(SaveAs, ASavedProjectSavedToItsOwnFolderStaysItself)
     }
 }
 
+// A project whose folder was deleted while open, saved to that folder, is still saved in place.
+TEST(SaveAs, AProjectWhoseFolderHasGoneSavedThereKeepsItsId)
+{
+    TempDir root;
+    const fs::path folder = root.path() / "Song";
+    Project project = saved_project(folder, edit_document());
+    FakeBin bin;
+    project.save_disk.bin = &bin;
+    const base::Uuid id = project.document.id;
+    fs::remove_all(folder);
+
+    ProjectOutcome saved = save(project, folder);
+    ASSERT_TRUE(saved.ok()) << error_text(saved);
+    EXPECT_TRUE(bin.asked.empty());
+    EXPECT_EQ(project.document.id, id);
+    EXPECT_EQ(document_at(folder), project.document);
+}
+
 // Elsewhere the project becomes a new document, its assets (without links) come along, what was examined in
 // the old folder is forgotten and the scans look at the new one without reporting changes of their own.
 TEST(SaveAs, ASavedProjectSavedElsewhereTakesItsAssetsAlong)
