@@ -16,6 +16,7 @@
 #include "corvane/src/document/text_case.h"
 #include "corvane/src/document/whitespace.h"
 
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -198,13 +199,15 @@ ProjectOutcome Project::save_as(fs::path target)
                     messages::fill(messages::saved_to, asset_import::path_text(target)));
     location = ProjectLocation{ProjectLocation::Saved{target}};
 
+    // The scans follow the files to their new folder; what was examined in the old one no longer says
+    // anything about them.
+    std::vector<ProjectChange> scan_changes;
     if (moved)
     {
-        // The scans follow the files to their new folder; what was examined in the old one no longer says
-        // anything about them.
         const storage::FolderReader files(target);
         for (const auto& [asset, entry] : document.assets.entries())
-            (void)asset_scans.rescan_one(document.assets, asset, files);
+            if (asset_scans.rescan_one(document.assets, asset, files))
+                scan_changes.push_back(ProjectChange{ProjectChange::AssetScanChanged{asset}});
         examined_asset_files.clear();
     }
 
@@ -218,6 +221,8 @@ ProjectOutcome Project::save_as(fs::path target)
         if (*renamed)
             changes = std::move(**renamed);
     }
+    changes.insert(changes.end(), std::make_move_iterator(scan_changes.begin()),
+                   std::make_move_iterator(scan_changes.end()));
     saved_id = current_id();
     changes.push_back(ProjectChange{ProjectChange::Saved{std::move(target)}});
     return changes;

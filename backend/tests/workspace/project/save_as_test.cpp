@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -277,7 +278,7 @@ TEST(SaveAs, AProjectWhoseFolderHasGoneSavedThereKeepsItsId)
 }
 
 // Elsewhere the project becomes a new document, its assets (without links) come along, what was examined in
-// the old folder is forgotten and the scans look at the new one without reporting changes of their own.
+// the old folder is forgotten and the scans look at the new one and report what changed.
 TEST(SaveAs, ASavedProjectSavedElsewhereTakesItsAssetsAlong)
 {
     using corvane::document::asset_scans::AssetScan;
@@ -309,7 +310,17 @@ TEST(SaveAs, ASavedProjectSavedElsewhereTakesItsAssetsAlong)
 
         ProjectOutcome saved = save(project, target);
         ASSERT_TRUE(saved.ok()) << error_text(saved);
-        EXPECT_EQ(*saved, (Changes{{ProjectChange::Saved{target}}}));
+        // Both are reported: the snare's file is missing in the new folder, and a scan that was not healthy
+        // reports what it finds now, found or missing.
+        ASSERT_TRUE(*saved);
+        Changes changes = **saved;
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back(), (ProjectChange{ProjectChange::Saved{target}}));
+        changes.pop_back();
+        const Changes scans{{ProjectChange::AssetScanChanged{ids::snare_asset}},
+                            {ProjectChange::AssetScanChanged{ids::kick_asset}}};
+        EXPECT_TRUE(std::is_permutation(changes.begin(), changes.end(), scans.begin(), scans.end()))
+            << changes.size() << " changes before the save";
         EXPECT_TRUE(bin.asked.empty());
         EXPECT_NE(project.document.id, old_id);
         EXPECT_EQ(document_at(target).id, project.document.id);
