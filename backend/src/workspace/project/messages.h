@@ -50,7 +50,6 @@ inline constexpr std::string_view edit_failed = "Failed to edit document: {}";
 inline constexpr std::string_view trash_failed = "Error during a `trash` operation: {}";
 inline constexpr std::string_view target_holds_project = "the target holds the project's own folder";
 inline constexpr std::string_view destination_inside_source = "destination is inside source";
-inline constexpr std::string_view destination_without_parent = "dst has no parent";
 // The INFO line of a save, with the target as the request gave it.
 inline constexpr std::string_view saved_to = "Saved project to '{}'";
 

@@ -86,8 +86,8 @@ std::optional<std::string> name_from_target(const fs::path& target)
     return name;
 }
 
-// The assets folder of the old folder copied into the target's; an old folder without one has nothing to
-// copy.
+// The assets folder of the old folder copied into the target's, which the bundle's writing has made; an old
+// folder without one has nothing to copy.
 base::Result<void, storage::IoFailure> copy_assets_folder(const fs::path& current_folder,
                                                           const fs::path& target)
 {
@@ -103,29 +103,10 @@ base::Result<void, storage::IoFailure> copy_assets_folder(const fs::path& curren
     if (error)
         return base::fail(app_data::io_failure_of(error.value()));
 
-    fs::path destination = target / "assets";
-    if (fs::exists(destination, error))
-    {
-        destination = fs::canonical(destination, error);
-        if (error)
-            return base::fail(app_data::io_failure_of(error.value()));
-    }
-    else
-    {
-        if (error)
-            return base::fail(app_data::io_failure_of(error.value()));
-        const fs::path parent = destination.parent_path();
-        if (parent.empty())
-            return base::fail(storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input,
-                                                     std::string(messages::destination_without_parent)));
-        fs::create_directories(parent, error);
-        if (error)
-            return base::fail(app_data::io_failure_of(error.value()));
-        const fs::path canonical_parent = fs::canonical(parent, error);
-        if (error)
-            return base::fail(app_data::io_failure_of(error.value()));
-        destination = canonical_parent / destination.filename();
-    }
+    // The bundle was written first, so the target is there to resolve.
+    const fs::path destination = fs::canonical(target, error) / "assets";
+    if (error)
+        return base::fail(app_data::io_failure_of(error.value()));
     if (path_holds(canonical_source, destination))
         return base::fail(inside_assets_failure());
     return assets::copy_folder_recursively(canonical_source, destination);
