@@ -42,13 +42,6 @@ cd::tree::TreeLocation tree_location(const std::optional<cd::FolderId>& parent,
     return cd::tree::TreeLocation{parent, index ? std::optional<std::size_t>(*index) : std::nullopt};
 }
 
-// The hasher's and the stat's error as the system error a mutation's refusal carries; they keep no error
-// number.
-cd::storage::IoFailure reload_io_failure(const cd::asset::IoError& error)
-{
-    return cd::storage::IoFailure::io(error.kind, error.message);
-}
-
 ClipCoreKind core_kind_of(const NewClipArgs& args)
 {
     return std::visit(
@@ -90,6 +83,11 @@ probe_with_platform_decoder(const std::string& path)
     return cd::asset_scans::probe_audio_asset(path);
 }
 
+cd::storage::IoFailure asset_io_failure(const cd::asset::IoError& error)
+{
+    return cd::storage::IoFailure::io(error.kind, error.message);
+}
+
 PlanResult plan(pm::ReloadAsset mutation, const PlanInputs& inputs, const AudioProbe& probe)
 {
     if (!inputs.project_folder)
@@ -103,7 +101,7 @@ PlanResult plan(pm::ReloadAsset mutation, const PlanInputs& inputs, const AudioP
     auto hash = cd::asset::ContentHash::of_file(file);
     if (!hash)
         return base::fail(
-            MutationError{MutationError::ReloadAssetIo{current->path, reload_io_failure(hash.error())}});
+            MutationError{MutationError::ReloadAssetIo{current->path, asset_io_failure(hash.error())}});
     // The applier records an entry with the stored hash as no change.
     if (*hash == current->content_hash)
         return planned_one(DocumentEdit::ReplaceAsset{mutation.id, *current});
@@ -116,7 +114,7 @@ PlanResult plan(pm::ReloadAsset mutation, const PlanInputs& inputs, const AudioP
     auto size = cd::asset_scans::file_len_of(file.string());
     if (!size)
         return base::fail(
-            MutationError{MutationError::ReloadAssetIo{current->path, reload_io_failure(size.error())}});
+            MutationError{MutationError::ReloadAssetIo{current->path, asset_io_failure(size.error())}});
 
     cd::asset::AssetEntry reloaded = *current;
     reloaded.content_hash = *hash;

@@ -36,6 +36,9 @@ using AudioProbe = std::function<base::Result<cd::asset::AudioAssetMeta, cd::ass
 base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>
 probe_with_platform_decoder(const std::string& path);
 
+// The hasher's and the stat's error as the system error a refusal carries; they keep no error number.
+cd::storage::IoFailure asset_io_failure(const cd::asset::IoError& error);
+
 // ProjectNotSaved, then UnknownAsset; the file under the project's "assets" folder is hashed (ReloadAssetIo
 // on a failure). The same hash plans the entry unchanged, which the applier records as nothing. Otherwise the
 // file is probed (ReadAudioFile), checked against the frame range (AudioBeyondFrameRange) and measured

@@ -4,6 +4,7 @@
 // rebuild. State thread, inside the workspace's mutation.
 
 #include "backend/src/mutation/mutation_error.h"
+#include "backend/src/planner/document_arms.h"
 #include "backend/src/planner/plan_inputs.h"
 #include "backend/src/planner/planned_edit.h"
 #include "backend/src/workspace/project/assets/examined_facts.h"
@@ -155,7 +156,7 @@ struct Project
     import_audio(const protocol::project_mutation::ProjectMutation& mutation,
                  const std::optional<std::filesystem::path>& project_folder, assets::CreatedFiles& created,
                  planner::PendingImports& pending,
-                 assets::AudioProbe probe = &assets::probe_with_platform_decoder);
+                 const planner::AudioProbe& probe = planner::probe_with_platform_decoder);
 
     // Keeps what the asset-file check found about files in this project's assets folder, where the file has
     // not changed since, and scans each examined asset again. Answers the assets whose scan changed, in the

@@ -3,6 +3,7 @@
 #include "backend/src/workspace/project/assets/import_audio.h"
 
 #include "backend/src/app_data/app_data.h"
+#include "backend/src/planner/document_arms.h"
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 #include "backend/src/workspace/path_components.h"
 #include "backend/src/workspace/project/assets/messages.h"
@@ -60,7 +61,7 @@ base::Result<std::optional<TargetName>, IoFailure> try_target(const fs::path& as
         return std::optional<TargetName>(TargetName{std::move(candidate), false});
     auto there = cd::asset::ContentHash::of_file(assets / candidate);
     if (!there)
-        return base::fail(assets::io_failure_from(there.error()));
+        return base::fail(planner::asset_io_failure(there.error()));
     if (*there == hash)
         return std::optional<TargetName>(TargetName{std::move(candidate), true});
     return std::optional<TargetName>();
@@ -95,17 +96,6 @@ base::Result<TargetName, IoFailure> choose_target(const fs::path& assets, const 
 namespace assets
 {
 
-IoFailure io_failure_from(const cd::asset::IoError& error)
-{
-    return IoFailure::io(error.kind, error.message);
-}
-
-base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>
-probe_with_platform_decoder(const std::string& path)
-{
-    return cd::asset_scans::probe_audio_asset(path);
-}
-
 base::Result<ImportedFile, IoFailure> import_audio_file(CreatedFiles& created, const fs::path& source,
                                                         const fs::path& project_folder)
 {
@@ -123,7 +113,7 @@ base::Result<ImportedFile, IoFailure> import_audio_file(CreatedFiles& created, c
         return base::fail(app_data::io_failure_of(error.value()));
     auto hash = cd::asset::ContentHash::of_file(source);
     if (!hash)
-        return base::fail(io_failure_from(hash.error()));
+        return base::fail(planner::asset_io_failure(hash.error()));
     auto chosen = choose_target(assets, name, *hash);
     if (!chosen)
         return base::fail(std::move(chosen).error());
@@ -151,7 +141,7 @@ base::Result<ImportedFile, IoFailure> import_audio_file(CreatedFiles& created, c
 base::Result<ImportStep, mutation::MutationError>
 Project::import_audio(const protocol::project_mutation::ProjectMutation& mutation,
                       const std::optional<fs::path>& project_folder, assets::CreatedFiles& created,
-                      planner::PendingImports& pending, assets::AudioProbe probe)
+                      planner::PendingImports& pending, const planner::AudioProbe& probe)
 {
     using mutation::MutationError;
     const auto* import = std::get_if<protocol::project_mutation::ImportAsset>(&mutation);
@@ -176,7 +166,7 @@ Project::import_audio(const protocol::project_mutation::ProjectMutation& mutatio
         return base::fail(MutationError{MutationError::AudioBeyondFrameRange{{meta->duration_frames}}});
     auto size = cd::asset_scans::file_len_of(placed_file);
     if (!size)
-        return base::fail(MutationError{MutationError::ImportAssetIo{assets::io_failure_from(size.error())}});
+        return base::fail(MutationError{MutationError::ImportAssetIo{planner::asset_io_failure(size.error())}});
 
     // The copy step has refused a last component that is missing or not UTF-8.
     std::string original_filename = last_named_component(import->path)->native();

@@ -7,8 +7,6 @@
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/asset/bundle_path.h"
 #include "corvane/src/document/asset/content_hash.h"
-#include "corvane/src/document/asset/io_error.h"
-#include "corvane/src/document/asset_scans/audio_probe.h"
 #include "corvane/src/document/storage/errors.h"
 
 #include <filesystem>
@@ -37,16 +35,5 @@ struct ImportedFile
 base::Result<ImportedFile, corvane::document::storage::IoFailure>
 import_audio_file(CreatedFiles& created, const std::filesystem::path& source,
                   const std::filesystem::path& project_folder);
-
-// The hasher's and the probe's errors as storage's, without an error number.
-corvane::document::storage::IoFailure io_failure_from(const corvane::document::asset::IoError& error);
-
-// Reads an audio file's facts for its registry entry; tests script their answers.
-using AudioProbe = base::Result<corvane::document::asset::AudioAssetMeta,
-                                corvane::document::asset_scans::AudioReadError> (*)(const std::string& path);
-
-// The document model's probe over the platform's decoder.
-base::Result<corvane::document::asset::AudioAssetMeta, corvane::document::asset_scans::AudioReadError>
-probe_with_platform_decoder(const std::string& path);
 
 } // namespace backend::workspace::project::assets

@@ -2,6 +2,7 @@
 // without a copy, the refusals in their order with what each leaves behind, and the registry entry prepared
 // from the placed file.
 
+#include "backend/src/planner/document_arms.h"
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 #include "backend/src/workspace/project/assets/import_audio.h"
 #include "backend/src/workspace/project/project.h"
@@ -23,10 +24,10 @@ namespace cd = corvane::document;
 namespace fs = std::filesystem;
 namespace pm = backend::protocol::project_mutation;
 using backend::mutation::MutationError;
+using backend::planner::AudioProbe;
 using backend::planner::PendingImports;
 using backend::workspace::project::ImportStep;
 using backend::workspace::project::Project;
-using backend::workspace::project::assets::AudioProbe;
 using backend::workspace::project::assets::CreatedFiles;
 using backend::workspace::project::assets::import_audio_file;
 using backend_test::file_bytes;
@@ -36,7 +37,7 @@ using cd::asset::ContentHash;
 using cd::storage::IoFailure;
 using wobrix::io::format::IoErrorKind;
 
-const AudioProbe platform = &backend::workspace::project::assets::probe_with_platform_decoder;
+const AudioProbe platform = backend::planner::probe_with_platform_decoder;
 const cd::AssetId first_id = document_edit_fixture::ids::id<cd::AssetId>(0x41);
 const cd::AssetId second_id = document_edit_fixture::ids::id<cd::AssetId>(0x42);
 
