@@ -16,13 +16,6 @@ namespace
 namespace answer = protocol::answer;
 using Change = audio_engine::AudioEngineChange;
 
-bool cause_has_reason(corvane::run::LoadFailureKind kind)
-{
-    using Kind = corvane::run::LoadFailureKind;
-    return kind == Kind::unopenable || kind == Kind::unreadable || kind == Kind::undecodable ||
-           kind == Kind::shape_mismatch;
-}
-
 } // namespace
 
 answer::AudioEngineChangePayload audio_engine_change_payload(const Change& change)
@@ -58,7 +51,7 @@ answer::AudioEngineChangePayload audio_engine_change_payload(const Change& chang
 answer::AssetCheckFailure load_failure_view(const corvane::run::AssetLoadFailure& failure)
 {
     answer::AssetCheckFailure view = failure;
-    if (!cause_has_reason(view.cause.kind))
+    if (!answer::load_failure_has_reason(view.cause.kind))
         view.cause.reason.reset();
     return view;
 }

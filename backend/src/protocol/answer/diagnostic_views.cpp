@@ -207,14 +207,6 @@ struct StoredValueTargetMembers
     }
 };
 
-// The load failure kinds whose cause carries the underlying error's text.
-bool load_failure_has_reason(corvane::run::LoadFailureKind kind) noexcept
-{
-    using corvane::run::LoadFailureKind;
-    return kind == LoadFailureKind::unopenable || kind == LoadFailureKind::unreadable ||
-           kind == LoadFailureKind::undecodable || kind == LoadFailureKind::shape_mismatch;
-}
-
 void serialize_load_failure_cause(base::json::Writer& writer, const corvane::run::LoadFailureCause& cause)
 {
     writer.key("cause");
@@ -330,6 +322,13 @@ void serialize_channel_type_error_field(base::json::Writer& writer,
                          error.kind == ChannelTypeErrorKind::unsupported_input ? "unsupported_input"
                                                                                : "bypassed_type_change");
     writer.end_object();
+}
+
+bool load_failure_has_reason(corvane::run::LoadFailureKind kind) noexcept
+{
+    using corvane::run::LoadFailureKind;
+    return kind == LoadFailureKind::unopenable || kind == LoadFailureKind::unreadable ||
+           kind == LoadFailureKind::undecodable || kind == LoadFailureKind::shape_mismatch;
 }
 
 } // namespace backend::protocol::answer

@@ -38,6 +38,8 @@ void serialize_location_field(base::json::Writer& writer,
 // only for the kinds that have one.
 void serialize_asset_check_failure(base::json::Writer& writer, std::string_view key,
                                    std::span<const AssetCheckFailure> failures);
+// Whether a failure of this kind carries the underlying error's text as its cause's reason.
+bool load_failure_has_reason(corvane::run::LoadFailureKind kind) noexcept;
 // "assets": the identifiers of the assets whose last scan failed, in the order given.
 void serialize_failed_asset_scans(base::json::Writer& writer,
                                   std::span<const corvane::document::AssetId> assets);
