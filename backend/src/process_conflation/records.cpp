@@ -2,21 +2,12 @@
 
 #include "backend/src/process_conflation/records.h"
 
+#include "corvane/src/document/hash.h"
+
 #include <functional>
 
 namespace backend::process_conflation
 {
-
-namespace
-{
-
-// The 64-bit golden-ratio mix, as std::hash of a Uuid combines its words.
-void mix_hash(std::size_t& seed, std::size_t value) noexcept
-{
-    seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
-}
-
-} // namespace
 
 bool is_level_kind(ReadingKind kind) noexcept
 {
@@ -32,19 +23,21 @@ bool is_note_kind(ReadingKind kind) noexcept
 
 std::size_t ReadingAddressHash::operator()(const ReadingAddress& address) const noexcept
 {
+    using corvane::document::hash_combine;
     std::size_t seed = std::hash<std::uint64_t>{}((std::uint64_t{address.index} << 40) ^
                                                   (std::uint64_t{address.voice} << 8) ^
                                                   static_cast<std::uint8_t>(address.kind));
-    mix_hash(seed, std::hash<corvane::document::ClipId>{}(address.clip));
+    seed = hash_combine(seed, std::hash<corvane::document::ClipId>{}(address.clip));
     for (const protocol::answer::InstancePathStep& segment : address.path.segments)
     {
-        mix_hash(seed, std::hash<corvane::document::InstanceId>{}(segment.instance_id));
-        mix_hash(seed, segment.slot ? std::hash<std::uint64_t>{}(std::uint64_t{*segment.slot} + 1) : 0);
+        seed = hash_combine(seed, std::hash<corvane::document::InstanceId>{}(segment.instance_id));
+        seed = hash_combine(seed,
+                            segment.slot ? std::hash<std::uint64_t>{}(std::uint64_t{*segment.slot} + 1) : 0);
     }
-    mix_hash(seed, std::hash<corvane::document::ChannelId>{}(address.channel));
-    mix_hash(seed, std::hash<corvane::document::StepId>{}(address.step));
+    seed = hash_combine(seed, std::hash<corvane::document::ChannelId>{}(address.channel));
+    seed = hash_combine(seed, std::hash<corvane::document::StepId>{}(address.step));
     if (!address.meter.empty())
-        mix_hash(seed, std::hash<std::string>{}(address.meter));
+        seed = hash_combine(seed, std::hash<std::string>{}(address.meter));
     return seed;
 }
 

@@ -256,6 +256,9 @@ TEST(ReindexReadings, GivesEveryAddressThatDiffersInOneKeyItsOwnPosition)
     ASSERT_EQ(conflation.reading_index.size(), addresses.size());
     for (std::size_t i = 0; i < addresses.size(); ++i)
         EXPECT_EQ(conflation.reading_index.at(addresses[i]), i);
+    // The map finds every entry through == even when hashes collide: the hash must tell them apart itself.
+    for (std::size_t i = 1; i < addresses.size(); ++i)
+        EXPECT_NE(ReadingAddressHash{}(addresses[i]), ReadingAddressHash{}(base)) << "variation " << i;
 }
 
 } // namespace process_conflation_process_conflation_test
