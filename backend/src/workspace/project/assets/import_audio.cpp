@@ -166,7 +166,8 @@ Project::import_audio(const protocol::project_mutation::ProjectMutation& mutatio
         return base::fail(MutationError{MutationError::AudioBeyondFrameRange{{meta->duration_frames}}});
     auto size = cd::asset_scans::file_len_of(placed_file);
     if (!size)
-        return base::fail(MutationError{MutationError::ImportAssetIo{planner::asset_io_failure(size.error())}});
+        return base::fail(
+            MutationError{MutationError::ImportAssetIo{planner::asset_io_failure(size.error())}});
 
     // The copy step has refused a last component that is missing or not UTF-8.
     std::string original_filename = last_named_component(import->path)->native();
