@@ -7,11 +7,10 @@
 #include "backend/src/asset_file_checks/finding.h"
 #include "backend/src/asset_file_checks/jobs.h"
 #include "backend/src/asset_file_checks/messages.h"
+#include "backend/src/state_thread/thread_name.h"
 #include "base/src/log.h"
 #include "base/src/stop.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,10 +35,7 @@ struct CheckStart
 void* run_check_thread(void* argument)
 {
     std::unique_ptr<CheckStart> start(static_cast<CheckStart*>(argument));
-    // Linux keeps 15 bytes of a thread's name; log lines carry the full one.
-    char kept[16] = {};
-    std::memcpy(kept, messages::thread_name.data(), std::min(messages::thread_name.size(), sizeof kept - 1));
-    pthread_setname_np(pthread_self(), kept);
+    state_thread::name_this_thread(messages::thread_name);
     asset_file_check_loop(std::move(start->job_sender), std::move(start->running), start->project,
                           start->hash);
     return nullptr;

@@ -3,11 +3,10 @@
 
 #include "backend/src/state_thread/state_thread.h"
 
+#include "backend/src/state_thread/thread_name.h"
 #include "base/src/log.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace backend::state_thread
@@ -26,14 +25,6 @@ struct ThreadStart
     StateThreadStart start;
     BuildVessik build;
 };
-
-// Linux keeps 15 bytes of a thread's name; log lines carry the full one.
-void name_this_thread(std::string_view name)
-{
-    char kept[16] = {};
-    std::memcpy(kept, name.data(), std::min(name.size(), sizeof kept - 1));
-    pthread_setname_np(pthread_self(), kept);
-}
 
 void* run_state_thread(void* argument)
 {

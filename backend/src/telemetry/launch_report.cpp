@@ -3,6 +3,7 @@
 #include "backend/src/telemetry/launch_report.h"
 
 #include "backend/src/app_data/app_data.h"
+#include "backend/src/state_thread/thread_name.h"
 #include "backend/src/telemetry/http_client.h"
 #include "backend/src/telemetry/install_id.h"
 #include "backend/src/telemetry/messages.h"
@@ -11,8 +12,6 @@
 #include "base/src/json/writer.h"
 #include "base/src/log.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <pthread.h>
 #include <utility>
@@ -54,10 +53,7 @@ struct ReportStart
 void* run_report_thread(void* argument)
 {
     std::unique_ptr<ReportStart> start(static_cast<ReportStart*>(argument));
-    // Linux keeps 15 bytes of a thread's name; log lines carry the full one.
-    char kept[16] = {};
-    std::memcpy(kept, messages::thread_name.data(), std::min(messages::thread_name.size(), sizeof kept - 1));
-    pthread_setname_np(pthread_self(), kept);
+    state_thread::name_this_thread(messages::thread_name);
     report_launch(start->config_folder, start->endpoint, start->timeout);
     return nullptr;
 }
