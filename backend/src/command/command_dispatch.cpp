@@ -43,11 +43,6 @@ CommandOutcome sent_when(SendResult result)
     return CommandOutcome{result == SendResult::sent};
 }
 
-bool is_finite_value(const Scalar& value)
-{
-    return value.element_type() != tarnel::data_type::PrimitiveType::f32 || std::isfinite(value.as_f32());
-}
-
 // The clip's input at `index` takes the value converted to its element type: none past the end, for a value
 // of another kind, or for a decimal that is not finite.
 std::optional<Scalar> resolved_input_value(const cd::clip::Clip& clip, std::uint32_t index,
@@ -157,6 +152,11 @@ base::Result<CommandOutcome> preview_note_off(const AudioEngine& engine,
 }
 
 } // namespace
+
+bool is_finite_value(const Scalar& value)
+{
+    return value.element_type() != tarnel::data_type::PrimitiveType::f32 || std::isfinite(value.as_f32());
+}
 
 std::vector<corvane::run::ParamOverride>
 resolve_overrides(const corvane::document::clip::Clip& clip,

@@ -11,6 +11,7 @@
 #include "backend/src/workspace/workspace.h"
 #include "base/src/result.h"
 #include "corvane/src/document/document.h"
+#include "tarnel/src/data_type/scalar.h"
 
 #include <vector>
 
@@ -31,6 +32,9 @@ active_project_document(const audio_engine::AudioEngine& engine, const workspace
 
 // The runtime of an engine that is active; one without a runtime is a broken invariant.
 audio_runtime::runtime::AudioRuntime& active_runtime(const audio_engine::AudioEngine& engine);
+
+// False for a decimal that is NaN or infinite, which must never reach the audio thread; other kinds are.
+bool is_finite_value(const tarnel::data_type::Scalar& value);
 
 // Each override converted by the clip's input at its index, in order; one past the clip's inputs, of
 // another kind or a decimal that is not finite is dropped.

@@ -96,8 +96,7 @@ CommandOutcome send_preview(audio_runtime::runtime::AudioRuntime& runtime,
                             std::optional<std::uint64_t> parameter, std::optional<Scalar> value)
 {
     // A stored value is checked too: a NaN read from a damaged file must not reach the audio thread either.
-    if (!parameter || !value ||
-        (value->element_type() == tarnel::data_type::PrimitiveType::f32 && !std::isfinite(value->as_f32())))
+    if (!parameter || !value || !is_finite_value(*value))
         return CommandOutcome{false};
     return CommandOutcome{runtime.audio_loop().send(corvane::run::VoiceCommand(
                               corvane::run::voice_commands::SetParam{*value, *parameter})) ==
