@@ -118,11 +118,8 @@ ActivateOutcome AudioEngine::activate(const workspace::ProjectId& id,
         base::log::warn(messages::log_target, fill(messages::start_failed, project_text),
                         {{"error", started.error().text()}});
         // A failed start leaves no stream, but one that played before is stopped by the start itself.
-        state = EngineState{EngineState::Inactive{}};
-        handed_build.reset();
-        project_folder.reset();
+        forget_run();
         device_error = device_error_for(started.error(), output_device);
-        load_failures.clear();
         return ActivateOutcome::failed;
     }
 
@@ -141,12 +138,22 @@ bool AudioEngine::release(const workspace::ProjectId& id)
     if (!state.is_active_on(id))
         return false;
     base::log::info(messages::log_target, fill(messages::releasing, id.to_string()));
+    stop_run();
+    return true;
+}
+
+void AudioEngine::stop_run()
+{
     runtime->stop();
+    forget_run();
+}
+
+void AudioEngine::forget_run()
+{
     state = EngineState{EngineState::Inactive{}};
     handed_build.reset();
     project_folder.reset();
     load_failures.clear();
-    return true;
 }
 
 ActivateOutcome AudioEngine::reactivate(const workspace::ProjectId& id,

@@ -167,6 +167,13 @@ private:
 
     // Takes every known voice out, each reported ended.
     AudioEngineChanges end_voices();
+    // The loop stopped and the run forgotten: inactive, with no build handed, no folder and no load
+    // failures. The device error and the voices stay.
+    void stop_run();
+    // The run forgotten as by stop_run, for a loop that is already stopped.
+    void forget_run();
+    // The playing project started again at `rate` (none: the device's own), with the state it then has.
+    AudioEngineOutcome restart_active(const OpenProjects& projects, std::optional<std::uint32_t> rate);
     // One LoadFailuresChanged for the project when the failures changed, else none.
     AudioEngineChanges load_failure_changes(const workspace::ProjectId& project, bool changed) const;
 };

@@ -85,12 +85,7 @@ AudioEngineOutcome AudioEngine::apply(const Request::SetDeviceSampleRate& reques
     }
     if (runtime->audio_loop().sample_rate() == request.rate)
         return std::optional<AudioEngineChanges>();
-    const workspace::ProjectId id = active->project;
-    auto project = open_project(projects, id);
-    if (!project.ok())
-        return base::fail(project.error());
-    reactivate(id, *project.value(), request.rate);
-    return std::optional(refresh_state());
+    return restart_active(projects, request.rate);
 }
 
 AudioEngineOutcome AudioEngine::apply(const Request::SetBufferSize& request, const OpenProjects& projects)
@@ -117,16 +112,12 @@ AudioEngineOutcome AudioEngine::apply(const Request::StreamFailed& request, cons
         return restart_on_device_change(request.run_id, projects);
     if (!is_current_run(state, request.run_id))
         return std::optional<AudioEngineChanges>();
-    runtime->stop();
-    state = EngineState{EngineState::Inactive{}};
-    handed_build.reset();
-    project_folder.reset();
+    stop_run();
     // The device-gone text is the stream error's own.
     device_error = protocol::answer::OutputDeviceError{
         request.error.text(),
         output_device ? std::optional(protocol::answer::OutputDeviceRemedy::use_system_default_device)
                       : std::nullopt};
-    load_failures.clear();
     return std::optional(report_inactive());
 }
 
@@ -192,24 +183,25 @@ AudioEngineOutcome AudioEngine::restart(const OpenProjects& projects)
             return std::optional<AudioEngineChanges>();
         return std::optional(AudioEngineChanges{Change{Change::ActiveProjectChanged{}}});
     }
-    const workspace::ProjectId id = active->project;
-    auto project = open_project(projects, id);
-    if (!project.ok())
-        return base::fail(project.error());
-    reactivate(id, *project.value(), std::nullopt);
-    return std::optional(refresh_state());
+    return restart_active(projects, std::nullopt);
 }
 
 AudioEngineOutcome AudioEngine::restart_on_device_change(LoopRunId run_id, const OpenProjects& projects)
 {
     if (!is_current_run(state, run_id))
         return std::optional<AudioEngineChanges>();
+    base::log::info(messages::log_target, messages::device_config_changed);
+    return restart_active(projects, std::nullopt);
+}
+
+AudioEngineOutcome AudioEngine::restart_active(const OpenProjects& projects,
+                                               std::optional<std::uint32_t> rate)
+{
     const workspace::ProjectId id = state.active()->project;
     auto project = open_project(projects, id);
     if (!project.ok())
         return base::fail(project.error());
-    base::log::info(messages::log_target, messages::device_config_changed);
-    reactivate(id, *project.value(), std::nullopt);
+    reactivate(id, *project.value(), rate);
     return std::optional(refresh_state());
 }
 
