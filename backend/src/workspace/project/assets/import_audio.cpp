@@ -50,19 +50,31 @@ struct TargetName
     bool present = false;
 };
 
-// Free, or already holding this content.
+// The imported file's content; its size when the system gave one.
+struct SourceContent
+{
+    cd::asset::ContentHash hash;
+    std::optional<std::uintmax_t> size;
+};
+
+// Free, or already holding this content. A file of another size cannot hold it, and is not read; one whose
+// size cannot be had is hashed, which reports why it cannot be read.
 base::Result<std::optional<TargetName>, IoFailure> try_target(const fs::path& assets, std::string candidate,
-                                                              const cd::asset::ContentHash& hash)
+                                                              const SourceContent& content)
 {
     auto taken = name_taken(assets / candidate);
     if (!taken)
         return base::fail(std::move(taken).error());
     if (!*taken)
         return std::optional<TargetName>(TargetName{std::move(candidate), false});
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(assets / candidate, error);
+    if (!error && content.size && size != *content.size)
+        return std::optional<TargetName>();
     auto there = cd::asset::ContentHash::of_file(assets / candidate);
     if (!there)
         return base::fail(planner::asset_io_failure(there.error()));
-    if (*there == hash)
+    if (*there == content.hash)
         return std::optional<TargetName>(TargetName{std::move(candidate), true});
     return std::optional<TargetName>();
 }
@@ -70,9 +82,9 @@ base::Result<std::optional<TargetName>, IoFailure> try_target(const fs::path& as
 // The name itself, then stem "_2" extension, stem "_3" extension and so on. A name whose only dot leads it
 // (".wav") has no extension.
 base::Result<TargetName, IoFailure> choose_target(const fs::path& assets, const std::string& name,
-                                                  const cd::asset::ContentHash& hash)
+                                                  const SourceContent& content)
 {
-    auto first = try_target(assets, name, hash);
+    auto first = try_target(assets, name, content);
     if (!first)
         return base::fail(std::move(first).error());
     if (*first)
@@ -83,7 +95,7 @@ base::Result<TargetName, IoFailure> choose_target(const fs::path& assets, const 
     const std::string extension = has_extension ? name.substr(dot) : std::string();
     for (std::uint64_t n = 2;; ++n)
     {
-        auto numbered = try_target(assets, stem + "_" + std::to_string(n) + extension, hash);
+        auto numbered = try_target(assets, stem + "_" + std::to_string(n) + extension, content);
         if (!numbered)
             return base::fail(std::move(numbered).error());
         if (*numbered)
@@ -114,7 +126,9 @@ base::Result<ImportedFile, IoFailure> import_audio_file(CreatedFiles& created, c
     auto hash = cd::asset::ContentHash::of_file(source);
     if (!hash)
         return base::fail(planner::asset_io_failure(hash.error()));
-    auto chosen = choose_target(assets, name, *hash);
+    const std::uintmax_t source_size = fs::file_size(source, error);
+    const SourceContent content{*hash, error ? std::nullopt : std::optional(source_size)};
+    auto chosen = choose_target(assets, name, content);
     if (!chosen)
         return base::fail(std::move(chosen).error());
     auto bundle_path = cd::asset::BundlePath::from_text(chosen->name);

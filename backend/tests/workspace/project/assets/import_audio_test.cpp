@@ -62,6 +62,8 @@ TEST(ImportAudioFile, ChoosesTheFirstFreeNameOrReusesTheSameContent)
     const std::vector<ClashCase> cases = {
         {"kick.wav", {}, "kick.wav"},
         {"kick.wav", {{"kick.wav", "other"}}, "kick_2.wav"},
+        // Of the same size, so only the content tells them apart.
+        {"kick.wav", {{"kick.wav", "the imported bytez"}}, "kick_2.wav"},
         {"kick.wav", {{"kick.wav", "other"}, {"kick_2.wav", "more"}}, "kick_3.wav"},
         {"kick.wav", {{"kick.wav", source_bytes}}, "kick.wav", false},
         {"kick.wav", {{"kick.wav", "other"}, {"kick_2.wav", source_bytes}}, "kick_2.wav", false},
