@@ -20,7 +20,8 @@ TEST(VessikMutate, EachScopeWritesTheBackEndsOwnStore)
     auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
     backend::vessik::Vessik vessik = backend::vessik::Vessik::create({}, std::move(sender));
 
-    const auto settings = vessik.mutate(rq::mutation_scope::Settings{{backend::settings::SettingsMutation::SetBufferSize{512}}});
+    const auto settings = vessik.mutate(
+        rq::mutation_scope::Settings{{backend::settings::SettingsMutation::SetBufferSize{512}}});
     ASSERT_TRUE(settings.ok()) << settings.error();
     EXPECT_EQ(*settings, (MutationOutcome{true, std::nullopt}));
     EXPECT_EQ(vessik.settings.read()->buffer_size, 512u);
@@ -32,8 +33,8 @@ TEST(VessikMutate, EachScopeWritesTheBackEndsOwnStore)
     ASSERT_EQ(vessik.workspace.read()->projects().size(), 1u);
 
     // A project nobody opened is refused with the workspace's text, and the open one is untouched.
-    const auto refused = vessik.mutate(
-        rq::mutation_scope::Project{backend::workspace::ProjectId{}, pm::ProjectMutation{pm::DocumentSetName{"A"}}});
+    const auto refused = vessik.mutate(rq::mutation_scope::Project{
+        backend::workspace::ProjectId{}, pm::ProjectMutation{pm::DocumentSetName{"A"}}});
     ASSERT_FALSE(refused.ok());
     EXPECT_FALSE(refused.error().empty());
     EXPECT_EQ(vessik.workspace.read()->projects().size(), 1u);
