@@ -18,6 +18,18 @@ inline constexpr std::string_view build_sync_project_missing =
     "AudioEngine build sync failed: project {} not found";
 inline constexpr std::string_view device_config_changed =
     "The output device's configuration changed; restarting the audio loop to follow it";
+// The output-device watcher's thread and lines. The thread's full name; the system keeps 15 bytes of it.
+inline constexpr std::string_view device_watch_thread = "device-watch";
+// "{}": why the thread did not start.
+inline constexpr std::string_view device_watch_start_failed =
+    "Could not start watching the output device: {}";
+inline constexpr std::string_view buffer_moved =
+    "The output stream's buffer size moved without the driver saying so";
+// "{}": the device's new rate.
+inline constexpr std::string_view rate_moved =
+    "The output device moved to {} Hz without the driver saying so";
+// Field "error": the store's refusal.
+inline constexpr std::string_view follow_device_failed = "Failed to follow the output device";
 // "{}": the refusal's text.
 inline constexpr std::string_view auto_activate_failed = "Failed to auto-activate audio engine: {}";
 // The stored id, then why it names no device.

@@ -279,6 +279,12 @@ FakeHostScript& FakeHost::script()
     return state_->script;
 }
 
+void FakeHost::edit_script(const std::function<void(FakeHostScript&)>& edit)
+{
+    std::lock_guard lock(state_->mutex);
+    edit(state_->script);
+}
+
 HostResult<std::vector<std::unique_ptr<Device>>> FakeHost::output_devices()
 {
     std::lock_guard lock(state_->mutex);

@@ -8,6 +8,7 @@
 #include "parvo/src/host/host.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,6 +68,8 @@ public:
 
     // The script may be changed between calls; devices listed before see the change.
     FakeHostScript& script();
+    // Changes the script under the host's lock, for a test that changes it while another thread queries.
+    void edit_script(const std::function<void(FakeHostScript&)>& edit);
 
     HostResult<std::vector<std::unique_ptr<Device>>> output_devices() override;
     std::unique_ptr<Device> default_output_device() override;
