@@ -4,6 +4,7 @@
 
 #include "backend/src/audio_engine/messages.h"
 #include "backend/src/state_thread/device_watch.h"
+#include "backend/src/state_thread/thread_name.h"
 #include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/project/messages.h"
 #include "base/src/log.h"
@@ -36,10 +37,7 @@ struct WatcherStart
 void* run_watcher_thread(void* argument)
 {
     std::unique_ptr<WatcherStart> start(static_cast<WatcherStart*>(argument));
-    char kept[16] = {};
-    std::memcpy(kept, messages::device_watch_thread.data(),
-                std::min(messages::device_watch_thread.size(), sizeof kept - 1));
-    pthread_setname_np(pthread_self(), kept);
+    state_thread::name_this_thread(messages::device_watch_thread);
     device_watch_loop(std::move(start->job_sender), *start->host, start->interval);
     return nullptr;
 }
