@@ -37,10 +37,8 @@ bool record_finding(vessik::Vessik& vessik, std::filesystem::path folder, Examin
     ExaminedFiles examined{std::move(folder), {std::move(file)}};
     WorkspaceRequest request{WorkspaceRequest::Project{
         project, ProjectRequest{ProjectRequest::RecordExaminedFiles{std::move(examined)}}}};
-    // The back end keeps no Settings store yet, and recording a finding reads no setting: the defaults stand
-    // in for its value.
     const workspace::WorkspaceOutcome outcome =
-        workspace::mutate_workspace_store(vessik.workspace, std::move(request), settings::Settings{});
+        workspace::mutate_workspace_store(vessik.workspace, std::move(request), *vessik.settings.read());
     if (outcome.ok())
         return true;
     if (std::holds_alternative<WorkspaceError::ProjectNotInWorkspace>(outcome.error().value))
