@@ -3,7 +3,6 @@
 #include "backend/src/planner/document_arms.h"
 
 #include "backend/src/planner/conversions.h"
-#include "base/src/overloaded.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/asset/beyond_frame_range.h"
 #include "corvane/src/document/asset/bundle_path.h"
@@ -28,7 +27,6 @@ namespace
 
 namespace edits = workspace::project::document;
 using cd::clip::NewClipArgs;
-using cd::clip::core::ClipCoreKind;
 using edits::DocumentEdit;
 
 PlanResult planned_one(DocumentEdit::Value edit)
@@ -40,21 +38,6 @@ cd::tree::TreeLocation tree_location(const std::optional<cd::FolderId>& parent,
                                      const std::optional<std::uint32_t>& index)
 {
     return cd::tree::TreeLocation{parent, index ? std::optional<std::size_t>(*index) : std::nullopt};
-}
-
-ClipCoreKind core_kind_of(const NewClipArgs& args)
-{
-    return std::visit(
-        base::Overloaded{
-            [](const NewClipArgs::Audio&) { return ClipCoreKind::audio; },
-            [](const NewClipArgs::Sequence&) { return ClipCoreKind::sequence; },
-            [](const NewClipArgs::Choice&) { return ClipCoreKind::choice; },
-            [](const NewClipArgs::Loop&) { return ClipCoreKind::loop; },
-            [](const NewClipArgs::Stack&) { return ClipCoreKind::stack; },
-            [](const NewClipArgs::Notes&) { return ClipCoreKind::notes; },
-            [](const NewClipArgs::Timeline&) { return ClipCoreKind::timeline; },
-        },
-        args.value);
 }
 
 // What the request leaves to the planner: a choice starts random with a fresh seed, a timeline's first lane
@@ -126,12 +109,14 @@ PlanResult plan(pm::ReloadAsset mutation, const PlanInputs& inputs, const AudioP
 PlanResult plan(pm::DocumentInsertNewClip mutation, const PlanInputs& inputs)
 {
     draw_new_clip_records(mutation.args, inputs.draws);
-    // The settings file may hold any byte; the clip keeps the palette's rule, as a colour the request sets.
-    const cd::clip::ClipColor color =
-        palette_color({inputs.settings.clip_core_default_color(core_kind_of(mutation.args))});
-    auto clip = cd::clip::Clip::from_new_clip_args(mutation.args, color, inputs.document.assets);
+    auto clip =
+        cd::clip::Clip::from_new_clip_args(mutation.args, cd::clip::ClipColor{}, inputs.document.assets);
     if (!clip)
         return base::fail(MutationError{MutationError::UnknownAsset{clip.error().asset}});
+    // The colour of the kind the clip was built as. The settings file may hold any byte; the clip keeps the
+    // palette's rule, as a colour the request sets.
+    clip->color =
+        palette_color({inputs.settings.clip_core_default_color(cd::clip::core::kind_of(clip->core))});
     return planned_one(DocumentEdit::InsertClip{mutation.id,
                                                 std::make_unique<cd::clip::Clip>(std::move(*clip)),
                                                 tree_location(mutation.parent, mutation.index)});
