@@ -1,0 +1,46 @@
+#pragma once
+// Which channel receives each project's process updates: the one its window subscribed last. Managed state
+// shared by the subscribe command (main thread), the process-update sender (state thread) and the window
+// events (main thread); every operation holds the lock only to change or copy one entry, and a channel is
+// released and sent on outside it.
+
+#include "backend/src/workspace/project_id.h"
+#include "bridge/src/commands/page_channel.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace bridge::commands
+{
+
+namespace text
+{
+inline constexpr std::string_view no_process_channel = "no window receives this project's process updates";
+} // namespace text
+
+class ProcessChannels
+{
+public:
+    ProcessChannels() = default;
+    // Moves the entries, for registering the value as managed state before any other thread sees it.
+    ProcessChannels(ProcessChannels&& other) noexcept;
+    ProcessChannels& operator=(ProcessChannels&&) = delete;
+
+    // Puts `channel` under `project`, releasing the channel it replaces.
+    void insert(const backend::workspace::ProjectId& project, std::shared_ptr<PageChannel> channel);
+    // Releases the project's channel, if any.
+    void remove(const backend::workspace::ProjectId& project);
+    // The project's channel, or null.
+    std::shared_ptr<PageChannel> find(const backend::workspace::ProjectId& project) const;
+    // Sends the JSON text to the project's channel: refused when none is subscribed or the channel refuses.
+    [[nodiscard]] base::Result<void> send(const backend::workspace::ProjectId& project,
+                                          std::string json) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<backend::workspace::ProjectId, std::shared_ptr<PageChannel>> channels_;
+};
+
+} // namespace bridge::commands
