@@ -5,6 +5,7 @@
 #include "backend/src/process_conflation/pacing.h"
 #include "backend/src/process_conflation/runtime_reports.h"
 #include "backend/src/vessik/messages.h"
+#include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/project/messages.h"
 #include "base/src/log.h"
 #include "base/src/overloaded.h"
@@ -115,6 +116,29 @@ void drain_process_updates(process_conflation::ProcessConflation& conflation,
     process_conflation::fold_process_records(conflation, active_run, std::move(updates.records),
                                              ended_voices);
     process_conflation::send_process_snapshot(conflation, engine.read()->state);
+}
+
+state_thread::Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer> buffer)
+{
+    return state_thread::Job(
+        [buffer = std::move(buffer)](Vessik& vessik)
+        {
+            drain_process_updates(vessik.process, vessik.audio_engine, vessik.workspace,
+                                  take_runtime_updates(*buffer));
+        });
+}
+
+rt::UpdateSubscriber runtime_update_collector(std::shared_ptr<RuntimeUpdateBuffer> buffer,
+                                              state_thread::JobSender job_sender)
+{
+    return [buffer = std::move(buffer), job_sender = std::move(job_sender)](
+               std::uint64_t run, const std::vector<rt::RuntimeUpdate>& batch) mutable
+    {
+        if (!collect_runtime_updates(*buffer, run, batch))
+            return;
+        if (job_sender.send(drain_runtime_updates_job(buffer)))
+            (void)take_runtime_updates(*buffer);
+    };
 }
 
 } // namespace backend::vessik

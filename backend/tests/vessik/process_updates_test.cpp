@@ -1,15 +1,20 @@
 #include "backend/src/vessik/process_updates.h"
 
 #include "backend/src/audio_engine/audio_engine_store.h"
+#include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "backend/tests/audio_engine/engine_support.h"
 #include "backend/tests/process_conflation/fixture.h"
+#include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/log_sinks.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +215,128 @@ TEST_F(Drain, WithNothingPlayingDropsTheRecordsButForgetsEndedVoices)
     EXPECT_TRUE(conflation.reading_index.empty());
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(told.empty());
+}
+
+// A running back end whose engine plays the test project on the scripted host, and the snapshots its process
+// conflation handed to the window.
+class Collecting : public testing::Test
+{
+protected:
+    Collecting()
+    {
+        EXPECT_EQ(
+            engine->activate(project_id, audio_engine_support::project_with(source, &build), std::nullopt),
+            ae::ActivateOutcome::started);
+        if (const ae::EngineState::Active* active = engine->state.active())
+            run = active->run_id;
+        vessik.run(
+            [this, taken = engine.take()](Vessik& v) mutable
+            {
+                (void)v.audio_engine.mutate(
+                    [&](ae::AudioEngine& kept)
+                    {
+                        kept = std::move(taken);
+                        return ae::AudioEngineOutcome(std::optional<ae::AudioEngineChanges>());
+                    });
+                // Called on the state thread only; the test reads them in a job of its own.
+                v.process.sender = [this](const backend::workspace::ProjectId&, pc::ProcessSnapshot snapshot)
+                {
+                    sent.push_back(std::move(snapshot));
+                    return true;
+                };
+            });
+    }
+
+    std::map<pc::VoiceId, cd::ClipId> voices()
+    {
+        return vessik.run([](Vessik& v) { return v.audio_engine.read()->voices; });
+    }
+    std::vector<pc::ProcessSnapshot> snapshots()
+    {
+        return vessik.run([this](Vessik&) { return sent; });
+    }
+
+    const audio_runtime::testing::TestProject source;
+    const audio_runtime::testing::TestBuild build = audio_runtime::testing::make_build(
+        {audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
+    // Declared before the back end, which plays on its host.
+    Engine engine;
+    ae::LoopRunId run = 0;
+    std::vector<pc::ProcessSnapshot> sent;
+    backend_test::RunningVessik vessik;
+    const std::shared_ptr<RuntimeUpdateBuffer> buffer = std::make_shared<RuntimeUpdateBuffer>();
+};
+
+TEST_F(Collecting, BatchesBeforeTheJobRunsAreDrainedByOneJobInOrder)
+{
+    auto [job_sender, job_receiver] =
+        backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    {
+        rt::UpdateSubscriber collector = runtime_update_collector(buffer, std::move(job_sender));
+        collector(run, {});
+        collector(run, {rt::VoiceStarted{5, clip, 0}, rt::VoiceStarted{6, clip, 0}, peak_reading(5, 0.5f)});
+        // Ended after it started: in the other order voice 6 would still sound.
+        collector(run, {rt::VoiceEnded{6}, peak_reading(5, 0.75f)});
+    }
+    std::vector<backend::state_thread::Job> jobs;
+    while (std::optional<backend::state_thread::JobMessage> message = job_receiver.receive())
+        jobs.push_back(std::move(message->value()));
+    ASSERT_EQ(jobs.size(), 1u);
+
+    (void)vessik.job_sender().send(std::move(jobs[0]));
+    EXPECT_EQ(voices(), (std::map<pc::VoiceId, cd::ClipId>{{5, clip}}));
+    const std::vector<pc::ProcessSnapshot> snapshots_sent = snapshots();
+    ASSERT_EQ(snapshots_sent.size(), 1u);
+    ASSERT_EQ(snapshots_sent[0].readings.size(), 1u);
+    EXPECT_EQ(snapshots_sent[0].readings[0].address.voice, 5u);
+    EXPECT_EQ(snapshots_sent[0].readings[0].value, pc::ReadingValue(pc::reading::ChannelValues{{0.75f}}));
+    EXPECT_FALSE(buffer->content);
+}
+
+TEST_F(Collecting, OnceTheStateThreadIsGoneBatchesAreDropped)
+{
+    rt::UpdateSubscriber collector = [&]
+    {
+        auto [job_sender, job_receiver] =
+            backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+        return runtime_update_collector(buffer, std::move(job_sender));
+    }();
+    for (int batch = 0; batch < 2; ++batch)
+    {
+        collector(run, {rt::VoiceStarted{5, clip, 0}, peak_reading(5, 0.5f)});
+        EXPECT_FALSE(buffer->content);
+    }
+}
+
+// Polls `done` until it holds or twenty seconds pass; whether it holds.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(Collecting, FollowsTheRuntimeItIsSubscribedTo)
+{
+    vessik.run(
+        [this](Vessik& v)
+        { (void)v.audio_engine.read()->runtime->subscribe(runtime_update_collector(buffer, v.job_sender)); });
+    ASSERT_FALSE(engine.host().streams().empty());
+    ASSERT_TRUE(engine.host().streams().back()->inject_error(
+        parvo::host::PlatformError(parvo::host::PlatformErrorKind::device_not_available, "unplugged")));
+
+    EXPECT_TRUE(eventually(
+        [&]
+        { return vessik.run([](Vessik& v) { return v.audio_engine.read()->state.active() == nullptr; }); }));
+    const std::optional<backend::protocol::answer::OutputDeviceError> error =
+        vessik.run([](Vessik& v) { return v.audio_engine.read()->device_error; });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, device_gone().text());
 }
 
 } // namespace vessik_process_updates_test
