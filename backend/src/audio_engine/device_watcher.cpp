@@ -42,14 +42,6 @@ void* run_watcher_thread(void* argument)
     return nullptr;
 }
 
-// The state thread's answer about the engine as it stands, sent on the poll's own channel.
-state_thread::Job watch_poll_job(state_thread::DeviceWatchSender reply)
-{
-    return state_thread::Job(
-        [reply = std::move(reply)](vessik::Vessik& vessik) mutable
-        { (void)reply.send(state_thread::device_watch_report(*vessik.audio_engine.read())); });
-}
-
 } // namespace
 
 bool spawn_device_watcher(const state_thread::JobSender& job_sender, std::shared_ptr<parvo::host::Host> host,
@@ -77,7 +69,7 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
         std::this_thread::sleep_for(interval);
         auto [reply_sender, reply_receiver] = state_thread::make_channel<DeviceWatchReport>();
         // Once the state thread is gone the job comes back and is released here, closing the channel.
-        (void)job_sender.send(watch_poll_job(std::move(reply_sender)));
+        (void)job_sender.send(state_thread::device_watch_job(std::move(reply_sender)));
         const std::optional<DeviceWatchReport> report = reply_receiver.receive();
         if (!report)
             return;

@@ -2,6 +2,8 @@
 
 #include "backend/src/state_thread/device_watch.h"
 
+#include "backend/src/vessik/vessik.h"
+
 #include <utility>
 
 namespace backend::state_thread
@@ -33,6 +35,12 @@ DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine)
     if (moved)
         report.verdict = DeviceWatchVerdict::buffer_moved;
     return report;
+}
+
+Job device_watch_job(DeviceWatchSender reply)
+{
+    return Job([reply = std::move(reply)](vessik::Vessik& vessik) mutable
+               { (void)reply.send(device_watch_report(*vessik.audio_engine.read())); });
 }
 
 } // namespace backend::state_thread

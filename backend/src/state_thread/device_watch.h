@@ -6,6 +6,7 @@
 #include "backend/src/audio_engine/audio_engine.h"
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/state_thread/channel.h"
+#include "backend/src/state_thread/job.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,5 +42,9 @@ using DeviceWatchSender = Sender<DeviceWatchReport>;
 
 // The report on the engine as it stands.
 DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine);
+
+// Answers one poll on `reply` with the report on the back end's engine. A job that never runs releases the
+// sender unanswered, which is how the watcher learns that the state thread is gone.
+Job device_watch_job(DeviceWatchSender reply);
 
 } // namespace backend::state_thread
