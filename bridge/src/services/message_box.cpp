@@ -12,7 +12,8 @@ namespace message_box_local
 {
 
 template <class E, std::size_t N>
-std::optional<E> named(const base::json::Value& value, const std::array<std::pair<std::string_view, E>, N>& names)
+std::optional<E> named(const base::json::Value& value,
+                       const std::array<std::pair<std::string_view, E>, N>& names)
 {
     if (value.kind() != base::json::Value::Kind::string)
         return std::nullopt;

@@ -96,9 +96,10 @@ void show_message_box(const platform::Window* parent, const MessageBox& box,
     using namespace message_box_gtk;
     GtkWidget* parent_widget = parent != nullptr ? platform::AppCore::core_of(*parent).window : nullptr;
     // The texts go in as arguments, never as a format.
-    GtkWidget* dialog = gtk_message_dialog_new(parent_widget != nullptr ? GTK_WINDOW(parent_widget) : nullptr,
-                                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               message_type(box.kind), GTK_BUTTONS_NONE, "%s", box.message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent_widget != nullptr ? GTK_WINDOW(parent_widget) : nullptr,
+                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               message_type(box.kind), GTK_BUTTONS_NONE, "%s", box.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
     add_buttons(GTK_DIALOG(dialog), box.buttons);
     auto* asking = new Asking{box.buttons, std::move(done)};

@@ -2,8 +2,8 @@
 
 #include "bridge/src/store_events/emit_event.h"
 
-#include "bridge/src/store_events/messages.h"
 #include "base/src/log.h"
+#include "bridge/src/store_events/messages.h"
 
 namespace bridge::store_events
 {

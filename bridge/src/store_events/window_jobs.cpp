@@ -29,10 +29,9 @@ backend::state_thread::Job focus_recheck_job(backend::workspace::ProjectId proje
     return [project, start](backend::vessik::Vessik& vessik)
     {
         apply_to_workspace(vessik, WorkspaceRequest{WorkspaceRequest::FocusProject{project}});
-        backend::asset_file_checks::spawn_asset_file_check(vessik.job_sender, vessik.running_asset_file_checks,
-                                                           project,
-                                                           &corvane::document::asset::ContentHash::of_file,
-                                                           start);
+        backend::asset_file_checks::spawn_asset_file_check(
+            vessik.job_sender, vessik.running_asset_file_checks, project,
+            &corvane::document::asset::ContentHash::of_file, start);
     };
 }
 

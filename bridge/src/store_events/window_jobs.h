@@ -14,9 +14,8 @@ namespace bridge::store_events
 // Records the project as the focused one (a refusal is logged by the workspace layer), then starts a check
 // of its asset files, unwaited, so that files changed while the window was in the background are seen.
 // `start` starts the check thread; tests count its calls.
-backend::state_thread::Job
-focus_recheck_job(backend::workspace::ProjectId project,
-                  backend::asset_file_checks::StartThread start = &pthread_create);
+backend::state_thread::Job focus_recheck_job(backend::workspace::ProjectId project,
+                                             backend::asset_file_checks::StartThread start = &pthread_create);
 
 // Removes the project from the workspace, unless it is gone already: its window was destroyed because the
 // project had been removed.

@@ -27,11 +27,12 @@ TEST(ReadMessageBox, TakesEachKindAndButtonSet)
         MessageButtons buttons;
     };
     const Case cases[] = {
-        {R"({"message":"m","title":"t","kind":"info","buttons":"ok"})", MessageKind::info, MessageButtons::ok},
+        {R"({"message":"m","title":"t","kind":"info","buttons":"ok"})", MessageKind::info,
+         MessageButtons::ok},
         {R"({"message":"m","title":"t","kind":"warning","buttons":"ok_cancel"})", MessageKind::warning,
          MessageButtons::ok_cancel},
-        {R"({"message":"m","title":"t","kind":"error","buttons":"save_dont_save_cancel"})", MessageKind::error,
-         MessageButtons::save_dont_save_cancel},
+        {R"({"message":"m","title":"t","kind":"error","buttons":"save_dont_save_cancel"})",
+         MessageKind::error, MessageButtons::save_dont_save_cancel},
         {R"({"message":"m","title":"t","kind":"info"})", MessageKind::info, MessageButtons::ok},
     };
     for (const Case& row : cases)

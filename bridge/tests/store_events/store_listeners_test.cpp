@@ -60,9 +60,9 @@ TEST(StoreListeners, SettingsChangedOnlyWhenTheSettingsChanged)
 {
     bridge_test::RecordingEmitter emitter;
     auto store = backend::settings::SettingsStore::create(backend::settings::settings_store_name, Settings{});
-    brenloc::store::Subscription subscription = store.subscribe(
-        [&](const Settings& settings, bool unchanged)
-        { bridge::store_events::emit_settings_changed(emitter, settings, unchanged); });
+    brenloc::store::Subscription subscription =
+        store.subscribe([&](const Settings& settings, bool unchanged)
+                        { bridge::store_events::emit_settings_changed(emitter, settings, unchanged); });
     const auto buffer_size = [&](std::uint32_t size)
     {
         return [&store, size]
@@ -110,11 +110,11 @@ TEST(StoreListeners, AnEventTheEndedLoopRefusesIsLogged)
     bridge::store_events::emit_recents_changed(emitter, Recents{}, false);
     const auto line = [](std::string event)
     {
-        return backend_test::LoggedRecord{base::log::Level::warn,
-                                          "bridge::store_events",
-                                          "Could not send an event to Vessik's windows",
-                                          {{"event", std::move(event)},
-                                           {"error", "the application's event loop has ended"}}};
+        return backend_test::LoggedRecord{
+            base::log::Level::warn,
+            "bridge::store_events",
+            "Could not send an event to Vessik's windows",
+            {{"event", std::move(event)}, {"error", "the application's event loop has ended"}}};
     };
     EXPECT_EQ(sink.records(), (std::vector{line("settings_changed"), line("recents_changed")}));
 }

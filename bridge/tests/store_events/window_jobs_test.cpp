@@ -1,5 +1,5 @@
-// The focus and close jobs run by a real back end on its state thread: the focus recorded in the workspace and
-// a check of the asset files asked for on every focus, a project removed on close, and nothing done for a
+// The focus and close jobs run by a real back end on its state thread: the focus recorded in the workspace
+// and a check of the asset files asked for on every focus, a project removed on close, and nothing done for a
 // project that is gone already.
 
 #include "bridge/src/store_events/window_jobs.h"
@@ -58,11 +58,12 @@ protected:
     {
         (void)vessik.job_sender().send(std::move(job));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (vessik.run([](Vessik& v)
-                          {
-                              std::lock_guard lock(v.running_asset_file_checks->mutex);
-                              return !v.running_asset_file_checks->again.empty();
-                          }))
+        while (vessik.run(
+            [](Vessik& v)
+            {
+                std::lock_guard lock(v.running_asset_file_checks->mutex);
+                return !v.running_asset_file_checks->again.empty();
+            }))
         {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "a check that never ends";
             std::this_thread::yield();
@@ -110,8 +111,8 @@ TEST_F(WindowJobs, CloseRemovesAnOpenProjectAndLeavesAGoneOneAlone)
     vessik.run(
         [this](Vessik& v)
         {
-            v.kept_objects.push_back(std::make_shared<brenloc::store::Subscription>(
-                v.workspace.subscribe([this](const auto&, const auto& changes) { workspace_changes += changes.has_value(); })));
+            v.kept_objects.push_back(std::make_shared<brenloc::store::Subscription>(v.workspace.subscribe(
+                [this](const auto&, const auto& changes) { workspace_changes += changes.has_value(); })));
         });
     run(bridge::store_events::close_window_project_job(first));
     EXPECT_EQ(open(), (std::vector{false, true}));

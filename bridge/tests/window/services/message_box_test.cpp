@@ -64,8 +64,9 @@ TEST_F(WindowTest, MessageBoxAnswersTheChosenButtonOrCancelWhenClosed)
     {
         SCOPED_TRACE(static_cast<int>(row.buttons) * 100 + static_cast<int>(row.response));
         std::vector<MessageAnswer> answers;
-        bridge::services::show_message_box(&window, MessageBox{"Unsaved %s", "Save %d changes?", MessageKind::warning, row.buttons},
-                                           [&](MessageAnswer answer) { answers.push_back(answer); });
+        bridge::services::show_message_box(
+            &window, MessageBox{"Unsaved %s", "Save %d changes?", MessageKind::warning, row.buttons},
+            [&](MessageAnswer answer) { answers.push_back(answer); });
         const auto dialogs = message_dialogs();
         ASSERT_EQ(dialogs.size(), 1u);
         GtkMessageDialog* dialog = dialogs[0];
@@ -95,16 +96,18 @@ TEST_F(WindowTest, MessageBoxAnswersOnceWhenItsWindowGoesFirst)
 {
     auto window = open("main");
     std::vector<MessageAnswer> answers;
-    bridge::services::show_message_box(&window, MessageBox{"Close", "Close it?", MessageKind::info, MessageButtons::ok_cancel},
-                                       [&](MessageAnswer answer) { answers.push_back(answer); });
+    bridge::services::show_message_box(
+        &window, MessageBox{"Close", "Close it?", MessageKind::info, MessageButtons::ok_cancel},
+        [&](MessageAnswer answer) { answers.push_back(answer); });
     ASSERT_EQ(message_dialogs().size(), 1u);
     window.destroy();
     EXPECT_EQ(answers, std::vector<MessageAnswer>{MessageAnswer::cancel});
     EXPECT_TRUE(message_dialogs().empty());
 
     // Without a window, as at start-up, the box stands on its own.
-    bridge::services::show_message_box(nullptr, MessageBox{"Settings", "Unreadable.", MessageKind::error, MessageButtons::ok},
-                                       [&](MessageAnswer answer) { answers.push_back(answer); });
+    bridge::services::show_message_box(
+        nullptr, MessageBox{"Settings", "Unreadable.", MessageKind::error, MessageButtons::ok},
+        [&](MessageAnswer answer) { answers.push_back(answer); });
     const auto dialogs = message_dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialogs[0])), nullptr);
