@@ -196,6 +196,9 @@ public:
     void set_service(std::string op, ServiceHandler handler);
     void on_window_event(std::function<void(const Window&, const WindowEvent&)> handler);
     void on_run_event(std::function<void(const RunEvent&)> handler);
+    // Runs `setup` on every window created from now on, once its widgets exist and before its page has
+    // loaded; setups run in the order they were added.
+    void add_window_setup(std::function<void(const Window&)> setup);
 
     // Creates the window and starts loading its page. Refused when the label is in use.
     base::Result<Window> create_window(const WindowBuilder& builder);

@@ -250,6 +250,11 @@ void App::on_run_event(std::function<void(const RunEvent&)> handler)
     core_->run_events = std::move(handler);
 }
 
+void App::add_window_setup(std::function<void(const Window&)> setup)
+{
+    core_->window_setups.push_back(std::move(setup));
+}
+
 base::Result<Window> App::create_window(const WindowBuilder& builder)
 {
     if (core_->windows.contains(builder.label))
@@ -262,7 +267,10 @@ base::Result<Window> App::create_window(const WindowBuilder& builder)
         std::lock_guard lock(shared_->links_mutex);
         shared_->links[builder.label] = core->link;
     }
-    return Window(std::move(core));
+    const Window window(std::move(core));
+    for (const auto& setup : core_->window_setups)
+        setup(window);
+    return window;
 }
 
 std::optional<Window> App::window(std::string_view label) const

@@ -31,6 +31,7 @@ struct AppCore
     std::map<std::string, std::shared_ptr<WindowCore>, std::less<>> windows;
     std::function<void(const Window&, const WindowEvent&)> window_events;
     std::function<void(const RunEvent&)> run_events;
+    std::vector<std::function<void(const Window&)>> window_setups;
     GMainLoop* loop = nullptr;
     bool ran = false;
     std::optional<int> exit_code;
