@@ -160,6 +160,13 @@ void follow_file_drops(const platform::Window& window, std::shared_ptr<const pla
     WebKitWebView* view = platform::AppCore::core_of(window).view;
     if (view == nullptr)
         return;
+    // GTK hands the view dragged data only of the types its drop site lists.
+    GtkWidget* widget = GTK_WIDGET(view);
+    GtkTargetList* targets = gtk_drag_dest_get_target_list(widget);
+    if (targets == nullptr)
+        gtk_drag_dest_set(widget, static_cast<GtkDestDefaults>(0), nullptr, 0, GDK_ACTION_COPY);
+    if (targets == nullptr || !gtk_target_list_find(targets, uri_list(), nullptr))
+        gtk_drag_dest_add_uri_targets(widget);
     auto* dropping = new Dropping{FileDrag(std::move(emitter), window.label()), std::move(peer), view, 0};
     g_signal_connect_data(
         view, "drag-motion", G_CALLBACK(on_drag_motion), dropping,
