@@ -1,0 +1,78 @@
+// The commands over the real page transport: a page invokes them with channels it made, a real back end
+// answers on those channels.
+
+#include "backend/tests/state_thread/running_vessik.h"
+#include "base/src/json/value.h"
+#include "bridge/src/commands/invoke_handler.h"
+#include "bridge/tests/window/support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace window_commands_test
+{
+
+using backend::vessik::Vessik;
+using bridge_window_tests::evaluate;
+using bridge_window_tests::WindowTest;
+
+TEST_F(WindowTest, AQueryAfterAMutationAnswersWithItThroughThePage)
+{
+    backend_test::RunningVessik running;
+    backend::state_thread::VessikHandle handle{running.job_sender(),
+                                               running.run([](Vessik& vessik) { return vessik.peak_cache; })};
+    bridge::commands::ProcessChannels process_channels;
+    bridge::error_log::ErrorLog error_log;
+    bridge::commands::BlockingPool pool(1);
+    const bridge::commands::ManagedState state{&handle, &process_channels, &error_log, &pool};
+    const auto services = bridge::commands::layer_services(app_->handle(), "vessik-window-tests");
+    for (const char* command : {"mutate", "query"})
+        handlers_[command] = [&](bridge::platform::Invocation& invocation)
+        { ASSERT_TRUE(bridge::commands::invoke_handler(invocation, state, services)); };
+
+    const std::string project = running.run(
+        [](Vessik& vessik)
+        {
+            const auto id = backend::workspace::ProjectId::new_v4();
+            const bool created = backend::workspace::mutate_workspace_store(
+                                     vessik.workspace, {backend::workspace::WorkspaceRequest::NewProject{id}},
+                                     backend::settings::Settings{})
+                                     .ok();
+            EXPECT_TRUE(created);
+            return id.to_string();
+        });
+
+    auto window = open("main");
+    // Both sent at once, the query not waiting for the mutation's reply.
+    const std::string script = R"(
+        const vessik = window.__vessik;
+        const request = (cmd, args) => new Promise((done) => {
+            const reply = vessik.newChannel((value) => { vessik.dropChannel(reply); done(value); });
+            vessik.invoke("invoke", {cmd, args: {...args, reply}});
+        });
+        const project = ")" + project +
+                               R"(";
+        Promise.all([
+            request("mutate", {mutation: {scope: "project", id: project,
+                                          mutation: {action: "document_set_name", name: "Renamed"}}}),
+            request("query", {query: {scope: "project", id: project, query: {action: "document"}}}),
+        ]).then(([mutated, answer]) => vessik.invoke("invoke", {cmd: "report", args: {
+            mutated: JSON.stringify(mutated), answer: JSON.stringify(answer)}}));
+        null;
+    )";
+    ASSERT_TRUE(evaluate(window, script).ok());
+    ASSERT_TRUE(await_calls("report", 1));
+
+    const base::json::Value report = calls_of("report")[0].args;
+    EXPECT_EQ(report.member("mutated").as_string(),
+              R"({"status":"ok","data":{"changed":true,"revision":1}})");
+    const auto answer = base::json::parse_value(report.member("answer").as_string());
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->member("status"), base::json::Value(std::string("ok")));
+    EXPECT_EQ(answer->member("data").member("document").member("properties").member("name"),
+              base::json::Value(std::string("Renamed")))
+        << report.member("answer").as_string().substr(0, 300);
+}
+
+} // namespace window_commands_test
