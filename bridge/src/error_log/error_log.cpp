@@ -49,7 +49,9 @@ struct ErrorLog::Shared
             errors = this->errors;
             to = emitter;
         }
-        emit_errors_changed(*to, errors);
+        // Announcements may have stopped while this one waited.
+        if (to != nullptr)
+            emit_errors_changed(*to, errors);
     }
 };
 
@@ -133,13 +135,40 @@ logging::ErrorHook ErrorLog::hook() const
     { log.add(record, std::chrono::system_clock::now()); };
 }
 
-void ErrorLog::announce_changes(PostToMain post, std::shared_ptr<const platform::Emitter> emitter)
+ErrorLog::Announcements ErrorLog::announce_changes(PostToMain post,
+                                                   std::shared_ptr<const platform::Emitter> emitter)
 {
     base::check(post != nullptr && emitter != nullptr,
                 "bridge::error_log: announcements need a loop and an emitter");
     std::lock_guard lock(shared_->mutex);
     shared_->post = std::move(post);
     shared_->emitter = std::move(emitter);
+    return Announcements(shared_);
+}
+
+ErrorLog::Announcements::~Announcements()
+{
+    if (shared_ == nullptr)
+        return;
+    PostToMain post;
+    std::shared_ptr<const platform::Emitter> emitter;
+    {
+        std::lock_guard lock(shared_->mutex);
+        post = std::move(shared_->post);
+        emitter = std::move(shared_->emitter);
+        shared_->post = nullptr;
+        shared_->emitter = nullptr;
+    }
+}
+
+base::Result<ErrorLog::Announcements> manage_error_log(platform::App& app, ErrorLog log)
+{
+    auto managed = app.manage(log);
+    if (!managed)
+        return base::fail(std::move(managed).error());
+    return log.announce_changes([app = app.handle()](std::function<void()> closure)
+                                { return app.post(std::move(closure)); },
+                                std::make_shared<platform::AppEmitter>(app.handle()));
 }
 
 std::string write_logged_errors(const LoggedErrors& errors)

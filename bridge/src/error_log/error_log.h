@@ -39,6 +39,9 @@ class ErrorLog
 public:
     // Empty, revision 0.
     ErrorLog();
+    // A copy (also what a move makes) is the same log, so the logging hook and the managed state share it.
+    ErrorLog(const ErrorLog&) = default;
+    ErrorLog& operator=(const ErrorLog&) = default;
 
     // The entries, oldest first, and the revision.
     LoggedErrors snapshot() const;
@@ -52,15 +55,37 @@ public:
     // The logging hook that feeds this log. Any thread.
     logging::ErrorHook hook() const;
 
+    class Announcements;
+
     // From now on, each change is announced to every window as "errors_changed" with the log, from the main
     // thread through `post`; changes made while an announcement waits there are announced with it. Main
-    // thread, once the application exists.
-    void announce_changes(PostToMain post, std::shared_ptr<const platform::Emitter> emitter);
+    // thread, once the application exists. Announcements last as long as the returned value.
+    [[nodiscard]] Announcements announce_changes(PostToMain post,
+                                                 std::shared_ptr<const platform::Emitter> emitter);
 
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };
+
+// While held, the log's changes are announced. Dropping it lets go of the loop and the emitter, which hold
+// the application whose managed state holds the log: the start-up drops it once the event loop has ended.
+class ErrorLog::Announcements
+{
+public:
+    Announcements(Announcements&& other) noexcept : shared_(std::move(other.shared_)) {}
+    Announcements& operator=(Announcements&&) = delete;
+    ~Announcements();
+
+private:
+    friend class ErrorLog;
+    explicit Announcements(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    std::shared_ptr<Shared> shared_;
+};
+
+// Registers `log` as the application's managed state and announces its changes to the application's windows
+// while the answer is held. Main thread, once the application exists.
+[[nodiscard]] base::Result<ErrorLog::Announcements> manage_error_log(platform::App& app, ErrorLog log);
 
 // The log as the front end reads it: {"revision":…,"entries":[…]}.
 std::string write_logged_errors(const LoggedErrors& errors);

@@ -169,7 +169,7 @@ TEST(ErrorLog, AnnouncesChangesOnceForAllThatWaitOnTheLoop)
     add(log, "before the windows");
     ManualLoop loop;
     auto emitter = std::make_shared<RecordingEmitter>();
-    log.announce_changes(loop.post(), emitter);
+    auto announcing = log.announce_changes(loop.post(), emitter);
 
     add(log, "a");
     add(log, "b");
@@ -193,6 +193,17 @@ TEST(ErrorLog, AnnouncesChangesOnceForAllThatWaitOnTheLoop)
     loop.refuse = false;
     add(log, "e");
     EXPECT_EQ(loop.posted.size(), 1u);
+
+    // Once announcements stop, one still waiting sends nothing, and the emitter is let go.
+    const std::weak_ptr<RecordingEmitter> held = emitter;
+    emitter.reset();
+    {
+        auto ended = std::move(announcing);
+    }
+    EXPECT_TRUE(held.expired());
+    loop.run();
+    add(log, "f");
+    EXPECT_TRUE(loop.posted.empty());
 }
 
 TEST(ErrorLog, ARefusedEmissionIsAWarning)
@@ -201,7 +212,7 @@ TEST(ErrorLog, ARefusedEmissionIsAWarning)
     ManualLoop loop;
     auto emitter = std::make_shared<RecordingEmitter>();
     emitter->refuse("the application's event loop has ended");
-    log.announce_changes(loop.post(), emitter);
+    auto announcing = log.announce_changes(loop.post(), emitter);
     WarningCapture warnings;
 
     add(log, "a");

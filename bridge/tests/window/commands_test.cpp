@@ -75,4 +75,28 @@ TEST_F(WindowTest, AQueryAfterAMutationAnswersWithItThroughThePage)
         << report.member("answer").as_string().substr(0, 300);
 }
 
+TEST_F(WindowTest, ErrorsLoggedAfterStartReachThePagesInOneEventPerLoopTurn)
+{
+    bridge::error_log::ErrorLog log;
+    auto announcing = bridge::error_log::manage_error_log(*app_, log);
+    ASSERT_TRUE(announcing.ok());
+    ASSERT_NE(app_->state<bridge::error_log::ErrorLog>(), nullptr);
+    auto window = open("main");
+    ASSERT_TRUE(evaluate(window, R"(
+        window.__vessik.listen("errors_changed", (payload) => window.__vessik.invoke("invoke", {cmd: "errors",
+            args: {text: payload.revision + " " + payload.entries.map((e) => e.message + "*" + e.count).join(",")}}));
+        null;)")
+                    .ok());
+
+    const auto hook = log.hook();
+    for (const char* message : {"Broke", "Broke", "Failed"})
+        hook({base::log::Level::error, "backend::vessik", message, {}});
+    ASSERT_TRUE(await_calls("errors", 1));
+    // Let any further event arrive before counting.
+    ASSERT_TRUE(evaluate(window, "null").ok());
+    const auto calls = calls_of("errors");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args.member("text").as_string(), "0 Broke*2,Failed*1");
+}
+
 } // namespace window_commands_test
