@@ -5,6 +5,7 @@
 #include "backend/src/protocol/request/query.h"
 #include "base/src/json/io.h"
 #include "base/src/json/messages.h"
+#include "base/src/stop.h"
 #include "base/src/uuid.h"
 #include "bridge/src/commands/command_request.h"
 #include "bridge/src/commands/reply_jobs.h"
@@ -166,6 +167,7 @@ void clear_logged_errors(platform::Invocation& invocation, const ManagedState& s
 {
     if (!require(state.error_log, error_log_state, invocation))
         return;
+    base::check(services.emitter != nullptr, "bridge::commands: the error log's events need an emitter");
     // The lock is let go before the emission; a refused one is only a warning.
     error_log::emit_errors_changed(*services.emitter, state.error_log->clear());
     invocation.resolver.resolve("null");

@@ -391,6 +391,37 @@ TEST_F(Commands, SettleBeforeTheStateThreadRepliesAndNeverWaitForIt)
     EXPECT_EQ(received(2), Messages{R"({"status":"ok","data":{"type":"recents","recents":[]}})"});
 }
 
+TEST_F(Commands, DropTheirJobsWithTheirChannelsOnceTheStateThreadHasStopped)
+{
+    auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    {
+        auto stopped = std::move(receiver);
+    }
+    backend::state_thread::VessikHandle gone{sender, nullptr};
+    ManagedState state = this->state();
+    state.vessik = &gone;
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"mutate", R"({"mutation":{"scope":"workspace","mutation":{"action":"new_project"}},)"
+                   R"("reply":"vessik-channel:1"})"},
+        {"command", R"({"command":{"scope":"audio_engine","command":{"action":"kill_all_voices"}},)"
+                    R"("reply":"vessik-channel:2"})"},
+        {"subscribe_process",
+         R"({"project":"0f8e2d4c-1b3a-4c5d-8e6f-7a8b9c0d1e2f","channel":"vessik-channel:3"})"},
+        {"acknowledge_process", R"({"sequence":1})"},
+    };
+    for (const auto& [command, args] : cases)
+        EXPECT_EQ(invoke_with(state, command, args), answered("null")) << command;
+
+    for (std::uint64_t channel : {1, 2})
+    {
+        EXPECT_TRUE(opened_[channel].expired()) << channel;
+        EXPECT_EQ(received(channel), Messages{}) << channel;
+    }
+    // The subscription is the window's own; only the back end's part of it is lost.
+    EXPECT_EQ(process_channels_.find(fixed_project()), opened_[3].lock());
+}
+
 TEST(CommandRequest, ReadsTheArrayFormAsTheObjectForm)
 {
     auto object =
