@@ -11,6 +11,7 @@
 #include "bridge/src/context/app_context.h"
 #include "bridge/src/platform/dispatch.h"
 #include "bridge/src/platform/main_queue.h"
+#include "bridge/src/platform/menu.h"
 #include "bridge/src/platform/state_registry.h"
 
 #include <atomic>
@@ -116,9 +117,17 @@ public:
     std::string title() const;
     void set_title(std::string_view title);
     void unminimise();
+    void show();
     // Shows the window above the others and gives it the keyboard focus.
     void present();
     bool is_focused() const;
+    // The narrowest the user can make the window, in logical pixels; none: no limit. Either way no other size
+    // limit is left.
+    void set_min_width(std::optional<int> width);
+    // Asks the page, as the window's close button does: the page hears "close_requested" and destroys the
+    // window or keeps it. A page with no listener for it has nothing to keep, and the window is destroyed;
+    // one that cannot be asked keeps its window, so that nothing unsaved is lost to the failure.
+    void close();
     void destroy();
     // Runs `script` in the page once it has loaded. Without `done`, a failure is logged; with it, `done`
     // receives the script's value as JSON text ("null" for none) or the failure.
@@ -195,6 +204,8 @@ public:
     void on_invoke(InvokeHandler handler);
     void set_service(std::string op, ServiceHandler handler);
     void on_window_event(std::function<void(const Window&, const WindowEvent&)> handler);
+    // Receives the identifier of each clicked menu item.
+    void on_menu_event(std::function<void(std::string_view item_id)> handler);
     void on_run_event(std::function<void(const RunEvent&)> handler);
     // Runs `setup` on every window created from now on, once its widgets exist and before its page has
     // loaded; setups run in the order they were added.
@@ -203,6 +214,8 @@ public:
     // Creates the window and starts loading its page. Refused when the label is in use.
     base::Result<Window> create_window(const WindowBuilder& builder);
     std::optional<Window> window(std::string_view label) const;
+    // Replaces the menu bar at the top of every window, and of the windows made later.
+    void set_menu(MenuBar bar);
     std::vector<Window> windows() const;
 
     // Runs the event loop until the last window is destroyed (exit code 0), SIGINT or SIGTERM (128 and the

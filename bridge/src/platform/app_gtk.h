@@ -18,6 +18,10 @@ struct WindowCore
     // Both null once the window is destroyed; GTK owns the window, the window its view.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    // The window's child: the menu bar, when there is one, above the view.
+    GtkWidget* layout = nullptr;
+    GtkWidget* menu_bar = nullptr;
+    glib::Ref<GtkAccelGroup> accelerators;
     glib::Ref<WebKitUserContentManager> content;
     PageQueue page{nullptr};
 };
@@ -32,6 +36,8 @@ struct AppCore
     std::function<void(const Window&, const WindowEvent&)> window_events;
     std::function<void(const RunEvent&)> run_events;
     std::vector<std::function<void(const Window&)>> window_setups;
+    std::function<void(std::string_view)> menu_events;
+    MenuBar menu;
     GMainLoop* loop = nullptr;
     bool ran = false;
     std::optional<int> exit_code;
@@ -48,5 +54,8 @@ struct AppCore
 
 // Creates the window's widgets and starts loading its page (window_gtk.cpp).
 std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& builder);
+
+// Replaces the window's menu bar and its accelerators with the application's menu (menu_gtk.cpp).
+void install_menu(WindowCore& core);
 
 } // namespace bridge::platform

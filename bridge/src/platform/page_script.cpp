@@ -8,7 +8,8 @@ namespace
 {
 
 // Frozen and not writable, so page code cannot replace what the native side calls. A JSON text that does not
-// parse rejects its call, or is dropped with an error on the console.
+// parse rejects its call, or is dropped with an error on the console. An event answers whether any listener
+// heard it: a close request nobody hears closes the window.
 constexpr std::string_view script_body = R"js(
   const post = (message) => window.webkit.messageHandlers.vessik.postMessage(JSON.stringify(message));
   const parse = (json) => {
@@ -65,15 +66,21 @@ constexpr std::string_view script_body = R"js(
     },
     event(name, json) {
       const payload = parse(json);
-      if (!payload.ok) return console.error("vessik: unreadable event", name, payload.value);
+      if (!payload.ok) {
+        console.error("vessik: unreadable event", name, payload.value);
+        return false;
+      }
+      let heard = false;
       for (const listener of [...listeners.values()])
         if (listener.name === name) {
+          heard = true;
           try {
             listener.callback(payload.value, name);
           } catch (error) {
             console.error(error);
           }
         }
+      return heard;
     },
     channel(id, json) {
       const callback = channels.get(id);

@@ -131,14 +131,44 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
-// Main thread.
+// Main thread. The page hears its own window's focus changes as "window_focus" (true: gained).
 void on_active_changed(GObject* window, GParamSpec*, gpointer data)
 {
     auto* core = static_cast<WindowCore*>(data);
+    const bool focused = gtk_window_is_active(GTK_WINDOW(window)) != FALSE;
+    core->page.deliver(event_script("window_focus", focused ? "true" : "false"));
     if (core->app->window_events)
-        core->app->window_events(
-            AppCore::handle_of(core->app->windows.at(core->link->label)),
-            WindowEvent{WindowEvent::Kind::focus_changed, gtk_window_is_active(GTK_WINDOW(window)) != FALSE});
+        core->app->window_events(AppCore::handle_of(core->app->windows.at(core->link->label)),
+                                 WindowEvent{WindowEvent::Kind::focus_changed, focused});
+}
+
+// Main thread. The window's close button asks the page.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    AppCore::handle_of(core->app->windows.at(core->link->label)).close();
+    return TRUE;
+}
+
+// Ctrl+Tab switches the page's panel tabs and Space is its play key: GTK would move the focus out of the view
+// on the one and activate a focused widget on the other.
+bool is_page_key(const GdkEventKey& event)
+{
+    const bool tab =
+        event.keyval == GDK_KEY_Tab || event.keyval == GDK_KEY_KP_Tab || event.keyval == GDK_KEY_ISO_Left_Tab;
+    return event.keyval == GDK_KEY_space || (tab && (event.state & GDK_CONTROL_MASK) != 0);
+}
+
+// Main thread. Runs before the window's own handling, which gives keys to menu accelerators first, so that
+// the page gets these two keys whatever GTK would do with them; keys the page leaves come back here from the
+// view and end here.
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    auto* core = static_cast<WindowCore*>(data);
+    if (core->view == nullptr || !is_page_key(*event))
+        return FALSE;
+    gtk_widget_event(GTK_WIDGET(core->view), reinterpret_cast<GdkEvent*>(event));
+    return TRUE;
 }
 
 // Main thread. From here on the core's widgets are gone and none of its handlers run.
@@ -152,8 +182,11 @@ void on_destroy(GtkWidget*, gpointer data)
                                                                   std::string(scheme_name).c_str());
     core->window = nullptr;
     core->view = nullptr;
+    core->layout = nullptr;
+    core->menu_bar = nullptr;
     // Window handles may outlive the window; what they hold of it must not.
     core->content = {};
+    core->accelerators = {};
     core->app->window_destroyed(*core);
 }
 
@@ -215,10 +248,16 @@ std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& build
     gtk_window_set_default_size(window, builder.width, builder.height);
     gtk_window_set_resizable(window, builder.resizable ? TRUE : FALSE);
     set_icon(window, app.context.default_window_icon);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(core->view));
+    core->layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(core->layout), GTK_WIDGET(core->view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), core->layout);
+    install_menu(*core);
     g_signal_connect(core->window, "notify::is-active", G_CALLBACK(on_active_changed), raw);
+    g_signal_connect(core->window, "delete-event", G_CALLBACK(on_delete), raw);
+    g_signal_connect(core->window, "key-press-event", G_CALLBACK(on_key_press), raw);
     g_signal_connect(core->window, "destroy", G_CALLBACK(on_destroy), raw);
     gtk_widget_show(GTK_WIDGET(core->view));
+    gtk_widget_show(core->layout);
     if (builder.visible)
         gtk_widget_show(core->window);
 
@@ -255,6 +294,12 @@ void Window::unminimise()
         gtk_window_deiconify(GTK_WINDOW(core_->window));
 }
 
+void Window::show()
+{
+    if (core_->window != nullptr)
+        gtk_widget_show(core_->window);
+}
+
 void Window::present()
 {
     if (core_->window != nullptr)
@@ -264,6 +309,40 @@ void Window::present()
 bool Window::is_focused() const
 {
     return core_->window != nullptr && gtk_window_is_active(GTK_WINDOW(core_->window)) != FALSE;
+}
+
+void Window::set_min_width(std::optional<int> width)
+{
+    if (core_->window == nullptr)
+        return;
+    if (!width)
+        return gtk_window_set_geometry_hints(GTK_WINDOW(core_->window), nullptr, nullptr, GdkWindowHints{});
+    // A negative height keeps the least height the window's content asks for.
+    GdkGeometry geometry{};
+    geometry.min_width = *width;
+    geometry.min_height = -1;
+    gtk_window_set_geometry_hints(GTK_WINDOW(core_->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
+void Window::close()
+{
+    if (core_->window == nullptr)
+        return;
+    std::weak_ptr<WindowCore> weak = core_;
+    core_->page.deliver(event_script("close_requested", "null"),
+                        [weak](base::Result<std::string> heard)
+                        {
+                            auto core = weak.lock();
+                            if (core == nullptr || core->window == nullptr)
+                                return;
+                            if (!heard)
+                                return base::log::warn(
+                                    window_log_target, "a close request did not reach the page",
+                                    {{"window", core->link->label}, {"error", heard.error().message}});
+                            // The page script answers whether any listener heard the request.
+                            if (*heard == "false")
+                                gtk_widget_destroy(core->window);
+                        });
 }
 
 void Window::destroy()

@@ -1,6 +1,6 @@
 #pragma once
-// A window's own GTK and WebKit objects, for the tests that watch them die or stop the page's process. Main
-// thread.
+// A window's own GTK and WebKit objects, for the tests that watch them die, stop the page's process or look
+// at the menu bar. Main thread.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -14,10 +14,12 @@ struct NativeWindow
 {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    // Null while the application has no menu.
+    GtkMenuBar* menu_bar = nullptr;
 };
 
-// The top-level window titled `title` (the tests title each window with its label) and its web view; nulls
-// when there is none.
+// The top-level window titled `title` (the tests title each window with its label), its web view and menu
+// bar; nulls when there is none.
 NativeWindow native_window(std::string_view title);
 
 } // namespace bridge_window_tests
