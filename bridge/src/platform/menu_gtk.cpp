@@ -106,9 +106,9 @@ void install_menu(WindowCore& core)
     gtk_window_add_accel_group(GTK_WINDOW(core.window), core.accelerators.get());
     core.menu_bar = gtk_menu_bar_new();
     for (const Menu& menu : core.app->menu.menus)
-        gtk_menu_shell_append(GTK_MENU_SHELL(core.menu_bar),
-                              menu_gtk::make_submenu(*core.app, core.accelerators.get(), menu.text, true,
-                                                     menu.entries));
+        gtk_menu_shell_append(
+            GTK_MENU_SHELL(core.menu_bar),
+            menu_gtk::make_submenu(*core.app, core.accelerators.get(), menu.text, true, menu.entries));
     gtk_box_pack_start(GTK_BOX(core.layout), core.menu_bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(core.layout), core.menu_bar, 0);
     gtk_widget_show_all(core.menu_bar);

@@ -159,15 +159,20 @@ bool is_page_key(const GdkEventKey& event)
     return event.keyval == GDK_KEY_space || (tab && (event.state & GDK_CONTROL_MASK) != 0);
 }
 
-// Main thread. Runs before the window's own handling, which gives keys to menu accelerators first, so that
-// the page gets these two keys whatever GTK would do with them; keys the page leaves come back here from the
-// view and end here.
+// Main thread. Runs before the window's own handling, which gives keys to menu accelerators and a focused
+// widget first, so that the page gets these two keys whatever GTK would do with them; keys the page leaves
+// come back here from the view and end here.
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     auto* core = static_cast<WindowCore*>(data);
     if (core->view == nullptr || !is_page_key(*event))
         return FALSE;
-    gtk_widget_event(GTK_WIDGET(core->view), reinterpret_cast<GdkEvent*>(event));
+    GtkWidget* view = GTK_WIDGET(core->view);
+    const bool had_focus = gtk_window_get_focus(GTK_WINDOW(core->window)) == view;
+    gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
+    // The view runs each key through GTK's text bindings, where Ctrl+Tab moves the focus on.
+    if (had_focus && core->window != nullptr && gtk_window_get_focus(GTK_WINDOW(core->window)) != view)
+        gtk_widget_grab_focus(view);
     return TRUE;
 }
 

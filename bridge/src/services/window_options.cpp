@@ -44,8 +44,8 @@ std::optional<int> whole_number(const Value& value, int least, int most)
 
 bool is_label_character(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-           c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
 }
 
 base::Result<std::string> text_argument(const Value& args, std::string_view key)

@@ -107,7 +107,8 @@ void register_window_services(platform::App& app)
     app.set_service("window.set_min_width", on_window(app, set_min_width));
     app.set_service("window.close", on_window(app, close));
     app.set_service("window.destroy", on_window(app, destroy));
-    app.set_service("window.list", [&app](ServiceCall, Resolver resolver) { list(app, std::move(resolver)); });
+    app.set_service("window.list",
+                    [&app](ServiceCall, Resolver resolver) { list(app, std::move(resolver)); });
     app.set_service("window.create", [&app](ServiceCall call, Resolver resolver)
                     { create(app, call.args, std::move(resolver)); });
 }

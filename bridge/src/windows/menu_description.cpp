@@ -35,22 +35,38 @@ struct NamedKey
 
 // Named keys and punctuation, matched in any letter case, with their keysym names.
 constexpr std::array<NamedKey, 33> named_keys = {{
-    {"Space", "space"},       {"Tab", "Tab"},
-    {"Enter", "Return"},      {"Return", "Return"},
-    {"Escape", "Escape"},     {"Esc", "Escape"},
-    {"Backspace", "BackSpace"}, {"Delete", "Delete"},
-    {"Del", "Delete"},        {"Insert", "Insert"},
-    {"Home", "Home"},         {"End", "End"},
-    {"PageUp", "Page_Up"},    {"PageDown", "Page_Down"},
-    {"Up", "Up"},             {"Down", "Down"},
-    {"Left", "Left"},         {"Right", "Right"},
-    {"Plus", "plus"},         {",", "comma"},
-    {".", "period"},          {"/", "slash"},
-    {";", "semicolon"},       {"'", "apostrophe"},
-    {"[", "bracketleft"},     {"]", "bracketright"},
-    {"\\", "backslash"},      {"-", "minus"},
-    {"=", "equal"},           {"`", "grave"},
-    {"+", "plus"},            {"Minus", "minus"},
+    {"Space", "space"},
+    {"Tab", "Tab"},
+    {"Enter", "Return"},
+    {"Return", "Return"},
+    {"Escape", "Escape"},
+    {"Esc", "Escape"},
+    {"Backspace", "BackSpace"},
+    {"Delete", "Delete"},
+    {"Del", "Delete"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "Page_Up"},
+    {"PageDown", "Page_Down"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"Plus", "plus"},
+    {",", "comma"},
+    {".", "period"},
+    {"/", "slash"},
+    {";", "semicolon"},
+    {"'", "apostrophe"},
+    {"[", "bracketleft"},
+    {"]", "bracketright"},
+    {"\\", "backslash"},
+    {"-", "minus"},
+    {"=", "equal"},
+    {"`", "grave"},
+    {"+", "plus"},
+    {"Minus", "minus"},
     {"Equal", "equal"},
 }};
 
@@ -104,7 +120,8 @@ public:
     Where at(std::size_t index) const { return Where(path_ + "[" + std::to_string(index) + "]"); }
     base::Unexpected<base::Error> fault(std::string_view what) const
     {
-        return base::fail_message(std::string(text::not_a_menu_description) + path_ + " " + std::string(what));
+        return base::fail_message(std::string(text::not_a_menu_description) + path_ + " " +
+                                  std::string(what));
     }
 
 private:
@@ -174,9 +191,9 @@ base::Result<MenuEntry> read_submenu(const Value& entry, const Where& where)
     MenuEntry submenu;
     submenu.kind = MenuEntry::Kind::submenu;
     submenu.text = std::move(*label);
-    submenu.enabled =
-        enabled->value_or(std::any_of(entries->begin(), entries->end(),
-                                      [](const MenuEntry& e) { return e.enabled && e.kind != MenuEntry::Kind::separator; }));
+    submenu.enabled = enabled->value_or(
+        std::any_of(entries->begin(), entries->end(),
+                    [](const MenuEntry& e) { return e.enabled && e.kind != MenuEntry::Kind::separator; }));
     submenu.entries = std::move(*entries);
     return submenu;
 }

@@ -20,8 +20,8 @@ inline constexpr std::string_view not_an_accelerator = "not an accelerator: ";
 } // namespace text
 
 // Modifiers ("CmdOrCtrl", "CommandOrControl", "Ctrl", "Control", "Shift", "Alt", "Option", "Super", "Meta",
-// "Cmd", "Command", in any letter case; "Cmd" and "Command" alone are the Super key) joined by "+" to one key:
-// a letter, a digit, F1 to F24, a named key ("Space", "Tab", "Enter", "PageUp", "Plus", ...) or one of
+// "Cmd", "Command", in any letter case; "Cmd" and "Command" alone are the Super key) joined by "+" to one
+// key: a letter, a digit, F1 to F24, a named key ("Space", "Tab", "Enter", "PageUp", "Plus", ...) or one of
 // , . / ; ' [ ] \ - = ` +.
 base::Result<platform::Accelerator> read_accelerator(std::string_view text);
 

@@ -26,7 +26,8 @@ void on_menu_event(const platform::App& app, std::string_view item_id)
 {
     std::vector<FocusCandidate> candidates;
     for (const platform::Window& window : app.windows())
-        candidates.push_back({window.label(), [window]() -> base::Result<bool> { return window.is_focused(); }});
+        candidates.push_back(
+            {window.label(), [window]() -> base::Result<bool> { return window.is_focused(); }});
     deliver_menu_click(candidates, platform::AppEmitter(app.handle()), item_id);
 }
 

@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace bridge_window_tests
 {
@@ -21,5 +23,16 @@ struct NativeWindow
 // The top-level window titled `title` (the tests title each window with its label), its web view and menu
 // bar; nulls when there is none.
 NativeWindow native_window(std::string_view title);
+
+// The bar as text: "Menu: entry, entry" per menu, one line each; an entry is its text, with its accelerator
+// in brackets ("New [<Control>n]"), " (off)" when disabled, "-" for a separator, and a submenu's entries in
+// braces after its text.
+std::string menu_text(GtkMenuBar* bar);
+
+// The item reached through the texts of `path` ("File", "Open Recent", "Song"), or null.
+GtkMenuItem* menu_item(GtkMenuBar* bar, const std::vector<std::string>& path);
+
+// A press and a release of the key, as the keyboard would send them to the window.
+void send_key(GtkWindow* window, guint keyval, GdkModifierType modifiers);
 
 } // namespace bridge_window_tests

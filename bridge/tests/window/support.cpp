@@ -210,4 +210,15 @@ bool WindowTest::await_calls(std::string_view command, std::size_t count)
     return run_until([&] { return calls_of(command).size() >= count; });
 }
 
+std::string WindowTest::call_service(Window& window, std::string_view op, std::string_view args)
+{
+    const std::size_t before = calls_of("answer").size();
+    window.evaluate("window.__vessik.invoke(" + bridge::platform::json_string(op) + ", " + std::string(args) +
+                    ").then((value) => 'ok ' + JSON.stringify(value), (error) => 'error ' + String(error))"
+                    ".then((text) => window.__vessik.invoke('invoke', {cmd: 'answer', args: {text}}))");
+    if (!await_calls("answer", before + 1))
+        return "no answer";
+    return calls_of("answer").back().args.member("text").as_string();
+}
+
 } // namespace bridge_window_tests

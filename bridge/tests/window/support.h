@@ -80,6 +80,9 @@ protected:
     bridge::platform::Window open(const std::string& label, const std::string& path = "/index.html");
     std::vector<Call> calls_of(std::string_view command) const;
     bool await_calls(std::string_view command, std::size_t count);
+    // Calls the shell's operation `op` from the window's page with `args` (a script expression) and returns
+    // "ok " and the answer's JSON, or "error " and the refusal.
+    std::string call_service(bridge::platform::Window& window, std::string_view op, std::string_view args);
 
     virtual FixturePages pages() const;
 

@@ -24,7 +24,8 @@ base::json::Value parsed(std::string_view text)
     return value ? *value : base::json::Value();
 }
 
-MenuEntry item(std::string id, std::string text, std::optional<Accelerator> accelerator = {}, bool enabled = true)
+MenuEntry item(std::string id, std::string text, std::optional<Accelerator> accelerator = {},
+               bool enabled = true)
 {
     MenuEntry entry;
     entry.id = std::move(id);
@@ -68,13 +69,16 @@ TEST(ReadAccelerator, ReadsModifiersAndKeysInAnyCase)
         {"CmdOrCtrl+Shift+S", control("s", true)},
         {"CmdOrCtrl+,", control("comma")},
         {"cmdorctrl+shift+z", control("z", true)},
-        {"CommandOrControl+Alt+F5", {.key = "F5", .control = true, .shift = false, .alt = true, .super = false}},
+        {"CommandOrControl+Alt+F5",
+         {.key = "F5", .control = true, .shift = false, .alt = true, .super = false}},
         {"Ctrl++", control("plus")},
         {"Control+Plus", control("plus")},
         {"Option+Space", {.key = "space", .control = false, .shift = false, .alt = true, .super = false}},
         {"Cmd+Q", {.key = "q", .control = false, .shift = false, .alt = false, .super = true}},
-        {"Super+PageDown", {.key = "Page_Down", .control = false, .shift = false, .alt = false, .super = true}},
-        {"Shift+Backspace", {.key = "BackSpace", .control = false, .shift = true, .alt = false, .super = false}},
+        {"Super+PageDown",
+         {.key = "Page_Down", .control = false, .shift = false, .alt = false, .super = true}},
+        {"Shift+Backspace",
+         {.key = "BackSpace", .control = false, .shift = true, .alt = false, .super = false}},
         {"F24", {.key = "F24"}},
         {"7", {.key = "7"}},
         {"+", {.key = "plus"}},
@@ -91,9 +95,8 @@ TEST(ReadAccelerator, ReadsModifiersAndKeysInAnyCase)
 
 TEST(ReadAccelerator, RefusesWhatIsNoModifierOrKey)
 {
-    for (std::string_view text :
-         {"", "CmdOrCtrl+", "+S", "++", "Hyper+S", "CmdOrCtrl+SS", "F0", "F25", "F01", "Ctrl+Shift", "Ctrl++S",
-          "CmdOrCtrl+é"})
+    for (std::string_view text : {"", "CmdOrCtrl+", "+S", "++", "Hyper+S", "CmdOrCtrl+SS", "F0", "F25", "F01",
+                                  "Ctrl+Shift", "Ctrl++S", "CmdOrCtrl+é"})
     {
         SCOPED_TRACE(text);
         auto read = read_accelerator(text);
@@ -118,7 +121,8 @@ TEST(ReadMenuDescription, ReadsMenusWithSeparatorsSubmenusAndAccelerators)
         {"text": "View", "items": []}]})");
     const MenuBar expected{{
         Menu{"File",
-             {item("0", "New", control("n")), separator(), submenu("Open Recent", false, {item("1", "Song", {}, false)}),
+             {item("0", "New", control("n")), separator(),
+              submenu("Open Recent", false, {item("1", "Song", {}, false)}),
               submenu("Open Example", true, {item("2", "Demo", {}, false), separator(), item("3", "Other")}),
               submenu("Empty", false, {})}},
         Menu{"View", {}},

@@ -83,11 +83,11 @@ TEST(DeliverMenuClick, LogsAClickThatCannotBeDelivered)
     emitter.refuse("the event loop has ended");
     const FocusCandidate window{"main", [] { return base::Result<bool>(true); }};
     deliver_menu_click({&window, 1}, emitter, "0");
-    EXPECT_EQ(sink.records(), (std::vector<backend_test::LoggedRecord>{
-                                  {base::log::Level::warn,
-                                   "bridge",
-                                   "could not deliver a menu click",
-                                   {{"error", "the event loop has ended"}}}}));
+    EXPECT_EQ(sink.records(),
+              (std::vector<backend_test::LoggedRecord>{{base::log::Level::warn,
+                                                        "bridge",
+                                                        "could not deliver a menu click",
+                                                        {{"error", "the event loop has ended"}}}}));
 }
 
 } // namespace windows_menu_event_test
