@@ -48,8 +48,9 @@ protected:
     Window open_listening(const std::string& label)
     {
         Window window = open(label);
-        EXPECT_TRUE(evaluate(window, "window.__vessik.listen('menu_action', (id) => "
-                                     "window.__vessik.invoke('invoke', {cmd: 'clicked', args: {text: id}})), 0")
+        EXPECT_TRUE(evaluate(window,
+                             "window.__vessik.listen('menu_action', (id) => "
+                             "window.__vessik.invoke('invoke', {cmd: 'clicked', args: {text: id}})), 0")
                         .ok());
         return window;
     }

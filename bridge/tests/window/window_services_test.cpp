@@ -38,7 +38,8 @@ protected:
 std::string report_event(std::string_view name)
 {
     const std::string quoted = bridge::platform::json_string(name);
-    return "window.__vessik.listen(" + quoted + ", (payload) => window.__vessik.invoke('invoke', {cmd: " + quoted +
+    return "window.__vessik.listen(" + quoted +
+           ", (payload) => window.__vessik.invoke('invoke', {cmd: " + quoted +
            ", args: {text: String(payload)}})), 0";
 }
 
@@ -84,11 +85,13 @@ TEST_F(WindowServicesTest, ACloseRequestAsksThePageWhichKeepsOrDestroysItsWindow
         bool kept;
     };
     // The listener reports that it heard the request, then keeps the window or destroys it.
-    const std::string keeps = "window.__vessik.listen('close_requested', () => window.__vessik.invoke('invoke', "
-                              "{cmd: 'closing', args: {}})), 0";
-    const std::string allows = "window.__vessik.listen('close_requested', () => window.__vessik.invoke('invoke', "
-                               "{cmd: 'closing', args: {}}).then(() => window.__vessik.invoke('window.destroy', "
-                               "{label: window.__vessik.info.label}))), 0";
+    const std::string keeps =
+        "window.__vessik.listen('close_requested', () => window.__vessik.invoke('invoke', "
+        "{cmd: 'closing', args: {}})), 0";
+    const std::string allows =
+        "window.__vessik.listen('close_requested', () => window.__vessik.invoke('invoke', "
+        "{cmd: 'closing', args: {}}).then(() => window.__vessik.invoke('window.destroy', "
+        "{label: window.__vessik.info.label}))), 0";
     const Case cases[] = {
         {"no listener, the close button", "", false, false},
         {"no listener, the page's close", "", true, false},
@@ -156,7 +159,8 @@ TEST_F(WindowServicesTest, APageCreatesAWindowByLabelThenFindsShowsAndFocusesIt)
     EXPECT_EQ(call_service(main, "window.destroy", "{label: 'settings'}"), "ok null");
     EXPECT_TRUE(run_until([&] { return !settings->alive(); }));
     EXPECT_EQ(call_service(main, "window.list", "{}"), R"(ok ["main"])");
-    EXPECT_EQ(call_service(main, "window.show", "{label: 'settings'}"), "error no window is labelled settings");
+    EXPECT_EQ(call_service(main, "window.show", "{label: 'settings'}"),
+              "error no window is labelled settings");
 }
 
 TEST_F(WindowServicesTest, TheMinimumWidthHoldsTheWindowUntilCleared)
