@@ -255,7 +255,13 @@ LoadOutcome load_asset(const tarnel::ops::AssetUse& use, const LoadWork& work)
     const std::uint64_t length = meta.duration_frames;
     auto found = work.conversions.find(rate);
     if (found == work.conversions.end())
-        base::fatal_stop(messages::conversion_for_rate);
+    {
+        // The conversions leave out only the rates they cannot convert.
+        std::optional<const char*> refused = asset_rate_refusal(rate, work.rate);
+        if (!refused)
+            base::fatal_stop(messages::conversion_for_rate);
+        return undecodable(*refused);
+    }
     const auto* stream = std::get_if<tarnel::ops::StreamLoad>(&use.load_mode);
     // Placed as the clip places it, before anything is opened.
     std::optional<Prefix> prefix;

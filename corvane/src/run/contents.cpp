@@ -133,6 +133,9 @@ void Contents::remake_conversions(const document::asset::AssetRegistry& registry
                 made->emplace(source, old->second);
                 continue;
             }
+        // Left out: the asset's uses fail to load with the reason, and its streams find no conversion.
+        if (asset_rate_refusal(source, rate))
+            continue;
         made->emplace(source, design_conversion(source, rate));
     }
     conversions_ = std::move(made);

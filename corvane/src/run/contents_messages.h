@@ -18,8 +18,12 @@ inline constexpr const char* kernel_rate = "the kernel converts from the declare
 inline constexpr const char* layouts_match = "the layouts match";
 
 // Our own wording: the I/O error of a bundle path that would leave the project folder, the error of a buffer
-// too large to allocate, and a load thread the system refused.
+// too large to allocate, a load thread the system refused, and the errors of an asset rate that cannot be
+// converted.
 inline constexpr const char* path_leaves_folder = "the asset's bundle path leaves the project folder";
+inline constexpr const char* no_sample_rate = "the asset records no sample rate";
+inline constexpr const char* rate_too_far =
+    "the asset's sample rate is too far from the engine's rate to convert";
 inline constexpr const char* out_of_memory = "memory allocation failed";
 inline constexpr const char* thread_refused = "Failed to start an audio load thread: ";
 

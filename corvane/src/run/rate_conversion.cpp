@@ -23,6 +23,18 @@ std::shared_ptr<const RateConversion> design_conversion(std::uint32_t source, st
     return std::make_shared<const RateConversion>(design.value());
 }
 
+std::optional<const char*> asset_rate_refusal(std::uint32_t source, std::uint32_t target)
+{
+    if (source == 0)
+        return messages::no_sample_rate;
+    auto design = RateConversion::design(source, target, wobrix::core::resample::system_design_parameters,
+                                         wobrix::core::resample::coefficient_size);
+    // Any other refusal comes from the engine's own rate or parameters, which design_conversion stops on.
+    if (!design.ok() && design.error() == wobrix::core::resample::ResamplerDesignError::too_large)
+        return messages::rate_too_far;
+    return std::nullopt;
+}
+
 base::Result<wobrix::core::AudioBuffer> try_zeroed_buffer(std::size_t channels, std::uint64_t frames)
 {
     // Refused before asking, so a crafted size never reaches the allocator's own overflow stop.

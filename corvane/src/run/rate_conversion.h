@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace corvane::run
 {
@@ -20,6 +21,11 @@ using RateConversions = wobrix::io::stream::pool::RateConversions;
 // The conversion from `source` to `target` hertz with the fixed design parameters (32 zero crossings, 100 dB,
 // roll-off 0.95, 4-byte kernel elements); the identity for equal rates. A refused design stops.
 std::shared_ptr<const RateConversion> design_conversion(std::uint32_t source, std::uint32_t target);
+
+// Why an asset recorded at `source` hertz cannot be converted to `target`, or none: a rate of 0, or one so
+// far from the target that its table would not fit. The registry's rates come from imported files and project
+// files, so either can arrive. Computes the design's figures only, never the table.
+std::optional<const char*> asset_rate_refusal(std::uint32_t source, std::uint32_t target);
 
 // A zeroed planar buffer sized from file data, or an out-of-memory error when it cannot be had.
 base::Result<wobrix::core::AudioBuffer> try_zeroed_buffer(std::size_t channels, std::uint64_t frames);

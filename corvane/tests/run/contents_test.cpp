@@ -237,6 +237,52 @@ TEST(ContentsLoad, ARecordedLengthTheRunRateCannotHoldFailsItsStream)
     EXPECT_EQ(undecodable->error.message, "the asset is too long to convert to the engine's rate");
 }
 
+// A recorded rate the engine cannot convert fails that asset's uses, whole and streamed, before its file is
+// opened; merely holding it in the registry, unused, changes nothing for the other assets.
+TEST(ContentsLoad, ARecordedRateTheEngineCannotConvertFailsItsUses)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t rate;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"no rate", 0, "the asset records no sample rate"},
+        // Prime, so its table needs 48000 phases of over a thousand taps.
+        {"a rate too far from the engine's", 1'000'003,
+         "the asset's sample rate is too far from the engine's rate to convert"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Project project;
+        project.add(1, test_signal(1, 100, 7), 44100);
+        project.add(2, test_signal(1, 100, 7), c.rate);
+        Contents contents(1);
+        LoadedContents unused = project.load(contents, {asset_operator(1)});
+        EXPECT_EQ(failure_text(unused), "");
+        EXPECT_EQ(buffer_of(unused, use_of(1)).frames(), 109u);
+        EXPECT_FALSE(contents.conversions()->contains(c.rate));
+
+        const int opens = project.files->opens();
+        const StreamLoad window{10, 0, 0};
+        LoadedContents loaded =
+            project.load(contents, {asset_operator(1), asset_operator(2), asset_operator(2, window)});
+        const AssetLoadError want{AssetLoadError::Undecodable{base::Error{c.want}}};
+        ASSERT_EQ(loaded.failures.size(), 2u) << failure_text(loaded);
+        EXPECT_EQ(loaded.failures[0], std::pair(use_of(2), want));
+        EXPECT_EQ(loaded.failures[1], std::pair(use_of(2, window), want));
+        EXPECT_EQ(loaded.assets.at(use_of(2)), nullptr);
+        EXPECT_EQ(loaded.assets.at(use_of(2, window)), nullptr);
+        EXPECT_NE(loaded.assets.at(use_of(1)), nullptr);
+        EXPECT_EQ(project.files->opens(), opens) << "nothing opened for the failing asset";
+        // The pool's streams of it find no conversion and fail there.
+        ASSERT_TRUE(loaded.resolver.has_value());
+        EXPECT_EQ(loaded.resolver->find_conversion(c.rate), nullptr);
+    }
+}
+
 TEST(ContentsLoad, OpenFailuresAndNoFileSystem)
 {
     Project project;
