@@ -83,4 +83,14 @@ protocol::answer::ChannelUpmixView upmix_view(const ChannelUpmix& upmix)
     return protocol::answer::ChannelUpmixView{upmix.clip, upmix.channel, std::move(from)};
 }
 
+std::vector<protocol::answer::ChannelUpmixView>
+collect_channel_upmixes(const corvane::document::Document& document)
+{
+    std::vector<protocol::answer::ChannelUpmixView> upmixes;
+    ChannelUpmixWalk walk(document);
+    while (std::optional<ChannelUpmix> upmix = walk.next())
+        upmixes.push_back(upmix_view(*upmix));
+    return upmixes;
+}
+
 } // namespace backend::query

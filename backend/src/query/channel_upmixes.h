@@ -67,4 +67,8 @@ private:
 // The record in the form the answer and event writers take.
 protocol::answer::ChannelUpmixView upmix_view(const ChannelUpmix& upmix);
 
+// Every record of the walk over the document's clips, in walk order.
+std::vector<protocol::answer::ChannelUpmixView>
+collect_channel_upmixes(const corvane::document::Document& document);
+
 } // namespace backend::query

@@ -109,14 +109,7 @@ QueryResult handed_tempo_answer(const cd::Document& document, const action::Hand
     return QueryAnswer{std::move(handed)};
 }
 
-std::vector<answer::ChannelUpmixView> channel_upmixes(const cd::Document& document)
-{
-    std::vector<answer::ChannelUpmixView> upmixes;
-    ChannelUpmixWalk walk(document);
-    while (std::optional<ChannelUpmix> upmix = walk.next())
-        upmixes.push_back(upmix_view(*upmix));
-    return upmixes;
-}
+} // namespace
 
 // Ascending, so that the answer does not depend on the map's order.
 std::vector<cd::AssetId> failed_asset_scans(const workspace::project::Project& project)
@@ -128,8 +121,6 @@ std::vector<cd::AssetId> failed_asset_scans(const workspace::project::Project& p
     std::sort(failed.begin(), failed.end());
     return failed;
 }
-
-} // namespace
 
 QueryResult answer_project_query(const workspace::project::Project& project,
                                  protocol::request::ProjectQuery query)
@@ -179,7 +170,7 @@ QueryResult answer_project_query(const workspace::project::Project& project,
                 return QueryAnswer{
                     QueryAnswer::Diagnostics{mapping::diagnostics_of(document, project.asset_scans)}};
             else if constexpr (std::is_same_v<Arm, action::ChannelUpmixes>)
-                return QueryAnswer{QueryAnswer::ChannelUpmixes{channel_upmixes(document)}};
+                return QueryAnswer{QueryAnswer::ChannelUpmixes{collect_channel_upmixes(document)}};
             else if constexpr (std::is_same_v<Arm, action::ClipContexts>)
                 return QueryAnswer{QueryAnswer::ClipContexts{collect_clip_contexts(document)}};
             else if constexpr (std::is_same_v<Arm, action::ClipTimings>)
