@@ -47,6 +47,8 @@ cd::ClipId clip_id(std::uint8_t project, std::uint8_t n)
     bytes[1] = n;
     bytes[6] = 0x40;
     bytes[8] = 0x80;
+    // The build numbers a clip's function after the id's last eight bytes, so those differ too.
+    bytes[15] = static_cast<std::uint8_t>(project << 4 | n);
     return cd::ClipId{base::Uuid(bytes)};
 }
 
