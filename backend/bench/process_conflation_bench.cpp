@@ -222,13 +222,15 @@ void BM_drain(benchmark::State& state)
 {
     const std::vector<pc::ProcessRecord> records = drained_records();
     pc::ProcessConflation conflation;
+    // Filled again in its own storage, as the drain's buffer is.
+    std::vector<pc::ProcessRecord> batch;
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::vector<pc::ProcessRecord> batch = records;
+        batch = records;
         pc::take_process_snapshot(conflation);
         state.ResumeTiming();
-        pc::fold_process_records(conflation, drained_run, std::move(batch), {});
+        pc::fold_process_records(conflation, drained_run, batch, {});
         benchmark::DoNotOptimize(conflation.readings.data());
         benchmark::ClobberMemory();
     }
@@ -292,7 +294,7 @@ void BM_instance_ended(benchmark::State& state)
         std::vector<pc::ProcessRecord> ended = {
             {drained_run, pc::ProcessEvent{3, {}, ended_path, pc::ProcessEventKind::instance_ended}}};
         state.ResumeTiming();
-        pc::fold_process_records(conflation, drained_run, std::move(ended), {});
+        pc::fold_process_records(conflation, drained_run, ended, {});
         benchmark::DoNotOptimize(conflation.readings.data());
         benchmark::ClobberMemory();
     }

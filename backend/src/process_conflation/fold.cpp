@@ -121,7 +121,9 @@ void fold_event(ProcessConflation& conflation, ProcessEvent event)
     conflation.events.push_back(std::move(event));
 }
 
-void fold_reading(ProcessConflation& conflation, ReadingReport report)
+// Moves out of `report` only what the conflation keeps: a report that updates a reading leaves its address
+// in place, untouched, for the batch's storage to release.
+void fold_reading(ProcessConflation& conflation, ReadingReport& report)
 {
     if (!conflation.ended.empty() && below_ended_instance(conflation, report.address))
         return;
@@ -169,7 +171,7 @@ std::optional<LevelSums> level_sums_of(const ReadingReport& report)
     return sums;
 }
 
-void merge_reading(ConflatedReading& reading, ReadingReport report)
+void merge_reading(ConflatedReading& reading, ReadingReport&& report)
 {
     const ReadingKind kind = reading.address.kind;
     if (is_level_kind(kind))
@@ -185,7 +187,7 @@ void merge_reading(ConflatedReading& reading, ReadingReport report)
 }
 
 void fold_process_records(ProcessConflation& conflation, std::optional<LoopRunId> active_run,
-                          std::vector<ProcessRecord> records, std::span<const VoiceId> ended_voices)
+                          std::vector<ProcessRecord>& records, std::span<const VoiceId> ended_voices)
 {
     if (active_run)
         for (ProcessRecord& record : records)
@@ -197,8 +199,9 @@ void fold_process_records(ProcessConflation& conflation, std::optional<LoopRunId
             if (auto* event = std::get_if<ProcessEvent>(&record.report))
                 fold_event(conflation, std::move(*event));
             else
-                fold_reading(conflation, std::get<ReadingReport>(std::move(record.report)));
+                fold_reading(conflation, std::get<ReadingReport>(record.report));
         }
+    records.clear();
     for (VoiceId voice : ended_voices)
         forget_readings(conflation, voice, nullptr);
 }

@@ -35,14 +35,15 @@ struct ProcessRecord
 // Folds `records` in order when a run plays (`active_run`): records of any other run are dropped, and the
 // first record of a run the conflation does not hold empties it for that run. An ended instance's readings
 // are removed and later ones dropped until the next snapshot, or until an instance starts at or below it.
-// Then, whether or not a run plays, every reading of the `ended_voices` is forgotten.
+// Then, whether or not a run plays, every reading of the `ended_voices` is forgotten. Leaves `records` empty
+// with its storage, so that a caller may fill it again without allocating it anew.
 void fold_process_records(ProcessConflation& conflation, std::optional<LoopRunId> active_run,
-                          std::vector<ProcessRecord> records, std::span<const VoiceId> ended_voices);
+                          std::vector<ProcessRecord>& records, std::span<const VoiceId> ended_voices);
 
 // Merges one more report into the reading of its address by the kind's rule: the latest value stands, the
 // frames add up, levels sum their squares weighted by frames, peaks and meters keep the larger value (a NaN
 // keeps the other side), note cells combine cell by cell.
-void merge_reading(ConflatedReading& reading, ReadingReport report);
+void merge_reading(ConflatedReading& reading, ReadingReport&& report);
 
 // The running sums a level report starts: per audio channel level² × frames, and its frames. None for a value
 // that is not a list of levels.

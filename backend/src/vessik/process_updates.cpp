@@ -24,6 +24,9 @@ namespace rt = audio_runtime::runtime;
 using audio_engine::AudioEngineRequest;
 using workspace::project::messages::fill;
 
+// The most records whose storage a drain hands back for reuse: a few megabytes.
+constexpr std::size_t kept_records_capacity = 16'384;
+
 void log_failed_voice(const rt::VoiceFailed& failed)
 {
     if (failed.clip)
@@ -69,13 +72,16 @@ bool collect_runtime_updates(RuntimeUpdateBuffer& buffer, std::uint64_t run,
 {
     std::lock_guard lock(buffer.lock);
     const bool pending = buffer.content.has_value();
-    RuntimeUpdates& content = pending ? *buffer.content : buffer.content.emplace();
+    if (!pending)
+        buffer.content.emplace().records = std::move(buffer.spare_records);
+    RuntimeUpdates& content = *buffer.content;
     for (const rt::RuntimeUpdate& update : batch)
         sort_update(content, run, update);
     if (pending)
         return false;
     if (content.requests.empty() && content.records.empty())
     {
+        buffer.spare_records = std::move(content.records);
         buffer.content.reset();
         return false;
     }
@@ -92,7 +98,7 @@ RuntimeUpdates take_runtime_updates(RuntimeUpdateBuffer& buffer)
 
 void drain_process_updates(process_conflation::ProcessConflation& conflation,
                            audio_engine::AudioEngineStore& engine, const workspace::WorkspaceStore& workspace,
-                           RuntimeUpdates updates)
+                           RuntimeUpdates& updates)
 {
     std::vector<audio_engine::VoiceId> ended_voices;
     {
@@ -113,8 +119,7 @@ void drain_process_updates(process_conflation::ProcessConflation& conflation,
     std::optional<audio_engine::LoopRunId> active_run;
     if (const audio_engine::EngineState::Active* active = engine.read()->state.active())
         active_run = active->run_id;
-    process_conflation::fold_process_records(conflation, active_run, std::move(updates.records),
-                                             ended_voices);
+    process_conflation::fold_process_records(conflation, active_run, updates.records, ended_voices);
     process_conflation::send_process_snapshot(conflation, engine.read()->state);
 }
 
@@ -123,8 +128,14 @@ state_thread::Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer>
     return state_thread::Job(
         [buffer = std::move(buffer)](Vessik& vessik)
         {
-            drain_process_updates(vessik.process, vessik.audio_engine, vessik.workspace,
-                                  take_runtime_updates(*buffer));
+            RuntimeUpdates updates = take_runtime_updates(*buffer);
+            drain_process_updates(vessik.process, vessik.audio_engine, vessik.workspace, updates);
+            // A burst's storage is not worth keeping for the drains that follow it.
+            if (updates.records.capacity() > kept_records_capacity)
+                return;
+            std::lock_guard lock(buffer->lock);
+            if (buffer->spare_records.capacity() < updates.records.capacity())
+                buffer->spare_records = std::move(updates.records);
         });
 }
 

@@ -37,6 +37,9 @@ struct RuntimeUpdateBuffer
 {
     std::mutex lock;
     std::optional<RuntimeUpdates> content; // guarded by lock
+    // Guarded by lock. The storage of the records the last drain folded, empty, for the next content to fill:
+    // a drain then frees only what the records themselves hold.
+    std::vector<process_conflation::ProcessRecord> spare_records;
 };
 
 // Report thread. Sorts one batch of loop run `run` into the buffer: voice starts and ends and the loop's stop
@@ -51,10 +54,10 @@ RuntimeUpdates take_runtime_updates(RuntimeUpdateBuffer& buffer);
 
 // State thread. Applies the requests in order through the engine store under a read of the workspace (a
 // refusal is logged, and the rest go on), folds the records of the playing run, forgets the readings of the
-// voices that ended, and offers the next snapshot.
+// voices that ended, and offers the next snapshot. Leaves the records empty with their storage.
 void drain_process_updates(process_conflation::ProcessConflation& conflation,
                            audio_engine::AudioEngineStore& engine, const workspace::WorkspaceStore& workspace,
-                           RuntimeUpdates updates);
+                           RuntimeUpdates& updates);
 
 // Takes everything `buffer` holds when it runs and drains it into the back end's engine store and process
 // conflation. Queued by the collector only.

@@ -56,7 +56,8 @@ ReadingValue sent_value(ProcessConflation& conflation)
 void fold(ProcessConflation& conflation, std::vector<ProcessRecord> records,
           std::optional<LoopRunId> active = run, std::vector<VoiceId> ended_voices = {})
 {
-    fold_process_records(conflation, active, std::move(records), ended_voices);
+    fold_process_records(conflation, active, records, ended_voices);
+    EXPECT_TRUE(records.empty());
 }
 
 TEST(FoldProcessRecords, LevelsOfUnequalLengthsGiveTheFrameWeightedRootMeanSquare)

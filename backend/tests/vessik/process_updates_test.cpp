@@ -153,7 +153,8 @@ protected:
     }
     void drain(RuntimeUpdates updates)
     {
-        drain_process_updates(conflation, store(), workspace, std::move(updates));
+        drain_process_updates(conflation, store(), workspace, updates);
+        EXPECT_TRUE(updates.records.empty());
     }
 
     const audio_runtime::testing::TestProject source;
