@@ -2,8 +2,10 @@
 // last pass, against its plain floor: the same number of stat calls and of empty job round trips through a
 // running state thread, which is what such a pass cannot avoid.
 
+#include "backend/bench/bench_back_end.h"
 #include "backend/src/asset_file_checks/asset_file_check.h"
 #include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/storage/records/document.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,7 +68,7 @@ template <class Operation> auto on_state_thread(state_thread::JobSender& sender,
 class CheckedProject
 {
 public:
-    CheckedProject() : spawned_(state_thread::spawn_state_thread({}))
+    CheckedProject() : spawned_(state_thread::spawn_state_thread(backend_bench::bench_start_arguments()))
     {
         std::string pattern = (fs::temp_directory_path() / "vessik-asset-check-XXXXXX").string();
         base::check(::mkdtemp(pattern.data()) != nullptr, "asset_file_check_bench: no temporary folder");
@@ -98,6 +102,14 @@ public:
                     .ok();
             });
         base::check(opened, "asset_file_check_bench: the project did not open");
+        // Opening started the back end's own check; the passes timed run alone.
+        while (on_state_thread(job_sender(),
+                               [](backend::vessik::Vessik& vessik)
+                               {
+                                   std::lock_guard lock(vessik.running_asset_file_checks->mutex);
+                                   return !vessik.running_asset_file_checks->again.empty();
+                               }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         run_pass();
     }
     ~CheckedProject()

@@ -1,6 +1,7 @@
 // Handing work to the state thread: a job sent through the job channel and run by the job loop on another
 // thread, against a plain mutex-guarded queue of std::function drained by a thread of the same shape.
 
+#include "backend/bench/bench_back_end.h"
 #include "backend/src/state_thread/state_thread.h"
 
 #include <benchmark/benchmark.h>
@@ -72,7 +73,8 @@ void BM_job_hand_over_baseline(benchmark::State& state)
 
 void BM_job_hand_over(benchmark::State& state)
 {
-    backend::state_thread::SpawnedStateThread spawned = backend::state_thread::spawn_state_thread({});
+    backend::state_thread::SpawnedStateThread spawned =
+        backend::state_thread::spawn_state_thread(backend_bench::bench_start_arguments());
     std::mutex done_mutex;
     std::condition_variable done;
     long ran = 0;

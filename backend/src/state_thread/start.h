@@ -1,6 +1,7 @@
 #pragma once
 // The ends of the job channel, and what the shell hands to the state thread when it spawns it.
 
+#include "backend/src/process_conflation/process_conflation.h"
 #include "backend/src/state_thread/channel.h"
 #include "backend/src/state_thread/job.h"
 
@@ -20,9 +21,12 @@ using JobReceiver = Receiver<JobMessage>;
 
 struct StartArguments
 {
+    // Hands a process snapshot to the windows that follow the project; empty: nobody is told.
+    process_conflation::ProcessSender process_update_sender;
     // The application's "example-projects" resource folder; absent when the shell found no resources folder.
     std::optional<std::filesystem::path> example_projects_folder;
-    // The platform's audio layer: the shell's system host, a test's fake one.
+    // The platform's audio layer: the shell's system host, a test's fake one. The runtime uses it, and the
+    // output-device watcher, which is never joined, shares it.
     std::shared_ptr<parvo::host::Host> audio_host;
 };
 

@@ -62,7 +62,8 @@ StateThread::~StateThread()
 
 SpawnedStateThread spawn_state_thread(StartArguments arguments)
 {
-    return spawn_state_thread(std::move(arguments), &vessik::Vessik::create);
+    return spawn_state_thread(std::move(arguments), [](StartArguments start, JobSender job_sender)
+                              { return vessik::Vessik::create(std::move(start), std::move(job_sender)); });
 }
 
 SpawnedStateThread spawn_state_thread(StartArguments arguments, BuildVessik build)
@@ -97,10 +98,12 @@ void state_thread_main(StateThreadStart start, BuildVessik build) noexcept
     // ready sender still open: the spawner keeps waiting instead of stopping with its own message first.
     try
     {
-        vessik::Vessik vessik = build(std::move(start.arguments), std::move(start.job_sender));
+        std::unique_ptr<vessik::Vessik> vessik =
+            build(std::move(start.arguments), std::move(start.job_sender));
+        base::check(vessik != nullptr, messages::build_panicked);
         // The spawner may be gone; the loop runs all the same.
-        (void)start.ready_sender.send(vessik.peak_cache);
-        state_thread_loop(vessik, start.job_receiver);
+        (void)start.ready_sender.send(vessik->peak_cache);
+        state_thread_loop(*vessik, start.job_receiver);
     }
     catch (...)
     {

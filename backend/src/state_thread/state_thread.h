@@ -26,7 +26,7 @@ namespace backend::state_thread
 inline constexpr std::string_view state_thread_name = "vessik-state";
 
 // Builds the back end on the state thread (Vessik::create; tests pass their own).
-using BuildVessik = base::MoveOnlyFunction<vessik::Vessik(StartArguments, JobSender)>;
+using BuildVessik = base::MoveOnlyFunction<std::unique_ptr<vessik::Vessik>(StartArguments, JobSender)>;
 
 using PeakCacheSender = Sender<std::shared_ptr<peaks::PeakCacheRegistry>>;
 
@@ -69,7 +69,8 @@ struct SpawnedStateThread
     StateThread thread;
 };
 
-// Spawns the state thread with its start arguments and returns once the back end is built.
+// Spawns the state thread with its start arguments (the shell's process-update sender, the example projects
+// folder and the audio host) and returns once the back end is built.
 SpawnedStateThread spawn_state_thread(StartArguments arguments, BuildVessik build);
 SpawnedStateThread spawn_state_thread(StartArguments arguments);
 

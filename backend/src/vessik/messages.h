@@ -8,6 +8,14 @@ namespace backend::vessik::messages
 
 inline constexpr std::string_view log_target = "vessik";
 
+inline constexpr std::string_view constructing = "Constructing Vessik";
+// Stops: the back end cannot be built without these.
+inline constexpr std::string_view no_config_folder =
+    "Neither XDG_CONFIG_HOME nor HOME names an absolute folder for the application's settings";
+inline constexpr std::string_view no_audio_host = "backend::vessik: a back end needs an audio host";
+// The system's reason.
+inline constexpr const char* runtime_failed = "Could not create the audio runtime: %s";
+
 // The clip, then the reason.
 inline constexpr std::string_view clip_stopped = "clip {} stopped playing: {}";
 // The voice number, then the reason.

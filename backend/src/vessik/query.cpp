@@ -11,6 +11,7 @@
 #include "backend/src/query/messages.h"
 #include "backend/src/query/project_queries.h"
 #include "backend/src/vessik/build_info.h"
+#include "backend/src/vessik/messages.h"
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
@@ -90,8 +91,7 @@ DispatchResult recents_query(const Vessik& vessik)
 
 DispatchResult output_devices_query(Vessik& vessik)
 {
-    base::check(vessik.audio_host != nullptr,
-                "backend::vessik: the back end was built without an audio host");
+    base::check(vessik.audio_host != nullptr, messages::no_audio_host);
     QueryResult devices = query::output_devices_answer(*vessik.audio_host);
     if (!devices.ok())
         return UnloggedRefusal{std::move(devices).error()};

@@ -15,9 +15,12 @@
 #include "backend/src/settings/settings.h"
 #include "backend/src/settings/settings_error.h"
 #include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/process_updates.h"
 #include "backend/src/workspace/workspace_store.h"
+#include "brenloc/src/store/subscription.h"
 #include "parvo/src/host/host.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,14 +29,27 @@
 namespace backend::vessik
 {
 
+// The processors a machine reports, 0 counted as 1, less one for the state thread, but at least 1: the
+// threads one load of a build's audio may use.
+std::uint64_t load_thread_count(unsigned processors) noexcept;
+
 class Vessik
 {
 public:
-    // State thread. Builds the back end; `job_sender` is the channel the threads it starts send jobs on.
-    static Vessik create(state_thread::StartArguments arguments, state_thread::JobSender job_sender);
+    // State thread. Builds the back end in its fixed order: the configuration folder (none stops the
+    // program), the audio runtime with load_thread_count(hardware threads), the settings (a file that cannot
+    // be read is logged, left as it is and replaced by the defaults for the run), the runtime's update
+    // collector, the output-device watcher, the engine, the recent projects and the back end's own
+    // subscribers. `job_sender` is the channel the threads it starts send jobs on. The back end never moves:
+    // its own workspace subscriber refers to its other stores.
+    static std::unique_ptr<Vessik> create(state_thread::StartArguments arguments,
+                                          state_thread::JobSender job_sender);
+    // The same, for a machine that reports `processors`.
+    static std::unique_ptr<Vessik> create(state_thread::StartArguments arguments,
+                                          state_thread::JobSender job_sender, unsigned processors);
 
-    Vessik(Vessik&&) noexcept = default;
-    Vessik& operator=(Vessik&&) = delete;
+    Vessik(const Vessik&) = delete;
+    Vessik& operator=(const Vessik&) = delete;
 
     // State thread. Runs one of the front end's audio-engine commands with the Workspace and AudioEngine
     // stores read for the whole call; a refusal is logged and answered with its text.
@@ -46,43 +62,48 @@ public:
     // State thread. Applies one of the front end's mutations to its store, the outcome or the refusal's text.
     base::Result<mutation::MutationOutcome, std::string> mutate(protocol::request::Mutation mutation);
 
-    // Members are released in reverse order of declaration, so the last declared goes first.
+    // Members are released in reverse order of declaration, so the last declared goes first: the kept
+    // objects, the back end's own subscriptions, the stores, the shared references, and the audio host last.
 
-    // Lists the output devices; also held by the threads that watch and play them.
+    // Lists the output devices; the runtime inside the engine store plays through it, so it goes last. The
+    // output-device watcher shares it.
     std::shared_ptr<parvo::host::Host> audio_host;
+    // The playing run's process reports since the last snapshot, the pacing of snapshots to the window and
+    // the shell's sender of them.
+    process_conflation::ProcessConflation process;
+    // The asset-file checker: the channel its threads send jobs on, and the projects whose asset files a
+    // check thread is examining, shared with those threads.
+    asset_file_checks::SharedRunningChecks running_asset_file_checks;
     state_thread::JobSender job_sender;
     std::optional<std::filesystem::path> example_projects_folder;
+    recents::RecentsStore recents;
+    // Shared with the shell's query workers through the handle.
+    std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
+    // The runtime's reports waiting for their drain job; the runtime's update collector holds it too.
+    std::shared_ptr<RuntimeUpdateBuffer> runtime_updates;
+    // Owns the audio runtime; inactive until an engine request activates a project.
+    audio_engine::AudioEngineStore audio_engine;
     // Why settings.json could not be read at start; while set, the settings are not written back.
     std::optional<settings::SettingsError> settings_load_error;
     settings::SettingsStore settings;
-    recents::RecentsStore recents;
     // The open projects.
     workspace::WorkspaceStore workspace;
-    // The projects whose asset files a check thread is examining; shared with those threads.
-    asset_file_checks::SharedRunningChecks running_asset_file_checks =
-        std::make_shared<asset_file_checks::RunningChecks>();
-    // Inactive, without a runtime until the back end's construction makes one.
-    audio_engine::AudioEngineStore audio_engine;
-    // Shared with the shell's query workers through the handle.
-    std::shared_ptr<peaks::PeakCacheRegistry> peak_cache;
-    // The playing run's process reports since the last snapshot, and the pacing of snapshots to the window.
-    process_conflation::ProcessConflation process;
+    // The back end's own subscribers, id 0 of their stores, so that they hear of a change before the shell's
+    // listeners: the files are written and the workspace followed before any window is told.
+    brenloc::store::Subscription settings_subscription;
+    brenloc::store::Subscription recents_subscription;
+    brenloc::store::Subscription workspace_subscription;
     // Objects that must live as long as the back end, such as the subscriptions of the shell's store
     // listeners; released first, so those listeners are unsubscribed before anything else goes.
     std::vector<std::shared_ptr<void>> kept_objects;
 
 private:
-    Vessik(std::shared_ptr<parvo::host::Host> host, state_thread::JobSender sender,
-           std::optional<std::filesystem::path> examples, std::shared_ptr<peaks::PeakCacheRegistry> peaks)
-        : audio_host(std::move(host)), job_sender(std::move(sender)),
-          example_projects_folder(std::move(examples)),
-          settings(settings::SettingsStore::create(settings::settings_store_name, settings::Settings{})),
-          recents(recents::RecentsStore::create(recents::recents_store_name, recents::Recents{})),
-          workspace(workspace::make_workspace_store()),
-          audio_engine(audio_engine::make_audio_engine_store(audio_engine::AudioEngine{})),
-          peak_cache(std::move(peaks))
-    {
-    }
+    struct Parts;
+    explicit Vessik(Parts parts);
+
+    // Subscribes on_workspace_changed to the workspace store, following this back end's engine, recent
+    // projects, peak cache and asset-file checks.
+    brenloc::store::Subscription follow_workspace();
 };
 
 } // namespace backend::vessik

@@ -6,6 +6,8 @@
 #include "backend/src/asset_file_checks/jobs.h"
 #include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/workspace_store.h"
+#include "backend/tests/state_thread/running_vessik.h"
+#include "backend/tests/support/config_folder.h"
 #include "backend/tests/support/log_sinks.h"
 #include "backend/tests/support/temp_dir.h"
 #include "backend/tests/workspace/workspace_support.h"
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,9 +89,13 @@ class SteppedBackEnd
 public:
     SteppedBackEnd()
         : spare_(state_thread::make_channel<state_thread::JobMessage>()),
-          vessik_(backend::vessik::Vessik::create({}, spare_.first)),
+          owned_(backend::vessik::Vessik::create(backend_test::test_start_arguments(), spare_.first)),
+          vessik_(*owned_),
           written_(vessik_.workspace.subscribe([this](const Workspace&, const auto&) { ++writes; }))
     {
+        // The test starts and steps the checks itself, where the back end's own subscriber would start them
+        // on threads of their own.
+        brenloc::store::Subscription follower = std::move(vessik_.workspace_subscription);
     }
 
     backend::vessik::Vessik& vessik() { return vessik_; }
@@ -156,8 +163,10 @@ public:
     int writes = 0;
 
 private:
+    backend_test::ScopedConfigFolder config_;
     std::pair<state_thread::JobSender, state_thread::JobReceiver> spare_;
-    backend::vessik::Vessik vessik_;
+    std::unique_ptr<backend::vessik::Vessik> owned_;
+    backend::vessik::Vessik& vessik_;
     brenloc::store::Subscription written_;
 };
 

@@ -158,8 +158,6 @@ protected:
         watcher.join();
     }
 
-    RecordingSink sink;
-    ScopedSink scoped{sink};
     const audio_runtime::testing::TestProject source;
     const audio_runtime::testing::TestBuild build = audio_runtime::testing::make_build(
         {audio_runtime::testing::ClipPlan{audio_runtime::testing::named_clip("silent")}});
@@ -169,6 +167,9 @@ protected:
     std::atomic<bool> closing{false};
     Engine engine;
     backend_test::RunningVessik vessik;
+    // After the back end's construction, which logs its own line.
+    RecordingSink sink;
+    ScopedSink scoped{sink};
     std::thread relay;
     std::thread watcher;
 };
@@ -283,11 +284,14 @@ TEST_F(Watching, AFollowJobRestartsOnlyTheCurrentRun)
     EXPECT_EQ(active_project_told.load(), 1u);
     EXPECT_EQ(told.load(), 1u);
 
-    // The playing project closed under the engine (its store does not follow the workspace here): the
-    // restart is refused and logged.
+    // The playing project closed under the engine, the back end's own workspace follower let go so that the
+    // engine does not hear of it: the restart is refused and logged.
     vessik.run(
         [](Vessik& v)
         {
+            {
+                brenloc::store::Subscription follower = std::move(v.workspace_subscription);
+            }
             ASSERT_TRUE(backend::workspace::mutate_workspace_store(
                             v.workspace, {backend::workspace::WorkspaceRequest::CloseProject{project_id}}, {})
                             .ok());
@@ -345,6 +349,13 @@ std::vector<std::string> thread_names()
 
 TEST(DeviceWatcherSpawn, TheThreadPollsUnderItsNameAndEndsWithTheChannelSharingTheHost)
 {
+    // The watchers of back ends that earlier tests built end at their next poll.
+    const auto watchers = []
+    {
+        const std::vector<std::string> names = thread_names();
+        return std::count(names.begin(), names.end(), "device-watch");
+    };
+    ASSERT_TRUE(eventually([&] { return watchers() == 0; }));
     auto host = std::make_shared<parvo::host::FakeHost>(
         parvo::host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt});
     std::optional<backend::state_thread::JobReceiver> receiver;
@@ -355,8 +366,7 @@ TEST(DeviceWatcherSpawn, TheThreadPollsUnderItsNameAndEndsWithTheChannelSharingT
     }
     std::optional<JobMessage> poll = receiver->receive();
     ASSERT_TRUE(poll && *poll);
-    const std::vector<std::string> names = thread_names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "device-watch"), 1);
+    EXPECT_EQ(watchers(), 1);
     EXPECT_GE(host.use_count(), 2);
 
     // The poll released unanswered and the channel gone: the thread ends and lets go of the host.

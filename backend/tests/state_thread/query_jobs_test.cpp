@@ -54,6 +54,11 @@ void open_project_with_kick(RunningVessik& running, const fs::path& home)
     const bool opened = running.run(
         [&](Vessik& vessik)
         {
+            // The back end's own follower is let go: the check it would start finds that this file is not the
+            // one the document imported, and refuses its peaks from then on.
+            {
+                brenloc::store::Subscription follower = std::move(vessik.workspace_subscription);
+            }
             return backend::workspace::mutate_workspace_store(
                        vessik.workspace,
                        {backend::workspace::WorkspaceRequest::OpenProject{home, project_id(1)}},

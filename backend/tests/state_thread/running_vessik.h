@@ -1,8 +1,10 @@
 #pragma once
 // A back end built and run by the job loop on a thread of its own, for tests of jobs: they send jobs, or run
-// an operation and wait for what it returns. Made, used and dropped on the test thread.
+// an operation and wait for what it returns. Made, used and dropped on the test thread. Its settings and
+// recent projects live in a configuration folder of its own.
 
 #include "backend/src/state_thread/state_thread.h"
+#include "backend/tests/support/config_folder.h"
 
 #include <thread>
 #include <type_traits>
@@ -35,16 +37,24 @@ template <class Operation> auto run_job(backend::state_thread::JobSender& job_se
         return reply;
 }
 
+// A test back end's start: no example projects, no process-update sender, and a scripted host without
+// devices, so that nothing plays and the output-device watcher finds nothing to follow.
+backend::state_thread::StartArguments test_start_arguments();
+
 class RunningVessik
 {
 public:
-    explicit RunningVessik(backend::state_thread::StartArguments arguments = {});
+    // Returns once the back end is built. Arguments without an audio host get the scripted one of
+    // test_start_arguments.
+    explicit RunningVessik(backend::state_thread::StartArguments arguments = test_start_arguments());
     // Sends the stop message and waits for the loop to end and the back end to be released.
     ~RunningVessik();
     RunningVessik(const RunningVessik&) = delete;
     RunningVessik& operator=(const RunningVessik&) = delete;
 
     backend::state_thread::JobSender& job_sender() { return job_sender_; }
+    // Where the back end keeps settings.json and recents.json.
+    std::filesystem::path app_folder() const { return config_.app_folder(); }
 
     // Runs `operation` on the loop's thread as one job and waits for its result.
     template <class Operation> auto run(Operation operation)
@@ -56,6 +66,7 @@ private:
     RunningVessik(std::pair<backend::state_thread::JobSender, backend::state_thread::JobReceiver> channel,
                   backend::state_thread::StartArguments arguments);
 
+    ScopedConfigFolder config_;
     backend::state_thread::JobSender job_sender_;
     std::thread thread_;
 };

@@ -62,9 +62,12 @@ TEST(StateThread, RunsJobsFromSeveralThreadsOnItsOwnThreadInEachSendersOrder)
 
 TEST(StateThread, SpawnReturnsOnceBuiltWithTheRegistryOfTheBackEndOnANamedThreadWithItsStack)
 {
-    StartArguments arguments;
-    arguments.example_projects_folder = "/resources/example-projects";
-    backend::state_thread::SpawnedStateThread spawned = backend::state_thread::spawn_state_thread(arguments);
+    const backend_test::ScopedConfigFolder config;
+    StartArguments arguments = backend_test::test_start_arguments();
+    const std::filesystem::path examples = "/resources/example-projects";
+    arguments.example_projects_folder = examples;
+    backend::state_thread::SpawnedStateThread spawned =
+        backend::state_thread::spawn_state_thread(std::move(arguments));
 
     struct Seen
     {
@@ -92,12 +95,14 @@ TEST(StateThread, SpawnReturnsOnceBuiltWithTheRegistryOfTheBackEndOnANamedThread
     EXPECT_GE(seen.stack_bytes, std::size_t{8} << 20);
     ASSERT_NE(spawned.handle.peak_cache, nullptr);
     EXPECT_EQ(seen.registry, spawned.handle.peak_cache.get());
-    EXPECT_EQ(seen.examples, arguments.example_projects_folder);
+    EXPECT_EQ(seen.examples, examples);
 }
 
 TEST(StateThread, StopMessageLetsQueuedJobsRunAndReleasesLaterOnesUnrun)
 {
-    backend::state_thread::SpawnedStateThread spawned = backend::state_thread::spawn_state_thread({});
+    const backend_test::ScopedConfigFolder config;
+    backend::state_thread::SpawnedStateThread spawned =
+        backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
     JobSender& sender = spawned.handle.job_sender;
     std::vector<std::string> ran;
     std::promise<void> gate;
@@ -137,22 +142,29 @@ const EndCase end_cases[] = {
      {
          install_holding_sink();
          (void)backend::state_thread::spawn_state_thread(
-             {}, [](StartArguments, JobSender) -> Vessik { throw std::runtime_error("no back end"); });
+             {},
+             [](StartArguments, JobSender) -> std::unique_ptr<Vessik>
+             { throw std::runtime_error("no back end"); });
      },
      "^ERROR vessik::state_thread: Vessik's state thread panicked; aborting\nflushed\n"},
     {"ThrowingJobLogsThroughTheGuard",
      []
      {
          install_holding_sink();
-         backend::state_thread::SpawnedStateThread spawned = backend::state_thread::spawn_state_thread({});
+         const backend_test::ScopedConfigFolder config;
+         backend::state_thread::SpawnedStateThread spawned =
+             backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
          (void)spawned.handle.job_sender.send(Job([](Vessik&) { throw std::runtime_error("job failed"); }));
      },
-     "^ERROR vessik::state_thread: Vessik's state thread panicked; aborting\nflushed\n"},
+     "^INFO vessik: Constructing Vessik\nERROR vessik::state_thread: Vessik's state thread panicked; "
+     "aborting\nflushed\n"},
     {"StopInAJobFlushesWhatWasLogged",
      []
      {
          install_holding_sink();
-         backend::state_thread::SpawnedStateThread spawned = backend::state_thread::spawn_state_thread({});
+         const backend_test::ScopedConfigFolder config;
+         backend::state_thread::SpawnedStateThread spawned =
+             backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
          (void)spawned.handle.job_sender.send(Job(
              [](Vessik&)
              {
@@ -160,11 +172,15 @@ const EndCase end_cases[] = {
                  base::fatal_stop("a job's invariant broke");
              }));
      },
-     "^a job's invariant broke\n  at [^\n]*\nINFO vessik::test: logged before the stop\nflushed\n"},
+     "^a job's invariant broke\n  at [^\n]*\nINFO vessik: Constructing Vessik\nINFO vessik::test: logged "
+     "before the "
+     "stop\nflushed\n"},
     {"ReplyAwaitedAfterTheStateThreadEnded",
      []
      {
-         backend::state_thread::SpawnedStateThread spawned = backend::state_thread::spawn_state_thread({});
+         const backend_test::ScopedConfigFolder config;
+         backend::state_thread::SpawnedStateThread spawned =
+             backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
          {
              StateThread ended = std::move(spawned.thread);
          }
@@ -173,7 +189,7 @@ const EndCase end_cases[] = {
              Job([reply = std::move(reply_sender)](Vessik&) mutable { (void)reply.send(1); }));
          (void)backend::state_thread::await_reply(reply_receiver);
      },
-     "^the state thread runs until the app's event loop has ended\n"},
+     "^INFO vessik: Constructing Vessik\nthe state thread runs until the app's event loop has ended\n"},
 };
 
 class StateThreadDeathTest : public testing::Test

@@ -6,7 +6,9 @@
 
 #include "backend/src/query/paste_preview.h"
 #include "backend/src/query/project_queries.h"
+#include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/audio_files.h"
+#include "backend/tests/support/config_folder.h"
 #include "backend/tests/support/log_sinks.h"
 #include "backend/tests/support/temp_dir.h"
 #include "backend/tests/workspace/project/document/edit_fixture.h"
@@ -50,18 +52,28 @@ using workspace_support::project_id;
 const request::InputPath lead_gain_param{
     request::input_path::DeviceParam{ids::lead_out, ids::lead_gain, "gain"}};
 
-// A back end built on the test thread; its job channel is never read.
+// A back end built on the test thread, on a scripted host without devices unless given one; its job channel
+// is never read.
 struct Backend
 {
-    explicit Backend(StartArguments arguments = {})
+    explicit Backend(StartArguments arguments = backend_test::test_start_arguments())
         : channel(backend::state_thread::make_channel<JobMessage>()),
-          vessik(Vessik::create(std::move(arguments), channel.first))
+          owned(Vessik::create(std::move(arguments), channel.first)), vessik(*owned)
     {
     }
 
+    backend_test::ScopedConfigFolder config;
     std::pair<backend::state_thread::JobSender, backend::state_thread::JobReceiver> channel;
-    Vessik vessik;
+    std::unique_ptr<Vessik> owned;
+    Vessik& vessik;
 };
+
+StartArguments with_examples(fs::path examples)
+{
+    StartArguments arguments = backend_test::test_start_arguments();
+    arguments.example_projects_folder = std::move(examples);
+    return arguments;
+}
 
 void insert_project(Vessik& vessik, ProjectId id, Project project)
 {
@@ -408,7 +420,7 @@ TEST(VessikQuery, ExamplesWithoutAFolderAreRefusedQuietlyAndAFolderGoneSinceIsLo
     const fs::path examples = root.path() / "example-projects";
     fs::create_directories(examples / "Demo.corvane");
     Backend without;
-    Backend with(StartArguments{examples, nullptr});
+    Backend with(with_examples(examples));
     backend_test::RecordingSink log;
     const backend_test::ScopedSink installed(log);
 
@@ -468,7 +480,7 @@ TEST(VessikQuery, OutputDevicesListTheHostsDevicesAndNameTheDefaultLikeThem)
     usb.name = "USB Audio";
     auto host =
         std::make_shared<parvo::host::FakeHost>(parvo::host::FakeHostScript{{card, microphone, usb}, 2, {}});
-    Backend backend(StartArguments{std::nullopt, host});
+    Backend backend(StartArguments{{}, std::nullopt, host});
     backend_test::RecordingSink log;
     const backend_test::ScopedSink installed(log);
     const auto devices = [&] { return backend.vessik.query(request::Query{scope::OutputDevices{}}); };
@@ -509,13 +521,13 @@ TEST(VessikQueryDeathTest, StopsOnABrokenInvariant)
                                                         action::AudioPeaks{ids::kick_asset, 0, 1, 1});
          },
          "Vessik::query reads peaks outside the workspace lock"},
-        {"devices without an audio host",
+        {"a back end without an audio host",
          []
          {
-             Backend backend;
+             Backend backend(StartArguments{});
              (void)backend.vessik.query(request::Query{scope::OutputDevices{}});
          },
-         "backend::vessik: the back end was built without an audio host"},
+         "backend::vessik: a back end needs an audio host"},
     };
     for (const auto& row : cases)
     {

@@ -3,10 +3,12 @@
 
 #include "backend/src/vessik/vessik.h"
 
+#include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/log_sinks.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +24,11 @@ using backend_test::ScopedSink;
 
 TEST(VessikCommand, ARefusalIsLoggedAndAnsweredWithItsText)
 {
+    const backend_test::ScopedConfigFolder config;
     auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
-    backend::vessik::Vessik vessik = backend::vessik::Vessik::create({}, std::move(sender));
+    const std::unique_ptr<backend::vessik::Vessik> owned =
+        backend::vessik::Vessik::create(backend_test::test_start_arguments(), std::move(sender));
+    backend::vessik::Vessik& vessik = *owned;
     struct Case
     {
         std::string name;

@@ -2,8 +2,11 @@
 
 #include "backend/src/vessik/vessik.h"
 
+#include "backend/tests/state_thread/running_vessik.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,8 +20,11 @@ using backend::mutation::MutationOutcome;
 
 TEST(VessikMutate, EachScopeWritesTheBackEndsOwnStore)
 {
+    const backend_test::ScopedConfigFolder config;
     auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
-    backend::vessik::Vessik vessik = backend::vessik::Vessik::create({}, std::move(sender));
+    const std::unique_ptr<backend::vessik::Vessik> owned =
+        backend::vessik::Vessik::create(backend_test::test_start_arguments(), std::move(sender));
+    backend::vessik::Vessik& vessik = *owned;
 
     const auto settings = vessik.mutate(
         rq::mutation_scope::Settings{{backend::settings::SettingsMutation::SetBufferSize{512}}});
