@@ -90,7 +90,9 @@ std::unique_ptr<Vessik> Vessik::create(state_thread::StartArguments arguments,
     brenloc::store::Subscription settings_subscription = settings::persist_settings_on_change(
         settings, *folder / settings_file_name, !settings_load_error.has_value());
 
+    // The runtime's reports reach the back end only as drain jobs.
     auto runtime_updates = std::make_shared<RuntimeUpdateBuffer>();
+    (void)(*runtime)->subscribe(runtime_update_collector(runtime_updates, job_sender));
 
     (void)audio_engine::spawn_device_watcher(job_sender, arguments.audio_host);
 

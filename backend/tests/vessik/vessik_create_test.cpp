@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -251,6 +252,40 @@ TEST(VessikCreate, StartsWithoutExamplesOnAnyProcessorCountAndLoadsOnOneThreadLe
         EXPECT_EQ(log.records().front(),
                   (backend_test::LoggedRecord{base::log::Level::info, "vessik", "Constructing Vessik", {}}));
     }
+}
+
+TEST(VessikCreate, TheRuntimesReportsReachTheBackEndsBufferAndOneDrainJob)
+{
+    const ScopedConfigFolder config;
+    SpawnedStateThread spawned = backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+    const auto [collectors, buffer] = run_job(
+        spawned.handle.job_sender,
+        [](Vessik& vessik)
+        {
+            audio_runtime::runtime::Subscribers& subscribers =
+                vessik.audio_engine.read()->runtime->shared().subscribers;
+            std::lock_guard lock(subscribers.lock);
+            std::vector<audio_runtime::runtime::UpdateSubscriber> registered;
+            for (const auto& [key, collector] : subscribers.callbacks)
+                registered.push_back(collector);
+            return std::pair(registered, vessik.runtime_updates);
+        });
+    ASSERT_EQ(collectors.size(), 1u);
+
+    // The state thread held, as the report thread the collector is called on a batch.
+    std::promise<void> resume;
+    (void)spawned.handle.job_sender.send(
+        backend::state_thread::Job([held = resume.get_future()](Vessik&) mutable { held.wait(); }));
+    collectors[0](7, {audio_runtime::runtime::VoiceEnded{3}});
+    {
+        std::lock_guard lock(buffer->lock);
+        ASSERT_TRUE(buffer->content.has_value());
+        EXPECT_EQ(buffer->content->requests.size(), 1u);
+    }
+    resume.set_value();
+    run_job(spawned.handle.job_sender, [](Vessik&) {});
+    std::lock_guard lock(buffer->lock);
+    EXPECT_FALSE(buffer->content.has_value());
 }
 
 class VessikCreateDeathTest : public testing::Test
