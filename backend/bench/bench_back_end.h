@@ -1,7 +1,7 @@
 #pragma once
 // What a benchmark's back end starts with: a scripted host without devices, and a configuration folder of
-// the process's own (XDG_CONFIG_HOME pointed at a temporary folder before the first back end is built, removed
-// at exit), so that no benchmark reads or writes the user's settings. Benchmark thread.
+// the process's own (XDG_CONFIG_HOME pointed at a temporary folder before the first back end is built,
+// removed at exit), so that no benchmark reads or writes the user's settings. Benchmark thread.
 
 #include "backend/src/state_thread/start.h"
 #include "base/src/stop.h"

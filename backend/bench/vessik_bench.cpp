@@ -114,7 +114,8 @@ cd::Document generated_document()
     for (std::uint32_t n = 0; n < clip_count; ++n)
     {
         document.clips.emplace(clip_at(n), notes_clip(n));
-        const cd::tree::TreeLocation location{n % 2 == 0 ? std::nullopt : std::optional(folder), std::nullopt};
+        const cd::tree::TreeLocation location{n % 2 == 0 ? std::nullopt : std::optional(folder),
+                                              std::nullopt};
         base::check(document.clip_tree.insert_clip(clip_at(n), location).ok(), "vessik_bench: the clip fits");
     }
     return document;
@@ -125,8 +126,9 @@ template <class Operation> auto round_trip(state_thread::JobSender& sender, Oper
 {
     using Reply = std::invoke_result_t<Operation&, Vessik&>;
     auto [reply_sender, reply_receiver] = state_thread::make_channel<Reply>();
-    (void)sender.send(state_thread::Job([operation = std::move(operation), reply = std::move(reply_sender)](
-                                            Vessik& vessik) mutable { (void)reply.send(operation(vessik)); }));
+    (void)sender.send(state_thread::Job(
+        [operation = std::move(operation), reply = std::move(reply_sender)](Vessik& vessik) mutable
+        { (void)reply.send(operation(vessik)); }));
     return state_thread::await_reply(reply_receiver);
 }
 
@@ -148,8 +150,8 @@ public:
             {
                 const auto settings = vessik.settings.read();
                 return backend::workspace::mutate_workspace_store(
-                           vessik.workspace, {backend::workspace::WorkspaceRequest::OpenProject{folder, project}},
-                           *settings)
+                           vessik.workspace,
+                           {backend::workspace::WorkspaceRequest::OpenProject{folder, project}}, *settings)
                     .ok();
             });
         base::check(opened, "vessik_bench: the project did not open");
@@ -235,7 +237,8 @@ EditPair device_value_edits()
     const auto set_gain = [](float value)
     {
         return pm::ProjectMutation{pm::SetInputValue{
-            clip_at(0), request::InputPath{request::input_path::DeviceParam{channel_of(0), step_of(0, 1), "gain"}},
+            clip_at(0),
+            request::InputPath{request::input_path::DeviceParam{channel_of(0), step_of(0, 1), "gain"}},
             cd::ScalarValue::decimal(value)}};
     };
     return {set_gain(0.5f), set_gain(0.25f)};

@@ -73,7 +73,8 @@ answer::SettingsView settings_answer(SpawnedStateThread& spawned)
 
 void set_buffer_size(Vessik& vessik, std::uint32_t size)
 {
-    ASSERT_TRUE(vessik.mutate(request::mutation_scope::Settings{{SettingsMutation::SetBufferSize{size}}}).ok());
+    ASSERT_TRUE(
+        vessik.mutate(request::mutation_scope::Settings{{SettingsMutation::SetBufferSize{size}}}).ok());
 }
 
 TEST(VessikCreate, EveryStoreTellsTheBackEndsOwnSubscriberFirstAndTheStopReleasesInOrder)
@@ -89,7 +90,8 @@ TEST(VessikCreate, EveryStoreTellsTheBackEndsOwnSubscriberFirstAndTheStopRelease
     arguments.process_update_sender = [marker = std::make_shared<Marker>(events, "process-update sender")](
                                           const backend::workspace::ProjectId&,
                                           backend::process_conflation::ProcessSnapshot) { return false; };
-    std::optional<SpawnedStateThread> spawned(backend::state_thread::spawn_state_thread(std::move(arguments)));
+    std::optional<SpawnedStateThread> spawned(
+        backend::state_thread::spawn_state_thread(std::move(arguments)));
 
     // The shell's first job: a listener on each store, kept by the back end.
     const std::vector<std::uint64_t> ids = run_job(
@@ -104,8 +106,8 @@ TEST(VessikCreate, EveryStoreTellsTheBackEndsOwnSubscriberFirstAndTheStopRelease
                 {
                     if (!changes)
                         return;
-                    const bool recent = back_end->recents.read()->paths == std::vector<fs::path>{
-                                                                                fs::canonical(home)};
+                    const bool recent =
+                        back_end->recents.read()->paths == std::vector<fs::path>{fs::canonical(home)};
                     std::lock_guard lock(back_end->running_asset_file_checks->mutex);
                     const bool checking = back_end->running_asset_file_checks->again.contains(project_id(1));
                     events->push_back(std::string("workspace told") + (recent ? ", recents added" : "") +
@@ -132,7 +134,8 @@ TEST(VessikCreate, EveryStoreTellsTheBackEndsOwnSubscriberFirstAndTheStopRelease
                     const std::optional<backend::audio_engine::AudioEngineChanges>&) {});
             const std::vector<std::uint64_t> ids = {workspace.id(), settings.id(), recents.id(), engine.id()};
             for (brenloc::store::Subscription* kept : {&workspace, &settings, &recents, &engine})
-                vessik.kept_objects.push_back(std::make_shared<brenloc::store::Subscription>(std::move(*kept)));
+                vessik.kept_objects.push_back(
+                    std::make_shared<brenloc::store::Subscription>(std::move(*kept)));
             // Released after the listeners: a settings change then still reaches the back end's own
             // subscriber, and no listener.
             struct Probe
@@ -203,9 +206,10 @@ TEST(VessikCreate, ADamagedSettingsFileIsKeptReportedAndNeverWritten)
     backend_test::RecordingSink log;
     const backend_test::ScopedSink installed(log);
 
-    SpawnedStateThread spawned = backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
-    EXPECT_EQ(settings_answer(spawned), (answer::SettingsView{{}, std::nullopt, std::nullopt,
-                                                              expected.error().message()}));
+    SpawnedStateThread spawned =
+        backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+    EXPECT_EQ(settings_answer(spawned),
+              (answer::SettingsView{{}, std::nullopt, std::nullopt, expected.error().message()}));
     EXPECT_EQ(run_job(spawned.handle.job_sender, [](Vessik& vessik) { return vessik.settings_load_error; }),
               expected.error());
 
@@ -240,14 +244,13 @@ TEST(VessikCreate, StartsWithoutExamplesOnAnyProcessorCountAndLoadsOnOneThreadLe
             [processors = row.processors](StartArguments arguments, JobSender job_sender)
             { return Vessik::create(std::move(arguments), std::move(job_sender), processors); });
 
-        EXPECT_EQ(run_job(spawned.handle.job_sender,
-                          [](Vessik& vessik)
+        EXPECT_EQ(run_job(spawned.handle.job_sender, [](Vessik& vessik)
                           { return vessik.audio_engine.read()->runtime->contents().max_load_threads(); }),
                   row.load_threads);
         const answer::QueryResult examples = spawned.handle.query(request::Query{scope::Examples{}})();
         ASSERT_FALSE(examples.ok());
-        EXPECT_EQ(examples.error(), (answer::QueryError{
-                                        answer::QueryError::ExampleList{"Vessik could not find its resources folder"}}));
+        EXPECT_EQ(examples.error(), (answer::QueryError{answer::QueryError::ExampleList{
+                                        "Vessik could not find its resources folder"}}));
         ASSERT_FALSE(log.records().empty());
         EXPECT_EQ(log.records().front(),
                   (backend_test::LoggedRecord{base::log::Level::info, "vessik", "Constructing Vessik", {}}));
@@ -257,19 +260,20 @@ TEST(VessikCreate, StartsWithoutExamplesOnAnyProcessorCountAndLoadsOnOneThreadLe
 TEST(VessikCreate, TheRuntimesReportsReachTheBackEndsBufferAndOneDrainJob)
 {
     const ScopedConfigFolder config;
-    SpawnedStateThread spawned = backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
-    const auto [collectors, buffer] = run_job(
-        spawned.handle.job_sender,
-        [](Vessik& vessik)
-        {
-            audio_runtime::runtime::Subscribers& subscribers =
-                vessik.audio_engine.read()->runtime->shared().subscribers;
-            std::lock_guard lock(subscribers.lock);
-            std::vector<audio_runtime::runtime::UpdateSubscriber> registered;
-            for (const auto& [key, collector] : subscribers.callbacks)
-                registered.push_back(collector);
-            return std::pair(registered, vessik.runtime_updates);
-        });
+    SpawnedStateThread spawned =
+        backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+    const auto [collectors, buffer] =
+        run_job(spawned.handle.job_sender,
+                [](Vessik& vessik)
+                {
+                    audio_runtime::runtime::Subscribers& subscribers =
+                        vessik.audio_engine.read()->runtime->shared().subscribers;
+                    std::lock_guard lock(subscribers.lock);
+                    std::vector<audio_runtime::runtime::UpdateSubscriber> registered;
+                    for (const auto& [key, collector] : subscribers.callbacks)
+                        registered.push_back(collector);
+                    return std::pair(registered, vessik.runtime_updates);
+                });
     ASSERT_EQ(collectors.size(), 1u);
 
     // The state thread held, as the report thread the collector is called on a batch.
@@ -314,11 +318,13 @@ TEST_F(VessikCreateDeathTest, StopsWithoutAConfigurationFolder)
                     ::unsetenv(name);
                 else
                     ::setenv(name, value, 1);
-            auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+            auto [sender, receiver] =
+                backend::state_thread::make_channel<backend::state_thread::JobMessage>();
             (void)Vessik::create(backend_test::test_start_arguments(), std::move(sender));
         };
-        EXPECT_DEATH(build(), vessik_testing::stop_pattern("Neither XDG_CONFIG_HOME nor HOME names an absolute "
-                                                           "folder for the application's settings"));
+        EXPECT_DEATH(build(),
+                     vessik_testing::stop_pattern("Neither XDG_CONFIG_HOME nor HOME names an absolute "
+                                                  "folder for the application's settings"));
     }
 }
 
