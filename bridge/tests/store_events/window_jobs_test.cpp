@@ -50,6 +50,8 @@ protected:
                         v.workspace, {WorkspaceRequest::NewProject{id}}, *v.settings.read());
                     ASSERT_TRUE(added.ok());
                 });
+        // Each new project's own check, which the back end started, ends before the test asks for one.
+        wait_for_checks();
     }
 
     // Runs the job, then waits until no check thread the back end started of its own runs for the project,
@@ -57,6 +59,10 @@ protected:
     void run(backend::state_thread::Job job)
     {
         (void)vessik.job_sender().send(std::move(job));
+        wait_for_checks();
+    }
+    void wait_for_checks()
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (vessik.run(
             [](Vessik& v)
