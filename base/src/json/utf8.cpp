@@ -51,4 +51,25 @@ bool is_valid_utf8(std::string_view text) noexcept
     return true;
 }
 
+std::string utf8_lossy(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const std::size_t length = bytes[i] < 0x80 ? 1 : utf8_sequence_length(bytes + i, text.size() - i);
+        if (length == 0)
+        {
+            out += "\xef\xbf\xbd";
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 } // namespace base::json

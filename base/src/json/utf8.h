@@ -2,6 +2,7 @@
 // UTF-8 well-formedness, shared by the reader (strings) and the writer (paths). Any thread; no state.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace base::json
@@ -12,5 +13,9 @@ namespace base::json
 std::size_t utf8_sequence_length(const unsigned char* p, std::size_t available) noexcept;
 
 bool is_valid_utf8(std::string_view text) noexcept;
+
+// The text with each byte that starts no well-formed sequence replaced by U+FFFD: bytes from outside (an OS
+// error text naming a file) made fit for a JSON string.
+std::string utf8_lossy(std::string_view text);
 
 } // namespace base::json
