@@ -1,5 +1,7 @@
 #include "bridge/src/access/access_list.h"
 
+#include "base/src/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -19,17 +21,6 @@ constexpr std::array<std::string_view, 16> operations = {
 };
 
 constexpr std::array<std::string_view, 3> external_schemes = {"http", "https", "mailto"};
-
-char lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
-}
 
 } // namespace
 
@@ -54,7 +45,7 @@ base::Result<void> check_external_address(std::string_view address)
         colon == std::string_view::npos ? std::string_view{} : address.substr(0, colon);
     const bool allowed =
         std::any_of(external_schemes.begin(), external_schemes.end(),
-                    [&](std::string_view known) { return equal_ignoring_case(scheme, known); });
+                    [&](std::string_view known) { return base::equal_ignoring_ascii_case(scheme, known); });
     if (!allowed)
         return base::fail_message(std::string(text::not_web_or_mail) + std::string(address));
     return {};

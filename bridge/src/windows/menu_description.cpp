@@ -1,5 +1,7 @@
 #include "bridge/src/windows/menu_description.h"
 
+#include "base/src/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -15,17 +17,6 @@ namespace menu_description
 using base::json::Value;
 using platform::Accelerator;
 using platform::MenuEntry;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_text(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return lower(x) == lower(y); });
-}
 
 struct NamedKey
 {
@@ -73,7 +64,7 @@ constexpr std::array<NamedKey, 33> named_keys = {{
 std::optional<std::string> keysym_of(std::string_view key)
 {
     if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z')))
-        return std::string(1, lower(key[0]));
+        return std::string(1, base::ascii_lower(key[0]));
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
         return std::string(key);
     if (key.size() >= 2 && key.size() <= 3 && (key[0] == 'F' || key[0] == 'f'))
@@ -90,7 +81,7 @@ std::optional<std::string> keysym_of(std::string_view key)
         return "F" + std::to_string(number);
     }
     for (const NamedKey& named : named_keys)
-        if (same_text(key, named.name))
+        if (base::equal_ignoring_ascii_case(key, named.name))
             return std::string(named.keysym);
     return std::nullopt;
 }
@@ -99,14 +90,14 @@ std::optional<std::string> keysym_of(std::string_view key)
 bool add_modifier(std::string_view name, Accelerator& accelerator)
 {
     for (std::string_view control : {"CmdOrCtrl", "CommandOrControl", "Ctrl", "Control"})
-        if (same_text(name, control))
+        if (base::equal_ignoring_ascii_case(name, control))
             return accelerator.control = true;
     for (std::string_view super : {"Super", "Meta", "Cmd", "Command"})
-        if (same_text(name, super))
+        if (base::equal_ignoring_ascii_case(name, super))
             return accelerator.super = true;
-    if (same_text(name, "Alt") || same_text(name, "Option"))
+    if (base::equal_ignoring_ascii_case(name, "Alt") || base::equal_ignoring_ascii_case(name, "Option"))
         return accelerator.alt = true;
-    if (same_text(name, "Shift"))
+    if (base::equal_ignoring_ascii_case(name, "Shift"))
         return accelerator.shift = true;
     return false;
 }
