@@ -1,5 +1,6 @@
 #pragma once
-// Which channel receives each project's process updates: the one its window subscribed last. Managed state
+// Which channel receives each project's process updates: the one a window subscribed last, kept with that
+// window's label so that the window's end releases it (a channel holds the application). Managed state
 // shared by the subscribe command (main thread), the process-update sender (state thread) and the window
 // events (main thread); every operation holds the lock only to change or copy one entry, and a channel is
 // released and sent on outside it.
@@ -11,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bridge::commands
 {
@@ -28,10 +31,14 @@ public:
     ProcessChannels(ProcessChannels&& other) noexcept;
     ProcessChannels& operator=(ProcessChannels&&) = delete;
 
-    // Puts `channel` under `project`, releasing the channel it replaces.
-    void insert(const backend::workspace::ProjectId& project, std::shared_ptr<PageChannel> channel);
+    // Puts `channel`, made by the window labelled `window_label`, under `project`, releasing the channel it
+    // replaces.
+    void insert(const backend::workspace::ProjectId& project, std::string window_label,
+                std::shared_ptr<PageChannel> channel);
     // Releases the project's channel, if any.
     void remove(const backend::workspace::ProjectId& project);
+    // Releases every channel the window labelled `window_label` subscribed.
+    void remove_window(std::string_view window_label);
     // The project's channel, or null.
     std::shared_ptr<PageChannel> find(const backend::workspace::ProjectId& project) const;
     // Sends the JSON text to the project's channel: refused when none is subscribed or the channel refuses.
@@ -39,8 +46,14 @@ public:
                                           std::string json) const;
 
 private:
+    struct Entry
+    {
+        std::string window_label;
+        std::shared_ptr<PageChannel> channel;
+    };
+
     mutable std::mutex mutex_;
-    std::map<backend::workspace::ProjectId, std::shared_ptr<PageChannel>> channels_;
+    std::map<backend::workspace::ProjectId, Entry> channels_;
 };
 
 } // namespace bridge::commands

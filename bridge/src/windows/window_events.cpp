@@ -47,16 +47,22 @@ void on_window_event(const platform::AppHandle& app, std::string_view label,
 {
     using Kind = platform::WindowEvent::Kind;
     const bool gained_focus = event.kind == Kind::focus_changed && event.focused;
-    if (event.kind != Kind::destroyed && !gained_focus)
+    if (gained_focus)
+    {
+        if (const auto project = project_of_window(label))
+            window_events::send(app, jobs.focus_recheck(*project));
         return;
+    }
+    if (event.kind != Kind::destroyed)
+        return;
+
+    // Every channel the window subscribed goes with it: each holds the application, which holds the channels.
+    auto* channels = app.state<commands::ProcessChannels>();
+    base::check(channels != nullptr, text::no_process_channels);
+    channels->remove_window(label);
     const auto project = project_of_window(label);
     if (!project)
         return;
-    if (gained_focus)
-        return window_events::send(app, jobs.focus_recheck(*project));
-
-    auto* channels = app.state<commands::ProcessChannels>();
-    base::check(channels != nullptr, text::no_process_channels);
     channels->remove(*project);
     window_events::send(app, jobs.close_project(*project));
 }

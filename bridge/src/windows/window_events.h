@@ -1,8 +1,9 @@
 #pragma once
-// What the project windows' lives mean to the back end: a destroyed project window drops its project's
-// process-update channel and closes the project (without saving: a page with unsaved edits prompts before its
-// window goes); a project window gaining the focus brings its project forward and re-checks its files. Every
-// other window and event is ignored. Main thread; jobs are only queued, never waited for.
+// What the windows' lives mean to the back end: a destroyed window drops the process-update channels it
+// subscribed; a destroyed project window also drops its project's channel and closes the project (without
+// saving: a page with unsaved edits prompts before its window goes); a project window gaining the focus
+// brings its project forward and re-checks its files. Every other event is ignored. Main thread; jobs are
+// only queued, never waited for.
 
 #include "backend/src/state_thread/job.h"
 #include "backend/src/workspace/project_id.h"

@@ -311,6 +311,9 @@ TEST_F(Commands, SettleEachInvocationAndQueueOnlyWhatTheyRead)
         if (subscribed != nullptr)
         {
             EXPECT_EQ(subscribed, opened_[1].lock());
+            // Kept with the subscribing window, whose end releases it.
+            process_channels_.remove_window("main");
+            EXPECT_EQ(process_channels_.find(fixed_project()), nullptr);
         }
         process_channels_.remove(fixed_project());
     }

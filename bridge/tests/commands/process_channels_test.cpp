@@ -25,10 +25,10 @@ TEST(ProcessChannels, SendsToTheLatestChannelOfEachProjectAndReleasesTheReplaced
     auto others = std::make_shared<RecordingChannel>();
     const std::weak_ptr<RecordingChannel> first_held = first;
 
-    channels.insert(project, first);
-    channels.insert(other, others);
+    channels.insert(project, "a", first);
+    channels.insert(other, "b", others);
     ASSERT_TRUE(channels.send(project, "1").ok());
-    channels.insert(project, second);
+    channels.insert(project, "c", second);
     first.reset();
     EXPECT_TRUE(first_held.expired());
     ASSERT_TRUE(channels.send(project, "2").ok());
@@ -50,7 +50,7 @@ TEST(ProcessChannels, RefusesASendWithoutAChannelOrThatTheChannelRefuses)
     ASSERT_FALSE(unsubscribed.ok());
     EXPECT_EQ(unsubscribed.error().message, bridge::commands::text::no_process_channel);
 
-    channels.insert(project, channel);
+    channels.insert(project, "a", channel);
     channel->refuse("gone");
     auto refused = channels.send(project, "2");
     ASSERT_FALSE(refused.ok());
@@ -63,12 +63,43 @@ TEST(ProcessChannels, RefusesASendWithoutAChannelOrThatTheChannelRefuses)
     channels.remove(project);
 }
 
+TEST(ProcessChannels, AWindowsEndReleasesEveryChannelItSubscribedAndOnlyThose)
+{
+    ProcessChannels channels;
+    const auto first = backend::workspace::ProjectId::new_v4();
+    const auto second = backend::workspace::ProjectId::new_v4();
+    const auto third = backend::workspace::ProjectId::new_v4();
+    auto kept = std::make_shared<RecordingChannel>();
+    std::vector<std::weak_ptr<RecordingChannel>> released;
+    for (const auto& project : {first, second})
+    {
+        auto channel = std::make_shared<RecordingChannel>();
+        released.push_back(channel);
+        channels.insert(project, "settings", std::move(channel));
+    }
+    channels.insert(third, "settings-2", kept);
+    // A project subscribed again from another window leaves the first window's hold.
+    channels.insert(second, "settings-2", kept);
+
+    channels.remove_window("settings");
+    EXPECT_EQ(channels.find(first), nullptr);
+    EXPECT_EQ(channels.find(second), kept);
+    EXPECT_EQ(channels.find(third), kept);
+    for (const auto& channel : released)
+        EXPECT_TRUE(channel.expired());
+
+    channels.remove_window("settings-2");
+    EXPECT_EQ(channels.find(second), nullptr);
+    EXPECT_EQ(channels.find(third), nullptr);
+    channels.remove_window("unknown");
+}
+
 TEST(ProcessChannels, KeepsItsEntriesWhenMovedBeforeSharing)
 {
     ProcessChannels channels;
     const auto project = backend::workspace::ProjectId::new_v4();
     auto channel = std::make_shared<RecordingChannel>();
-    channels.insert(project, channel);
+    channels.insert(project, "a", channel);
 
     ProcessChannels moved(std::move(channels));
     ASSERT_TRUE(moved.send(project, "1").ok());

@@ -18,7 +18,7 @@ using workspace_support::project_id;
 
 using bridge_window_tests::WindowTest;
 
-TEST_F(WindowTest, RegisteredWindowEventsCloseTheProjectOfADestroyedWindow)
+TEST_F(WindowTest, RegisteredWindowEventsCloseTheProjectAndDropTheSubscriptionsOfADestroyedWindow)
 {
     auto [sender, receiver] = backend::state_thread::make_channel<JobMessage>();
     auto marker = sender;
@@ -43,13 +43,18 @@ TEST_F(WindowTest, RegisteredWindowEventsCloseTheProjectOfADestroyedWindow)
     // Gaining the focus queued a recheck each time, however often the focus passed as the windows mapped.
     EXPECT_GE(jobs_queued(), 1);
 
-    app_->state<bridge::commands::ProcessChannels>()->insert(
-        project_id(1), std::make_shared<bridge_test::RecordingChannel>());
+    auto& channels = *app_->state<bridge::commands::ProcessChannels>();
+    channels.insert(project_id(1), project.label(), std::make_shared<bridge_test::RecordingChannel>());
+    channels.insert(project_id(2), settings.label(), std::make_shared<bridge_test::RecordingChannel>());
     project.destroy();
     ASSERT_TRUE(run_until([&] { return !project.alive(); }));
-    EXPECT_EQ(app_->state<bridge::commands::ProcessChannels>()->find(project_id(1)), nullptr);
+    EXPECT_EQ(channels.find(project_id(1)), nullptr);
     EXPECT_EQ(jobs_queued(), 1);
+    // Another window's subscription goes with that window, and closes no project.
+    EXPECT_NE(channels.find(project_id(2)), nullptr);
     settings.destroy();
+    ASSERT_TRUE(run_until([&] { return !settings.alive(); }));
+    EXPECT_EQ(channels.find(project_id(2)), nullptr);
     EXPECT_EQ(jobs_queued(), 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +78,7 @@ protected:
     std::vector<std::string> ran;
 };
 
-TEST_F(WindowEvents, ProjectWindowsCloseTheirProjectOrRecheckItAndOtherWindowsAreIgnored)
+TEST_F(WindowEvents, ProjectWindowsCloseTheirProjectOrRecheckItAndEveryWindowDropsItsSubscriptions)
 {
     const std::string hyphenated = project_id(1).to_string();
     std::string simple = hyphenated;
@@ -89,44 +90,60 @@ TEST_F(WindowEvents, ProjectWindowsCloseTheirProjectOrRecheckItAndOtherWindowsAr
     {
         std::string name;
         std::string label;
-        bool subscribed;
+        // The window that subscribed project 1's updates, if any.
+        std::optional<std::string> subscriber;
         std::vector<WindowEvent> events;
         std::vector<std::string> jobs;
         // Whether project 1 keeps its process-update channel.
         bool keeps_channel;
     };
     const Case cases[] = {
-        {"destroyed with a channel", hyphenated, true, {destroyed}, {"close 1"}, false},
-        {"destroyed without a channel", hyphenated, false, {destroyed}, {"close 1"}, false},
-        {"focus gained twice", hyphenated, true, {focus_gained, focus_gained}, {"focus 1", "focus 1"}, true},
-        {"focus lost", hyphenated, true, {focus_lost}, {}, true},
-        {"32 digits", simple, true, {destroyed}, {"close 1"}, false},
-        {"braced", "{" + hyphenated + "}", true, {focus_gained}, {"focus 1"}, true},
-        {"urn", "urn:uuid:" + hyphenated, true, {destroyed}, {"close 1"}, false},
-        {"upper case", upper, true, {destroyed}, {"close 1"}, false},
-        {"not a project window", "settings", true, {destroyed, focus_gained}, {}, true},
-        {"a uuid with more after it", hyphenated + "0", true, {destroyed}, {}, true},
+        {"destroyed with a channel", hyphenated, hyphenated, {destroyed}, {"close 1"}, false},
+        {"destroyed without a channel", hyphenated, std::nullopt, {destroyed}, {"close 1"}, false},
+        {"subscribed from another window", hyphenated, "settings", {destroyed}, {"close 1"}, false},
+        {"focus gained twice",
+         hyphenated,
+         hyphenated,
+         {focus_gained, focus_gained},
+         {"focus 1", "focus 1"},
+         true},
+        {"focus lost", hyphenated, hyphenated, {focus_lost}, {}, true},
+        {"32 digits", simple, hyphenated, {destroyed}, {"close 1"}, false},
+        {"braced", "{" + hyphenated + "}", hyphenated, {focus_gained}, {"focus 1"}, true},
+        {"urn", "urn:uuid:" + hyphenated, hyphenated, {destroyed}, {"close 1"}, false},
+        {"upper case", upper, hyphenated, {destroyed}, {"close 1"}, false},
+        {"not a project window", "settings", hyphenated, {destroyed, focus_gained}, {}, true},
+        {"another window that subscribed", "settings", "settings", {destroyed}, {}, false},
+        {"another window that subscribed, focused", "settings", "settings", {focus_gained}, {}, true},
+        {"a uuid with more after it", hyphenated + "0", hyphenated, {destroyed}, {}, true},
+        {"subscribed by a uuid with more after it",
+         hyphenated + "0",
+         hyphenated + "0",
+         {destroyed},
+         {},
+         false},
     };
     // Another project's channel, which no event here concerns.
     auto other = std::make_shared<bridge_test::RecordingChannel>();
-    channels().insert(project_id(2), other);
+    channels().insert(project_id(2), project_id(2).to_string(), other);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         ran.clear();
         std::weak_ptr<bridge_test::RecordingChannel> released;
-        if (c.subscribed)
+        if (c.subscriber)
         {
             auto channel = std::make_shared<bridge_test::RecordingChannel>();
             released = channel;
-            channels().insert(project_id(1), std::move(channel));
+            channels().insert(project_id(1), *c.subscriber, std::move(channel));
         }
         for (const WindowEvent& event : c.events)
             on_window_event(app, c.label, event, recording_jobs());
         EXPECT_EQ(jobs_run(), c.jobs);
-        EXPECT_EQ(channels().find(project_id(1)) != nullptr, c.subscribed && c.keeps_channel);
+        const bool kept = c.subscriber && c.keeps_channel;
+        EXPECT_EQ(channels().find(project_id(1)) != nullptr, kept);
         // A removed channel is released, not kept alive elsewhere.
-        EXPECT_EQ(released.expired(), !(c.subscribed && c.keeps_channel));
+        EXPECT_EQ(released.expired(), !kept);
         EXPECT_EQ(channels().find(project_id(2)), other);
         channels().remove(project_id(1));
     }
@@ -169,7 +186,7 @@ TEST(WindowEventsAfterTheStateThread, ReleaseTheirJobsSilently)
     auto shared = std::make_shared<AppShared>();
     ASSERT_TRUE(shared->states.manage(VessikHandle{std::move(sender), nullptr}).ok());
     ASSERT_TRUE(shared->states.manage(ProcessChannels()).ok());
-    shared->states.state<ProcessChannels>()->insert(project_id(1),
+    shared->states.state<ProcessChannels>()->insert(project_id(1), project_id(1).to_string(),
                                                     std::make_shared<bridge_test::RecordingChannel>());
     backend_test::RecordingSink sink;
     backend_test::ScopedSink installed(sink);
