@@ -18,7 +18,7 @@ struct BlockingPool::Shared
     std::condition_variable changed;
     std::deque<Task> queue; // guarded by mutex
     bool draining = false;  // guarded by mutex
-    // Touched only by the owner's thread.
+    // Touched only by the thread that drains: the owner's, or a worker's whose task dropped the owner.
     std::vector<std::thread> workers;
 
     void work()
@@ -39,14 +39,14 @@ struct BlockingPool::Shared
     }
 };
 
-BlockingPool::BlockingPool(std::size_t workers) : shared_(std::make_unique<Shared>())
+BlockingPool::BlockingPool(std::size_t workers) : shared_(std::make_shared<Shared>())
 {
     shared_->workers.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i)
     {
         try
         {
-            shared_->workers.emplace_back([shared = shared_.get()] { shared->work(); });
+            shared_->workers.emplace_back([shared = shared_] { shared->work(); });
         }
         catch (const std::system_error&)
         {
@@ -83,8 +83,12 @@ void BlockingPool::drain()
         shared_->draining = true;
     }
     shared_->changed.notify_all();
+    // A thread cannot join itself: the calling worker is let go and ends once the queue is empty.
+    const auto caller = std::this_thread::get_id();
     for (std::thread& worker : shared_->workers)
-        if (worker.joinable())
+        if (worker.get_id() == caller)
+            worker.detach();
+        else if (worker.joinable())
             worker.join();
 }
 

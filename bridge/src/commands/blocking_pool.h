@@ -34,12 +34,14 @@ public:
     // Queues `task`. Once the pool is drained the task is released unrun and false returned.
     bool submit(Task task);
     // Refuses further tasks, runs every task queued before, and waits for the workers to end. Later calls do
-    // nothing.
+    // nothing. Called from a worker (its task dropped the pool's owner), that worker is not waited for: it
+    // finishes the queue after its task returns.
     void drain();
 
 private:
     struct Shared;
-    std::unique_ptr<Shared> shared_;
+    // Shared with the workers, so that a worker left running by a drain on its own thread outlives the pool.
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace bridge::commands

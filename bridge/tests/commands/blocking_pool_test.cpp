@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <latch>
 #include <memory>
 
@@ -52,6 +54,39 @@ TEST(BlockingPool, AMovedPoolKeepsItsWorkers)
     ASSERT_TRUE(moved.submit([&] { ++ran; }));
     moved.drain();
     EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(BlockingPool, ATaskThatDropsTheLastOwnerDrainsThePoolOnItsOwnWorker)
+{
+    // Held by the tasks too, since the test may see them done before their worker lets go of them.
+    struct Signals
+    {
+        std::promise<void> owner_left;
+        std::promise<void> released;
+        std::promise<void> later_ran;
+    };
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{3}})
+    {
+        auto signals = std::make_shared<Signals>();
+        auto pool = std::make_shared<BlockingPool>(workers);
+        ASSERT_TRUE(pool->submit(
+            [owner = pool, signals]() mutable
+            {
+                signals->owner_left.get_future().wait();
+                owner.reset();
+                signals->released.set_value();
+            }));
+        // Queued before the drain, so it runs even though the draining worker is not waited for.
+        ASSERT_TRUE(pool->submit([signals] { signals->later_ran.set_value(); }));
+        pool.reset();
+        signals->owner_left.set_value();
+        EXPECT_EQ(signals->released.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready)
+            << workers;
+        EXPECT_EQ(signals->later_ran.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready)
+            << workers;
+    }
 }
 
 } // namespace commands_blocking_pool_test
