@@ -1,8 +1,11 @@
 #include "bridge/src/services/file_drops.h"
 
+#include "base/src/ascii_case.h"
 #include "base/src/json/utf8.h"
 #include "base/src/json/writer.h"
 #include "base/src/log.h"
+
+#include <glib.h>
 
 namespace bridge::services
 {
@@ -10,55 +13,6 @@ namespace
 {
 namespace file_drops_local
 {
-
-constexpr std::string_view file_scheme = "file://";
-
-char lower_letter(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower_letter(a[i]) != lower_letter(b[i]))
-            return false;
-    return true;
-}
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percent_decoded(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != '%')
-        {
-            out += text[i];
-            continue;
-        }
-        const int high = i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
-        const int low = high >= 0 ? hex_digit(text[i + 2]) : -1;
-        if (low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
 
 void write_point(base::json::Writer& writer, DropPoint point)
 {
@@ -97,19 +51,18 @@ std::string payload(std::string_view type, const std::vector<std::string>* paths
 
 std::optional<std::string> path_of_file_uri(std::string_view uri)
 {
-    using namespace file_drops_local;
-    if (uri.size() < file_scheme.size() ||
-        !equal_ignoring_case(uri.substr(0, file_scheme.size()), file_scheme))
+    // GLib refuses an escaped '/' or NUL rather than change the path; a raw NUL would cut the text short.
+    if (uri.find('\0') != std::string_view::npos)
         return std::nullopt;
-    const std::string_view rest = uri.substr(file_scheme.size());
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !equal_ignoring_case(host, "localhost"))
-        return std::nullopt;
-    auto path = percent_decoded(rest.substr(slash));
-    if (!path || path->find('\0') != std::string::npos || !base::json::is_valid_utf8(*path))
+    const std::string text(uri);
+    gchar* host = nullptr;
+    gchar* decoded = g_filename_from_uri(text.c_str(), &host, nullptr);
+    std::optional<std::string> path;
+    if (decoded != nullptr && (host == nullptr || base::equal_ignoring_ascii_case(host, "localhost")))
+        path = std::string(decoded);
+    g_free(decoded);
+    g_free(host);
+    if (!path || !base::json::is_valid_utf8(*path))
         return std::nullopt;
     return path;
 }

@@ -18,7 +18,8 @@ namespace bridge::services
 inline constexpr std::string_view drag_drop_event = "drag_drop";
 
 // The local path a file URI names, decoded: "file:///a%20b" and "file://localhost/a%20b" give "/a b". Any
-// other URI, another host's file, a broken escape, a NUL or a path that is not UTF-8 gives none.
+// other URI, another host's file, a broken escape, an escaped '/' or NUL, or a path that is not UTF-8 gives
+// none.
 std::optional<std::string> path_of_file_uri(std::string_view uri);
 
 // The paths of the file URIs among `uris`, in their order; the others are skipped.

@@ -126,6 +126,10 @@ class ToolkitDragPeer final : public DragPeer
 public:
     bool offers_uris(GdkDragContext* drag) const override
     {
+        // A drag begun in this process is the page's own (a link or an image): its drop is WebKit's to
+        // handle.
+        if (gtk_drag_get_source_widget(drag) != nullptr)
+            return false;
         for (GList* target = gdk_drag_context_list_targets(drag); target != nullptr; target = target->next)
             if (GDK_POINTER_TO_ATOM(target->data) == uri_list())
                 return true;

@@ -17,7 +17,7 @@ class DragPeer
 {
 public:
     virtual ~DragPeer() = default;
-    // Whether the drag carries a text/uri-list; other drags stay WebKit's.
+    // Whether the drag comes from outside the program and carries a text/uri-list; other drags stay WebKit's.
     virtual bool offers_uris(GdkDragContext* drag) const = 0;
     // Asks for the text/uri-list; it arrives as the view's "drag-data-received".
     virtual void request_uris(GtkWidget* view, GdkDragContext* drag, guint time) const = 0;

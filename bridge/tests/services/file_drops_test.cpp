@@ -30,11 +30,16 @@ TEST(PathOfFileUri, DecodesLocalFilesAndSkipsEverythingElse)
         {"/home/a/kick.wav", std::nullopt},
         {"file:", std::nullopt},
         {"file://", std::nullopt},
-        {"file:/home/a/kick.wav", std::nullopt},
+        {"file:/home/a/kick.wav", "/home/a/kick.wav"},
         {"file:///tmp/bad%2", std::nullopt},
         {"file:///tmp/bad%zz", std::nullopt},
         {"file:///tmp/nul%00.wav", std::nullopt},
         {"file:///tmp/caf%E9.wav", std::nullopt},
+        // An escaped slash is part of a name, which no local path can hold: decoding it would name another
+        // file.
+        {"file:///tmp/a%2Fb.wav", std::nullopt},
+        {"file:///tmp/a%2fb.wav", std::nullopt},
+        {std::string_view("file:///tmp/a\0/b", 16), std::nullopt},
     };
     for (const Case& row : cases)
         EXPECT_EQ(bridge::services::path_of_file_uri(row.uri), row.path) << row.uri;

@@ -325,4 +325,20 @@ TEST_F(PageServicesTest, FilesDroppedOnTheViewReachItsPageAndNeverNavigateIt)
     g_object_unref(context);
 }
 
+TEST_F(PageServicesTest, TheToolkitPeerLeavesADragBegunInThePageToTheView)
+{
+    auto window = open("main");
+    WebKitWebView* view = native_window("main").view;
+    ASSERT_NE(view, nullptr);
+    // What WebKit offers for a link or an image dragged within the page.
+    GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_uri_targets(targets, 0);
+    GdkDragContext* inside =
+        gtk_drag_begin_with_coordinates(GTK_WIDGET(view), targets, GDK_ACTION_COPY, 1, nullptr, 10, 10);
+    gtk_target_list_unref(targets);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_FALSE(bridge::services::make_toolkit_drag_peer()->offers_uris(inside));
+    gtk_drag_cancel(inside);
+}
+
 } // namespace window_services_page_services_test
