@@ -1,6 +1,7 @@
 #include "bridge/src/error_log/error_log.h"
 
 #include "base/src/json/io.h"
+#include "base/src/json/utf8.h"
 #include "base/src/stop.h"
 #include "bridge/src/logging/local_time.h"
 
@@ -15,13 +16,22 @@ namespace bridge::error_log
 
 namespace error_log_entries
 {
-bool same_line(const backend::protocol::answer::LoggedError& entry, const base::log::Record& record)
+// The error line as an entry holds it: its text made UTF-8, since the page cannot read a JSON string that is
+// not.
+backend::protocol::answer::LoggedError entry_of(const base::log::Record& record)
 {
-    return entry.target == record.target && entry.message == record.message &&
-           std::equal(
-               entry.fields.begin(), entry.fields.end(), record.fields.begin(), record.fields.end(),
-               [](const backend::protocol::answer::LoggedErrorField& kept, const base::log::Field& field)
-               { return kept.name == field.key && kept.value == field.value; });
+    backend::protocol::answer::LoggedError entry;
+    entry.message = base::json::utf8_lossy(record.message);
+    entry.target = base::json::utf8_lossy(record.target);
+    for (const base::log::Field& field : record.fields)
+        entry.fields.push_back({base::json::utf8_lossy(field.key), base::json::utf8_lossy(field.value)});
+    return entry;
+}
+
+bool same_line(const backend::protocol::answer::LoggedError& kept,
+               const backend::protocol::answer::LoggedError& line)
+{
+    return kept.target == line.target && kept.message == line.message && kept.fields == line.fields;
 }
 } // namespace error_log_entries
 
@@ -76,6 +86,7 @@ LoggedErrors ErrorLog::clear()
 void ErrorLog::add(const base::log::Record& record, std::chrono::system_clock::time_point time)
 {
     std::string at = logging::format_log_time(time);
+    backend::protocol::answer::LoggedError added = error_log_entries::entry_of(record);
     PostToMain post;
     {
         std::lock_guard lock(shared_->mutex);
@@ -83,7 +94,7 @@ void ErrorLog::add(const base::log::Record& record, std::chrono::system_clock::t
         auto& entries = log.errors.entries;
         const auto found =
             std::find_if(entries.begin(), entries.end(),
-                         [&](const auto& entry) { return error_log_entries::same_line(entry, record); });
+                         [&](const auto& entry) { return error_log_entries::same_line(entry, added); });
         const std::uint64_t line = ++log.lines;
         if (found != entries.end())
         {
@@ -101,16 +112,11 @@ void ErrorLog::add(const base::log::Record& record, std::chrono::system_clock::t
                 entries.erase(entries.begin() + (least - log.seen.begin()));
                 log.seen.erase(least);
             }
-            backend::protocol::answer::LoggedError entry;
-            entry.id = log.next_id++;
-            entry.message = std::string(record.message);
-            entry.target = std::string(record.target);
-            for (const base::log::Field& field : record.fields)
-                entry.fields.push_back({std::string(field.key), field.value});
-            entry.first_at = at;
-            entry.last_at = std::move(at);
-            entry.count = 1;
-            entries.push_back(std::move(entry));
+            added.id = log.next_id++;
+            added.first_at = at;
+            added.last_at = std::move(at);
+            added.count = 1;
+            entries.push_back(std::move(added));
             log.seen.push_back(line);
         }
         if (log.post && !log.announcement_waiting)

@@ -1,6 +1,7 @@
 #include "bridge/src/error_log/log_folder.h"
 
-#include <gio/gio.h>
+#include "bridge/src/services/open_external.h"
+
 #include <glib.h>
 
 #include <string>
@@ -14,19 +15,14 @@ base::Result<void> open_folder(const std::filesystem::path& folder)
     gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, &error);
     if (uri == nullptr)
     {
-        std::string message = error->message;
-        g_error_free(error);
+        std::string message = error != nullptr ? error->message : "the folder has no file URI";
+        g_clear_error(&error);
         return base::fail_message(std::move(message));
     }
-    const gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    // The folder's own URI, not a page's: it goes to the launcher without the web-address filter.
+    auto launched = services::make_system_launcher()->launch(uri);
     g_free(uri);
-    if (!launched)
-    {
-        std::string message = error->message;
-        g_error_free(error);
-        return base::fail_message(std::move(message));
-    }
-    return {};
+    return launched;
 }
 
 } // namespace bridge::error_log

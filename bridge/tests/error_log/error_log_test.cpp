@@ -1,5 +1,7 @@
 #include "bridge/src/error_log/error_log.h"
 
+#include "base/src/json/value.h"
+
 #include "bridge/src/logging/filter.h"
 #include "bridge/src/logging/local_time.h"
 #include "bridge/src/logging/sink.h"
@@ -93,6 +95,24 @@ TEST(ErrorLog, FoldsARepeatedLineAndKeepsOtherFieldsApart)
     EXPECT_EQ(errors.entries[1].id, 1u);
     EXPECT_EQ(errors.entries[1].count, 1u);
     EXPECT_EQ(errors.entries[1].first_at, bridge::logging::format_log_time(at));
+}
+
+TEST(ErrorLog, KeepsALineThatIsNotUtf8AsTextThePageCanRead)
+{
+    ErrorLog log;
+    // An OS error text naming a file in a Latin-1 name, and a cut sequence.
+    add(log, "Could not open caf\xE9.wav", {{"path", "/a/caf\xE9.wav"}, {"error", "No such file\xE2\x82"}});
+    add(log, "Could not open caf\xE9.wav", {{"path", "/a/caf\xE9.wav"}, {"error", "No such file\xE2\x82"}});
+
+    const LoggedErrors errors = log.snapshot();
+    ASSERT_EQ(errors.entries.size(), 1u);
+    EXPECT_EQ(errors.entries[0].count, 2u);
+    EXPECT_EQ(errors.entries[0].message, "Could not open caf\uFFFD.wav");
+    EXPECT_EQ(errors.entries[0].fields,
+              (std::vector<backend::protocol::answer::LoggedErrorField>{
+                  {"path", "/a/caf\uFFFD.wav"}, {"error", "No such file\uFFFD\uFFFD"}}));
+    const std::string json = bridge::error_log::write_logged_errors(errors);
+    EXPECT_TRUE(base::json::parse_value(json).ok()) << json;
 }
 
 TEST(ErrorLog, ANewLineBeyondTheLimitDropsTheLineSeenLeastRecently)
