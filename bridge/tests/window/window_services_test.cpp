@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace window_window_services_test
 {
 
@@ -167,16 +169,18 @@ TEST_F(WindowServicesTest, TheMinimumWidthHoldsTheWindowUntilCleared)
 {
     Window main = open("main");
     GtkWindow* native = native_window("main").window;
-    const auto width = [&]
+    const auto size = [&]
     {
-        int w = 0;
-        gtk_window_get_size(native, &w, nullptr);
-        return w;
+        std::pair<int, int> wh;
+        gtk_window_get_size(native, &wh.first, &wh.second);
+        return wh;
     };
+    const auto width = [&] { return size().first; };
     EXPECT_EQ(call_service(main, "window.set_min_width", "{label: 'main', width: 1000}"), "ok null");
     EXPECT_TRUE(run_until([&] { return width() >= 1000; })) << width();
-    gtk_window_resize(native, 500, 600);
-    EXPECT_TRUE(evaluate(main, "0").ok());
+    // The new height shows that the resize has come back from the display; the width must not follow it.
+    gtk_window_resize(native, 500, 613);
+    EXPECT_TRUE(run_until([&] { return size().second == 613; })) << size().second;
     EXPECT_GE(width(), 1000);
 
     EXPECT_EQ(call_service(main, "window.set_min_width", "{label: 'main', width: null}"), "ok null");
