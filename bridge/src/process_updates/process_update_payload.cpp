@@ -20,16 +20,30 @@ namespace pc = backend::process_conflation;
 namespace answer = backend::protocol::answer;
 
 constexpr std::array<std::string_view, 6> event_type_names = {
-    "instance_started", "instance_ended",        "instance_stopped_playing",
-    "stream_starved",   "stream_failed",         "stream_lane_exhausted",
+    "instance_started", "instance_ended", "instance_stopped_playing",
+    "stream_starved",   "stream_failed",  "stream_lane_exhausted",
 };
 
 constexpr std::array<std::string_view, 19> reading_type_names = {
-    "channel_input",       "channel_input_peak",    "channel_rms",          "channel_peak",
-    "audio_position",      "notes_beat_position",   "timeline_beat_position", "sequence_stage",
-    "stack_layer_playing", "choice_option",         "loop_iteration",       "loop_slot_iteration",
-    "loop_count",          "device_data",           "device_peak",          "device_meter",
-    "channel_input_notes", "channel_notes",         "device_notes",
+    "channel_input",
+    "channel_input_peak",
+    "channel_rms",
+    "channel_peak",
+    "audio_position",
+    "notes_beat_position",
+    "timeline_beat_position",
+    "sequence_stage",
+    "stack_layer_playing",
+    "choice_option",
+    "loop_iteration",
+    "loop_slot_iteration",
+    "loop_count",
+    "device_data",
+    "device_peak",
+    "device_meter",
+    "channel_input_notes",
+    "channel_notes",
+    "device_notes",
 };
 
 void serialize_optional_index(base::json::Writer& writer, std::string_view key,

@@ -29,7 +29,8 @@ const cd::ChannelId channel = id_of<cd::ChannelId>(0x33);
 const cd::StepId step = id_of<cd::StepId>(0x44);
 const std::vector<InstancePathStep> path = {{id_of<cd::InstanceId>(0x11), std::nullopt},
                                             {id_of<cd::InstanceId>(0x11), 2}};
-const std::string path_text = R"([{"instance_id":"$instance","slot":null},{"instance_id":"$instance","slot":2}])";
+const std::string path_text =
+    R"([{"instance_id":"$instance","slot":null},{"instance_id":"$instance","slot":2}])";
 
 std::string written(std::uint32_t sequence, const pc::SnapshotPayload& payload)
 {
@@ -64,8 +65,9 @@ pc::ReadingPayloadValue read_reading_value(ReadingKind kind, const base::json::V
     case ReadingKind::audio_position:
     case ReadingKind::notes_beat_position:
     case ReadingKind::timeline_beat_position:
-        return pc::payload::Position{read_as<float>(at(kind == ReadingKind::audio_position ? "frame" : "beats")),
-                                     read_as<float>(at("rate")), read_as<float>(at("audible_in"))};
+        return pc::payload::Position{
+            read_as<float>(at(kind == ReadingKind::audio_position ? "frame" : "beats")),
+            read_as<float>(at("rate")), read_as<float>(at("audible_in"))};
     case ReadingKind::sequence_stage:
         return pc::reading::OptionalIndex{optional_index(at("stage"))};
     case ReadingKind::choice_option:
@@ -75,16 +77,19 @@ pc::ReadingPayloadValue read_reading_value(ReadingKind kind, const base::json::V
     case ReadingKind::stack_layer_playing:
         return pc::reading::LayerPlaying{read_as<std::uint32_t>(at("layer")), read_as<bool>(at("playing"))};
     case ReadingKind::loop_slot_iteration:
-        return pc::reading::SlotIteration{read_as<std::uint32_t>(at("slot")), optional_index(at("iteration"))};
+        return pc::reading::SlotIteration{read_as<std::uint32_t>(at("slot")),
+                                          optional_index(at("iteration"))};
     case ReadingKind::loop_count:
         return pc::reading::LoopCount{read_as<std::optional<std::int32_t>>(at("count"))};
     case ReadingKind::device_data:
     case ReadingKind::device_peak:
-        return pc::payload::DeviceValues{read_as<cd::ChannelId>(at("channel")), read_as<cd::StepId>(at("step")),
+        return pc::payload::DeviceValues{read_as<cd::ChannelId>(at("channel")),
+                                         read_as<cd::StepId>(at("step")),
                                          read_as<std::vector<float>>(at("values"))};
     case ReadingKind::device_meter:
-        return pc::payload::DeviceMeter{read_as<cd::ChannelId>(at("channel")), read_as<cd::StepId>(at("step")),
-                                        read_as<std::string>(at("meter")), read_as<float>(at("value"))};
+        return pc::payload::DeviceMeter{read_as<cd::ChannelId>(at("channel")),
+                                        read_as<cd::StepId>(at("step")), read_as<std::string>(at("meter")),
+                                        read_as<float>(at("value"))};
     case ReadingKind::channel_input_notes:
     case ReadingKind::channel_notes:
         return pc::payload::Notes{read_as<cd::ChannelId>(at("channel")), std::nullopt,
@@ -123,8 +128,8 @@ ReadBack read_back(const std::string& text)
     ReadBack out{read_as<std::uint32_t>(tree->member("sequence")), {}};
     for (const base::json::Value& event : tree->member("events").as_array())
     {
-        const auto kind = kind_named<pc::ProcessEventKind, 6>(event.member("event").member("type").as_string(),
-                                                              bridge::process_updates::event_type_name);
+        const auto kind = kind_named<pc::ProcessEventKind, 6>(
+            event.member("event").member("type").as_string(), bridge::process_updates::event_type_name);
         out.payload.events.push_back(pc::ProcessEvent{
             read_as<std::uint32_t>(event.member("voice")), read_as<cd::ClipId>(event.member("clip")),
             pc::InstancePath{read_as<std::vector<InstancePathStep>>(event.member("path"))},
@@ -144,7 +149,8 @@ ReadBack read_back(const std::string& text)
     return out;
 }
 
-void expect_round_trip(std::uint32_t sequence, const pc::SnapshotPayload& payload, const std::string& expected)
+void expect_round_trip(std::uint32_t sequence, const pc::SnapshotPayload& payload,
+                       const std::string& expected)
 {
     const std::string text = written(sequence, payload);
     EXPECT_EQ(text, expected);
@@ -178,10 +184,9 @@ TEST(ProcessUpdatePayload, WritesEveryEventKindUnderItsAddress)
     {
         SCOPED_TRACE(c.type);
         const pc::SnapshotPayload payload{{pc::ProcessEvent{4294967295u, clip, {path}, c.kind}}, {}};
-        expect_round_trip(
-            2, payload,
-            golden(R"({"sequence":2,"events":[{"voice":4294967295,"clip":"$clip","path":)" + path_text +
-                   R"(,"event":{"type":")" + c.type + R"("}}],"readings":[]})"));
+        expect_round_trip(2, payload,
+                          golden(R"({"sequence":2,"events":[{"voice":4294967295,"clip":"$clip","path":)" +
+                                 path_text + R"(,"event":{"type":")" + c.type + R"("}}],"readings":[]})"));
     }
     // Outside any instance, and several in their order.
     const pc::SnapshotPayload two{{pc::ProcessEvent{0, clip, {}, pc::ProcessEventKind::stream_failed},
@@ -223,7 +228,8 @@ TEST(ProcessUpdatePayload, WritesEveryReadingKindWithItsKeysAndEachOptionalMembe
          R"({"type":"notes_beat_position","beats":3.5,"rate":2.0,"audible_in":-0.05})"},
         {ReadingKind::timeline_beat_position, pc::payload::Position{-1.0f, 0.5f, 0.0f},
          R"({"type":"timeline_beat_position","beats":-1.0,"rate":0.5,"audible_in":0.0})"},
-        {ReadingKind::sequence_stage, pc::reading::OptionalIndex{3}, R"({"type":"sequence_stage","stage":3})"},
+        {ReadingKind::sequence_stage, pc::reading::OptionalIndex{3},
+         R"({"type":"sequence_stage","stage":3})"},
         {ReadingKind::sequence_stage, pc::reading::OptionalIndex{std::nullopt},
          R"({"type":"sequence_stage","stage":null})"},
         {ReadingKind::stack_layer_playing, pc::reading::LayerPlaying{2, true},
@@ -244,7 +250,8 @@ TEST(ProcessUpdatePayload, WritesEveryReadingKindWithItsKeysAndEachOptionalMembe
         {ReadingKind::loop_count, pc::reading::LoopCount{-2147483647 - 1},
          R"({"type":"loop_count","count":-2147483648})"},
         {ReadingKind::loop_count, pc::reading::LoopCount{5}, R"({"type":"loop_count","count":5})"},
-        {ReadingKind::loop_count, pc::reading::LoopCount{std::nullopt}, R"({"type":"loop_count","count":null})"},
+        {ReadingKind::loop_count, pc::reading::LoopCount{std::nullopt},
+         R"({"type":"loop_count","count":null})"},
         {ReadingKind::device_data, pc::payload::DeviceValues{channel, step, {0.125f}},
          R"({"type":"device_data","channel":"$channel","step":"$step","values":[0.125]})"},
         {ReadingKind::device_peak, pc::payload::DeviceValues{channel, step, {1.0f, 2.0f}},
