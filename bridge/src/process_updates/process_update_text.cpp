@@ -11,7 +11,8 @@
 namespace bridge::process_updates
 {
 
-base::Result<void> write_process_update(std::string& buffer, backend::process_conflation::ProcessSnapshot snapshot,
+base::Result<void> write_process_update(std::string& buffer,
+                                        backend::process_conflation::ProcessSnapshot snapshot,
                                         backend::process_conflation::WallInstant now)
 {
     const std::uint32_t sequence = snapshot.sequence;

@@ -29,17 +29,22 @@ pc::SnapshotReading position_heard_at(pc::WallInstant heard_at)
 TEST(WriteProcessUpdate, TimesPositionsFromTheSendAndReplacesTheBuffersContent)
 {
     std::string buffer = "an earlier update that is longer than the next one";
-    ASSERT_TRUE(write_process_update(
-                    buffer, pc::ProcessSnapshot{7, {}, {position_heard_at(now + std::chrono::milliseconds(50))}}, now)
-                    .ok());
-    EXPECT_EQ(buffer, golden(R"({"sequence":7,"events":[],"readings":[{"voice":2,"clip":"$clip","path":[],)"
-                             R"("reading":{"type":"audio_position","frame":512.0,"rate":1.0,"audible_in":0.05}}]})"));
+    ASSERT_TRUE(
+        write_process_update(
+            buffer, pc::ProcessSnapshot{7, {}, {position_heard_at(now + std::chrono::milliseconds(50))}}, now)
+            .ok());
+    EXPECT_EQ(buffer,
+              golden(R"({"sequence":7,"events":[],"readings":[{"voice":2,"clip":"$clip","path":[],)"
+                     R"("reading":{"type":"audio_position","frame":512.0,"rate":1.0,"audible_in":0.05}}]})"));
 
-    ASSERT_TRUE(write_process_update(
-                    buffer, pc::ProcessSnapshot{8, {}, {position_heard_at(now - std::chrono::milliseconds(50))}}, now)
-                    .ok());
-    EXPECT_EQ(buffer, golden(R"({"sequence":8,"events":[],"readings":[{"voice":2,"clip":"$clip","path":[],)"
-                             R"("reading":{"type":"audio_position","frame":512.0,"rate":1.0,"audible_in":-0.05}}]})"));
+    ASSERT_TRUE(
+        write_process_update(
+            buffer, pc::ProcessSnapshot{8, {}, {position_heard_at(now - std::chrono::milliseconds(50))}}, now)
+            .ok());
+    EXPECT_EQ(
+        buffer,
+        golden(R"({"sequence":8,"events":[],"readings":[{"voice":2,"clip":"$clip","path":[],)"
+               R"("reading":{"type":"audio_position","frame":512.0,"rate":1.0,"audible_in":-0.05}}]})"));
 
     ASSERT_TRUE(write_process_update(buffer, pc::ProcessSnapshot{9, {}, {}}, now).ok());
     EXPECT_EQ(buffer, R"({"sequence":9,"events":[],"readings":[]})");
