@@ -1,5 +1,7 @@
 #include "bridge/src/engine_events/audio_engine_changed.h"
 
+#include "backend/src/audio_engine/audio_engine_store.h"
+#include "backend/tests/audio_engine/engine_support.h"
 #include "backend/tests/protocol/answer/fixture.h"
 #include "backend/tests/support/log_sinks.h"
 #include "bridge/tests/support/recording_emitter.h"
@@ -139,6 +141,57 @@ TEST(AudioEngineChanged, ARefusedEmissionIsLoggedOnceAndTheRestDropped)
                                                         "bridge::engine_events",
                                                         "Failed to emit an audio engine change",
                                                         {{"error", "the event loop has ended"}}}}));
+}
+
+TEST(AudioEngineChanged, SwitchingTheActiveProjectEndsTheKnownVoicesFirstThenTellsTheProjectAndItsFailures)
+{
+    using audio_engine_support::other_project;
+    using audio_engine_support::project_id;
+    using backend::audio_engine::AudioEngineRequest;
+    using Request = AudioEngineRequest;
+    const corvane::document::ClipId silent = audio_runtime::testing::named_clip("silent");
+    backend_test::RecordingSink quiet;
+    backend_test::ScopedSink installed(quiet);
+    audio_engine_support::Engine engine;
+    const audio_runtime::testing::TestProject source;
+    const audio_runtime::testing::TestBuild build = audio_runtime::testing::make_build({{silent}});
+    backend::audio_engine::OpenProjects projects;
+    projects.emplace(project_id, audio_engine_support::project_with(source, &build));
+    projects.emplace(other_project, audio_engine_support::project_with(source, &build));
+    {
+        backend::audio_engine::AudioEngineStore store =
+            backend::audio_engine::make_audio_engine_store(engine.take());
+        RecordingEmitter emitter;
+        const auto listening =
+            store.subscribe([&](const AudioEngine& value, const std::optional<AudioEngineChanges>& changes)
+                            { emit_audio_engine_change(emitter, value, changes); });
+        const auto apply = [&](const Request& request)
+        { ASSERT_TRUE(backend::audio_engine::mutate_audio_engine_store(store, request, projects).ok()); };
+
+        apply(Request{Request::ActivateProject{project_id}});
+        const backend::audio_engine::LoopRunId run = store.read()->state.active()->run_id;
+        for (std::uint32_t voice : {9u, 4u, 7u})
+            apply(Request{Request::VoiceStarted{run, silent, voice, false}});
+        const std::size_t before_switch = emitter.events().size();
+        apply(Request{Request::ActivateProject{other_project}});
+        // Activating the active project again changes nothing and tells nobody.
+        apply(Request{Request::ActivateProject{other_project}});
+
+        const std::vector<EmittedEvent> events = emitter.events();
+        ASSERT_EQ(before_switch, 5u);
+        const std::string other = other_project.uuid.to_string();
+        EXPECT_EQ(std::vector<EmittedEvent>(events.begin() + static_cast<std::ptrdiff_t>(before_switch),
+                                            events.end()),
+                  (std::vector<EmittedEvent>{
+                      to_every_window(R"({"type":"voice_ended","id":4})"),
+                      to_every_window(R"({"type":"voice_ended","id":7})"),
+                      to_every_window(R"({"type":"voice_ended","id":9})"),
+                      to_every_window(R"({"type":"active_project_changed","project":")" + other +
+                                      R"(","sample_rate":48000,"error":null})"),
+                      to_every_window(R"({"type":"load_failures_changed","project":")" + other +
+                                      R"(","failures":[]})"),
+                  }));
+    }
 }
 
 } // namespace engine_events_audio_engine_changed_test
