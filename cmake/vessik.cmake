@@ -47,6 +47,8 @@ function(vessik_library name)
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
     vessik_glob(sources ${dir}/src/*.cpp)
+    # A library's src/main.cpp is its program's entry, built by the library's own CMakeLists.txt.
+    list(FILTER sources EXCLUDE REGEX "^${dir}/src/main\\.cpp$")
     if(sources)
         add_library(${name} STATIC ${sources})
         set(scope PUBLIC)
