@@ -155,8 +155,8 @@ base::Result<void> build_demo(Builder& builder, const fs::path& folder, const fs
     // Imports go into a saved project's assets folder.
     DEMO_TRY(builder.mutate(R"({"action":"save_as","path":)" + json_text(folder.string()) + "}"));
     DEMO_TRY(builder.mutate(R"({"action":"document_set_name","name":"Demo"})"));
-    DEMO_TRY(builder.mutate(R"({"action":"import_asset","id":)" + id_text(asset) +
-                            R"(,"path":)" + json_text(wav.string()) + "}"));
+    DEMO_TRY(builder.mutate(R"({"action":"import_asset","id":)" + id_text(asset) + R"(,"path":)" +
+                            json_text(wav.string()) + "}"));
     DEMO_TRY(builder.mutate(R"({"action":"document_insert_new_clip","id":)" + id_text(sine) +
                             R"(,"args":{"kind":"audio","asset_id":)" + id_text(asset) +
                             R"(},"parent":null,"index":null})"));
@@ -171,11 +171,11 @@ base::Result<void> build_demo(Builder& builder, const fs::path& folder, const fs
         int pitch;
     };
     for (const Note& note : {Note{0, 0.5, 57}, Note{0.5, 0.5, 60}, Note{1, 0.5, 64}, Note{1.5, 1.5, 69}})
-        DEMO_TRY(builder.mutate(R"({"action":"notes_insert","clip":)" + id_text(phrase) +
-                                R"(,"note":)" + id_text(cd::clip::core::notes::NoteId::new_v4()) +
-                                R"(,"start_beats":)" + std::to_string(note.start) +
-                                R"(,"length_beats":)" + std::to_string(note.length) +
-                                R"(,"pitch":)" + std::to_string(note.pitch) + R"(,"velocity":0.8})"));
+        DEMO_TRY(builder.mutate(R"({"action":"notes_insert","clip":)" + id_text(phrase) + R"(,"note":)" +
+                                id_text(cd::clip::core::notes::NoteId::new_v4()) + R"(,"start_beats":)" +
+                                std::to_string(note.start) + R"(,"length_beats":)" +
+                                std::to_string(note.length) + R"(,"pitch":)" + std::to_string(note.pitch) +
+                                R"(,"velocity":0.8})"));
     DEMO_TRY(builder.mutate(R"({"action":"mixer_insert_device","clip":)" + id_text(phrase) +
                             R"(,"channel":)" + id_text(builder.output_channel(phrase)) +
                             R"(,"kind":"subtractive","index":0,"step":)" + id_text(cd::StepId::new_v4()) +
@@ -204,7 +204,8 @@ base::Result<void> build_demo(Builder& builder, const fs::path& folder, const fs
 base::Result<void> write_demo_project(const fs::path& folder)
 {
     std::error_code error;
-    if (fs::exists(folder, error) && !fs::is_empty(folder, error))
+    const bool existed = fs::exists(folder, error);
+    if (existed && !fs::is_empty(folder, error))
         return base::fail_message("the folder is not empty: " + folder.string());
 
     std::string pattern = (fs::temp_directory_path() / "vessik-demo-XXXXXX").string();
@@ -225,6 +226,9 @@ base::Result<void> write_demo_project(const fs::path& folder)
         written = build_demo(builder, fs::absolute(folder), wav);
     }
     fs::remove_all(scratch, error);
+    // A half-written project would be opened by the next run as if it were whole.
+    if (!written && !existed)
+        fs::remove_all(folder, error);
     return written;
 }
 

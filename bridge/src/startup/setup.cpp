@@ -3,6 +3,7 @@
 #include "backend/src/telemetry/launch_report.h"
 #include "base/src/log.h"
 #include "base/src/stop.h"
+#include "bridge/src/commands/process_channels.h"
 #include "bridge/src/context/app_context.h"
 #include "bridge/src/startup/messages.h"
 #include "bridge/src/startup/pending_opens.h"
@@ -70,6 +71,7 @@ void setup_app(platform::App& app, StoreListeners listeners, std::shared_ptr<con
         load_initial_state_job(std::move(dialogs), std::move(listeners), pending->take()));
 
     base::check(app.manage(std::move(spawned.handle)).ok(), messages::registered_once);
+    base::check(app.manage(commands::ProcessChannels()).ok(), messages::registered_once);
 }
 
 } // namespace bridge::startup
