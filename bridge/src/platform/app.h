@@ -218,8 +218,8 @@ public:
     void set_menu(MenuBar bar);
     std::vector<Window> windows() const;
 
-    // Runs the event loop until the last window is destroyed (exit code 0), SIGINT or SIGTERM (128 and the
-    // signal's number) or exit(code); then destroys the windows left and calls the run-event handler once.
+    // Runs the event loop until the last window is destroyed, SIGINT or SIGTERM (exit code 0 for each) or
+    // exit(code); then destroys the windows left and calls the run-event handler once.
     // Called once.
     int run();
 

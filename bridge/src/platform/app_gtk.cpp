@@ -28,7 +28,8 @@ gboolean on_signal(gpointer data)
 {
     auto* entry = static_cast<std::pair<AppCore*, int>*>(data);
     base::log::info(log_target, "ending on a signal", {{"signal", entry->second}});
-    entry->first->quit(128 + entry->second);
+    // Quitting from a terminal or a session's end is a normal end of the application.
+    entry->first->quit(0);
     return G_SOURCE_CONTINUE;
 }
 

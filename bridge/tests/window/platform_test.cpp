@@ -198,8 +198,9 @@ TEST_F(WindowTest, SignalsAndExitEndTheLoopOnceAndCloseTheWindows)
         int code;
     };
     const Case cases[] = {
-        {"Terminate", [](auto) { std::raise(SIGTERM); }, 128 + SIGTERM},
-        {"Interrupt", [](auto) { std::raise(SIGINT); }, 128 + SIGINT},
+        // A signal is the user's way of quitting: a normal end.
+        {"Terminate", [](auto) { std::raise(SIGTERM); }, 0},
+        {"Interrupt", [](auto) { std::raise(SIGINT); }, 0},
         {"ExitFromAnotherThread",
          [](bridge::platform::AppHandle handle)
          { std::thread([handle] { EXPECT_TRUE(handle.exit(3).ok()); }).join(); },
