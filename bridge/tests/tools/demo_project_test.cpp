@@ -29,7 +29,8 @@ TEST(DemoProject, OpensWithItsThreeClipsAndBuilds)
 
     ws::Workspace workspace;
     const ws::ProjectId id = ws::ProjectId::new_v4();
-    auto opened = workspace.apply({ws::WorkspaceRequest::OpenProject{folder, id}}, backend::settings::Settings{});
+    auto opened =
+        workspace.apply({ws::WorkspaceRequest::OpenProject{folder, id}}, backend::settings::Settings{});
     ASSERT_TRUE(opened.ok()) << opened.error().message();
     const auto& project = *workspace.find(id);
     EXPECT_EQ(project.document.name, "Demo");
