@@ -7,8 +7,9 @@
 namespace bridge::startup
 {
 
-// Takes the state thread out of its managed slot (holding the slot's lock only for that), then stops it and
-// waits for it. Nothing happens when set-up never registered the slot or the thread was taken already.
+// Takes the state thread out of its managed slot (holding the slot's lock only for that), lets the blocking
+// pool finish the answers it awaits, then stops the state thread and waits for it. Nothing happens when
+// set-up never registered the slot or the thread was taken already.
 void on_run_event(const platform::AppHandle& app, const platform::RunEvent& event);
 
 } // namespace bridge::startup

@@ -1,7 +1,9 @@
 // Start-up without a display: the arguments as pending folders, the context built on its own thread, and the
 // exit event stopping the state thread once.
 
+#include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/temp_dir.h"
+#include "bridge/src/commands/blocking_pool.h"
 #include "bridge/src/platform/app.h"
 #include "bridge/src/startup/context_thread.h"
 #include "bridge/src/startup/pending_opens.h"
@@ -116,6 +118,27 @@ TEST_F(RunEvent, StopsTheStateThreadAfterItsQueuedJobsOnceAndOnlyOnce)
 
     on_run_event(app_, {0});
     EXPECT_FALSE(app_.state<StateThreadSlot>()->take().has_value());
+}
+
+// A worker awaiting an answer from the state thread would stop the program if the thread ended first.
+TEST_F(RunEvent, LetsTheBlockingPoolFinishBeforeTheStateThreadStops)
+{
+    st::SpawnedStateThread spawned = spawn();
+    ASSERT_TRUE(shared_->states.manage(StateThreadSlot(std::move(spawned.thread))).ok());
+    ASSERT_TRUE(shared_->states.manage(bridge::commands::BlockingPool(1)).ok());
+    auto* pool = app_.state<bridge::commands::BlockingPool>();
+    std::atomic<bool> answered{false};
+    st::JobSender sender = spawned.handle.job_sender;
+    ASSERT_TRUE(pool->submit(
+        [&answered, sender]() mutable
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            answered = backend_test::run_job(sender, [](backend::vessik::Vessik&) { return true; });
+        }));
+
+    on_run_event(app_, {0});
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(pool->submit([] {}));
 }
 
 } // namespace startup_startup_test
