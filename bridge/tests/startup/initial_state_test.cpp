@@ -114,20 +114,27 @@ Opened opened(Vessik& vessik)
     return result;
 }
 
+backend::state_thread::StartArguments fake_host_arguments()
+{
+    backend::state_thread::StartArguments arguments;
+    arguments.audio_host = std::make_shared<parvo::host::FakeHost>(parvo::host::FakeHostScript{});
+    return arguments;
+}
+
 class InitialState : public ::testing::Test
 {
 protected:
-    InitialState()
+    // The back end reads and writes the user's configuration as it is built; never the real user's here.
+    struct ConfigHome
     {
-        // The back end reads and writes the user's configuration; never the real user's here.
-        ::setenv("XDG_CONFIG_HOME", (config_.path() / "config").c_str(), 1);
-    }
+        ConfigHome() { ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1); }
+        TempDir folder;
+    };
 
-    TempDir config_;
+    ConfigHome config_;
     TempDir projects_;
     std::shared_ptr<const Heard> heard_ = std::make_shared<Heard>();
-    RunningVessik running_{backend::state_thread::StartArguments{
-        std::nullopt, std::make_shared<parvo::host::FakeHost>(parvo::host::FakeHostScript{})}};
+    RunningVessik running_{fake_host_arguments()};
 };
 
 TEST_F(InitialState, WithNothingPendingOpensOneNewProjectThatTheListenersSee)

@@ -83,8 +83,9 @@ protected:
 
     st::SpawnedStateThread spawn()
     {
-        return st::spawn_state_thread(
-            {std::nullopt, std::make_shared<parvo::host::FakeHost>(parvo::host::FakeHostScript{})});
+        st::StartArguments arguments;
+        arguments.audio_host = std::make_shared<parvo::host::FakeHost>(parvo::host::FakeHostScript{});
+        return st::spawn_state_thread(std::move(arguments));
     }
 
     backend_test::TempDir config_;
