@@ -143,7 +143,8 @@ TEST_F(InitialState, WithNothingPendingOpensOneNewProjectThatTheListenersSee)
     const Opened result = running_.run(opened);
     EXPECT_EQ(result.projects, 1u);
     EXPECT_TRUE(result.folders.empty());
-    EXPECT_EQ(heard_->lines(), (std::vector<std::string>{"workspace project added"}));
+    // The back end's own workspace subscriber, before the shell's, activates the new project in the engine.
+    EXPECT_EQ(heard_->lines(), (std::vector<std::string>{"audio engine", "workspace project added"}));
 }
 
 TEST_F(InitialState, AFolderThatFailsToOpenShowsItsDialogAndTheNextOneStillOpens)
@@ -194,7 +195,8 @@ TEST_F(InitialState, UnreadSettingsAreToldBeforeAnythingElseAndEveryStoreIsFollo
                   "dialog Could not load settings: " + error.message() +
                       "\n\nVessik is using the default settings for this session and won't change the file. "
                       "Fix or remove it, then restart Vessik.",
-                  "workspace project added", "workspace unchanged", "audio engine", "recents", "settings"}));
+                  "audio engine", "workspace project added", "workspace unchanged", "audio engine", "recents",
+                  "settings"}));
 }
 
 } // namespace startup_initial_state_test
