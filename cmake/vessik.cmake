@@ -68,8 +68,9 @@ function(vessik_library name)
     endforeach()
 
     vessik_glob(tests ${dir}/tests/*.cpp)
-    # tests/window/ holds tests that need a display; the library's own CMakeLists.txt builds them apart.
-    list(FILTER tests EXCLUDE REGEX "/tests/window/")
+    # tests/window/ and tests/smoke/ hold tests that need a display; the library's own CMakeLists.txt builds
+    # them apart.
+    list(FILTER tests EXCLUDE REGEX "/tests/(window|smoke)/")
     if(tests)
         add_executable(${name}_tests ${tests})
         target_link_libraries(${name}_tests PRIVATE ${name} vessik_testing GTest::gtest GTest::gmock

@@ -5,6 +5,7 @@
 #include "base/src/stop.h"
 #include "bridge/src/commands/process_channels.h"
 #include "bridge/src/context/app_context.h"
+#include "bridge/src/process_updates/send_process_updates.h"
 #include "bridge/src/startup/messages.h"
 #include "bridge/src/startup/pending_opens.h"
 #include "bridge/src/startup/state_thread_slot.h"
@@ -43,10 +44,11 @@ base::Result<std::filesystem::path> resource_folder(std::string_view identifier)
 }
 
 backend::state_thread::SpawnedStateThread
-start_state_thread(const platform::AppHandle&, std::optional<std::filesystem::path> example_projects)
+start_state_thread(const platform::AppHandle& app, std::optional<std::filesystem::path> example_projects)
 {
     backend::state_thread::StartArguments arguments;
     arguments.example_projects_folder = std::move(example_projects);
+    arguments.process_update_sender = process_updates::make_process_sender(app);
     arguments.audio_host = std::make_shared<parvo::host::AlsaHost>();
     return backend::state_thread::spawn_state_thread(std::move(arguments));
 }

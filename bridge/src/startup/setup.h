@@ -20,7 +20,8 @@ namespace bridge::startup
 // error when neither is a folder.
 base::Result<std::filesystem::path> resource_folder(std::string_view identifier);
 
-// Spawns the state thread with the system's audio host and returns once the back end is built.
+// Spawns the state thread with the system's audio host and the process-update sender over the application's
+// windows, and returns once the back end is built.
 backend::state_thread::SpawnedStateThread
 start_state_thread(const platform::AppHandle& app, std::optional<std::filesystem::path> example_projects);
 
