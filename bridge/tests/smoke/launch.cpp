@@ -219,13 +219,39 @@ std::vector<pid_t> Launch::reap_the_rest(std::chrono::seconds limit)
     return left;
 }
 
-std::vector<std::string> window_titles()
+namespace
+{
+
+// The process that made `window`, as its toolkit recorded it; -1 when it recorded none.
+pid_t window_pid(Display* display, Window window, Atom net_pid)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    pid_t pid = -1;
+    if (XGetWindowProperty(display, window, net_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &value) == Success &&
+        value != nullptr)
+    {
+        if (format == 32 && items == 1)
+            pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(value));
+        XFree(value);
+    }
+    return pid;
+}
+
+} // namespace
+
+std::vector<std::string> window_titles(pid_t pid)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return {};
     const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom net_pid = XInternAtom(display, "_NET_WM_PID", False);
     std::vector<std::string> titles;
     Window root = 0;
     Window parent = 0;
@@ -237,7 +263,7 @@ std::vector<std::string> window_titles()
         {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable)
+                attributes.map_state != IsViewable || window_pid(display, children[i], net_pid) != pid)
                 continue;
             Atom type = 0;
             int format = 0;

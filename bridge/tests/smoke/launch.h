@@ -28,6 +28,7 @@ public:
     Launch& operator=(const Launch&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // This run's log file, once the program has made it.
     std::optional<std::filesystem::path> log_file() const;
     std::string log_text() const;
@@ -47,8 +48,9 @@ private:
     std::optional<int> status_;
 };
 
-// The titles of the display's mapped top-level windows, in stacking order; none without a display.
-std::vector<std::string> window_titles();
+// The titles of the display's mapped top-level windows that process `pid` made, in stacking order; none
+// without a display. Other tests' windows may share the display.
+std::vector<std::string> window_titles(pid_t pid);
 
 // Each line of `text` that contains `part`.
 std::vector<std::string> lines_with(const std::string& text, const std::string& part);

@@ -60,7 +60,7 @@ TEST_F(LaunchSmoke, WithoutAFolderOpensOneNewProjectAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(launch.await([&] { return page_loaded(launch); })) << launch.standard_output();
     EXPECT_EQ(lines_with(launch.log_text(), "serving path=/project/").size(), 1u);
     EXPECT_EQ(lines_with(launch.log_text(), "Inserted project").size(), 1u);
-    EXPECT_EQ(bridge_smoke::window_titles().size(), 1u);
+    EXPECT_EQ(bridge_smoke::window_titles(launch.pid()).size(), 1u);
     stop_cleanly(launch);
 }
 
@@ -80,7 +80,7 @@ TEST_F(LaunchSmoke, GivenTheDemoFolderOpensItAndNoNewProject)
     EXPECT_EQ(lines_with(log, "serving path=/project/").size(), 1u);
     EXPECT_EQ(lines_with(log, "Inserted project").size(), 1u);
     // The window is the demo's, named after its document.
-    const std::vector<std::string> titles = bridge_smoke::window_titles();
+    const std::vector<std::string> titles = bridge_smoke::window_titles(launch.pid());
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_NE(titles[0].find("Demo"), std::string::npos) << titles[0];
     stop_cleanly(launch);
