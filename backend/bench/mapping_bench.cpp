@@ -184,34 +184,6 @@ std::vector<DocumentChange> every_view_changed(std::uint32_t clips)
     return changes;
 }
 
-// The update as the "document_changed" event carries it.
-void write_update(base::json::Writer& writer, const DocumentUpdate& update)
-{
-    writer.begin_object();
-    writer.key("properties");
-    if (update.properties)
-        answer::serialize_document_properties(writer, *update.properties);
-    else
-        writer.null_value();
-    writer.key("tree");
-    if (update.tree)
-        answer::serialize_clip_tree_view(writer, *update.tree);
-    else
-        writer.null_value();
-    writer.key("clips");
-    writer.begin_object();
-    for (const auto& [id, view] : update.clips)
-    {
-        writer.uuid_key(id.uuid);
-        if (view)
-            answer::serialize_clip_view(writer, *view);
-        else
-            writer.null_value();
-    }
-    writer.end_object();
-    writer.end_object();
-}
-
 DocumentUpdate mapped(const cd::Document& document, const std::vector<DocumentChange>& changes)
 {
     auto update = backend::mapping::map_document_views(document, changes);
@@ -249,7 +221,8 @@ void BM_document_views_baseline(benchmark::State& state)
 {
     const cd::Document document = generated_document(whole_document);
     const DocumentUpdate update = mapped(document, every_view_changed(whole_document));
-    run_writes(state, [&](base::json::Writer& writer) { write_update(writer, update); });
+    run_writes(state, [&](base::json::Writer& writer)
+               { backend::mapping::serialize_document_update(writer, update); });
     state.SetItemsProcessed(state.iterations() * whole_document);
 }
 BENCHMARK(BM_document_views_baseline)->Unit(benchmark::kMillisecond);
@@ -258,7 +231,8 @@ void BM_document_views(benchmark::State& state)
 {
     const cd::Document document = generated_document(whole_document);
     const std::vector<DocumentChange> changes = every_view_changed(whole_document);
-    run_writes(state, [&](base::json::Writer& writer) { write_update(writer, mapped(document, changes)); });
+    run_writes(state, [&](base::json::Writer& writer)
+               { backend::mapping::serialize_document_update(writer, mapped(document, changes)); });
     state.SetItemsProcessed(state.iterations() * whole_document);
 }
 BENCHMARK(BM_document_views)->Unit(benchmark::kMillisecond);
@@ -284,7 +258,8 @@ void BM_one_clip_edit(benchmark::State& state)
 {
     cd::Document document = generated_document(500);
     const std::vector<DocumentChange> changes = one_param_changed(document);
-    run_writes(state, [&](base::json::Writer& writer) { write_update(writer, mapped(document, changes)); });
+    run_writes(state, [&](base::json::Writer& writer)
+               { backend::mapping::serialize_document_update(writer, mapped(document, changes)); });
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_one_clip_edit)->Unit(benchmark::kMicrosecond);

@@ -123,4 +123,31 @@ base::Result<DocumentUpdate, protocol::answer::QueryError> map_document_views(co
     return update;
 }
 
+void serialize_document_update(base::json::Writer& writer, const DocumentUpdate& update)
+{
+    writer.begin_object();
+    writer.key("properties");
+    if (update.properties)
+        answer::serialize_document_properties(writer, *update.properties);
+    else
+        writer.null_value();
+    writer.key("tree");
+    if (update.tree)
+        answer::serialize_clip_tree_view(writer, *update.tree);
+    else
+        writer.null_value();
+    writer.key("clips");
+    writer.begin_object();
+    for (const auto& [clip, view] : update.clips)
+    {
+        writer.uuid_key(clip.uuid);
+        if (view)
+            answer::serialize_clip_view(writer, *view);
+        else
+            writer.null_value();
+    }
+    writer.end_object();
+    writer.end_object();
+}
+
 } // namespace backend::mapping

@@ -31,33 +31,6 @@ template <class Members> std::string payload(const ProjectId& project, Members m
     return std::move(*text);
 }
 
-void write_update(base::json::Writer& writer, const backend::mapping::DocumentUpdate& update)
-{
-    writer.begin_object();
-    writer.key("properties");
-    if (update.properties)
-        answer::serialize_document_properties(writer, *update.properties);
-    else
-        writer.null_value();
-    writer.key("tree");
-    if (update.tree)
-        answer::serialize_clip_tree_view(writer, *update.tree);
-    else
-        writer.null_value();
-    writer.key("clips");
-    writer.begin_object();
-    for (const auto& [clip, view] : update.clips)
-    {
-        writer.uuid_key(clip.uuid);
-        if (view)
-            answer::serialize_clip_view(writer, *view);
-        else
-            writer.null_value();
-    }
-    writer.end_object();
-    writer.end_object();
-}
-
 } // namespace project_event_payloads
 
 using project_event_payloads::payload;
@@ -70,7 +43,7 @@ std::string document_changed_payload(const ProjectId& project, const backend::ma
                    {
                        writer.key("update");
                        if (update != nullptr)
-                           project_event_payloads::write_update(writer, *update);
+                           backend::mapping::serialize_document_update(writer, *update);
                        else
                            writer.null_value();
                        backend::protocol::answer::serialize_revision(writer, revision);
