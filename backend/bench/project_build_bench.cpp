@@ -4,6 +4,7 @@
 // which becomes a pending parameter write. Both alternate between two change lists made beforehand, so only
 // the build decision and its work are timed.
 
+#include "backend/bench/bench_ids.h"
 #include "backend/src/workspace/project/build/build_system.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/clip.h"
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -24,6 +24,10 @@
 namespace project_build_bench
 {
 
+using backend_bench::bench_id;
+using backend_bench::channel_of;
+using backend_bench::clip_at;
+using backend_bench::device_step;
 namespace cd = corvane::document;
 namespace core = cd::clip::core;
 using backend::workspace::project::build::BuildSystem;
@@ -41,27 +45,6 @@ constexpr std::uint32_t clip_count = 200;
 // Every fifth clip is a stack of the four before it.
 constexpr std::uint32_t group = 5;
 
-template <class Id> Id bench_id(std::uint32_t n, std::uint8_t kind)
-{
-    // The kind in both halves: the build keys instances by their low 64 bits, which must not be all zero.
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[0] = kind;
-    bytes[8] = kind;
-    bytes[12] = static_cast<std::uint8_t>(n >> 24);
-    bytes[13] = static_cast<std::uint8_t>(n >> 16);
-    bytes[14] = static_cast<std::uint8_t>(n >> 8);
-    bytes[15] = static_cast<std::uint8_t>(n);
-    return Id{base::Uuid(bytes)};
-}
-
-cd::ClipId clip_at(std::uint32_t n)
-{
-    return bench_id<cd::ClipId>(n, 1);
-}
-cd::ChannelId channel_of(std::uint32_t n)
-{
-    return bench_id<cd::ChannelId>(n, 2);
-}
 cd::StepId step_of(std::uint32_t n, std::uint32_t step)
 {
     return bench_id<cd::StepId>(n * 4 + step, 3);
@@ -69,11 +52,6 @@ cd::StepId step_of(std::uint32_t n, std::uint32_t step)
 cd::InstanceId instance_of(std::uint32_t n)
 {
     return bench_id<cd::InstanceId>(n, 4);
-}
-
-Step device_step(cd::StepId id, Device device)
-{
-    return Step{std::nullopt, std::nullopt, StepKind::device(std::move(device)), id, false};
 }
 
 cd::DeviceParamPath cutoff_of(std::uint32_t n)

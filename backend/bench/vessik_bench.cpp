@@ -6,6 +6,7 @@
 // two thread hand-offs.
 
 #include "backend/bench/bench_back_end.h"
+#include "backend/bench/bench_ids.h"
 #include "backend/src/state_thread/state_thread.h"
 #include "backend/src/vessik/vessik.h"
 #include "base/src/stop.h"
@@ -17,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +30,10 @@
 namespace vessik_bench
 {
 
+using backend_bench::bench_id;
+using backend_bench::channel_of;
+using backend_bench::clip_at;
+using backend_bench::device_step;
 namespace cd = corvane::document;
 namespace core = cd::clip::core;
 namespace fs = std::filesystem;
@@ -47,38 +51,12 @@ using core::timeline::Beats;
 
 constexpr std::uint32_t clip_count = 200;
 
-template <class Id> Id bench_id(std::uint32_t n, std::uint8_t kind)
-{
-    // The kind in both halves: the build keys instances by their low 64 bits, which must not be all zero.
-    std::array<std::uint8_t, 16> bytes{};
-    bytes[0] = kind;
-    bytes[8] = kind;
-    bytes[12] = static_cast<std::uint8_t>(n >> 24);
-    bytes[13] = static_cast<std::uint8_t>(n >> 16);
-    bytes[14] = static_cast<std::uint8_t>(n >> 8);
-    bytes[15] = static_cast<std::uint8_t>(n);
-    return Id{base::Uuid(bytes)};
-}
-
 const backend::workspace::ProjectId project = bench_id<backend::workspace::ProjectId>(1, 7);
 const cd::FolderId folder = bench_id<cd::FolderId>(1, 8);
 
-cd::ClipId clip_at(std::uint32_t n)
-{
-    return bench_id<cd::ClipId>(n, 1);
-}
-cd::ChannelId channel_of(std::uint32_t n)
-{
-    return bench_id<cd::ChannelId>(n, 2);
-}
 cd::StepId step_of(std::uint32_t n, std::uint32_t step)
 {
     return bench_id<cd::StepId>(n * 2 + step, 3);
-}
-
-Step device_step(cd::StepId id, Device device)
-{
-    return Step{std::nullopt, std::nullopt, StepKind::device(std::move(device)), id, false};
 }
 
 cd::clip::Clip notes_clip(std::uint32_t n)

@@ -38,33 +38,6 @@ std::string curl_error_text(CURLcode code, const char* detail)
     return text;
 }
 
-// The bytes as UTF-8 text, each byte that starts no well-formed sequence replaced by U+FFFD.
-std::string utf8_text_lossy(std::string_view bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    while (i < bytes.size())
-    {
-        if (p[i] < 0x80)
-        {
-            text.push_back(static_cast<char>(p[i++]));
-            continue;
-        }
-        const std::size_t length = base::json::utf8_sequence_length(p + i, bytes.size() - i);
-        if (length == 0)
-        {
-            text.append("\xef\xbf\xbd");
-            ++i;
-            continue;
-        }
-        text.append(bytes.substr(i, length));
-        i += length;
-    }
-    return text;
-}
-
 std::size_t keep_answer_bytes(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& kept = *static_cast<std::string*>(user);
@@ -152,7 +125,7 @@ base::Result<HttpAnswer, std::string> HttpClient::post(const std::string& url, s
     long status = 0;
     if (CURLcode got = curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status); got != CURLE_OK)
         return base::fail(curl_error_text(got, transfer_->error));
-    return HttpAnswer{static_cast<std::uint16_t>(status), utf8_text_lossy(received)};
+    return HttpAnswer{static_cast<std::uint16_t>(status), base::json::utf8_lossy(received)};
 }
 
 } // namespace backend::telemetry
