@@ -49,6 +49,7 @@ TEST(HugePageBlock, LargeBlocksStartOnAHugePageAndEverySizeHoldsItsBytes)
         std::size_t bytes;
         bool large;
     } cases[] = {
+        {"zero bytes", 0, false},
         {"one byte", 1, false},
         {"a page", 4096, false},
         {"just below a huge page", huge_page_bytes - 1, false},
@@ -71,7 +72,11 @@ TEST(HugePageBlock, LargeBlocksStartOnAHugePageAndEverySizeHoldsItsBytes)
         fill(block, c.bytes, seed++);
         live.emplace_back(block, c.bytes);
     }
-    // All held at once: none overwrote another.
+    // All held at once: none overwrote another, and each (the empty one too) has an address of its own.
+    for (std::size_t i = 0; i < live.size(); ++i)
+        for (std::size_t j = i + 1; j < live.size(); ++j)
+            EXPECT_NE(live[i].first, live[j].first)
+                << live[i].second << " and " << live[j].second << " bytes";
     seed = 1;
     for (const auto& [block, bytes] : live)
     {
