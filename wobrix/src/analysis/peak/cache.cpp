@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -182,12 +183,13 @@ std::uint64_t ceil_index(double x) noexcept
     return parts.whole + (parts.fraction > 0.0 ? 1 : 0);
 }
 
-// Below this end frame every edge of a column walk, in blocks, is under 2^51, where the packed rounding below
-// is exact.
-constexpr std::uint64_t packed_edge_limit = std::uint64_t{1} << 50;
+// Below this many blocks every edge of a column walk, plus a half, fits the packed conversion to 32-bit
+// whole numbers below.
+constexpr std::uint64_t packed_edge_limit = std::uint64_t{1} << 30;
 
 using Doubles = double __attribute__((vector_size(16)));
 using DoubleMask = std::int64_t __attribute__((vector_size(16)));
+using Int32Pair = std::int32_t __attribute__((vector_size(8)));
 
 // Where the columns of a walk over frames [start, start + span) end: column i ends at frame x(i), and at the
 // block last(i), rounded to the nearest block for every column but the last, which takes the block that
@@ -211,27 +213,20 @@ struct ColumnEdges
     }
 
     // last(i) for the `count` columns from `from`, two at a time. The lanes take the very operations of x(i)
-    // in the same order, so the edges are the same to the bit; the rounding is done by adding and taking
-    // away 2^52 (which rounds to the nearest whole number, ties to even) and then moving ties up, and the
-    // whole number is read from the low bits of its sum with 2^52. Only for ends below packed_edge_limit.
+    // in the same order, so the edges are the same to the bit; an edge at or above 0 rounds half up as the
+    // whole part of itself plus a half (exact below 2^52), which the conversion to whole numbers truncates
+    // to. Only for walks whose end is below packed_edge_limit blocks.
     void packed_lasts(std::size_t from, std::size_t count, std::uint64_t* lasts) const noexcept
     {
-        constexpr double two_52 = 0x1p52;
-        const Doubles magic = {two_52, two_52};
-        const DoubleMask magic_bits = {std::bit_cast<std::int64_t>(two_52),
-                                       std::bit_cast<std::int64_t>(two_52)};
-        const DoubleMask one_bits = {std::bit_cast<std::int64_t>(1.0), std::bit_cast<std::int64_t>(1.0)};
         const std::size_t plain = from + count == columns ? count - 1 : count; // the walk's last is a ceiling
         Doubles ordinal = {static_cast<double>(from + 1), static_cast<double>(from + 2)};
         std::size_t j = 0;
         for (; j + 2 <= plain; j += 2)
         {
             const Doubles y = (start + ordinal / column_count * span) * per_block;
-            Doubles whole = (y + magic) - magic;
-            const DoubleMask tie = (y - whole) == 0.5;
-            whole += std::bit_cast<Doubles>(tie & one_bits);
-            const DoubleMask bits = std::bit_cast<DoubleMask>(whole + magic) - magic_bits;
-            std::memcpy(lasts + j, &bits, sizeof bits);
+            const DoubleMask whole =
+                __builtin_convertvector(__builtin_convertvector(y + 0.5, Int32Pair), DoubleMask);
+            std::memcpy(lasts + j, &whole, sizeof whole);
             ordinal += 2.0;
         }
         for (; j < count; ++j)
@@ -543,8 +538,18 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
                                                       std::uint64_t end, std::size_t columns) const
 {
     std::vector<std::pair<float, float>> result;
+    result.reserve(columns);
+    peaks_in_runs(channel, start, end, columns,
+                  [&](std::span<const std::pair<float, float>> run)
+                  { result.insert(result.end(), run.begin(), run.end()); });
+    return result;
+}
+
+void PeakCache::walk_columns(std::size_t channel, std::uint64_t start, std::uint64_t end, std::size_t columns,
+                             void* context, TakeRun take) const
+{
     if (columns == 0)
-        return result;
+        return;
     base::check(channel < levels_.size(), "peaks are asked of a channel the cache holds");
     base::check(start <= end, "a peak range does not end before it starts");
     const std::vector<PeakLevel>& channel_levels = levels_[channel];
@@ -567,23 +572,24 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
         base::fatal_stopf("sample range %llu..%llu exceeds the %llu samples this level covers",
                           static_cast<unsigned long long>(start), static_cast<unsigned long long>(end),
                           static_cast<unsigned long long>(covered));
+    std::pair<float, float> tile_columns[tile_entries];
     if (entries == 0)
     {
-        result.assign(columns, {0.0f, 0.0f});
-        return result;
+        std::fill(std::begin(tile_columns), std::end(tile_columns), std::pair{0.0f, 0.0f});
+        for (std::size_t tile = 0; tile < columns; tile += tile_entries)
+            take(context, {tile_columns, std::min(tile_entries, columns - tile)});
+        return;
     }
-    result.reserve(columns);
 
     // Block sizes are powers of two, so multiplying by the inverse is exactly dividing by the size.
     base::check(std::has_single_bit(block), "peak level blocks are powers of two");
     const ColumnEdges edges{static_cast<double>(start), static_cast<double>(end) - static_cast<double>(start),
                             static_cast<double>(columns), 1.0 / static_cast<double>(block), columns};
-    const bool packed = end < packed_edge_limit;
+    const bool packed = end / block < packed_edge_limit;
     const float* minimums = level.minimums.data();
     const float* maximums = level.maximums.data();
     std::uint64_t previous_last = floor_index(edges.start * edges.per_block);
     std::uint64_t lasts[tile_entries];
-    std::pair<float, float> tile_columns[tile_entries];
     for (std::size_t tile = 0; tile < columns; tile += tile_entries)
     {
         const std::size_t count = std::min(tile_entries, columns - tile);
@@ -618,9 +624,8 @@ std::vector<std::pair<float, float>> PeakCache::peaks(std::size_t channel, std::
             tile_columns[j] = minimum > maximum ? std::pair{0.0f, 0.0f} : std::pair{minimum, maximum};
             previous_last = last;
         }
-        result.insert(result.end(), tile_columns, tile_columns + count);
+        take(context, {tile_columns, count});
     }
-    return result;
 }
 
 } // namespace wobrix::analysis::peak

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -73,6 +74,16 @@ public:
     // coarsest level with enough detail. The caller checks the channel and that end <= frames().
     std::vector<std::pair<float, float>> peaks(std::size_t channel, std::uint64_t start, std::uint64_t end,
                                                std::size_t columns) const;
+    // The same columns, handed to `take` in order a run at a time (a span of minimum and maximum pairs), for
+    // a caller that keeps them in a form of its own: no copy of the whole answer is made on the way.
+    template <class Take>
+    void peaks_in_runs(std::size_t channel, std::uint64_t start, std::uint64_t end, std::size_t columns,
+                       Take&& take) const
+    {
+        walk_columns(channel, start, end, columns, &take,
+                     [](void* context, std::span<const std::pair<float, float>> run)
+                     { (*static_cast<std::remove_reference_t<Take>*>(context))(run); });
+    }
 
     // Kept for the owner to tell whether the file changed since; absent when the file system did not say.
     std::optional<std::uint64_t> file_length() const noexcept { return file_length_; }
@@ -87,6 +98,10 @@ public:
 
 private:
     PeakCache() = default;
+
+    using TakeRun = void (*)(void* context, std::span<const std::pair<float, float>> run);
+    void walk_columns(std::size_t channel, std::uint64_t start, std::uint64_t end, std::size_t columns,
+                      void* context, TakeRun take) const;
 
     std::optional<std::uint64_t> file_length_;
     std::optional<std::filesystem::file_time_type> last_write_time_;
