@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -153,10 +154,17 @@ protocol::answer::QueryResult query_audio_peaks(PeakCacheRegistry& registry, con
         peaks.assign(pixels, PeakRange{});
         return peaks_answer(std::move(peaks));
     }
-    const auto columns = cache->peaks(request.channel, start, end, pixels);
-    peaks.resize(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        peaks[i] = PeakRange{columns[i].first, columns[i].second};
+    peaks.resize(pixels);
+    PeakRange* out = peaks.data();
+    // Written through a pointer: appending would reread the vector's ends after every column it writes.
+    cache->peaks_in_runs(request.channel, start, end, pixels,
+                         [&out](std::span<const std::pair<float, float>> run)
+                         {
+                             PeakRange* to = out;
+                             for (const auto& [minimum, maximum] : run)
+                                 *to++ = PeakRange{minimum, maximum};
+                             out = to;
+                         });
     if (request.normalize)
         normalize(peaks);
     return peaks_answer(std::move(peaks));
