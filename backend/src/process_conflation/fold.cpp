@@ -37,45 +37,59 @@ void merge_levels(ConflatedReading& reading, const ReadingReport& report)
     reading.levels->frames += report.frames;
 }
 
-// The report's peaks become the larger per channel when the channel counts agree; otherwise they stand.
-void merge_peaks(const ReadingValue& previous, ReadingValue& next)
+// The reading keeps the larger peak per channel when the channel counts agree; otherwise the report's peaks
+// replace it (false).
+bool keep_larger_peaks(ReadingValue& kept, const ReadingValue& next)
 {
-    const auto* old_values = std::get_if<reading::ChannelValues>(&previous);
-    auto* new_values = std::get_if<reading::ChannelValues>(&next);
+    auto* old_values = std::get_if<reading::ChannelValues>(&kept);
+    const auto* new_values = std::get_if<reading::ChannelValues>(&next);
     if (old_values == nullptr || new_values == nullptr ||
         old_values->values.size() != new_values->values.size())
-        return;
+        return false;
     for (std::size_t i = 0; i < new_values->values.size(); ++i)
-        new_values->values[i] = larger_value(old_values->values[i], new_values->values[i]);
+        old_values->values[i] = larger_value(old_values->values[i], new_values->values[i]);
+    return true;
 }
 
-void merge_meter(const ReadingValue& previous, ReadingValue& next)
+bool keep_larger_meter(ReadingValue& kept, const ReadingValue& next)
 {
-    const auto* old_meter = std::get_if<reading::MeterValue>(&previous);
-    auto* new_meter = std::get_if<reading::MeterValue>(&next);
-    if (old_meter != nullptr && new_meter != nullptr)
-        new_meter->value = larger_value(old_meter->value, new_meter->value);
+    auto* old_meter = std::get_if<reading::MeterValue>(&kept);
+    const auto* new_meter = std::get_if<reading::MeterValue>(&next);
+    if (old_meter == nullptr || new_meter == nullptr)
+        return false;
+    old_meter->value = larger_value(old_meter->value, new_meter->value);
+    return true;
 }
 
 // A cell without a note takes the other side's; two notes combine their onsets and keep the louder.
-void merge_notes(const ReadingValue& previous, ReadingValue& next)
+bool combine_notes(ReadingValue& kept, const ReadingValue& next)
 {
-    const auto* old_cells = std::get_if<reading::NoteCells>(&previous);
-    auto* new_cells = std::get_if<reading::NoteCells>(&next);
+    auto* old_cells = std::get_if<reading::NoteCells>(&kept);
+    const auto* new_cells = std::get_if<reading::NoteCells>(&next);
     if (old_cells == nullptr || new_cells == nullptr)
-        return;
+        return false;
     for (std::size_t i = 0; i < new_cells->lanes.size(); ++i)
     {
-        const NoteCell& old_cell = old_cells->lanes[i];
-        NoteCell& new_cell = new_cells->lanes[i];
+        NoteCell& old_cell = old_cells->lanes[i];
+        const NoteCell& new_cell = new_cells->lanes[i];
         if (!holds_note(old_cell))
-            continue;
-        if (!holds_note(new_cell))
-            new_cell = old_cell;
-        else
-            new_cell = {static_cast<std::uint8_t>(old_cell[0] | new_cell[0]),
+            old_cell = new_cell;
+        else if (holds_note(new_cell))
+            old_cell = {static_cast<std::uint8_t>(old_cell[0] | new_cell[0]),
                         std::max(old_cell[1], new_cell[1])};
     }
+    return true;
+}
+
+// The latest value stands. Channel values are copied into the reading's own list, which keeps its storage.
+void take_latest(ReadingValue& kept, ReadingValue&& latest)
+{
+    auto* old_values = std::get_if<reading::ChannelValues>(&kept);
+    const auto* new_values = std::get_if<reading::ChannelValues>(&latest);
+    if (old_values != nullptr && new_values != nullptr)
+        old_values->values = new_values->values;
+    else
+        kept = std::move(latest);
 }
 
 bool is_peak_kind(ReadingKind kind) noexcept
@@ -171,18 +185,21 @@ std::optional<LevelSums> level_sums_of(const ReadingReport& report)
     return sums;
 }
 
+// Merged into the reading's own value, so that the report is only read: its storage goes with the batch.
 void merge_reading(ConflatedReading& reading, ReadingReport&& report)
 {
     const ReadingKind kind = reading.address.kind;
+    bool merged = false;
     if (is_level_kind(kind))
         merge_levels(reading, report);
     else if (is_peak_kind(kind))
-        merge_peaks(reading.value, report.value);
+        merged = keep_larger_peaks(reading.value, report.value);
     else if (kind == ReadingKind::device_meter)
-        merge_meter(reading.value, report.value);
+        merged = keep_larger_meter(reading.value, report.value);
     else if (is_note_kind(kind))
-        merge_notes(reading.value, report.value);
-    reading.value = std::move(report.value);
+        merged = combine_notes(reading.value, report.value);
+    if (!merged)
+        take_latest(reading.value, std::move(report.value));
     reading.frames += report.frames;
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio_runtime/src/runtime/runtime_update.h"
 #include "backend/src/protocol/answer/process_views.h"
+#include "base/src/small_vector.h"
 #include "corvane/src/document/uuid_id.h"
 #include "corvane/src/run/commands.h"
 #include "corvane/src/run/updates.h"
@@ -23,11 +24,16 @@ using audio_runtime::runtime::WallInstant;
 using corvane::run::VoiceId;
 using corvane::run::updates::NoteActivityLanes;
 
+// The runtime sends reports by the million and the drain releases each one: a path a few instances deep and
+// the values of up to eight channels live inside the report rather than in heap blocks of their own.
+using InstancePathSegments = base::SmallVector<protocol::answer::InstancePathStep, 4>;
+using ChannelValueList = base::SmallVector<float, 8>;
+
 // Where in a voice a report comes from: the instances passed through below the voice's clip, outermost
 // first. Two paths are equal when every segment's instance and slot are.
 struct InstancePath
 {
-    std::vector<protocol::answer::InstancePathStep> segments;
+    InstancePathSegments segments;
 
     friend bool operator==(const InstancePath&, const InstancePath&) = default;
 };
@@ -110,7 +116,7 @@ namespace reading
 // One value per audio channel: the levels and peaks of channels and devices.
 struct ChannelValues
 {
-    std::vector<float> values;
+    ChannelValueList values;
     friend bool operator==(const ChannelValues&, const ChannelValues&) = default;
 };
 // A frame (audio_position) or a beat, its rate, and the instant it is heard.

@@ -21,7 +21,7 @@ namespace payload
 struct ChannelValues
 {
     corvane::document::ChannelId channel;
-    std::vector<float> values;
+    ChannelValueList values;
     friend bool operator==(const ChannelValues&, const ChannelValues&) = default;
 };
 // The three position kinds: a frame or a beat, its rate, and the signed seconds until it is heard.
@@ -37,7 +37,7 @@ struct DeviceValues
 {
     corvane::document::ChannelId channel;
     corvane::document::StepId step;
-    std::vector<float> values;
+    ChannelValueList values;
     friend bool operator==(const DeviceValues&, const DeviceValues&) = default;
 };
 struct DeviceMeter
@@ -67,7 +67,7 @@ struct ReadingPayload
 {
     VoiceId voice = 0;
     corvane::document::ClipId clip;
-    std::vector<protocol::answer::InstancePathStep> path;
+    InstancePathSegments path;
     ReadingKind kind = ReadingKind::channel_input;
     ReadingPayloadValue value;
     friend bool operator==(const ReadingPayload&, const ReadingPayload&) = default;

@@ -40,7 +40,8 @@ ConflatedReading folded_levels(ReadingAddress at, const std::vector<LevelReport>
 
 std::vector<float> values_of(const SnapshotReading& reading)
 {
-    return std::get<reading::ChannelValues>(reading.value).values;
+    const ChannelValueList& values = std::get<reading::ChannelValues>(reading.value).values;
+    return {values.begin(), values.end()};
 }
 
 TEST(TakeProcessSnapshot, MovesEverythingOutInOrderAndKeepsTheSentNotes)

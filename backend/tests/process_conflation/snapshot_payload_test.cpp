@@ -74,7 +74,7 @@ TEST(MapSnapshotEvents, MapsEveryKindWithItsKeysInTheSnapshotsOrder)
     };
     ProcessSnapshot snapshot{12, {event(3), event(1, ProcessEventKind::stream_lane_exhausted)}, {}};
     SnapshotPayload expected{snapshot.events, {}};
-    const std::vector<InstancePathStep> path = nested_path().segments;
+    const InstancePathSegments path = nested_path().segments;
     for (const Case& c : cases)
     {
         snapshot.readings.push_back({c.address, c.value});
