@@ -131,8 +131,8 @@ public:
 
     Checked<void> check(const Param& e)
     {
-        auto found = context_.module.params.find(e.param);
-        if (found == context_.module.params.end())
+        auto found = context_.module.params->find(e.param);
+        if (found == context_.module.params->end())
             return base::fail(UndeclaredParameter{e.param});
         if (x().timing == Timing::stream)
             return base::fail(UniformOnlyInStream{"A parameter", x()});

@@ -102,8 +102,8 @@ Checked<Ty> payload_type(CheckContext& context, ExprId id)
             },
             [&](const Param& p) -> Checked<Ty>
             {
-                auto found = context.module.params.find(p.param);
-                if (found == context.module.params.end())
+                auto found = context.module.params->find(p.param);
+                if (found == context.module.params->end())
                     return base::fail(UndeclaredParameter{p.param});
                 return Ty::scalar(found->second.element_type(), Timing::uniform);
             },
@@ -206,7 +206,7 @@ Checked<ModuleContext> build_module_context(const HirModule& module)
             return pass_on(std::move(signature));
         context.functions.emplace(id, std::move(*signature));
     }
-    context.params = module.parameters;
+    context.params = &module.parameters;
     return context;
 }
 

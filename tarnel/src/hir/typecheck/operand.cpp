@@ -72,8 +72,8 @@ Checked<Ty> check_operand(CheckContext& context, ExprId id, Atom atom, Timing ti
             },
             [&](const Param& e) -> Checked<Ty>
             {
-                auto found = context.module.params.find(e.param);
-                if (found == context.module.params.end())
+                auto found = context.module.params->find(e.param);
+                if (found == context.module.params->end())
                     return base::fail(UndeclaredParameter{e.param});
                 if (timing == Timing::stream)
                     return base::fail(UniformOnlyInStream{"A parameter", slot});
@@ -143,8 +143,8 @@ Checked<OperandType> infer_operand_atom(const CheckContext& context, ExprId id)
             },
             [&](const Param& e) -> Checked<OperandType>
             {
-                auto found = context.module.params.find(e.param);
-                if (found == context.module.params.end())
+                auto found = context.module.params->find(e.param);
+                if (found == context.module.params->end())
                     return base::fail(UndeclaredParameter{e.param});
                 return OperandType{Atom{found->second.element_type(), std::nullopt}, Timing::uniform};
             },

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -65,6 +66,14 @@ constexpr FunctionId tuple_out_fn(4); // ((i32, bool) uniform) -> ((f32, f32) un
 constexpr ParamId gain_param(1);      // f32
 constexpr ParamId index_param(2);     // i32
 
+// The parameters of the module the hand-made context stands for.
+const std::map<ParamId, Scalar>& module_parameters()
+{
+    static const std::map<ParamId, Scalar> parameters{{gain_param, Scalar::f32(0.5f)},
+                                                      {index_param, Scalar::i32(0)}};
+    return parameters;
+}
+
 ModuleContext module_context()
 {
     ModuleContext context;
@@ -72,8 +81,7 @@ ModuleContext module_context()
     context.functions[unit_fn] = {{}, {unitu}};
     context.functions[two_out_fn] = {{}, {f32u, i32u}};
     context.functions[tuple_out_fn] = {{pair(i32u, boolu)}, {pair(f32u, f32u)}};
-    context.params.emplace(gain_param, Scalar::f32(0.5f));
-    context.params.emplace(index_param, Scalar::i32(0));
+    context.params = &module_parameters();
     return context;
 }
 
@@ -814,7 +822,8 @@ TEST(ModuleContext, CollectsSignaturesOfDefinedFunctions)
     ASSERT_EQ(context->functions.size(), 1u);
     EXPECT_EQ(context->functions.at(FunctionId(1)).params, std::vector<Ty>{pair(i32u, boolu)});
     EXPECT_EQ(context->functions.at(FunctionId(1)).outputs, std::vector<Ty>{f32s});
-    EXPECT_EQ(context->params.size(), 1u);
+    // The module's table, read in place.
+    EXPECT_EQ(context->params, &module.parameters);
 
     // A call may name a declared slot only once it is defined.
     HirBuilder caller("caller", {f32s});
