@@ -196,6 +196,7 @@ void BM_rebuild(benchmark::State& state)
         sums["timing_ms"] += once.timing_ms;
         sums["other_ms"] += once.other_ms;
         sums["reused_clips"] += static_cast<double>(once.reused_clips);
+        sums["timings_kept"] += once.timings_kept ? 1.0 : 0.0;
     }
     build_state.phase_times = nullptr;
     for (const auto& [name, sum] : sums)

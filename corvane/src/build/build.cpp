@@ -25,6 +25,7 @@
 #include "tarnel/src/mir/opt/pipeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -205,7 +206,6 @@ private:
 struct ClipTables
 {
     const tarnel::hir::FunctionId function_id;
-    std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> live_parameters;
     CompiledClipRecord record;
     std::vector<tarnel::data_type::Scalar> parameter_defaults;
 };
@@ -300,6 +300,12 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.modulator_params.reserve(state.last_modulator_params.size());
     }
     tarnel::hir::HirModule table;
+    // The last module's parameters are those of the clips the last build kept: this build's start from them,
+    // drop those of the clips it does not keep and take those of the clips it compiles once the clips are
+    // done, instead of entering every clip's one by one.
+    if (from_last)
+        table.parameters = state.last_params;
+    std::vector<ClipId> compiled_now;
 
     // Clips in a cycle or holding an instance of a missing clip, and every clip holding one of them.
     const document::dependency::ClipGraph graph = document::dependency::build_clip_graph(document);
@@ -331,8 +337,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     std::unordered_set<tarnel::hir::FunctionId> reused;
     std::unordered_map<ClipId, KeptClip> kept_now;
     kept_now.reserve(order.size());
+    // Whether every clip compiled so far is timed as the last build timed it.
+    bool timed_as_before = from_last && state.last_timings.has_value();
     // Enters a compiled clip, its head function and its tables; its function is defined already. A kept
-    // clip's parameter keys are in the last build's maps already.
+    // clip's parameter keys are in the last build's maps already, and its parameters in the table.
     const auto record_clip =
         [&](const ClipId& id, const document::clip::Clip& clip, ClipHead head, ClipTables tables, bool kept)
     {
@@ -344,7 +352,6 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             shared.own_tempo_clips.insert(id);
         state.clip_functions[id] = tables.function_id;
         function_clips.emplace(tables.function_id, id);
-        // A head function is not optimised, so it is lowered on every build, also when kept.
         if (head.function)
         {
             const tarnel::hir::FunctionId head_id = head_function_id(id);
@@ -352,8 +359,6 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             table.define_function(head_id, std::move(head.function));
             function_clips.emplace(head_id, id);
         }
-        for (const auto& [param, value] : tables.live_parameters)
-            define_parameter(table, param, value);
         if (!kept)
         {
             for (const auto& [path, param] : tables.record.device_params)
@@ -407,13 +412,19 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             if (shared.probes)
                 shared.probes->insert(shared.probes->end(), entry.probes.begin(), entry.probes.end());
             reused.insert(function_id);
-            record_clip(
-                id, clip, ClipHead{entry.inputs.own_head, entry.head_function},
-                ClipTables{function_id, entry.live_parameters, entry.record, entry.parameter_defaults}, true);
+            // Its head function is the same too, and so is what the last build lowered and optimised of it.
+            if (const tarnel::hir::FunctionId head_id = head_function_id(id);
+                entry.head_function != nullptr && state.last_functions.contains(head_id))
+                reused.insert(head_id);
+            ++times.reused_clips;
+            record_clip(id, clip, ClipHead{entry.inputs.own_head, entry.head_function},
+                        ClipTables{function_id, entry.record, entry.parameter_defaults}, true);
             kept_now.insert(state.kept_clips.extract(kept));
             continue;
         }
 
+        timed_as_before = timed_as_before && kept != state.kept_clips.end() &&
+                          same_timing_inputs(kept->second.inputs, clip, document);
         if (std::optional<DocumentIssue> asset = audio_asset_issue(clip, document.assets))
         {
             left_out.emplace(id, issue(std::move(*asset)));
@@ -469,26 +480,33 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             entry.probes.assign(shared.probes->begin() + static_cast<std::ptrdiff_t>(*setting.probes_before),
                                 shared.probes->end());
         kept_now.insert_or_assign(id, std::move(entry));
+        compiled_now.push_back(id);
         table.declare_function(function_id);
         table.define_function(function_id, std::move(function));
-        record_clip(id, clip, std::move(*head),
-                    ClipTables{function_id, std::move(compiled->live_parameters), std::move(compiled->record),
-                               std::move(compiled->parameter_defaults)},
-                    false);
+        record_clip(
+            id, clip, std::move(*head),
+            ClipTables{function_id, std::move(compiled->record), std::move(compiled->parameter_defaults)},
+            false);
     }
     // The clips left out or gone from the document keep nothing; the entries of the last build's clips that
     // this one did not keep tell which of the last parameter keys are gone.
     const std::unordered_map<ClipId, KeptClip> not_kept =
         std::exchange(state.kept_clips, std::move(kept_now));
+    for (const auto& [id, entry] : not_kept)
+        for (const auto& [param, value] : entry.live_parameters)
+            table.parameters.erase(param);
+    for (const ClipId& id : compiled_now)
+        for (const auto& [param, value] : state.kept_clips.at(id).live_parameters)
+            define_parameter(table, param, value);
 
     times.hir_ms = clock.lap();
-    times.reused_clips = reused.size();
     auto lowered = tarnel::hir::lower::lower_functions(table, state.lowering_scratch, reused);
     times.lowering_ms = clock.lap();
     if (!lowered.ok())
     {
         // What this build compiled was never lowered, and the last functions stay those of the build before.
         state.kept_clips.clear();
+        state.last_timings.reset();
         log_failing_functions(table, function_clips);
         return base::fail(BuildError{BuildError::LoweringFailed{
             std::make_shared<const tarnel::hir::lower::LowerError>(std::move(lowered).error())}});
@@ -530,7 +548,22 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     build.modulator_params = std::move(shared.modulator_params);
     build.tempo = shared.tempo;
     times.other_ms = clock.lap();
-    build.timings = time_clips(document, left_out);
+    // Each clip of the last build is in this one (none was left out either time, and they are as many), and
+    // each is timed as before.
+    times.timings_kept =
+        timed_as_before && left_out.empty() && state.last_timings->roots.size() == document.clips.size() &&
+        std::bit_cast<std::uint32_t>(state.last_timings_tempo) == std::bit_cast<std::uint32_t>(shared.tempo);
+    if (times.timings_kept)
+        build.timings = *state.last_timings;
+    else
+    {
+        build.timings = time_clips(document, left_out);
+        if (left_out.empty())
+            state.last_timings = build.timings;
+        else
+            state.last_timings.reset();
+        state.last_timings_tempo = shared.tempo;
+    }
     times.timing_ms = clock.lap();
     build.hir = std::move(table);
     build.module = std::move(module);

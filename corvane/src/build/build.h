@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +52,7 @@ struct BuildPhaseTimes
     std::uint64_t sweeps = 0; // optimiser sweeps over all functions
     std::size_t functions = 0;
     std::size_t reused_clips = 0; // clips taken from the state instead of compiled
+    bool timings_kept = false;    // the timings taken from the state instead of worked out
 };
 
 // One project's build state: created when it opens, read and updated by every build.
@@ -72,6 +74,12 @@ struct BuildState
     // clips whose inputs changed and takes the others, and their optimised functions, from here. Holds no
     // clip the document no longer has; emptied by a failed build.
     std::unordered_map<document::ClipId, KeptClip> kept_clips;
+    // The timings of the last successful build when it left no clip out, and the tempo it timed them at: a
+    // build that leaves none out either, at the same tempo, whose every clip is timed as before (compiled
+    // with the same inputs, or changed only in its mixer), takes them instead of timing every clip again.
+    // Empty after any other build.
+    std::optional<timing::ClipTimings> last_timings;
+    float last_timings_tempo = 0.0f;
     // Storage the module lowering reuses from one build to the next.
     tarnel::hir::lower::LoweringScratch lowering_scratch;
     // Never emptied: a parameter keeps its id across builds.

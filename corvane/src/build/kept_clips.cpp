@@ -247,4 +247,12 @@ bool same_compile_inputs(const CompileInputs& kept, const Clip& clip, const docu
     return true;
 }
 
+bool same_timing_inputs(const CompileInputs& kept, const Clip& clip, const document::Document& document)
+{
+    // Compared whole but for the mixer, which is taken from the kept clip.
+    Clip timed = clip;
+    timed.mixer = kept.clip.mixer;
+    return timed == kept.clip && same_number_bits(kept.clip, timed) && same_asset(kept.asset, clip, document);
+}
+
 } // namespace corvane::build

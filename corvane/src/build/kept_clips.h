@@ -76,6 +76,12 @@ bool same_compile_inputs(const CompileInputs& kept, const document::clip::Clip& 
                          const std::unordered_map<document::ClipId, FunctionId>& functions,
                          const CompileSetting& setting);
 
+// Whether timing `clip` now would read what `kept` holds: all of the clip but its mixer, which the timing
+// walk does not read, and its audio asset. Numbers are compared by their bits, as above. Whether its children
+// are timed alike is asked of each of them.
+bool same_timing_inputs(const CompileInputs& kept, const document::clip::Clip& clip,
+                        const document::Document& document);
+
 // A clip as the last successful build compiled it; its optimised function is that build's, under the clip's
 // function id in the state's last functions.
 struct KeptClip

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ ClipId holder_of(const Document& document, const ClipId& child)
     return child;
 }
 
-// Two groups; each notes clip holds a note at its body start, so that its core has a field to edit.
+// Two groups; each notes clip holds a note, so that its core has a field to edit. The second group's note
+// starts before the body, so that its clips have head functions (a function of the tempo).
 struct Fixture
 {
     Fixture() : document(corvane_test::generated_live_document(8))
@@ -74,6 +76,7 @@ struct Fixture
         for (Group& group : groups)
             for (ClipId child = group.notes; group.stacks.size() < 3;)
                 group.stacks.push_back(child = holder_of(document, child));
+        note(groups[1].notes).start_beats = Beats{-beat / 2};
     }
 
     clip::Clip& clip(const ClipId& id) { return document.clips.at(id); }
@@ -116,6 +119,7 @@ void expect_same_build(const Build& rebuilt, const Build& scratch)
     EXPECT_EQ(rebuilt.depth_params, scratch.depth_params);
     EXPECT_EQ(rebuilt.modulator_params, scratch.modulator_params);
     EXPECT_EQ(rebuilt.left_out, scratch.left_out);
+    EXPECT_EQ(rebuilt.timings, scratch.timings);
 }
 
 Build build_of(const Document& document, BuildState& state)
@@ -203,6 +207,12 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
              f.note(f.groups[0].notes).start_beats = Beats{-beat};
              return std::pair{f.groups[0].all(), f.groups[1].all()};
          }},
+        {"a head function's constant",
+         [](Fixture& f, BuildState&)
+         {
+             f.note(f.groups[1].notes).start_beats = Beats{-beat};
+             return std::pair{f.groups[1].all(), f.groups[0].all()};
+         }},
         {"the tempo",
          [](Fixture& f, BuildState&)
          {
@@ -239,6 +249,8 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
         Fixture f;
         BuildState state;
         const Build first = build_of(f.document, state);
+        // The second group's clips have head functions.
+        ASSERT_TRUE(first.module.functions.contains(corvane::build::head_function_id(f.groups[1].stacks[2])));
         const corvane::build::ParamRegistry registry = state.param_registry;
         const auto [compiled, kept] = c.edit(f, state);
 
@@ -264,6 +276,105 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
             const tarnel::hir::FunctionId function = corvane::build::clip_function_id(id);
             EXPECT_EQ(rebuilt.module.functions.at(function), first.module.functions.at(function))
                 << id.to_string();
+            // So is its head function's, when it has one.
+            const tarnel::hir::FunctionId head = corvane::build::head_function_id(id);
+            EXPECT_EQ(first.module.functions.contains(head), rebuilt.module.functions.contains(head));
+            if (first.module.functions.contains(head))
+                EXPECT_EQ(rebuilt.module.functions.at(head), first.module.functions.at(head))
+                    << id.to_string();
+        }
+    }
+}
+
+// The timings are taken from the last build only while every clip is timed as it was then: an edit of a
+// mixer alone keeps them, also when it compiles clips again; any other edit a timing reads, a clip gone, a
+// clip left out now or in the build before, or another tempo times every clip again. Each rebuild's timings
+// equal those of a build from scratch.
+TEST(BuildReuse, KeepsTheTimingsOnlyWhileEveryClipIsTimedAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        // Edits the document; a build of the edited document follows, then `second`, if any, and a build of
+        // its result.
+        std::function<void(Fixture&)> edit;
+        std::function<void(Fixture&)> second;
+        // Whether each of those builds keeps the timings.
+        std::vector<bool> kept;
+    };
+    const auto device_value = [](Fixture& f)
+    {
+        clip::Clip& stack = f.clip(f.groups[0].stacks[0]);
+        EXPECT_TRUE(stack.mixer.channel(stack.mixer.channels.front())
+                        ->steps.front()
+                        .kind.as_device()
+                        ->set_param_value(DeviceParamId::checked("gain"), ScalarValue::decimal(-6.0f)));
+    };
+    std::optional<std::pair<ClipId, clip::Clip>> removed;
+    const auto remove_child = [&](Fixture& f)
+    {
+        // Its holder, playing a missing clip, is left out.
+        const ClipId id = f.groups[1].stacks[1];
+        removed.emplace(id, f.clip(id));
+        f.document.clips.erase(id);
+    };
+    const auto restore_child = [&](Fixture& f) { f.document.clips.emplace(removed->first, removed->second); };
+    const std::vector<Case> cases = {
+        {"a device parameter's value", device_value, device_value, {true, true}},
+        {"a channel made an output, which compiles its holder again",
+         [](Fixture& f)
+         {
+             clip::Clip& notes = f.clip(f.groups[0].notes);
+             notes.mixer.mark_output(notes.mixer.channels[2]);
+         },
+         {},
+         {true}},
+        {"a note's start",
+         [](Fixture& f) { f.note(f.groups[0].notes).start_beats = Beats{-beat}; },
+         {},
+         {false}},
+        {"an instance's input value",
+         [](Fixture& f)
+         {
+             for (auto& [id, instance] : f.clip(f.groups[0].stacks[2]).instances)
+                 for (auto& [input, value] : instance.input_values)
+                     value = ScalarValue::decimal(0.75f);
+         },
+         {},
+         {false}},
+        {"the tempo, then a mixer",
+         [](Fixture& f) { f.document.context_values.begin()->second = ScalarValue::decimal(90.0f); },
+         device_value,
+         {false, true}},
+        {"a clip nobody plays removed",
+         [](Fixture& f) { f.document.clips.erase(f.groups[1].stacks[2]); },
+         {},
+         {false}},
+        {"a child removed, then put back", remove_child, restore_child, {false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        BuildState state;
+        corvane::build::BuildPhaseTimes times;
+        state.phase_times = &times;
+        build_of(f.document, state);
+        EXPECT_FALSE(times.timings_kept);
+        const corvane::build::ParamRegistry registry = state.param_registry;
+        std::vector<std::function<void(Fixture&)>> edits{c.edit};
+        if (c.second)
+            edits.push_back(c.second);
+        ASSERT_EQ(edits.size(), c.kept.size());
+        for (std::size_t i = 0; i < edits.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            edits[i](f);
+            const Build rebuilt = build_of(f.document, state);
+            EXPECT_EQ(times.timings_kept, c.kept[i]);
+            BuildState scratch_state;
+            scratch_state.param_registry = registry;
+            expect_same_build(rebuilt, build_of(f.document, scratch_state));
         }
     }
 }
