@@ -2,6 +2,7 @@
 
 #include "corvane/src/build/kept_clips.h"
 
+#include "corvane/src/build/core/core_heads.h"
 #include "corvane/src/document/document.h"
 
 #include <algorithm>
@@ -249,9 +250,19 @@ bool same_compile_inputs(const CompileInputs& kept, const Clip& clip, const docu
 
 bool same_timing_inputs(const CompileInputs& kept, const Clip& clip, const document::Document& document)
 {
-    // Compared whole but for the mixer, which is taken from the kept clip.
+    // Compared whole but for what timing does not read, which is taken from the kept clip: the mixer, and of
+    // a notes core all but its bounds.
     Clip timed = clip;
     timed.mixer = kept.clip.mixer;
+    using document::clip::core::notes::NotesCore;
+    const auto* kept_notes = std::get_if<NotesCore>(&kept.clip.core.value());
+    const auto* notes = std::get_if<NotesCore>(&clip.core.value());
+    if (kept_notes != nullptr && notes != nullptr)
+    {
+        if (!(core::notes_bounds(*kept_notes) == core::notes_bounds(*notes)))
+            return false;
+        timed.core = kept.clip.core;
+    }
     return timed == kept.clip && same_number_bits(kept.clip, timed) && same_asset(kept.asset, clip, document);
 }
 

@@ -76,8 +76,9 @@ bool same_compile_inputs(const CompileInputs& kept, const document::clip::Clip& 
                          const std::unordered_map<document::ClipId, FunctionId>& functions,
                          const CompileSetting& setting);
 
-// Whether timing `clip` now would read what `kept` holds: all of the clip but its mixer, which the timing
-// walk does not read, and its audio asset. Numbers are compared by their bits, as above. Whether its children
+// Whether timing `clip` now would read what `kept` holds: all of the clip but its mixer, and of a notes core
+// only its bounds (where its notes start and end), which is all the timing walk reads of those; and its
+// audio asset. Numbers are compared by their bits, as above. Whether its children
 // are timed alike is asked of each of them.
 bool same_timing_inputs(const CompileInputs& kept, const document::clip::Clip& clip,
                         const document::Document& document);

@@ -280,15 +280,18 @@ TEST(BuildReuse, ARebuildEqualsABuildFromScratchAndCompilesOnlyWhatTheEditReache
             const tarnel::hir::FunctionId head = corvane::build::head_function_id(id);
             EXPECT_EQ(first.module.functions.contains(head), rebuilt.module.functions.contains(head));
             if (first.module.functions.contains(head))
+            {
                 EXPECT_EQ(rebuilt.module.functions.at(head), first.module.functions.at(head))
                     << id.to_string();
+            }
         }
     }
 }
 
 // The timings are taken from the last build only while every clip is timed as it was then: an edit of a
-// mixer alone keeps them, also when it compiles clips again; any other edit a timing reads, a clip gone, a
-// clip left out now or in the build before, or another tempo times every clip again. Each rebuild's timings
+// mixer, or of notes that keeps where they start and end, keeps them, also when it compiles clips again; any
+// other edit a timing reads, a clip gone, a clip left out now or in the build before, or another tempo times
+// every clip again. Each rebuild's timings
 // equal those of a build from scratch.
 TEST(BuildReuse, KeepsTheTimingsOnlyWhileEveryClipIsTimedAsBefore)
 {
@@ -326,6 +329,14 @@ TEST(BuildReuse, KeepsTheTimingsOnlyWhileEveryClipIsTimedAsBefore)
          {
              clip::Clip& notes = f.clip(f.groups[0].notes);
              notes.mixer.mark_output(notes.mixer.channels[2]);
+         },
+         {},
+         {true}},
+        {"a note's velocity and pitch, which timing does not read",
+         [](Fixture& f)
+         {
+             f.note(f.groups[0].notes).velocity = 0.25f;
+             f.note(f.groups[0].notes).pitch = 67.0f;
          },
          {},
          {true}},

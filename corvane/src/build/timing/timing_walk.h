@@ -1,7 +1,9 @@
 #pragma once
 // The timing walk: a clip timed in a context, each instance its core names timed in the context the instance
 // gives it, and the result shared between uses that look the same to timing (equal signatures), each use
-// keeping its own keys. One context per build; build thread.
+// keeping its own keys. One context per build; build thread. It reads of a clip neither its mixer nor, of a
+// notes core, more than where its notes start and end: a build keeps the last timings across edits of those
+// (same_timing_inputs), so a walk that comes to read them must be compared there too.
 
 #include "corvane/src/build/leave_out_reason.h"
 #include "corvane/src/build/timing/binding_ranges.h"
