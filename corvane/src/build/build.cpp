@@ -300,12 +300,6 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.modulator_params.reserve(state.last_modulator_params.size());
     }
     tarnel::hir::HirModule table;
-    // The last module's parameters are those of the clips the last build kept: this build's start from them,
-    // drop those of the clips it does not keep and take those of the clips it compiles once the clips are
-    // done, instead of entering every clip's one by one.
-    if (from_last)
-        table.parameters = state.last_params;
-    std::vector<ClipId> compiled_now;
 
     // Clips in a cycle or holding an instance of a missing clip, and every clip holding one of them.
     const document::dependency::ClipGraph graph = document::dependency::build_clip_graph(document);
@@ -329,6 +323,12 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     const std::vector<ClipId> order = document::dependency::compile_order(graph, blocked);
     times.graph_ms = clock.lap();
 
+    // The last module's parameters are those of the clips the last build kept: this build's start from them,
+    // drop those of the clips it does not keep and take those of the clips it compiles once the clips are
+    // done, instead of entering every clip's one by one.
+    if (from_last)
+        table.parameters = state.last_params;
+    std::vector<ClipId> compiled_now;
     state.head_table.clear();
     state.clip_functions.clear();
     // Which clip took each function id so far, to name it when a later clip collides.
