@@ -143,9 +143,11 @@ protected:
     // Whether the back end holds readings that no snapshot has taken yet, behind the one awaited.
     bool held_back_behind(std::uint32_t awaited)
     {
-        return vessik.run([awaited](Vessik& v)
-                          { return v.process.awaiting && v.process.awaiting->sequence == awaited &&
-                                   !v.process.readings.empty(); });
+        return vessik.run(
+            [awaited](Vessik& v) {
+                return v.process.awaiting && v.process.awaiting->sequence == awaited &&
+                       !v.process.readings.empty();
+            });
     }
     void acknowledge(std::uint32_t sequence)
     {
@@ -173,7 +175,8 @@ protected:
 
 TEST_F(PlayedLevels, ReachTheChannelAsSnapshotsOneAcknowledgementAtATime)
 {
-    ASSERT_TRUE(sine.has_value()) << "the demo project did not open and play, or has no clip \"Sine\" with an output";
+    ASSERT_TRUE(sine.has_value())
+        << "the demo project did not open and play, or has no clip \"Sine\" with an output";
     ASSERT_TRUE(trigger_sine());
     ASSERT_TRUE(play_block());
     ASSERT_TRUE(eventually([&] { return !channel->messages().empty(); }));
