@@ -28,16 +28,33 @@ constexpr std::array<bool, 256> unescaped_bytes = []
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
+// Each byte's two lowercase hex digits, so that a UUID is sixteen two-byte copies.
+constexpr std::array<std::array<char, 2>, 256> hex_pairs = []
+{
+    std::array<std::array<char, 2>, 256> table{};
+    for (std::size_t b = 0; b < 256; ++b)
+        table[b] = {hex_digits[b >> 4], hex_digits[b & 0x0f]};
+    return table;
+}();
+
+// The 8-4-4-4-12 form: 36 bytes.
 char* write_uuid(char* out, const Uuid& id)
 {
     const auto& bytes = id.bytes();
-    for (int i = 0; i < 16; ++i)
+    const auto pairs = [&](std::size_t from, std::size_t to)
     {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *out++ = '-';
-        *out++ = hex_digits[bytes[i] >> 4];
-        *out++ = hex_digits[bytes[i] & 0x0f];
-    }
+        for (std::size_t i = from; i < to; ++i, out += 2)
+            std::memcpy(out, hex_pairs[bytes[i]].data(), 2);
+    };
+    pairs(0, 4);
+    *out++ = '-';
+    pairs(4, 6);
+    *out++ = '-';
+    pairs(6, 8);
+    *out++ = '-';
+    pairs(8, 10);
+    *out++ = '-';
+    pairs(10, 16);
     return out;
 }
 
@@ -58,43 +75,26 @@ void Writer::new_line()
     commit(out + width);
 }
 
-void Writer::before_value()
+void Writer::key(Key name)
 {
-    if (after_key_)
+    before_value();
+    if (name.plain())
     {
-        after_key_ = false;
-        return;
+        const std::string_view text = name.name();
+        char* out = reserve(text.size() + 4);
+        *out++ = '"';
+        out = std::copy(text.begin(), text.end(), out);
+        *out++ = '"';
+        *out++ = ':';
+        if (layout_ == Layout::pretty)
+            *out++ = ' ';
+        commit(out);
     }
-    if (has_members_.empty())
-        return;
-    if (has_members_.back())
-        append(',');
-    has_members_.back() = 1;
-    if (layout_ == Layout::pretty)
-        new_line();
-}
-
-void Writer::open(char bracket)
-{
-    before_value();
-    append(bracket);
-    has_members_.push_back(0);
-}
-
-void Writer::close(char bracket)
-{
-    bool had_members = has_members_.back() != 0;
-    has_members_.pop_back();
-    if (had_members && layout_ == Layout::pretty)
-        new_line();
-    append(bracket);
-}
-
-void Writer::key(std::string_view name)
-{
-    before_value();
-    append_escaped(name);
-    append(layout_ == Layout::pretty ? std::string_view(": ") : std::string_view(":"));
+    else
+    {
+        append_escaped(name.name());
+        append(layout_ == Layout::pretty ? std::string_view(": ") : std::string_view(":"));
+    }
     after_key_ = true;
 }
 

@@ -15,6 +15,34 @@
 namespace base::json
 {
 
+// Whether a string literal holds `text` unchanged: no byte below the blank, no quote, no backslash.
+constexpr bool needs_no_escape(std::string_view text) noexcept
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; });
+}
+
+// A member name, judged once for escapes: a literal when the program is compiled, a record table's names
+// with the table, any other name where it is made. A name that needs none is copied as it is.
+class Key
+{
+public:
+    // Implicit, so that every writer of a member takes a literal, a view or a string alike.
+    template <std::size_t N>
+    consteval Key(const char (&literal)[N]) noexcept : Key(std::string_view(literal, N - 1))
+    {
+    }
+    constexpr Key(std::string_view name) noexcept : name_(name), plain_(needs_no_escape(name)) {}
+    Key(const std::string& name) noexcept : Key(std::string_view(name)) {}
+
+    constexpr std::string_view name() const noexcept { return name_; }
+    constexpr bool plain() const noexcept { return plain_; }
+
+private:
+    std::string_view name_;
+    bool plain_;
+};
+
 class Writer
 {
 public:
@@ -44,7 +72,7 @@ public:
     void begin_array() { open('['); }
     void end_array() { close(']'); }
     // The next value written is this member's.
-    void key(std::string_view name);
+    void key(Key name);
     void uuid_key(const Uuid& id);
 
     void null_value();
@@ -63,9 +91,36 @@ public:
     Result<std::string> finish() &&;
 
 private:
-    void before_value();
-    void open(char bracket);
-    void close(char bracket);
+    // Inline: every value, member and bracket passes here.
+    void before_value()
+    {
+        if (after_key_)
+        {
+            after_key_ = false;
+            return;
+        }
+        if (has_members_.empty())
+            return;
+        if (has_members_.back())
+            append(',');
+        has_members_.back() = 1;
+        if (layout_ == Layout::pretty)
+            new_line();
+    }
+    void open(char bracket)
+    {
+        before_value();
+        append(bracket);
+        has_members_.push_back(0);
+    }
+    void close(char bracket)
+    {
+        const bool had_members = has_members_.back() != 0;
+        has_members_.pop_back();
+        if (had_members && layout_ == Layout::pretty)
+            new_line();
+        append(bracket);
+    }
     void new_line();
     void append_escaped(std::string_view value);
     template <class F> void append_float_value(F value);

@@ -154,6 +154,56 @@ TEST(Writer, WritesCompactWithoutAnyBlank)
               R"("version":"1.2.3"}},"content":{"lfo":{"frequency":2.0,"bipolar":false}},"tags":["a","b"]})");
 }
 
+// A member name written alone, without a value: the writer's text up to and with its colon.
+std::string key_text(Writer::Layout layout, base::json::Key name)
+{
+    Writer writer(layout);
+    writer.key(name);
+    return std::move(writer).finish().value();
+}
+
+// The name as the string escapes write it, followed by the layout's colon.
+std::string escaped_key_text(Writer::Layout layout, std::string_view name)
+{
+    Writer writer(layout);
+    writer.string(name);
+    std::string text = std::move(writer).finish().value();
+    const bool pretty = layout == Writer::Layout::pretty;
+    if (pretty)
+        text.pop_back(); // the closing line feed, which the key's text has after its colon
+    return text + (pretty ? ": \n" : ":");
+}
+
+TEST(Writer, KeysCopiedAsTheyAreWriteWhatTheStringEscapesWrite)
+{
+    struct Case
+    {
+        std::string name;
+        bool plain; // copied without the escapes
+    };
+    const Case cases[] = {
+        {"voice", true},
+        {"audible_in", true},
+        {"", true},
+        {"\x7f/\xc3\xa9", true},
+        {"say \"hi\"", false},
+        {"back\\slash", false},
+        {"line\nbreak", false},
+        {std::string("nul\0", 4), false},
+        {"\x1f", false},
+    };
+    for (const Writer::Layout layout : {Writer::Layout::compact, Writer::Layout::pretty})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::PrintToString(c.name));
+            EXPECT_EQ(base::json::Key(c.name).plain(), c.plain);
+            EXPECT_EQ(key_text(layout, c.name), escaped_key_text(layout, c.name));
+        }
+    // Literals are judged when the program is compiled, by the same rule.
+    EXPECT_EQ(key_text(Writer::Layout::compact, "audible_in"), R"("audible_in":)");
+    EXPECT_EQ(key_text(Writer::Layout::compact, "say \"hi\""), R"("say \"hi\"":)");
+}
+
 struct ValueCase
 {
     const char* name;

@@ -46,7 +46,7 @@ constexpr std::array<std::string_view, 19> reading_type_names = {
     "device_notes",
 };
 
-void serialize_optional_index(base::json::Writer& writer, std::string_view key,
+void serialize_optional_index(base::json::Writer& writer, base::json::Key key,
                               const std::optional<std::uint32_t>& index)
 {
     writer.key(key);
@@ -56,14 +56,14 @@ void serialize_optional_index(base::json::Writer& writer, std::string_view key,
         writer.null_value();
 }
 
-void serialize_f32(base::json::Writer& writer, std::string_view key, float value)
+void serialize_f32(base::json::Writer& writer, base::json::Key key, float value)
 {
     writer.key(key);
     writer.f32(value);
 }
 
 // What the window needs to tell an optional index apart: the kinds sharing the shape name it differently.
-std::string_view optional_index_key(pc::ReadingKind kind) noexcept
+base::json::Key optional_index_key(pc::ReadingKind kind) noexcept
 {
     switch (kind)
     {
@@ -89,7 +89,10 @@ struct ReadingMembers
     }
     void operator()(const pc::payload::Position& v) const
     {
-        serialize_f32(writer, kind == pc::ReadingKind::audio_position ? "frame" : "beats", v.position);
+        serialize_f32(writer,
+                      kind == pc::ReadingKind::audio_position ? base::json::Key("frame")
+                                                              : base::json::Key("beats"),
+                      v.position);
         serialize_f32(writer, "rate", v.rate);
         serialize_f32(writer, "audible_in", v.audible_in);
     }

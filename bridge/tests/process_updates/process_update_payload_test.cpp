@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,22 +199,24 @@ TEST(ProcessUpdatePayload, WritesEveryEventKindUnderItsAddress)
                              R"("event":{"type":"instance_ended"}}],"readings":[]})"));
 }
 
-TEST(ProcessUpdatePayload, WritesEveryReadingKindWithItsKeysAndEachOptionalMember)
+struct ReadingCase
 {
-    struct Case
-    {
-        ReadingKind kind;
-        pc::ReadingPayloadValue value;
-        // The "reading" object.
-        std::string golden;
-    };
+    ReadingKind kind;
+    pc::ReadingPayloadValue value;
+    // The "reading" object.
+    std::string golden;
+};
+
+// Every reading kind, each optional member present and absent.
+std::vector<ReadingCase> reading_cases()
+{
     const NoteActivity held{{{60, 1.0f, true}, {64, 0.5f, false}}, std::nullopt, std::nullopt};
     const NoteActivity beyond{{}, NoteActivityEdge{0.25f, false}, NoteActivityEdge{0.0f, true}};
     const std::string held_text = R"({"pitches":[{"pitch":60,"velocity":1.0,"onset":true},)"
                                   R"({"pitch":64,"velocity":0.5,"onset":false}],"below":null,"above":null})";
     const std::string beyond_text =
         R"({"pitches":[],"below":{"velocity":0.25,"onset":false},"above":{"velocity":0.0,"onset":true}})";
-    const Case cases[] = {
+    return {
         {ReadingKind::channel_input, pc::payload::ChannelValues{channel, {0.5f, 0.25f}},
          R"({"type":"channel_input","channel":"$channel","values":[0.5,0.25]})"},
         {ReadingKind::channel_input_peak, pc::payload::ChannelValues{channel, {1.5f}},
@@ -269,9 +272,13 @@ TEST(ProcessUpdatePayload, WritesEveryReadingKindWithItsKeysAndEachOptionalMembe
         {ReadingKind::device_notes, pc::payload::Notes{channel, step, held},
          R"({"type":"device_notes","channel":"$channel","step":"$step","activity":)" + held_text + "}"},
     };
+}
+
+TEST(ProcessUpdatePayload, WritesEveryReadingKindWithItsKeysAndEachOptionalMember)
+{
     pc::SnapshotPayload all;
     std::string all_text;
-    for (const Case& c : cases)
+    for (const ReadingCase& c : reading_cases())
     {
         SCOPED_TRACE(c.golden);
         const pc::ReadingPayload reading{9, clip, path, c.kind, c.value};
@@ -288,6 +295,50 @@ TEST(ProcessUpdatePayload, WritesEveryReadingKindWithItsKeysAndEachOptionalMembe
                       golden(R"({"sequence":6,"events":[{"voice":3,"clip":"$clip","path":[],)"
                              R"("event":{"type":"instance_started"}}],"readings":[)" +
                              all_text + "]}"));
+}
+
+// Every member name of an update, in every object at any depth.
+void collect_keys(const base::json::Value& value, std::set<std::string>& keys)
+{
+    if (value.kind() == base::json::Value::Kind::array)
+        for (const base::json::Value& element : value.as_array())
+            collect_keys(element, keys);
+    if (value.kind() == base::json::Value::Kind::object)
+        for (const base::json::Value::Member& member : value.as_object())
+        {
+            keys.insert(member.key);
+            collect_keys(member.value, keys);
+        }
+}
+
+TEST(ProcessUpdatePayload, EveryKeyCopiedAsItIsWritesWhatTheStringEscapesWrite)
+{
+    pc::SnapshotPayload all;
+    all.events.push_back(pc::ProcessEvent{3, clip, {path}, pc::ProcessEventKind::instance_started});
+    for (const ReadingCase& c : reading_cases())
+        all.readings.push_back(pc::ReadingPayload{9, clip, path, c.kind, c.value});
+    const base::Result<base::json::Value> tree = base::json::parse_value(written(1, all));
+    ASSERT_TRUE(tree.ok()) << tree.error().message;
+    std::set<std::string> keys;
+    collect_keys(*tree, keys);
+    // The update's, an event's and a reading's address, the reading kinds' own and their records'.
+    const std::set<std::string> expected = {
+        "sequence", "events",   "readings",   "voice",   "clip",    "path",      "instance_id",
+        "slot",     "event",    "type",       "reading", "channel", "values",    "frame",
+        "beats",    "rate",     "audible_in", "stage",   "option",  "iteration", "layer",
+        "playing",  "count",    "step",       "meter",   "value",   "activity",  "pitches",
+        "pitch",    "velocity", "onset",      "below",   "above"};
+    EXPECT_EQ(keys, expected);
+    for (const std::string& key : keys)
+    {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(base::json::Key(key).plain());
+        base::json::Writer by_key;
+        by_key.key(key);
+        base::json::Writer by_string;
+        by_string.string(key);
+        EXPECT_EQ(std::move(by_key).finish().value(), std::move(by_string).finish().value() + ":");
+    }
 }
 
 } // namespace process_updates_process_update_payload_test

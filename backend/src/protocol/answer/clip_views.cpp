@@ -46,7 +46,7 @@ void serialize_kind_tag_field(base::json::Writer& writer, std::string_view tag)
     writer.string(tag);
 }
 
-void serialize_frame_range_field(base::json::Writer& writer, std::string_view key, std::uint32_t start,
+void serialize_frame_range_field(base::json::Writer& writer, base::json::Key key, std::uint32_t start,
                                  std::uint32_t end)
 {
     writer.key(key);
@@ -60,7 +60,7 @@ void serialize_load_mode_field(base::json::Writer& writer,
     base::json::write_value(writer, mode);
 }
 
-void serialize_tree_entry_list_field(base::json::Writer& writer, std::string_view key,
+void serialize_tree_entry_list_field(base::json::Writer& writer, base::json::Key key,
                                      std::span<const corvane::document::tree::ClipTreeEntry> entries)
 {
     writer.key(key);

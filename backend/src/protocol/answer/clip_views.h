@@ -564,13 +564,13 @@ void serialize_clip_tree_view(base::json::Writer& writer, const ClipTreeView& tr
 // "kind": the caller's tag text.
 void serialize_kind_tag_field(base::json::Writer& writer, std::string_view tag);
 // The caller's key ("range", "body"): {"start":…,"end":…}.
-void serialize_frame_range_field(base::json::Writer& writer, std::string_view key, std::uint32_t start,
+void serialize_frame_range_field(base::json::Writer& writer, base::json::Key key, std::uint32_t start,
                                  std::uint32_t end);
 // "load".
 void serialize_load_mode_field(base::json::Writer& writer,
                                const corvane::document::clip::core::audio::LoadMode& mode);
 // The caller's key ("children", "top_level"): the entries in order.
-void serialize_tree_entry_list_field(base::json::Writer& writer, std::string_view key,
+void serialize_tree_entry_list_field(base::json::Writer& writer, base::json::Key key,
                                      std::span<const corvane::document::tree::ClipTreeEntry> entries);
 // "inputs": the clip's input parameters by identifier.
 void serialize_input_params_field(base::json::Writer& writer,

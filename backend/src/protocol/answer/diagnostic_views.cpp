@@ -265,7 +265,7 @@ void serialize_location_field(base::json::Writer& writer, const DiagnosticLocati
     writer.end_object();
 }
 
-void serialize_asset_check_failure(base::json::Writer& writer, std::string_view key,
+void serialize_asset_check_failure(base::json::Writer& writer, base::json::Key key,
                                    std::span<const AssetCheckFailure> failures)
 {
     writer.key(key);

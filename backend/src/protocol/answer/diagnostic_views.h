@@ -36,7 +36,7 @@ void serialize_location_field(base::json::Writer& writer,
 
 // The caller's key ("load_failures", "failures"): the failures in the order given; a cause carries "reason"
 // only for the kinds that have one.
-void serialize_asset_check_failure(base::json::Writer& writer, std::string_view key,
+void serialize_asset_check_failure(base::json::Writer& writer, base::json::Key key,
                                    std::span<const AssetCheckFailure> failures);
 // Whether a failure of this kind carries the underlying error's text as its cause's reason.
 bool load_failure_has_reason(corvane::run::LoadFailureKind kind) noexcept;

@@ -7,19 +7,19 @@
 namespace backend::protocol::answer
 {
 
-void serialize_u32_field(base::json::Writer& writer, std::string_view key, std::uint32_t value)
+void serialize_u32_field(base::json::Writer& writer, base::json::Key key, std::uint32_t value)
 {
     writer.key(key);
     writer.unsigned_integer(value);
 }
 
-void serialize_uuid_field(base::json::Writer& writer, std::string_view key, const base::Uuid& id)
+void serialize_uuid_field(base::json::Writer& writer, base::json::Key key, const base::Uuid& id)
 {
     writer.key(key);
     writer.uuid(id);
 }
 
-void serialize_text_field(base::json::Writer& writer, std::string_view key, std::string_view text)
+void serialize_text_field(base::json::Writer& writer, base::json::Key key, std::string_view text)
 {
     writer.key(key);
     writer.string(text);

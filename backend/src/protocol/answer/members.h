@@ -34,9 +34,9 @@ template <Identifier Id> constexpr const base::Uuid& uuid_of(const Id& id) noexc
         return id.uuid;
 }
 
-void serialize_u32_field(base::json::Writer& writer, std::string_view key, std::uint32_t value);
-void serialize_uuid_field(base::json::Writer& writer, std::string_view key, const base::Uuid& id);
-void serialize_text_field(base::json::Writer& writer, std::string_view key, std::string_view text);
+void serialize_u32_field(base::json::Writer& writer, base::json::Key key, std::uint32_t value);
+void serialize_uuid_field(base::json::Writer& writer, base::json::Key key, const base::Uuid& id);
+void serialize_text_field(base::json::Writer& writer, base::json::Key key, std::string_view text);
 
 // "project": the project's identifier.
 void serialize_project_field(base::json::Writer& writer, const workspace::ProjectId& project);

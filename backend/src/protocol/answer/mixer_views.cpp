@@ -58,7 +58,7 @@ void serialize_channel_source_field(base::json::Writer& writer,
     ChannelSourceCodec::write(writer, source);
 }
 
-void serialize_channel_type_field(base::json::Writer& writer, std::string_view key,
+void serialize_channel_type_field(base::json::Writer& writer, base::json::Key key,
                                   corvane::document::data_type::ChannelType type)
 {
     writer.key(key);

@@ -444,7 +444,7 @@ void serialize_target_field(base::json::Writer& writer, const corvane::document:
 void serialize_channel_source_field(base::json::Writer& writer,
                                     const corvane::document::clip::mixer::ChannelSource& source);
 // The caller's key: {"type":"notes"} or {"type":"audio","value":"mono"|"stereo"}.
-void serialize_channel_type_field(base::json::Writer& writer, std::string_view key,
+void serialize_channel_type_field(base::json::Writer& writer, base::json::Key key,
                                   corvane::document::data_type::ChannelType type);
 
 } // namespace backend::protocol::answer

@@ -36,7 +36,7 @@ void serialize_note_activity(base::json::Writer& writer, const NoteActivity& act
     base::json::write_value(writer, activity);
 }
 
-void serialize_note_activity_edge(base::json::Writer& writer, std::string_view key,
+void serialize_note_activity_edge(base::json::Writer& writer, base::json::Key key,
                                   const std::optional<NoteActivityEdge>& edge)
 {
     writer.key(key);

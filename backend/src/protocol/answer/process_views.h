@@ -184,7 +184,7 @@ void serialize_reading_values(base::json::Writer& writer, std::span<const float>
 // "activity".
 void serialize_note_activity(base::json::Writer& writer, const NoteActivity& activity);
 // The caller's key ("below" or "above"): the summary, or null.
-void serialize_note_activity_edge(base::json::Writer& writer, std::string_view key,
+void serialize_note_activity_edge(base::json::Writer& writer, base::json::Key key,
                                   const std::optional<NoteActivityEdge>& edge);
 // "error": the engine's output device error, or null.
 void serialize_output_device_error(base::json::Writer& writer, const std::optional<OutputDeviceError>& error);

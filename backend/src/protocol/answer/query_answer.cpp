@@ -16,14 +16,14 @@ using corvane::document::clip::mixer::device::DeviceKind;
 
 // The caller's key: the value, or null.
 template <class T>
-void serialize_optional_answer_field(base::json::Writer& writer, std::string_view key,
+void serialize_optional_answer_field(base::json::Writer& writer, base::json::Key key,
                                      const std::optional<T>& value)
 {
     writer.key(key);
     base::json::write_value(writer, value);
 }
 
-void serialize_text_list_field(base::json::Writer& writer, std::string_view key,
+void serialize_text_list_field(base::json::Writer& writer, base::json::Key key,
                                std::span<const std::string> texts)
 {
     writer.key(key);
@@ -394,7 +394,7 @@ void serialize_audio_folder(base::json::Writer& writer, const AudioFolder& folde
     writer.end_object();
 }
 
-void serialize_u32_list_field(base::json::Writer& writer, std::string_view key,
+void serialize_u32_list_field(base::json::Writer& writer, base::json::Key key,
                               std::span<const std::uint32_t> values)
 {
     writer.key(key);

@@ -394,7 +394,7 @@ void serialize_query_answer(base::json::Writer& writer, const QueryAnswer& answe
 // {"name":…,"folders":[…],"files":[…]}, its subfolders written the same way.
 void serialize_audio_folder(base::json::Writer& writer, const AudioFolder& folder);
 // The caller's key: the numbers in order.
-void serialize_u32_list_field(base::json::Writer& writer, std::string_view key,
+void serialize_u32_list_field(base::json::Writer& writer, base::json::Key key,
                               std::span<const std::uint32_t> values);
 // "labels": {"undo":…,"redo":…}; also the member of the history event after its "project".
 void serialize_history(base::json::Writer& writer, const UndoLabels& labels);

@@ -12,7 +12,10 @@ void begin_reply(base::json::Writer& writer, ReplyStatus status)
     writer.begin_object();
     const bool ok = status == ReplyStatus::ok;
     serialize_text_field(writer, "status", ok ? "ok" : "error");
-    writer.key(ok ? "data" : "error");
+    if (ok)
+        writer.key("data");
+    else
+        writer.key("error");
 }
 
 void end_reply(base::json::Writer& writer)

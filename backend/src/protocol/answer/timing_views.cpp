@@ -147,7 +147,7 @@ void serialize_channel_upmixes(base::json::Writer& writer, std::span<const Chann
     writer.end_array();
 }
 
-void serialize_timing_field(base::json::Writer& writer, std::string_view key, const TimingView& timing)
+void serialize_timing_field(base::json::Writer& writer, base::json::Key key, const TimingView& timing)
 {
     writer.key(key);
     serialize_knowable<TimingSpans>(writer, timing,
@@ -161,14 +161,14 @@ void serialize_timing_field(base::json::Writer& writer, std::string_view key, co
                                     });
 }
 
-void serialize_timing_range_field(base::json::Writer& writer, std::string_view key,
+void serialize_timing_range_field(base::json::Writer& writer, base::json::Key key,
                                   const TimingRangeView& range)
 {
     writer.key(key);
     base::json::write_value(writer, range);
 }
 
-void serialize_context_kinds(base::json::Writer& writer, std::string_view key,
+void serialize_context_kinds(base::json::Writer& writer, base::json::Key key,
                              std::span<const corvane::document::clip::context::ContextKind> kinds)
 {
     writer.key(key);

@@ -246,12 +246,12 @@ void serialize_clip_contexts(base::json::Writer& writer, std::span<const ClipCon
 void serialize_channel_upmixes(base::json::Writer& writer, std::span<const ChannelUpmixView> upmixes);
 
 // The caller's key ("own", "extent").
-void serialize_timing_field(base::json::Writer& writer, std::string_view key, const TimingView& timing);
+void serialize_timing_field(base::json::Writer& writer, base::json::Key key, const TimingView& timing);
 // The caller's key ("head", "tail_start", "tail_end").
-void serialize_timing_range_field(base::json::Writer& writer, std::string_view key,
+void serialize_timing_range_field(base::json::Writer& writer, base::json::Key key,
                                   const TimingRangeView& range);
 // The caller's key ("needs", "provides"): each kind's text.
-void serialize_context_kinds(base::json::Writer& writer, std::string_view key,
+void serialize_context_kinds(base::json::Writer& writer, base::json::Key key,
                              std::span<const corvane::document::clip::context::ContextKind> kinds);
 
 } // namespace backend::protocol::answer

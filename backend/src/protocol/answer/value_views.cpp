@@ -27,27 +27,27 @@ void serialize_scalar_value(base::json::Writer& writer, const corvane::document:
     base::json::write_value(writer, value);
 }
 
-void serialize_channel_layout_field(base::json::Writer& writer, std::string_view key,
+void serialize_channel_layout_field(base::json::Writer& writer, base::json::Key key,
                                     corvane::document::data_type::ChannelLayout layout)
 {
     writer.key(key);
     base::json::write_value(writer, layout);
 }
 
-void serialize_value_scale_field(base::json::Writer& writer, std::string_view key, ValueScale scale)
+void serialize_value_scale_field(base::json::Writer& writer, base::json::Key key, ValueScale scale)
 {
     writer.key(key);
     base::json::write_value(writer, scale);
 }
 
-void serialize_input_kind_field(base::json::Writer& writer, std::string_view key,
+void serialize_input_kind_field(base::json::Writer& writer, base::json::Key key,
                                 corvane::document::ValueKind kind)
 {
     writer.key(key);
     base::json::write_value(writer, kind);
 }
 
-void serialize_input_content_field(base::json::Writer& writer, std::string_view key,
+void serialize_input_content_field(base::json::Writer& writer, base::json::Key key,
                                    const InputContentView& content)
 {
     writer.key(key);

@@ -209,13 +209,13 @@ void serialize_drag_spec(base::json::Writer& writer, const DragSpec& drag);
 void serialize_scalar_value(base::json::Writer& writer, const corvane::document::ScalarValue& value);
 
 // Member writers: the caller's key, except "drag".
-void serialize_channel_layout_field(base::json::Writer& writer, std::string_view key,
+void serialize_channel_layout_field(base::json::Writer& writer, base::json::Key key,
                                     corvane::document::data_type::ChannelLayout layout);
-void serialize_value_scale_field(base::json::Writer& writer, std::string_view key, ValueScale scale);
+void serialize_value_scale_field(base::json::Writer& writer, base::json::Key key, ValueScale scale);
 // "bool", "integer" or "decimal".
-void serialize_input_kind_field(base::json::Writer& writer, std::string_view key,
+void serialize_input_kind_field(base::json::Writer& writer, base::json::Key key,
                                 corvane::document::ValueKind kind);
-void serialize_input_content_field(base::json::Writer& writer, std::string_view key,
+void serialize_input_content_field(base::json::Writer& writer, base::json::Key key,
                                    const InputContentView& content);
 // "drag": the drag, or null.
 void serialize_drag_field(base::json::Writer& writer, const std::optional<DragSpec>& drag);
@@ -223,7 +223,7 @@ void serialize_drag_field(base::json::Writer& writer, const std::optional<DragSp
 // The identifiers' UUID texts in the list's order.
 template <class Ids>
 requires Identifier<std::remove_cvref_t<decltype(*std::begin(std::declval<const Ids&>()))>>
-void serialize_id_list_field(base::json::Writer& writer, std::string_view key, const Ids& ids)
+void serialize_id_list_field(base::json::Writer& writer, base::json::Key key, const Ids& ids)
 {
     writer.key(key);
     writer.begin_array();
