@@ -5,6 +5,7 @@
 // loop over the same keys; and an instance ending among 10^4 readings, against erasing the same readings
 // from a plain list and indexing the rest. Refilling between iterations is not timed.
 
+#include "backend/bench/process_readings.h"
 #include "backend/src/process_conflation/fold.h"
 #include "backend/src/process_conflation/process_conflation.h"
 #include "backend/src/process_conflation/snapshot_payload.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -26,35 +26,14 @@ namespace process_conflation_bench
 namespace cd = corvane::document;
 namespace pc = backend::process_conflation;
 
-constexpr std::size_t level_readings = 300;
-constexpr std::size_t peak_readings = 300;
-constexpr std::size_t position_readings = 350;
-constexpr std::size_t note_readings = 50;
-constexpr std::size_t reading_count = level_readings + peak_readings + position_readings + note_readings;
-
-const pc::WallInstant now{std::chrono::seconds(1000)};
-
-template <class Id> Id numbered(std::uint64_t n)
-{
-    std::array<std::uint8_t, 16> bytes{};
-    for (int i = 0; i < 8; ++i)
-        bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
-    return Id{base::Uuid(bytes)};
-}
-
-pc::ReadingAddress address_of(std::size_t i, pc::ReadingKind kind)
-{
-    const auto n = static_cast<std::uint32_t>(i);
-    return pc::ReadingAddress{
-        n % 16,
-        numbered<cd::ClipId>(n % 64),
-        {{{numbered<cd::InstanceId>(n), std::nullopt}, {numbered<cd::InstanceId>(n + 1), n}}},
-        kind,
-        numbered<cd::ChannelId>(n),
-        {},
-        {},
-        0};
-}
+using backend_bench::address_of;
+using backend_bench::level_readings;
+using backend_bench::note_readings;
+using backend_bench::numbered;
+using backend_bench::peak_readings;
+using backend_bench::position_readings;
+using backend_bench::reading_count;
+const auto& now = backend_bench::reading_now;
 
 // The readings after one block, in the order their addresses first arrived.
 std::vector<pc::ConflatedReading> one_block()

@@ -3,11 +3,11 @@
 // against copying the finished text of the same snapshot into a reused buffer. Refilling the snapshot, which
 // the sender receives by value, is not timed in either.
 
+#include "backend/bench/process_readings.h"
 #include "bridge/src/process_updates/process_update_text.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,38 +18,15 @@
 namespace process_updates_bench
 {
 
-namespace cd = corvane::document;
 namespace pc = backend::process_conflation;
 
-constexpr std::size_t level_readings = 300;
-constexpr std::size_t peak_readings = 300;
-constexpr std::size_t position_readings = 350;
-constexpr std::size_t note_readings = 50;
-constexpr std::size_t reading_count = level_readings + peak_readings + position_readings + note_readings;
-
-const pc::WallInstant now{std::chrono::seconds(1000)};
-
-template <class Id> Id numbered(std::uint64_t n)
-{
-    std::array<std::uint8_t, 16> bytes{};
-    for (int i = 0; i < 8; ++i)
-        bytes[15 - i] = static_cast<std::uint8_t>(n >> (8 * i));
-    return Id{base::Uuid(bytes)};
-}
-
-pc::ReadingAddress address_of(std::size_t i, pc::ReadingKind kind)
-{
-    const auto n = static_cast<std::uint32_t>(i);
-    return pc::ReadingAddress{
-        n % 16,
-        numbered<cd::ClipId>(n % 64),
-        {{{numbered<cd::InstanceId>(n), std::nullopt}, {numbered<cd::InstanceId>(n + 1), n % 4}}},
-        kind,
-        numbered<cd::ChannelId>(n),
-        {},
-        {},
-        0};
-}
+using backend_bench::address_of;
+using backend_bench::level_readings;
+using backend_bench::note_readings;
+using backend_bench::peak_readings;
+using backend_bench::position_readings;
+using backend_bench::reading_count;
+const auto& now = backend_bench::reading_now;
 
 pc::ProcessSnapshot one_snapshot()
 {
