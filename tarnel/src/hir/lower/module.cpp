@@ -20,26 +20,25 @@ Lowered<mir::MirModule> lower_module(const HirModule& module)
 
 Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch)
 {
-    Lowered<LoweredFunctions> lowered = lower_functions(module, scratch, {});
+    Lowered<LoweredMap> lowered = lower_changed_functions(module, scratch, {});
     if (!lowered)
         return base::fail(std::move(lowered).error());
     mir::MirModule shared;
-    shared.params = std::move(lowered->params);
-    for (auto& [id, function] : lowered->functions)
+    shared.params = module.parameters;
+    for (auto& [id, function] : *lowered)
         shared.functions.emplace(id, std::make_shared<const mir::MirFunction>(std::move(function)));
     return shared;
 }
 
-Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
-                                          const std::unordered_set<FunctionId>& kept)
+Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScratch& scratch,
+                                            const std::unordered_set<FunctionId>& kept)
 {
     base::check(module.all_defined(), messages::all_functions_defined);
-    typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module);
+    typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module, kept);
     if (!context)
         return base::fail(LowerError{LowerError::Type{std::move(context).error()}});
 
-    LoweredFunctions lowered;
-    lowered.params = module.parameters;
+    LoweredMap lowered;
     for (const auto& [id, slot] : module.functions())
     {
         if (kept.contains(id))
@@ -51,9 +50,18 @@ Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScrat
             lower_function(*slot, *types, context->functions, &scratch.tables());
         if (!function)
             return base::fail(std::move(function).error());
-        lowered.functions.emplace(id, std::move(*function));
+        lowered.emplace(id, std::move(*function));
     }
     return lowered;
+}
+
+Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
+                                          const std::unordered_set<FunctionId>& kept)
+{
+    Lowered<LoweredMap> lowered = lower_changed_functions(module, scratch, kept);
+    if (!lowered)
+        return base::fail(std::move(lowered).error());
+    return LoweredFunctions{std::move(*lowered), module.parameters};
 }
 
 } // namespace tarnel::hir::lower

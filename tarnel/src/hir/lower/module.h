@@ -18,17 +18,24 @@ Lowered<mir::MirModule> lower_module(const HirModule& module);
 // The same, its functions' scratch tables kept in `scratch` for the next call.
 Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& scratch);
 
-// A module's functions as lowered, each still its caller's own to change (to optimise it) before a MirModule
-// shares it.
-struct LoweredFunctions
-{
-    std::map<FunctionId, mir::MirFunction> functions;
-    std::map<ParamId, Scalar> params;
-};
+// Lowered functions by id, each still its caller's own to change (to optimise it) before a MirModule shares
+// it.
+using LoweredMap = std::map<FunctionId, mir::MirFunction>;
 
 // The same as lower_module, but the functions in `kept` are read for their signatures alone and left out of
-// the result: a caller that kept their lowered forms from an earlier call lowers only the functions that
-// changed.
+// the result, and so are the parameters, which are the module's own: a caller that kept the lowered forms
+// from an earlier call lowers only the functions that changed, and takes the parameters from the module
+// without a copy it would copy again. A kept function's signature is read only where another calls it: it
+// passed its checks when it was lowered.
+Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScratch& scratch,
+                                            const std::unordered_set<FunctionId>& kept);
+
+// lower_changed_functions's functions with a copy of the module's parameters.
+struct LoweredFunctions
+{
+    LoweredMap functions;
+    std::map<ParamId, Scalar> params;
+};
 Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
                                           const std::unordered_set<FunctionId>& kept);
 

@@ -210,6 +210,42 @@ Checked<ModuleContext> build_module_context(const HirModule& module)
     return context;
 }
 
+Checked<ModuleContext> build_module_context(const HirModule& module,
+                                            const std::unordered_set<FunctionId>& kept)
+{
+    if (kept.empty())
+        return build_module_context(module);
+    ModuleContext context;
+    std::vector<FunctionId> callees;
+    // In id order, as the full context is built, so that the first bad signature is the one it names.
+    for (const auto& [id, slot] : module.functions())
+    {
+        if (!slot || kept.contains(id))
+            continue;
+        Checked<FunctionSignature> signature = collect_signature(*slot);
+        if (!signature)
+            return pass_on(std::move(signature));
+        context.functions.emplace(id, std::move(*signature));
+        for (const Expr& expr : slot->exprs)
+            if (const Call* call = expr.as<Call>(); call && kept.contains(call->callee))
+                callees.push_back(call->callee);
+    }
+    for (const FunctionId callee : callees)
+    {
+        if (context.functions.contains(callee))
+            continue;
+        const HirFunction* function = module.function(callee);
+        if (function == nullptr)
+            continue;
+        Checked<FunctionSignature> signature = collect_signature(*function);
+        if (!signature)
+            return pass_on(std::move(signature));
+        context.functions.emplace(callee, std::move(*signature));
+    }
+    context.params = &module.parameters;
+    return context;
+}
+
 Checked<TypeTable> typecheck_function(const ModuleContext& module, const HirFunction& function)
 {
     for (VarId param : function.params)

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,11 @@ template <class T> using Checked = typename CheckedOf<T>::type;
 Checked<FunctionSignature> collect_signature(const HirFunction& function);
 // Signatures of every defined function and the module's parameter table.
 Checked<ModuleContext> build_module_context(const HirModule& module);
+// The same for checking every defined function but those in `kept`: of a kept function, only the signature
+// of one the others call. A kept function passed its checks when it was first checked and has not changed,
+// and a module of thousands of functions of which a few changed spends most of a full context on the rest.
+Checked<ModuleContext> build_module_context(const HirModule& module,
+                                            const std::unordered_set<FunctionId>& kept);
 
 Checked<TypeTable> typecheck_function(const ModuleContext& module, const HirFunction& function);
 Checked<void> typecheck_block(CheckContext& context, const HirBlock& block, std::span<const Ty> expected);

@@ -1,10 +1,13 @@
 // Tests of module lowering: every function lowered with the module's parameters, calls to functions defined
-// later, and the type error that leaves no module even when other functions were lowered first.
+// later, the type error that leaves no module even when other functions were lowered first, and the
+// functions kept from an earlier lowering left out.
 
 #include "base/testing/stop_pattern.h"
 #include "tarnel/tests/hir/lower/lower_support.h"
 
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 namespace tarnel::hir::lower::test
 {
@@ -160,6 +163,81 @@ TEST(LowerModule, ReusedScratchLowersLikeAFreshOne)
         ASSERT_TRUE(lowered.ok()) << text_of(lowered.error());
         EXPECT_EQ(mir::print_function(*lowered->functions.at(calls[i].shown)), *calls[i].expected);
     }
+}
+
+// A function of `ty` calling `callee` with its parameter.
+HirFunction calling(std::string name, const Ty& ty, FunctionId callee)
+{
+    HirBuilder b(std::move(name), {ty});
+    const ExprId x = b.add_param(ty, "x");
+    const ExprId called = b.push_expr(Call{{x}, std::nullopt, {}, callee, std::nullopt});
+    return std::move(b).finish({called});
+}
+
+// Functions kept from an earlier lowering are left out, but a function that calls one is lowered as in the
+// whole module: the kept callee's signature is still read, also where the callee comes before or after it.
+TEST(LowerModule, KeptFunctionsAreLeftOutAndStillServeTheirCallers)
+{
+    const Ty f32u = scalar(P::f32);
+    const Ty i32u = scalar(P::i32);
+    std::vector<std::pair<FunctionId, HirFunction>> functions;
+    functions.emplace_back(FunctionId(1), calling("calls_later", f32u, FunctionId(9)));
+    functions.emplace_back(FunctionId(2), identity("int", i32u));
+    functions.emplace_back(FunctionId(5), calling("calls_earlier", i32u, FunctionId(2)));
+    functions.emplace_back(FunctionId(9), identity("float", f32u));
+    HirModule module = module_of(std::move(functions));
+    module.parameters.emplace(ParamId(3), Scalar::f32(0.5f));
+    Lowered<mir::MirModule> whole = lower_module(module);
+    ASSERT_TRUE(whole.ok()) << text_of(whole.error());
+
+    struct Case
+    {
+        std::unordered_set<FunctionId> kept;
+        std::vector<FunctionId> lowered;
+    };
+    const Case cases[] = {
+        {{}, {FunctionId(1), FunctionId(2), FunctionId(5), FunctionId(9)}},
+        {{FunctionId(9)}, {FunctionId(1), FunctionId(2), FunctionId(5)}},
+        {{FunctionId(2), FunctionId(9)}, {FunctionId(1), FunctionId(5)}},
+        {{FunctionId(1), FunctionId(2), FunctionId(9)}, {FunctionId(5)}},
+        {{FunctionId(1), FunctionId(2), FunctionId(5), FunctionId(9)}, {}},
+    };
+    LoweringScratch scratch;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lowered.size());
+        Lowered<LoweredMap> changed = lower_changed_functions(module, scratch, c.kept);
+        ASSERT_TRUE(changed.ok()) << text_of(changed.error());
+        std::vector<FunctionId> ids;
+        for (const auto& [id, function] : *changed)
+        {
+            ids.push_back(id);
+            EXPECT_EQ(mir::print_function(function), mir::print_function(*whole->functions.at(id)));
+        }
+        EXPECT_EQ(ids, c.lowered);
+
+        Lowered<LoweredFunctions> with_params = lower_functions(module, scratch, c.kept);
+        ASSERT_TRUE(with_params.ok()) << text_of(with_params.error());
+        EXPECT_EQ(with_params->functions.size(), c.lowered.size());
+        EXPECT_EQ(with_params->params, module.parameters);
+    }
+}
+
+// A function lowered again is checked as in the whole module, its calls to kept functions included.
+TEST(LowerModule, ChangedFunctionBesideKeptOnesGivesTheWholeModulesTypeError)
+{
+    // Calls the kept I32 function with an F32 value.
+    std::vector<std::pair<FunctionId, HirFunction>> functions;
+    functions.emplace_back(FunctionId(1), identity("int", scalar(P::i32)));
+    functions.emplace_back(FunctionId(2), calling("wrong_call", scalar(P::f32), FunctionId(1)));
+    const HirModule module = module_of(std::move(functions));
+    Lowered<mir::MirModule> whole = lower_module(module);
+    ASSERT_FALSE(whole.ok());
+
+    LoweringScratch scratch;
+    Lowered<LoweredMap> changed = lower_changed_functions(module, scratch, {FunctionId(1)});
+    ASSERT_FALSE(changed.ok());
+    EXPECT_EQ(text_of(changed.error()), text_of(whole.error()));
 }
 
 TEST(LowerModuleDeathTest, StopsOnUndefinedSlot)
