@@ -108,6 +108,26 @@ Clip timeline_clip(std::int64_t item_count, const std::vector<std::pair<ClipId, 
     return holder;
 }
 
+// A sequence of two stages playing the stack trees `stacks[s]` and `stacks[s + 1]` (wrapping), each stage's
+// output routed into one of the sequence's channels. Returns its id and its output channel.
+std::pair<ClipId, ChannelId> add_sequence(Document& document, const std::vector<ClipId>& stacks,
+                                          std::size_t s)
+{
+    const std::array<InstanceId, 2> stages = {InstanceId::new_v4(), InstanceId::new_v4()};
+    Clip sequence = Clip::create(
+        "Sequence", clip::core::AnyClipCore(clip::core::sequence::SequenceCore{{stages[0], stages[1]}}));
+    const std::vector<ChannelId> channels = add_mixer(sequence);
+    for (std::size_t n = 0; n < stages.size(); ++n)
+    {
+        const ClipId& child = stacks[(s + n) % stacks.size()];
+        sequence.instances.emplace(stages[n], clip::ClipInstance{child, {}, {}});
+        route(sequence, stages[n], document.clips.at(child).mixer.outputs.front(), channels[n]);
+    }
+    const ClipId id = ClipId::new_v4();
+    document.clips.emplace(id, std::move(sequence));
+    return {id, channels.back()};
+}
+
 } // namespace
 
 // A group may be played by two sequences.
@@ -118,23 +138,16 @@ Document make_document(std::int64_t clip_count)
     const std::vector<ClipId> stacks = top_clips(document);
     std::vector<std::pair<ClipId, ChannelId>> sequences;
     for (std::int64_t s = 0; s + 1 < clip_count - groups * 4; ++s)
-    {
-        const std::array<InstanceId, 2> stages = {InstanceId::new_v4(), InstanceId::new_v4()};
-        Clip sequence = Clip::create(
-            "Sequence", clip::core::AnyClipCore(clip::core::sequence::SequenceCore{{stages[0], stages[1]}}));
-        const std::vector<ChannelId> channels = add_mixer(sequence);
-        for (std::size_t n = 0; n < stages.size(); ++n)
-        {
-            const ClipId& child = stacks[(static_cast<std::size_t>(s) + n) % stacks.size()];
-            sequence.instances.emplace(stages[n], clip::ClipInstance{child, {}, {}});
-            route(sequence, stages[n], document.clips.at(child).mixer.outputs.front(), channels[n]);
-        }
-        const ClipId id = ClipId::new_v4();
-        sequences.emplace_back(id, channels.back());
-        document.clips.emplace(id, std::move(sequence));
-    }
+        sequences.push_back(add_sequence(document, stacks, static_cast<std::size_t>(s)));
 
     document.clips.emplace(ClipId::new_v4(), timeline_clip(timeline_items, sequences));
+    return document;
+}
+
+Document make_sequence_document()
+{
+    Document document = corvane_test::generated_live_document(8);
+    add_sequence(document, top_clips(document), 0);
     return document;
 }
 

@@ -19,6 +19,10 @@ corvane::document::Document make_document(std::int64_t clip_count);
 // notes clip under three nested stacks) and routing its output into the timeline's mixer.
 corvane::document::Document make_timeline_document(std::int64_t item_count);
 
+// The two groups of four clips and one sequence as make_document's playing them: a document in which a
+// rebuild after an edit of the sequence compiles that one clip again.
+corvane::document::Document make_sequence_document();
+
 // The bytes of every project file the document saves to, pretty JSON; 0 when the save is refused.
 std::size_t saved_bytes(const corvane::document::Document& document);
 

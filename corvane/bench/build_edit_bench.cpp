@@ -18,12 +18,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace build_edit_bench
 {
 
 using build_document_parts::make_document;
+using build_document_parts::make_sequence_document;
 using build_document_parts::make_timeline_document;
 using corvane::build::Build;
 using corvane::build::BuildError;
@@ -169,13 +171,11 @@ void edit(Document& document, Edit kind, bool forth)
     note->second.velocity = forth ? note->second.velocity * 0.5f : note->second.velocity * 2.0f;
 }
 
-void BM_rebuild(benchmark::State& state)
+// Rebuilds of `document` after each edit of `kind`, with the steps' mean times as counters.
+void rebuilds(benchmark::State& state, Document document, Edit kind)
 {
     SilentSink sink;
     base::log::set_sink(&sink);
-    Document document = make_document(1000);
-    add_note(document);
-    const auto kind = static_cast<Edit>(state.range(0));
     BuildState build_state;
     std::optional<BuildResult> result;
     timed_build(document, build_state, result);
@@ -207,9 +207,24 @@ void BM_rebuild(benchmark::State& state)
     base::log::set_sink(nullptr);
 }
 
+void BM_rebuild(benchmark::State& state)
+{
+    Document document = make_document(1000);
+    add_note(document);
+    rebuilds(state, std::move(document), static_cast<Edit>(state.range(0)));
+}
+
+// The share of the device edit's rebuild that compiles the edited clip again (a sequence of 8 channels of 6
+// devices), to profile: the document holds that sequence and the eight clips it plays, which are kept.
+void BM_sequence_rebuild(benchmark::State& state)
+{
+    rebuilds(state, make_sequence_document(), Edit::device_parameter);
+}
+
 BENCHMARK(BM_timeline_build_baseline)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_timeline_build)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rebuild_baseline)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rebuild)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sequence_rebuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace build_edit_bench
