@@ -242,6 +242,14 @@ pid_t window_pid(Display* display, Window window, Atom net_pid)
     return pid;
 }
 
+// A window listed by the scan may be destroyed before it is asked about (the window tests share the display):
+// the call then fails and the window is skipped. Xlib's own handler would end the test process at once, while
+// the launched program went on holding CTest's output pipe until the test's time-out.
+int ignore_x_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 std::vector<std::string> window_titles(pid_t pid)
@@ -249,6 +257,7 @@ std::vector<std::string> window_titles(pid_t pid)
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return {};
+    const auto previous_handler = XSetErrorHandler(ignore_x_error);
     const Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom net_pid = XInternAtom(display, "_NET_WM_PID", False);
@@ -282,6 +291,7 @@ std::vector<std::string> window_titles(pid_t pid)
             XFree(children);
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previous_handler);
     return titles;
 }
 
