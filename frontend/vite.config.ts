@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import solid from "vite-plugin-solid";
 
@@ -11,6 +12,9 @@ export default defineConfig({
     // CTest runs these beside the sanitized C++ tests on every core; a test that waits on a few rendered
     // frames can take several seconds there, so the limit only catches a hang.
     testTimeout: 30_000,
+    // One worker a core: the main process only hands files out and gathers results, so vitest's default of
+    // one core fewer leaves a core idle (on two cores, half the machine).
+    maxWorkers: availableParallelism(),
     projects: [
       {
         extends: true,
