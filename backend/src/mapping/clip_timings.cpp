@@ -47,7 +47,7 @@ left_out_with_reason(const corvane::document::Document& document, const corvane:
     std::vector<std::pair<ClipId, const DocumentIssue*>> collected;
     for (const auto& [clip, record] : document.clips)
     {
-        if (build.timings.get(clip) != nullptr)
+        if (build.timings->get(clip) != nullptr)
             continue;
         auto found = build.left_out.find(clip);
         if (found == build.left_out.end())
@@ -227,7 +227,7 @@ answer::ClipTimingsView map_document(const corvane::document::Document& document
 answer::ClipTimingsView map_document(const corvane::document::Document& document,
                                      const corvane::build::Build& build, const ValidateDocument& validate)
 {
-    const ClipTimings& timings = build.timings;
+    const ClipTimings& timings = *build.timings;
     const std::vector<std::pair<ClipId, const DocumentIssue*>> left_out =
         left_out_with_reason(document, build);
 

@@ -117,13 +117,15 @@ corvane::build::Build command_build()
     const tarnel::hir::ParamId slot(parameter);
     const cd::InputPath pan{cd::InputPath::DeviceParam{pan_path()}};
     const cd::DeviceParamPath filter{ids::lead_out, ids::lead_filter, cd::DeviceParamId::checked("cutoff")};
-    build.device_params = {{{ids::layers, pan_path()}, slot}, {{ids::lead, filter}, slot}};
-    build.modulator_params = {
-        {{ids::lead, ids::lead_lfo, cd::ModulatorParamId::checked("frequency")}, slot},
-        {{ids::lead, ids::lead_lfo, cd::ModulatorParamId::checked("bipolar")}, slot},
-        {{ids::layers, ids::layers_random, cd::ModulatorParamId::checked("bipolar")}, slot},
-    };
-    build.depth_params = {
+    build.device_params = std::make_shared<const corvane::build::DeviceParamMap>(
+        corvane::build::DeviceParamMap{{{ids::layers, pan_path()}, slot}, {{ids::lead, filter}, slot}});
+    build.modulator_params =
+        std::make_shared<const corvane::build::ModulatorParamMap>(corvane::build::ModulatorParamMap{
+            {{ids::lead, ids::lead_lfo, cd::ModulatorParamId::checked("frequency")}, slot},
+            {{ids::lead, ids::lead_lfo, cd::ModulatorParamId::checked("bipolar")}, slot},
+            {{ids::layers, ids::layers_random, cd::ModulatorParamId::checked("bipolar")}, slot},
+        });
+    build.depth_params = std::make_shared<const corvane::build::DepthParamMap>(corvane::build::DepthParamMap{
         {{pan, ids::layers, Source::modulator(ids::layers_random)}, slot},
         {{lead_layer_cutoff_target(), ids::layers, Source::input(ids::layers_mix)}, slot},
         {{document_edit_fixture::kick_layer_tempo_target(), ids::layers, Source::input(ids::layers_mix)},
@@ -131,7 +133,7 @@ corvane::build::Build command_build()
         {{lead_bpm_target(), ids::lead, Source::input(ids::lead_cutoff)}, slot},
         {{lead_gain_target(), ids::lead, Source::input(ids::lead_gate)}, slot},
         {{lfo_param("frequency"), ids::lead, Source::input(ids::lead_cutoff)}, slot},
-    };
+    });
     return build;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ void map_instance_of(std::uint32_t timing, const Extent& played)
     ClipTiming listed;
     listed.own = played;
     corvane::build::Build build;
-    build.timings.records = {holding, listed};
-    build.timings.roots = {{holder, 0}};
+    build.timings = std::make_shared<const corvane::build::timing::ClipTimings>(
+        corvane::build::timing::ClipTimings{{holding, listed}, {{holder, 0}}});
     (void)backend::mapping::map_document(document, build);
 }
 

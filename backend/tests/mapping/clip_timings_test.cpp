@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ using backend_test::ScopedSink;
 using corvane::build::LeaveOutReason;
 using corvane::build::LeftOutMap;
 using corvane::build::timing::ClipTiming;
+using corvane::build::timing::ClipTimings;
 using corvane::build::timing::ExtentOrUnknown;
 using corvane::build::timing::InstanceTiming;
 using corvane::build::timing::TempoPair;
@@ -273,8 +275,7 @@ TEST(MapDocument, HandBuiltBuilds)
         SCOPED_TRACE(test.name);
         const Document document = document_of(test.clips);
         corvane::build::Build build;
-        build.timings.records = test.records;
-        build.timings.roots = test.roots;
+        build.timings = std::make_shared<const ClipTimings>(ClipTimings{test.records, test.roots});
         build.left_out = test.left_out;
         FixedValidation validation{test.findings};
         RecordingSink log;
@@ -291,10 +292,11 @@ TEST(MapDocument, UnknownOwnExtentsTakeTheErrorOfTheClipTheyName)
     const Diagnostic other_clips_error = Diagnostic::DependencyCycle{{b, c}};
     const Document document = document_of({a, b, c, d});
     corvane::build::Build build;
-    build.timings.records = {record_of(UnknownExtent{missing_asset, a}), record_of(UnknownExtent{cycle, b}),
-                             record_of(UnknownExtent{missing_asset, d})};
     // The second record is d's, charged to b, whose cycle keeps d from being timed.
-    build.timings.roots = {{a, 0}, {d, 1}};
+    build.timings = std::make_shared<const ClipTimings>(
+        ClipTimings{{record_of(UnknownExtent{missing_asset, a}), record_of(UnknownExtent{cycle, b}),
+                     record_of(UnknownExtent{missing_asset, d})},
+                    {{a, 0}, {d, 1}}});
     // d has a warning only, which explains nothing.
     FixedValidation validation{{own_error, other_clips_error, Diagnostic::PublicClipUnnamed{d}}};
     RecordingSink log;
@@ -349,7 +351,7 @@ TEST(MapDocument, ValidatesACompiledDocumentOnlyWhenSomethingIsUnknown)
         EXPECT_TRUE(log.records().empty());
 
         const Diagnostic cycle_finding = Diagnostic::DependencyCycle{{a, b}};
-        const std::uint32_t number = build.timings.roots.at(c);
+        const std::uint32_t number = build.timings->roots.at(c);
         answer::ClipTimingsView expected;
         expected.clips.entries = {
             {a, because(cycle_finding)}, {b, because(cycle_finding)}, {c, known(number)}};
@@ -385,16 +387,16 @@ TEST(MapDocument, NumbersTempiInTheOrderOfTheWalkOnANestedDocument)
     fixture.clip(stack, corvane_test::stack_core()).instance(stack, of_line, line);
     const Document document = fixture.document();
     const corvane::build::Build build = compiled(document);
-    ASSERT_EQ(build.timings.records.size(), 4u);
+    ASSERT_EQ(build.timings->records.size(), 4u);
 
     const answer::ClipTimingsView view = backend::mapping::map_document(document, build);
 
     // The notes' records come first, in the order the build timed them; their tempi are numbered in that
     // order, then the timeline's own. The stack's instance names all three, each bound to itself.
-    const std::uint32_t first_record = build.timings.roots.at(first),
-                        second_record = build.timings.roots.at(second);
-    const std::uint32_t line_record = build.timings.roots.at(line),
-                        stack_record = build.timings.roots.at(stack);
+    const std::uint32_t first_record = build.timings->roots.at(first),
+                        second_record = build.timings->roots.at(second);
+    const std::uint32_t line_record = build.timings->roots.at(line),
+                        stack_record = build.timings->roots.at(stack);
     const std::uint32_t at_120 = first_record < second_record ? 0 : 1, at_90 = 1 - at_120, at_100 = 2;
     auto notes = [](std::uint32_t tempo) {
         return answer::TimingSpans{beats_view(0, 0, tempo), beats_view(4, 4, tempo), beats_view(4, 4, tempo)};

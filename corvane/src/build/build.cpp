@@ -206,44 +206,57 @@ private:
 struct ClipTables
 {
     const tarnel::hir::FunctionId function_id;
-    CompiledClipRecord record;
+    std::shared_ptr<const CompiledClipRecord> record;
     std::vector<tarnel::data_type::Scalar> parameter_defaults;
 };
 
-// `last` without the keys of the clips not kept, joined by `now`, the keys of the clips compiled, into
-// `now`. A clip compiled now was not kept, so none of its keys is left in `last`.
+// The build's map of one kind of key: `last` without `gone`, the keys of the clips not kept, joined by `now`,
+// the keys of the clips compiled. A compiled clip was not kept, so a key of `now` that `last` holds is one of
+// `gone`, which are distinct keys of `last`: when `now` has as many keys as `gone` and `last` holds each
+// under the same id (an edit of values alone), the result is `last` itself, shared instead of copied.
 template <class Key>
-void carry_over(std::unordered_map<Key, ParamId>& last, std::unordered_map<Key, ParamId>& now,
-                const std::vector<Key>& gone)
+std::shared_ptr<const std::unordered_map<Key, ParamId>>
+carried_over(const std::shared_ptr<const std::unordered_map<Key, ParamId>>& last,
+             std::unordered_map<Key, ParamId>& now, const std::vector<Key>& gone)
 {
+    const bool same_keys =
+        now.size() == gone.size() && std::ranges::all_of(now,
+                                                         [&](const auto& entry)
+                                                         {
+                                                             const auto found = last->find(entry.first);
+                                                             return found != last->end() &&
+                                                                    found->second == entry.second;
+                                                         });
+    if (same_keys)
+        return last;
+    auto next = std::make_shared<std::unordered_map<Key, ParamId>>(*last);
     for (const Key& key : gone)
-        last.erase(key);
-    last.merge(now);
+        next->erase(key);
+    next->merge(now);
     base::check(now.empty(), "a compiled clip's parameter key is not one of a kept clip");
-    now = std::move(last);
-    last.clear();
+    return next;
 }
 
-// The build's parameter maps: the last build's, without the keys of the clips it kept that this build did not
-// keep, joined by the keys of the clips this build compiled.
+// The build's parameter maps, carried over from the last build's past the clips it kept that this build did
+// not keep.
 void carry_parameters_over(BuildState& state, SharedCompileState& shared,
-                           const std::unordered_map<ClipId, KeptClip>& not_kept)
+                           const std::unordered_map<ClipId, KeptClip>& not_kept, Build& build)
 {
     std::vector<DeviceParamKey> devices;
     std::vector<DepthParamKey> depths;
     std::vector<ModulatorParamKey> modulators;
     for (const auto& [id, entry] : not_kept)
     {
-        for (const auto& [path, param] : entry.record.device_params)
+        for (const auto& [path, param] : entry.record->device_params)
             devices.push_back(DeviceParamKey{id, path});
-        for (const auto& [key, param] : entry.record.depth_parameters)
+        for (const auto& [key, param] : entry.record->depth_parameters)
             depths.push_back(key);
-        for (const auto& [key, param] : entry.record.rate_parameters)
+        for (const auto& [key, param] : entry.record->rate_parameters)
             modulators.push_back(key);
     }
-    carry_over(state.last_device_params, shared.device_params, devices);
-    carry_over(state.last_depth_params, shared.depth_params, depths);
-    carry_over(state.last_modulator_params, shared.modulator_params, modulators);
+    build.device_params = carried_over(state.last_device_params, shared.device_params, devices);
+    build.depth_params = carried_over(state.last_depth_params, shared.depth_params, depths);
+    build.modulator_params = carried_over(state.last_modulator_params, shared.modulator_params, modulators);
 }
 
 } // namespace
@@ -295,9 +308,9 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     if (!from_last)
     {
         // Sized up front, the tables are not rehashed as they fill, which would hash every key again.
-        shared.device_params.reserve(state.last_device_params.size());
-        shared.depth_params.reserve(state.last_depth_params.size());
-        shared.modulator_params.reserve(state.last_modulator_params.size());
+        shared.device_params.reserve(state.last_device_params->size());
+        shared.depth_params.reserve(state.last_depth_params->size());
+        shared.modulator_params.reserve(state.last_modulator_params->size());
     }
     tarnel::hir::HirModule table;
 
@@ -338,7 +351,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     std::unordered_map<ClipId, KeptClip> kept_now;
     kept_now.reserve(order.size());
     // Whether every clip compiled so far is timed as the last build timed it.
-    bool timed_as_before = from_last && state.last_timings.has_value();
+    bool timed_as_before = from_last && state.last_timings != nullptr;
     // Enters a compiled clip, its head function and its tables; its function is defined already. A kept
     // clip's parameter keys are in the last build's maps already, and its parameters in the table.
     const auto record_clip =
@@ -361,12 +374,12 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         }
         if (!kept)
         {
-            for (const auto& [path, param] : tables.record.device_params)
+            for (const auto& [path, param] : tables.record->device_params)
                 shared.device_params.emplace(DeviceParamKey{id, path}, param);
-            shared.depth_params.insert(tables.record.depth_parameters.begin(),
-                                       tables.record.depth_parameters.end());
-            shared.modulator_params.insert(tables.record.rate_parameters.begin(),
-                                           tables.record.rate_parameters.end());
+            shared.depth_params.insert(tables.record->depth_parameters.begin(),
+                                       tables.record->depth_parameters.end());
+            shared.modulator_params.insert(tables.record->rate_parameters.begin(),
+                                           tables.record->rate_parameters.end());
         }
         shared.clip_functions[id] = tables.function_id;
         shared.compiled_clips[id] = std::move(tables.record);
@@ -467,11 +480,12 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         }
 
         auto function = std::make_shared<const tarnel::hir::HirFunction>(std::move(compiled->function));
+        auto record = std::make_shared<const CompiledClipRecord>(std::move(compiled->record));
         KeptClip entry{
             compile_inputs(clip, document, state.head_table, state.clip_functions, head->entry, setting),
             function,
             head->function,
-            compiled->record,
+            record,
             compiled->parameter_defaults,
             compiled->live_parameters,
             {},
@@ -483,10 +497,9 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         compiled_now.push_back(id);
         table.declare_function(function_id);
         table.define_function(function_id, std::move(function));
-        record_clip(
-            id, clip, std::move(*head),
-            ClipTables{function_id, std::move(compiled->record), std::move(compiled->parameter_defaults)},
-            false);
+        record_clip(id, clip, std::move(*head),
+                    ClipTables{function_id, std::move(record), std::move(compiled->parameter_defaults)},
+                    false);
     }
     // The clips left out or gone from the document keep nothing; the entries of the last build's clips that
     // this one did not keep tell which of the last parameter keys are gone.
@@ -527,7 +540,19 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     times.functions = module.functions.size();
     times.passes_ms = clock.lap();
     state.last_functions = module.functions;
-    state.last_params = module.params;
+    // The module's parameters are the last ones with the same changes as the table: made in place, they spare
+    // a copy of every parameter.
+    if (from_last)
+    {
+        for (const auto& [id, entry] : not_kept)
+            for (const auto& [param, value] : entry.live_parameters)
+                state.last_params.erase(param);
+        for (const ClipId& id : compiled_now)
+            for (const auto& [param, value] : state.kept_clips.at(id).live_parameters)
+                state.last_params.insert_or_assign(param, value);
+    }
+    else
+        state.last_params = module.params;
 
     Build build;
     if (shared.probes)
@@ -535,17 +560,21 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     for (const auto& [id, entry] : state.head_table)
         build.heads.emplace(id, entry.head);
     if (from_last)
-        carry_parameters_over(state, shared, not_kept);
-    state.last_device_params = shared.device_params;
-    state.last_depth_params = shared.depth_params;
-    state.last_modulator_params = shared.modulator_params;
+        carry_parameters_over(state, shared, not_kept, build);
+    else
+    {
+        build.device_params = std::make_shared<const DeviceParamMap>(std::move(shared.device_params));
+        build.depth_params = std::make_shared<const DepthParamMap>(std::move(shared.depth_params));
+        build.modulator_params =
+            std::make_shared<const ModulatorParamMap>(std::move(shared.modulator_params));
+    }
+    state.last_device_params = build.device_params;
+    state.last_depth_params = build.depth_params;
+    state.last_modulator_params = build.modulator_params;
     build.clip_functions = std::move(shared.clip_functions);
     build.compiled_clips = std::move(shared.compiled_clips);
     build.input_defaults = std::move(shared.input_defaults);
     build.own_tempo_clips = std::move(shared.own_tempo_clips);
-    build.device_params = std::move(shared.device_params);
-    build.depth_params = std::move(shared.depth_params);
-    build.modulator_params = std::move(shared.modulator_params);
     build.tempo = shared.tempo;
     times.other_ms = clock.lap();
     // Each clip of the last build is in this one (none was left out either time, and they are as many), and
@@ -554,10 +583,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         timed_as_before && left_out.empty() && state.last_timings->roots.size() == document.clips.size() &&
         std::bit_cast<std::uint32_t>(state.last_timings_tempo) == std::bit_cast<std::uint32_t>(shared.tempo);
     if (times.timings_kept)
-        build.timings = *state.last_timings;
+        build.timings = state.last_timings;
     else
     {
-        build.timings = time_clips(document, left_out);
+        build.timings = std::make_shared<const timing::ClipTimings>(time_clips(document, left_out));
         if (left_out.empty())
             state.last_timings = build.timings;
         else

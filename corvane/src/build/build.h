@@ -55,13 +55,20 @@ struct BuildPhaseTimes
     bool timings_kept = false;    // the timings taken from the state instead of worked out
 };
 
+// The document-wide maps from each kind of live parameter key to its id. A build shares them, never changed
+// once made, with the build state and with the next build when its compiled clips hold the same keys.
+using DeviceParamMap = std::unordered_map<DeviceParamKey, ParamId>;
+using DepthParamMap = std::unordered_map<DepthParamKey, ParamId>;
+using ModulatorParamMap = std::unordered_map<ModulatorParamKey, ParamId>;
+
 // One project's build state: created when it opens, read and updated by every build.
 struct BuildState
 {
-    // The parameter maps of the last successful build.
-    std::unordered_map<DeviceParamKey, ParamId> last_device_params;
-    std::unordered_map<DepthParamKey, ParamId> last_depth_params;
-    std::unordered_map<ModulatorParamKey, ParamId> last_modulator_params;
+    // The parameter maps of the last successful build, shared with it; never null.
+    std::shared_ptr<const DeviceParamMap> last_device_params = std::make_shared<const DeviceParamMap>();
+    std::shared_ptr<const DepthParamMap> last_depth_params = std::make_shared<const DepthParamMap>();
+    std::shared_ptr<const ModulatorParamMap> last_modulator_params =
+        std::make_shared<const ModulatorParamMap>();
     // Emptied before each build's clip loop; afterwards the entries of the clips it compiled, also when it
     // then failed.
     HeadTable head_table;
@@ -74,11 +81,11 @@ struct BuildState
     // clips whose inputs changed and takes the others, and their optimised functions, from here. Holds no
     // clip the document no longer has; emptied by a failed build.
     std::unordered_map<document::ClipId, KeptClip> kept_clips;
-    // The timings of the last successful build when it left no clip out, and the tempo it timed them at: a
-    // build that leaves none out either, at the same tempo, whose every clip is timed as before (compiled
-    // with the same inputs, or changed only in its mixer), takes them instead of timing every clip again.
-    // Empty after any other build.
-    std::optional<timing::ClipTimings> last_timings;
+    // The timings of the last successful build when it left no clip out, shared with it, and the tempo it
+    // timed them at: a build that leaves none out either, at the same tempo, whose every clip is timed as
+    // before (compiled with the same inputs, or changed only in its mixer), shares them instead of timing
+    // every clip again. Null after any other build.
+    std::shared_ptr<const timing::ClipTimings> last_timings;
     float last_timings_tempo = 0.0f;
     // Storage the module lowering reuses from one build to the next.
     tarnel::hir::lower::LoweringScratch lowering_scratch;
@@ -91,22 +98,24 @@ struct BuildState
     BuildPhaseTimes* phase_times = nullptr;
 };
 
+// The tables held by shared pointer are never changed once made, and are shared with the build state and
+// with later builds that find them unchanged, so that a rebuild neither copies nor frees them; none is null.
 struct Build
 {
     // In the order they were appended; empty when probes are not collected.
     std::vector<ProbeRecord> probes;
     std::unordered_map<document::ClipId, FunctionId> clip_functions;
-    std::unordered_map<document::ClipId, CompiledClipRecord> compiled_clips;
+    std::unordered_map<document::ClipId, std::shared_ptr<const CompiledClipRecord>> compiled_clips;
     std::unordered_map<document::ClipId, std::vector<tarnel::data_type::Scalar>> input_defaults;
     std::unordered_map<document::ClipId, HeadDuration> heads;
     std::unordered_set<document::ClipId> own_tempo_clips;
-    std::unordered_map<DeviceParamKey, ParamId> device_params;
-    std::unordered_map<DepthParamKey, ParamId> depth_params;
-    std::unordered_map<ModulatorParamKey, ParamId> modulator_params;
+    std::shared_ptr<const DeviceParamMap> device_params = std::make_shared<const DeviceParamMap>();
+    std::shared_ptr<const DepthParamMap> depth_params = std::make_shared<const DepthParamMap>();
+    std::shared_ptr<const ModulatorParamMap> modulator_params = std::make_shared<const ModulatorParamMap>();
     // The document's tempo as held.
     float tempo = 0.0f;
     // Every clip but those left out for a cycle or a dangling instance, timed as a root.
-    timing::ClipTimings timings;
+    std::shared_ptr<const timing::ClipTimings> timings = std::make_shared<const timing::ClipTimings>();
     // The module as lowered, and as optimised.
     tarnel::hir::HirModule hir;
     tarnel::mir::MirModule module;

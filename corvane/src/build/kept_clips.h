@@ -92,7 +92,8 @@ struct KeptClip
     std::shared_ptr<const tarnel::hir::HirFunction> function;
     // Its head function, when its head has one.
     std::shared_ptr<const tarnel::hir::HirFunction> head_function;
-    CompiledClipRecord record;
+    // Shared with the builds that compiled or reused it.
+    std::shared_ptr<const CompiledClipRecord> record;
     std::vector<tarnel::data_type::Scalar> parameter_defaults;
     std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> live_parameters;
     // The probe records its compile appended, in order.

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,7 +74,8 @@ struct SharedCompileState
     std::optional<std::vector<ProbeRecord>> probes;
     // The fields below the build hands on under the same names.
     std::unordered_map<document::ClipId, FunctionId> clip_functions;
-    std::unordered_map<document::ClipId, CompiledClipRecord> compiled_clips;
+    // Shared with the build state's kept clips.
+    std::unordered_map<document::ClipId, std::shared_ptr<const CompiledClipRecord>> compiled_clips;
     // One default per clip input, in the clip's input order.
     std::unordered_map<document::ClipId, std::vector<tarnel::data_type::Scalar>> input_defaults;
     std::unordered_map<document::ClipId, HeadDuration> heads;

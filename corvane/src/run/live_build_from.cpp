@@ -21,9 +21,9 @@ LiveBuild LiveBuild::from_build(const build::Build& build,
     live.clip_functions = build.clip_functions;
     live.function_pipelines.insert(program->function_map.begin(), program->function_map.end());
     live.program = std::move(program);
-    live.voice_targets = build.device_params;
-    live.trigger_targets = build.depth_params;
-    live.param_targets = build.modulator_params;
+    live.voice_targets = *build.device_params;
+    live.trigger_targets = *build.depth_params;
+    live.param_targets = *build.modulator_params;
     live.voice_param_defaults = build.input_defaults;
     live.clip_timings = build.heads;
     for (const auto& [clip, reason] : build.left_out)
@@ -45,7 +45,7 @@ BuildResolver BuildResolver::from_build(const build::Build& build, const LiveBui
             resolver.clip_pipelines.insert(clip, pipeline->second);
     resolver.instance_clips = std::move(instance_clips);
     for (const auto& [clip, compiled] : build.compiled_clips)
-        resolver.core_symbols.emplace(clip, compiled.core);
+        resolver.core_symbols.emplace(clip, compiled->core);
     return resolver;
 }
 

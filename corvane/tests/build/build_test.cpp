@@ -291,9 +291,9 @@ TEST(CompileDocument, ShuffledMapsGiveTheSameBuild)
         EXPECT_EQ(sorted(first.left_out), sorted(second.left_out));
         EXPECT_EQ(printed(first.module), printed(second.module));
         EXPECT_EQ(first.module.params, second.module.params);
-        EXPECT_EQ(first.device_params, second.device_params);
-        EXPECT_EQ(first.depth_params, second.depth_params);
-        EXPECT_EQ(first.modulator_params, second.modulator_params);
+        EXPECT_EQ(*first.device_params, *second.device_params);
+        EXPECT_EQ(*first.depth_params, *second.depth_params);
+        EXPECT_EQ(*first.modulator_params, *second.modulator_params);
     }
 }
 

@@ -684,8 +684,8 @@ TEST(CompileClip, EveryCoreKindWithModulatedCoreInputsBuildsAndRuns)
         auto build = corvane::build::compile_document(f.document(), state);
         ASSERT_TRUE(build.ok()) << build.error().message();
         EXPECT_TRUE(build->left_out.empty());
-        EXPECT_EQ(build->depth_params.size(), 2 * test.inputs.size());
-        EXPECT_EQ(build->modulator_params.size(), 1u);
+        EXPECT_EQ(build->depth_params->size(), 2 * test.inputs.size());
+        EXPECT_EQ(build->modulator_params->size(), 1u);
         ClipRunSetting setting;
         setting.blocks = 2;
         EXPECT_EQ(corvane_test::run_clip(*build, parent, setting).blocks.size(), 2u);

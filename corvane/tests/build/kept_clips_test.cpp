@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace build_kept_clips_test
@@ -97,6 +98,15 @@ std::map<std::uint64_t, std::string> printed(const tarnel::mir::MirModule& modul
     return out;
 }
 
+// The build's clip records by value.
+std::unordered_map<ClipId, corvane::build::CompiledClipRecord> records(const Build& build)
+{
+    std::unordered_map<ClipId, corvane::build::CompiledClipRecord> out;
+    for (const auto& [id, record] : build.compiled_clips)
+        out.emplace(id, *record);
+    return out;
+}
+
 void expect_same_build(const Build& rebuilt, const Build& scratch)
 {
     EXPECT_EQ(printed(rebuilt.module), printed(scratch.module));
@@ -111,15 +121,15 @@ void expect_same_build(const Build& rebuilt, const Build& scratch)
     EXPECT_EQ(rebuilt_ids, scratch_ids);
     EXPECT_EQ(rebuilt.probes, scratch.probes);
     EXPECT_EQ(rebuilt.clip_functions, scratch.clip_functions);
-    EXPECT_EQ(rebuilt.compiled_clips, scratch.compiled_clips);
+    EXPECT_EQ(records(rebuilt), records(scratch));
     EXPECT_EQ(rebuilt.input_defaults, scratch.input_defaults);
     EXPECT_EQ(rebuilt.heads, scratch.heads);
     EXPECT_EQ(rebuilt.own_tempo_clips, scratch.own_tempo_clips);
-    EXPECT_EQ(rebuilt.device_params, scratch.device_params);
-    EXPECT_EQ(rebuilt.depth_params, scratch.depth_params);
-    EXPECT_EQ(rebuilt.modulator_params, scratch.modulator_params);
+    EXPECT_EQ(*rebuilt.device_params, *scratch.device_params);
+    EXPECT_EQ(*rebuilt.depth_params, *scratch.depth_params);
+    EXPECT_EQ(*rebuilt.modulator_params, *scratch.modulator_params);
     EXPECT_EQ(rebuilt.left_out, scratch.left_out);
-    EXPECT_EQ(rebuilt.timings, scratch.timings);
+    EXPECT_EQ(*rebuilt.timings, *scratch.timings);
 }
 
 Build build_of(const Document& document, BuildState& state)
@@ -490,6 +500,52 @@ TEST(BuildReuse, KeepsOnlyTheClipsTheLastBuildCompiled)
     EXPECT_EQ(state.last_device_params, build.device_params);
     EXPECT_EQ(state.last_depth_params, build.depth_params);
     EXPECT_EQ(state.last_modulator_params, build.modulator_params);
+}
+
+// A rebuild shares with the last build every table it would make alike: the records of the clips it kept, the
+// timings it kept, and the parameter maps while the clips it compiles hold the keys they held. A device that
+// keeps its kind but not its step id holds as many parameters under other keys, so the maps are made again.
+TEST(BuildReuse, SharesTheLastTablesOnlyWhileTheyStand)
+{
+    Fixture f;
+    clip::Clip& notes = f.clip(f.groups[0].notes);
+    auto& steps = notes.mixer.channel(notes.mixer.outputs.front())->steps;
+    steps.push_back(clip::mixer::Step{
+        std::nullopt, std::nullopt,
+        clip::mixer::StepKind::device(clip::mixer::device::Device(clip::mixer::device::DeviceKind::gain)),
+        StepId::new_v4(), false});
+    BuildState state;
+    const Build first = build_of(f.document, state);
+    const auto device = [&]() -> clip::mixer::Step&
+    { return f.clip(f.groups[0].notes).mixer.channel(notes.mixer.outputs.front())->steps.back(); };
+    const auto expect_as_from_scratch = [&](const Build& rebuilt)
+    {
+        BuildState scratch_state;
+        scratch_state.param_registry = state.param_registry;
+        expect_same_build(rebuilt, build_of(f.document, scratch_state));
+        EXPECT_EQ(state.last_device_params, rebuilt.device_params);
+        EXPECT_EQ(state.last_depth_params, rebuilt.depth_params);
+        EXPECT_EQ(state.last_modulator_params, rebuilt.modulator_params);
+        EXPECT_EQ(state.last_params, rebuilt.module.params);
+    };
+
+    EXPECT_TRUE(device().kind.as_device()->set_param_value(DeviceParamId::checked("gain"),
+                                                           ScalarValue::decimal(-3.0f)));
+    const Build valued = build_of(f.document, state);
+    expect_as_from_scratch(valued);
+    EXPECT_EQ(valued.device_params, first.device_params);
+    EXPECT_EQ(valued.depth_params, first.depth_params);
+    EXPECT_EQ(valued.modulator_params, first.modulator_params);
+    EXPECT_EQ(valued.timings, first.timings);
+    EXPECT_NE(valued.compiled_clips.at(f.groups[0].notes), first.compiled_clips.at(f.groups[0].notes));
+    for (const ClipId& id : f.groups[1].all())
+        EXPECT_EQ(valued.compiled_clips.at(id), first.compiled_clips.at(id)) << id.to_string();
+
+    device().id = StepId::new_v4();
+    const Build moved = build_of(f.document, state);
+    expect_as_from_scratch(moved);
+    EXPECT_NE(moved.device_params, valued.device_params);
+    EXPECT_EQ(moved.device_params->size(), valued.device_params->size());
 }
 
 } // namespace build_kept_clips_test

@@ -77,7 +77,7 @@ TEST(MixerDevices, RunOnTheirParametersUnderTheirStepsStateKey)
                     << "block " << k << " frame " << i;
         const corvane::build::DeviceParamKey key{
             a, DeviceParamPath{lead, step_id(1), DeviceParamId::checked("gain")}};
-        EXPECT_EQ(build.device_params.contains(key), !fixed);
+        EXPECT_EQ(build.device_params->contains(key), !fixed);
     }
 
     const Build build = build_of(document, false);
@@ -144,7 +144,7 @@ TEST(MixerDevices, ABuildAfterALargerOrSmallerOneGivesWhatItsEarlierBuildGave)
     auto keys = [](const Build& build)
     {
         std::set<std::pair<ClipId, DeviceParamPath>> out;
-        for (const auto& [key, param] : build.device_params)
+        for (const auto& [key, param] : *build.device_params)
             out.emplace(key.clip, key.path);
         return out;
     };
@@ -163,15 +163,15 @@ TEST(MixerDevices, ABuildAfterALargerOrSmallerOneGivesWhatItsEarlierBuildGave)
             return build.ok() ? std::move(*build) : Build{};
         };
         const Build before = next(first);
-        EXPECT_EQ(before.device_params.empty(), first_devices == 0);
+        EXPECT_EQ(before.device_params->empty(), first_devices == 0);
         const Build between = next(other);
         const Build again = next(first);
         EXPECT_TRUE(again.left_out.empty());
         EXPECT_EQ(printed(again), printed(before));
         EXPECT_EQ(again.module.params, before.module.params);
-        EXPECT_EQ(again.device_params, before.device_params);
-        EXPECT_EQ(again.depth_params, before.depth_params);
-        EXPECT_EQ(again.modulator_params, before.modulator_params);
+        EXPECT_EQ(*again.device_params, *before.device_params);
+        EXPECT_EQ(*again.depth_params, *before.depth_params);
+        EXPECT_EQ(*again.modulator_params, *before.modulator_params);
         EXPECT_EQ(keys(between), keys(build_of(other, false)));
     }
 }

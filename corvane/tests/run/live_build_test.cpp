@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -58,7 +59,10 @@ TEST(LiveBuildFromBuild, CopiesTheBuildsTablesAndTheProgramsPipelines)
     build.input_defaults = {{lead, {tarnel::data_type::Scalar::f32(0.5f)}}};
     build.heads = {{lead, build::HeadDuration{build::HeadDuration::Fixed{2.0}}}};
     build.left_out.emplace(gone, build::LeaveOutReason{build::LeaveOutReason::DependsOnLeftOut{{bass}}});
-    build.compiled_clips[lead].core.kind = 5;
+    corvane::build::CompiledClipRecord record;
+    record.core.kind = 5;
+    build.compiled_clips[lead] =
+        std::make_shared<const corvane::build::CompiledClipRecord>(std::move(record));
     build.probes.emplace_back().kind = 3;
     build.tempo = 133.0f;
 

@@ -28,7 +28,7 @@ InstanceId instance(std::uint64_t n)
 
 const ExtentOrUnknown& own(const corvane::build::Build& build, ClipId clip)
 {
-    const ClipTiming* record = build.timings.get(clip);
+    const ClipTiming* record = build.timings->get(clip);
     EXPECT_NE(record, nullptr);
     return record->own;
 }
@@ -91,10 +91,10 @@ TEST(BuildTimings, LeftOutClipsAreTimedWithTheirIssues)
         const corvane::build::Build& build = *built;
 
         for (ClipId untimed : {a, b, dangling})
-            EXPECT_EQ(build.timings.get(untimed), nullptr);
-        EXPECT_EQ(build.timings.roots.size(), document.clips.size() - 3);
+            EXPECT_EQ(build.timings->get(untimed), nullptr);
+        EXPECT_EQ(build.timings->roots.size(), document.clips.size() - 3);
 
-        const ClipTiming& holder_of_cycle = *build.timings.get(c);
+        const ClipTiming& holder_of_cycle = *build.timings->get(c);
         // The cycle is the played clip's issue, not the holder's.
         EXPECT_EQ(std::get<UnknownExtent>(holder_of_cycle.instances.at(instance(3))),
                   (UnknownExtent{cycle, a}));
@@ -103,7 +103,7 @@ TEST(BuildTimings, LeftOutClipsAreTimedWithTheirIssues)
         EXPECT_EQ(own(build, broken), ExtentOrUnknown(UnknownExtent{dangling_source, broken}));
         EXPECT_EQ(own(build, above_broken), ExtentOrUnknown(UnknownExtent{dangling_source, broken}));
 
-        const ClipTiming& line = *build.timings.get(timeline);
+        const ClipTiming& line = *build.timings->get(timeline);
         EXPECT_EQ(line.clock, ClipTiming::Clock(UnknownExtent{dangling_source, timeline}));
         // The tempo the timeline hands down dangles: its own issue.
         EXPECT_EQ(std::get<UnknownExtent>(line.instances.at(instance(8))),
@@ -113,7 +113,7 @@ TEST(BuildTimings, LeftOutClipsAreTimedWithTheirIssues)
         for (ClipId compiled : {plain, reader})
         {
             ASSERT_FALSE(build.left_out.contains(compiled));
-            EXPECT_FALSE(any_unknown(*build.timings.get(compiled)));
+            EXPECT_FALSE(any_unknown(*build.timings->get(compiled)));
         }
     }
 }

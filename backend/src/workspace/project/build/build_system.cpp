@@ -54,7 +54,7 @@ std::optional<ParameterWrite> value_write(const BuildState& cache, const cd::Doc
         return std::nullopt;
     if (const auto* param = std::get_if<cd::InputPath::DeviceParam>(&change.target.value))
     {
-        const auto slot = slot_of(cache.last_device_params, {clip_id, param->path});
+        const auto slot = slot_of(*cache.last_device_params, {clip_id, param->path});
         if (!slot)
             return std::nullopt;
         auto value = clip->device_param_operator_value(param->path, *change.value);
@@ -64,7 +64,7 @@ std::optional<ParameterWrite> value_write(const BuildState& cache, const cd::Doc
     }
     if (const auto* param = std::get_if<cd::InputPath::ModulatorParam>(&change.target.value))
     {
-        const auto slot = slot_of(cache.last_modulator_params, {clip_id, param->modulator, param->param});
+        const auto slot = slot_of(*cache.last_modulator_params, {clip_id, param->modulator, param->param});
         if (!slot)
             return std::nullopt;
         // Only an LFO's frequency has a live value; every other modulator parameter compiles.
@@ -84,7 +84,7 @@ std::optional<ParameterWrite> depth_write(const BuildState& cache, const cd::Doc
     const auto* number = std::get_if<cd::clip::modulation::ModulationMapping::Number>(&change.mapping.value);
     if (param == nullptr || number == nullptr)
         return std::nullopt;
-    const auto slot = slot_of(cache.last_depth_params, {change.target, clip_id, change.source});
+    const auto slot = slot_of(*cache.last_depth_params, {change.target, clip_id, change.source});
     const cd::clip::Clip* clip = document.clip(clip_id);
     if (!slot || clip == nullptr)
         return std::nullopt;

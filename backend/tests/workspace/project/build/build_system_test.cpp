@@ -102,10 +102,10 @@ std::optional<std::uint64_t> slot_of(const BuildState& state, const SlotKey& key
         return found == table.end() ? std::nullopt : std::optional(found->second.value);
     };
     if (const auto* device = std::get_if<DeviceParamKey>(&key))
-        return find(state.last_device_params, *device);
+        return find(*state.last_device_params, *device);
     if (const auto* depth = std::get_if<DepthParamKey>(&key))
-        return find(state.last_depth_params, *depth);
-    return find(state.last_modulator_params, std::get<ModulatorParamKey>(key));
+        return find(*state.last_depth_params, *depth);
+    return find(*state.last_modulator_params, std::get<ModulatorParamKey>(key));
 }
 
 struct DecisionCase
