@@ -6,8 +6,19 @@
 #include "backend/src/protocol/request/buffered.h"
 #include "base/src/json/io.h"
 
+#include <type_traits>
+
 namespace backend::protocol::project_mutation
 {
+
+static_assert(std::is_nothrow_move_constructible_v<ProjectMutation::variant> &&
+              std::is_nothrow_move_assignable_v<ProjectMutation::variant>);
+
+ProjectMutation::ProjectMutation(const ProjectMutation&) = default;
+ProjectMutation::ProjectMutation(ProjectMutation&&) noexcept = default;
+ProjectMutation& ProjectMutation::operator=(const ProjectMutation&) = default;
+ProjectMutation& ProjectMutation::operator=(ProjectMutation&&) noexcept = default;
+ProjectMutation::~ProjectMutation() = default;
 
 base::Result<ProjectMutation> deserialize_project_mutation(const base::json::Value& content)
 {

@@ -60,6 +60,14 @@ struct ProjectMutation
                    MixerSetStepLabel, ConnectChannel, DisconnectChannel, ConnectInstanceOutputs>
 {
     using variant::variant;
+
+    ProjectMutation() = default;
+    // Built out of line: each unit that copied, moved or destroyed an 86-way variant compiled all of it.
+    ProjectMutation(const ProjectMutation&);
+    ProjectMutation(ProjectMutation&&) noexcept;
+    ProjectMutation& operator=(const ProjectMutation&);
+    ProjectMutation& operator=(ProjectMutation&&) noexcept;
+    ~ProjectMutation();
 };
 
 constexpr auto json_union(std::type_identity<ProjectMutation>)
