@@ -196,28 +196,15 @@ Checked<FunctionSignature> collect_signature(const HirFunction& function)
 
 Checked<ModuleContext> build_module_context(const HirModule& module)
 {
-    ModuleContext context;
-    for (const auto& [id, slot] : module.functions())
-    {
-        if (!slot)
-            continue;
-        Checked<FunctionSignature> signature = collect_signature(*slot);
-        if (!signature)
-            return pass_on(std::move(signature));
-        context.functions.emplace(id, std::move(*signature));
-    }
-    context.params = &module.parameters;
-    return context;
+    return build_module_context(module, {});
 }
 
 Checked<ModuleContext> build_module_context(const HirModule& module,
                                             const std::unordered_set<FunctionId>& kept)
 {
-    if (kept.empty())
-        return build_module_context(module);
     ModuleContext context;
     std::vector<FunctionId> callees;
-    // In id order, as the full context is built, so that the first bad signature is the one it names.
+    // In id order, so that the first bad signature is the one a context of every function names.
     for (const auto& [id, slot] : module.functions())
     {
         if (!slot || kept.contains(id))
@@ -226,6 +213,8 @@ Checked<ModuleContext> build_module_context(const HirModule& module,
         if (!signature)
             return pass_on(std::move(signature));
         context.functions.emplace(id, std::move(*signature));
+        if (kept.empty())
+            continue;
         for (const Expr& expr : slot->exprs)
             if (const Call* call = expr.as<Call>(); call && kept.contains(call->callee))
                 callees.push_back(call->callee);

@@ -7,19 +7,10 @@
 
 #include <array>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace backend::workspace::project::document
 {
-
-static_assert(std::is_nothrow_move_constructible_v<EditError::Detail> &&
-              std::is_nothrow_move_assignable_v<EditError::Detail>);
-EditError::EditError(const EditError&) = default;
-EditError::EditError(EditError&&) noexcept = default;
-EditError& EditError::operator=(const EditError&) = default;
-EditError& EditError::operator=(EditError&&) noexcept = default;
-EditError::~EditError() = default;
 
 namespace
 {

@@ -135,12 +135,6 @@ public:
 
     // Stops when `detail` is not what `kind` holds: the edits make refusals from their own values.
     EditError(EditErrorKind kind, Detail detail = {});
-    // Built out of line: each unit that copied, moved or destroyed the variant compiled all of its members.
-    EditError(const EditError&);
-    EditError(EditError&&) noexcept;
-    EditError& operator=(const EditError&);
-    EditError& operator=(EditError&&) noexcept;
-    ~EditError();
 
     EditErrorKind kind() const noexcept { return kind_; }
     const Detail& detail() const noexcept { return detail_; }

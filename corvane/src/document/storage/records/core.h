@@ -352,14 +352,6 @@ struct AnyClipCoreV12 : std::variant<AudioCoreV12, StackCoreV12, SequenceCoreV12
                                      NotesV10, TimelineV10>
 {
     using variant::variant;
-
-    AnyClipCoreV12() = default;
-    // Built out of line: each unit that copied, moved or destroyed the variant compiled all of its members.
-    AnyClipCoreV12(const AnyClipCoreV12&);
-    AnyClipCoreV12(AnyClipCoreV12&&) noexcept;
-    AnyClipCoreV12& operator=(const AnyClipCoreV12&);
-    AnyClipCoreV12& operator=(AnyClipCoreV12&&) noexcept;
-    ~AnyClipCoreV12();
 };
 constexpr auto json_union(std::type_identity<AnyClipCoreV12>)
 {
