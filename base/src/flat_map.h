@@ -1,7 +1,8 @@
 #pragma once
-// A map for a handful of entries: one contiguous list of (key, value) pairs kept sorted by key, searched by
-// halving. For the small maps a document holds by the thousand, where a node and a bucket array per map cost
-// more than the search saves. Plain value; any thread that owns it.
+// A map as one contiguous list of (key, value) pairs kept sorted by key, searched by halving. For the small
+// maps a document holds by the thousand, where a node and a bucket array per map cost more than the search
+// saves, and for large tables filled in key order or all at once and copied as a whole. Plain value; any
+// thread that owns it.
 //
 // It offers the part of the standard map interface those maps need, with two differences to keep in mind:
 // an insert or erase moves the entries after it, so it invalidates iterators, pointers and references into
@@ -37,6 +38,20 @@ public:
         entries_.reserve(entries.size());
         for (const value_type& entry : entries)
             insert(entry);
+    }
+
+    // The map of `entries`, which must be sorted by key with no key twice, or the program stops: fills a
+    // large map in one step, where entering the entries one by one out of order would move the later ones
+    // each time.
+    static FlatMap from_sorted(std::vector<value_type> entries)
+    {
+        const auto out_of_order = std::adjacent_find(entries.begin(), entries.end(),
+                                                     [](const value_type& a, const value_type& b)
+                                                     { return !Less{}(a.first, b.first); });
+        check(out_of_order == entries.end(), "base::FlatMap: entries out of key order");
+        FlatMap map;
+        map.entries_ = std::move(entries);
+        return map;
     }
 
     iterator begin() noexcept { return entries_.begin(); }

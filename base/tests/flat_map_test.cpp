@@ -149,10 +149,32 @@ TEST(FlatMap, InsertOnExistingKeyLeavesTheArgumentAlone)
     EXPECT_EQ(map.at(1), "kept");
 }
 
+TEST(FlatMap, FromSortedHoldsTheListAndLooksItUp)
+{
+    using CharMap = FlatMap<int, char>;
+    CharMap map = CharMap::from_sorted({{2, 'a'}, {5, 'b'}, {9, 'c'}});
+    EXPECT_EQ(map, (CharMap{{9, 'c'}, {2, 'a'}, {5, 'b'}}));
+    EXPECT_EQ(map.at(5), 'b');
+    EXPECT_FALSE(map.contains(4));
+    map.emplace(4, 'd');
+    EXPECT_EQ(map.begin()[1], (std::pair<int, char>{4, 'd'}));
+    EXPECT_TRUE(CharMap::from_sorted({}).empty());
+}
+
 TEST(FlatMapDeathTest, AtOnMissingKeyStops)
 {
     const FlatMap<int, int> map = {{1, 2}};
     EXPECT_DEATH((void)map.at(3), "^base::FlatMap: no entry for the key\n  at ");
+}
+
+// A repeated key is out of order as much as a smaller one after a larger.
+TEST(FlatMapDeathTest, FromSortedStopsOnAListOutOfOrder)
+{
+    using IntMap = FlatMap<int, int>;
+    EXPECT_DEATH((void)IntMap::from_sorted({{1, 0}, {3, 0}, {2, 0}}),
+                 "^base::FlatMap: entries out of key order\n  at ");
+    EXPECT_DEATH((void)IntMap::from_sorted({{1, 0}, {1, 0}}),
+                 "^base::FlatMap: entries out of key order\n  at ");
 }
 
 } // namespace flat_map_test

@@ -280,11 +280,38 @@ const document::clip::Clip& clip_in(const document::Document& document, const Cl
     return *clip;
 }
 
-void define_parameter(tarnel::hir::HirModule& module, ParamId id, const tarnel::data_type::Scalar& value)
+tarnel::hir::ParamTable changed_parameters(const tarnel::hir::ParamTable& last, std::vector<ParamId> gone,
+                                           std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> added)
 {
-    auto [at, added] = module.parameters.try_emplace(id, value);
-    if (!added)
-        base::fatal_stop("Parameter at id " + std::to_string(id.value) + " is already defined");
+    using Entry = std::pair<ParamId, tarnel::data_type::Scalar>;
+    const auto defined_twice = [](ParamId id)
+    { base::fatal_stop("Parameter at id " + std::to_string(id.value) + " is already defined"); };
+    std::ranges::sort(gone);
+    std::ranges::sort(added, {}, &Entry::first);
+    if (const auto twice = std::ranges::adjacent_find(added, {}, &Entry::first); twice != added.end())
+        defined_twice(twice->first);
+    std::vector<Entry> entries;
+    entries.reserve(last.size() + added.size());
+    auto next_gone = gone.begin();
+    auto next_added = added.begin();
+    for (const Entry& entry : last)
+    {
+        while (next_added != added.end() && next_added->first < entry.first)
+            entries.push_back(*next_added++);
+        while (next_gone != gone.end() && *next_gone < entry.first)
+            ++next_gone;
+        const bool is_gone = next_gone != gone.end() && *next_gone == entry.first;
+        if (next_added != added.end() && next_added->first == entry.first)
+        {
+            if (!is_gone)
+                defined_twice(entry.first);
+            entries.push_back(*next_added++);
+        }
+        else if (!is_gone)
+            entries.push_back(entry);
+    }
+    entries.insert(entries.end(), next_added, added.end());
+    return tarnel::hir::ParamTable::from_sorted(std::move(entries));
 }
 
 std::string_view BuildError::message() const noexcept
@@ -336,11 +363,6 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     const std::vector<ClipId> order = document::dependency::compile_order(graph, blocked);
     times.graph_ms = clock.lap();
 
-    // The last module's parameters are those of the clips the last build kept: this build's start from them,
-    // drop those of the clips it does not keep and take those of the clips it compiles once the clips are
-    // done, instead of entering every clip's one by one.
-    if (from_last)
-        table.parameters = state.last_params;
     std::vector<ClipId> compiled_now;
     state.head_table.clear();
     state.clip_functions.clear();
@@ -505,12 +527,20 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     // this one did not keep tell which of the last parameter keys are gone.
     const std::unordered_map<ClipId, KeptClip> not_kept =
         std::exchange(state.kept_clips, std::move(kept_now));
+    // The last module's parameters are those of the clips the last build kept: this build's are those without
+    // the clips it did not keep, with the clips it compiled.
+    std::vector<ParamId> gone_params;
     for (const auto& [id, entry] : not_kept)
         for (const auto& [param, value] : entry.live_parameters)
-            table.parameters.erase(param);
+            gone_params.push_back(param);
+    std::vector<std::pair<ParamId, tarnel::data_type::Scalar>> added_params;
     for (const ClipId& id : compiled_now)
-        for (const auto& [param, value] : state.kept_clips.at(id).live_parameters)
-            define_parameter(table, param, value);
+    {
+        const auto& live = state.kept_clips.at(id).live_parameters;
+        added_params.insert(added_params.end(), live.begin(), live.end());
+    }
+    table.parameters = changed_parameters(from_last ? state.last_params : tarnel::hir::ParamTable{},
+                                          std::move(gone_params), std::move(added_params));
 
     times.hir_ms = clock.lap();
     auto lowered = tarnel::hir::lower::lower_functions(table, state.lowering_scratch, reused);
@@ -540,19 +570,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     times.functions = module.functions.size();
     times.passes_ms = clock.lap();
     state.last_functions = module.functions;
-    // The module's parameters are the last ones with the same changes as the table: made in place, they spare
-    // a copy of every parameter.
-    if (from_last)
-    {
-        for (const auto& [id, entry] : not_kept)
-            for (const auto& [param, value] : entry.live_parameters)
-                state.last_params.erase(param);
-        for (const ClipId& id : compiled_now)
-            for (const auto& [param, value] : state.kept_clips.at(id).live_parameters)
-                state.last_params.insert_or_assign(param, value);
-    }
-    else
-        state.last_params = module.params;
+    state.last_params = module.params;
 
     Build build;
     if (shared.probes)

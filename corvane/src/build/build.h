@@ -76,7 +76,7 @@ struct BuildState
     // The optimised functions and the parameters of the last successful module; the functions are shared
     // with that module.
     std::map<FunctionId, std::shared_ptr<const tarnel::mir::MirFunction>> last_functions;
-    std::map<ParamId, tarnel::data_type::Scalar> last_params;
+    tarnel::hir::ParamTable last_params;
     // Every clip the last successful build compiled, with what its compile read: a build compiles only the
     // clips whose inputs changed and takes the others, and their optimised functions, from here. Holds no
     // clip the document no longer has; emptied by a failed build.

@@ -32,8 +32,11 @@ document::InstanceId smallest_dangling_instance(const document::Document& docume
 // The clip of a build order, which must be in the document.
 const document::clip::Clip& clip_in(const document::Document& document, const document::ClipId& id);
 
-// Enters a live parameter's default; each id is defined once in a module.
-void define_parameter(tarnel::hir::HirModule& module, tarnel::hir::ParamId id,
-                      const tarnel::data_type::Scalar& value);
+// The parameter table `last` without the ids of `gone` and with the entries of `added`, in one pass: a
+// large project's table is not entered entry by entry. Each id is defined once in a module: an id added
+// twice, or added while `last` holds it and it is not gone, stops the program.
+tarnel::hir::ParamTable
+changed_parameters(const tarnel::hir::ParamTable& last, std::vector<tarnel::hir::ParamId> gone,
+                   std::vector<std::pair<tarnel::hir::ParamId, tarnel::data_type::Scalar>> added);
 
 } // namespace corvane::build

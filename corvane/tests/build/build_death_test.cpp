@@ -76,13 +76,23 @@ TEST(CompileDocumentDeathTest, StopsOnBrokenInvariants)
         {"a build order naming a clip the document lacks",
          [&] { (void)corvane::build::clip_in(DocumentFixture().document(), a); },
          "Compiled Clip should be in Document"},
-        {"a parameter defined twice",
+        {"a parameter added twice",
          [&]
          {
-             tarnel::hir::HirModule module;
              const tarnel::data_type::Scalar zero = tarnel::data_type::Scalar::f32(0.0f);
-             corvane::build::define_parameter(module, tarnel::hir::ParamId(42), zero);
-             corvane::build::define_parameter(module, tarnel::hir::ParamId(42), zero);
+             (void)corvane::build::changed_parameters({}, {},
+                                                      {{tarnel::hir::ParamId(42), zero},
+                                                       {tarnel::hir::ParamId(7), zero},
+                                                       {tarnel::hir::ParamId(42), zero}});
+         },
+         "Parameter at id 42 is already defined"},
+        {"a parameter added that the last table holds and is not gone",
+         [&]
+         {
+             const tarnel::data_type::Scalar zero = tarnel::data_type::Scalar::f32(0.0f);
+             (void)corvane::build::changed_parameters(
+                 tarnel::hir::ParamTable{{tarnel::hir::ParamId(3), zero}, {tarnel::hir::ParamId(42), zero}},
+                 {tarnel::hir::ParamId(3)}, {{tarnel::hir::ParamId(42), zero}});
          },
          "Parameter at id 42 is already defined"},
     };

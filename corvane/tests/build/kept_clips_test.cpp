@@ -4,6 +4,7 @@
 // were not compiled again.
 
 #include "corvane/src/build/build.h"
+#include "corvane/src/build/build_checks.h"
 #include "corvane/src/build/function_ids.h"
 
 #include "corvane/src/document/clip/clip.h"
@@ -546,6 +547,52 @@ TEST(BuildReuse, SharesTheLastTablesOnlyWhileTheyStand)
     expect_as_from_scratch(moved);
     EXPECT_NE(moved.device_params, valued.device_params);
     EXPECT_EQ(moved.device_params->size(), valued.device_params->size());
+}
+
+// The parameters a rebuild keeps: the last table without the gone ids, with the added entries wherever their
+// ids fall, a gone id added again taking its new value.
+TEST(BuildReuse, ChangesTheLastParametersInOnePass)
+{
+    using tarnel::data_type::Scalar;
+    using tarnel::hir::ParamId;
+    using tarnel::hir::ParamTable;
+    const auto f = [](float value) { return Scalar::f32(value); };
+    const ParamTable last{{ParamId(2), f(2)}, {ParamId(4), f(4)}, {ParamId(6), f(6)}};
+    struct Case
+    {
+        const char* name;
+        std::vector<ParamId> gone;
+        std::vector<std::pair<ParamId, Scalar>> added;
+        ParamTable expected;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, {}, last},
+        {"a value changed in place",
+         {ParamId(4)},
+         {{ParamId(4), f(40)}},
+         {{ParamId(2), f(2)}, {ParamId(4), f(40)}, {ParamId(6), f(6)}}},
+        {"added before, between and after, unsorted",
+         {},
+         {{ParamId(7), f(7)}, {ParamId(1), f(1)}, {ParamId(3), f(3)}},
+         {{ParamId(1), f(1)},
+          {ParamId(2), f(2)},
+          {ParamId(3), f(3)},
+          {ParamId(4), f(4)},
+          {ParamId(6), f(6)},
+          {ParamId(7), f(7)}}},
+        {"gone first and last, one not held", {ParamId(6), ParamId(5), ParamId(2)}, {}, {{ParamId(4), f(4)}}},
+        {"all gone, others added",
+         {ParamId(2), ParamId(4), ParamId(6)},
+         {{ParamId(5), f(5)}},
+         {{ParamId(5), f(5)}}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(corvane::build::changed_parameters(last, test.gone, test.added), test.expected);
+    }
+    EXPECT_EQ(corvane::build::changed_parameters({}, {ParamId(9)}, {{ParamId(8), f(8)}, {ParamId(1), f(1)}}),
+              (ParamTable{{ParamId(1), f(1)}, {ParamId(8), f(8)}}));
 }
 
 } // namespace build_kept_clips_test

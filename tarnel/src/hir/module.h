@@ -8,6 +8,7 @@
 #include "tarnel/src/data_type/scalar.h"
 #include "tarnel/src/hir/id.h"
 #include "tarnel/src/hir/origin.h"
+#include "tarnel/src/hir/param_table.h"
 #include "tarnel/src/hir/ty.h"
 #include "tarnel/src/ops/operator.h"
 
@@ -274,7 +275,7 @@ public:
     }
 
     // Parameter defaults; a parameter's type is its default's element type, read as a uniform scalar.
-    std::map<ParamId, Scalar> parameters;
+    ParamTable parameters;
 
 private:
     std::map<FunctionId, std::shared_ptr<const HirFunction>> functions_;

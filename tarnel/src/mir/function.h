@@ -9,6 +9,7 @@
 #include "tarnel/src/data_type/scalar.h"
 #include "tarnel/src/hir/id.h"
 #include "tarnel/src/hir/origin.h"
+#include "tarnel/src/hir/param_table.h"
 #include "tarnel/src/hir/ty.h"
 #include "tarnel/src/ops/operator.h"
 #include "tarnel/src/ops/port_type.h"
@@ -527,7 +528,7 @@ struct MirModule
 {
     std::map<FunctionId, std::shared_ptr<const MirFunction>>
         functions; // never null; order carries no meaning
-    std::map<ParamId, Scalar> params;
+    hir::ParamTable params;
 };
 
 } // namespace tarnel::mir

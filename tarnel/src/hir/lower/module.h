@@ -25,9 +25,7 @@ using LoweredMap = std::map<FunctionId, mir::MirFunction>;
 // The same as lower_module, but the functions in `kept` are read for their signatures alone and left out of
 // the result: a caller that kept their lowered forms from an earlier call lowers only the functions that
 // changed. A kept function's signature is read only where another calls it: it passed its checks when it
-// was lowered. The parameters are left to the caller, who reads them from the module itself: a build's
-// table holds an entry per live parameter of the document, and a copy of it costs more than the lowering
-// of an edited clip.
+// was lowered. The parameters are left to the caller, who reads them from the module itself.
 Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScratch& scratch,
                                             const std::unordered_set<FunctionId>& kept);
 
@@ -35,7 +33,7 @@ Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScr
 struct LoweredFunctions
 {
     LoweredMap functions;
-    std::map<ParamId, Scalar> params;
+    ParamTable params;
 };
 Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
                                           const std::unordered_set<FunctionId>& kept);

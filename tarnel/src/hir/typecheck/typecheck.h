@@ -31,7 +31,7 @@ struct ModuleContext
     std::map<FunctionId, FunctionSignature> functions;
     // The module's parameter table, read in place rather than copied (a build's may hold tens of thousands):
     // the context lives no longer than the module it was built from.
-    const std::map<ParamId, Scalar>* params = nullptr;
+    const ParamTable* params = nullptr;
 };
 
 // For every ExprId, the result types recorded when it was last checked; nothing for one never reached.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -67,10 +66,10 @@ constexpr ParamId gain_param(1);      // f32
 constexpr ParamId index_param(2);     // i32
 
 // The parameters of the module the hand-made context stands for.
-const std::map<ParamId, Scalar>& module_parameters()
+const tarnel::hir::ParamTable& module_parameters()
 {
-    static const std::map<ParamId, Scalar> parameters{{gain_param, Scalar::f32(0.5f)},
-                                                      {index_param, Scalar::i32(0)}};
+    static const tarnel::hir::ParamTable parameters{{gain_param, Scalar::f32(0.5f)},
+                                                    {index_param, Scalar::i32(0)}};
     return parameters;
 }
 
