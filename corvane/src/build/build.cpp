@@ -375,7 +375,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     // Whether every clip compiled so far is timed as the last build timed it.
     bool timed_as_before = from_last && state.last_timings != nullptr;
     // Enters a compiled clip, its head function and its tables; its function is defined already. A kept
-    // clip's parameter keys are in the last build's maps already, and its parameters in the table.
+    // clip's parameter keys are in the last build's maps already, and its parameters in the last table.
     const auto record_clip =
         [&](const ClipId& id, const document::clip::Clip& clip, ClipHead head, ClipTables tables, bool kept)
     {
@@ -524,11 +524,11 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
                     false);
     }
     // The clips left out or gone from the document keep nothing; the entries of the last build's clips that
-    // this one did not keep tell which of the last parameter keys are gone.
+    // this one did not keep tell which of the last parameter keys and parameters are gone. The last module's
+    // parameters are those of the clips the last build kept: this build's are those without the clips it did
+    // not keep, with the clips it compiled.
     const std::unordered_map<ClipId, KeptClip> not_kept =
         std::exchange(state.kept_clips, std::move(kept_now));
-    // The last module's parameters are those of the clips the last build kept: this build's are those without
-    // the clips it did not keep, with the clips it compiled.
     std::vector<ParamId> gone_params;
     for (const auto& [id, entry] : not_kept)
         for (const auto& [param, value] : entry.live_parameters)
