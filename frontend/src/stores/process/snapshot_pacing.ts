@@ -3,6 +3,7 @@
 // back end (which holds the next snapshot until then) sends at the window's frame rate. A hidden window draws
 // no frames, so it applies at once rather than hold the back end waiting.
 import type { ProcessSnapshot } from "../../backend/protocol/process";
+import { onAnimationFrame } from "../../platform/animation_frame";
 import { describe, isRecord } from "../../platform/narrow";
 
 export interface QueuedSnapshot {
@@ -102,7 +103,10 @@ export function createSnapshotPacer(options: SnapshotPacerOptions): SnapshotPace
 export const windowPacingClock: PacingClock = {
   now: () => performance.now(),
   requestFrame(callback) {
-    requestAnimationFrame(() => callback());
+    const stop = onAnimationFrame(() => {
+      stop();
+      callback();
+    });
   },
   hidden: () => document.visibilityState === "hidden",
   onVisibilityChange(callback) {
