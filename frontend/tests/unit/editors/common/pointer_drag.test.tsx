@@ -1,4 +1,4 @@
-import { render } from "@solidjs/testing-library";
+import { cleanup, render } from "@solidjs/testing-library";
 import { createSignal, Show } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DragPhase, type DragReport, onPointerDrag, trackPointerDrag } from "../../../../src/editors/common/pointer_drag";
@@ -22,6 +22,7 @@ function capturingElement() {
 const phases = (reports: DragReport[]) => reports.map((report) => [report.phase, report.deltaX, report.deltaY]);
 
 afterEach(() => {
+  cleanup();
   document.body.innerHTML = "";
 });
 

@@ -1,4 +1,4 @@
-import { render } from "@solidjs/testing-library";
+import { cleanup, render } from "@solidjs/testing-library";
 import { createRoot, createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlaybackCursor } from "../../../../src/editors/common/playback_cursor";
@@ -15,6 +15,7 @@ beforeEach(() => {
   frameRequests = vi.spyOn(globalThis, "requestAnimationFrame");
 });
 afterEach(() => {
+  cleanup();
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
