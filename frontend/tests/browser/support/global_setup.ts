@@ -22,6 +22,8 @@ declare module "vitest" {
     controlsStyle: string;
     treeScript: string;
     treeStyle: string;
+    editorsScript: string;
+    editorsStyle: string;
   }
 }
 
@@ -103,6 +105,9 @@ export default async function setup(project: TestProject) {
     const tree = await bundleScript("../tree/harness.tsx", [solid()]);
     project.provide("treeScript", tree.code);
     project.provide("treeStyle", tree.style);
+    const editors = await bundleScript("../editors/harness.tsx", [solid()]);
+    project.provide("editorsScript", editors.code);
+    project.provide("editorsStyle", editors.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
