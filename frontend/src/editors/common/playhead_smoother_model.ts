@@ -16,7 +16,10 @@ export interface ClampRange {
   end: number;
 }
 
-export function playheadClamp(start: number | null | undefined, end: number | null | undefined): ClampRange | undefined {
+export function playheadClamp(
+  start: number | null | undefined,
+  end: number | null | undefined,
+): ClampRange | undefined {
   if (start === null || start === undefined || end === null || end === undefined) return undefined;
   return { start, end };
 }

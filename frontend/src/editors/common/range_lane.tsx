@@ -17,7 +17,12 @@ export function RangeLane(props: RangeLaneProps) {
     <div class="range-lane">
       <div
         class="range-lane-track"
-        style={{ left: `${props.left}px`, top: `${props.top}px`, width: `${props.width}px`, height: `${props.height}px` }}
+        style={{
+          left: `${props.left}px`,
+          top: `${props.top}px`,
+          width: `${props.width}px`,
+          height: `${props.height}px`,
+        }}
       />
       <div
         class="range-lane-active"

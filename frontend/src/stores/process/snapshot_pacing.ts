@@ -99,7 +99,7 @@ export function createSnapshotPacer(options: SnapshotPacerOptions): SnapshotPace
   };
 }
 
-// The browser's clocks and frames.
+// The browser's clock and visibility, with frames from the page's shared loop.
 export const windowPacingClock: PacingClock = {
   now: () => performance.now(),
   requestFrame(callback) {

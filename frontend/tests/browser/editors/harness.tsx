@@ -144,7 +144,11 @@ const editors = {
   viewportState() {
     const scroller = document.getElementById("scroller");
     if (!viewport || !scroller) throw new Error("no viewport is mounted");
-    return { start: viewport.start(), scrollLeft: scroller.scrollLeft, leftBeat: viewport.xToBeat(scroller.scrollLeft + 16) };
+    return {
+      start: viewport.start(),
+      scrollLeft: scroller.scrollLeft,
+      leftBeat: viewport.xToBeat(scroller.scrollLeft + 16),
+    };
   },
 };
 

@@ -78,7 +78,12 @@ describe("grid lines", () => {
   });
 });
 
-const setting = (change: Partial<SnapSetting> = {}): SnapSetting => ({ base: 1, triplet: false, off: false, ...change });
+const setting = (change: Partial<SnapSetting> = {}): SnapSetting => ({
+  base: 1,
+  triplet: false,
+  off: false,
+  ...change,
+});
 
 describe("snap steps", () => {
   it.each([

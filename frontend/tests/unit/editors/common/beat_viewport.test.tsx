@@ -131,7 +131,9 @@ describe("zoom", () => {
   it("sets the first zoom once, when the viewport first has a width", () => {
     const [width, setWidth] = createSignal(0);
     const set = vi.fn();
-    createRoot(() => createInitialZoom({ viewportWidth: width, start: () => -4, end: () => 24, setPixelsPerBeat: set }));
+    createRoot(() =>
+      createInitialZoom({ viewportWidth: width, start: () => -4, end: () => 24, setPixelsPerBeat: set }),
+    );
     expect(set).not.toHaveBeenCalled();
     setWidth(312);
     setWidth(900);

@@ -82,7 +82,9 @@ describe("marqueeSelect", () => {
 
 describe("Marquee", () => {
   it("draws the rectangle with the editor's class, and nothing without one", () => {
-    const { container, unmount } = render(() => <Marquee rect={{ x: 5, y: 6, width: 7, height: 8 }} class="notes-marquee" />);
+    const { container, unmount } = render(() => (
+      <Marquee rect={{ x: 5, y: 6, width: 7, height: 8 }} class="notes-marquee" />
+    ));
     const drawn = container.querySelector<HTMLElement>(".marquee");
     expect([drawn?.className, drawn?.style.left, drawn?.style.top, drawn?.style.width, drawn?.style.height]).toEqual([
       "marquee notes-marquee",

@@ -85,14 +85,24 @@ const cases: { name: string; steps: Step[] }[] = [
     steps: [
       { now: 1100, readings: [first], expected: [4800] },
       { now: 1100, readings: [reading(5800, 1000 - 250, 0)], expected: [4800] },
-      { now: 1100 + correctionLifetime - 1, readings: [reading(5800, 750, 0)], expected: [5800 - 1000 * decay(correctionLifetime - 1)], moving: true },
+      {
+        now: 1100 + correctionLifetime - 1,
+        readings: [reading(5800, 750, 0)],
+        expected: [5800 - 1000 * decay(correctionLifetime - 1)],
+        moving: true,
+      },
       { now: 1314, readings: [reading(5800, 750, 0)], expected: [5800], moving: false },
     ],
   },
   {
     name: "a clamp pins positions to the nearer end",
     steps: [
-      { now: 1000, readings: [reading(-50, 1000, 0, "0@a"), reading(50, 1000, 0, "1@a"), reading(500, 1000, 0, "2@a")], clamp: { start: 0, end: 100 }, expected: [0, 50, 100] },
+      {
+        now: 1000,
+        readings: [reading(-50, 1000, 0, "0@a"), reading(50, 1000, 0, "1@a"), reading(500, 1000, 0, "2@a")],
+        clamp: { start: 0, end: 100 },
+        expected: [0, 50, 100],
+      },
     ],
   },
   {

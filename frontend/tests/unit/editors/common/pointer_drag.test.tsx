@@ -1,7 +1,12 @@
 import { cleanup, render } from "@solidjs/testing-library";
 import { createSignal, Show } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { DragPhase, type DragReport, onPointerDrag, trackPointerDrag } from "../../../../src/editors/common/pointer_drag";
+import {
+  DragPhase,
+  type DragReport,
+  onPointerDrag,
+  trackPointerDrag,
+} from "../../../../src/editors/common/pointer_drag";
 import { RangeBoundaryFlag } from "../../../../src/editors/common/range_boundary_flag";
 import { RangeLane } from "../../../../src/editors/common/range_lane";
 
@@ -143,7 +148,15 @@ describe("range lane and boundary flag", () => {
     const [shown, setShown] = createSignal(true);
     const { container } = render(() => (
       <Show when={shown()}>
-        <RangeBoundaryFlag x={100} side="left" glyph="H" lineTop={4} top={30} height={16} onDrag={(r) => reports.push(r)} />
+        <RangeBoundaryFlag
+          x={100}
+          side="left"
+          glyph="H"
+          lineTop={4}
+          top={30}
+          height={16}
+          onDrag={(report) => reports.push(report)}
+        />
       </Show>
     ));
     const flag = container.querySelector(".range-boundary-flag");

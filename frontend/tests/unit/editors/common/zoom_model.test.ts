@@ -40,7 +40,8 @@ describe("horizontal zoom", () => {
     expect(zoomed?.pixelsPerBeat).toBeCloseTo(expected, 12);
     const before = beatUnder(ppb, scrollLeft, anchor);
     // Unless the scroll position would fall below 0, the same beat stays under the anchor.
-    if ((zoomed?.scrollLeft ?? 0) > 0) expect(beatUnder(expected, zoomed?.scrollLeft ?? 0, anchor)).toBeCloseTo(before, 9);
+    const zoomedScroll = zoomed?.scrollLeft ?? 0;
+    if (zoomedScroll > 0) expect(beatUnder(expected, zoomedScroll, anchor)).toBeCloseTo(before, 9);
   });
 
   it("re-anchors the scroll position at a limit", () => {
