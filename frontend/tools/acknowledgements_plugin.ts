@@ -21,7 +21,7 @@ function fontLicense(): string {
 function nativeEntries(): Entry[] | null {
   const path = process.env["VESSIK_NATIVE_ACKNOWLEDGEMENTS"];
   if (!path) return null;
-  return JSON.parse(readFileSync(path, "utf8")) as Entry[];
+  return JSON.parse(readFileSync(path, "utf8")) as Entry[] | null;
 }
 
 export function acknowledgements(): Plugin[] {

@@ -1,5 +1,5 @@
 // Finds the Debian packages that own the shared libraries the program links and writes their acknowledgement
-// entries as JSON: node tools/native_packages.mjs <library list> <output>. The list (one path a line, written
+// entries as JSON (null for an empty list): node tools/native_packages.mjs <library list> <output>. The list (one path a line, written
 // by bridge/CMakeLists.txt) names what the link line names: a shared object, a linker script that names
 // shared objects, or a static archive (skipped: no shared library). Reads only files and dpkg's database on
 // the build machine; a library no package owns is reported and left out.
@@ -96,7 +96,8 @@ function main([listPath, outputPath]) {
       owners.set(owner, { name: owner.split(":")[0] ?? owner, version: packageVersion(owner) });
     }
   }
-  const entries = nativeEntries(readPackages([...owners.values()]));
+  // A build without the program lists nothing: the document then has no native section.
+  const entries = listed.length === 0 ? null : nativeEntries(readPackages([...owners.values()]));
   writeFileSync(outputPath, `${JSON.stringify(entries, null, 2)}\n`);
 }
 
