@@ -5,7 +5,8 @@
 // the build machine; a library no package owns is reported and left out.
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
-import { dirname, isAbsolute, join } from "node:path";
+import { dirname, isAbsolute, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { nativeEntries } from "./acknowledgements.mjs";
 
 const docRoot = "/usr/share/doc";
@@ -101,4 +102,4 @@ function main([listPath, outputPath]) {
   writeFileSync(outputPath, `${JSON.stringify(entries, null, 2)}\n`);
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) main(process.argv.slice(2));
+if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) main(process.argv.slice(2));
