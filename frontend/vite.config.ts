@@ -1,13 +1,15 @@
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import solid from "vite-plugin-solid";
+import { acknowledgements } from "./tools/acknowledgements_plugin";
 
 // The shell embeds the build output (see bridge/tools/embed_assets.mjs); development builds of the shell
 // load their pages from the dev server instead, on the loopback host only.
 export default defineConfig({
-  plugins: [solid()],
+  plugins: [solid(), acknowledgements()],
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true },
+  // The acknowledgements page's module is mostly licence texts (about 700 kB), fetched only by its window.
+  build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 1024 },
   test: {
     // CTest runs these beside the sanitized C++ tests on every core; a test that waits on a few rendered
     // frames can take several seconds there, so the limit only catches a hang.

@@ -6,6 +6,11 @@ export type AmountFormat = Extract<ValueFormat, { type: "plain" | "unit" | "fact
 
 export const plainFormat: { type: "plain" } = { type: "plain" };
 
+// A sample rate in kilohertz: 48000 reads "48 kHz", 44100 "44.1 kHz".
+export function rateText(hertz: number): string {
+  return `${hertz / 1000} kHz`;
+}
+
 export function addUnit(text: string, unit: string): string {
   const trimmed = unit.trim();
   if (trimmed === "") return text;

@@ -90,12 +90,12 @@ describe("a page module", () => {
     await page.locator("#root > div.app").waitFor();
     let heldStyle: Route | undefined;
     await page.route(settingsStyle, (route) => void (heldStyle = route));
-    // What the page's margin is when it first appears: the module's sheet sets it to 0.
+    // How the page overflows when it first appears: the module's sheet makes it scroll.
     await page.evaluate(() => {
       new MutationObserver((_records, observer) => {
-        const shown = document.querySelector(".settings-page");
+        const shown = document.querySelector(".settings-window");
         if (!shown) return;
-        document.body.dataset["firstMargin"] = getComputedStyle(shown).marginTop;
+        document.body.dataset["firstOverflow"] = getComputedStyle(shown).overflowY;
         observer.disconnect();
       }).observe(document.body, { childList: true, subtree: true });
     });
@@ -107,11 +107,11 @@ describe("a page module", () => {
     await expect.poll(() => heldStyle !== undefined).toBe(true);
     // The module is in; a frame later the page still waits for its style sheet.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
-    expect(await page.locator(".settings-page").count()).toBe(0);
+    expect(await page.locator(".settings-window").count()).toBe(0);
 
     await heldStyle?.continue();
-    await page.locator(".settings-page").waitFor();
-    expect(await page.evaluate(() => document.body.dataset["firstMargin"])).toBe("0px");
+    await page.locator(".settings-window").waitFor();
+    expect(await page.evaluate(() => document.body.dataset["firstOverflow"])).toBe("auto");
     expect(recorded.moduleRequests.map((path) => path.replace(/-[\w-]+\./, "."))).toEqual([
       "/assets/settings_page.js",
       "/assets/settings_page.css",
@@ -128,7 +128,7 @@ describe("a page module", () => {
 
     const refusal = /^page error: Unable to preload CSS for \/assets\/settings_page-[\w-]+\.css$/;
     await expect.poll(() => problems.filter((problem) => refusal.test(problem))).toHaveLength(1);
-    expect(await page.locator(".settings-page").count()).toBe(0);
+    expect(await page.locator(".settings-window").count()).toBe(0);
     expect(await page.locator("#root > div.app").count()).toBe(1);
   });
 });

@@ -28,7 +28,7 @@ describe("window start", () => {
   it("mounts the application once the contexts are answered, with the page its address names", async () => {
     fake.onQuery("contexts", ok({ type: "contexts", contexts: [] }));
     await startWindow(root);
-    await vi.waitFor(() => expect(root.querySelector(".app .settings-page")).not.toBeNull(), { timeout: 10_000 });
+    await vi.waitFor(() => expect(root.querySelector(".app .settings-window")).not.toBeNull(), { timeout: 10_000 });
     await settle();
     expect(fake.menu?.map((menu) => menu.text)).toEqual(["File", "Edit", "View", "Help"]);
   });

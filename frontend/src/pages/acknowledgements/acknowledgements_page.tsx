@@ -1,6 +1,12 @@
-// The acknowledgements window's page; its own module, fetched when the window first shows it.
+// The acknowledgements window's page: the licence texts of what the application is built from, as the build
+// wrote them. Its own module, fetched when the window first shows it.
+import document from "virtual:acknowledgements";
 import "./acknowledgements_page.css";
 
-export default function AcknowledgementsPage() {
-  return <p class="empty-state acknowledgements-page">Acknowledgements are not available yet.</p>;
+export default function Acknowledgements() {
+  return (
+    <main class="acknowledgements">
+      <pre>{document}</pre>
+    </main>
+  );
 }

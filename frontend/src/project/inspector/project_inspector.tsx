@@ -6,6 +6,7 @@ import { TextField } from "../../controls/text_field";
 import { useDocument } from "../../stores/document/document_context";
 import { contextKinds, contextName } from "../../stores/document/context_registry";
 import { useProcess } from "../../stores/process/process_context";
+import { rateText } from "../../vocabulary/value_formats";
 import { AuthorsField } from "./authors_field";
 import { ProjectContextInput } from "./project_context_input";
 import "./project_inspector.css";
@@ -16,10 +17,6 @@ export const offeredSampleRates: readonly { hertz: number; key: SampleRate }[] =
   { hertz: 88200, key: "88200" },
   { hertz: 96000, key: "96000" },
 ];
-
-export function rateText(hertz: number): string {
-  return `${hertz / 1000} kHz`;
-}
 
 function SampleRateSelect() {
   const document = useDocument();

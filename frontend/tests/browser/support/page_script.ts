@@ -22,6 +22,15 @@ globalThis.__vessikFake.onQuery("contexts", ok({ type: "contexts", contexts: [] 
 globalThis.__vessikFake.onQuery("distribution_channel", ok({ type: "distribution_channel", channel: null }));
 globalThis.__vessikFake.onQuery("recents", ok({ type: "recents", recents: [] }));
 globalThis.__vessikFake.onQuery("examples", ok({ type: "examples", examples: [] }));
+// The settings window's: default settings and no output device.
+globalThis.__vessikFake.onQuery(
+  "settings",
+  ok({
+    type: "settings",
+    settings: { default_authors: [], output_device: null, buffer_size: null, unsaved_reason: null },
+  }),
+);
+globalThis.__vessikFake.onQuery("output_devices", ok({ type: "output_devices", devices: [], default_device: null }));
 // A project window's page also asks for its project: an empty one, with the engine running none.
 for (const [kind, reply] of Object.entries(projectWindowAnswers())) globalThis.__vessikFake.onQuery(kind, reply);
 globalThis.__vessikProbe = probe;
