@@ -44,15 +44,22 @@ export function TextField(props: TextFieldProps) {
     }
   };
 
+  // The text shown when the focus came: leaving it as it was is no edit, even while the document still
+  // holds the text from before an edit in flight.
+  let textAtFocus = "";
   const onFocus = () => {
-    setTyped(text());
+    textAtFocus = text();
+    setTyped(textAtFocus);
     setFocused(true);
   };
-  const onBlur = () =>
+  const onBlur = () => {
+    // A second blur (after Enter, or repeated) has nothing left to commit.
+    if (!focused()) return;
     batch(() => {
       setFocused(false);
-      commit(typed());
+      if (typed() !== textAtFocus) commit(typed());
     });
+  };
   const onInput = (event: Event & { currentTarget: HTMLInputElement | HTMLTextAreaElement }) =>
     setTyped(event.currentTarget.value);
   const onKeyDown = (event: KeyboardEvent & { currentTarget: HTMLElement }) => {

@@ -36,9 +36,11 @@ function withoutTrailingZeros(value: number, decimals: number): number {
   return rounded === 0 ? 0 : rounded;
 }
 
+// The sign is decided on the value, not on its rounding: a small negative depth shows as "-0", so that it is
+// not taken for a positive one. Negative zero is zero and gets "+".
 export function signedNumber(value: number, decimals: number): string {
-  const rounded = withoutTrailingZeros(value, decimals);
-  return rounded >= 0 ? `+${rounded}` : `${rounded}`;
+  const sign = value < 0 ? "-" : value >= 0 ? "+" : "";
+  return `${sign}${withoutTrailingZeros(Math.abs(value), decimals)}`;
 }
 
 // The value is the percentage of gain reduction.

@@ -30,7 +30,7 @@ export function quantityParam(id: string, value = 0.5): DeviceParamView {
       default: 0,
       min: 0,
       max: 1,
-      drag: 0.01,
+      drag: { scale: "linear", interval: 0.01, rate: 250 },
       format: { type: "plain" },
       modulation: null,
     },

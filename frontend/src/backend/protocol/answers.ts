@@ -26,6 +26,15 @@ export type ValueFormat =
   | { type: "factor" }
   | { type: "semitones" };
 
+// How a vertical drag moves a number: what number inputs, parameters and modulation depths carry as `drag`.
+export interface DragScale {
+  scale: "linear" | "log";
+  // The step dragged values snap to.
+  interval: number;
+  // Pixels per unit for "linear", pixels per doubling for "log".
+  rate: number;
+}
+
 export type DeviceParamKind =
   | {
       type: "quantity";
@@ -33,7 +42,7 @@ export type DeviceParamKind =
       default: number;
       min: number;
       max: number;
-      drag: number;
+      drag: DragScale;
       format: ValueFormat;
       modulation: unknown;
     }

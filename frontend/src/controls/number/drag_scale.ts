@@ -1,16 +1,11 @@
 // How a vertical drag maps pixels to values, and how a number input rounds, formats and reads its values.
 // Pure.
+import type { DragScale } from "../../backend/protocol/answers";
 import { isRecord } from "../../platform/narrow";
 import { parseNumber } from "../../vocabulary/value_formats";
 import type { VerticalDragFunctions } from "./vertical_drag";
 
-export interface DragScale {
-  scale: "linear" | "log";
-  // The step dragged values snap to.
-  interval: number;
-  // Pixels per unit for "linear", pixels per doubling for "log".
-  rate: number;
-}
+export type { DragScale };
 
 export type EditPhase = "move" | "commit" | "cancel";
 

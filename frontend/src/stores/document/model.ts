@@ -8,6 +8,7 @@ import type {
   DeviceView,
   DocumentProperties,
   DocumentView,
+  DragScale,
   InputSettingView,
   InstanceView,
   ModulatorView,
@@ -43,7 +44,7 @@ export type DeviceParam = {
       default: number;
       min: number;
       max: number;
-      drag: number;
+      drag: DragScale;
       format: ValueFormat;
       modulation: unknown;
     }

@@ -331,6 +331,36 @@ describe("TextField", () => {
     expect(commit).not.toHaveBeenCalled();
   });
 
+  // Enter blurs a focused field itself; jsdom fires the blur only for a field that really has the focus.
+  it.each([
+    ["a blur after Enter", (field: HTMLInputElement) => fireEvent.keyDown(field, { key: "Enter" })],
+    ["a repeated blur", (field: HTMLInputElement) => fireEvent.blur(field)],
+    [
+      "a blur, a focus and a blur while the edit is in flight",
+      (field: HTMLInputElement) => {
+        field.blur();
+        field.focus();
+      },
+    ],
+  ])("commits one edit once despite %s", (_case, loseFocusAgain) => {
+    const commit = vi.fn(() => new Promise(() => {}));
+    const { field } = renderField(commit);
+    field.focus();
+    fireEvent.input(field, { target: { value: "Lead" } });
+    loseFocusAgain(field);
+    fireEvent.blur(field);
+    expect(commit.mock.calls).toEqual([["Lead"]]);
+    expect(field.value).toBe("Lead");
+  });
+
+  it("sends nothing for a blur that no focus came before", () => {
+    const commit = vi.fn();
+    const { field } = renderField(commit);
+    fireEvent.blur(field);
+    expect(commit).not.toHaveBeenCalled();
+    expect(field.value).toBe("Bass");
+  });
+
   it("keeps the sent text while in flight and reverts to the document's text on refusal", async () => {
     const send = deferred();
     const { field } = renderField(() => send.promise);

@@ -1,3 +1,4 @@
+import { Route, Router } from "@solidjs/router";
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipState } from "../../../src/backend/protocol/answers";
@@ -13,6 +14,7 @@ import {
   type ModulationMappingValue,
   type PendingMapping,
 } from "../../../src/modulation/mapping";
+import { ProjectWindow } from "../../../src/project/project_window";
 import { DocumentProvider } from "../../../src/stores/document/document_context";
 import { OpenSourceContext } from "../../../src/stores/document/open_contexts";
 import { baseMismatchText, connectionMismatchText } from "../../../src/vocabulary/modulation_rules";
@@ -26,6 +28,14 @@ import {
   uninstallFakeBackend,
   type FakeBackend,
 } from "../../support/fake_backend";
+import { projectWindowAnswers } from "../../support/project_window_answers";
+
+// A project window makes its own mapping state; the Escape tests reach it as the last one made.
+const made = vi.hoisted(() => ({ last: undefined as ModulationMappingValue | undefined }));
+vi.mock("../../../src/modulation/mapping", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../../../src/modulation/mapping")>();
+  return { ...original, createModulationMapping: () => (made.last = original.createModulationMapping()) };
+});
 
 const level: InputPath = { type: "core_input", input: "level" };
 const count: InputPath = { type: "core_input", input: "count" };
@@ -311,5 +321,37 @@ describe("CoreNumberInputRow", () => {
     expect(mutationsOf("project.set_input_value")).toEqual([
       { action: "set_input_value", clip: "main", target: level, value: { type: "decimal", value: 6.5 } },
     ]);
+  });
+});
+
+describe("Escape in the project window", () => {
+  async function openProjectWindow(): Promise<ModulationMappingValue> {
+    history.replaceState(null, "", `/project/${fakeProjectId}`);
+    const answers = projectWindowAnswers({ document: documentView({ clips: { main: mainClip() } }) });
+    for (const [kind, reply] of Object.entries(answers)) fake.onQuery(kind, reply);
+    made.last = undefined;
+    render(() => (
+      <Router>
+        <Route path="/project/:project_id" component={ProjectWindow} />
+      </Router>
+    ));
+    // The toolbar shows once the window's view, and with it the key handler, is mounted.
+    await vi.waitFor(() => screen.getByRole("button", { name: /problems panel$/ }), { timeout: 10_000 });
+    return made.last!;
+  }
+
+  it("ends a pending mapping from wherever it is pressed, and leaves the key to others", async () => {
+    const mapping = await openProjectWindow();
+    mapping.startMapping("main", speed, "decimal");
+    fireEvent.keyDown(document.body, { key: "a" });
+    expect(mapping.mappingState()?.source).toEqual(speed);
+
+    const escape = new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true });
+    document.body.dispatchEvent(escape);
+    expect(mapping.mappingState()).toBeUndefined();
+    expect(escape.defaultPrevented).toBe(false);
+    // With nothing pending it changes nothing.
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(mapping.mappingState()).toBeUndefined();
   });
 });

@@ -104,7 +104,7 @@ function mainClip(withLfo = true): ClipState {
               default: 1000,
               min: 20,
               max: 20000,
-              drag: 0.01,
+              drag: { scale: "log", interval: 0.01, rate: 80 },
               format: { type: "unit", label: "Hz" },
               modulation: { min: -4, max: 4, default: 1, format: { type: "semitones" }, drag: null },
             },

@@ -6,6 +6,7 @@ import {
   formatQuantity,
   parseAmount,
   parseQuantity,
+  signedNumber,
 } from "../../../src/vocabulary/value_formats";
 
 const plain = { type: "plain" } as const;
@@ -62,14 +63,28 @@ describe("parseQuantity", () => {
   });
 });
 
+describe("signedNumber", () => {
+  // The sign is the value's own, whatever its rounding shows.
+  it.each<[number, number, string]>([
+    [-0.001, 2, "-0"],
+    [0, 2, "+0"],
+    [0.001, 2, "+0"],
+    [-0.005, 2, "-0.01"],
+    [0.005, 2, "+0.01"],
+    [-0, 2, "+0"],
+    [-0.4, 0, "-0"],
+    [-1.25, 2, "-1.25"],
+  ])("writes %d with %d decimals as %s", (value, decimals, text) => {
+    expect(signedNumber(value, decimals)).toBe(text);
+  });
+});
+
 describe("formatAmount", () => {
   it.each<[AmountFormat, number, number, string]>([
     [plain, 0, 2, "+0"],
     [plain, 0.5, 2, "+0.5"],
     [plain, -1.25, 2, "-1.25"],
     [plain, 0.123456, 3, "+0.123"],
-    // Rounds to zero: no minus sign on a shown zero.
-    [plain, -0.001, 2, "+0"],
     [hertz, 2, 1, "+2 Hz"],
     [percent, -10, 0, "-10%"],
     [factor, 0, 2, "×1"],
@@ -79,6 +94,7 @@ describe("formatAmount", () => {
     [semitones, 0.5, 2, "+6 st"],
     [semitones, -1 / 12, 2, "-1 st"],
     [semitones, 0, 2, "+0 st"],
+    [semitones, -0.0001, 2, "-0 st"],
   ])("%o of %d with %d decimals gives %s", (format, value, decimals, text) => {
     expect(formatAmount(format, value, decimals)).toBe(text);
   });

@@ -1,10 +1,15 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import type { ClipState } from "../../../../src/backend/protocol/answers";
+import type { ChannelView, ClipState, DeviceParamKind } from "../../../../src/backend/protocol/answers";
+import { numberDragFunctions } from "../../../../src/controls/number/drag_scale";
+import { createVerticalDrag } from "../../../../src/controls/number/vertical_drag";
 import {
   ClipStateInconsistent,
   convertClip,
   convertDocument,
   convertUpdate,
+  type DeviceParam,
 } from "../../../../src/stores/document/model";
 import {
   channel,
@@ -85,7 +90,7 @@ describe("clip conversion", () => {
                     default: 0,
                     min: 0,
                     max: 1,
-                    drag: 0.01,
+                    drag: { scale: "linear", interval: 0.01, rate: 250 },
                     format: { type: "plain" },
                     modulation: null,
                   },
@@ -189,5 +194,54 @@ describe("document conversion", () => {
     expect(() => convertUpdate(clipsUpdate({ broken }))).toThrow(
       "clip state orders channel nowhere but doesn't hold it",
     );
+  });
+});
+
+// The "channels" member of a clip view as the back end's writer puts it out: a filter with a pick and two
+// quantities, one dragged on a log scale.
+const channelViews = JSON.parse(
+  readFileSync(fileURLToPath(new URL("../../../../../testdata/protocol/channel_views.json", import.meta.url)), "utf8"),
+) as { channels: Record<string, ChannelView> };
+
+describe("a device view as the back end writes it", () => {
+  const channelId = "33000000-0000-0000-0000-000000000033";
+  const clip = convertClip(
+    clipState({ mixer: { channels: [channelId], outputs: [channelId] }, channels: channelViews.channels }),
+  );
+  const params = clip.mixer.channels[channelId]!.devices[0]!.params;
+  const quantity = (id: string): Extract<DeviceParam, { kind: "quantity" }> => {
+    const param = params.find((candidate) => candidate.id === id);
+    if (param?.kind !== "quantity") throw new Error(`no quantity ${id}`);
+    return param;
+  };
+  const step = (clientY: number, shiftKey = false) => ({ clientY, shiftKey });
+
+  // Each move is the pointer's height above where it went down, and whether Shift is held.
+  it.each<{ id: string; moves: [number, boolean][]; values: number[] }>([
+    // 80 px per doubling on the log scale, snapped to 0.01, held in 20 Hz..20 kHz.
+    {
+      id: "cutoff",
+      moves: [[80, false], [160, false], [-80, false], [2000, false]],
+      values: [2000, 4000, 500, 20000],
+    },
+    // 10 px per dB in steps of 0.1; Shift makes both ten times finer.
+    { id: "gain", moves: [[25, false], [32, true], [-300, false]], values: [2.5, 2.57, -24] },
+  ])("drags $id through the number input's drag scale", ({ id, moves, values }) => {
+    const param = quantity(id);
+    const drag = createVerticalDrag(
+      step(5000),
+      param.value,
+      numberDragFunctions(param.drag, { min: param.min, max: param.max, decimals: 2 }),
+      3,
+    );
+    expect(moves.map(([up, shift]) => drag.move(step(5000 - up, shift)))).toEqual(values);
+  });
+
+  it("carries the drag in the form the test builder's quantity parameters write", () => {
+    const dragShape = (kind: DeviceParamKind | undefined) =>
+      kind?.type === "quantity" ? Object.entries(kind.drag).map(([key, member]) => [key, typeof member]) : [];
+    const written = channelViews.channels[channelId]!.devices[0]!.params.find((param) => param.id === "gain");
+    expect(dragShape(written?.kind)).toHaveLength(3);
+    expect(dragShape(quantityParam("gain").kind)).toEqual(dragShape(written?.kind));
   });
 });
