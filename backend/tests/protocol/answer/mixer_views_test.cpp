@@ -4,11 +4,14 @@
 #include "backend/src/protocol/request/kinds.h"
 #include "backend/tests/protocol/answer/fixture.h"
 #include "base/src/json/value.h"
+#include "base/testing/fixture_dirs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -411,6 +414,47 @@ TEST(MixerMembers, ReadBackAsTheRecords)
     expect_reads_back(
         written([&](base::json::Writer& writer) { base::json::write_value(writer, connections); }),
         connections);
+}
+
+// The front end's tests read a channel view from this shared file: it must stay what the writer makes.
+TEST(ParamView, SharedChannelFixtureIsWhatTheWriterWrites)
+{
+    const auto mode = ParamView{corvane::document::DeviceParamId::checked("mode"), "Mode", false,
+                                ValueScale::linear, PickParamView{1, 0, {"Low pass", "High pass"}}};
+    const auto cutoff =
+        ParamView{corvane::document::DeviceParamId::checked("cutoff"), "Cutoff", true, ValueScale::log,
+                  QuantityParamView{1000.0f, 20000.0f, 20.0f, 20000.0f,
+                                    DragSpec{ValueScale::log, 0.01f, 80.0f}, UnitFormat{"Hz"},
+                                    ModulationRangeView{-10.0f, 10.0f, 0.0f, SemitonesFormat{},
+                                                        DragSpec{ValueScale::linear, 0.01f, 200.0f}}}};
+    const auto gain =
+        ParamView{corvane::document::DeviceParamId::checked("gain"), "Gain", false, ValueScale::linear,
+                  QuantityParamView{0.0f, 0.0f, -24.0f, 24.0f, DragSpec{ValueScale::linear, 0.1f, 10.0f},
+                                    UnitFormat{"dB"},
+                                    ModulationRangeView{-48.0f, 48.0f, 0.0f, UnitFormat{"dB"},
+                                                        DragSpec{ValueScale::linear, 0.1f, 10.0f}}}};
+    IdMap<ChannelId, ChannelView> channels;
+    channels.entries.push_back(
+        {id_of<ChannelId>(0x33), ChannelView{"Bus",
+                                             ChannelType::audio(ChannelLayout::stereo),
+                                             ChannelType::audio(ChannelLayout::stereo),
+                                             {DeviceView{id_of<StepId>(0x44),
+                                                         "Filter",
+                                                         DeviceKind::filter,
+                                                         ChannelType::audio(ChannelLayout::stereo),
+                                                         {mode, cutoff, gain},
+                                                         false,
+                                                         "Low"}}}});
+
+    std::ifstream file(vessik_testing::source_dir() + "/testdata/protocol/channel_views.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string fixture = text.str();
+    while (!fixture.empty() && fixture.back() == '\n')
+        fixture.pop_back();
+    ASSERT_FALSE(fixture.empty());
+    EXPECT_EQ(members_written([&](base::json::Writer& writer) { serialize_channel_views(writer, channels); }),
+              fixture);
 }
 
 } // namespace protocol_answer_mixer_views_test
