@@ -1,5 +1,6 @@
-// A view that takes files dragged in from the system: while they are over it, it knows how many audio clips
-// they would make (and can preview where); on the drop it imports them where `placeAt` says.
+// A view that takes files dragged in from the system: while they are over it, it knows whether it takes what
+// they hold and how many audio clips they would make (and can preview where); on the drop it hands their
+// resolution to its caller, and the explorer's target imports them where `placeAt` says.
 import { createSignal } from "solid-js";
 import type { ClipTreeEntry } from "../../backend/protocol/values";
 import {
