@@ -27,8 +27,8 @@ export interface DroppedPathRules {
   onPreview?: (point: DropPoint | undefined) => void;
   // Whether the target takes what the paths hold; by default anything that would make an audio clip.
   accepts?: (resolved: ResolvedImport) => boolean;
-  // The drop, with the resolution of the dropped paths; the caller decides what to make of it.
-  onDrop: (point: DropPoint, resolution: Promise<ResolvedImport>) => void;
+  // The drop, with the dropped paths and their resolution; the caller decides what to make of it.
+  onDrop: (point: DropPoint, resolution: Promise<ResolvedImport>, paths: string[]) => void;
 }
 
 // Whether dragged paths may land on a target: asks the back end what they hold once per list of paths, and
@@ -89,7 +89,7 @@ export function createDroppedPathAcceptance(
       leave();
       const resolution = resolutionOf(payload.paths);
       remembered = undefined;
-      rules.onDrop(point, resolution);
+      rules.onDrop(point, resolution, payload.paths);
     },
   };
 
