@@ -91,7 +91,7 @@ describe("clip picker", () => {
     const { items } = clipPickerItems({ document: song, into: "seq", holdsOne: false, add: () => {} });
     const [newClip, ...rest] = shown(items);
     expect(newClip).toMatchObject({ text: "New Clip" });
-    expect(newClip !== "---" && newClip.items?.map((item) => item !== "---" && item.text)).toEqual([
+    expect(newClip !== "---" && newClip?.items?.map((item) => item !== "---" && item.text)).toEqual([
       "Choice",
       "Loop",
       "Notes",
