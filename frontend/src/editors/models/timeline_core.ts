@@ -99,7 +99,11 @@ export function useTimelineCore(clip: ClipId) {
   // Lane edits have no shown value but go in order with the other edits and settle with the document.
   const send = (mutation: ProjectMutation) => pending.commit([], mutation);
 
-  function phasedItems<C extends ItemMove>(label: string, value: (change: C) => PendingItem, record: (change: C) => ProjectMutation) {
+  function phasedItems<C extends ItemMove>(
+    label: string,
+    value: (change: C) => PendingItem,
+    record: (change: C) => ProjectMutation,
+  ) {
     return (changes: readonly C[], phase: EditPhase): Promise<void> => {
       switch (phase) {
         case "move":

@@ -6,10 +6,17 @@ import { type PlaceClip, useAddToContainer } from "../../../../src/editors/conta
 import { answerAudioPaths, audioFile } from "../../../support/audio_paths";
 import { DocumentProvider } from "../../../../src/stores/document/document_context";
 import { clipState, documentAnswer, documentView } from "../../../support/document_builder";
-import { fakeProjectId, installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import {
+  fakeProjectId,
+  installFakeBackend,
+  ok,
+  uninstallFakeBackend,
+  type FakeBackend,
+} from "../../../support/fake_backend";
 import { createEditAnswers, projectMutations } from "../../../support/window_harness";
 
-const sequence = (): ClipState => clipState({ clip: { kind: "sequence", name: "Song" }, core: { kind: "sequence", stages: [] } });
+const sequence = (): ClipState =>
+  clipState({ clip: { kind: "sequence", name: "Song" }, core: { kind: "sequence", stages: [] } });
 const label = (count: number) => (count === 1 ? "Add Clip" : `Add ${count} Clips`);
 const stage: PlaceClip = (builder, clip, k) => builder.sequenceInsertStage("s", clip, k);
 
@@ -37,9 +44,10 @@ afterEach(() => {
 // The sequence "s" sits second in the folder "f", or, with `inTree` false, nowhere in the tree.
 async function open(inTree = true) {
   const clips = { s: sequence(), x: clipState({ clip: { name: "X" } }), y: clipState({ clip: { name: "Y" } }) };
+  const inFolder = inTree ? [{ type: "clip", id: "s" } as const] : [];
   const view = documentView({
     clips,
-    folders: { f: { name: "Parts", children: [{ type: "clip", id: "y" }, ...(inTree ? [{ type: "clip" as const, id: "s" }] : [])] } },
+    folders: { f: { name: "Parts", children: [{ type: "clip", id: "y" }, ...inFolder] } },
     topLevel: [{ type: "folder", id: "f" }, { type: "clip", id: "x" }],
   });
   fake.onQuery("project.document", ok(documentAnswer(view, 5)));
@@ -71,10 +79,14 @@ function readable(mutations: ProjectMutation[]): string[] {
     switch (mutation.action) {
       case "import_asset":
         return `import ${mutation.path} as ${name(mutation.id, "asset")}`;
-      case "document_insert_new_clip":
-        return `new ${mutation.args.kind} ${name(mutation.id, "clip")}${"asset_id" in mutation.args ? ` of ${name(mutation.args.asset_id, "asset")}` : ""} in ${mutation.parent} at ${mutation.index}`;
-      case "sequence_insert_stage":
-        return `stage ${names.get(mutation.clip) ?? mutation.clip} as ${name(mutation.instance, "inst")} at ${mutation.index}`;
+      case "document_insert_new_clip": {
+        const of = "asset_id" in mutation.args ? ` of ${name(mutation.args.asset_id, "asset")}` : "";
+        return `new ${mutation.args.kind} ${name(mutation.id, "clip")}${of} in ${mutation.parent} at ${mutation.index}`;
+      }
+      case "sequence_insert_stage": {
+        const clip = names.get(mutation.clip) ?? mutation.clip;
+        return `stage ${clip} as ${name(mutation.instance, "inst")} at ${mutation.index}`;
+      }
       case "connect_instance_outputs":
         return `connect ${names.get(mutation.instance)} in ${mutation.clip}`;
       default:
@@ -120,7 +132,7 @@ describe("useAddToContainer", () => {
     ]);
   });
 
-  it("adds nothing for a dropped folder and reports it skipped, and reports unreadable files beside added ones", async () => {
+  it("reports a dropped folder skipped and adds nothing, and reports unreadable files beside added ones", async () => {
     const add = await open();
     await add({ type: "audio", paths: ["/loops"] }, label, stage);
     expect(sentTransactions()).toEqual([]);

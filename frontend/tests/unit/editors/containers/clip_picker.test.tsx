@@ -146,8 +146,16 @@ describe("clip picker", () => {
     clips["other"] = holding("notes", "Bass");
     const many = documentOf({
       clips,
-      folders: { f: { name: "Synths", children: [{ type: "folder", id: "g" }] }, g: { name: "Warm", children: [{ type: "clip", id: "deep" }] } },
-      topLevel: [...Object.keys(clips).filter((id) => id !== "deep").map((id) => ({ type: "clip" as const, id })), { type: "folder", id: "f" }],
+      folders: {
+        f: { name: "Synths", children: [{ type: "folder", id: "g" }] },
+        g: { name: "Warm", children: [{ type: "clip", id: "deep" }] },
+      },
+      topLevel: [
+        ...Object.keys(clips)
+          .filter((id) => id !== "deep")
+          .map((id) => ({ type: "clip" as const, id })),
+        { type: "folder", id: "f" },
+      ],
     });
     const { rows } = clipPickerItems({ document: many, into: "other", holdsOne: false, add: () => {} });
     render(() => <PopupMenuRoot />);

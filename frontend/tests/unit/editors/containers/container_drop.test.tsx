@@ -138,8 +138,12 @@ describe("useListDrop", () => {
   // Three items 10 px high, stacked from y 0.
   function List() {
     const drop = useListDrop("loop", "y", (what, index) => void added.push([what, index]));
+    const shownLine = () => {
+      const box = drop.line();
+      return box ? `${box.top}-${box.bottom}` : "";
+    };
     return (
-      <div ref={drop.ref} data-testid="list" data-line={drop.line() ? `${drop.line()!.top}-${drop.line()!.bottom}` : ""}>
+      <div ref={drop.ref} data-testid="list" data-line={shownLine()}>
         {[0, 1, 2].map((i) => (
           <div
             data-list-drop-item
@@ -170,7 +174,7 @@ describe("useListDrop", () => {
     expect(added).toHaveLength(1);
   });
 
-  it("draws the line for files once they are taken, at the last point hovered, and adds them where dropped", async () => {
+  it("draws the line for files once taken, at the last point hovered, and adds them where dropped", async () => {
     fake.onQuery("asset.audio_import", held);
     const list = await mount(() => (<List />) as Element, "list");
     files("enter", ["/a.wav"], 22);

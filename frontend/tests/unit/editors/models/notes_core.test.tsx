@@ -6,7 +6,13 @@ import type { Note } from "../../../../src/editors/models/cores";
 import { notesEditKey, shownNotes, useNotesCore } from "../../../../src/editors/models/notes_core";
 import { runInDocument } from "../../../support/clip_harness";
 import { clipState, clipsUpdate } from "../../../support/document_builder";
-import { held, installFakeBackend, refused, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import {
+  held,
+  installFakeBackend,
+  refused,
+  uninstallFakeBackend,
+  type FakeBackend,
+} from "../../../support/fake_backend";
 import { createEditAnswers, projectMutations, settle } from "../../../support/window_harness";
 
 const note = (id: string, start_beats: number, pitch = 60, length_beats = 1, velocity = 0.8): Note => ({
@@ -70,11 +76,8 @@ describe("useNotesCore", () => {
     ]);
     cleanup();
     const empty = await open([], null);
-    expect([empty.result.selectors.tailStart(), empty.result.selectors.headStart(), empty.result.selectors.tailEnd()]).toEqual([
-      undefined,
-      0,
-      undefined,
-    ]);
+    const none = empty.result.selectors;
+    expect([none.tailStart(), none.headStart(), none.tailEnd()]).toEqual([undefined, 0, undefined]);
   });
 
   it("hides a note being removed until the removal settles, and shows it again when refused", async () => {
@@ -136,7 +139,11 @@ describe("useNotesCore", () => {
           { action: "notes_insert", clip: "n", note: "d", start_beats: 5, length_beats: 1, pitch: 60, velocity: 0.8 },
         ],
       },
-      { action: "transaction", description: "Delete Notes", mutations: [{ action: "notes_remove", clip: "n", note: "a" }] },
+      {
+        action: "transaction",
+        description: "Delete Notes",
+        mutations: [{ action: "notes_remove", clip: "n", note: "a" }],
+      },
     ]);
   });
 

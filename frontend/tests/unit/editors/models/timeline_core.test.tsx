@@ -54,12 +54,13 @@ const itemsOf = (lanes: readonly Lane[]) =>
 
 describe("shownLanes", () => {
   const exists = (instance: string) => ["i1", "i2", "i3"].includes(instance);
+  const stored = [["i1@0", "i2@4"], ["i3@2"]];
   it.each<[string, [string, PendingItem][], string[][]]>([
-    ["the stored items", [], [["i1@0", "i2@4"], ["i3@2"]]],
-    ["an item moved into another lane, after its items", [["i1", { lane: "l1", position: 1 }]], [["i2@4"], ["i3@2", "i1@1"]]],
+    ["the stored items", [], stored],
+    ["a move into another lane, after its own", [["i1", { lane: "l1", position: 1 }]], [["i2@4"], ["i3@2", "i1@1"]]],
     ["a copy on its way", [["c1", { lane: "l0", position: 8, original: "i1" }]], [["i1@0", "i2@4", "c1@8"], ["i3@2"]]],
-    ["not a copy whose instance has arrived", [["i2", { lane: "l1", position: 9, original: "i1" }]], [["i1@0", "i2@4"], ["i3@2"]]],
-    ["not a move of an instance the clip lacks", [["gone", { lane: "l0", position: 1 }]], [["i1@0", "i2@4"], ["i3@2"]]],
+    ["not a copy whose instance has arrived", [["i2", { lane: "l1", position: 9, original: "i1" }]], stored],
+    ["not a move of an instance the clip lacks", [["gone", { lane: "l0", position: 1 }]], stored],
     ["not an item in a lane that is not there", [["i3", { lane: "l9", position: 1 }]], [["i1@0", "i2@4"], []]],
   ])("shows %s", (_case, pending, expected) => {
     expect(itemsOf(shownLanes(twoLanes, new Map(pending), exists))).toEqual(expected);
@@ -67,7 +68,7 @@ describe("shownLanes", () => {
 });
 
 describe("useTimelineCore", () => {
-  it("sends one moved item alone and several as one transaction, showing them until the document holds them", async () => {
+  it("sends one moved item alone and several as one transaction, shown until the document holds them", async () => {
     fake.onMutation("project.timeline_move_item", held);
     fake.onMutation("project.transaction", held);
     const { result } = await open();
@@ -120,7 +121,14 @@ describe("useTimelineCore", () => {
     ]);
     const commit = result.actions.copyItems([{ original: "i2", instance: "c1", lane: "l0", beats: 12 }], "commit");
     await vi.waitFor(() => expect(copied).toBeDefined());
-    expect(copied).toEqual({ action: "timeline_copy_item", timeline: "t", instance: "i2", copy: "c1", lane: "l0", beats: 12 });
+    expect(copied).toEqual({
+      action: "timeline_copy_item",
+      timeline: "t",
+      instance: "i2",
+      copy: "c1",
+      lane: "l0",
+      beats: 12,
+    });
     // The document holds the copy while the commit still waits on its revision: it shows once, from the document.
     document.pendingEdits.hold("timeline/t/item/c1", { lane: "l1", position: 1, original: "i2" });
     await commit;
@@ -172,7 +180,8 @@ describe("useTimelineCore", () => {
     void result.actions.moveBodyStart(2, "move");
     expect(result.bodyStart()).toBe(2);
     void result.actions.moveBodyStart(2, "commit");
-    expect([result.bodyStart(), result.bodyLength(), itemsOf(result.lanes())]).toEqual([0, 14, [["i1@-2", "i2@2"], ["i3@0"]]]);
+    expect([result.bodyStart(), result.bodyLength()]).toEqual([0, 14]);
+    expect(itemsOf(result.lanes())).toEqual([["i1@-2", "i2@2"], ["i3@0"]]);
     void result.actions.moveBodyStart(0, "commit");
     void result.actions.setBodyLength(20, "commit");
     await settle();
@@ -260,7 +269,11 @@ describe("placing clips on a timeline", () => {
   });
 
   it.each<[string[], string, string[]]>([
-    [["/a.wav"], "Place Clip in New Lane", ["insert lane1 at 4", "name lane1 after clip0", "place clip0 in lane1 at 0"]],
+    [
+      ["/a.wav"],
+      "Place Clip in New Lane",
+      ["insert lane1 at 4", "name lane1 after clip0", "place clip0 in lane1 at 0"],
+    ],
     [
       ["/a.wav", "/b.wav"],
       "Place Clips in New Lanes",
