@@ -3,12 +3,7 @@
 // in one undo step.
 import type { ClipId, ClipKind, InstanceId } from "../../backend/protocol/values";
 import { showMessage } from "../../platform/dialog";
-import {
-  resolvePaths,
-  type ResolvedImport,
-  type SkippedItem,
-  skippedReport,
-} from "../../project/drops/audio_import";
+import { resolvePaths, type ResolvedImport, type SkippedItem, skippedReport } from "../../project/drops/audio_import";
 import { useDocument } from "../../stores/document/document_context";
 import { locateEntry } from "../../stores/document/entries";
 import { ensureProjectSaved } from "../../stores/document/project_save";

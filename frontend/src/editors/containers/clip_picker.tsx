@@ -7,12 +7,7 @@ import { newClipItems } from "../../project/explorer/creatable_kinds";
 import { clipIcon, FolderIcon } from "../../project/explorer/kind_icons";
 import type { DocumentModel } from "../../stores/document/model";
 import type { AddWhat } from "./add_to_container";
-import {
-  type PickerClip,
-  type PickerRow,
-  pickerRows,
-  searchPickerClips,
-} from "./clip_picker_model";
+import { type PickerClip, type PickerRow, pickerRows, searchPickerClips } from "./clip_picker_model";
 import { containingClips } from "./containing_clips";
 
 export interface ClipPickerOptions {

@@ -1,7 +1,6 @@
 // What the clip picker lists for a container: the clip tree with each clip's display name and whether it
 // may be added, and the search over every clip of the tree. Pure.
-import type { ClipId, ClipKind, FolderId } from "../../backend/protocol/values";
-import type { ClipTreeEntry } from "../../backend/protocol/values";
+import type { ClipId, ClipKind, ClipTreeEntry, FolderId } from "../../backend/protocol/values";
 import { childrenOf } from "../../stores/document/entries";
 import type { DocumentModel } from "../../stores/document/model";
 import { clipName } from "../../vocabulary/labels";

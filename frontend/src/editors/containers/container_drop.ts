@@ -47,8 +47,15 @@ export function createContainerFileDrop(
   );
 }
 
-function logged(result: Promise<unknown> | unknown): void {
-  if (result instanceof Promise) result.catch((error: unknown) => console.error("Could not add to the clip:", error));
+// A failed add is only logged: the drop has already ended.
+function logged(add: () => unknown): void {
+  const report = (error: unknown) => console.error("Could not add to the clip:", error);
+  try {
+    const result = add();
+    if (result instanceof Promise) result.catch(report);
+  } catch (error) {
+    report(error);
+  }
 }
 
 // A whole area that takes what is dropped on it. `ref` goes on the area's element.
@@ -57,7 +64,7 @@ export function useContainerDrop(container: ClipId, holdsOne: boolean, onAdd: (w
   const [clipReceiving, setClipReceiving] = createSignal(false);
   const acceptable = (clip: ClipId) => !containingClips(document.document, container).has(clip);
   const files = createContainerFileDrop(holdsOne, undefined, (_point, paths) =>
-    logged(onAdd({ type: "audio", paths })),
+    logged(() => onAdd({ type: "audio", paths })),
   );
   const ref = useDropTarget({
     files: files.handlers,
@@ -66,7 +73,7 @@ export function useContainerDrop(container: ClipId, holdsOne: boolean, onAdd: (w
       onLeave: () => setClipReceiving(false),
       onDrop(_point, payload) {
         setClipReceiving(false);
-        if (acceptable(payload.clip)) logged(onAdd({ type: "existing", clip: payload.clip }));
+        if (acceptable(payload.clip)) logged(() => onAdd({ type: "existing", clip: payload.clip }));
       },
     },
   });
@@ -101,7 +108,7 @@ export function useListDrop(container: ClipId, axis: Axis, onAdd: (what: AddWhat
     (point) => setLine(point && targetAt(point)?.line),
     (point, paths) => {
       const index = targetAt(point)?.index;
-      if (index !== undefined) logged(onAdd({ type: "audio", paths }, index));
+      if (index !== undefined) logged(() => onAdd({ type: "audio", paths }, index));
     },
   );
   const register = useDropTarget({
@@ -117,7 +124,7 @@ export function useListDrop(container: ClipId, axis: Axis, onAdd: (what: AddWhat
       onDrop(point, payload) {
         setLine(undefined);
         const index = clipAcceptable ? targetAt(point)?.index : undefined;
-        if (index !== undefined) logged(onAdd({ type: "existing", clip: payload.clip }, index));
+        if (index !== undefined) logged(() => onAdd({ type: "existing", clip: payload.clip }, index));
       },
     },
   });
