@@ -1,5 +1,6 @@
-// A view that takes files dragged in from the system: while they are over it, it knows how many audio clips
-// they would make (and can preview where); on the drop it imports them where `placeAt` says.
+// A view that takes files dragged in from the system: while they are over it, it knows whether it takes what
+// they hold and how many audio clips they would make (and can preview where); on the drop it hands their
+// resolution to its caller, and the explorer's target imports them where `placeAt` says.
 import { createSignal } from "solid-js";
 import type { ClipTreeEntry } from "../../backend/protocol/values";
 import {
@@ -22,24 +23,33 @@ function samePaths(a: readonly string[], b: readonly string[]): boolean {
   return a.length === b.length && a.every((path, i) => path === b[i]);
 }
 
-// The target's logic over an importer and a way to resolve paths, apart from the drop context.
-export function createFileDropHandlers(
-  options: FileDropTargetOptions,
-  importer: AudioImporter,
+export interface DroppedPathRules {
+  onPreview?: (point: DropPoint | undefined) => void;
+  // Whether the target takes what the paths hold; by default anything that would make an audio clip.
+  accepts?: (resolved: ResolvedImport) => boolean;
+  // The drop, with the dropped paths and their resolution; the caller decides what to make of it.
+  onDrop: (point: DropPoint, resolution: Promise<ResolvedImport>, paths: string[]) => void;
+}
+
+// Whether dragged paths may land on a target: asks the back end what they hold once per list of paths, and
+// ignores answers that arrive after the drag has moved on.
+export function createDroppedPathAcceptance(
+  rules: DroppedPathRules,
   resolve: (paths: readonly string[]) => Promise<ResolvedImport> = resolvePaths,
 ) {
+  const accepts = rules.accepts ?? ((resolved: ResolvedImport) => countLoadable(resolved) > 0);
   const [over, setOver] = createSignal(false);
   const [receiving, setReceiving] = createSignal(false);
   const [loadableCount, setLoadableCount] = createSignal(0);
-  // The last payload resolved and its resolution: a drag that enters again (or drops) asks the back end once.
-  let remembered: { payload: FilesPayload; resolution: Promise<ResolvedImport> } | undefined;
+  // The last paths resolved and their resolution: a drag that enters again (or drops) asks the back end once.
+  let remembered: { paths: readonly string[]; resolution: Promise<ResolvedImport> } | undefined;
   let token = 0;
   let lastPoint: DropPoint | undefined;
 
-  function resolutionOf(payload: FilesPayload): Promise<ResolvedImport> {
-    if (remembered?.payload === payload) return remembered.resolution;
-    const resolution = resolve(payload.paths);
-    const entry = { payload, resolution };
+  function resolutionOf(paths: readonly string[]): Promise<ResolvedImport> {
+    if (remembered && samePaths(remembered.paths, paths)) return remembered.resolution;
+    const resolution = resolve(paths);
+    const entry = { paths, resolution };
     remembered = entry;
     resolution.catch(() => {
       if (remembered === entry) remembered = undefined;
@@ -51,7 +61,7 @@ export function createFileDropHandlers(
     token += 1;
     setOver(false);
     setReceiving(false);
-    options.onPreview?.(undefined);
+    rules.onPreview?.(undefined);
   }
 
   const handlers = {
@@ -59,36 +69,52 @@ export function createFileDropHandlers(
       const mine = ++token;
       lastPoint = undefined;
       setOver(true);
-      resolutionOf(payload).then(
+      resolutionOf(payload.paths).then(
         (resolved) => {
           if (mine !== token) return;
-          const count = countLoadable(resolved);
-          setLoadableCount(count);
-          setReceiving(count > 0);
-          if (count > 0 && lastPoint) options.onPreview?.(lastPoint);
+          const taken = accepts(resolved);
+          setLoadableCount(countLoadable(resolved));
+          setReceiving(taken);
+          if (taken && lastPoint) rules.onPreview?.(lastPoint);
         },
         (error: unknown) => console.error("Could not read what the dragged files hold:", error),
       );
     },
     onHover(point: DropPoint) {
       lastPoint = point;
-      if (receiving()) options.onPreview?.(point);
+      if (receiving()) rules.onPreview?.(point);
     },
     onLeave: leave,
     onDrop(point: DropPoint, payload: FilesPayload) {
       leave();
-      const place = options.placeAt(point);
-      const known = remembered;
-      const resolution =
-        known && samePaths(known.payload.paths, payload.paths) ? known.resolution : resolve(payload.paths);
-      void (async () => {
-        const entries = await importer.importResolved(await resolution, place);
-        options.onImported?.(entries, place);
-      })().catch((error: unknown) => console.error("Could not import the dropped files:", error));
+      const resolution = resolutionOf(payload.paths);
+      remembered = undefined;
+      rules.onDrop(point, resolution, payload.paths);
     },
   };
 
   return { handlers, over, receiving, loadableCount };
+}
+
+// The explorer's target: dropped files are imported where `placeAt` says.
+export function createFileDropHandlers(
+  options: FileDropTargetOptions,
+  importer: AudioImporter,
+  resolve: (paths: readonly string[]) => Promise<ResolvedImport> = resolvePaths,
+) {
+  return createDroppedPathAcceptance(
+    {
+      ...(options.onPreview ? { onPreview: options.onPreview } : {}),
+      onDrop(point, resolution) {
+        const place = options.placeAt(point);
+        void (async () => {
+          const entries = await importer.importResolved(await resolution, place);
+          options.onImported?.(entries, place);
+        })().catch((error: unknown) => console.error("Could not import the dropped files:", error));
+      },
+    },
+    resolve,
+  );
 }
 
 // `ref` goes on the view's element.
