@@ -49,7 +49,11 @@ export function reachedRange(
 }
 
 // Why an item has no extent: the timeline clip's own reason, else its clock's, else the instance's.
-export function untimedItemReason(clipReason: unknown, record: TimingRecord | undefined, instance: InstanceId): unknown {
+export function untimedItemReason(
+  clipReason: unknown,
+  record: TimingRecord | undefined,
+  instance: InstanceId,
+): unknown {
   return clipReason ?? unknownReason(record?.clock) ?? instanceReason(record?.instances[instance]);
 }
 
@@ -90,7 +94,8 @@ export function laneRows(
     const extent = extentOf(item.instance);
     if (!extent) {
       const end = position + untimedItemBeats;
-      return { instance: item.instance, start: position, bodyEnd: end, from: position, to: end, because: reasonOf(item.instance) };
+      const because = reasonOf(item.instance);
+      return { instance: item.instance, start: position, bodyEnd: end, from: position, to: end, because };
     }
     const before = position - shown.start;
     const placement = placeExtent(extent, { before, after: length - before });
@@ -112,6 +117,6 @@ export function laneRows(
     boxes.map((box) => ({ id: box.instance, start: box.start, bodyEnd: box.bodyEnd, from: box.from, to: box.to })),
   );
   const placements: Record<InstanceId, ItemPlacement> = {};
-  for (const item of packing.items) placements[item.id] = { from: item.from, to: item.to, row: item.row, rows: item.rows };
+  for (const { id, from, to, row, rows } of packing.items) placements[id] = { from, to, row, rows };
   return { boxes, placements, rows: packing.rows };
 }

@@ -34,7 +34,11 @@ const forever = extent(seconds(0, 0), seconds(0, null));
 // the loop as instance "lane".
 function loopWorld(loopParts: Parameters<typeof timingRecord>[0] = {}) {
   return world(
-    { host: containerState("stack", [["lane", "loop"]]), loop: containerState("loop", [["pass", "audio"]]), audio: audioState() },
+    {
+      host: containerState("stack", [["lane", "loop"]]),
+      loop: containerState("loop", [["pass", "audio"]]),
+      audio: audioState(),
+    },
     clipTimings({
       timings: {
         "1": timingRecord(),
@@ -66,7 +70,11 @@ describe("lane extents", () => {
   it("takes a loop's pass from its first instance, converted through both instances", () => {
     const lane = laneOf(loopWorld());
     expect(lane?.tailStart).toEqual({ min: 0, max: Infinity });
-    expect(lane?.pass).toEqual({ head: { min: 0.5, max: 0.5 }, length: { min: 2, max: 3 }, tailEnd: { min: 4, max: 4 } });
+    expect(lane?.pass).toEqual({
+      head: { min: 0.5, max: 0.5 },
+      length: { min: 2, max: 3 },
+      tailEnd: { min: 4, max: 4 },
+    });
   });
 
   it("has no pass for a body of no length", () => {
@@ -129,7 +137,8 @@ describe("lane extents", () => {
         },
       });
     // 2 + 3 beats at 60 bpm before the inner sequence, which turns endless 1.5 after its start.
-    expect(laneOf(world(clips, timings(timedInstance(1, extent(beats(0, 0), beats(3, 3), beats(3, 3)), { "1": 1 }))))?.endlessFrom).toBe(6.5);
+    const threeBeats = timedInstance(1, extent(beats(0, 0), beats(3, 3), beats(3, 3)), { "1": 1 });
+    expect(laneOf(world(clips, timings(threeBeats)))?.endlessFrom).toBe(6.5);
     // A stage with unknown timing leaves it untold.
     expect(laneOf(world(clips, timings(unknown({ kind: "x" }))))?.endlessFrom).toBeUndefined();
   });

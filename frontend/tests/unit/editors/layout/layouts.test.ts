@@ -27,7 +27,12 @@ describe("fitting a layout", () => {
   const rows: [string, (LaneExtent | undefined)[], Placed | undefined, Layout][] = [
     ["children that are all empty", [lane(r(0), r(0)), lane(r(0), r(0))], undefined, { before: 0, after: 1 }],
     ["no known lane", [undefined], undefined, { before: 0, after: 1 }],
-    ["the longest head and tail", [lane(r(1, 2), r(4), r(5, 6)), lane(r(0, 3), r(2))], undefined, { before: 3, after: 6 }],
+    [
+      "the longest head and tail",
+      [lane(r(1, 2), r(4), r(5, 6)), lane(r(0, 3), r(2))],
+      undefined,
+      { before: 3, after: 6 },
+    ],
     ["unbounded values are left out", [lane(r(0, Infinity), r(4, Infinity), r(5))], undefined, { before: 0, after: 5 }],
     [
       "three passes of a loop",
@@ -85,7 +90,12 @@ describe("placing an extent", () => {
       layout,
       { left: 0, width: 1, endless: false, uncertain: [] },
     ],
-    ["no stretches at width 0", lane(r(0, 0), r(0, 0), r(0, 0)), { before: 0, after: 1 }, { left: 0, width: 0, endless: false, uncertain: [] }],
+    [
+      "no stretches at width 0",
+      lane(r(0, 1), r(0, 0), r(0, 0)),
+      { before: 0, after: 1 },
+      { left: 0, width: 0, endless: false, uncertain: [] },
+    ],
     [
       "an unbounded head starts at the axis start",
       lane(r(0, Infinity), r(1)),
@@ -103,7 +113,8 @@ describe("placing an extent", () => {
       expect(stretch.from).toBeCloseTo(expected.uncertain[index]!.from, 12);
       expect(stretch.to).toBeCloseTo(expected.uncertain[index]!.to, 12);
     });
-    expect([placement.left, placement.width, ...placement.uncertain.flatMap((s) => [s.from, s.to])].every(Number.isFinite)).toBe(true);
+    const numbers = [placement.left, placement.width, ...placement.uncertain.flatMap((s) => [s.from, s.to])];
+    expect(numbers.every(Number.isFinite)).toBe(true);
   });
 });
 
@@ -187,7 +198,8 @@ describe("stage layout", () => {
   });
 
   it("makes room for a stage's passes", () => {
-    const result = stageLayout([stage(0, 2), stage(0, 4, 4, { pass: { head: r(0), length: r(3), tailEnd: r(3) } })], undefined);
+    const looping = stage(0, 4, 4, { pass: { head: r(0), length: r(3), tailEnd: r(3) } });
+    const result = stageLayout([stage(0, 2), looping], undefined);
     expect(result?.layout).toEqual({ before: 0, after: 11 });
   });
 
