@@ -207,13 +207,20 @@ export function createTimelineLayout(
     }
     return byInstance;
   });
-  const extentOf = (instance: InstanceId) => extents().get(original(instance));
-  const reached = createMemo(() => reachedRange(lanes(), extentOf));
+  // The memo is read once per pass rather than once per item.
+  const extentsOf = () => {
+    const byInstance = extents();
+    return (instance: InstanceId) => byInstance.get(original(instance));
+  };
+  // Equal ranges keep their identity, so that an item moved inside the range does not redraw every lane.
+  const reached = createMemo(() => reachedRange(lanes(), extentsOf()), undefined, {
+    equals: (a, b) => a.start === b.start && a.end === b.end,
+  });
   return {
     axis,
     reached,
     laneRows: (lane, shown) =>
-      laneRows(lane, shown, extentOf, (instance) => untimedItemReason(clipReason(), record(), original(instance))),
+      laneRows(lane, shown, extentsOf(), (instance) => untimedItemReason(clipReason(), record(), original(instance))),
   };
 }
 

@@ -1,5 +1,5 @@
 import { cleanup } from "@solidjs/testing-library";
-import { createSignal } from "solid-js";
+import { createComputed, createMemo, createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipTimings } from "../../../../src/backend/protocol/answers";
 import {
@@ -230,7 +230,17 @@ describe("timeline layout", () => {
   it("places timed items, spans untimed ones 4 beats and lets a copy use its original's timing", async () => {
     const result = await run(clips, timings(), () => {
       const [copyAt, setCopyAt] = createSignal(8);
-      return { layout: useTimelineLayout("timeline", () => lanes(copyAt()), original, undefined), setCopyAt };
+      const layout = useTimelineLayout("timeline", () => lanes(copyAt()), original, undefined);
+      // i0's own thumbnail, laid out in the time placement its box hands it.
+      const rows = createMemo(() => layout.laneRows(lanes(copyAt())[0]!, { start: -4, end: 12 }));
+      const handed = createTimePlacement(() => rows().boxes[0]?.timed?.time);
+      const nested = useInstanceTimings("notes", () => [], handed);
+      let nestedRuns = 0;
+      createComputed(() => {
+        nested();
+        nestedRuns += 1;
+      });
+      return { layout, setCopyAt, handed, nestedRuns: () => nestedRuns };
     });
     const { layout } = result;
     await vi.waitFor(() => expect(layout.axis()).toEqual({ type: "beats", tempo: 1 }));
@@ -249,8 +259,13 @@ describe("timeline layout", () => {
     expect(rows.placements["i0"]).toEqual({ from: -3, to: 1, row: 0, rows: 1 });
     expect(rows.rows).toBe(2);
 
+    const runs = result.nestedRuns();
+    const handed = result.handed();
     result.setCopyAt(-6);
     expect(layout.reached()).toEqual({ start: -7, end: 9 });
+    // Moving a neighbour leaves i0 where it was: its thumbnail keeps its layout instead of recomputing it.
+    expect(result.handed()).toBe(handed);
+    expect(result.nestedRuns()).toBe(runs);
   });
 
   it.each([
