@@ -49,15 +49,21 @@ function timingKeyOf(source: LayoutSource, clip: ClipId, context: TimePlacementV
   return placement ? placement.timing : knownValue(source.clipTimings.clips[clip]);
 }
 
+function timingRecordOf(source: LayoutSource, clip: ClipId, context: TimePlacementValue | undefined) {
+  const key = timingKeyOf(source, clip, context);
+  return key === undefined ? undefined : source.clipTimings.timings[String(key)];
+}
+
+function untimedReasonOf(source: LayoutSource, clip: ClipId, context: TimePlacementValue | undefined): unknown {
+  return context?.() ? undefined : unknownReason(source.clipTimings.clips[clip]);
+}
+
 export function createClipTiming(
   source: LayoutSource,
   clip: ClipId,
   context: TimePlacementValue | undefined,
 ): Accessor<TimingRecord | undefined> {
-  return createMemo(() => {
-    const key = timingKeyOf(source, clip, context);
-    return key === undefined ? undefined : source.clipTimings.timings[String(key)];
-  });
+  return createMemo(() => timingRecordOf(source, clip, context));
 }
 
 export function createUntimedReason(
@@ -65,7 +71,7 @@ export function createUntimedReason(
   clip: ClipId,
   context: TimePlacementValue | undefined,
 ): Accessor<unknown> {
-  return createMemo(() => (context?.() ? undefined : unknownReason(source.clipTimings.clips[clip])));
+  return createMemo(() => untimedReasonOf(source, clip, context));
 }
 
 export function createChildTimings(
@@ -95,14 +101,14 @@ export function createInstanceTimings(
   instances: Accessor<readonly InstanceId[]>,
   context: TimePlacementValue | undefined,
 ): Accessor<InstanceTimings> {
-  const record = createClipTiming(source, clip, context);
-  const clipReason = createUntimedReason(source, clip, context);
+  // One memo per container, as a thumbnail of every nested container makes one.
   return createMemo(() => {
     const ids = instances();
-    const timing = record();
+    const timing = timingRecordOf(source, clip, context);
+    const clipReason = untimedReasonOf(source, clip, context);
     const untimed = (index: number) => {
       const instance = ids[index];
-      return clipReason() ?? (instance === undefined ? undefined : instanceReason(timing?.instances[instance]));
+      return clipReason ?? (instance === undefined ? undefined : instanceReason(timing?.instances[instance]));
     };
     if (!timing) return { lanes: ids.map(() => undefined), ownBody: undefined, untimed };
     const onAxis = containerAxis(source, timing, ids, context?.()?.placed?.onAxis);
