@@ -3,12 +3,17 @@
 import type {
   ChannelView,
   ClipState,
+  ClipTimings,
   ClipView,
   DeviceParamView,
   DeviceView,
   DocumentProperties,
   DocumentView,
+  Extent,
+  InstanceTiming,
+  Knowable,
   QueryAnswerOf,
+  TimeBound,
 } from "../../src/backend/protocol/answers";
 import type { DocumentChanged, DocumentUpdate } from "../../src/backend/protocol/events";
 import type { ChannelType, ClipTreeEntry, FolderId } from "../../src/backend/protocol/values";
@@ -152,4 +157,98 @@ export function manyClips(count: number): Record<string, ClipState> {
     });
   }
   return clips;
+}
+
+// Container clips whose children are given as [instance, played clip] pairs, in the core's order.
+export type ChildPairs = readonly (readonly [string, string])[];
+
+function childInstances(children: ChildPairs): Pick<ClipState, "instances"> & { clip: Partial<ClipView> } {
+  const instances: ClipState["instances"] = {};
+  for (const [instance, clip] of children) instances[instance] = { clip, input_values: {}, context_values: [] };
+  return { instances, clip: { instances: children.map(([instance]) => instance) } };
+}
+
+export function containerState(kind: "stack" | "choice" | "sequence" | "loop", children: ChildPairs): ClipState {
+  const ids = children.map(([instance]) => instance);
+  const cores = {
+    stack: { kind, layers: ids.map((instance) => ({ instance, enabled_input: null })) },
+    choice: { kind, options: ids.map((instance) => ({ instance, weight_input: `weight-${instance}` })) },
+    sequence: { kind, stages: ids },
+    loop: { kind, child: ids[0] ?? null, mode: "forever" },
+  };
+  const { instances, clip } = childInstances(children);
+  return clipState({ clip: { ...clip, kind }, instances, core: cores[kind] });
+}
+
+// A timeline whose lanes hold [instance, played clip, position in beats] items.
+export function timelineState(lanes: Record<string, readonly (readonly [string, string, number])[]>, bodyLength = 16) {
+  const items = Object.values(lanes).flat();
+  const { instances, clip } = childInstances(items.map(([instance, played]) => [instance, played] as const));
+  const core = {
+    kind: "timeline",
+    lanes: Object.entries(lanes).map(([id, laneItems]) => ({
+      id,
+      name: null,
+      items: laneItems.map(([instance, , position]) => ({ instance, position })),
+    })),
+    body_length: bodyLength,
+  };
+  return clipState({ clip: { ...clip, kind: "timeline" }, instances, core });
+}
+
+export function audioState(): ClipState {
+  const core = {
+    kind: "audio",
+    asset: "asset",
+    range: { start: 0, end: 48000 },
+    body: { start: 0, end: 48000 },
+    shape: { rate: 48000, channels: "stereo", frames: 48000 },
+    content_hash: null,
+    load: "stream",
+  };
+  return clipState({ clip: { kind: "audio" }, core });
+}
+
+// Clip timings. Bounds take null for unbounded.
+export function beats(min: number | null, max: number | null, tempo = 1): TimeBound {
+  return { min, max, domain: { type: "beats", tempo } };
+}
+
+export function seconds(min: number | null, max: number | null): TimeBound {
+  return { min, max, domain: { type: "seconds" } };
+}
+
+export function extent(head: TimeBound, tailStart: TimeBound, tailEnd: TimeBound = tailStart): Extent {
+  return { head, tail_start: tailStart, tail_end: tailEnd };
+}
+
+export function known<T>(value: T): Knowable<T> {
+  return { type: "known", value };
+}
+
+export function unknown(because: unknown): Knowable<never> {
+  return { type: "unknown", because };
+}
+
+export function timedInstance(
+  timing: number,
+  childExtent: Extent | Knowable<Extent>,
+  tempi: Record<string, number> = {},
+): Knowable<InstanceTiming> {
+  const held = "type" in childExtent ? childExtent : known(childExtent);
+  return known({ timing, tempi, extent: held });
+}
+
+export type TimingRecordParts = Partial<ClipTimings["timings"][string]>;
+
+export function timingRecord(parts: TimingRecordParts = {}): ClipTimings["timings"][string] {
+  return { own: known(extent(seconds(0, 0), seconds(0, 0))), clock: null, instances: {}, ...parts };
+}
+
+export function clipTimings(parts: Partial<ClipTimings> = {}): ClipTimings {
+  return { clips: {}, timings: {}, tempi: {}, ...parts };
+}
+
+export function clipTimingsAnswer(timings: ClipTimings): QueryAnswerOf<"clip_timings"> {
+  return { type: "clip_timings", timings };
 }

@@ -1,0 +1,163 @@
+// Relaying out a timeline of 500 items after one item moves, read as the nested thumbnails read it: each item
+// a stack of two sequences of three audio clips, each level laid out in the time placement its parent hands
+// it. The baseline computes the 500 item placements in one plain loop from numbers converted beforehand.
+import { createComputed, createMemo, createRoot, createSignal } from "solid-js";
+import { createStore } from "solid-js/store";
+import { bench, describe } from "vitest";
+import type { ClipState, ClipTimings } from "../../../src/backend/protocol/answers";
+import {
+  createLaneLayout,
+  createStageLayout,
+  createTimelineLayout,
+  type LayoutSource,
+} from "../../../src/editors/layout/clip_time_layout";
+import type { TimelineLane } from "../../../src/editors/layout/timeline_layout";
+import { createTimePlacement } from "../../../src/editors/layout/time_placement";
+import { convertClip, type Clip } from "../../../src/stores/document/model";
+import {
+  audioState,
+  beats,
+  clipTimings,
+  containerState,
+  extent,
+  known,
+  seconds,
+  timedInstance,
+  timelineState,
+  timingRecord,
+} from "../../../tests/support/document_builder";
+
+const itemCount = 500;
+const laneCount = 10;
+const stackCount = 20;
+const audioLength = 1.5;
+
+// Stack s plays sequences "seq-s-0" and "seq-s-1"; each sequence plays three audio clips of 1.5 seconds.
+function generated(): { clips: Record<string, ClipState>; timings: ClipTimings; lanes: TimelineLane[] } {
+  const clips: Record<string, ClipState> = { audio: audioState() };
+  const timings: ClipTimings["timings"] = { "1": timingRecord() };
+  const audio = extent(seconds(0.1, 0.1), seconds(audioLength, audioLength), seconds(2, 2));
+  const sequenceExtent = extent(seconds(0.1, 0.1), seconds(3 * audioLength, 3 * audioLength), seconds(5, 5));
+  const stackExtent = extent(seconds(0.1, 0.1), seconds(3 * audioLength, 3 * audioLength), seconds(5, 5));
+  for (let s = 0; s < stackCount; s++) {
+    const layers: [string, string][] = [];
+    const layerTimings: ClipTimings["timings"][string]["instances"] = {};
+    for (let q = 0; q < 2; q++) {
+      const sequence = `seq-${s}-${q}`;
+      const stages: [string, string][] = [0, 1, 2].map((k) => [`${sequence}-stage-${k}`, "audio"]);
+      clips[sequence] = containerState("sequence", stages);
+      const key = 100 + s * 2 + q;
+      timings[String(key)] = timingRecord({
+        own: known(sequenceExtent),
+        instances: Object.fromEntries(stages.map(([stage]) => [stage, timedInstance(1, audio)])),
+      });
+      layers.push([`${sequence}-layer`, sequence]);
+      layerTimings[`${sequence}-layer`] = timedInstance(key, sequenceExtent);
+    }
+    clips[`stack-${s}`] = containerState("stack", layers);
+    timings[String(10_000 + s)] = timingRecord({ own: known(stackExtent), instances: layerTimings });
+  }
+
+  const laneItems: Record<string, [string, string, number][]> = {};
+  const items: ClipTimings["timings"][string]["instances"] = {};
+  for (let i = 0; i < itemCount; i++) {
+    const lane = `lane-${i % laneCount}`;
+    (laneItems[lane] ??= []).push([`item-${i}`, `stack-${i % stackCount}`, Math.floor(i / laneCount) * 4]);
+    items[`item-${i}`] = timedInstance(10_000 + (i % stackCount), stackExtent);
+  }
+  clips["timeline"] = timelineState(laneItems);
+  const timelineBody = extent(beats(0, 0, 7), beats(200, 200, 7));
+  timings["2"] = timingRecord({ clock: known(7), own: known(timelineBody), instances: items });
+  const lanes = Object.entries(laneItems).map(([id, entries]) => ({
+    id,
+    items: entries.map(([instance, , position]) => ({ instance, position })),
+  }));
+  return {
+    clips,
+    timings: clipTimings({ clips: { timeline: known(2) }, timings, tempi: { "7": { min_bpm: 120, max_bpm: 120 } } }),
+    lanes,
+  };
+}
+
+const world = generated();
+
+function plainPlacements(positions: Float64Array, head: number, reach: number, start: number, length: number) {
+  const placements = new Float64Array(positions.length * 2);
+  for (let i = 0; i < positions.length; i++) {
+    const left = Math.min(Math.max(positions[i]! - start - head, 0), length);
+    const right = Math.min(Math.max(positions[i]! - start + reach, 0), length);
+    placements[2 * i] = left / length;
+    placements[2 * i + 1] = (right - left) / length;
+  }
+  return placements;
+}
+
+// The whole nested reading set up once: every item's stack and each of its sequences laid out in the time
+// placement handed down, read by computations as the thumbnails' effects read them.
+function reactiveTimeline() {
+  return createRoot((dispose) => {
+    const clips: Record<string, Clip> = {};
+    for (const [id, state] of Object.entries(world.clips)) clips[id] = convertClip(state);
+    const [document] = createStore({ clips });
+    const [timings] = createSignal(world.timings);
+    const source: LayoutSource = {
+      get clipTimings() {
+        return timings();
+      },
+      document,
+    };
+    // Lanes as the timeline's core model keeps them: a store, so that a moved item changes its position alone.
+    const [lanes, setLanes] = createStore(structuredClone(world.lanes));
+    const timeline = createTimelineLayout(source, "timeline", () => lanes, (instance) => instance, undefined);
+    let read = 0;
+    world.lanes.forEach((_lane, laneIndex) => {
+      const lane = () => lanes[laneIndex]!;
+      const rows = createMemo(() => {
+        const reached = timeline.reached();
+        return timeline.laneRows(lane(), { start: reached.start, end: reached.end + 4 });
+      });
+      lane().items.forEach((item, itemIndex) => {
+        const stack = world.clips["timeline"]!.instances[item.instance]!["clip"] as string;
+        const itemTime = createTimePlacement(() => rows().boxes[itemIndex]?.timed?.time);
+        const stackLayout = createLaneLayout(source, stack, () => world.clips[stack]!.clip.instances, itemTime);
+        createComputed(() => (read += stackLayout().lanes.length));
+        world.clips[stack]!.clip.instances.forEach((layer, layerIndex) => {
+          const sequence = world.clips[stack]!.instances[layer]!["clip"] as string;
+          const layerTime = createTimePlacement(() => stackLayout().lanes[layerIndex]?.time);
+          const stages = createStageLayout(source, sequence, () => world.clips[sequence]!.clip.instances, layerTime);
+          createComputed(() => (read += stages().stages?.length ?? 0));
+        });
+      });
+      createComputed(() => (read += rows().rows));
+    });
+    let step = 0;
+    return {
+      // Moves one item a beat back and forth, inside the range the items reach.
+      moveOne() {
+        step += 1;
+        const laneIndex = step % laneCount;
+        const forth = Math.floor(step / laneCount) % 2 === 0;
+        setLanes(laneIndex, "items", 10, "position", (position) => position + (forth ? 1 : -1));
+        return read;
+      },
+      dispose,
+    };
+  });
+}
+
+const timeline = reactiveTimeline();
+const positions = Float64Array.from(world.lanes.flatMap((lane) => lane.items.map((item) => item.position)));
+let sink = 0;
+
+describe("clip time layout of 500 nested timeline items", () => {
+  bench("relayout baseline", () => {
+    positions[10] = positions[10]! + (positions[10]! > 40 ? -1 : 1);
+    sink += plainPlacements(positions, 0.2, 10, -1, 210)[20]!;
+  });
+
+  bench("relayout", () => {
+    sink += timeline.moveOne();
+  });
+});
+
+export { sink };

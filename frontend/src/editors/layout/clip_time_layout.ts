@@ -1,0 +1,276 @@
+// The reactive layouts of containers over the back end's clip timings and the document: each a memo that a
+// thumbnail or editor reads, recomputed only when the timings, the document or its time placement change.
+import { createMemo, type Accessor } from "solid-js";
+import type { ClipTimings } from "../../backend/protocol/answers";
+import type { ClipId, InstanceId } from "../../backend/protocol/values";
+import { useDocument } from "../../stores/document/document_context";
+import type { Clip } from "../../stores/document/model";
+import {
+  instanceReason,
+  instanceTiming,
+  knownValue,
+  timedLaneOf,
+  unknownReason,
+  type TimedLane,
+  type TimingRecord,
+  type TimingWorld,
+} from "./lane_extents";
+import {
+  laneLayout,
+  stageLayout,
+  type BodyEdges,
+  type LaneLayout,
+  type StagePlacement,
+  type TimePlacement,
+} from "./layouts";
+import {
+  laneRows,
+  reachedRange,
+  untimedItemReason,
+  type BeatRange,
+  type LaneRows,
+  type TimelineLane,
+} from "./timeline_layout";
+import type { TimePlacementValue } from "./time_placement";
+import { axisConverter, axisDomainOf, renameExtent, type AxisDomain, type AxisRange, type OnAxis } from "./time_axis";
+
+// What the layouts read; the document context is one.
+export interface LayoutSource {
+  readonly clipTimings: ClipTimings;
+  readonly document: { readonly clips: Record<ClipId, Clip> };
+}
+
+function worldOf(source: LayoutSource): TimingWorld {
+  return { timings: source.clipTimings, clips: source.document.clips };
+}
+
+function timingKeyOf(source: LayoutSource, clip: ClipId, context: TimePlacementValue | undefined) {
+  const placement = context?.();
+  return placement ? placement.timing : knownValue(source.clipTimings.clips[clip]);
+}
+
+function timingRecordOf(source: LayoutSource, clip: ClipId, context: TimePlacementValue | undefined) {
+  const key = timingKeyOf(source, clip, context);
+  return key === undefined ? undefined : source.clipTimings.timings[String(key)];
+}
+
+function untimedReasonOf(source: LayoutSource, clip: ClipId, context: TimePlacementValue | undefined): unknown {
+  return context?.() ? undefined : unknownReason(source.clipTimings.clips[clip]);
+}
+
+export function createClipTiming(
+  source: LayoutSource,
+  clip: ClipId,
+  context: TimePlacementValue | undefined,
+): Accessor<TimingRecord | undefined> {
+  return createMemo(() => timingRecordOf(source, clip, context));
+}
+
+export function createUntimedReason(
+  source: LayoutSource,
+  clip: ClipId,
+  context: TimePlacementValue | undefined,
+): Accessor<unknown> {
+  return createMemo(() => untimedReasonOf(source, clip, context));
+}
+
+export function createChildTimings(
+  source: LayoutSource,
+  clip: ClipId,
+  context?: TimePlacementValue,
+): (instance: InstanceId) => TimePlacement | undefined {
+  const record = createClipTiming(source, clip, context);
+  return (instance) => {
+    const timing = instanceTiming(record()?.instances[instance]);
+    return timing ? { timing: timing.timing } : undefined;
+  };
+}
+
+export interface InstanceTimings {
+  // Per instance asked for, in order.
+  lanes: (TimedLane | undefined)[];
+  // The clip's own body length on the axis.
+  ownBody: AxisRange | undefined;
+  // Why the instance at that index has no timing.
+  untimed: (index: number) => unknown;
+}
+
+export function createInstanceTimings(
+  source: LayoutSource,
+  clip: ClipId,
+  instances: Accessor<readonly InstanceId[]>,
+  context: TimePlacementValue | undefined,
+): Accessor<InstanceTimings> {
+  // One memo per container, as a thumbnail of every nested container makes one.
+  return createMemo(() => {
+    const ids = instances();
+    const timing = timingRecordOf(source, clip, context);
+    const clipReason = untimedReasonOf(source, clip, context);
+    const untimed = (index: number) => {
+      const instance = ids[index];
+      return clipReason ?? (instance === undefined ? undefined : instanceReason(timing?.instances[instance]));
+    };
+    if (!timing) return { lanes: ids.map(() => undefined), ownBody: undefined, untimed };
+    const onAxis = containerAxis(source, timing, ids, context?.()?.placed?.onAxis);
+    const parent = source.document.clips[clip];
+    const own = knownValue(timing.own);
+    return {
+      lanes: ids.map((instance) => timedLaneOf(worldOf(source), parent, timing, instance, onAxis)),
+      ownBody: own ? onAxis(own.tail_start) : undefined,
+      untimed,
+    };
+  });
+}
+
+// A container placed on its parent's axis converts as its parent told it; otherwise its children's extents
+// choose the axis.
+function containerAxis(
+  source: LayoutSource,
+  timing: TimingRecord,
+  ids: readonly InstanceId[],
+  placed: OnAxis | undefined,
+): OnAxis {
+  if (placed) return placed;
+  const extents = ids.flatMap((instance) => {
+    const known = instanceTiming(timing.instances[instance]);
+    return known ? [renameExtent(known.extent, known.tempi)] : [];
+  });
+  return axisConverter(axisDomainOf(extents), source.clipTimings.tempi);
+}
+
+export interface LaneLayoutResult extends LaneLayout {
+  untimed: (index: number) => unknown;
+}
+
+export function createLaneLayout(
+  source: LayoutSource,
+  clip: ClipId,
+  instances: Accessor<readonly InstanceId[]>,
+  context: TimePlacementValue | undefined,
+): Accessor<LaneLayoutResult> {
+  const timings = createInstanceTimings(source, clip, instances, context);
+  return createMemo(() => {
+    const { lanes, ownBody, untimed } = timings();
+    return { ...laneLayout(lanes, ownBody, context?.()?.placed), untimed };
+  });
+}
+
+export interface StageLayoutResult {
+  // Nothing when a stage is untimed or the stages cannot be laid out.
+  stages: StagePlacement[] | undefined;
+  bodyEdges: BodyEdges | undefined;
+  timed: (index: number) => boolean;
+  untimed: (index: number) => unknown;
+}
+
+export function createStageLayout(
+  source: LayoutSource,
+  clip: ClipId,
+  stages: Accessor<readonly InstanceId[]>,
+  context: TimePlacementValue | undefined,
+): Accessor<StageLayoutResult> {
+  const timings = createInstanceTimings(source, clip, stages, context);
+  return createMemo(() => {
+    const { lanes, ownBody, untimed } = timings();
+    const timed = (index: number) => lanes[index] !== undefined;
+    const known = lanes.filter((lane): lane is TimedLane => lane !== undefined);
+    const layout = known.length === lanes.length ? stageLayout(known, ownBody, context?.()?.placed) : undefined;
+    return { stages: layout?.stages, bodyEdges: layout?.bodyEdges, timed, untimed };
+  });
+}
+
+export interface TimelineLayout {
+  // Beats of the timeline's clock tempo; nothing while the clock is unknown, and then no item is timed.
+  axis: Accessor<AxisDomain | undefined>;
+  reached: Accessor<BeatRange>;
+  laneRows: (lane: TimelineLane, shown: BeatRange) => LaneRows;
+}
+
+export function createTimelineLayout(
+  source: LayoutSource,
+  clip: ClipId,
+  lanes: Accessor<readonly TimelineLane[]>,
+  original: (instance: InstanceId) => InstanceId,
+  context: TimePlacementValue | undefined,
+): TimelineLayout {
+  const record = createClipTiming(source, clip, context);
+  const clipReason = createUntimedReason(source, clip, context);
+  const axis = createMemo((): AxisDomain | undefined => {
+    const clock = knownValue(record()?.clock);
+    return clock === undefined ? undefined : { type: "beats", tempo: clock };
+  });
+  // Keyed by instance and independent of positions, so that moving an item keeps every item's conversion.
+  const extents = createMemo(() => {
+    const timing = record();
+    const beats = axis();
+    const byInstance = new Map<InstanceId, TimedLane>();
+    if (!timing || !beats) return byInstance;
+    const onAxis = axisConverter(beats, source.clipTimings.tempi);
+    const parent = source.document.clips[clip];
+    for (const instance of Object.keys(timing.instances)) {
+      const lane = timedLaneOf(worldOf(source), parent, timing, instance, onAxis);
+      if (lane) byInstance.set(instance, lane);
+    }
+    return byInstance;
+  });
+  // The memo is read once per pass rather than once per item.
+  const extentsOf = () => {
+    const byInstance = extents();
+    return (instance: InstanceId) => byInstance.get(original(instance));
+  };
+  // Equal ranges keep their identity, so that an item moved inside the range does not redraw every lane.
+  const reached = createMemo(() => reachedRange(lanes(), extentsOf()), undefined, {
+    equals: (a, b) => a.start === b.start && a.end === b.end,
+  });
+  return {
+    axis,
+    reached,
+    laneRows: (lane, shown) =>
+      laneRows(lane, shown, extentsOf(), (instance) => untimedItemReason(clipReason(), record(), original(instance))),
+  };
+}
+
+export function useClipTiming(clip: ClipId, context: TimePlacementValue | undefined) {
+  return createClipTiming(useDocument(), clip, context);
+}
+
+export function useUntimedReason(clip: ClipId, context: TimePlacementValue | undefined) {
+  return createUntimedReason(useDocument(), clip, context);
+}
+
+export function useChildTimings(clip: ClipId, context?: TimePlacementValue) {
+  return createChildTimings(useDocument(), clip, context);
+}
+
+export function useInstanceTimings(
+  clip: ClipId,
+  instances: Accessor<readonly InstanceId[]>,
+  context: TimePlacementValue | undefined,
+) {
+  return createInstanceTimings(useDocument(), clip, instances, context);
+}
+
+export function useLaneLayout(
+  clip: ClipId,
+  instances: Accessor<readonly InstanceId[]>,
+  context: TimePlacementValue | undefined,
+) {
+  return createLaneLayout(useDocument(), clip, instances, context);
+}
+
+export function useStageLayout(
+  clip: ClipId,
+  stages: Accessor<readonly InstanceId[]>,
+  context: TimePlacementValue | undefined,
+) {
+  return createStageLayout(useDocument(), clip, stages, context);
+}
+
+export function useTimelineLayout(
+  clip: ClipId,
+  lanes: Accessor<readonly TimelineLane[]>,
+  original: (instance: InstanceId) => InstanceId,
+  context: TimePlacementValue | undefined,
+) {
+  return createTimelineLayout(useDocument(), clip, lanes, original, context);
+}
