@@ -51,7 +51,7 @@ export function paramValueType(param: DeviceParam): "integer" | "decimal" {
 }
 
 // The value an edit of the parameter stores.
-export function paramScalarValue(param: DeviceParam, value: number): ScalarValue {
+export function paramScalarValue(param: DeviceParam, value: number = param.value): ScalarValue {
   return param.kind === "pick" ? { type: "integer", value: Math.round(value) } : { type: "decimal", value };
 }
 
