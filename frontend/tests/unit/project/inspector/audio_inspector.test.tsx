@@ -174,7 +174,9 @@ describe("AudioInspector loading", () => {
     fake.onMutation("project.audio_set_load_mode", { status: "error", error: { message: "no" } });
     const load = screen.getByRole<HTMLSelectElement>("combobox", { name: "Load" });
     fireEvent.change(load, { target: { value: "stream" } });
-    await waitFor(() => expect(console.error).toHaveBeenCalled());
+    await waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("Could not change how the clip loads:", expect.anything()),
+    );
     await waitFor(() => expect(load.value).toBe("in_memory"));
     expect(screen.queryByRole("textbox", { name: "Prefetch" })).toBeNull();
   });
