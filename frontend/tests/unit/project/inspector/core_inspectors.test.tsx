@@ -227,7 +227,7 @@ describe("NotesInspector", () => {
     renderWithMapping({ tune: notesClip(stored) }, () => <NotesInspector clipId="tune" />);
     const field = await screen.findByRole<HTMLInputElement>("textbox", { name: "BPM" });
     expect(field.value).toBe(text);
-    expect(field.classList.contains("mismatched") || field.closest(".mismatched") !== null).toBe(stored?.type === "integer");
+    expect(field.title.startsWith("Wrong kind")).toBe(stored?.type === "integer");
   });
 
   it("commits a typed tempo as a decimal within the input's bounds", async () => {
