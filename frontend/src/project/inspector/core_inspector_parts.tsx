@@ -9,7 +9,14 @@ import type { Clip, DocumentModel } from "../../stores/document/model";
 import { instanceClip, clipDisplayName } from "../../vocabulary/input_paths";
 import { disambiguateNames } from "../../vocabulary/labels";
 
-export function LabelRow(props: { prefix: string; text: string; mark?: ModulatedBy | undefined; card?: CardPublisher | undefined }) {
+export interface LabelRowProps {
+  prefix: string;
+  text: string;
+  mark?: ModulatedBy | undefined;
+  card?: CardPublisher | undefined;
+}
+
+export function LabelRow(props: LabelRowProps) {
   return (
     <p class={`${props.prefix}-label`}>
       <span class={`${props.prefix}-label-indicator`}>

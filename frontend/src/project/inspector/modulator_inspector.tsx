@@ -52,7 +52,9 @@ function ModulatorParams(props: { clipId: ClipId; modulatorId: ModulatorId; type
   };
   const known = (field: string) => {
     const value = content()[field];
-    return typeof value === "number" || typeof value === "boolean" ? { kind: "known" as const, value } : knownOrUnknown(undefined);
+    return typeof value === "number" || typeof value === "boolean"
+      ? { kind: "known" as const, value }
+      : knownOrUnknown(undefined);
   };
   const ids = MODULATOR_PARAM_IDS.lfo;
 

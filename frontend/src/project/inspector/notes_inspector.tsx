@@ -37,7 +37,12 @@ export function NotesInspector(props: { clipId: ClipId }) {
 
   return (
     <div class="notes-inspector">
-      <LabelRow prefix="notes-inspector" text="BPM" mark={clip.selectors.modulatedBy(bpm, { base: false })} card={card} />
+      <LabelRow
+        prefix="notes-inspector"
+        text="BPM"
+        mark={clip.selectors.modulatedBy(bpm, { base: false })}
+        card={card}
+      />
       <ModulationTargetable
         card={card}
         class="notes-inspector-input"

@@ -134,6 +134,9 @@ describe("AudioInspector markers", () => {
 });
 
 describe("AudioInspector loading", () => {
+  const sentLoads = () =>
+    projectMutations(fake, "project.audio_set_load_mode").map((sent) => (sent as { load: LoadMode }).load);
+
   it("streams with the default prefetch again after a spell in memory", async () => {
     await open(audioClip({ load: { type: "stream", prefetch_ms: 350 } }));
     expect(screen.getByRole<HTMLInputElement>("textbox", { name: "Prefetch" }).value).toBe("350 ms");
@@ -147,9 +150,7 @@ describe("AudioInspector loading", () => {
     await waitFor(() =>
       expect(screen.getByRole<HTMLInputElement>("textbox", { name: "Prefetch" }).value).toBe("200 ms"),
     );
-    expect(projectMutations(fake, "project.audio_set_load_mode").map((sent) => (sent as { load: LoadMode }).load)).toEqual(
-      [{ type: "in_memory" }, { type: "stream", prefetch_ms: 200 }],
-    );
+    expect(sentLoads()).toEqual([{ type: "in_memory" }, { type: "stream", prefetch_ms: 200 }]);
   });
 
   it("commits a prefetch rounded and at least zero", async () => {
@@ -161,12 +162,10 @@ describe("AudioInspector loading", () => {
     await waitFor(() => expect(projectMutations(fake, "project.audio_set_load_mode")).toHaveLength(1));
     type(screen.getByRole("textbox", { name: "Prefetch" }), "-40");
     await waitFor(() => expect(projectMutations(fake, "project.audio_set_load_mode")).toHaveLength(2));
-    expect(projectMutations(fake, "project.audio_set_load_mode").map((sent) => (sent as { load: LoadMode }).load)).toEqual(
-      [
-        { type: "stream", prefetch_ms: 121 },
-        { type: "stream", prefetch_ms: 0 },
-      ],
-    );
+    expect(sentLoads()).toEqual([
+      { type: "stream", prefetch_ms: 121 },
+      { type: "stream", prefetch_ms: 0 },
+    ]);
   });
 
   it("shows the stored load again when a change is refused", async () => {
@@ -206,16 +205,15 @@ describe("AudioInspector output channel", () => {
       expect(mutation.source).toEqual(output);
       return `${mutation.action === "connect_channel" ? "connect" : "disconnect"} ${mutation.channel}`;
     };
+    const channelOf = (mutation: unknown) => (mutation as { channel: string }).channel;
     const sent = {
       transaction: projectMutations(fake, "project.transaction").map((group) => {
         const { description, mutations } = group as { description: string; mutations: { action: string }[] };
         expect(description).toBe("Set Output Channel");
         return mutations.map(step);
       }),
-      connect: projectMutations(fake, "project.connect_channel").map((mutation) => (mutation as { channel: string }).channel),
-      disconnect: projectMutations(fake, "project.disconnect_channel").map(
-        (mutation) => (mutation as { channel: string }).channel,
-      ),
+      connect: projectMutations(fake, "project.connect_channel").map(channelOf),
+      disconnect: projectMutations(fake, "project.disconnect_channel").map(channelOf),
     };
     expect({
       ...(sent.transaction.length ? { transaction: sent.transaction.flat() } : {}),

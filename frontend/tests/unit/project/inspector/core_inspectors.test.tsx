@@ -42,7 +42,9 @@ function instances(played: Record<string, string>) {
 function renderWithMapping(clips: Record<string, ClipState>, view: () => JSX.Element) {
   renderInWindow(
     fake,
-    () => <ModulationMappingContext.Provider value={createModulationMapping()}>{view()}</ModulationMappingContext.Provider>,
+    () => (
+      <ModulationMappingContext.Provider value={createModulationMapping()}>{view()}</ModulationMappingContext.Provider>
+    ),
     { clips: { ...members, ...clips } },
   );
 }
@@ -50,7 +52,12 @@ function renderWithMapping(clips: Record<string, ClipState>, view: () => JSX.Ele
 const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
 
 describe("ChoiceInspector", () => {
-  function choice(mode: ChoiceMode["type"], options: [string, string | undefined][] = [["o1", "kick"], ["o2", "snare"]]) {
+  const bothHits: [string, string | undefined][] = [
+    ["o1", "kick"],
+    ["o2", "snare"],
+  ];
+
+  function choice(mode: ChoiceMode["type"], options = bothHits) {
     const played = Object.fromEntries(options.filter(([, clip]) => clip).map(([id, clip]) => [id, clip!]));
     return clipState({
       clip: {
@@ -108,7 +115,9 @@ describe("ChoiceInspector", () => {
     const mode = await open(choice("selection"));
     fake.onMutation("project.choice_set_mode", { status: "error", error: { message: "no" } });
     fireEvent.change(mode, { target: { value: "random" } });
-    await waitFor(() => expect(console.error).toHaveBeenCalledWith("Could not change the choice mode:", expect.anything()));
+    await waitFor(() =>
+      expect(console.error).toHaveBeenCalledWith("Could not change the choice mode:", expect.anything()),
+    );
     expect(mode.value).toBe("selection");
     expect(screen.queryByText("Weights")).toBeNull();
   });
@@ -134,9 +143,14 @@ describe("StackInspector", () => {
   });
 
   it("tells equal names apart, colours each switch like its clip and switches a layer", async () => {
-    renderWithMapping({ layers: stack([["l1", "kick"], ["l2", "snare"]], { "on-l2": { type: "bool", value: false } }) }, () => (
-      <StackInspector clipId="layers" />
-    ));
+    const layers = stack(
+      [
+        ["l1", "kick"],
+        ["l2", "snare"],
+      ],
+      { "on-l2": { type: "bool", value: false } },
+    );
+    renderWithMapping({ layers }, () => <StackInspector clipId="layers" />);
     const first = await screen.findByRole<HTMLInputElement>("checkbox", { name: "Hit (1) enabled" });
     const second = screen.getByRole<HTMLInputElement>("checkbox", { name: "Hit (2) enabled" });
     expect([first.checked, second.checked]).toEqual([true, false]);

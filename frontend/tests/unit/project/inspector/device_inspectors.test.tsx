@@ -30,11 +30,9 @@ function waveform(index: number): DeviceParamView {
 }
 
 function synth(index = 0, label: string | null = "Lead"): DeviceView {
-  return device("s1", [waveform(index), { ...quantityParam("pulse_width"), name: "Pulse Width" }, quantityParam("cutoff")], {
-    kind: "subtractive",
-    name: "Synth",
-    label,
-  });
+  const pulseWidth = { ...quantityParam("pulse_width"), name: "Pulse Width" };
+  const params = [waveform(index), pulseWidth, quantityParam("cutoff")];
+  return device("s1", params, { kind: "subtractive", name: "Synth", label });
 }
 
 function mixerClip(devices: DeviceView[], channels: Record<string, string | null> = { main: "Main" }): ClipState {
@@ -64,7 +62,9 @@ const pointer = (name: string, clientY: number) =>
   new PointerEvent(name, { pointerId: 1, button: 0, clientY, bubbles: true, cancelable: true });
 
 const previews = () =>
-  fake.requestsOf("audio_engine.preview_input_value").map((sent) => (sent.request as { command: { phase: unknown } }).command.phase);
+  fake
+    .requestsOf("audio_engine.preview_input_value")
+    .map((sent) => (sent.request as { command: { phase: unknown } }).command.phase);
 
 describe("EffectInspector", () => {
   const openEffect = (devices = [synth()]) => {
@@ -256,10 +256,8 @@ describe("ModulatorInspector", () => {
       ),
     );
     await screen.findAllByRole("textbox", { name: "Modulator name" });
-    expect(screen.getAllByRole<HTMLInputElement>("textbox", { name: "Modulator name" }).map((box) => box.value)).toEqual([
-      "Wobble",
-      "Bool Input 1",
-    ]);
+    const names = screen.getAllByRole<HTMLInputElement>("textbox", { name: "Modulator name" });
+    expect(names.map((box) => box.value)).toEqual(["Wobble", "Bool Input 1"]);
     expect(screen.getByRole<HTMLInputElement>("checkbox", { name: "Bipolar" }).checked).toBe(true);
     expect(screen.queryByText("Frequency")).toBeNull();
     expect(document.querySelectorAll(".modulator-params")).toHaveLength(1);
