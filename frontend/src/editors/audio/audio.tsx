@@ -156,17 +156,21 @@ function AudioEditor(props: { clip: ClipId }) {
               activeEnd={x(points().tailEnd)}
             />
             <For each={boundaryFlags}>
-              {(flag) => (
-                <RangeBoundaryFlag
-                  x={x(points()[flag.boundary])}
-                  side={flag.side}
-                  glyph={flag.glyph}
-                  lineTop={0}
-                  top={bottom(flag.raise)}
-                  height={laneHeight}
-                  onDrag={dragFlag(flag)}
-                />
-              )}
+              {(flag) => {
+                // Made once: the receiver remembers its drag's start frame between reports.
+                const onDrag = dragFlag(flag);
+                return (
+                  <RangeBoundaryFlag
+                    x={x(points()[flag.boundary])}
+                    side={flag.side}
+                    glyph={flag.glyph}
+                    lineTop={0}
+                    top={bottom(flag.raise)}
+                    height={laneHeight}
+                    onDrag={onDrag}
+                  />
+                );
+              }}
             </For>
           </div>
           <div class="audio-cursors">
