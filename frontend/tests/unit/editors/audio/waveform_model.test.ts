@@ -122,9 +122,16 @@ describe("drawWaveform", () => {
       { op: "fill", color: "a-bg", rect: [0, 0, 2, 20] },
       { op: "fill", color: "b-bg", rect: [1, 0, 3, 20] },
     ]);
-    const lastA = ops.findLastIndex((op) => op.op === "stroke" && op.color === "a");
-    const firstB = ops.findIndex((op) => op.op === "fill" && op.color === "b-bg");
-    expect(lastA).toBeLessThan(firstB);
+    // The later region is drawn after, so over, the earlier one.
+    expect(ops.map((op) => (op.op === "clear" ? "clear" : `${op.op} ${String(op.color)}`))).toEqual([
+      "clear",
+      "fill a-bg",
+      "stroke a",
+      "stroke a",
+      "fill b-bg",
+      "stroke b",
+      "stroke b",
+    ]);
   });
 
   it("draws background and centre line past the last peak but columns only up to it", () => {
