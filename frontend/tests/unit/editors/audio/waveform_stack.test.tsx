@@ -84,11 +84,12 @@ async function mount(initial: Partial<WaveformStackProps> = {}) {
   const resize = (width: number, height = 40) => {
     for (const channel of channels()) observers.resize(channel, width, height);
   };
-  // The strokes of the channel's last drawing that draw columns (more than one segment, or a vertical one).
+  // What the channel's canvas drew last.
   const drawing = (index: number): DrawOp[] => canvases.contextOf(canvasOf(index)).lastDrawing();
   return { ...rendered, props, setProps, channels, canvasOf, resize, drawing };
 }
 
+// The strokes of a drawing that draw columns (vertical segments) rather than the centre line.
 const columnStrokes = (ops: DrawOp[]) =>
   ops.filter((op) => op.op === "stroke" && op.segments.some((segment) => segment[0] === segment[2]));
 
@@ -216,6 +217,17 @@ describe("WaveformStack", () => {
     await vi.waitFor(() => expect(fake.requestsOf("project.audio_peaks")[0]?.replied).toBe(true));
     await settle();
     expect(view.drawing(0)).toEqual([{ op: "clear", rect: [0, 0, 4, 40] }]);
+  });
+
+  it("gives the canvas the screen's pixels and keeps drawing in CSS pixels", async () => {
+    vi.spyOn(window, "devicePixelRatio", "get").mockReturnValue(2);
+    fake.onQuery("project.audio_peaks", answerPeaks);
+    const view = await mount({ channels: 1 });
+    view.resize(4, 20);
+    await vi.waitFor(() => expect(columnStrokes(view.drawing(0))).toHaveLength(1));
+    expect([view.canvasOf(0).width, view.canvasOf(0).height]).toEqual([8, 40]);
+    expect(canvases.contextOf(view.canvasOf(0)).transform).toEqual([2, 0, 0, 2, 0, 0]);
+    expect(view.drawing(0)[0]).toEqual({ op: "clear", rect: [0, 0, 4, 20] });
   });
 
   it("lets go of its resize observers when removed", async () => {
