@@ -18,6 +18,8 @@ export function createElementSize(): { ref: (element: Element) => void; size: Ac
     observer = undefined;
   });
   const ref = (element: Element) => {
+    // Test environments without the observer see a size of 0, as a hidden element has.
+    if (typeof ResizeObserver === "undefined") return;
     observer?.disconnect();
     observer = new ResizeObserver((entries) => {
       const rect = entries[entries.length - 1]?.contentRect;
