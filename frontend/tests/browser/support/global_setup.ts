@@ -24,6 +24,8 @@ declare module "vitest" {
     treeStyle: string;
     editorsScript: string;
     editorsStyle: string;
+    audioEditorScript: string;
+    audioEditorStyle: string;
   }
 }
 
@@ -108,6 +110,9 @@ export default async function setup(project: TestProject) {
     const editors = await bundleScript("../editors/harness.tsx", [solid()]);
     project.provide("editorsScript", editors.code);
     project.provide("editorsStyle", editors.style);
+    const audioEditor = await bundleScript("../editors/audio_harness.tsx", [solid()]);
+    project.provide("audioEditorScript", audioEditor.code);
+    project.provide("audioEditorStyle", audioEditor.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
