@@ -1,19 +1,10 @@
 // One bar per audio channel, vertical or horizontal by the root's shape: the rms level filled with the meter
 // gradient over a dimmer peak level, and a line where the peak is held. Frames reach the drawing only through
 // the two ballistics' signals.
-import { type Accessor, createMemo, Index, type JSX, Show } from "solid-js";
+import { type Accessor, Index, type JSX, Show } from "solid-js";
 import { createElementSize } from "./element_size";
-import {
-  barLayout,
-  barRect,
-  gradientStops,
-  innerBreadth,
-  innerLength,
-  levelRatio,
-  orientationOf,
-  type Rect,
-} from "./level_meter_bars_model";
-import { useMeterBallistics } from "./meter_ballistics";
+import { createLevelMeterBarsGeometry } from "./level_meter_bars_geometry";
+import { gradientStops, type Rect } from "./level_meter_bars_model";
 import type { MeterScale } from "./meter_scale_model";
 import "./level_meter_bars.css";
 
@@ -42,44 +33,8 @@ export function LevelMeterBars(props: LevelMeterBarsProps) {
   const rmsClipId = `level-meter-rms-clip-${number}`;
   const gradientId = `level-meter-gradient-${number}`;
   const [size, measure] = createElementSize();
-  const rms = useMeterBallistics(() => props.rms);
-  const peak = useMeterBallistics(() => props.peak);
-
-  const geometry = createMemo(() => {
-    const shape = size();
-    const orientation = orientationOf(shape);
-    return { ...shape, orientation, length: innerLength(shape), layout: barLayout(innerBreadth(shape), props.rms.length) };
-  });
-  const barsAt = (ratios: (index: number) => number): Rect[] => {
-    const { orientation, length, layout } = geometry();
-    return layout.starts.map((start, index) => barRect(orientation, length, start, layout.barSize, ratios(index)));
-  };
-  const ratioOf = (values: readonly number[], index: number) => levelRatio(props.range, values[index] ?? 0);
-  const rmsBars = createMemo(() => {
-    const levels = rms.levels();
-    return barsAt((index) => ratioOf(levels, index));
-  });
-  const peakBars = createMemo(() => {
-    const levels = peak.levels();
-    return barsAt((index) => ratioOf(levels, index));
-  });
-  const holdLines = createMemo(() => {
-    const held = peak.peaks();
-    const { orientation, length, layout } = geometry();
-    return layout.starts.map((start, index) => {
-      const ratio = ratioOf(held, index);
-      return orientation === "vertical"
-        ? { x1: start, x2: start + layout.barSize, y1: 1 + length * (1 - ratio), y2: 1 + length * (1 - ratio) }
-        : { x1: 1 + length * ratio, x2: 1 + length * ratio, y1: start, y2: start + layout.barSize };
-    });
-  });
-  const zeroLine = createMemo(() => {
-    const { orientation, length, width, height } = geometry();
-    const ratio = props.range.dbToRatio(0);
-    return orientation === "vertical"
-      ? { x1: 0, x2: width, y1: 1 + length - ratio * length, y2: 1 + length - ratio * length }
-      : { x1: 1 + length * ratio, x2: 1 + length * ratio, y1: 0, y2: height };
-  });
+  const bars = createLevelMeterBarsGeometry(props, size);
+  const geometry = bars.shape;
   const trackColor = () => props.trackColor ?? "var(--level-meter-track-color, #282828)";
   const gutterColor = () => `var(--level-meter-gutter-color, color-mix(in srgb, ${trackColor()} 88%, black))`;
 
@@ -92,8 +47,8 @@ export function LevelMeterBars(props: LevelMeterBarsProps) {
         preserveAspectRatio="none"
       >
         <defs>
-          <clipPath id={peakClipId}>{rectangles(peakBars)}</clipPath>
-          <clipPath id={rmsClipId}>{rectangles(rmsBars)}</clipPath>
+          <clipPath id={peakClipId}>{rectangles(bars.peakBars)}</clipPath>
+          <clipPath id={rmsClipId}>{rectangles(bars.rmsBars)}</clipPath>
           <linearGradient
             id={gradientId}
             x1="0"
@@ -108,7 +63,7 @@ export function LevelMeterBars(props: LevelMeterBarsProps) {
         </defs>
         <rect class="level-meter-gutter" width={geometry().width} height={geometry().height} rx="2" style={{ fill: gutterColor() }} />
         <g class="level-meter-tracks">
-          <Index each={barsAt(() => 1)}>
+          <Index each={bars.tracks()}>
             {(rect) => (
               <rect
                 x={rect().x}
@@ -123,10 +78,10 @@ export function LevelMeterBars(props: LevelMeterBarsProps) {
         <Show when={props.showZeroLine ?? true}>
           <line
             class="level-meter-zero-line"
-            x1={zeroLine().x1}
-            y1={zeroLine().y1}
-            x2={zeroLine().x2}
-            y2={zeroLine().y2}
+            x1={bars.zeroLine().x1}
+            y1={bars.zeroLine().y1}
+            x2={bars.zeroLine().x2}
+            y2={bars.zeroLine().y2}
             stroke="#555"
           />
         </Show>
@@ -140,7 +95,7 @@ export function LevelMeterBars(props: LevelMeterBarsProps) {
           width={geometry().width}
           height={geometry().height}
           fill={`url(#${gradientId})`} clip-path={`url(#${rmsClipId})`} />
-        <Index each={holdLines()}>
+        <Index each={bars.holdLines()}>
           {(line) => (
             <line
               class="level-meter-peak-hold"

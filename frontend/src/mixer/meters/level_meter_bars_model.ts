@@ -89,3 +89,25 @@ export function tickMarks(ticks: readonly number[], dbToRatio: (db: number) => n
     label: String(Math.abs(tick)),
   }));
 }
+
+export interface Line {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+
+// Across one bar at `ratio` along the inner length.
+export function holdLine(orientation: Orientation, length: number, start: number, barSize: number, ratio: number): Line {
+  return orientation === "vertical"
+    ? { x1: start, x2: start + barSize, y1: 1 + length * (1 - ratio), y2: 1 + length * (1 - ratio) }
+    : { x1: 1 + length * ratio, x2: 1 + length * ratio, y1: start, y2: start + barSize };
+}
+
+// Across the whole meter at `ratio` along the inner length.
+export function zeroLine(size: Size, ratio: number): Line {
+  const length = innerLength(size);
+  return orientationOf(size) === "vertical"
+    ? { x1: 0, x2: size.width, y1: 1 + length - ratio * length, y2: 1 + length - ratio * length }
+    : { x1: 1 + length * ratio, x2: 1 + length * ratio, y1: 0, y2: size.height };
+}

@@ -1,6 +1,6 @@
 // The ballistics of one set of readings on the page's frame loop, for as long as the owner lives. The
 // outputs are signals that change only when a value moved visibly, so a steady meter redraws nothing.
-import { type Accessor, createSignal, onCleanup } from "solid-js";
+import { type Accessor, batch, createSignal, onCleanup } from "solid-js";
 import { onAnimationFrame } from "../../platform/animation_frame";
 import { MeterBallistics, outputMoved } from "./ballistics_model";
 
@@ -28,9 +28,12 @@ export function useMeterBallistics(
     if (options.enabled && !options.enabled()) return;
     ballistics.advance(readings(), seconds);
     const nextLevels = ballistics.levels();
-    if (outputMoved(shownLevels, nextLevels)) setLevels((shownLevels = nextLevels));
     const nextPeaks = ballistics.peaks();
-    if (outputMoved(shownPeaks, nextPeaks)) setPeaks((shownPeaks = nextPeaks));
+    // One update for both, so shapes reading both are computed once.
+    batch(() => {
+      if (outputMoved(shownLevels, nextLevels)) setLevels((shownLevels = nextLevels));
+      if (outputMoved(shownPeaks, nextPeaks)) setPeaks((shownPeaks = nextPeaks));
+    });
   });
   onCleanup(stop);
   return { levels, peaks };
