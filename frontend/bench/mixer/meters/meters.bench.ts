@@ -104,7 +104,11 @@ const blackKeys = new Set([1, 3, 6, 8, 10]);
 const meter = new NoteMeterState();
 meter.intake(
   {
-    pitches: Array.from({ length: 16 }, (_, index) => ({ pitch: 50 + 2 * index, velocity: index / 16, onset: index === 0 })),
+    pitches: Array.from({ length: 16 }, (_, index) => ({
+      pitch: 50 + 2 * index,
+      velocity: index / 16,
+      onset: index === 0,
+    })),
     below: null,
     above: null,
   },

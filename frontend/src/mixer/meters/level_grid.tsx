@@ -18,7 +18,15 @@ export function LevelGrid(props: LevelGridProps) {
         <Index each={marks()}>
           {(mark) => (
             <g>
-              <line x1="0" x2="3" y1={mark().y} y2={mark().y} stroke="#aaa" stroke-width="1" shape-rendering="crispEdges" />
+              <line
+                x1="0"
+                x2="3"
+                y1={mark().y}
+                y2={mark().y}
+                stroke="#aaa"
+                stroke-width="1"
+                shape-rendering="crispEdges"
+              />
               <text
                 x="5"
                 y={mark().y}

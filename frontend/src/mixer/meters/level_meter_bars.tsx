@@ -61,7 +61,13 @@ export function LevelMeterBars(props: LevelMeterBarsProps) {
             </Index>
           </linearGradient>
         </defs>
-        <rect class="level-meter-gutter" width={geometry().width} height={geometry().height} rx="2" style={{ fill: gutterColor() }} />
+        <rect
+          class="level-meter-gutter"
+          width={geometry().width}
+          height={geometry().height}
+          rx="2"
+          style={{ fill: gutterColor() }}
+        />
         <g class="level-meter-tracks">
           <Index each={bars.tracks()}>
             {(rect) => (

@@ -98,7 +98,13 @@ export interface Line {
 }
 
 // Across one bar at `ratio` along the inner length.
-export function holdLine(orientation: Orientation, length: number, start: number, barSize: number, ratio: number): Line {
+export function holdLine(
+  orientation: Orientation,
+  length: number,
+  start: number,
+  barSize: number,
+  ratio: number,
+): Line {
   return orientation === "vertical"
     ? { x1: start, x2: start + barSize, y1: 1 + length * (1 - ratio), y2: 1 + length * (1 - ratio) }
     : { x1: 1 + length * ratio, x2: 1 + length * ratio, y1: start, y2: start + barSize };

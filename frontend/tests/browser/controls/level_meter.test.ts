@@ -46,7 +46,7 @@ describe("level meter in Chromium", () => {
   it.each([
     [24, 120],
     [40, 300],
-  ])("draws a vertical stereo meter %s×%s with bars inside the inner area, the louder one taller", async (width, height) => {
+  ])("draws a vertical stereo meter %s×%s, bars inside the inner area, the louder taller", async (width, height) => {
     const drawn = await meter(width, height);
     // The tick column takes 15 px beside the bars.
     expect(drawn.gridWidth).toBe(15);

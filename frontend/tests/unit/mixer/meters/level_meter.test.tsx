@@ -68,11 +68,11 @@ describe("LevelMeterBars", () => {
     expect(numbers(zero, ["x1", "x2", "y1", "y2"])).toEqual([0, 9, 15.7, 15.7]);
     const peakFill = svg.querySelector(".level-meter-peak-fill") as SVGRectElement;
     const rmsFill = svg.querySelector(".level-meter-rms-fill") as SVGRectElement;
-    expect([peakFill.getAttribute("clip-path"), peakFill.getAttribute("opacity"), rmsFill.getAttribute("clip-path")]).toEqual([
-      `url(#level-meter-peak-clip-${id})`,
-      "0.5",
-      `url(#level-meter-rms-clip-${id})`,
-    ]);
+    expect([
+      peakFill.getAttribute("clip-path"),
+      peakFill.getAttribute("opacity"),
+      rmsFill.getAttribute("clip-path"),
+    ]).toEqual([`url(#level-meter-peak-clip-${id})`, "0.5", `url(#level-meter-rms-clip-${id})`]);
     expect(rmsFill.getAttribute("fill")).toBe(`url(#level-meter-gradient-${id})`);
     const holds = [...svg.querySelectorAll(".level-meter-peak-hold")].map((line) => numbers(line, ["x1", "x2", "y1"]));
     expect(holds).toEqual([
@@ -104,7 +104,7 @@ describe("LevelMeterBars", () => {
     expect(new Set(ids).size).toBe(6);
   });
 
-  it("draws a horizontal meter from left to right, the zero line top to bottom, in the given track colour", async () => {
+  it("draws a horizontal meter left to right, the zero line top to bottom, in the given track colour", async () => {
     sizes.set("level-meter-bars", { width: 100, height: 20 });
     const { container } = render(() => (
       <LevelMeterBars rms={[1, 1]} peak={[1, 1]} range={gainScale} trackColor="red" showZeroLine={true} />
@@ -131,7 +131,8 @@ describe("LevelMeterBars", () => {
       <LevelMeterBars rms={[1, 1]} peak={[1, 1]} range={fullScale} showZeroLine={false} />
     ));
     await settle();
-    expect(container.querySelectorAll("clipPath rect, .level-meter-tracks rect, .level-meter-peak-hold")).toHaveLength(0);
+    const shapes = container.querySelectorAll("clipPath rect, .level-meter-tracks rect, .level-meter-peak-hold");
+    expect(shapes).toHaveLength(0);
     expect(container.querySelector(".level-meter-zero-line")).toBeNull();
   });
 

@@ -102,7 +102,9 @@ describe("gradientStops", () => {
 describe("tickMarks", () => {
   it("labels the full scale's ticks by magnitude, +12 and -12 both as 12, clamped inside the column", () => {
     const marks = tickMarks(fullScale.ticks, fullScale.dbToRatio, 98);
-    expect(marks.map((mark) => mark.label)).toEqual(["12", "6", "0", "3", "6", "9", "12", "18", "24", "30", "40", "60"]);
+    expect(marks.map((mark) => mark.label)).toEqual(
+      ["12", "6", "0", "3", "6", "9", "12", "18", "24", "30", "40", "60"],
+    );
     expect(marks[0]?.y).toBe(0.5);
     expect(marks[2]?.y).toBeCloseTo(98 * 0.15, 9);
     expect(marks.at(-1)?.y).toBe(97.5);
