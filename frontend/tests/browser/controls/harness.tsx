@@ -12,6 +12,7 @@ import { NumberInput } from "../../../src/controls/number/number_input";
 import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/controls/popup_menu";
 import { SliderStack } from "../../../src/controls/slider_stack";
 import { Toggle } from "../../../src/controls/toggle";
+import { LevelMeter } from "../../../src/mixer/meters/level_meter";
 
 export type EntryData =
   | { type: "item"; text: string; disabled?: boolean }
@@ -189,6 +190,15 @@ function mountMappingTargets(refusal: string) {
   ));
 }
 
+// A level meter (bars and tick column) in a fixed box of the given size at (50, 50), with steady readings.
+function mountLevelMeter(width: number, height: number, rms: number[], peak: number[]): void {
+  mount(() => (
+    <div id="meter" style={`position: fixed; left: 50px; top: 50px; width: ${width}px; height: ${height}px`}>
+      <LevelMeter rms={rms} peak={peak} />
+    </div>
+  ));
+}
+
 const controls = {
   chosen,
   changes,
@@ -203,6 +213,7 @@ const controls = {
   mountLargeTooltip,
   reorder,
   mountReorderList,
+  mountLevelMeter,
 };
 
 declare global {
