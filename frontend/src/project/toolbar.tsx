@@ -1,18 +1,13 @@
 // The strip along the top of a project window: status on the left and in the middle, the side panels'
 // toggles and the feedback button on the right.
-import { createMemo, Show } from "solid-js";
-import { openSettingsWindow, sendFeedback } from "../app/app_menu";
+import { Show } from "solid-js";
+import { sendFeedback } from "../app/app_menu";
 import { Panel } from "../controls/panel";
 import { WarningTriangleIcon } from "../controls/warning_triangle_icon";
-import { showMessage } from "../platform/dialog";
-import { useDocument } from "../stores/document/document_context";
-import { useProcess } from "../stores/process/process_context";
-import { setBufferSize, setOutputDevice } from "../stores/settings/settings_store";
 import { ErrorsPill } from "./errors_pill";
 import { useProblemCount } from "./problems_panel";
-import { engineFix, voiceEntries, voiceInputRows } from "./toolbar/audio_status_model";
-import { AudioStatusPanel } from "./toolbar/audio_status_panel";
 import { ChannelChip } from "./toolbar/channel_chip";
+import { ToolbarAudioStatus } from "./toolbar/toolbar_audio_status";
 import { UpdatePill } from "./toolbar/update_pill";
 import { EnvelopeIcon, PlugIcon } from "./toolbar_icons";
 import "./toolbar.css";
@@ -22,48 +17,6 @@ export interface ToolbarProps {
   onToggleModulationPanel: () => void;
   showProblemsPanel: boolean;
   onToggleProblemsPanel: () => void;
-}
-
-// The audio status panel as the project and process stores describe it.
-function ToolbarAudioStatus() {
-  const document = useDocument();
-  const { process, actions } = useProcess();
-  const voices = createMemo(() => (process.active ? voiceEntries(document.document, process.voices) : []));
-  const voiceInputs = createMemo(() =>
-    process.active
-      ? Object.entries(process.voices).map(([voice, clip]) =>
-          voiceInputRows(document.document, clip, process.voiceParams[Number(voice)]),
-        )
-      : [],
-  );
-  const fix = createMemo(() =>
-    engineFix(process.engineError, {
-      setOutputDevice,
-      setBufferSize,
-      activate: actions.activate,
-      showError(message, title) {
-        showMessage(message, { title, kind: "error" }).catch((error: unknown) =>
-          console.error(`${title}:`, message, error),
-        );
-      },
-    }),
-  );
-  return (
-    <AudioStatusPanel
-      active={process.active}
-      sampleRate={process.active ? process.engineSampleRate : null}
-      error={process.engineError?.message}
-      fix={fix()}
-      voices={voices()}
-      voiceInputs={voiceInputs()}
-      onActivate={() => void actions.activate()}
-      onShowSettings={() => {
-        openSettingsWindow().catch((error: unknown) => console.error("Could not open the settings:", error));
-      }}
-      onStop={(voice) => void actions.killVoice(voice)}
-      onSetVoiceParam={(voice, index, value) => void actions.setVoiceParam(voice, index, value)}
-    />
-  );
 }
 
 export function Toolbar(props: ToolbarProps) {

@@ -89,10 +89,15 @@ export function VoiceMonitor(props: VoiceMonitorProps) {
   );
   const currentIndex = () => Math.min(position(), props.voices.length - 1);
   const current = () => props.voices[currentIndex()];
-  const rows = () => props.voiceInputs[currentIndex()] ?? [];
-  const send = (row: VoiceInputRow, value: ScalarValue) => {
+  const voiceIds = (): VoiceId[] => {
     const voice = current();
-    if (voice) props.onSetVoiceParam(voice.id, row.index, value);
+    return voice ? [voice.id] : [];
+  };
+  const rows = () => props.voiceInputs[currentIndex()] ?? [];
+  // Only to the voice the controls were built for, and only while it is the one shown: a drag that its
+  // voice's end cancels must not set the value on the voice shown next.
+  const send = (voice: VoiceId, row: VoiceInputRow, value: ScalarValue) => {
+    if (current()?.id === voice) props.onSetVoiceParam(voice, row.index, value);
   };
 
   return (
@@ -123,13 +128,13 @@ export function VoiceMonitor(props: VoiceMonitorProps) {
           <StopIcon />
         </button>
         {/* Keyed by the voice: a new voice rebuilds its controls, a changed value keeps them. */}
-        <For each={current() ? [current()?.id] : []}>
-          {() => (
+        <For each={voiceIds()}>
+          {(voice) => (
             <div class="voice-monitor-voice-content">
               <span class="voice-monitor-voice-label">{current()?.name}</span>
               <Show when={rows().length > 0}>
                 <div class="voice-monitor-params">
-                  <Index each={rows()}>{(row) => <VoiceParam row={row()} send={send} />}</Index>
+                  <Index each={rows()}>{(row) => <VoiceParam row={row()} send={(changed, value) => send(voice, changed, value)} />}</Index>
                 </div>
               </Show>
             </div>
