@@ -83,7 +83,10 @@ export function UpdateModal(props: UpdateModalProps) {
         class="update-modal-backdrop"
         onMouseDown={(event) => {
           // Only a press that starts on the backdrop itself; one that starts in the dialog may end anywhere.
-          if (event.target === event.currentTarget) props.onClose();
+          // Its default would move the focus to the body after the close has given it back.
+          if (event.target !== event.currentTarget) return;
+          event.preventDefault();
+          props.onClose();
         }}
       >
         <div ref={dialog} class="update-modal" role="dialog" aria-modal="true" aria-label="Update available" tabindex="-1">

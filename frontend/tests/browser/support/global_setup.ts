@@ -24,6 +24,8 @@ declare module "vitest" {
     treeStyle: string;
     editorsScript: string;
     editorsStyle: string;
+    toolbarScript: string;
+    toolbarStyle: string;
   }
 }
 
@@ -108,6 +110,9 @@ export default async function setup(project: TestProject) {
     const editors = await bundleScript("../editors/harness.tsx", [solid()]);
     project.provide("editorsScript", editors.code);
     project.provide("editorsStyle", editors.style);
+    const toolbar = await bundleScript("../toolbar/harness.tsx", [solid()]);
+    project.provide("toolbarScript", toolbar.code);
+    project.provide("toolbarStyle", toolbar.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
