@@ -89,7 +89,14 @@ export function UpdateModal(props: UpdateModalProps) {
           props.onClose();
         }}
       >
-        <div ref={dialog} class="update-modal" role="dialog" aria-modal="true" aria-label="Update available" tabindex="-1">
+        <div
+          ref={dialog}
+          class="update-modal"
+          role="dialog"
+          aria-modal="true"
+          aria-label="Update available"
+          tabindex="-1"
+        >
           <header class="update-modal-header">
             <h2 class="update-modal-title">Update available</h2>
             <div class="update-modal-versions">
@@ -100,7 +107,9 @@ export function UpdateModal(props: UpdateModalProps) {
           </header>
           <Show
             when={props.notes}
-            fallback={<div class="update-modal-notes update-modal-notes-empty">A new version is ready to install.</div>}
+            fallback={
+              <div class="update-modal-notes update-modal-notes-empty">A new version is ready to install.</div>
+            }
           >
             {(text) => (
               <div

@@ -134,7 +134,9 @@ export function VoiceMonitor(props: VoiceMonitorProps) {
               <span class="voice-monitor-voice-label">{current()?.name}</span>
               <Show when={rows().length > 0}>
                 <div class="voice-monitor-params">
-                  <Index each={rows()}>{(row) => <VoiceParam row={row()} send={(changed, value) => send(voice, changed, value)} />}</Index>
+                  <Index each={rows()}>
+                    {(row) => <VoiceParam row={row()} send={(changed, value) => send(voice, changed, value)} />}
+                  </Index>
                 </div>
               </Show>
             </div>

@@ -34,8 +34,24 @@ const rejecting = (error: unknown) => () => Promise.reject(error);
 
 describe("checkForUpdates", () => {
   it.each<[string, boolean, Parameters<typeof fakeUpdater>[0], string[], object, unknown[][], string[]]>([
-    ["a manual check finds nothing", true, { check: async () => null }, ["check while checking"], { status: "idle", ...none }, [upToDate], []],
-    ["a quiet check finds nothing", false, { check: async () => null }, ["check while checking"], { status: "idle", ...none }, [], []],
+    [
+      "a manual check finds nothing",
+      true,
+      { check: async () => null },
+      ["check while checking"],
+      { status: "idle", ...none },
+      [upToDate],
+      [],
+    ],
+    [
+      "a quiet check finds nothing",
+      false,
+      { check: async () => null },
+      ["check while checking"],
+      { status: "idle", ...none },
+      [],
+      [],
+    ],
     [
       "a check finds and downloads an update",
       false,

@@ -119,7 +119,8 @@ describe("engine fix", () => {
       "set_buffer_size",
       "Could not switch to the device's buffer size",
     ],
-  ] as const)("%s: clears the setting then activates; a failure says why and stops", async (remedy, label, setting, title) => {
+  ] as const)("%s: clears the setting, then activates; a failure says why and stops", async (...row) => {
+    const [remedy, label, setting, title] = row;
     const succeeding = calls();
     const fix = engineFix({ message: "Stopped", remedy }, succeeding);
     expect(fix?.label).toBe(label);
