@@ -20,3 +20,10 @@ export function describe(value: unknown): string {
 export function malformed(what: string, value: unknown): Error {
   return new Error(`malformed ${what} from the shell: ${describe(value)}`);
 }
+
+// What a caught value says: its message when it has one, else the value as text.
+export function errorMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (isRecord(error) && typeof error["message"] === "string") return error["message"];
+  return String(error);
+}

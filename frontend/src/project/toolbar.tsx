@@ -6,6 +6,9 @@ import { Panel } from "../controls/panel";
 import { WarningTriangleIcon } from "../controls/warning_triangle_icon";
 import { ErrorsPill } from "./errors_pill";
 import { useProblemCount } from "./problems_panel";
+import { ChannelChip } from "./toolbar/channel_chip";
+import { ToolbarAudioStatus } from "./toolbar/toolbar_audio_status";
+import { UpdatePill } from "./toolbar/update_pill";
 import { EnvelopeIcon, PlugIcon } from "./toolbar_icons";
 import "./toolbar.css";
 
@@ -21,12 +24,14 @@ export function Toolbar(props: ToolbarProps) {
   return (
     <Panel class="toolbar">
       <div class="toolbar-content">
-        {/* The channel chip and the update pill come first here. */}
         <div class="toolbar-left">
+          <ChannelChip />
+          <UpdatePill />
           <ErrorsPill />
         </div>
-        {/* The audio status panel goes here. */}
-        <div class="toolbar-center" />
+        <div class="toolbar-center">
+          <ToolbarAudioStatus />
+        </div>
         <div class="toolbar-right">
           <button
             type="button"

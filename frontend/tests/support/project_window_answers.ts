@@ -30,6 +30,9 @@ export function projectWindowAnswers(parts: ProjectWindowParts = {}): Record<str
     "project.is_dirty": ok({ type: "dirty", dirty: parts.dirty ?? false }),
     "project.display_name": ok({ type: "display_name", name: "Song" }),
     "project.path": ok({ type: "path", path: null }),
+    // The toolbar's: a development build.
+    distribution_channel: ok({ type: "distribution_channel", channel: null }),
+    vessik_version: ok({ type: "vessik_version", version: "0.22.0" }),
     "audio_engine.state": ok({
       type: "audio_engine",
       audio_engine: engineState({

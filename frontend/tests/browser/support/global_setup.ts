@@ -26,6 +26,8 @@ declare module "vitest" {
     editorsStyle: string;
     audioEditorScript: string;
     audioEditorStyle: string;
+    toolbarScript: string;
+    toolbarStyle: string;
   }
 }
 
@@ -113,6 +115,9 @@ export default async function setup(project: TestProject) {
     const audioEditor = await bundleScript("../editors/audio_harness.tsx", [solid()]);
     project.provide("audioEditorScript", audioEditor.code);
     project.provide("audioEditorStyle", audioEditor.style);
+    const toolbar = await bundleScript("../toolbar/harness.tsx", [solid()]);
+    project.provide("toolbarScript", toolbar.code);
+    project.provide("toolbarStyle", toolbar.style);
   } catch (error) {
     await browser?.close();
     await server?.close();

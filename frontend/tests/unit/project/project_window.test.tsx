@@ -74,6 +74,13 @@ describe("the toolbar", () => {
     expect(document.querySelector(".project")?.classList.contains("has-problems")).toBe(false);
   });
 
+  it("places the channel chip first on the left and the audio status panel in the centre", async () => {
+    await openWindow();
+    await vi.waitFor(() => expect(document.querySelector(".toolbar-left .channel-chip")?.textContent).toBe("dev"));
+    expect(document.querySelector(".toolbar-left")?.firstElementChild?.classList.contains("channel-chip")).toBe(true);
+    expect(document.querySelector(".toolbar-center .audio-status-panel")).not.toBeNull();
+  });
+
   it("shows no count without problems, and the panel says so", async () => {
     const button = await openWindow();
     expect(button.querySelector(".toolbar-problems-count")).toBeNull();
