@@ -54,7 +54,10 @@ export function packRows<Id extends string | number>(items: readonly PackItem<Id
     let row = rowEnds.findIndex((end) => end <= item.start + touching);
     if (row < 0) row = rowEnds.length;
     rowEnds[row] = item.bodyEnd;
-    const placed = { ...item, row, rows: 0 };
+    // Fields named rather than spread: spreading is many times slower here, and this runs for every item of
+    // a timeline lane whenever one of them moves.
+    const { id, start, bodyEnd, from, to } = item;
+    const placed: PackedItem<Id> = { id, start, bodyEnd, from, to, row, rows: 0 };
     cluster.push(placed);
     packed.push(placed);
   }
