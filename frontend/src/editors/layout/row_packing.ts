@@ -31,8 +31,15 @@ function byStart<Id extends string | number>(a: PackItem<Id>, b: PackItem<Id>): 
   return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
 }
 
-function bandsMeet(a: PackedItem<string | number>, b: PackedItem<string | number>): boolean {
-  return a.row / a.rows < (b.row + 1) / b.rows && b.row / b.rows < (a.row + 1) / a.rows;
+// Each item's band of its cluster's height, [top, bottom), worked out once rather than for every pair.
+function bandsOf(packed: readonly PackedItem<string | number>[]): { top: Float64Array; bottom: Float64Array } {
+  const top = new Float64Array(packed.length);
+  const bottom = new Float64Array(packed.length);
+  packed.forEach((item, index) => {
+    top[index] = item.row / item.rows;
+    bottom[index] = (item.row + 1) / item.rows;
+  });
+  return { top, bottom };
 }
 
 export function packRows<Id extends string | number>(items: readonly PackItem<Id>[]): Packing<Id> {
@@ -63,18 +70,20 @@ export function packRows<Id extends string | number>(items: readonly PackItem<Id
   }
   closeCluster();
 
+  const { top, bottom } = bandsOf(packed);
+  const bandsMeet = (a: number, b: number) => top[a]! < bottom[b]! && top[b]! < bottom[a]!;
   for (let i = 0; i < packed.length; i++) {
     const item = packed[i]!;
     for (let j = 0; j < i; j++) {
       const earlier = packed[j]!;
-      if (bandsMeet(earlier, item)) item.from = Math.max(item.from, Math.min(earlier.bodyEnd, item.start));
+      if (bandsMeet(j, i)) item.from = Math.max(item.from, Math.min(earlier.bodyEnd, item.start));
     }
   }
   for (let i = 0; i < packed.length; i++) {
     const item = packed[i]!;
     for (let k = i + 1; k < packed.length; k++) {
       const later = packed[k]!;
-      if (bandsMeet(item, later)) item.to = Math.min(item.to, later.from);
+      if (bandsMeet(i, k)) item.to = Math.min(item.to, later.from);
     }
   }
   return { items: packed, rows };
