@@ -1,6 +1,6 @@
 // The reactive layouts of containers over the back end's clip timings and the document: each a memo that a
 // thumbnail or editor reads, recomputed only when the timings, the document or its time placement change.
-import { createMemo, type Accessor } from "solid-js";
+import { createComputed, createMemo, createSignal, mapArray, type Accessor } from "solid-js";
 import type { ClipTimings } from "../../backend/protocol/answers";
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useDocument } from "../../stores/document/document_context";
@@ -179,6 +179,13 @@ export function createStageLayout(
   });
 }
 
+// What no item reaches: the range always spans 0.
+const emptyRange: BeatRange = { start: 0, end: 0 };
+
+function sameRange(a: BeatRange, b: BeatRange): boolean {
+  return a.start === b.start && a.end === b.end;
+}
+
 export interface TimelineLayout {
   // Beats of the timeline's clock tempo; nothing while the clock is unknown, and then no item is timed.
   axis: Accessor<AxisDomain | undefined>;
@@ -218,10 +225,31 @@ export function createTimelineLayout(
     const byInstance = extents();
     return (instance: InstanceId) => byInstance.get(original(instance));
   };
-  // Equal ranges keep their identity, so that an item moved inside the range does not redraw every lane.
-  const reached = createMemo(() => reachedRange(lanes(), extentsOf()), undefined, {
-    equals: (a, b) => a.start === b.start && a.end === b.end,
-  });
+  // Each lane's reach is a signal written from a computation, compared before it notifies: Solid marks every
+  // computation below a memo whose source changed before any equality check runs, so a memo over the items'
+  // positions would have one item's move mark every lane's rows and every nested layout under them. A move
+  // then re-reads its own lane alone, and `reached` is touched only when a lane's reach really changes.
+  const laneReaches = createMemo(
+    mapArray(lanes, (lane) => {
+      const [reach, setReach] = createSignal<BeatRange>(emptyRange, { equals: sameRange });
+      createComputed(() => setReach(reachedRange([lane], extentsOf())));
+      return reach;
+    }),
+  );
+  const reached = createMemo(
+    () => {
+      let start = emptyRange.start;
+      let end = emptyRange.end;
+      for (const reach of laneReaches()) {
+        const range = reach();
+        start = Math.min(start, range.start);
+        end = Math.max(end, range.end);
+      }
+      return { start, end };
+    },
+    undefined,
+    { equals: sameRange },
+  );
   return {
     axis,
     reached,

@@ -31,8 +31,24 @@ function byStart<Id extends string | number>(a: PackItem<Id>, b: PackItem<Id>): 
   return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
 }
 
-function bandsMeet(a: PackedItem<string | number>, b: PackedItem<string | number>): boolean {
-  return a.row / a.rows < (b.row + 1) / b.rows && b.row / b.rows < (a.row + 1) / a.rows;
+// The distinct bands, [top, bottom) of a cluster's height, and which one each packed item takes: clusters of
+// the same row count share them, so there are far fewer bands than items.
+function bandsOf(packed: readonly PackedItem<string | number>[]) {
+  const top: number[] = [];
+  const bottom: number[] = [];
+  const indexOf = new Map<number, number>();
+  const bandOf = packed.map((item) => {
+    const key = item.rows * (packed.length + 1) + item.row;
+    let index = indexOf.get(key);
+    if (index === undefined) {
+      index = top.length;
+      indexOf.set(key, index);
+      top.push(item.row / item.rows);
+      bottom.push((item.row + 1) / item.rows);
+    }
+    return index;
+  });
+  return { top, bottom, bandOf };
 }
 
 export function packRows<Id extends string | number>(items: readonly PackItem<Id>[]): Packing<Id> {
@@ -54,25 +70,39 @@ export function packRows<Id extends string | number>(items: readonly PackItem<Id
     let row = rowEnds.findIndex((end) => end <= item.start + touching);
     if (row < 0) row = rowEnds.length;
     rowEnds[row] = item.bodyEnd;
-    const placed = { ...item, row, rows: 0 };
+    // Fields named rather than spread: spreading is many times slower here, and this runs for every item of
+    // a timeline lane whenever one of them moves.
+    const { id, start, bodyEnd, from, to } = item;
+    const placed: PackedItem<Id> = { id, start, bodyEnd, from, to, row, rows: 0 };
     cluster.push(placed);
     packed.push(placed);
   }
   closeCluster();
 
+  // An item's window is trimmed against every item whose band meets its own: `from` raised to the latest body
+  // end before it, `to` lowered to the earliest trimmed `from` after it. Keeping the latest and earliest per
+  // band makes that one pass each way instead of one per pair of items.
+  const { top, bottom, bandOf } = bandsOf(packed);
+  const meet = (a: number, b: number) => top[a]! < bottom[b]! && top[b]! < bottom[a]!;
+  const latestBodyEnd = top.map(() => -Infinity);
   for (let i = 0; i < packed.length; i++) {
     const item = packed[i]!;
-    for (let j = 0; j < i; j++) {
-      const earlier = packed[j]!;
-      if (bandsMeet(earlier, item)) item.from = Math.max(item.from, Math.min(earlier.bodyEnd, item.start));
+    const band = bandOf[i]!;
+    for (let other = 0; other < top.length; other++) {
+      if (latestBodyEnd[other]! > -Infinity && meet(other, band)) {
+        item.from = Math.max(item.from, Math.min(latestBodyEnd[other]!, item.start));
+      }
     }
+    latestBodyEnd[band] = Math.max(latestBodyEnd[band]!, item.bodyEnd);
   }
-  for (let i = 0; i < packed.length; i++) {
+  const earliestFrom = top.map(() => Infinity);
+  for (let i = packed.length - 1; i >= 0; i--) {
     const item = packed[i]!;
-    for (let k = i + 1; k < packed.length; k++) {
-      const later = packed[k]!;
-      if (bandsMeet(item, later)) item.to = Math.min(item.to, later.from);
+    const band = bandOf[i]!;
+    for (let other = 0; other < top.length; other++) {
+      if (earliestFrom[other]! < Infinity && meet(band, other)) item.to = Math.min(item.to, earliestFrom[other]!);
     }
+    earliestFrom[band] = Math.min(earliestFrom[band]!, item.from);
   }
   return { items: packed, rows };
 }

@@ -1,6 +1,6 @@
 // The context through which a container hands each nested thumbnail its time placement, so that the
 // thumbnail lays itself out on its parent's axis instead of recomputing its ancestors' layouts.
-import { createContext, createMemo, type Accessor } from "solid-js";
+import { createComputed, createContext, createSignal, type Accessor } from "solid-js";
 import type { TimePlacement } from "./layouts";
 
 export type TimePlacementValue = Accessor<TimePlacement | undefined>;
@@ -24,7 +24,11 @@ export function sameTimePlacement(a: TimePlacement | undefined, b: TimePlacement
 }
 
 // A time placement to provide to a child: a parent's relayout that leaves the child where it was does not
-// reach the child's own layouts.
+// reach the child's own layouts. A signal written from a computation rather than a memo: Solid marks every
+// computation below a memo whose source changed before any equality check runs, so a memo here would have
+// one item's move in a lane mark every nested layout of every item in it; the signal's check comes first.
 export function createTimePlacement(read: () => TimePlacement | undefined): TimePlacementValue {
-  return createMemo(read, undefined, { equals: sameTimePlacement });
+  const [placement, setPlacement] = createSignal<TimePlacement | undefined>(undefined, { equals: sameTimePlacement });
+  createComputed(() => setPlacement(read()));
+  return placement;
 }

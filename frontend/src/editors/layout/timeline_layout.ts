@@ -27,9 +27,12 @@ export interface BeatRange {
 
 export function itemReach(extent: AxisExtent | undefined): { before: number; after: number } {
   if (!extent) return { before: 0, after: untimedItemBeats };
-  const finiteOr0 = (value: number) => (Number.isFinite(value) ? value : 0);
-  const tail = [extent.tailStart.max, extent.tailEnd.max].filter(Number.isFinite);
-  return { before: finiteOr0(extent.head.max), after: tail.length ? Math.max(...tail) : 0 };
+  // Without arrays: every item of a lane is measured again whenever one of them moves.
+  const finiteOr = (value: number, otherwise: number) => (Number.isFinite(value) ? value : otherwise);
+  const tailStart = finiteOr(extent.tailStart.max, -Infinity);
+  const tailEnd = finiteOr(extent.tailEnd.max, -Infinity);
+  const after = Math.max(tailStart, tailEnd);
+  return { before: finiteOr(extent.head.max, 0), after: after === -Infinity ? 0 : after };
 }
 
 export function reachedRange(

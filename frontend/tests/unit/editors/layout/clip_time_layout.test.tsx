@@ -1,5 +1,6 @@
 import { cleanup } from "@solidjs/testing-library";
 import { createComputed, createMemo, createSignal } from "solid-js";
+import { createStore } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipTimings } from "../../../../src/backend/protocol/answers";
 import {
@@ -266,6 +267,35 @@ describe("timeline layout", () => {
     // Moving a neighbour leaves i0 where it was: its thumbnail keeps its layout instead of recomputing it.
     expect(result.handed()).toBe(handed);
     expect(result.nestedRuns()).toBe(runs);
+  });
+
+  it("measures again only the lane of a moved item, and every lane once the range it reaches grows", async () => {
+    const asked: string[] = [];
+    const counted = (instance: string) => {
+      asked.push(instance);
+      return original(instance);
+    };
+    const result = await run(clips, timings(), () => {
+      const [lanesNow, setLanes] = createStore<TimelineLane[]>([
+        { id: "a", items: [{ instance: "i0", position: -2 }] },
+        { id: "b", items: [{ instance: "i1", position: 5 }] },
+        { id: "c", items: [{ instance: "copy", position: 4 }] },
+      ]);
+      return { layout: useTimelineLayout("timeline", () => lanesNow, counted, undefined), setLanes };
+    });
+    const { layout, setLanes } = result;
+    await vi.waitFor(() => expect(layout.axis()).toEqual({ type: "beats", tempo: 1 }));
+    // i0 reaches from -3, the untimed i1 to 9 and the copy 3..7.
+    const reached = layout.reached();
+    expect(reached).toEqual({ start: -3, end: 9 });
+
+    asked.length = 0;
+    setLanes(2, "items", 0, "position", 5);
+    expect(new Set(asked)).toEqual(new Set(["copy"]));
+    expect(layout.reached()).toBe(reached);
+
+    setLanes(2, "items", 0, "position", 8);
+    expect(layout.reached()).toEqual({ start: -3, end: 11 });
   });
 
   it.each([
