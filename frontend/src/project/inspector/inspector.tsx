@@ -8,63 +8,19 @@ import { SourceIcon } from "../../controls/marks/source_icon";
 import { useDocument } from "../../stores/document/document_context";
 import type { Clip } from "../../stores/document/model";
 import type { InspectorSelection } from "../selection_model";
-import { AudioInspector } from "./audio_inspector";
 import { ChannelInspector } from "./channel_inspector";
-import { ChoiceInspector } from "./choice_inspector";
-import { ClipSettings } from "./clip_settings";
-import { ContextsSection } from "./contexts_section";
+import { ClipInspector } from "./clip_inspector";
 import { EffectInspector } from "./effect_inspector";
-import { InputsSection } from "./inputs_section";
-import { inspectorTitle } from "./inspector_title";
+import { inspectorTitle } from "./inspector_model";
 import { InstanceInspector } from "./instance_inspector";
-import { LoopInspector } from "./loop_inspector";
 import { ModulatorInspector } from "./modulator_inspector";
-import { NotesInspector } from "./notes_inspector";
 import { ProjectInspector } from "./project_inspector";
-import { StackInspector } from "./stack_inspector";
 import { isRecord } from "../../platform/narrow";
 import "./inspector.css";
 
 export interface InspectorProps {
   selection: InspectorSelection | null;
   onSelect: (selection: InspectorSelection) => void;
-}
-
-function ClipInspector(props: {
-  clipId: ClipId;
-  expanded: ClipInputId | undefined;
-  onExpand: (input: ClipInputId | undefined) => void;
-}) {
-  const document = useDocument();
-  const kind = () => document.document.clips[props.clipId]?.kind;
-  return (
-    <Show when={kind()}>
-      <div class="clip-inspector">
-        <ClipSettings id={props.clipId} />
-        <ContextsSection clipId={props.clipId} />
-        <InputsSection clipId={props.clipId} expanded={props.expanded} onExpand={props.onExpand} />
-        <div class="clip-core-inspector">
-          <Switch>
-            <Match when={kind() === "audio"}>
-              <AudioInspector clipId={props.clipId} />
-            </Match>
-            <Match when={kind() === "choice"}>
-              <ChoiceInspector clipId={props.clipId} />
-            </Match>
-            <Match when={kind() === "loop"}>
-              <LoopInspector clipId={props.clipId} />
-            </Match>
-            <Match when={kind() === "stack"}>
-              <StackInspector clipId={props.clipId} />
-            </Match>
-            <Match when={kind() === "notes"}>
-              <NotesInspector clipId={props.clipId} />
-            </Match>
-          </Switch>
-        </div>
-      </div>
-    </Show>
-  );
 }
 
 function loopChild(clip: Clip | undefined): InstanceId | undefined {
@@ -149,8 +105,9 @@ export function Inspector(props: InspectorProps) {
   const effectOf = (selection: InspectorSelection | null) => {
     if (selection?.type !== "effect") return undefined;
     const clip = clipOf(selection.clipId);
-    const channel =
-      clip && Object.hasOwn(clip.mixer.channels, selection.channelId) ? clip.mixer.channels[selection.channelId] : undefined;
+    const channel = clip && Object.hasOwn(clip.mixer.channels, selection.channelId)
+      ? clip.mixer.channels[selection.channelId]
+      : undefined;
     return channel?.devices.some((device) => device.step === selection.step) ? selection : undefined;
   };
   // The views below take their identifiers once, so each is built again when they change, and only then.

@@ -3,13 +3,7 @@ import { ErrorBoundary } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipState, TempoRange } from "../../../../src/backend/protocol/answers";
 import { createModulationMapping, ModulationMappingContext } from "../../../../src/modulation/mapping";
-import {
-  inheritTitle,
-  InstanceInspector,
-  notReadTitle,
-  setTitle,
-  unresolvedTitle,
-} from "../../../../src/project/inspector/instance_inspector";
+import { InstanceInspector } from "../../../../src/project/inspector/instance_inspector";
 import { installContexts, uninstallContexts } from "../../../../src/stores/document/context_registry";
 import { tempoContext } from "../../../support/clip_harness";
 import { channel, clipState, containerState } from "../../../support/document_builder";
@@ -38,6 +32,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+const notReadTitle = "The clip this plays doesn't read Tempo, so what's set here goes unheard";
+const inheritTitle = "Play at the Tempo this clip hands down again";
+const unresolvedTitle = "This clip's BPM binding doesn't resolve, so it hands down no tempo to start from";
+const setTitle = "Play at a tempo of its own";
 const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
 const tempoTarget = { type: "instance_context", instance: "i1", context: "tempo" } as const;
 const bpmBase = { type: "input", input: "bpm" } as const;
