@@ -2,7 +2,7 @@
 // or taken from a base), its values for the played clip's inputs and the parent's channels its outputs play
 // into. Everything it edits is stored on the parent clip.
 import { createEffect, createSignal, createUniqueId, on, onCleanup, Show } from "solid-js";
-import { isUnknownEntityError, sendQuery } from "../../backend/client";
+import { isUnknownEntityError, queryExpecting } from "../../backend/client";
 import type { ChannelSource, ClipId, InputPath, InstanceId } from "../../backend/protocol/values";
 import { useHoverTooltip } from "../../controls/hover_tooltip";
 import { ModulationTargetable } from "../../controls/marks/modulation_targetable";
@@ -60,11 +60,10 @@ function useHandedTempo(clipId: () => ClipId) {
   createEffect(
     on([clipId, () => document.clipTimings, () => contexts.tempo()], ([clip]) => {
       const request = ++latest;
-      sendQuery({ scope: "project", id: document.project_id, query: { action: "handed_tempo", clip } }).then(
+      const query = { scope: "project", id: document.project_id, query: { action: "handed_tempo", clip } } as const;
+      queryExpecting(query, "handed_tempo").then(
         (answer) => {
-          if (request !== latest) return;
-          if (answer.type !== "handed_tempo") throw new Error(`expected a handed_tempo response, got ${answer.type}`);
-          setHanded(handedTempo(answer.tempo));
+          if (request === latest) setHanded(handedTempo(answer.tempo));
         },
         (error: unknown) => {
           if (request !== latest) return;
@@ -72,7 +71,7 @@ function useHandedTempo(clipId: () => ClipId) {
           if (isUnknownEntityError(error)) setHanded(null);
           else console.error("Could not ask for the tempo the clip hands down:", error);
         },
-      ).catch(logFailure("read the tempo the clip hands down"));
+      );
     }),
   );
   return handed;
