@@ -11,6 +11,7 @@ import { useProcess } from "../stores/process/process_context";
 import { PanelLayout } from "./panel_layout";
 import { DropContextProvider } from "./drops/drop_context";
 import { Explorer } from "./explorer/explorer";
+import { Inspector } from "./inspector/inspector";
 import { ProblemsPanel } from "./problems_panel";
 import { createProjectSelection } from "./project_selection";
 import { playingVoices, spaceAction } from "./space_key_model";
@@ -55,9 +56,8 @@ export function ProjectView() {
 
   // The other slots stay empty until their components exist: the clip view gets the clip, mode, editor
   // selection and effective mixer selection with their setters and `onCreated` (the explorer controller's
-  // `select` at the top level); the inspector gets the inspector selection and `inspectorSelect`; the
-  // modulation panel the clip, the revealed target, the inspector selection and source selection through
-  // `inspectorSelect`.
+  // `select` at the top level); the modulation panel the clip, the revealed target, the inspector selection
+  // and source selection through `inspectorSelect`.
 
   return (
     <ModulationMappingContext.Provider value={mapping}>
@@ -82,6 +82,9 @@ export function ProjectView() {
                       onOpenProblems={selection.openProblemsPanel}
                       controller={(controller) => (explorer = controller)}
                     />
+                  }
+                  inspector={
+                    <Inspector selection={selection.inspectorSelection()} onSelect={selection.inspectorSelect} />
                   }
                 />
                 <Show when={selection.problemsPanelOpen()}>

@@ -7,13 +7,13 @@ import { OutputMappingGrid } from "../../controls/output_mapping_grid";
 import { knownOrUnknown } from "../../modulation/control_value";
 import { useClip } from "../../modulation/use_clip";
 import { useMixer } from "../../modulation/use_mixer";
-import { isRecord } from "../../platform/narrow";
 import { useAudioClip, type AudioEditPhase } from "../../stores/document/audio_clip";
 import { useDocument } from "../../stores/document/document_context";
 import type { Clip } from "../../stores/document/model";
 import { useProcess } from "../../stores/process/process_context";
 import { conditionCount, formatAgo, latestCondition } from "../../stores/process/stream_health";
 import { channelName } from "../../vocabulary/labels";
+import { connectedChannel, setOutputChannel } from "./output_channels";
 import "./audio_inspector.css";
 
 export const defaultPrefetchMs = 200;
@@ -23,16 +23,7 @@ const clipOutput: ChannelSource = { type: "core_output", output: "output" };
 
 // The channel the clip's own output plays into, from the clip's output connections.
 export function mappedChannel(clip: Clip | undefined, output: string): ChannelId | undefined {
-  const connections = clip?.connections;
-  if (!isRecord(connections) || !Array.isArray(connections["outputs"])) return undefined;
-  for (const connection of connections["outputs"] as unknown[]) {
-    if (!isRecord(connection) || typeof connection["channel"] !== "string") continue;
-    const source = connection["source"];
-    if (isRecord(source) && source["type"] === "core_output" && source["output"] === output) {
-      return connection["channel"];
-    }
-  }
-  return undefined;
+  return connectedChannel(clip, { type: "core_output", output });
 }
 
 // A frame index for seconds typed or dragged, kept between the marker's neighbours.
@@ -127,17 +118,8 @@ export function AudioInspector(props: { clipId: ClipId }) {
       name: channelName(found?.channels[id]?.name, index),
     }));
   };
-  const setChannel = async (next: ChannelId | undefined) => {
-    const current = mappedChannel(clip.clip(), "output");
-    if (next === current) return;
-    if (current !== undefined && next !== undefined) {
-      await document.actions.transaction("Set Output Channel", (builder) => {
-        builder.disconnectChannel(props.clipId, clipOutput, current);
-        builder.connectChannel(props.clipId, clipOutput, next);
-      });
-    } else if (next !== undefined) await clip.actions.connectChannel(clipOutput, next);
-    else if (current !== undefined) await clip.actions.disconnectChannel(clipOutput, current);
-  };
+  const setChannel = (next: ChannelId | undefined) =>
+    setOutputChannel(document.actions, props.clipId, clipOutput, mappedChannel(clip.clip(), "output"), next);
 
   return (
     <div class="audio-inspector">
