@@ -26,6 +26,8 @@ declare module "vitest" {
     editorsStyle: string;
     audioEditorScript: string;
     audioEditorStyle: string;
+    thumbsScript: string;
+    thumbsStyle: string;
   }
 }
 
@@ -113,6 +115,9 @@ export default async function setup(project: TestProject) {
     const audioEditor = await bundleScript("../editors/audio_harness.tsx", [solid()]);
     project.provide("audioEditorScript", audioEditor.code);
     project.provide("audioEditorStyle", audioEditor.style);
+    const thumbs = await bundleScript("../editors/thumbs_harness.tsx", [solid()]);
+    project.provide("thumbsScript", thumbs.code);
+    project.provide("thumbsStyle", thumbs.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
