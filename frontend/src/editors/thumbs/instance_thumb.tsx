@@ -9,7 +9,7 @@ import { clipDisplayName } from "../../vocabulary/input_paths";
 import { ClipThumb } from "./clip_thumb";
 import { InstancePathContext, useInstanceClip, useInstancePath } from "./instance_path";
 import { MissingInstance } from "./missing_instance";
-import { useThumbData } from "./thumb_data";
+import { useThumbData } from "./use_thumb_data";
 import "./nested_thumb.css";
 
 export interface InstanceThumbProps {

@@ -9,7 +9,7 @@ import { createElementSize } from "../audio/element_size";
 import { ClipThumb } from "./clip_thumb";
 import { InstancePathContext, useInstanceClip, useInstancePath } from "./instance_path";
 import { MissingInstance } from "./missing_instance";
-import { useThumbData } from "./thumb_data";
+import { useThumbData } from "./use_thumb_data";
 import { ThumbFrame } from "./thumb_frame";
 import { barLabel, nestedStep } from "./thumb_model";
 import "./nested_thumb.css";

@@ -1,12 +1,9 @@
 // What `ClipThumb` draws for a clip at an instance path, by its core kind, read from the document and the
 // process store's selectors at that path. Children whose instance names no clip are left out, and `actives`
-// index the filtered lists.
-import type { Accessor } from "solid-js";
+// index the filtered lists. Pure.
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { isRecord } from "../../platform/narrow";
-import { useDocument } from "../../stores/document/document_context";
 import type { Clip } from "../../stores/document/model";
-import { useProcess } from "../../stores/process/process_context";
 import type { InstanceFilter, KeyedPlayhead, LoopRun, ProcessSelectors } from "../../stores/process/selectors";
 import { instanceClipId } from "../../vocabulary/input_paths";
 
@@ -111,16 +108,4 @@ export function thumbDataOf(
     default:
       return undefined;
   }
-}
-
-export function useThumbData(
-  clipId: Accessor<ClipId | undefined>,
-  path: Accessor<InstanceFilter>,
-): Accessor<ThumbData | undefined> {
-  const document = useDocument();
-  const process = useProcess();
-  return () => {
-    const id = clipId();
-    return id === undefined ? undefined : thumbDataOf(document.document.clips, id, path(), process.selectors);
-  };
 }
