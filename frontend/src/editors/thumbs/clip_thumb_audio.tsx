@@ -1,6 +1,6 @@
 // An audio clip's thumbnail content: the waveform of its stored range with head, body and tail shaded, lines
 // where the body starts and the tail starts, and the playheads.
-import { createMemo, Show } from "solid-js";
+import { createMemo, For, Show } from "solid-js";
 import type { ClipId } from "../../backend/protocol/values";
 import { useAudioClip } from "../../stores/document/audio_clip";
 import type { KeyedPlayhead } from "../../stores/process/selectors";
@@ -75,9 +75,7 @@ export function ClipThumbAudio(props: ClipThumbAudioProps) {
           )}
         </Show>
       </div>
-      {borders().map((x) => (
-        <div class="clip-thumb-audio-border" style={{ left: `${x * 100}%` }} />
-      ))}
+      <For each={borders()}>{(x) => <div class="clip-thumb-audio-border" style={{ left: `${x * 100}%` }} />}</For>
       <ClipThumbCursors
         cursors={playheads().flatMap((frame) => {
           const x = place(frame);

@@ -66,8 +66,10 @@ export function ClipThumbNotes(props: ClipThumbNotesProps) {
       </For>
       <For each={core.notes()}>
         {(note) => {
-          const box = () =>
-            noteBox({ start: note.start_beats, length: note.length_beats, pitch: note.pitch }, headStart(), span(), window());
+          const box = () => {
+            const placed = { start: note.start_beats, length: note.length_beats, pitch: note.pitch };
+            return noteBox(placed, headStart(), span(), window());
+          };
           return (
             <div
               class="clip-thumb-notes-note"

@@ -76,7 +76,12 @@ export function ThumbFrame(props: ThumbFrameProps) {
       style={{ "--thumb-color": props.color }}
     >
       <div ref={observeHeader} class="thumb-frame-header" style={headerStyle()}>
-        <span ref={icon} class="thumb-frame-icon" classList={{ "thumb-frame-icon-hidden": iconHidden() }} aria-hidden="true">
+        <span
+          ref={icon}
+          class="thumb-frame-icon"
+          classList={{ "thumb-frame-icon-hidden": iconHidden() }}
+          aria-hidden="true"
+        >
           {clipIcon(props.kind)}
         </span>
         <span ref={name} class="thumb-frame-name">

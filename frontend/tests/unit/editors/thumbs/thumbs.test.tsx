@@ -9,6 +9,7 @@ import { NestedThumb } from "../../../../src/editors/thumbs/nested_thumb";
 import { ThumbBodyEdges } from "../../../../src/editors/thumbs/thumb_body_edges";
 import { ThumbFrame } from "../../../../src/editors/thumbs/thumb_frame";
 import { OpenClipContext } from "../../../../src/stores/document/open_contexts";
+import { darkShade } from "../../../../src/vocabulary/colors";
 import { clipState, containerState } from "../../../support/document_builder";
 import {
   fakeProjectId,
@@ -178,7 +179,7 @@ describe("ThumbFrame", () => {
     expect([...frame.classList]).toEqual(
       expect.arrayContaining(["thumb-frame-header-only", "thumb-frame-bordered", "thumb-frame-playing"]),
     );
-    expect(header.style.getPropertyValue("--thumb-text-color")).toMatch(/^#|^rgb|^oklch/);
+    expect(header.style.getPropertyValue("--thumb-text-color")).toBe(darkShade("#3366cc"));
     expect(header.style.getPropertyValue("--body-start")).toBe("0%");
     expect(frame.querySelector(".thumb-frame-icon svg")).not.toBeNull();
   });
@@ -203,7 +204,11 @@ describe("overlays", () => {
 });
 
 describe("InstanceThumb and InstanceLane", () => {
-  const because = { severity: "warning", location: { type: "document" }, kind: { type: "dangling_instance_ref", clip: "child" } };
+  const because = {
+    severity: "warning",
+    location: { type: "document" },
+    kind: { type: "dangling_instance_ref", clip: "child" },
+  };
 
   it("shows an untimed lane's thumbnail full width, half faded, with the reason's marker", async () => {
     const rendered = mount(notesClip(), () => (
