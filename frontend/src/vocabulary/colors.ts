@@ -80,3 +80,23 @@ export function darkShade(color: string | Color): string {
   const { hue, chroma: c } = hueAndChroma(color);
   return chroma.oklch(0.25, c, hue).css();
 }
+
+// The shades of a clip's colour inside its thumbnail: backgrounds, the drawing on them and boundary lines.
+export interface ThumbColors {
+  bodyBackground: string;
+  edgeBackground: string;
+  bodyWaveform: string;
+  edgeWaveform: string;
+  boundary: string;
+}
+
+export function thumbColors(color: string | Color): ThumbColors {
+  const { hue, chroma: c } = hueAndChroma(color);
+  return {
+    bodyBackground: chroma.oklch(0.27, c * 0.15, hue).css(),
+    edgeBackground: chroma.oklch(0.24, c * 0.1, hue).css(),
+    bodyWaveform: chroma.oklch(0.398, c * 0.53, hue).css(),
+    edgeWaveform: chroma.oklch(0.335, c * 0.38, hue).css(),
+    boundary: chroma.oklch(0.45, c * 0.3, hue).css(),
+  };
+}

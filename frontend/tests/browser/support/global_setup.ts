@@ -28,6 +28,8 @@ declare module "vitest" {
     audioEditorStyle: string;
     toolbarScript: string;
     toolbarStyle: string;
+    thumbsScript: string;
+    thumbsStyle: string;
   }
 }
 
@@ -118,6 +120,9 @@ export default async function setup(project: TestProject) {
     const toolbar = await bundleScript("../toolbar/harness.tsx", [solid()]);
     project.provide("toolbarScript", toolbar.code);
     project.provide("toolbarStyle", toolbar.style);
+    const thumbs = await bundleScript("../editors/thumbs_harness.tsx", [solid()]);
+    project.provide("thumbsScript", thumbs.code);
+    project.provide("thumbsStyle", thumbs.style);
   } catch (error) {
     await browser?.close();
     await server?.close();

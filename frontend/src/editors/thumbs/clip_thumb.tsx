@@ -1,0 +1,53 @@
+// A clip's thumbnail: its frame with the content of its core kind. Container kinds show their frame's header
+// alone for now.
+import chroma from "chroma-js";
+import { Match, Switch } from "solid-js";
+import { ClipThumbAudio } from "./clip_thumb_audio";
+import { ClipThumbNotes } from "./clip_thumb_notes";
+import type { ThumbData } from "./thumb_data";
+import { ThumbFrame } from "./thumb_frame";
+
+export interface ClipThumbProps {
+  name: string;
+  color: string;
+  border?: boolean | undefined;
+  playing?: boolean | undefined;
+  data: ThumbData;
+}
+
+// The content's shades are derived from the colour, so a translucent colour would tint them twice.
+export function opaqueHex(color: string): string {
+  return chroma.valid(color) ? chroma(color).alpha(1).hex("rgb") : "#888888";
+}
+
+export function ClipThumb(props: ClipThumbProps) {
+  const color = () => opaqueHex(props.color);
+  return (
+    <Switch
+      fallback={
+        <ThumbFrame
+          name={props.name}
+          kind={props.data.type}
+          color={color()}
+          border={props.border}
+          playing={props.playing}
+        />
+      }
+    >
+      <Match when={props.data.type === "audio" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="audio" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbAudio clip={data().clip} color={color()} playheads={data().playheads} />
+          </ThumbFrame>
+        )}
+      </Match>
+      <Match when={props.data.type === "notes" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="notes" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbNotes clip={data().clip} color={color()} playheads={data().playheads} />
+          </ThumbFrame>
+        )}
+      </Match>
+    </Switch>
+  );
+}
