@@ -86,7 +86,7 @@ describe("quantise", () => {
 
 describe("knob text", () => {
   it.each([
-    { case: "no step: three decimals, zeros dropped", spec: { min: 0, max: 1 }, value: 0.12345, fine: false, text: "0.123" },
+    { case: "no step: three decimals", spec: { min: 0, max: 1 }, value: 0.12345, fine: false, text: "0.123" },
     { case: "no step: whole", spec: { min: 0, max: 10 }, value: 2, fine: false, text: "2" },
     { case: "on the grid", spec: { min: 0, max: 1, step: 0.01 }, value: 0.12, fine: false, text: "0.12" },
     { case: "off the grid", spec: { min: 0, max: 1, step: 0.01 }, value: 0.125, fine: false, text: "0.125" },
