@@ -3,8 +3,10 @@
 // so a test can pass them through `page.evaluate`; choosing an item records its text in `chosen`.
 import { createEffect, For, type JSX } from "solid-js";
 import { render } from "solid-js/web";
+import { Fader } from "../../../src/controls/fader";
 import { FloatingTooltip } from "../../../src/controls/floating_tooltip";
 import { useHoverTooltip } from "../../../src/controls/hover_tooltip";
+import { Knob } from "../../../src/controls/knob";
 import { ListInsertLine } from "../../../src/controls/list_insert_line";
 import { useListReorder } from "../../../src/controls/list_reorder";
 import { ModulationTargetable } from "../../../src/controls/marks/modulation_targetable";
@@ -13,6 +15,7 @@ import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/co
 import { SliderStack } from "../../../src/controls/slider_stack";
 import { Toggle } from "../../../src/controls/toggle";
 import { LevelMeter } from "../../../src/mixer/meters/level_meter";
+import { fullScale } from "../../../src/mixer/meters/meter_scale_model";
 
 export type EntryData =
   | { type: "item"; text: string; disabled?: boolean }
@@ -155,6 +158,45 @@ function mountSlider(value: number, min: number, max: number, step?: number) {
   ));
 }
 
+// A 100 px knob "#knob" at (50, 100) over 0..100 in steps of 1, 100 px of drag for the whole travel; driven
+// by the modulator "LFO" over 20..60 when asked.
+function mountKnob(value: number, driven = false) {
+  const source = { key: "modulator:lfo", name: "LFO", origin: "modulator" as const };
+  mount(() => (
+    <div id="knob" style="position: fixed; left: 50px; top: 100px; width: 100px; height: 100px">
+      <Knob
+        value={driven ? { kind: "driven", by: source, range: { min: 20, max: 60 } } : { kind: "known", value }}
+        spec={{ min: 0, max: 100, step: 1 }}
+        sensitivity={100}
+        title="Knob"
+        onChange={record}
+      />
+    </div>
+  ));
+}
+
+// A 20 by 200 px fader "#fader" at (50, 100) on the full scale, snapping to 0 within 0.25 dB; commits fail
+// when `faderCommits.fail` is set.
+const faderCommits = { fail: false };
+function mountFader(value: number) {
+  mount(() => (
+    <div id="fader" style="position: fixed; left: 50px; top: 100px; width: 20px; height: 200px">
+      <Fader
+        value={{ kind: "known", value }}
+        range={fullScale}
+        title="Gain"
+        snapTo={0}
+        snapThreshold={0.25}
+        onChange={(changed, phase) => {
+          changes.push([changed, phase]);
+          if (phase === "commit" && faderCommits.fail) return Promise.reject(new Error("refused"));
+          return undefined;
+        }}
+      />
+    </div>
+  ));
+}
+
 // A switch labelled "Loop" driven by the bool input "Gate".
 function mountDrivenToggle() {
   mount(() => (
@@ -204,6 +246,9 @@ const controls = {
   changes,
   mapped,
   mountNumberInput,
+  mountKnob,
+  mountFader,
+  faderCommits,
   mountSlider,
   mountDrivenToggle,
   mountMappingTargets,

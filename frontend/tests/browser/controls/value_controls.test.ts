@@ -191,3 +191,117 @@ describe("mapping overlays", () => {
     expect(cursor).toBe("crosshair");
   });
 });
+
+describe("knob", () => {
+  // The knob's centre; its drag runs 1 per pixel over 0..100.
+  const centre = { x: 100, y: 150 };
+  const tooltip = (page: Page) => page.locator(".floating-tooltip").textContent();
+
+  async function press(page: Page) {
+    await page.mouse.move(centre.x, centre.y);
+    await page.mouse.down();
+  }
+
+  it("sends nothing for a press released within 1 px", async () => {
+    const page = await openPage();
+    await page.evaluate(() => globalThis.__vessikControls.mountKnob(50));
+    await press(page);
+    await page.mouse.move(centre.x, centre.y - 0.5);
+    await page.mouse.up();
+    expect(await changes(page)).toEqual([]);
+  });
+
+  it("continues from the last value at a tenth of the speed and step while Shift is held", async () => {
+    const page = await openPage();
+    await page.evaluate(() => globalThis.__vessikControls.mountKnob(50));
+    await press(page);
+    await page.mouse.move(centre.x, centre.y - 10);
+    expect(await tooltip(page)).toBe("60");
+    await page.keyboard.down("Shift");
+    await page.mouse.move(centre.x, centre.y - 13);
+    expect(await tooltip(page)).toBe("60.3");
+    await page.keyboard.up("Shift");
+    await page.mouse.move(centre.x, centre.y - 23);
+    expect(await tooltip(page)).toBe("70");
+    await page.mouse.up();
+    expect(await changes(page)).toEqual([
+      [60, "move"],
+      [60.3, "move"],
+      [70, "move"],
+      [70, "commit"],
+    ]);
+  });
+
+  it("ignores presses when driven and draws only the band", async () => {
+    const page = await openPage();
+    await page.evaluate(() => globalThis.__vessikControls.mountKnob(50, true));
+    await press(page);
+    await page.mouse.move(centre.x, centre.y - 30);
+    await page.mouse.up();
+    expect(await changes(page)).toEqual([]);
+    const counts = await page.evaluate(() =>
+      [".knob-driven-band", ".knob-arc", ".knob-pointer"].map((part) => document.querySelectorAll(part).length),
+    );
+    expect(counts).toEqual([1, 0, 0]);
+  });
+
+  it("sends the known value with cancel when the capture is lost", async () => {
+    const page = await openPage();
+    await page.evaluate(() => globalThis.__vessikControls.mountKnob(50));
+    await press(page);
+    await page.mouse.move(centre.x, centre.y - 20);
+    const captured = await page.evaluate(() => {
+      const svg = document.querySelector(".knob-svg")!;
+      const had = svg.hasPointerCapture(1);
+      svg.releasePointerCapture(1);
+      return had;
+    });
+    expect(captured).toBe(true);
+    await page.mouse.move(centre.x, centre.y - 40);
+    await page.mouse.up();
+    expect(await changes(page)).toEqual([
+      [70, "move"],
+      [50, "cancel"],
+    ]);
+  });
+});
+
+describe("fader", () => {
+  // 200 px from y = 100: 0 dB 30 px down, 0.4 dB per pixel above it.
+  const x = 60;
+  const thumbTop = (page: Page) => page.evaluate(() => document.querySelector<HTMLElement>(".fader-thumb")!.style.top);
+
+  it("commits exactly the snap value for a release within the threshold", async () => {
+    const page = await openPage();
+    await page.evaluate(() => globalThis.__vessikControls.mountFader(-6));
+    await page.mouse.move(x, 140);
+    await page.mouse.down();
+    await page.mouse.move(x, 131);
+    await page.mouse.up();
+    const seen = await changes(page);
+    expect(seen.at(-1)).toEqual([0, "commit"]);
+    expect(seen.at(-2)).toEqual([0, "move"]);
+  });
+
+  it("commits the clicked level rounded to 0.1 dB", async () => {
+    const page = await openPage();
+    await page.evaluate(() => globalThis.__vessikControls.mountFader(-6));
+    await page.mouse.click(x, 117);
+    expect(await changes(page)).toEqual([
+      [5.2, "move"],
+      [5.2, "commit"],
+    ]);
+  });
+
+  it("returns to the document's value when the commit fails", async () => {
+    const page = await openPage();
+    await page.evaluate(() => {
+      globalThis.__vessikControls.faderCommits.fail = true;
+      globalThis.__vessikControls.mountFader(-6);
+    });
+    const before = await thumbTop(page);
+    await page.mouse.click(x, 117);
+    await expect.poll(() => thumbTop(page)).toBe(before);
+    expect((await changes(page)).at(-1)).toEqual([5.2, "commit"]);
+  });
+});
