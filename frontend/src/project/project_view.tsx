@@ -11,6 +11,7 @@ import { useProcess } from "../stores/process/process_context";
 import { PanelLayout } from "./panel_layout";
 import { DropContextProvider } from "./drops/drop_context";
 import { Explorer } from "./explorer/explorer";
+import { ModulationPanel } from "./modulation_panel/modulation_panel";
 import { ProblemsPanel } from "./problems_panel";
 import { createProjectSelection } from "./project_selection";
 import { playingVoices, spaceAction } from "./space_key_model";
@@ -55,9 +56,7 @@ export function ProjectView() {
 
   // The other slots stay empty until their components exist: the clip view gets the clip, mode, editor
   // selection and effective mixer selection with their setters and `onCreated` (the explorer controller's
-  // `select` at the top level); the inspector gets the inspector selection and `inspectorSelect`; the
-  // modulation panel the clip, the revealed target, the inspector selection and source selection through
-  // `inspectorSelect`.
+  // `select` at the top level); the inspector gets the inspector selection and `inspectorSelect`.
 
   return (
     <ModulationMappingContext.Provider value={mapping}>
@@ -74,6 +73,17 @@ export function ProjectView() {
                 />
                 <PanelLayout
                   modulationOpen={selection.modulationPanelOpen()}
+                  modulation={
+                    <ModulationPanel
+                      clipId={selection.selectedClip()}
+                      revealed={selection.revealedTarget()}
+                      selection={selection.inspectorSelection()}
+                      onSelectSource={(clipId, source) =>
+                        selection.inspectorSelect({ type: "source", clipId, source })
+                      }
+                      onDeselectSource={(clipId) => selection.inspectorSelect({ type: "clip", id: clipId })}
+                    />
+                  }
                   explorer={
                     <Explorer
                       selection={selection.explorerSelection()}
