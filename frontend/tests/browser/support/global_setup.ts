@@ -26,6 +26,8 @@ declare module "vitest" {
     editorsStyle: string;
     audioEditorScript: string;
     audioEditorStyle: string;
+    modulationScript: string;
+    modulationStyle: string;
   }
 }
 
@@ -113,6 +115,9 @@ export default async function setup(project: TestProject) {
     const audioEditor = await bundleScript("../editors/audio_harness.tsx", [solid()]);
     project.provide("audioEditorScript", audioEditor.code);
     project.provide("audioEditorStyle", audioEditor.style);
+    const modulation = await bundleScript("../project/modulation_harness.tsx", [solid()]);
+    project.provide("modulationScript", modulation.code);
+    project.provide("modulationStyle", modulation.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
