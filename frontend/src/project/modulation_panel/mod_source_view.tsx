@@ -40,7 +40,10 @@ export function openContextMenu(event: MouseEvent, items: MenuItemSpec[]): void 
 }
 
 // The sign between a target and a source: "×" scales a factor, "+" adds, "and" gates a switch.
-export function operatorSign(mapping: { type: "number" | "bool" }, format: AmountFormat | undefined): "×" | "+" | "and" {
+export function operatorSign(
+  mapping: { type: "number" | "bool" },
+  format: AmountFormat | undefined,
+): "×" | "+" | "and" {
   if (mapping.type === "bool") return "and";
   return format?.type === "factor" ? "×" : "+";
 }

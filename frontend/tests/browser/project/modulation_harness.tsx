@@ -53,7 +53,8 @@ function mountTargets(count: number): void {
   host.style.cssText = "position: fixed; left: 0; top: 0; width: 360px; height: 300px; overflow: auto";
   host.addEventListener("animationstart", (event) => {
     const group = event.target instanceof Element && event.target.closest(".mod-target-group");
-    if (group && group === event.target) record.flashes.push([...host.querySelectorAll(".mod-target-group")].indexOf(group));
+    if (!group || group !== event.target) return;
+    record.flashes.push([...host.querySelectorAll(".mod-target-group")].indexOf(group));
   });
   document.body.append(host);
   render(

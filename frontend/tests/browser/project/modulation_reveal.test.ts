@@ -70,8 +70,8 @@ describe("revealing a target", () => {
   it("keeps the flash when an animation inside the group ends", async () => {
     const page = await openTargets();
     await page.addStyleTag({
-      content:
-        "@keyframes blink { to { opacity: 0.5; } } .mod-target-group.revealed .mod-target-marker { animation: blink 100ms; }",
+      content: `@keyframes blink { to { opacity: 0.5; } }
+        .mod-target-group.revealed .mod-target-marker { animation: blink 100ms; }`,
     });
     const marker = page.locator(".mod-target-group").nth(0).locator(".mod-target-marker");
     await marker.evaluate((element) =>

@@ -17,6 +17,7 @@ import { TargetBreadcrumbs } from "../../../../src/project/modulation_panel/targ
 import type { InspectorSelection, RevealedTarget } from "../../../../src/project/selection_model";
 import { installContexts, uninstallContexts } from "../../../../src/stores/document/context_registry";
 import { convertDocument } from "../../../../src/stores/document/model";
+import { sourceKey } from "../../../../src/vocabulary/sources";
 import { tempoContext } from "../../../support/clip_harness";
 import { channel, clipState, device, documentView, pickParam } from "../../../support/document_builder";
 import { installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
@@ -65,7 +66,9 @@ function mainClip(modulations = defaultModulations()): ClipState {
         }),
         count: coreInput("Count", "integer", { min: 0, max: 16 }),
         mute: coreInput("Mute", "bool"),
-        free: coreInput("Free", "decimal", { modulation: { min: -1, max: 1, default: 0.25, format: { type: "plain" } } }),
+        free: coreInput("Free", "decimal", {
+          modulation: { min: -1, max: 1, default: 0.25, format: { type: "plain" } },
+        }),
       },
       core_input_values: { level: { type: "decimal", value: 4 }, count: { type: "integer", value: 3 } },
       instances: ["inst1", "inst2"],
@@ -178,7 +181,7 @@ describe("ModSourceView", () => {
   it("shows the empty texts and adds a modulator at the patch's end", async () => {
     await openSources("empty");
     createEditAnswers(fake).accept("project.insert_modulator");
-    expect(classesOf(screen.getByText("No inputs yet. Add them in the clip inspector."))).toEqual(expect.arrayContaining(["empty-state"]));
+    expect(classesOf(screen.getByText("No inputs yet. Add them in the clip inspector."))).toContain("empty-state");
     expect(classesOf(screen.getByText("No modulators yet."))).toEqual(expect.arrayContaining(["empty-state"]));
     fireEvent.click(screen.getByRole("button", { name: "+ Add Modulator" }));
     fireEvent.click(await screen.findByRole("menuitem", { name: /LFO/ }));
@@ -268,7 +271,7 @@ describe("ModSourceView", () => {
 
   it("starts mappings of the source's value type and shows the pending one", async () => {
     const { mapping } = await openSources();
-    fireEvent.click(within(groupNamed("Speed").querySelector(".mod-source-head")! as HTMLElement).getByTitle("Set base"));
+    fireEvent.click(within(groupNamed("Speed")).getByTitle("Set base"));
     expect(mapping.mappingState()).toEqual({ clipId: "main", source: speed, sourceKind: "decimal", kind: "base" });
     await settle();
     const header = groupNamed("Speed").querySelector(".mod-source-header")!;
@@ -348,15 +351,23 @@ describe("target model", () => {
   );
   const main = model.clips["main"]!;
   const keysOf = (sources: Source[]) =>
-    sources.map((source) => (source.type === "context" ? source.context : source.type === "input" ? source.input : source.modulator));
+    sources.map((source) => sourceKey(source).split(":")[1]);
 
+  const all = ["tempo", "speed", "lfo1", "rnd"];
+  const bases = ["tempo", "speed"];
   it.each([
-    ["device quantity", cutoff, { type: "number", value: 100, min: 20, max: 20000, whole: false }, ["tempo", "speed", "rnd"], ["tempo", "speed"]],
-    ["device pick", mode, { type: "number", value: 1, min: 0, max: 1, whole: true }, ["tempo", "speed", "lfo1", "rnd"], ["tempo", "speed"]],
-    ["core integer", count, { type: "number", value: 3, min: 0, max: 16, whole: true }, ["tempo", "speed", "lfo1", "rnd"], ["tempo", "speed"]],
-    ["core with a base", level, { type: "number", value: 4 }, ["tempo", "speed", "lfo1", "rnd"], ["tempo"]],
-    ["stored context", storedTempo, { type: "number", value: 90, min: 20, max: 999 }, ["tempo", "speed", "lfo1", "rnd"], ["tempo", "speed"]],
-    ["handed context", handedTempo, { type: "inherited", context: "tempo" }, ["tempo", "speed", "lfo1", "rnd"], ["tempo", "speed"]],
+    [
+      "device quantity",
+      cutoff,
+      { type: "number", value: 100, min: 20, max: 20000, whole: false },
+      ["tempo", "speed", "rnd"],
+      bases,
+    ],
+    ["device pick", mode, { type: "number", value: 1, min: 0, max: 1, whole: true }, all, bases],
+    ["core integer", count, { type: "number", value: 3, min: 0, max: 16, whole: true }, all, bases],
+    ["core with a base", level, { type: "number", value: 4 }, all, ["tempo"]],
+    ["stored context", storedTempo, { type: "number", value: 90, min: 20, max: 999 }, all, bases],
+    ["handed context", handedTempo, { type: "inherited", context: "tempo" }, all, bases],
     ["core bool", mute, { type: "bool", value: false }, [], ["gate"]],
     ["modulator flag", bipolar, undefined, ["gate"], ["gate"]],
   ] as const)("%s", (_, target, control, addable, candidates) => {
@@ -408,7 +419,8 @@ describe("ModTargetView", () => {
     expect(within(base as HTMLElement).getByRole("button", { name: "Clear base" })).not.toBeNull();
     const [, lfoRow] = levelGroup.querySelectorAll(".mod-target-term");
     expect(lfoRow!.querySelector(".mod-target-op")?.textContent).toContain("×");
-    expect((within(lfoRow as HTMLElement).getByRole("textbox", { name: "Modulation depth" }) as HTMLInputElement).value).toBe("×1.41");
+    const depth = within(lfoRow as HTMLElement).getByRole<HTMLInputElement>("textbox", { name: "Modulation depth" });
+    expect(depth.value).toBe("×1.41");
 
     const countGroup = groupOf("Count");
     expect((within(countGroup).getByRole("textbox", { name: "Base value" }) as HTMLInputElement).value).toBe("3");
@@ -504,7 +516,9 @@ describe("ModTargetView", () => {
   });
 
   it("flashes the revealed target for each request and reports it revealed", async () => {
-    const [revealed, setRevealed] = createSignal<RevealedTarget | null>({ target: { input: "count", type: "core_input" } as InputPath });
+    // The request's target has its fields in another order than the document's.
+    const request = { target: { input: "count", type: "core_input" } as InputPath };
+    const [revealed, setRevealed] = createSignal<RevealedTarget | null>(request);
     const onRevealed = vi.fn(() => setRevealed(null));
     await openTargets(mainClip([modulation(level, null, []), modulation(count, null, [])]), revealed, onRevealed);
     const group = groupOf("Count");
@@ -546,7 +560,8 @@ describe("ModulationPanel", () => {
 
   it("says when no clip is selected and keeps its tab across clips", async () => {
     const panel = openPanel({ clipId: null });
-    expect(classesOf(await screen.findByText("Nothing selected"))).toEqual(expect.arrayContaining(["empty-state", "quiet"]));
+    const empty = await screen.findByText("Nothing selected");
+    expect(classesOf(empty)).toEqual(expect.arrayContaining(["empty-state", "quiet"]));
     expect(tab("Source").getAttribute("aria-selected")).toBe("true");
     panel.setClipId("main");
     await screen.findByText("Speed");
