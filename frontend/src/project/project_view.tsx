@@ -12,6 +12,7 @@ import { PanelLayout } from "./panel_layout";
 import { DropContextProvider } from "./drops/drop_context";
 import { Explorer } from "./explorer/explorer";
 import { Inspector } from "./inspector/inspector";
+import { ModulationPanel } from "./modulation_panel/modulation_panel";
 import { ProblemsPanel } from "./problems_panel";
 import { createProjectSelection } from "./project_selection";
 import { playingVoices, spaceAction } from "./space_key_model";
@@ -54,10 +55,9 @@ export function ProjectView() {
   onMount(() => window.addEventListener("keydown", onKeyDown));
   onCleanup(() => window.removeEventListener("keydown", onKeyDown));
 
-  // The other slots stay empty until their components exist: the clip view gets the clip, mode, editor
+  // The clip view's slot stays empty until it exists: it gets the clip, mode, editor
   // selection and effective mixer selection with their setters and `onCreated` (the explorer controller's
-  // `select` at the top level); the modulation panel the clip, the revealed target, the inspector selection
-  // and source selection through `inspectorSelect`.
+  // `select` at the top level).
 
   return (
     <ModulationMappingContext.Provider value={mapping}>
@@ -74,6 +74,17 @@ export function ProjectView() {
                 />
                 <PanelLayout
                   modulationOpen={selection.modulationPanelOpen()}
+                  modulation={
+                    <ModulationPanel
+                      clipId={selection.selectedClip()}
+                      revealed={selection.revealedTarget()}
+                      selection={selection.inspectorSelection()}
+                      onSelectSource={(clipId, source) =>
+                        selection.inspectorSelect({ type: "source", clipId, source })
+                      }
+                      onDeselectSource={(clipId) => selection.inspectorSelect({ type: "clip", id: clipId })}
+                    />
+                  }
                   explorer={
                     <Explorer
                       selection={selection.explorerSelection()}

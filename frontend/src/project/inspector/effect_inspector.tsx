@@ -24,7 +24,7 @@ import "./effect_inspector.css";
 const squareWaveform = 2;
 
 // The amount formats of modulation depths have no meaning for a parameter's own value, which then reads plain.
-function quantityFormat(format: ValueFormat): QuantityFormat {
+export function quantityFormat(format: ValueFormat): QuantityFormat {
   return format.type === "plain" || format.type === "unit" || format.type === "compression_ratio"
     ? format
     : { type: "plain" };

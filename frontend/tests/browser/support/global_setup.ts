@@ -30,6 +30,8 @@ declare module "vitest" {
     toolbarStyle: string;
     thumbsScript: string;
     thumbsStyle: string;
+    modulationScript: string;
+    modulationStyle: string;
   }
 }
 
@@ -123,6 +125,9 @@ export default async function setup(project: TestProject) {
     const thumbs = await bundleScript("../editors/thumbs_harness.tsx", [solid()]);
     project.provide("thumbsScript", thumbs.code);
     project.provide("thumbsStyle", thumbs.style);
+    const modulation = await bundleScript("../project/modulation_harness.tsx", [solid()]);
+    project.provide("modulationScript", modulation.code);
+    project.provide("modulationStyle", modulation.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
