@@ -144,7 +144,9 @@ base::Result<ClipEdit, EditError> check_clip_level(const cd::Document& document,
     }
     else if (const auto* route = std::get_if<ClipEdit::ConnectChannel>(&edit.value))
     {
-        if (!clip.source_data_type(document.clips, document.assets, route->source))
+        // An audio core without its asset still has its output: the document reports the missing asset.
+        const auto type = clip.source_data_type(document.clips, document.assets, route->source);
+        if (!type && type.error() != cd::clip::mixer::SourceTypeError::missing_asset)
             return base::fail(EditError(K::channel_source_not_found, route->source));
         if (clip.mixer.channel(route->channel) == nullptr)
             return base::fail(EditError(K::channel_not_found, route->channel));

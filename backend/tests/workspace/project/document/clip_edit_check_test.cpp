@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -515,6 +516,24 @@ TEST(CheckClipEdit, PlannedValueIsStoredAsChecked)
         EXPECT_EQ(part_edit_checks::apply_clip_edit(document, row.clip, *again), EditOutcome::unchanged());
         EXPECT_EQ(stored_text(document), stored);
     }
+}
+
+TEST(CheckClipEdit, AnAudioClipWithoutItsAssetKeepsItsOutput)
+{
+    cd::Document document = check_document();
+    ASSERT_TRUE(document.assets.remove(ids::kick_asset).has_value());
+    const ClipEdit connect{ClipEdit::ConnectChannel{
+        ChannelSource{ChannelSource::CoreOutput{cd::OutputId::checked("output")}}, ids::kick_out}};
+    base::Result<ClipEdit, EditError> checked = check_clip_edit(document, ids::kick, connect);
+    ASSERT_TRUE(checked.ok()) << checked.error().message();
+    EXPECT_EQ(*checked, connect);
+    // The missing asset is what the document reports, and its output no dangling source.
+    const std::vector<cd::Diagnostic> found = document.validate(nullptr);
+    EXPECT_NE(std::find(found.begin(), found.end(),
+                        cd::Diagnostic{cd::Diagnostic::MissingAsset{ids::kick, ids::kick_asset}}),
+              found.end());
+    for (const cd::Diagnostic& diagnostic : found)
+        EXPECT_EQ(std::get_if<cd::Diagnostic::DanglingChannelSource>(&diagnostic.value), nullptr);
 }
 
 TEST(ClipEditCheckDeathTest, StopsWhenTheTargetDoesNotResolve)
