@@ -11,6 +11,7 @@
 #include "corvane/src/document/clip/core/choice/choice_core.h"
 #include "corvane/src/document/clip/core/stack/stack_core.h"
 #include "corvane/src/document/clip/validation_walks.h"
+#include "corvane/src/document/diagnostic.h"
 
 #include <gtest/gtest.h>
 
