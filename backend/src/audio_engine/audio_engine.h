@@ -165,6 +165,10 @@ private:
     AudioEngineOutcome apply(const AudioEngineRequest::VoiceStarted& request, const OpenProjects& projects);
     AudioEngineOutcome apply(const AudioEngineRequest::VoiceEnded& request, const OpenProjects& projects);
 
+    // Stores a new device or buffer size and restarts on it. When the playing project cannot start on it, the
+    // last value is kept and the project plays on it again, its report carrying the refusal's device error.
+    template <class Value>
+    AudioEngineOutcome restart_with(Value& setting, Value value, const OpenProjects& projects);
     // Takes every known voice out, each reported ended.
     AudioEngineChanges end_voices();
     // The loop stopped and the run forgotten: inactive, with no build handed, no folder and no load

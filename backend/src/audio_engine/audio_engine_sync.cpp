@@ -9,7 +9,9 @@
 #include "base/src/overloaded.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
+#include <variant>
 
 namespace backend::audio_engine
 {
@@ -68,8 +70,7 @@ AudioEngineOutcome AudioEngine::apply(const Request::SetOutputDevice& request, c
     // The same device only when both id and name are equal.
     if (request.device == output_device)
         return std::optional<AudioEngineChanges>();
-    output_device = request.device;
-    return restart(projects);
+    return restart_with(output_device, request.device, projects);
 }
 
 AudioEngineOutcome AudioEngine::apply(const Request::SetDeviceSampleRate& request,
@@ -95,8 +96,35 @@ AudioEngineOutcome AudioEngine::apply(const Request::SetBufferSize& request, con
         request.size == std::optional<std::uint32_t>(0) ? std::nullopt : request.size;
     if (size == buffer_size)
         return std::optional<AudioEngineChanges>();
-    buffer_size = size;
-    return restart(projects);
+    return restart_with(buffer_size, size, projects);
+}
+
+template <class Value>
+AudioEngineOutcome AudioEngine::restart_with(Value& setting, Value value, const OpenProjects& projects)
+{
+    const EngineState::Active* active = state.active();
+    const std::optional<workspace::ProjectId> playing =
+        active != nullptr ? std::optional(active->project) : std::nullopt;
+    Value last = std::exchange(setting, std::move(value));
+    AudioEngineOutcome outcome = restart(projects);
+    if (!outcome.ok() || !outcome.value() || !playing || state.active() != nullptr)
+        return outcome;
+    // The loop did not start on the new value. The engine keeps the last one that worked and plays on it
+    // again, so that the device playing is the one it names; the page is told why the new one was refused.
+    const std::optional<protocol::answer::OutputDeviceError> refused = device_error;
+    setting = std::move(last);
+    AudioEngineChanges changes;
+    for (Change& change : *outcome.value())
+        if (std::holds_alternative<Change::VoiceEnded>(change.value))
+            changes.push_back(std::move(change));
+    // The restart found the project a moment ago.
+    if (auto project = open_project(projects, *playing); project.ok())
+        if (activate(*playing, *project.value(), std::nullopt) == ActivateOutcome::started)
+            device_error = refused;
+    AudioEngineChanges after = refresh_state();
+    changes.insert(changes.end(), std::make_move_iterator(after.begin()),
+                   std::make_move_iterator(after.end()));
+    return std::optional(std::move(changes));
 }
 
 AudioEngineOutcome AudioEngine::apply(const Request::ProjectClosed& request, const OpenProjects&)

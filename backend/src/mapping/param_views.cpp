@@ -114,13 +114,15 @@ protocol::answer::ParamView param_view(const corvane::document::DeviceParamId& k
     view.modulation_shape = descriptor->quantity.is_logarithmic() ? ValueScale::log : ValueScale::linear;
     if (descriptor->quantity.as_pick() != nullptr)
     {
-        const std::int32_t* index = value->as_integer();
-        const std::int32_t* default_index = descriptor->default_value.as_integer();
-        if (index == nullptr || default_index == nullptr)
+        // Clamped into the options, as the program plays it: a held index below zero has no unsigned form.
+        const std::optional<ScalarValue> index = descriptor->quantity.clamp_default(*value);
+        const std::optional<ScalarValue> default_index =
+            descriptor->quantity.clamp_default(descriptor->default_value);
+        if (!index || !default_index)
             stop_param_kind_mismatch(key, *value, descriptor->default_value);
         protocol::answer::PickParamView pick;
-        pick.index = *index;
-        pick.default_value = *default_index;
+        pick.index = static_cast<std::uint32_t>(*index->as_integer());
+        pick.default_value = static_cast<std::uint32_t>(*default_index->as_integer());
         for (std::string_view label : descriptor->quantity.as_pick()->labels)
             pick.labels.emplace_back(label);
         view.kind = std::move(pick);

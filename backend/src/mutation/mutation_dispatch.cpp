@@ -75,14 +75,25 @@ Answer settings_scope(const MutationStores& stores, const settings::SettingsMuta
     if (changed)
     {
         using M = settings::SettingsMutation;
+        // A value the playing project could not start on is not kept by the engine: the settings go back to
+        // the one it plays on, so that both name the same.
         if (const auto* device = std::get_if<M::SetOutputDevice>(&mutation.value))
+        {
             follow_up(stores, {AudioEngineRequest::SetOutputDevice{device->device}},
                       messages::output_device_failed);
+            std::optional<settings::OutputDevice> kept = stores.audio_engine.read()->output_device;
+            if (kept != device->device)
+                (void)settings::mutate_settings_store(stores.settings, {M::SetOutputDevice{std::move(kept)}});
+        }
         else if (const auto* size = std::get_if<M::SetBufferSize>(&mutation.value))
+        {
             // The settings hold 0 for an absent size; the engine takes none.
-            follow_up(stores,
-                      {AudioEngineRequest::SetBufferSize{size->size == 0u ? std::nullopt : size->size}},
-                      messages::buffer_size_failed);
+            const std::optional<std::uint32_t> asked = size->size == 0u ? std::nullopt : size->size;
+            follow_up(stores, {AudioEngineRequest::SetBufferSize{asked}}, messages::buffer_size_failed);
+            const std::optional<std::uint32_t> kept = stores.audio_engine.read()->buffer_size;
+            if (kept != asked)
+                (void)settings::mutate_settings_store(stores.settings, {M::SetBufferSize{kept}});
+        }
     }
     return MutationOutcome{changed, std::nullopt};
 }

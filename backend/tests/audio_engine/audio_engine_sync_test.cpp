@@ -206,6 +206,9 @@ TEST(AudioEngineSync, FollowsEachRequestThroughTheStateTable)
     const AudioStreamError reconfigured{AudioStreamError::DeviceConfigChanged{}};
     const OutputDeviceError not_connected{"The audio output device \u201cHeadphones\u201d isn't connected",
                                           OutputDeviceRemedy::use_system_default_device};
+    const OutputDeviceError no_buffer{
+        "The system's default audio output device can't run with a buffer size of 4096 samples",
+        OutputDeviceRemedy::use_device_buffer_size};
     const auto activate = [](ProjectId id) { return plain(Request{Request::ActivateProject{id}}); };
     const auto closed = [](ProjectId id) { return plain(Request{Request::ProjectClosed{id}}); };
     const auto device = [](std::optional<OutputDevice> d)
@@ -289,10 +292,23 @@ TEST(AudioEngineSync, FollowsEachRequestThroughTheStateTable)
          {step(activate(project_id), Changes{active(none, std::nullopt, not_connected)}, none, kept),
           step(device(std::nullopt), Changes{active(none, std::nullopt)}, none, kept),
           step(activate(project_id), playing(project_id), project_id, started)}},
-        {"a failed switch stops the playing project",
+        // The engine keeps the last value that worked: choosing it again changes nothing.
+        {"a refused device plays on the last one and tells why",
          std::nullopt,
          {step(activate(project_id), playing(project_id), project_id, started),
-          step(device(headphones), Changes{active(none, std::nullopt, not_connected)}, none, stopped)}},
+          step(voice_started(6), Changes{Change{Change::VoiceStarted{6, silent, false}}}, project_id, kept),
+          step(device(headphones),
+               Changes{ended(6), active(project_id, 48000, not_connected), failures(project_id)}, project_id,
+               started),
+          step(device(std::nullopt), unchanged, project_id, kept),
+          step(device(speakers), playing(project_id), project_id, started)}},
+        {"a refused buffer size plays on the last one and tells why",
+         std::nullopt,
+         {step(activate(project_id), playing(project_id), project_id, started),
+          step(buffer(4096), Changes{active(project_id, 48000, no_buffer), failures(project_id)}, project_id,
+               started),
+          step(buffer(std::nullopt), unchanged, project_id, kept),
+          step(buffer(512), playing(project_id), project_id, started)}},
     };
     for (const Row& row : rows)
     {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -175,6 +177,26 @@ TEST(MapParamView, QuantityShowsRangeUnitAndDepth)
         EXPECT_EQ(depth.default_value, c.depth_default);
         EXPECT_EQ(depth.format, c.depth_format);
         EXPECT_EQ(depth.drag, std::optional<DragSpec>(c.depth_drag));
+    }
+}
+
+TEST(MapParamView, PickShowsTheIndexItPlays)
+{
+    // A held index outside the options (a file written by hand) is shown as the option the program plays.
+    static constexpr std::string_view labels[] = {"Off", "Soft", "Hard"};
+    const ParamDescriptor descriptor("Mode", ScalarValue::integer(1), ParamQuantity::pick(labels));
+    const struct
+    {
+        std::int32_t held;
+        std::uint32_t shown;
+    } cases[] = {{0, 0}, {2, 2}, {-1, 0}, {-2147483647 - 1, 0}, {3, 2}, {2147483647, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.held);
+        const ParamView view =
+            param_view(DeviceParamId::checked("mode"), descriptor, ScalarValue::integer(c.held));
+        EXPECT_EQ(view.kind, (backend::protocol::answer::ParamKindView{
+                                 PickParamView{c.shown, 1, {"Off", "Soft", "Hard"}}}));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "backend/src/mutation/mutation_dispatch.h"
 #include "backend/src/mutation/transaction.h"
+#include "backend/tests/audio_engine/engine_support.h"
 #include "backend/tests/support/audio_files.h"
 #include "backend/tests/support/log_sinks.h"
 #include "backend/tests/support/temp_dir.h"
@@ -495,6 +496,38 @@ TEST(SettingsScope, ARefusingEngineOnlyLogs)
     EXPECT_EQ(log_lines(sink),
               (std::vector<std::string>{"WARN vessik: Failed to change the buffer size " + error,
                                         "WARN vessik: Failed to switch the output device " + error}));
+}
+
+TEST(SettingsScope, AValueThePlayingProjectCannotStartOnIsNotKept)
+{
+    using M = backend::settings::SettingsMutation;
+    // Declared first: the store's engine runs on this fixture's host, which must outlive it.
+    audio_engine_support::Engine fixture;
+    Stores stores;
+    backend::audio_engine::AudioEngineStore engine =
+        backend::audio_engine::make_audio_engine_store(fixture.take());
+    const auto mutate = [&](rq::Mutation mutation)
+    {
+        return dispatch_mutation(MutationStores{stores.workspace, stores.settings, stores.recents, engine},
+                                 std::move(mutation));
+    };
+    ASSERT_EQ(
+        text_of(mutate(rq::mutation_scope::AudioEngine{rq::audio_engine_mutation::ActivateProject{project}})),
+        "changed 1 revision none");
+
+    // Neither the missing headphones nor a buffer the speakers refuse stays, in the engine or the settings.
+    (void)mutate(rq::mutation_scope::Settings{{M::SetOutputDevice{{{"alsa:headphones", "Headphones"}}}}});
+    (void)mutate(rq::mutation_scope::Settings{{M::SetBufferSize{4096}}});
+    EXPECT_EQ(stores.settings.read()->output_device, std::nullopt);
+    EXPECT_EQ(stores.settings.read()->buffer_size, 0u);
+    EXPECT_EQ(engine.read()->output_device, std::nullopt);
+    EXPECT_EQ(engine.read()->buffer_size, std::nullopt);
+    ASSERT_NE(engine.read()->state.active(), nullptr);
+
+    // A value it starts on stays in both.
+    (void)mutate(rq::mutation_scope::Settings{{M::SetBufferSize{512}}});
+    EXPECT_EQ(stores.settings.read()->buffer_size, 512u);
+    EXPECT_EQ(engine.read()->buffer_size, std::optional<std::uint32_t>(512));
 }
 
 TEST(RecentsScope, ChangedIsWhetherTheListChanged)

@@ -84,6 +84,7 @@ TEST(OpenFailed, PicksTheHeadlineByTheKindOfLoadError)
         {"content hash", load(L::InvalidContentHash{{}, {"xyz"}}), false, damaged, ""},
         {"context values", load(L::InvalidContextValues{}), false, damaged, ""},
         {"channel placed twice", load(L::ChannelPlacedTwice{}), false, damaged, ""},
+        {"step placed twice", load(L::StepPlacedTwice{}), false, damaged, ""},
         {"zero instance key", load(L::ZeroInstanceKey{}), false, damaged, ""},
         // A missing flag changes only an open failure's headline.
         {"damaged and missing", load(L::NoVersion{}), true,

@@ -276,7 +276,17 @@ float to_f32(const Number& number)
     case Number::Kind::floating:
         break;
     }
-    return static_cast<float>(to_f64(number));
+    // A value tree keeps only the double. Its shortest text is what the writer would write, so converting
+    // that text rounds once and gives what reading the written document would; a cast would round a second
+    // time and is undefined beyond the float range, where this gives the text reader's signed infinity.
+    double value = to_f64(number);
+    if (!std::isfinite(value))
+        return static_cast<float>(value);
+    char buffer[64];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    bool out_of_range = false;
+    return from_text<float>(std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)),
+                            out_of_range);
 }
 
 char* write_float(char* out, double value)

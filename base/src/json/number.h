@@ -42,7 +42,8 @@ bool parse_number(std::string_view text, bool integral, Number& out);
 std::string describe_number(const Number& number);
 // The nearest 64-bit float (the reader has already refused numbers beyond its range).
 double to_f64(const Number& number);
-// The nearest 32-bit float: beyond its range gives an infinity, below it a zero, both with the sign.
+// The nearest 32-bit float: beyond its range gives an infinity, below it a zero, both with the sign. A
+// number of a value tree converts as the text the writer would write for it.
 float to_f32(const Number& number);
 
 // Integers refuse fractions and exponents (invalid type) and values beyond T (invalid value).

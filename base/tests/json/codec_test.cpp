@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -118,6 +120,24 @@ TEST(NumberReading, TreeNumbersFollowTheSameRules)
     auto fraction = base::json::read_tree<std::uint32_t>(elements[1], Flavour::buffered);
     EXPECT_EQ(fraction.error().message, "invalid type: floating point `2.0`, expected u32");
     EXPECT_EQ(*base::json::read_tree<double>(elements[2], Flavour::buffered), 3.0);
+}
+
+TEST(NumberReading, TreeNumbersReadAsF32AsTheirTextDoes)
+{
+    // The last is just above the midpoint between 1 and the next float, but its nearest double is the
+    // midpoint itself: a double cast to float would round it down to 1.
+    for (const char* text :
+         {"1e39", "-1e39", "-1e-50", "0.1", "3.4028235677973366e38", "1.00000005960464477550"})
+    {
+        SCOPED_TRACE(text);
+        auto tree = base::json::parse_value(text);
+        ASSERT_TRUE(tree.ok());
+        auto from_tree = base::json::read_tree<float>(*tree, Flavour::buffered);
+        auto from_text = base::json::read_text<float>(text);
+        ASSERT_TRUE(from_tree.ok());
+        ASSERT_TRUE(from_text.ok());
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*from_tree), std::bit_cast<std::uint32_t>(*from_text));
+    }
 }
 
 struct UuidCase

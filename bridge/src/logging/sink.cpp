@@ -103,22 +103,30 @@ void LogSink::write(const base::log::Record& record)
     if (stamper.sink_id != id_)
         stamper = ThreadStamper{id_, TimeStamper()};
     FormattedLine line = format_line(record, std::chrono::system_clock::now(), stamper.stamper);
-    // A failed write (no console, a closed pipe) loses the line for standard output only.
-    std::FILE* output = outputs_.standard_output;
-    const std::string& text = line.text;
-    if (outputs_.colour)
+    // A failed write (no console, a closed pipe) loses standard output only, from that line on.
+    if (!standard_output_lost_.load(std::memory_order_relaxed))
     {
-        std::string_view colour = level_colour(record.level);
-        ::flockfile(output);
-        ::fwrite_unlocked(text.data(), 1, line.level_begin, output);
-        ::fwrite_unlocked(colour.data(), 1, colour.size(), output);
-        ::fwrite_unlocked(text.data() + line.level_begin, 1, line.level_end - line.level_begin, output);
-        ::fwrite_unlocked(colour_reset.data(), 1, colour_reset.size(), output);
-        ::fwrite_unlocked(text.data() + line.level_end, 1, text.size() - line.level_end, output);
-        ::funlockfile(output);
+        std::FILE* output = outputs_.standard_output;
+        const std::string& text = line.text;
+        if (outputs_.colour)
+        {
+            std::string_view colour = level_colour(record.level);
+            ::flockfile(output);
+            ::fwrite_unlocked(text.data(), 1, line.level_begin, output);
+            ::fwrite_unlocked(colour.data(), 1, colour.size(), output);
+            ::fwrite_unlocked(text.data() + line.level_begin, 1, line.level_end - line.level_begin, output);
+            ::fwrite_unlocked(colour_reset.data(), 1, colour_reset.size(), output);
+            ::fwrite_unlocked(text.data() + line.level_end, 1, text.size() - line.level_end, output);
+            ::funlockfile(output);
+        }
+        else
+            std::fwrite(text.data(), 1, text.size(), output);
+        if (std::ferror(output))
+        {
+            standard_output_lost_.store(true, std::memory_order_relaxed);
+            std::clearerr(output);
+        }
     }
-    else
-        std::fwrite(text.data(), 1, text.size(), output);
     if (outputs_.file)
         outputs_.file->push(std::move(line.text));
     if (record.level == Level::error && outputs_.on_error)

@@ -7,6 +7,7 @@
 #include "base/src/log.h"
 #include "bridge/src/logging/filter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,9 @@ public:
 private:
     Filter filter_;
     SinkOutputs outputs_;
+    // Set once a write to standard output failed (a closed pipe, a vanished terminal): it is not tried
+    // again, and the lines go on to the file. Relaxed: a racing write that still tries fails the same way.
+    std::atomic<bool> standard_output_lost_{false};
     std::uint64_t id_; // tells this installation's time stamps per thread from an earlier one's
 };
 

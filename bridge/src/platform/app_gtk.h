@@ -3,6 +3,7 @@
 
 #include "bridge/src/platform/app.h"
 #include "bridge/src/platform/glib_gtk.h"
+#include "bridge/src/platform/page_crashes.h"
 #include "bridge/src/platform/page_queue.h"
 
 #include <gtk/gtk.h>
@@ -24,6 +25,7 @@ struct WindowCore
     glib::Ref<GtkAccelGroup> accelerators;
     glib::Ref<WebKitUserContentManager> content;
     PageQueue page{nullptr};
+    PageCrashes crashes;
 };
 
 struct AppCore

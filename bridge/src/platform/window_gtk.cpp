@@ -121,13 +121,41 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
         core->page.ready();
 }
 
-// Main thread. The page's process ended: load it again; what is sent meanwhile waits for it.
+constexpr const char* page_failure_text =
+    "This window stopped working and could not be restarted. Close it and open the project again.";
+
+// Main thread. In place of the view, a plain text that needs no page process: one that keeps ending would
+// take an error page down with it.
+void show_page_failure(WindowCore& core)
+{
+    gtk_widget_hide(GTK_WIDGET(core.view));
+    GtkWidget* text = gtk_label_new(page_failure_text);
+    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+    gtk_box_pack_end(GTK_BOX(core.layout), text, TRUE, TRUE, 0);
+    gtk_widget_show(text);
+}
+
+// Main thread. The page's process ended: load it again, and what is sent meanwhile waits for it; after it
+// ended too often in a short time, show why the window is empty instead.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto* core = static_cast<WindowCore*>(data);
+    core->page.unready();
+    if (!core->crashes.reload_after(PageCrashes::Clock::now()))
+    {
+        if (gtk_widget_get_visible(GTK_WIDGET(view)))
+        {
+            base::log::error(window_log_target, "the page's process ended too often; not reloading it",
+                             {{"window", core->link->label},
+                              {"reason", static_cast<int>(reason)},
+                              {"ends", static_cast<int>(PageCrashes::limit)},
+                              {"seconds", static_cast<int>(PageCrashes::span.count())}});
+            show_page_failure(*core);
+        }
+        return;
+    }
     base::log::warn(window_log_target, "the page's process ended; reloading",
                     {{"window", core->link->label}, {"reason", static_cast<int>(reason)}});
-    core->page.unready();
     webkit_web_view_reload(view);
 }
 

@@ -8,6 +8,7 @@
 #include "bridge/src/startup/messages.h"
 #include "bridge/src/startup/run_event.h"
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -56,6 +57,9 @@ base::Result<int> run(ContextBuilder build_context, PendingOpens pending, SetUp 
 
 int main_entry(ContextBuilder build_context, SetUp set_up, int argc, const char* const* argv)
 {
+    // A closed standard output (`vessik | head`) must not end the program: its writes fail with EPIPE
+    // instead, which the log sink takes as the end of standard output.
+    std::signal(SIGPIPE, SIG_IGN);
     base::Result<int> code =
         run(std::move(build_context), pending_opens_from_arguments(argc, argv), std::move(set_up));
     if (code)

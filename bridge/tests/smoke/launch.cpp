@@ -80,7 +80,8 @@ fs::path program_from(const char* variable)
     return value;
 }
 
-Launch::Launch(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& home)
+Launch::Launch(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& home,
+               Output output)
     : home_(home)
 {
     // Helpers of the program whose parent ends come to this process, which reaps them.
@@ -100,10 +101,22 @@ Launch::Launch(const fs::path& program, const std::vector<std::string>& argument
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (home / "stdout.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipe_ends[2] = {-1, -1};
+    if (output == Output::closed_pipe)
+    {
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+            ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    }
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (home / "stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    // Nobody reads: the program's first write to its standard output meets a closed pipe.
+    for (int end : pipe_ends)
+        if (end >= 0)
+            ::close(end);
     if (failed != 0)
     {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(failed);

@@ -20,9 +20,17 @@ std::filesystem::path program_from(const char* variable);
 class Launch
 {
 public:
+    // Where the program's standard output goes: a file in `home`, or a pipe whose reading end is closed at
+    // once, as `vessik | head` leaves it.
+    enum class Output
+    {
+        file,
+        closed_pipe,
+    };
+
     // Starts `program` with `arguments` and the user folders under `home`, which must exist.
     Launch(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-           const std::filesystem::path& home);
+           const std::filesystem::path& home, Output output = Output::file);
     ~Launch();
     Launch(const Launch&) = delete;
     Launch& operator=(const Launch&) = delete;

@@ -1,6 +1,7 @@
 // The real program started as a user starts it, with empty user folders: it opens one project window whose
 // page, script and style sheet come from the program itself, SIGTERM ends it cleanly, nothing of it stays
-// running, and the log file holds every line the program printed, its state thread's last among them.
+// running, and the log file holds every line the program printed, its state thread's last among them; with
+// its standard output closed it runs and logs to its file all the same.
 
 #include "backend/tests/support/temp_dir.h"
 #include "bridge/tests/smoke/launch.h"
@@ -62,6 +63,20 @@ TEST_F(LaunchSmoke, WithoutAFolderOpensOneNewProjectAndEndsCleanlyOnSigterm)
     EXPECT_EQ(lines_with(launch.log_text(), "Inserted project").size(), 1u);
     EXPECT_EQ(bridge_smoke::window_titles(launch.pid()).size(), 1u);
     stop_cleanly(launch);
+}
+
+TEST_F(LaunchSmoke, AClosedStandardOutputNeitherEndsTheProgramNorItsLogFile)
+{
+    Launch launch(program_, {}, home_.path(), Launch::Output::closed_pipe);
+    ASSERT_TRUE(launch.started());
+    ASSERT_TRUE(launch.await([&] { return page_loaded(launch); })) << launch.log_text();
+    const std::optional<int> status = launch.stop(SIGTERM);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    EXPECT_EQ(launch.reap_the_rest(), std::vector<pid_t>{});
+    // Lines logged after the first failed write, up to the signal that ended it, still reach the file.
+    EXPECT_EQ(lines_with(launch.log_text(), "Inserted project").size(), 1u);
+    EXPECT_EQ(lines_with(launch.log_text(), "ending on a signal").size(), 1u) << launch.log_text();
 }
 
 TEST_F(LaunchSmoke, GivenTheDemoFolderOpensItAndNoNewProject)

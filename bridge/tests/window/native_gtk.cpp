@@ -82,6 +82,8 @@ NativeWindow native_window(std::string_view title)
             }
             else if (GTK_IS_MENU_BAR(child->data))
                 found.menu_bar = GTK_MENU_BAR(child->data);
+            else if (GTK_IS_LABEL(child->data))
+                found.failure = GTK_LABEL(child->data);
         }
         g_list_free(children);
         if (found.view == nullptr)

@@ -18,6 +18,8 @@ struct NativeWindow
     WebKitWebView* view = nullptr;
     // Null while the application has no menu.
     GtkMenuBar* menu_bar = nullptr;
+    // The text shown in place of a page that stopped being reloaded; null while there is none.
+    GtkLabel* failure = nullptr;
 };
 
 // The top-level window titled `title` (the tests title each window with its label), its web view and menu

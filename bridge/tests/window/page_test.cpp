@@ -120,6 +120,32 @@ TEST_F(WindowTest, APageWhoseProcessEndsReloadsAndTakesOnlyItsOwnAnswers)
     EXPECT_EQ(texts(calls_of("report")), std::vector<std::string>{"fresh fresh"});
 }
 
+TEST_F(WindowTest, APageWhoseProcessEndsFiveTimesInARowIsShownAsFailedInsteadOfReloaded)
+{
+    Window window = open("main");
+    ASSERT_TRUE(await_calls("loaded", 1));
+    for (std::size_t end = 1; end < 5; ++end)
+    {
+        SCOPED_TRACE(end);
+        webkit_web_view_terminate_web_process(native_window("main").view);
+        ASSERT_TRUE(await_calls("loaded", end + 1));
+    }
+    EXPECT_EQ(native_window("main").failure, nullptr);
+
+    webkit_web_view_terminate_web_process(native_window("main").view);
+    ASSERT_TRUE(run_until([&] { return native_window("main").failure != nullptr; }));
+    const auto native = native_window("main");
+    EXPECT_STREQ(
+        gtk_label_get_text(native.failure),
+        "This window stopped working and could not be restarted. Close it and open the project again.");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(native.view)));
+    EXPECT_TRUE(log_.contains("the page's process ended too often; not reloading it window=main"));
+    // Four reloads, one per earlier end, and none for the fifth.
+    EXPECT_EQ(calls_of("loaded").size(), 5u);
+    EXPECT_FALSE(webkit_web_view_is_loading(native.view));
+    EXPECT_TRUE(window.alive());
+}
+
 TEST_F(WindowTest, ADroppedChannelTakesNoMoreMessages)
 {
     std::vector<Channel> channels;

@@ -15,7 +15,9 @@ namespace corvane::build
 // The text HEAD_DUR read as a big-endian number: a head function's id is its clip's id XOR this.
 inline constexpr std::uint64_t head_function_mask = 0x484541445f445552ull;
 
-// Bytes 8 to 15 of the clip's id read as one big-endian number. Unlike a state key, a 0 stays 0.
+// The whole id folded into one number: each half read big-endian and mixed with the other through a bijective
+// finaliser, so that ids differing anywhere collide only by chance (hand-made and imported ids often share
+// one half). The id of all zeros gives 0.
 tarnel::hir::FunctionId clip_function_id(const document::ClipId& clip) noexcept;
 tarnel::hir::FunctionId head_function_id(const document::ClipId& clip) noexcept;
 

@@ -76,8 +76,9 @@ private:
     std::unordered_set<Id> set_;
 };
 
-// The refusals that must come before the clip is converted: a channel listed twice cannot be kept without
-// losing one, and an instance whose last eight bytes are zero cannot key its voices.
+// The refusals that must come before the clip is converted: a channel listed twice, or a step twice in one
+// channel, cannot be kept without losing one, and an instance whose last eight bytes are zero cannot key its
+// voices.
 base::Result<void, DocumentLoadError> check_stored_clip(const ClipId& id, const records::ClipV14& stored)
 {
     const auto& channels = stored.mixer.channels;
@@ -85,6 +86,14 @@ base::Result<void, DocumentLoadError> check_stored_clip(const ClipId& id, const 
                                       [](const records::ChannelV14& channel) { return channel.id; });
     if (repeat < channels.size())
         return base::fail(DocumentLoadError{DocumentLoadError::ChannelPlacedTwice{id, channels[repeat].id}});
+    for (const records::ChannelV14& channel : channels)
+    {
+        const std::size_t step = first_repeat(std::span<const records::StepV14>(channel.steps),
+                                              [](const records::StepV14& held) { return held.id; });
+        if (step < channel.steps.size())
+            return base::fail(DocumentLoadError{
+                DocumentLoadError::StepPlacedTwice{id, channel.id, channel.steps[step].id}});
+    }
     for (const auto& [instance, record] : stored.instances)
     {
         const auto& bytes = instance.uuid.bytes();

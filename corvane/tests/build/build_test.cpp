@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -301,9 +302,10 @@ TEST(CompileDocument, FunctionIdsAndNames)
 {
     // 3f2a9c1b-0000-4000-8000-00000000ab01
     const ClipId unnamed = id_with<ClipId>(0x3f2a9c1b00004000ull, 0x800000000000ab01ull);
-    EXPECT_EQ(corvane::build::clip_function_id(unnamed).value, 0x8000'0000'0000'ab01ull);
+    EXPECT_EQ(corvane::build::clip_function_id(unnamed).value, 0x274b'67a6'ff1a'8295ull);
     EXPECT_EQ(corvane::build::head_function_id(unnamed).value,
-              0x8000'0000'0000'ab01ull ^ 0x484541445f445552ull);
+              0x274b'67a6'ff1a'8295ull ^ 0x484541445f445552ull);
+    EXPECT_EQ(corvane::build::clip_function_id(id_with<ClipId>(0, 0)).value, 0u);
     EXPECT_EQ(corvane::build::clip_function_name(std::nullopt, unnamed), "3f2a9c1b");
     EXPECT_EQ(corvane::build::clip_function_name(std::string("Drum Loop"), unnamed), "drum_loop");
     EXPECT_EQ(corvane::build::clip_function_name(std::string("--"), unnamed), "3f2a9c1b");
@@ -321,12 +323,50 @@ TEST(CompileDocument, FunctionIdsAndNames)
     EXPECT_EQ(params, (std::vector<std::string>{"body_dist", "trigger_key", "instance_key", "tempo"}));
 }
 
+// The inverse of the finaliser the function ids mix with, to make two ids meet on purpose.
+std::uint64_t unmix_function_bits(std::uint64_t x)
+{
+    x ^= x >> 31 ^ x >> 62;
+    x *= 0x319642b2d24d8ec3ull;
+    x ^= x >> 27 ^ x >> 54;
+    x *= 0x96de1b173f119089ull;
+    x ^= x >> 30 ^ x >> 60;
+    return x;
+}
+
+TEST(CompileDocument, IdsThatDifferOnlyInOneHalfCompileSideBySide)
+{
+    // As hand-made or imported ids may: the same low half, or the same high half.
+    const ClipId a_low = id_with<ClipId>(2, 0x55);
+    const ClipId b_low = id_with<ClipId>(1, 0x55);
+    const ClipId a_high = id_with<ClipId>(0x1234, 1);
+    const ClipId b_high = id_with<ClipId>(0x1234, 2);
+    DocumentFixture f;
+    for (const ClipId& id : {a_low, b_low, a_high, b_high})
+        f.clip(id, corvane_test::stack_core());
+    BuildState state;
+    const Build build = build_of(f.document(), state);
+    EXPECT_TRUE(build.left_out.empty());
+    std::set<tarnel::hir::FunctionId> ids;
+    for (const ClipId& id : {a_low, b_low, a_high, b_high})
+    {
+        ASSERT_TRUE(build.clip_functions.contains(id));
+        EXPECT_NE(build.hir.function(build.clip_functions.at(id)), nullptr);
+        ids.insert(build.clip_functions.at(id));
+    }
+    EXPECT_EQ(ids.size(), 4u);
+}
+
 TEST(CompileDocument, ACollidingFunctionIdLeavesTheLaterClipAndItsHoldersOut)
 {
-    // Unrelated clips go in descending id order: `first` compiles before `later`, which shares its low half.
-    const ClipId first = id_with<ClipId>(2, 0x55);
-    const ClipId later = id_with<ClipId>(1, 0x55);
+    // Unrelated clips go in descending id order: `first` compiles before `later`, whose id is made to fold
+    // into the same number (the low half takes in what the high half mixes to).
+    const std::uint64_t mixed_high =
+        unmix_function_bits(corvane::build::clip_function_id(id_with<ClipId>(2, 0)).value);
+    const ClipId first = id_with<ClipId>(2, 0x55 ^ mixed_high);
+    const ClipId later = id_with<ClipId>(0, 0x55);
     const ClipId holder = id_with<ClipId>(0, 0x77);
+    ASSERT_EQ(corvane::build::clip_function_id(first), corvane::build::clip_function_id(later));
     DocumentFixture f;
     f.clip(first, corvane_test::stack_core())
         .clip(later, corvane_test::stack_core())

@@ -114,6 +114,27 @@ TEST(DocumentTidyAfterRead, RefusesWhatItCannotRepairWithTheWholeText)
              stored.clips.emplace(id_of<ClipId>(0x10), std::move(clip));
          },
          clip_10 + " has mixer channel " + text_of(0xc1) + " in more than one place"},
+        {"a step listed twice in one channel",
+         [&](records::StoredDocumentV14& stored)
+         {
+             records::ClipV14 clip = sequence_clip({b}, {b}, played);
+             const auto send = [](int step)
+             {
+                 return records::StepV14{id_of<StepId>(step), std::nullopt,
+                                         records::StepKindV14(id_of<ChannelId>(0xc1)), false, std::nullopt};
+             };
+             // The same step in two channels is no repeat; twice in one is.
+             clip.mixer.channels = {
+                 {id_of<ChannelId>(0xc1), std::nullopt, records::ChannelLayoutV8::mono, {send(0xd1)}},
+                 {id_of<ChannelId>(0xc2),
+                  std::nullopt,
+                  records::ChannelLayoutV8::mono,
+                  {send(0xd1), send(0xd2), send(0xd1)}},
+             };
+             stored.clips.emplace(id_of<ClipId>(0x10), std::move(clip));
+         },
+         clip_10 + " has step " + text_of(0xd1) + " in more than one place in mixer channel " +
+             text_of(0xc2)},
         {"played twice in a long list", with_stages({many[19], b, many[3]}),
          clip_10 + " plays instance " + text_of(0x34) + " in more than one place"},
         {"played, not held, in a long list before a repeat", with_stages({b, many[0]}),

@@ -41,11 +41,11 @@ struct MixerView
     friend bool operator==(const MixerView&, const MixerView&) = default;
 };
 
-// A parameter that takes one of its labelled options.
+// A parameter that takes one of its labelled options, by index (the wire's unsigned 32-bit number).
 struct PickParamView
 {
-    std::int32_t index = 0;
-    std::int32_t default_value = 0;
+    std::uint32_t index = 0;
+    std::uint32_t default_value = 0;
     std::vector<std::string> labels;
 
     friend bool operator==(const PickParamView&, const PickParamView&) = default;

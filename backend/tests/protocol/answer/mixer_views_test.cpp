@@ -238,11 +238,11 @@ TEST(ParamView, WritesPickAndQuantityFormsWithNonFiniteNumbersAsNull)
         ParamView param;
         std::string golden;
     } cases[] = {
-        {"negative pick",
+        {"pick beyond the signed range",
          ParamView{corvane::document::DeviceParamId::checked("mode"), "Mode", false, ValueScale::linear,
-                   PickParamView{-3, -1, {"Low pass", "High \"pass\""}}},
+                   PickParamView{4294967295u, 2147483648u, {"Low pass", "High \"pass\""}}},
          R"({"id":"mode","name":"Mode","is_primary":false,"modulation_shape":"linear",)"
-         R"("kind":{"type":"pick","index":-3,"default":-1,"labels":["Low pass","High \"pass\""]}})"},
+         R"("kind":{"type":"pick","index":4294967295,"default":2147483648,"labels":["Low pass","High \"pass\""]}})"},
         {"pick without options",
          ParamView{corvane::document::DeviceParamId::checked("mode"), "Mode", false, ValueScale::linear,
                    PickParamView{0, 0, {}}},

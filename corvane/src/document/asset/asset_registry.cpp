@@ -53,12 +53,12 @@ std::optional<AssetEntry> AssetRegistry::remove(AssetId id)
 }
 
 std::optional<std::filesystem::path>
-AssetRegistry::file_path_of(AssetId id, const std::optional<std::filesystem::path>& folder) const
+AssetRegistry::file_path_of(AssetId id, const std::optional<std::filesystem::path>& assets_folder) const
 {
     const AssetEntry* entry = get(id);
-    if (entry == nullptr || !folder)
+    if (entry == nullptr || !assets_folder)
         return std::nullopt;
-    return bundle_path_to_file_path(entry->path, *folder);
+    return bundle_path_to_file_path(entry->path, *assets_folder);
 }
 
 std::optional<std::string> AssetRegistry::file_extension(AssetId id) const

@@ -1,7 +1,7 @@
 #pragma once
-// The document's registry of imported audio files: where each lies inside the project folder, what it was
-// called, when it came in, its size and content hash, and what the file declares. Owned by the document;
-// control thread only.
+// The document's registry of imported audio files: where each lies inside the project's "assets" folder,
+// what it was called, when it came in, its size and content hash, and what the file declares. Owned by the
+// document; control thread only.
 
 #include "corvane/src/document/asset/bundle_path.h"
 #include "corvane/src/document/asset/content_hash.h"
@@ -80,9 +80,10 @@ public:
     const AssetEntry* get(AssetId id) const;
     std::optional<AssetEntry> remove(AssetId id);
 
-    // The asset's file under the project folder; none for an unknown asset or a project never saved.
+    // The asset's file under `assets_folder`, the project's "assets" folder (the scans open "assets/" and the
+    // bundle path from the project folder); none for an unknown asset or a project never saved.
     std::optional<std::filesystem::path>
-    file_path_of(AssetId id, const std::optional<std::filesystem::path>& folder) const;
+    file_path_of(AssetId id, const std::optional<std::filesystem::path>& assets_folder) const;
     // The lower-case extension of the asset's file name (see BundlePath::file_extension); none for an unknown
     // asset.
     std::optional<std::string> file_extension(AssetId id) const;

@@ -1,6 +1,7 @@
 #pragma once
-// Relative paths of files inside a project folder, held normalised ("assets/kick.wav"), and their joining
-// onto the folder on disk. Plain values, any thread.
+// Relative paths of asset files, held normalised ("drums/kick.wav"), and their joining onto a folder on disk.
+// An asset's path is relative to the project's "assets" folder, where the scans and the run side open it.
+// Plain values, any thread.
 
 #include "base/src/result.h"
 

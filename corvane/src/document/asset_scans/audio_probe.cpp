@@ -21,7 +21,10 @@ struct ReadErrorMessage
 {
     std::string operator()(const AudioReadError::Unreadable& e) const
     {
-        return "Could not read audio file: " + e.path;
+        std::string text = "Could not read audio file: " + e.path;
+        if (!e.reason.empty())
+            text.append(": ").append(e.reason);
+        return text;
     }
     std::string operator()(const AudioReadError::NoSampleRate& e) const
     {
@@ -84,7 +87,10 @@ void write_debug(DebugWriter& writer, const AudioReadError& error)
 {
     using E = AudioReadError;
     if (const auto* unreadable = std::get_if<E::Unreadable>(&error.value))
-        writer.record("Unreadable").field("path", std::string_view(unreadable->path)).finish();
+        writer.record("Unreadable")
+            .field("path", std::string_view(unreadable->path))
+            .field("reason", std::string_view(unreadable->reason))
+            .finish();
     else if (const auto* no_rate = std::get_if<E::NoSampleRate>(&error.value))
         writer.record("NoSampleRate").field("path", std::string_view(no_rate->path)).finish();
     else if (const auto* channels = std::get_if<E::UnsupportedChannels>(&error.value))
@@ -111,10 +117,10 @@ base::Result<asset::AudioAssetMeta, AudioReadError> probe_audio_asset(const std:
     const std::optional<std::string> hint = wobrix::analysis::peak::extension_hint(path);
     auto source = format::FileSource::open(path);
     if (!source)
-        return base::fail(AudioReadError{AudioReadError::Unreadable{path}});
+        return base::fail(AudioReadError{AudioReadError::Unreadable{path, source.error().message}});
     auto reader = format::open_audio_source(std::move(*source), hint, backend);
     if (!reader)
-        return base::fail(AudioReadError{AudioReadError::Unreadable{path}});
+        return base::fail(AudioReadError{AudioReadError::Unreadable{path, reader.error().message}});
 
     const format::CodecParams params = reader->codec_params();
     if (!params.sample_rate || *params.sample_rate == 0)
@@ -126,7 +132,7 @@ base::Result<asset::AudioAssetMeta, AudioReadError> probe_audio_asset(const std:
     const std::optional<std::uint64_t> declared = reader->total_frames();
     auto counted = reader->count_frames();
     if (!counted)
-        return base::fail(AudioReadError{AudioReadError::Unreadable{path}});
+        return base::fail(AudioReadError{AudioReadError::Unreadable{path, counted.error().message}});
     if (declared && *declared != *counted)
         return base::fail(AudioReadError{AudioReadError::Truncated{path, *counted, *declared}});
     if (*counted == 0)

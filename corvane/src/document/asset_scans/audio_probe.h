@@ -18,10 +18,11 @@ namespace corvane::document::asset_scans
 // Why the probe refused a file; in this order. Each names the file's path.
 struct AudioReadError
 {
-    // Opening or decoding failed; the underlying error is not kept.
+    // Opening or decoding failed, for the reason the file source or the decoder gave.
     struct Unreadable
     {
         std::string path;
+        std::string reason;
         friend bool operator==(const Unreadable&, const Unreadable&) = default;
     };
     struct NoSampleRate
@@ -50,14 +51,15 @@ struct AudioReadError
 
     std::variant<Unreadable, NoSampleRate, UnsupportedChannels, NoAudio, Truncated> value;
 
-    // "Could not read audio file: <path>", "Audio file <path> doesn't declare a sample rate", ….
+    // "Could not read audio file: <path>: <reason>" (without a reason, the path ends it), "Audio file <path>
+    // doesn't declare a sample rate", ….
     std::string message() const;
 
     friend bool operator==(const AudioReadError&, const AudioReadError&) = default;
 };
 
-// "Unreadable { path: \"…\" }", "UnsupportedChannelCount { path: …, count: 6 }", "Empty { path: … }",
-// "Truncated { path: …, declared: 12, found: 10 }" and so on.
+// "Unreadable { path: \"…\", reason: \"…\" }", "UnsupportedChannelCount { path: …, count: 6 }", "Empty {
+// path: … }", "Truncated { path: …, declared: 12, found: 10 }" and so on.
 void write_debug(DebugWriter& writer, const AudioReadError& error);
 
 // The audio facts of the file at `path`, from its declared rate and channels and the frames counted by

@@ -84,6 +84,11 @@ std::string DocumentLoadError::message() const
                 return clip_text(e.clip) + " has mixer channel " + e.channel.to_string() +
                        " in more than one place";
             },
+            [](const L::StepPlacedTwice& e)
+            {
+                return clip_text(e.clip) + " has step " + e.step.to_string() +
+                       " in more than one place in mixer channel " + e.channel.to_string();
+            },
             [](const L::ZeroInstanceKey& e)
             {
                 return clip_text(e.clip) + " holds instance " + e.instance.to_string() +
@@ -162,6 +167,14 @@ void write_debug(DebugWriter& writer, const DocumentLoadError& error)
                 writer.record("ChannelPlacedTwice")
                     .field("clip", e.clip)
                     .field("channel", e.channel)
+                    .finish();
+            },
+            [&](const L::StepPlacedTwice& e)
+            {
+                writer.record("StepPlacedTwice")
+                    .field("clip", e.clip)
+                    .field("channel", e.channel)
+                    .field("step", e.step)
                     .finish();
             },
             [&](const L::ZeroInstanceKey& e) {

@@ -126,6 +126,15 @@ struct DocumentLoadError
         ChannelId channel;
         friend bool operator==(const ChannelPlacedTwice&, const ChannelPlacedTwice&) = default;
     };
+    // Found by the tidy after a read: a step listed twice in one channel of a clip's mixer, which an edit
+    // naming it could not tell apart.
+    struct StepPlacedTwice
+    {
+        ClipId clip;
+        ChannelId channel;
+        StepId step;
+        friend bool operator==(const StepPlacedTwice&, const StepPlacedTwice&) = default;
+    };
     // Found by the tidy after a read: an instance identifier that cannot key its voices.
     struct ZeroInstanceKey
     {
@@ -137,7 +146,7 @@ struct DocumentLoadError
     std::variant<Open, Deserialize, NewerVersion, NoVersion, BrokenClipTree, InstancePlacement,
                  ModulatedInputSetting, ModulatorTypedChannel, InvalidContentHash, NoSampleRate,
                  NoKnownLength, NoAudio, UnsupportedChannelCount, InvalidContextValues, ChannelPlacedTwice,
-                 ZeroInstanceKey>
+                 StepPlacedTwice, ZeroInstanceKey>
         value;
 
     std::string message() const;

@@ -26,7 +26,7 @@ TEST(AssetRegistry, InsertGetRemove)
 {
     AssetRegistry registry;
     AssetId kick = id_of<AssetId>(1);
-    registry.insert(kick, entry("assets/Kick.WAV"));
+    registry.insert(kick, entry("drums/Kick.WAV"));
     ASSERT_NE(registry.get(kick), nullptr);
     EXPECT_EQ(registry.get(kick)->original_filename, "Kick.WAV");
     EXPECT_EQ(registry.get(kick)->imported_at.time_since_epoch().count() % 1'000'000'000, 123'456'789);
@@ -34,14 +34,17 @@ TEST(AssetRegistry, InsertGetRemove)
 
     EXPECT_EQ(registry.file_extension(kick), "wav");
     EXPECT_EQ(registry.file_extension(id_of<AssetId>(2)), std::nullopt);
-    EXPECT_EQ(registry.file_path_of(kick, std::filesystem::path("/songs/a")), "/songs/a/assets/Kick.WAV");
+    // Bundle paths are relative to the project's assets folder, as the scans open them.
+    EXPECT_EQ(registry.file_path_of(kick, std::filesystem::path("/songs/a/assets")),
+              "/songs/a/assets/drums/Kick.WAV");
     // A project never saved has no folder.
     EXPECT_EQ(registry.file_path_of(kick, std::nullopt), std::nullopt);
-    EXPECT_EQ(registry.file_path_of(id_of<AssetId>(2), std::filesystem::path("/songs/a")), std::nullopt);
+    EXPECT_EQ(registry.file_path_of(id_of<AssetId>(2), std::filesystem::path("/songs/a/assets")),
+              std::nullopt);
 
     std::optional<AssetEntry> removed = registry.remove(kick);
     ASSERT_TRUE(removed.has_value());
-    EXPECT_EQ(*removed, entry("assets/Kick.WAV"));
+    EXPECT_EQ(*removed, entry("drums/Kick.WAV"));
     EXPECT_EQ(registry.remove(kick), std::nullopt);
     EXPECT_EQ(registry.size(), 0u);
 }

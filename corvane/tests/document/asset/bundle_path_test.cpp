@@ -24,10 +24,10 @@ TEST(BundlePath, NormalisesOrRefuses)
     const char* const traversal = "bundle path escapes the bundle root via `..`";
     const char* const empty = "bundle path is empty";
     const Case cases[] = {
-        {"assets/kick.wav", "assets/kick.wav"},
-        {"assets\\kick.wav", "assets/kick.wav"},
-        {"./assets//kick.wav/", "assets/kick.wav"},
-        {"assets/./drums\\\\kick.wav", "assets/drums/kick.wav"},
+        {"drums/kick.wav", "drums/kick.wav"},
+        {"drums\\kick.wav", "drums/kick.wav"},
+        {"./drums//kick.wav/", "drums/kick.wav"},
+        {"takes/./drums\\\\kick.wav", "takes/drums/kick.wav"},
         {"a/../b.wav", "b.wav"},
         {"a/b/../../c/d.wav", "c/d.wav"},
         {"1:a.wav", "1:a.wav"},
@@ -59,8 +59,8 @@ TEST(BundlePath, NormalisesOrRefuses)
 TEST(BundlePath, Extension)
 {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"assets/Kick.WAV", "wav"}, {"assets/.wav", std::nullopt}, {"assets/take", std::nullopt},
-        {"assets/take.", ""},       {"assets/a.b.Flac", "flac"},   {"dir.d/take", std::nullopt},
+        {"drums/Kick.WAV", "wav"}, {"drums/.wav", std::nullopt}, {"drums/take", std::nullopt},
+        {"drums/take.", ""},       {"drums/a.b.Flac", "flac"},   {"dir.d/take", std::nullopt},
         {"take.mp3", "mp3"},
     };
     for (const auto& [text, extension] : cases)
@@ -72,11 +72,12 @@ TEST(BundlePath, Extension)
 
 TEST(BundlePath, JoinsOntoAFolder)
 {
-    BundlePath path = *BundlePath::from_text("assets/drums/kick.wav");
-    EXPECT_EQ(bundle_path_to_file_path(path, "/music/song"), "/music/song/assets/drums/kick.wav");
-    EXPECT_EQ(bundle_path_to_file_path(path, "/music/song/"), "/music/song/assets/drums/kick.wav");
-    EXPECT_EQ(bundle_path_to_file_path(path, ""), "assets/drums/kick.wav");
-    EXPECT_EQ(bundle_path_to_file_path(path, "relative"), "relative/assets/drums/kick.wav");
+    // An asset's path joins onto the project's assets folder.
+    BundlePath path = *BundlePath::from_text("drums/kick.wav");
+    EXPECT_EQ(bundle_path_to_file_path(path, "/music/song/assets"), "/music/song/assets/drums/kick.wav");
+    EXPECT_EQ(bundle_path_to_file_path(path, "/music/song/assets/"), "/music/song/assets/drums/kick.wav");
+    EXPECT_EQ(bundle_path_to_file_path(path, ""), "drums/kick.wav");
+    EXPECT_EQ(bundle_path_to_file_path(path, "relative"), "relative/drums/kick.wav");
 }
 
 } // namespace document_asset_bundle_path_test

@@ -101,16 +101,21 @@ TEST(ProbeAudioAsset, RefusesFilesItCannotImport)
          "Audio file " + three + " has 3 channels; only mono and stereo files are supported"},
         {"no frames", AudioReadError{AudioReadError::NoAudio{empty}},
          "Audio file " + empty + " contains no audio"},
-        {"absent", AudioReadError{AudioReadError::Unreadable{absent}},
-         "Could not read audio file: " + absent},
-        {"not audio", AudioReadError{AudioReadError::Unreadable{not_audio}},
-         "Could not read audio file: " + not_audio},
+        {"absent", AudioReadError{AudioReadError::Unreadable{absent, "No such file or directory"}},
+         "Could not read audio file: " + absent + ": No such file or directory"},
+        {"not audio", AudioReadError{AudioReadError::Unreadable{not_audio, "no container format recognised"}},
+         "Could not read audio file: " + not_audio + ": no container format recognised"},
         // Read whole, these would import only their first link, seek inexactly or count no frames at all.
-        {"chained Ogg", AudioReadError{AudioReadError::Unreadable{chained}},
-         "Could not read audio file: " + chained},
-        {"GSM", AudioReadError{AudioReadError::Unreadable{gsm}}, "Could not read audio file: " + gsm},
-        {"32-bit FLAC", AudioReadError{AudioReadError::Unreadable{flac32}},
-         "Could not read audio file: " + flac32},
+        {"chained Ogg",
+         AudioReadError{AudioReadError::Unreadable{
+             chained, "chained Ogg files (several streams one after another) are not supported"}},
+         "Could not read audio file: " + chained +
+             ": chained Ogg files (several streams one after another) are not supported"},
+        {"GSM", AudioReadError{AudioReadError::Unreadable{gsm, "core (codec): unsupported audio codec"}},
+         "Could not read audio file: " + gsm + ": core (codec): unsupported audio codec"},
+        {"32-bit FLAC",
+         AudioReadError{AudioReadError::Unreadable{flac32, "unsupported sample format: 32-bit FLAC"}},
+         "Could not read audio file: " + flac32 + ": unsupported sample format: 32-bit FLAC"},
     };
     for (const Case& c : cases)
     {
@@ -170,10 +175,11 @@ TEST(ProbeAudioAsset, RefusalsOfDeclaredFacts)
         {"fewer frames than declared", stream(48000, format::DiscreteChannels{1}, 12, 10),
          AudioReadError{AudioReadError::Truncated{path, 10, 12}},
          "Audio file " + path + " ends after 10 of the 12 frames its header declares"},
-        {"decoding fails", undecodable, AudioReadError{AudioReadError::Unreadable{path}},
-         "Could not read audio file: " + path},
-        {"no decoder", unsupported, AudioReadError{AudioReadError::Unreadable{path}},
-         "Could not read audio file: " + path},
+        {"decoding fails", undecodable, AudioReadError{AudioReadError::Unreadable{path, "read failed"}},
+         "Could not read audio file: " + path + ": read failed"},
+        {"no decoder", unsupported,
+         AudioReadError{AudioReadError::Unreadable{path, "core (codec): unsupported audio codec"}},
+         "Could not read audio file: " + path + ": core (codec): unsupported audio codec"},
         {"nothing declared or decoded", stream(48000, format::DiscreteChannels{1}, std::nullopt, 0),
          AudioReadError{AudioReadError::NoAudio{path}}, "Audio file " + path + " contains no audio"},
     };

@@ -23,6 +23,8 @@ const ChannelId channel = stored_id<ChannelId>(0x31, 3);
 const std::string c = "c1000000-0000-4000-8000-000000000001";
 const std::string i = "b1000000-0000-4000-8000-000000000002";
 const std::string ch = "31000000-0000-4000-8000-000000000003";
+const StepId step = stored_id<StepId>(0x41, 4);
+const std::string st = "41000000-0000-4000-8000-000000000004";
 
 const format::DecoderError missing =
     format::DecoderError::io(format::IoErrorKind::not_found, "No such file or directory", ENOENT);
@@ -87,6 +89,8 @@ TEST(DocumentLoadError, EveryVariantShowsItsWholeText)
          "The project's context values are invalid: Tempo has more than one value"},
         {L{L::ChannelPlacedTwice{clip, channel}},
          "Clip " + c + " has mixer channel " + ch + " in more than one place"},
+        {L{L::StepPlacedTwice{clip, channel, step}},
+         "Clip " + c + " has step " + st + " in more than one place in mixer channel " + ch},
         {L{L::ZeroInstanceKey{clip, instance}},
          "Clip " + c + " holds instance " + i + ", whose last eight bytes are zero"},
     };
@@ -139,6 +143,9 @@ TEST(DocumentLoadError, EveryVariantHasItsForm)
          "InvalidContextValues { error: Missing { context: Tempo } }"},
         {L{L::ChannelPlacedTwice{clip, channel}},
          "ChannelPlacedTwice { clip: ClipId(" + c + "), channel: ChannelId(" + ch + ") }"},
+        {L{L::StepPlacedTwice{clip, channel, step}}, "StepPlacedTwice { clip: ClipId(" + c +
+                                                         "), channel: ChannelId(" + ch + "), step: StepId(" +
+                                                         st + ") }"},
         {L{L::ZeroInstanceKey{clip, instance}},
          "ZeroInstanceKey { clip: ClipId(" + c + "), instance: InstanceId(" + i + ") }"},
     };

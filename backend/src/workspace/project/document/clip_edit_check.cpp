@@ -144,7 +144,9 @@ base::Result<ClipEdit, EditError> check_clip_level(const cd::Document& document,
     }
     else if (const auto* route = std::get_if<ClipEdit::ConnectChannel>(&edit.value))
     {
-        if (!clip.source_data_type(document.clips, document.assets, route->source))
+        // An audio core without its asset still has its output: the document reports the missing asset.
+        const auto type = clip.source_data_type(document.clips, document.assets, route->source);
+        if (!type && type.error() != cd::clip::mixer::SourceTypeError::missing_asset)
             return base::fail(EditError(K::channel_source_not_found, route->source));
         if (clip.mixer.channel(route->channel) == nullptr)
             return base::fail(EditError(K::channel_not_found, route->channel));
@@ -192,6 +194,12 @@ base::Result<ClipEdit, EditError> check_clip_edit(const cd::Document& document, 
     if (std::optional<cd::ClipId> child = brought_child_clip(edit.value))
         if (document.clip(*child) == nullptr)
             return base::fail(EditError(K::child_clip_not_found, *child));
+    // A lane brings back the instances of its items, each playing a clip, checked in list order.
+    if (const auto* timeline = std::get_if<TimelineEdit>(&edit.value))
+        if (const auto* lane = std::get_if<TimelineEdit::InsertLane>(&timeline->value))
+            for (const auto& [instance, record] : lane->instances)
+                if (document.clip(record.clip) == nullptr)
+                    return base::fail(EditError(K::child_clip_not_found, record.clip));
     return check_clip_level(document, id, *clip, std::move(edit));
 }
 

@@ -9,7 +9,9 @@
 #include "corvane/src/document/debug_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace backend::workspace::project::document
 {
@@ -63,6 +65,31 @@ std::optional<EditError> lane_index_past(std::size_t index, std::size_t limit, s
     return EditError(K::lane_index_out_of_range, EditError::IndexPastEnd{index, lanes});
 }
 
+// Each listed instance is placed by one of the lane's items, once, and each item's instance is listed: a
+// record without its item would stay in the clip unplaced, an item without its record would place nothing.
+std::optional<EditError> lane_instances_disagree(const Edit::InsertLane& edit)
+{
+    std::vector<cd::InstanceId> listed;
+    listed.reserve(edit.instances.size());
+    for (const auto& [instance, record] : edit.instances)
+    {
+        if (!edit.record.items.contains(instance))
+            return EditError(K::instance_not_found, instance);
+        if (std::find(listed.begin(), listed.end(), instance) != listed.end())
+            return EditError(K::instance_already_exists, instance);
+        listed.push_back(instance);
+    }
+    // The item map's order is not defined: the least unlisted id is named, so one edit gives one answer.
+    std::optional<cd::InstanceId> unlisted;
+    for (const auto& [instance, start] : edit.record.items)
+        if (std::find(listed.begin(), listed.end(), instance) == listed.end() &&
+            (!unlisted || instance < *unlisted))
+            unlisted = instance;
+    if (unlisted)
+        return EditError(K::instance_not_found, *unlisted);
+    return std::nullopt;
+}
+
 std::optional<EditError> timeline_check(const Clip& clip, const Timeline& timeline,
                                         const Edit::InsertLane& edit)
 {
@@ -77,7 +104,7 @@ std::optional<EditError> timeline_check(const Clip& clip, const Timeline& timeli
     for (const auto& [instance, start] : edit.record.items)
         if (auto taken = instance_taken(clip, instance))
             return taken;
-    return std::nullopt;
+    return lane_instances_disagree(edit);
 }
 
 std::optional<EditError> timeline_check(const Clip&, const Timeline& timeline, const Edit::RemoveLane& edit)

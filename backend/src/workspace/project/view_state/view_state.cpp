@@ -8,6 +8,7 @@
 #include "corvane/src/document/storage/records/value_codecs.h"
 #include "corvane/src/document/storage/save.h"
 
+#include <system_error>
 #include <vector>
 
 namespace backend::workspace::project::view_state
@@ -74,10 +75,27 @@ bool lists_user_folder(std::string_view text)
     return false;
 }
 
+// The file a chain of symbolic links ends at (itself when it is none), so that replacing it keeps the links.
+// A chain that does not end fails the read before any write, so the cap only bounds the walk.
+std::filesystem::path follow_links(std::filesystem::path file)
+{
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)) || error)
+            break;
+        std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error)
+            break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
 base::Result<void, storage::IoFailure> add_gitignore_line(const std::filesystem::path& project_folder,
                                                           storage::SaveFiles& files)
 {
-    const std::filesystem::path file = project_folder / gitignore_name;
+    const std::filesystem::path file = follow_links(project_folder / gitignore_name);
     std::string text;
     if (auto read = app_data::read_file(file))
         text = std::move(*read);

@@ -11,9 +11,11 @@
 #include "corvane/src/document/clip/core/choice/choice_core.h"
 #include "corvane/src/document/clip/core/stack/stack_core.h"
 #include "corvane/src/document/clip/validation_walks.h"
+#include "corvane/src/document/diagnostic.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -255,6 +257,17 @@ TEST(CheckClipEdit, RefusesInTheCheckOrderWithItsText)
          core_ids::arrangement,
          {TimelineEdit{TimelineEdit::PlaceItem{new_instance, core_ids::drums_lane,
                                                core_edit_fixture::beats(1), instance_of(missing_clip)}}},
+         missing_child},
+        {"lane of an instance of a missing clip",
+         core_ids::arrangement,
+         {TimelineEdit{TimelineEdit::InsertLane{
+             ids::id<cd::LaneId>(0x95),
+             0,
+             cd::clip::core::timeline::Lane{std::nullopt,
+                                            {{ids::id<cd::InstanceId>(0x94), core_edit_fixture::beats(0)},
+                                             {new_instance, core_edit_fixture::beats(1)}}},
+             {{ids::id<cd::InstanceId>(0x94), instance_of(ids::lead)},
+              {new_instance, instance_of(missing_clip)}}}}},
          missing_child},
         {"unknown source before unknown target", ids::lead,
          connect(core_target("nope"), Source::input(missing_input), depth(1.0f)),
@@ -515,6 +528,24 @@ TEST(CheckClipEdit, PlannedValueIsStoredAsChecked)
         EXPECT_EQ(part_edit_checks::apply_clip_edit(document, row.clip, *again), EditOutcome::unchanged());
         EXPECT_EQ(stored_text(document), stored);
     }
+}
+
+TEST(CheckClipEdit, AnAudioClipWithoutItsAssetKeepsItsOutput)
+{
+    cd::Document document = check_document();
+    ASSERT_TRUE(document.assets.remove(ids::kick_asset).has_value());
+    const ClipEdit connect{ClipEdit::ConnectChannel{
+        ChannelSource{ChannelSource::CoreOutput{cd::OutputId::checked("output")}}, ids::kick_out}};
+    base::Result<ClipEdit, EditError> checked = check_clip_edit(document, ids::kick, connect);
+    ASSERT_TRUE(checked.ok()) << checked.error().message();
+    EXPECT_EQ(*checked, connect);
+    // The missing asset is what the document reports, and its output no dangling source.
+    const std::vector<cd::Diagnostic> found = document.validate(nullptr);
+    EXPECT_NE(std::find(found.begin(), found.end(),
+                        cd::Diagnostic{cd::Diagnostic::MissingAsset{ids::kick, ids::kick_asset}}),
+              found.end());
+    for (const cd::Diagnostic& diagnostic : found)
+        EXPECT_EQ(std::get_if<cd::Diagnostic::DanglingChannelSource>(&diagnostic.value), nullptr);
 }
 
 TEST(ClipEditCheckDeathTest, StopsWhenTheTargetDoesNotResolve)

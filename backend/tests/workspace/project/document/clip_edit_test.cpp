@@ -211,6 +211,13 @@ std::vector<AppliedRow> applied_rows()
          {E::SetInputBase{kick_layer_level, Source::input(ids::layers_mix)}},
          {C::BaseSet{kick_layer_level, Source::input(ids::layers_mix)}},
          {E::ClearInputBase{kick_layer_level}}},
+        // The check refuses a new modulator base; the applier takes one, as the undo of a stored one's
+        // clearing and a copied instance's connections bring it.
+        {"SetInputBaseFromAModulator",
+         ids::lead,
+         {E::SetInputBase{gain, Source::modulator(ids::lead_lfo)}},
+         {C::BaseSet{gain, Source::modulator(ids::lead_lfo)}},
+         {E::ClearInputBase{gain}}},
         {"ClearInputBase",
          ids::lead,
          {E::ClearInputBase{bpm}},

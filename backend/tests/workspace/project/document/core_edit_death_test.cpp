@@ -74,6 +74,12 @@ TEST(CoreEditDeathTest, StopsWithExactMessage)
          "Clip is not a Timeline"},
         {"BodyLengthAmongTheWrites", [] { checked_timeline(TimelineEdit::SetBodyLength{beats(1)}); },
          "internal error: entered unreachable code: a body length applies before the check"},
+        {"InsertLanePastTheCount",
+         [] {
+             checked_timeline(
+                 TimelineEdit::InsertLane{missing_lane, 3, cd::clip::core::timeline::Lane{}, {}});
+         },
+         "a lane index is within the lanes"},
         {"RemoveMissingLane", [] { checked_timeline(TimelineEdit::RemoveLane{missing_lane}); },
          "the lane was checked"},
         {"MoveMissingLane",

@@ -74,7 +74,7 @@ std::vector<Row> every_variant()
          "A clip's body can't be -1.5 beats long",
          "NegativeBodyLength(NegativeBodyLength(Beats { beats: -2, ticks: 620928000 }))"},
         {EditError(K::asset_import, unreadable_import()), "Failed to import asset",
-         "AssetImport(Audio(Unreadable { path: \"in/a.wav\" }))"},
+         "AssetImport(Audio(Unreadable { path: \"in/a.wav\", reason: \"\" }))"},
         {EditError(K::asset_not_found, id_of<AssetId>(0x11)), "Asset not found: " + u1,
          "AssetNotFound { id: AssetId(" + u1 + ") }"},
         {EditError(K::clip_not_found, clip), "Clip not found: " + u1,
@@ -262,7 +262,7 @@ TEST(AssetReadError, FormsAndCauses)
     AssetReadError io{AssetReadError::Io{io_failure}};
     EXPECT_EQ(debug_text(io), "Io(Io { kind: PermissionDenied, code: 13, message: \"Permission denied\" })");
     EXPECT_EQ(io.cause(), AssetReadError::Cause(io_failure));
-    EXPECT_EQ(debug_text(unreadable_import()), "Audio(Unreadable { path: \"in/a.wav\" })");
+    EXPECT_EQ(debug_text(unreadable_import()), "Audio(Unreadable { path: \"in/a.wav\", reason: \"\" })");
     EXPECT_EQ(unreadable_import().cause(),
               AssetReadError::Cause(AudioReadError{AudioReadError::Unreadable{"in/a.wav"}}));
 }

@@ -24,6 +24,7 @@ using E = TimelineEdit;
 
 const cd::LaneId new_lane = document_edit_fixture::ids::id<cd::LaneId>(0x61);
 const cd::InstanceId new_instance = document_edit_fixture::ids::id<cd::InstanceId>(0x62);
+const cd::InstanceId other_instance = document_edit_fixture::ids::id<cd::InstanceId>(0x63);
 
 ClipEdit timeline_edit(E::Value edit)
 {
@@ -180,6 +181,25 @@ TEST(TimelineEditApply, RefusesBeforeWritingAndHandsTheEditBack)
                        Lane{"Fills", {{ids::kick_a, beats(1)}}},
                        {{new_instance, kick_instance(1.0f, 60.0f)}}},
          "Instance already exists: " + id_text(ids::kick_a)},
+        // Then the lane's items and its instances agree, one for one.
+        {"InsertLaneWithAnInstanceNoItemPlaces",
+         E::InsertLane{new_lane,
+                       0,
+                       Lane{"Fills", {{new_instance, beats(1)}}},
+                       {{new_instance, kick_instance(1.0f, 60.0f)}, {other_instance, lead_instance(0.0f)}}},
+         "Instance not found: " + id_text(other_instance)},
+        {"InsertLaneListingAnInstanceTwice",
+         E::InsertLane{new_lane,
+                       0,
+                       Lane{"Fills", {{new_instance, beats(1)}}},
+                       {{new_instance, kick_instance(1.0f, 60.0f)}, {new_instance, lead_instance(0.0f)}}},
+         "Instance already exists: " + id_text(new_instance)},
+        {"InsertLaneWithAnItemNotListed",
+         E::InsertLane{new_lane,
+                       0,
+                       Lane{"Fills", {{other_instance, beats(2)}, {new_instance, beats(1)}}},
+                       {{new_instance, kick_instance(1.0f, 60.0f)}}},
+         "Instance not found: " + id_text(other_instance)},
         {"RemoveMissingLane", E::RemoveLane{new_lane}, "Lane not found: " + id_text(new_lane)},
         {"MoveMissingLane", E::MoveLane{new_lane, 0}, "Lane not found: " + id_text(new_lane)},
         {"MoveLaneToTheCount", E::MoveLane{ids::drums_lane, 2},

@@ -227,6 +227,41 @@ TEST(WriteViewState, AddsTheGitignoreLineOnlyWhenNoLineSaysIt)
     }
 }
 
+TEST(WriteViewState, WritesTheGitignoreALinkPointsTo)
+{
+    const struct
+    {
+        const char* name;
+        // Where the link points, from the project folder; None: no file there.
+        const char* target;
+        std::optional<std::string> before;
+        std::string after;
+    } cases[] = {
+        {"RelativeLink", "shared/ignore", "build/\n", "build/\n/.user/\n"},
+        {"LinkWithTheLine", "shared/ignore", "/.user/\n", "/.user/\n"},
+        {"DanglingLink", "shared/ignore", std::nullopt, "/.user/\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path target = dir.path() / c.target;
+        fs::create_directories(target.parent_path());
+        if (c.before)
+            put_file(target, *c.before);
+        // A link to a link, the first relative to its folder.
+        fs::create_symlink(target, dir.path() / "middle");
+        fs::create_symlink("middle", dir.path() / ".gitignore");
+        const ino_t first = inode_of(target);
+        ASSERT_TRUE(write_view_state({folder(id_a)}, dir.path()));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / ".gitignore"));
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "middle"));
+        EXPECT_EQ(file_bytes(target), c.after);
+        if (c.before && *c.before == c.after)
+            EXPECT_EQ(inode_of(target), first);
+    }
+}
+
 TEST(WriteViewState, TheFirstFailureIsAnsweredAndWhatCameBeforeStays)
 {
     {
