@@ -10,7 +10,7 @@ template <class... F> struct Overloaded : F...
     using F::operator()...;
 };
 
-// C++20 deduces the lambdas' types from an aggregate's initialiser; clang 14 does not, and needs the guide.
+// C++20 deduces the lambdas' types from an aggregate's initialiser; clang 16 does not, and needs the guide.
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace base

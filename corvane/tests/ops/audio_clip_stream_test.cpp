@@ -64,7 +64,7 @@ struct StreamedAsset
     }
 
     // Gives `clip` the pool's lanes as the runner does for voice slot `owner`.
-    void attach(ClipRun& clip, std::uint32_t owner = 3)
+    void attach(AudioClipRun& clip, std::uint32_t owner = 3)
     {
         corvane::ops::StreamHost& host = clip.run.host().streams;
         host.lanes = manual.pool().lanes().data();
@@ -84,7 +84,7 @@ struct StreamedAsset
     Planar loaded;
 };
 
-std::vector<std::int32_t> event_codes(ClipRun& clip)
+std::vector<std::int32_t> event_codes(AudioClipRun& clip)
 {
     std::vector<std::int32_t> codes;
     for (const auto& event : clip.run.context().emitted_events.items())
@@ -116,7 +116,7 @@ struct ClipPair
           loaded(asset_clip(asset, false), fakes::to_buffer(asset.loaded), frames),
           streamed(asset_clip(asset, true), asset.prefix(params.head_start, prefix_frames), frames)
     {
-        for (ClipRun* clip : {&loaded, &streamed})
+        for (AudioClipRun* clip : {&loaded, &streamed})
             count_down(clip->views, 100 + static_cast<std::size_t>(params.body - params.head_start));
         asset.attach(streamed);
     }
@@ -130,8 +130,8 @@ struct ClipPair
     }
 
     AudioClipParams params;
-    ClipRun loaded;
-    ClipRun streamed;
+    AudioClipRun loaded;
+    AudioClipRun streamed;
 };
 
 TEST(AudioClipStreamTest, PlaysWhatTheLoadedAssetPlaysAcrossBlockSizes)
@@ -193,14 +193,14 @@ TEST(AudioClipStreamTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuff
         {
             SCOPED_TRACE(std::to_string(channels) + " channels, block " + std::to_string(block));
             std::array<std::unique_ptr<StreamedAsset>, 2> assets;
-            std::array<std::unique_ptr<ClipRun>, 2> clips;
+            std::array<std::unique_ptr<AudioClipRun>, 2> clips;
             const std::size_t frames = 12400;
             for (std::size_t k = 0; k < 2; ++k)
             {
                 assets[k] = std::make_unique<StreamedAsset>(channels, 11000, engine_rate);
                 const AudioClipParams params = engine_params(asset_clip(*assets[k], true));
-                clips[k] = std::make_unique<ClipRun>(asset_clip(*assets[k], true),
-                                                     assets[k]->prefix(params.head_start, 4800), frames);
+                clips[k] = std::make_unique<AudioClipRun>(asset_clip(*assets[k], true),
+                                                          assets[k]->prefix(params.head_start, 4800), frames);
                 count_down(clips[k]->views, 100 + static_cast<std::size_t>(params.body - params.head_start));
                 assets[k]->attach(*clips[k]);
             }
@@ -241,7 +241,7 @@ TEST(AudioClipStreamTest, PrefixThenSilenceWithoutAWorkerAnswer)
         }
         const std::uint64_t word_before = streams.claim_words()[0].load();
 
-        ClipRun clip(clip_operator(0, 0, 8, 16, 48000, true), numbered_asset(1, 4), 24);
+        AudioClipRun clip(clip_operator(0, 0, 8, 16, 48000, true), numbered_asset(1, 4), 24);
         corvane::ops::StreamHost& host = clip.run.host().streams;
         host.lanes = streams.lanes().data();
         host.lane_count = 1;
@@ -367,7 +367,7 @@ TEST(AudioClipStreamTest, AsksItsLaneAgainWhenANewLoadBindsAnotherBuffer)
         StreamedAsset changed(channels, frames, engine_rate, 1, 11);
         ClipPair pair(asset, frames, 4800);
         pair.run_loaded(block);
-        ClipRun changed_loaded(asset_clip(changed, false), fakes::to_buffer(changed.loaded), frames);
+        AudioClipRun changed_loaded(asset_clip(changed, false), fakes::to_buffer(changed.loaded), frames);
         count_down(changed_loaded.views,
                    100 + static_cast<std::size_t>(pair.params.body - pair.params.head_start));
         std::vector<DataRef> inputs = changed_loaded.views.inputs();

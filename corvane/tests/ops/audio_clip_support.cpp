@@ -48,20 +48,21 @@ std::vector<DataMut> ClipViews::outputs()
     return {tail.mut(), flag, audio.mut(), position.mut()};
 }
 
-ClipRun::ClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames, float rate)
+AudioClipRun::AudioClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
+                           float rate)
     : resource(std::move(asset)), run(clip_processor(op, rate, resource, 4096), rate),
       views(frames, op.stereo ? 2 : 1)
 {
 }
 
-void ClipRun::block(std::size_t start, std::size_t end)
+void AudioClipRun::block(std::size_t start, std::size_t end)
 {
     std::vector<DataRef> inputs = views.inputs();
     std::vector<DataMut> outputs = views.outputs();
     ASSERT_TRUE(run.block(inputs, outputs, start, end));
 }
 
-void ClipRun::block_in_own_views(std::size_t start, std::size_t end)
+void AudioClipRun::block_in_own_views(std::size_t start, std::size_t end)
 {
     const std::size_t channels = views.audio.channels;
     ClipViews own(end - start, views.audio.channels);
@@ -78,7 +79,7 @@ void ClipRun::block_in_own_views(std::size_t start, std::size_t end)
     views.position.values = own.position.values;
 }
 
-void ClipRun::block_in_planar_views(std::size_t start, std::size_t end)
+void AudioClipRun::block_in_planar_views(std::size_t start, std::size_t end)
 {
     const std::size_t channels = views.audio.channels;
     const std::size_t frames = end - start;
@@ -100,8 +101,8 @@ void ClipRun::block_in_planar_views(std::size_t start, std::size_t end)
     views.position.values = own.position.values;
 }
 
-std::array<std::vector<unsigned char>, 4> block_over_junk(ClipRun& clip, std::size_t start, std::size_t end,
-                                                          unsigned char junk, bool flag)
+std::array<std::vector<unsigned char>, 4> block_over_junk(AudioClipRun& clip, std::size_t start,
+                                                          std::size_t end, unsigned char junk, bool flag)
 {
     ClipViews own(end - start, clip.views.audio.channels);
     std::copy(clip.views.body.values.begin() + static_cast<std::ptrdiff_t>(start),

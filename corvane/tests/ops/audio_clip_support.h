@@ -55,11 +55,13 @@ struct ClipViews
     HostUniform<float> position;
 };
 
-// One clip stage for blocks of up to 4,096 frames over views of `frames` frames.
-struct ClipRun
+// One clip stage for blocks of up to 4,096 frames over views of `frames` frames. Named apart from the build
+// tests' ClipRun in the same namespace: two classes of one name break the one-definition rule, and a test
+// executable holding both destroyed one with the other's destructor.
+struct AudioClipRun
 {
-    ClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
-            float rate = 48000);
+    AudioClipRun(const AudioOperator& op, std::shared_ptr<const void> asset, std::size_t frames,
+                 float rate = 48000);
     void block(std::size_t start, std::size_t end);
     // Frames [start, end) through views of the block's own length, as the run machine sizes a stage's views
     // (the clip reads them in place, without cutting), copied back into `views` afterwards.
@@ -77,8 +79,8 @@ struct ClipRun
 // One block of `clip` through views of the block's own length, as the run machine hands a stage its buffers,
 // every byte of the stream and playhead outputs first set to `junk` and the flag to `flag`: the bytes of
 // the four outputs afterwards, in port order.
-std::array<std::vector<unsigned char>, 4> block_over_junk(ClipRun& clip, std::size_t start, std::size_t end,
-                                                          unsigned char junk, bool flag);
+std::array<std::vector<unsigned char>, 4> block_over_junk(AudioClipRun& clip, std::size_t start,
+                                                          std::size_t end, unsigned char junk, bool flag);
 
 // Body distance that counts down by one per frame and reaches the head length (here 0) at `start`.
 void count_down(ClipViews& views, std::size_t start);

@@ -116,7 +116,7 @@ TEST(AudioClipParamsTest, SignatureCoversTheCursorOnlyWhenStreamed)
 TEST(AudioClipRenderTest, StartsMidBlockFromTheHeadStart)
 {
     // Head 2 frames, body at 4, tail at 8, end at 12; the asset's frame k is k + 1.
-    ClipRun clip(clip_operator(2, 4, 8, 12, 48000), numbered_asset(1, 16), 16);
+    AudioClipRun clip(clip_operator(2, 4, 8, 12, 48000), numbered_asset(1, 16), 16);
     for (std::size_t k = 0; k < 16; ++k)
         clip.views.body.values[k] = 7.0f - static_cast<float>(k); // reaches the head length 2 at frame 5
     clip.block(0, 16);
@@ -162,7 +162,7 @@ TEST(AudioClipRenderTest, UniformBodyDistanceAboveTheHeadKeepsTheClipWaiting)
 
 TEST(AudioClipRenderTest, EndOnTheLastFrameStaysActiveUntilTheNextBlock)
 {
-    ClipRun clip(clip_operator(0, 0, 4, 8, 48000), numbered_asset(1, 8), 16);
+    AudioClipRun clip(clip_operator(0, 0, 4, 8, 48000), numbered_asset(1, 8), 16);
     count_down(clip.views, 0);
     clip.block(0, 8);
     EXPECT_TRUE(clip.views.active.values[0]);
@@ -179,7 +179,7 @@ TEST(AudioClipRenderTest, EndOnTheLastFrameStaysActiveUntilTheNextBlock)
 
 TEST(AudioClipRenderTest, ZeroFrameBlockRepeatsTheSavedValues)
 {
-    ClipRun clip(clip_operator(0, 0, 4, 8, 48000), numbered_asset(1, 8), 16);
+    AudioClipRun clip(clip_operator(0, 0, 4, 8, 48000), numbered_asset(1, 8), 16);
     count_down(clip.views, 0);
     clip.block(0, 3);
     clip.views.position.values = {-1.0f, -1.0f};
@@ -193,7 +193,7 @@ TEST(AudioClipRenderTest, ZeroFrameBlockRepeatsTheSavedValues)
 TEST(AudioClipRenderTest, PositionIsInAssetFramesAtTheAssetRate)
 {
     // Asset at 24000, engine at 48000: engine frame k is asset frame k / 2.
-    ClipRun clip(clip_operator(0, 0, 4, 8, 24000), numbered_asset(1, 16), 32);
+    AudioClipRun clip(clip_operator(0, 0, 4, 8, 24000), numbered_asset(1, 16), 32);
     count_down(clip.views, 0);
     clip.block(0, 10);
     EXPECT_EQ(clip.views.position.values, (std::vector<float>{4.5f, 24000.0f}));
@@ -229,7 +229,7 @@ TEST(AudioClipRenderTest, SourcesAcrossBlockSizes)
         {
             SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
             const std::size_t frames = 64;
-            ClipRun clip(clip_operator(4, 6, 30, 40, 48000, false, c.stereo), c.asset, frames);
+            AudioClipRun clip(clip_operator(4, 6, 30, 40, 48000, false, c.stereo), c.asset, frames);
             count_down(clip.views, 10 + 2); // the head is 2 frames: starts at frame 10
             std::vector<DataRef> inputs = clip.views.inputs();
             std::vector<DataMut> outputs = clip.views.outputs();
@@ -261,7 +261,7 @@ TEST(AudioClipRenderTest, TailDistanceEveryFrameAcrossBlockSizes)
         {
             SCOPED_TRACE("tail " + std::to_string(tail_start) + ", block " + std::to_string(block));
             const std::size_t frames = 64;
-            ClipRun clip(clip_operator(0, 0, tail_start, tail_start + 100, 48000), nullptr, frames);
+            AudioClipRun clip(clip_operator(0, 0, tail_start, tail_start + 100, 48000), nullptr, frames);
             count_down(clip.views, 0);
             std::vector<DataRef> inputs = clip.views.inputs();
             std::vector<DataMut> outputs = clip.views.outputs();
@@ -284,8 +284,8 @@ TEST(AudioClipRenderTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuff
             SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
             const std::size_t frames = 64;
             const AudioOperator op = clip_operator(4, 6, 30, 40, 48000, false, c.stereo);
-            ClipRun a(op, c.asset, frames);
-            ClipRun b(op, c.asset, frames);
+            AudioClipRun a(op, c.asset, frames);
+            AudioClipRun b(op, c.asset, frames);
             const std::uint8_t whole = tarnel::run::engine_whole_outputs(Processor::audio_kind);
             // An empty declaration would leave nothing here to compare.
             ASSERT_NE(whole, 0u);
@@ -311,7 +311,7 @@ TEST(AudioClipRenderTest, OutputsTheKindTableDeclaresWholeDoNotDependOnTheirBuff
 
 TEST(AudioClipRenderTest, ResetReturnsToTheHead)
 {
-    ClipRun clip(clip_operator(0, 0, 4, 8, 48000), numbered_asset(1, 8), 16);
+    AudioClipRun clip(clip_operator(0, 0, 4, 8, 48000), numbered_asset(1, 8), 16);
     count_down(clip.views, 0);
     clip.block(0, 10);
     EXPECT_FALSE(clip.state().saved_active);

@@ -234,29 +234,27 @@ std::optional<ElementVec> ElementVec::convert(PrimitiveType to) const
 {
     if (!has_conversion(type_, to))
         return std::nullopt;
-    return dispatch_element_type(
-        type_,
-        [&](auto from_tag)
+    // Both element types are parameters of one lambda: clang checks a branch that depends only on an
+    // enclosing lambda's type, as in a nested one, even where the if constexpr discards it.
+    auto convert = [&](auto from_tag, auto to_tag) -> std::optional<ElementVec>
+    {
+        using From = typename decltype(from_tag)::type;
+        using To = typename decltype(to_tag)::type;
+        if constexpr (std::is_same_v<From, UnitElement> && std::is_same_v<To, UnitElement>)
+            return unit(length_);
+        else if constexpr (is_stored_element_type_v<From> && is_stored_element_type_v<To> &&
+                           has_conversion_v<From, To>)
         {
-            return dispatch_element_type(
-                to,
-                [&](auto to_tag) -> std::optional<ElementVec>
-                {
-                    using From = typename decltype(from_tag)::type;
-                    using To = typename decltype(to_tag)::type;
-                    if constexpr (std::is_same_v<From, UnitElement> && std::is_same_v<To, UnitElement>)
-                        return unit(length_);
-                    else if constexpr (is_stored_element_type_v<From> && is_stored_element_type_v<To> &&
-                                       has_conversion_v<From, To>)
-                    {
-                        ElementVec result(to, length_);
-                        convert_elements<From, To>(elements<From>(), result.elements_mut<To>());
-                        return result;
-                    }
-                    else
-                        return std::nullopt; // not in the table; refused above
-                });
-        });
+            ElementVec result(to, length_);
+            convert_elements<From, To>(elements<From>(), result.elements_mut<To>());
+            return result;
+        }
+        else
+            return std::nullopt; // not in the table; refused above
+    };
+    return dispatch_element_type(
+        type_, [&](auto from_tag)
+        { return dispatch_element_type(to, [&](auto to_tag) { return convert(from_tag, to_tag); }); });
 }
 
 std::optional<Scalar> ElementVec::scalar_at(std::size_t index) const noexcept

@@ -212,7 +212,7 @@ tarnel::hir::SwitchArm loop_slot_arm(HirBuilder& builder, const LoopBodyInputs& 
 {
     tarnel::hir::SwitchArm arm{HirBlock{}, tarnel::data_type::Scalar::i32(static_cast<std::int32_t>(slot))};
     const std::vector<ExprId> gated =
-        loop_slot_call(builder, arm.body.stmts, inputs, slot, prefix, distance, position, length);
+        loop_slot_call(builder, arm.body.stmts, inputs, slot, prefix, distance, position, length, {});
     arm.body.values = {gated[0], gated[1]};
     const std::vector<ExprId> outputs =
         route_instance_outputs(builder, inputs, std::vector<ExprId>(gated.begin() + 2, gated.end()));

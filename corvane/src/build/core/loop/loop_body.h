@@ -120,11 +120,12 @@ ExprId iteration_instance_key(tarnel::hir::HirBuilder& builder, std::vector<tarn
 
 // The slot's call over frames [position, position + length) while its voice is started, else the passed
 // tail, stage 0 and neutral outputs; bound as P_tail_gated, P_stage_gated and P_out<j>_gated. `on_end` runs
-// after the slot's own clean-up when the call ends the voice.
+// after the slot's own clean-up when the call ends the voice (no default: the statement type is incomplete
+// here, and a default argument's vector would need it whole).
 std::vector<ExprId> loop_slot_call(tarnel::hir::HirBuilder& builder, std::vector<tarnel::hir::Stmt>& list,
                                    const LoopBodyInputs& inputs, std::uint32_t slot, std::string_view prefix,
                                    ExprId distance, ExprId position, ExprId length,
-                                   std::vector<tarnel::hir::Stmt> on_end = {});
+                                   std::vector<tarnel::hir::Stmt> on_end);
 // The child outputs spread over the core's slots: the routed output, or the slot's neutral value.
 std::vector<ExprId> route_instance_outputs(tarnel::hir::HirBuilder& builder, const LoopBodyInputs& inputs,
                                            const std::vector<ExprId>& child_outputs);
