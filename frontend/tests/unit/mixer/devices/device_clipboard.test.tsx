@@ -162,7 +162,9 @@ describe("paste", () => {
     const clipboard = await open();
     await clipboard.paste("main", null);
     await settle();
-    expect(warnings()).toEqual([{ message: "The channel is full.", title: "Can't Paste", kind: "warning", buttons: "ok" }]);
+    expect(warnings()).toEqual([
+      { message: "The channel is full.", title: "Can't Paste", kind: "warning", buttons: "ok" },
+    ]);
     expect(afterPaste).not.toHaveBeenCalled();
   });
 
@@ -196,7 +198,11 @@ describe("paste entry", () => {
   it("is disabled with the refusal as its tooltip", async () => {
     describeAs({ type: "devices", kinds: ["gain"], refusal: "Not here." });
     const clipboard = await open();
-    expect(await clipboard.pasteItem("main", null)).toMatchObject({ text: "Paste Gain", disabled: true, title: "Not here." });
+    expect(await clipboard.pasteItem("main", null)).toMatchObject({
+      text: "Paste Gain",
+      disabled: true,
+      title: "Not here.",
+    });
   });
 
   it("pastes the text read when it was built", async () => {
@@ -214,7 +220,10 @@ describe("paste entry", () => {
     fake.onQuery("project.clipboard_content", refused({ kind: "unknown_channel", message: "No such channel." }));
     const clipboard = await open();
     expect(await clipboard.pasteItem("main", null)).toMatchObject({ type: "item", text: "Paste" });
-    expect(console.error).toHaveBeenCalledWith("Could not describe the clipboard for the Paste item:", expect.anything());
+    expect(console.error).toHaveBeenCalledWith(
+      "Could not describe the clipboard for the Paste item:",
+      expect.anything(),
+    );
   });
 
   it("follows Cut and Copy in the block's entries, pasting after the block", async () => {
