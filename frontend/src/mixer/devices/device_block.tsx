@@ -3,7 +3,7 @@
 // clip's modulation and to the rack's edits here, so the views themselves only draw and report changes.
 import { Show, type Component, type JSX } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import type { ChannelId, ClipId, DeviceKind, StepId } from "../../backend/protocol/values";
+import type { ChannelId, ClipId, DeviceKind } from "../../backend/protocol/values";
 import { DiagnosticMarker } from "../../controls/diagnostic_marker";
 import type { EditPhase } from "../../controls/number/drag_scale";
 import { openPopupMenu, type MenuItemSpec } from "../../controls/popup_menu";
@@ -11,11 +11,12 @@ import type { Device, DeviceParam } from "../../stores/document/model";
 import type { Problems } from "../../vocabulary/diagnostic_messages";
 import { deviceName } from "../../vocabulary/labels";
 import { DEVICE_PARAM_IDS } from "../device_params";
+import { useDocument } from "../../stores/document/document_context";
+import { useProcess } from "../../stores/process/process_context";
+import { createDeviceReadings, type DeviceInput } from "./device_readings";
 import { GenericDevice } from "./generic_device";
 import { createParamWiring, type DeviceViewProps } from "./param_wiring";
 import "./device_block.css";
-
-export type DeviceInput = { type: "input" } | { type: "device"; step: StepId };
 
 export interface DeviceBlockProps {
   clip: ClipId;
@@ -92,6 +93,15 @@ export function DeviceBlock(props: DeviceBlockProps) {
     step: () => props.device.step,
     onParamChange: (param, value, phase) => props.onParamChange(param, value, phase),
   });
+  const document = useDocument();
+  const readings = createDeviceReadings({
+    selectors: useProcess().selectors,
+    clip: () => props.clip,
+    channel: () => props.channel,
+    device: () => props.device,
+    input: () => props.input,
+    sampleRate: () => document.document.sampleRate,
+  });
   const powerTitle = () => (props.device.bypassed ? "Turn device on" : "Turn device off");
 
   const onContextMenu = async (event: MouseEvent) => {
@@ -142,6 +152,7 @@ export function DeviceBlock(props: DeviceBlockProps) {
             params={props.device.params}
             bypassed={props.device.bypassed}
             wiring={wiring}
+            readings={readings}
           />
         </div>
       </Show>

@@ -12,6 +12,7 @@ import type { DeviceParam } from "../../stores/document/model";
 import { choiceRefusalText } from "../../vocabulary/modulation_rules";
 import { quantityFormat } from "../../vocabulary/value_formats";
 import { paramBounds, paramValueType } from "../device_params";
+import type { DeviceReadings } from "./device_readings";
 
 export type QuantityParam = Extract<DeviceParam, { kind: "quantity" }>;
 export type PickParam = Extract<DeviceParam, { kind: "pick" }>;
@@ -34,6 +35,7 @@ export interface DeviceViewProps {
   params: DeviceParam[];
   bypassed: boolean;
   wiring: ParamWiring;
+  readings: DeviceReadings;
 }
 
 export function knobSpec(param: QuantityParam): KnobSpec {

@@ -78,7 +78,7 @@ async function show(shown: DeviceView, extra: Partial<DeviceBlockProps> = {}): P
         </ModulationMappingContext.Provider>
       );
     },
-    { clips },
+    { clips, engine: {} },
   );
   const root = await vi.waitFor(() => {
     const found = view.container.querySelector<HTMLElement>(".device-block");

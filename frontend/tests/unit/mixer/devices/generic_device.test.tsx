@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render } from "@solidjs/testing-library";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { GenericDevice, knobCells } from "../../../../src/mixer/devices/generic_device";
+import type { DeviceReadings } from "../../../../src/mixer/devices/device_readings";
 import type { ParamWiring } from "../../../../src/mixer/devices/param_wiring";
 import type { DeviceParam } from "../../../../src/stores/document/model";
 import { installFakeResizeObservers } from "../../../support/resize_observers";
@@ -41,6 +42,13 @@ function wiring(onChange = vi.fn()): ParamWiring {
   };
 }
 
+// The generic view shows no readings; any read is a fault.
+const readings = new Proxy({} as DeviceReadings, {
+  get: () => () => {
+    throw new Error("the generic view reads no readings");
+  },
+});
+
 const sevenQuantities = ["a", "b", "c", "d", "e", "f", "g"].map((id) => quantity(id));
 
 describe("generic device", () => {
@@ -57,7 +65,7 @@ describe("generic device", () => {
     const { container } = render(() => (
       <GenericDevice
         params={[quantity("a"), pick("shape", 2.7, ["Sine", "Square", "Saw"]), ...sevenQuantities.slice(1)]}
-        bypassed={false}
+        bypassed={false} readings={readings}
         wiring={wiring()}
       />
     ));
@@ -65,7 +73,15 @@ describe("generic device", () => {
     expect(root.firstElementChild?.classList.contains("generic-device-pick")).toBe(true);
     const cells = [...root.querySelectorAll(".generic-device-knobs > .generic-device-cell")];
     expect(cells.map((cell) => cell.querySelector(".generic-device-label")?.textContent ?? "")).toEqual([
-      "a", "b", "c", "d", "e", "f", "g", "", "",
+      "a",
+      "b",
+      "c",
+      "d",
+      "e",
+      "f",
+      "g",
+      "",
+      "",
     ]);
     expect(cells.slice(7).every((cell) => cell.childElementCount === 0)).toBe(true);
     // The picker's index is rounded and clamped to its labels.
@@ -75,7 +91,9 @@ describe("generic device", () => {
   it("passes a picked option on as a commit", () => {
     const onChange = vi.fn();
     const shape = pick("shape", 0, ["Sine", "Square"]);
-    const { getByRole } = render(() => <GenericDevice params={[shape]} bypassed={false} wiring={wiring(onChange)} />);
+    const { getByRole } = render(() => (
+      <GenericDevice params={[shape]} bypassed={false} readings={readings} wiring={wiring(onChange)} />
+    ));
     fireEvent.click(getByRole("radio", { name: "Square" }));
     expect(onChange).toHaveBeenCalledWith(shape, 1, "commit");
   });
@@ -83,7 +101,9 @@ describe("generic device", () => {
   it("sizes the cells so three rows fill the grid's height", () => {
     const observers = installFakeResizeObservers();
     try {
-      const { container } = render(() => <GenericDevice params={sevenQuantities} bypassed={false} wiring={wiring()} />);
+      const { container } = render(() => (
+        <GenericDevice params={sevenQuantities} bypassed={false} readings={readings} wiring={wiring()} />
+      ));
       const grid = container.querySelector<HTMLElement>(".generic-device-knobs")!;
       grid.style.rowGap = "6px";
       expect(observers.resize(grid, 200, 132)).toBe(true);
