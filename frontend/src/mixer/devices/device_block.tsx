@@ -7,12 +7,12 @@ import type { ChannelId, ClipId, DeviceKind } from "../../backend/protocol/value
 import { DiagnosticMarker } from "../../controls/diagnostic_marker";
 import type { EditPhase } from "../../controls/number/drag_scale";
 import { openPopupMenu, type MenuItemSpec } from "../../controls/popup_menu";
+import { useDocument } from "../../stores/document/document_context";
 import type { Device, DeviceParam } from "../../stores/document/model";
+import { useProcess } from "../../stores/process/process_context";
 import type { Problems } from "../../vocabulary/diagnostic_messages";
 import { deviceName } from "../../vocabulary/labels";
 import { DEVICE_PARAM_IDS } from "../device_params";
-import { useDocument } from "../../stores/document/document_context";
-import { useProcess } from "../../stores/process/process_context";
 import { createDeviceReadings, type DeviceInput } from "./device_readings";
 import { GenericDevice } from "./generic_device";
 import { createParamWiring, type DeviceViewProps } from "./param_wiring";
@@ -108,7 +108,14 @@ export function DeviceBlock(props: DeviceBlockProps) {
     event.preventDefault();
     const { clientX, clientY } = event;
     const items: MenuItemSpec[] = [];
-    if (props.clipboardItems) items.push(...(await props.clipboardItems()), { type: "separator" });
+    if (props.clipboardItems) {
+      // The menu still opens, without the clipboard's entries, when they can't be made.
+      try {
+        items.push(...(await props.clipboardItems()), { type: "separator" });
+      } catch (error) {
+        console.error("Could not make the clipboard entries:", error);
+      }
+    }
     if (props.onMoveLeft) items.push({ type: "item", text: "Move Left", action: props.onMoveLeft });
     if (props.onMoveRight) items.push({ type: "item", text: "Move Right", action: props.onMoveRight });
     if (props.moveToParent) items.push({ type: "item", ...props.moveToParent });

@@ -155,6 +155,19 @@ describe("device block", () => {
     fireEvent.click(items[3]!);
     expect(props.onRemove).toHaveBeenCalled();
   });
+
+  it.each<{ extra: Partial<DeviceBlockProps>; texts: string[] }>([
+    { extra: {}, texts: ["Remove"] },
+    {
+      extra: { clipboardItems: () => Promise.reject(new Error("no back end")), onMoveLeft: vi.fn() },
+      texts: ["Move Left", "Remove"],
+    },
+  ])("offers $texts without the entries it wasn't given or couldn't make", async ({ extra, texts }) => {
+    const { root } = await show(device("g", [quantityParam("gain")]), extra);
+    fireEvent.contextMenu(root, { clientX: 40, clientY: 60 });
+    const items = await screen.findAllByRole("menuitem");
+    expect(items.map((item) => item.textContent)).toEqual(texts);
+  });
 });
 
 describe("parameter wiring", () => {
