@@ -6,6 +6,13 @@ export type AmountFormat = Extract<ValueFormat, { type: "plain" | "unit" | "fact
 
 export const plainFormat: { type: "plain" } = { type: "plain" };
 
+// The amount formats of modulation depths have no meaning for a parameter's own value, which then reads plain.
+export function quantityFormat(format: ValueFormat): QuantityFormat {
+  return format.type === "plain" || format.type === "unit" || format.type === "compression_ratio"
+    ? format
+    : plainFormat;
+}
+
 // A sample rate in kilohertz: 48000 reads "48 kHz", 44100 "44.1 kHz".
 export function rateText(hertz: number): string {
   return `${hertz / 1000} kHz`;

@@ -1,7 +1,6 @@
 // The inspector section of an effect: the device's label and a row per parameter, numbers modulatable and
 // previewed while dragged, picks chosen from their labels.
 import { For, Show } from "solid-js";
-import type { ValueFormat } from "../../backend/protocol/answers";
 import type { ChannelId, ClipId, InputPath, StepId } from "../../backend/protocol/values";
 import { createCardPublisher } from "../../controls/marks/card_contexts";
 import { ModulationMark } from "../../controls/marks/modulation_mark";
@@ -17,18 +16,11 @@ import { useMixer } from "../../modulation/use_mixer";
 import { useDocument } from "../../stores/document/document_context";
 import type { Device, DeviceParam } from "../../stores/document/model";
 import { deviceName } from "../../vocabulary/labels";
-import type { QuantityFormat } from "../../vocabulary/value_formats";
+import { quantityFormat } from "../../vocabulary/value_formats";
 import { enteredName } from "./clip_settings";
 import "./effect_inspector.css";
 
 const squareWaveform = 2;
-
-// The amount formats of modulation depths have no meaning for a parameter's own value, which then reads plain.
-export function quantityFormat(format: ValueFormat): QuantityFormat {
-  return format.type === "plain" || format.type === "unit" || format.type === "compression_ratio"
-    ? format
-    : { type: "plain" };
-}
 
 // A subtractive device's pulse width does nothing unless its oscillator plays the square wave.
 export function isParamInert(device: Device, param: DeviceParam): boolean {

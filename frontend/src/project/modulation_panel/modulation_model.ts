@@ -18,7 +18,7 @@ import type { Clip, DocumentModel } from "../../stores/document/model";
 import { inputDefinition, scalarKindOf } from "../../vocabulary/modulation_rules";
 import { clipSources, sameSource, sourceKind } from "../../vocabulary/sources";
 import { plainFormat, type QuantityFormat } from "../../vocabulary/value_formats";
-import { quantityFormat } from "../inspector/effect_inspector";
+import { quantityFormat } from "../../vocabulary/value_formats";
 
 // The value type a source sends; null when its content no longer exists.
 export function sourceValueType(clip: Clip, source: Source): InputKind | null {

@@ -14,6 +14,8 @@ import { NumberInput } from "../../../src/controls/number/number_input";
 import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/controls/popup_menu";
 import { SliderStack } from "../../../src/controls/slider_stack";
 import { Toggle } from "../../../src/controls/toggle";
+import { GenericDevice } from "../../../src/mixer/devices/generic_device";
+import type { DeviceReadings } from "../../../src/mixer/devices/device_readings";
 import { LevelMeter } from "../../../src/mixer/meters/level_meter";
 import { fullScale } from "../../../src/mixer/meters/meter_scale_model";
 
@@ -241,6 +243,39 @@ function mountLevelMeter(width: number, height: number, rms: number[], peak: num
   ));
 }
 
+// A generic device of `count` quantity parameters in a box `height` pixels high, wired to nothing.
+function mountGenericDevice(height: number, count: number): void {
+  const params = Array.from({ length: count }, (_, index) => ({
+    id: `p${index}`,
+    name: `Param ${index}`,
+    isPrimary: false,
+    modulationShape: "linear" as const,
+    kind: "quantity" as const,
+    value: 0.5,
+    default: 0,
+    min: 0,
+    max: 1,
+    drag: { scale: "linear" as const, interval: 0.01, rate: 250 },
+    format: { type: "plain" as const },
+    modulation: null,
+  }));
+  const wiring = {
+    modulatedBy: () => ({ sources: [] }),
+    modulationTerms: () => [],
+    driven: () => undefined,
+    reach: () => undefined,
+    isMapping: () => false,
+    mappingBlocked: () => undefined,
+    onMap: () => undefined,
+    onChange: () => undefined,
+  };
+  mount(() => (
+    <div id="device" style={`position: fixed; left: 50px; top: 50px; height: ${height}px`}>
+      <GenericDevice params={params} bypassed={false} wiring={wiring} readings={{} as DeviceReadings} />
+    </div>
+  ));
+}
+
 const controls = {
   chosen,
   changes,
@@ -259,6 +294,7 @@ const controls = {
   reorder,
   mountReorderList,
   mountLevelMeter,
+  mountGenericDevice,
 };
 
 declare global {
