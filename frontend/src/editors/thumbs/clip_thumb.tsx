@@ -1,8 +1,8 @@
-// A clip's thumbnail: its frame with the content of its core kind. Container kinds show their frame's header
-// alone for now.
+// A clip's thumbnail: its frame with the content of its core kind.
 import chroma from "chroma-js";
 import { Match, Switch } from "solid-js";
 import { ClipThumbAudio } from "./clip_thumb_audio";
+import { ClipThumbLanes } from "./clip_thumb_lanes";
 import { ClipThumbNotes } from "./clip_thumb_notes";
 import type { ThumbData } from "./thumb_data";
 import { ThumbFrame } from "./thumb_frame";
@@ -45,6 +45,20 @@ export function ClipThumb(props: ClipThumbProps) {
         {(data) => (
           <ThumbFrame name={props.name} kind="notes" color={color()} border={props.border} playing={props.playing}>
             <ClipThumbNotes clip={data().clip} color={color()} playheads={data().playheads} />
+          </ThumbFrame>
+        )}
+      </Match>
+      <Match when={props.data.type === "stack" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="stack" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbLanes parentClip={data().parentClip} instances={data().layers} actives={data().actives} />
+          </ThumbFrame>
+        )}
+      </Match>
+      <Match when={props.data.type === "choice" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="choice" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbLanes parentClip={data().parentClip} instances={data().options} actives={data().actives} />
           </ThumbFrame>
         )}
       </Match>
