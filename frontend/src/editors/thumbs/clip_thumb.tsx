@@ -4,6 +4,7 @@ import { Match, Switch } from "solid-js";
 import { ClipThumbAudio } from "./clip_thumb_audio";
 import { ClipThumbLanes } from "./clip_thumb_lanes";
 import { ClipThumbNotes } from "./clip_thumb_notes";
+import { ClipThumbSequence } from "./clip_thumb_sequence";
 import type { ThumbData } from "./thumb_data";
 import { ThumbFrame } from "./thumb_frame";
 
@@ -45,6 +46,13 @@ export function ClipThumb(props: ClipThumbProps) {
         {(data) => (
           <ThumbFrame name={props.name} kind="notes" color={color()} border={props.border} playing={props.playing}>
             <ClipThumbNotes clip={data().clip} color={color()} playheads={data().playheads} />
+          </ThumbFrame>
+        )}
+      </Match>
+      <Match when={props.data.type === "sequence" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="sequence" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbSequence parentClip={data().parentClip} stages={data().stages} actives={data().actives} />
           </ThumbFrame>
         )}
       </Match>

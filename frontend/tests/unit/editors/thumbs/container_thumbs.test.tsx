@@ -4,8 +4,18 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipState } from "../../../../src/backend/protocol/answers";
 import { LoopIterations } from "../../../../src/editors/thumbs/loop_iterations";
 import { NestedThumb } from "../../../../src/editors/thumbs/nested_thumb";
-import { audioState, containerState } from "../../../support/document_builder";
-import { fakeProjectId, installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import {
+  audioState,
+  beats,
+  clipTimings,
+  clipTimingsAnswer,
+  containerState,
+  extent,
+  known,
+  timedInstance,
+  timingRecord,
+} from "../../../support/document_builder";
+import { fakeProjectId, installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
 import { projectWindowAnswers } from "../../../support/project_window_answers";
 import { type FakeResizeObservers, installFakeResizeObservers } from "../../../support/resize_observers";
 import { renderInWindow } from "../../../support/window_harness";
@@ -92,5 +102,65 @@ describe("LoopIterations", () => {
   it("shows nothing without runs", () => {
     const { container } = render(() => <LoopIterations runs={[]} />);
     expect(container.innerHTML).toBe("");
+  });
+});
+
+// A sequence "inner" of three audio stages; each stage's extent in beats is given as [head, tail start].
+function sequenceOf(stages: readonly (readonly [number, number | null])[]) {
+  const ids = stages.map((_, index) => [`s${index}`, "leaf"] as const);
+  const instances = Object.fromEntries(
+    stages.map(([head, tailStart], index) => [
+      `s${index}`,
+      timedInstance(3, extent(beats(head, head), beats(tailStart, tailStart)), { "1": 1 }),
+    ]),
+  );
+  fake.onQuery(
+    "project.clip_timings",
+    ok(
+      clipTimingsAnswer(
+        clipTimings({
+          tempi: { "1": { min_bpm: 60, max_bpm: 60 } },
+          clips: { inner: known(2), leaf: known(3) },
+          timings: { "2": timingRecord({ own: known(extent(beats(0, 0), beats(null, null))), instances }) },
+        }),
+      ),
+    ),
+  );
+  return mount({ inner: containerState("sequence", ids), leaf: audioState() }, () => (
+    <NestedThumb parentClip="top" instance="inner" />
+  ));
+}
+
+describe("ClipThumbSequence", () => {
+  it("lays stages end to end, and cuts a stage whose head lies under the one before", async () => {
+    const rendered = sequenceOf([
+      [0, 4],
+      [1, 4],
+      [0, 4],
+    ]);
+    await sized(rendered.container, ".nested-thumb", 300, 200);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-sequence-slot")).toHaveLength(3));
+    const slots = [...rendered.container.querySelectorAll<HTMLElement>(".clip-thumb-sequence-slot")];
+    expect(slots.map((slot) => slot.classList.contains("clip-thumb-sequence-cut-start"))).toEqual([false, true, false]);
+    const box = slots[1]!.querySelector<HTMLElement>(".clip-thumb-sequence-box")!;
+    // A head of 1 beat under a window 5 beats wide: a fifth of the stage is cut off, and its name starts after it.
+    expect(parseFloat(box.style.getPropertyValue("--item-cut"))).toBeCloseTo(20);
+    expect(box.querySelector(".nested-thumb")).not.toBeNull();
+    expect(rendered.container.querySelector(".clip-thumb-sequence-stage")).toBeNull();
+  });
+
+  it("falls back to equal cells when a middle stage never ends", async () => {
+    const rendered = sequenceOf([
+      [0, 4],
+      [0, null],
+      [0, 4],
+    ]);
+    await sized(rendered.container, ".nested-thumb", 300, 200);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-sequence-stage")).toHaveLength(3));
+    expect(rendered.container.querySelector(".clip-thumb-sequence-staged")).toBeNull();
+    const untimed = [...rendered.container.querySelectorAll(".clip-thumb-sequence-stage")].map((cell) =>
+      cell.classList.contains("clip-thumb-sequence-untimed"),
+    );
+    expect(untimed).toEqual([false, false, false]);
   });
 });
