@@ -3,6 +3,7 @@ import chroma from "chroma-js";
 import { Match, Switch } from "solid-js";
 import { ClipThumbAudio } from "./clip_thumb_audio";
 import { ClipThumbLanes } from "./clip_thumb_lanes";
+import { ClipThumbLoop } from "./clip_thumb_loop";
 import { ClipThumbNotes } from "./clip_thumb_notes";
 import { ClipThumbSequence } from "./clip_thumb_sequence";
 import type { ThumbData } from "./thumb_data";
@@ -53,6 +54,18 @@ export function ClipThumb(props: ClipThumbProps) {
         {(data) => (
           <ThumbFrame name={props.name} kind="sequence" color={color()} border={props.border} playing={props.playing}>
             <ClipThumbSequence parentClip={data().parentClip} stages={data().stages} actives={data().actives} />
+          </ThumbFrame>
+        )}
+      </Match>
+      <Match when={props.data.type === "loop" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="loop" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbLoop
+              parentClip={data().parentClip}
+              childClip={data().childClip}
+              childInstance={data().childInstance}
+              runs={data().runs}
+            />
           </ThumbFrame>
         )}
       </Match>

@@ -146,3 +146,10 @@ export function laneSpacing(height: number, weights: readonly number[]): 3 | 1 |
   if (smallestRow(1) >= 2) return 1;
   return undefined;
 }
+
+// The loop slots whose current iteration is `pass`, over every playing voice's runs.
+export function slotsPlayingPass(runs: readonly { slots: readonly (number | null)[] }[], pass: number): number[] {
+  const found = new Set<number>();
+  for (const run of runs) run.slots.forEach((iteration, slot) => iteration === pass && found.add(slot));
+  return [...found].sort((a, b) => a - b);
+}

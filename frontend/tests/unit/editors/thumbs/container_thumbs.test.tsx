@@ -2,6 +2,8 @@ import { cleanup, render } from "@solidjs/testing-library";
 import type { JSX } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipState } from "../../../../src/backend/protocol/answers";
+import { readBound } from "../../../../src/editors/layout/time_axis";
+import { TimePlacementContext } from "../../../../src/editors/layout/time_placement";
 import { LoopIterations } from "../../../../src/editors/thumbs/loop_iterations";
 import { NestedThumb } from "../../../../src/editors/thumbs/nested_thumb";
 import {
@@ -16,6 +18,7 @@ import {
   timingRecord,
 } from "../../../support/document_builder";
 import { fakeProjectId, installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import { eventItem, readingItem, snapshot } from "../../../support/process_builder";
 import { projectWindowAnswers } from "../../../support/project_window_answers";
 import { type FakeResizeObservers, installFakeResizeObservers } from "../../../support/resize_observers";
 import { renderInWindow } from "../../../support/window_harness";
@@ -162,5 +165,99 @@ describe("ClipThumbSequence", () => {
       cell.classList.contains("clip-thumb-sequence-untimed"),
     );
     expect(untimed).toEqual([false, false, false]);
+  });
+});
+
+// A loop "inner" repeating "leaf" as "c", each pass one beat long; placed on an axis `span` beats long when given.
+function loopOf(span: number | undefined) {
+  fake.onQuery(
+    "project.clip_timings",
+    ok(
+      clipTimingsAnswer(
+        clipTimings({
+          tempi: { "1": { min_bpm: 60, max_bpm: 60 } },
+          clips: { inner: known(2), leaf: known(3) },
+          timings: {
+            "2": timingRecord({
+              own: known(extent(beats(0, 0), beats(null, null))),
+              instances: { c: timedInstance(3, extent(beats(0, 0), beats(1, 1)), { "1": 1 }) },
+            }),
+          },
+        }),
+      ),
+    ),
+  );
+  const placement = () => (span === undefined ? undefined : { timing: 2, placed: { span, bodyStart: 0, onAxis: readBound } });
+  return mount({ inner: containerState("loop", [["c", "leaf"]]), leaf: audioState() }, () => (
+    <TimePlacementContext.Provider value={placement}>
+      <NestedThumb parentClip="top" instance="inner" />
+    </TimePlacementContext.Provider>
+  ));
+}
+
+describe("ClipThumbLoop", () => {
+  it("draws 64 passes of a placement 100 passes long and stripes the rest one pass apart", async () => {
+    const rendered = loopOf(100);
+    await sized(rendered.container, ".nested-thumb", 600, 200);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-loop-slot")).toHaveLength(64));
+    const rest = rendered.container.querySelector<HTMLElement>(".clip-thumb-loop-rest")!;
+    expect(rest.style.left).toBe("64%");
+    expect(rest.style.width).toBe("36%");
+    expect(parseFloat(rest.style.getPropertyValue("--loop-rest-pass"))).toBeCloseTo(100 / 36);
+    expect(rendered.container.querySelector(".clip-thumb-loop")?.classList.contains("clip-thumb-loop-timed")).toBe(true);
+  });
+
+  it("marks playing the passes the runs' slots are at", async () => {
+    const rendered = loopOf(4);
+    await sized(rendered.container, ".nested-thumb", 600, 200);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-loop-slot")).toHaveLength(4));
+    for (const pass of rendered.container.querySelectorAll(".clip-thumb-loop-slot .nested-thumb")) {
+      observers.resize(pass, 100, 60);
+    }
+    await vi.waitFor(() => expect(fake.processChannels.has(fakeProjectId)).toBe(true));
+    fake.emit("audio_engine_changed", { type: "voice_started", id: 1, clip: "top", preview: false });
+    // Slot 0 plays the third pass, slot 1 the second.
+    fake.sendProcessSnapshot(
+      fakeProjectId,
+      snapshot(
+        1,
+        [
+          readingItem(1, "inner", "inner", { type: "loop_iteration", iteration: 2 }),
+          readingItem(1, "inner", "inner", { type: "loop_slot_iteration", slot: 0, iteration: 2 }),
+          readingItem(1, "inner", "inner", { type: "loop_slot_iteration", slot: 1, iteration: 1 }),
+        ],
+        [eventItem(1, "inner", "inner", "instance_started"), eventItem(1, "leaf", "inner/c:0", "instance_started")],
+      ),
+    );
+    const playing = () =>
+      [...rendered.container.querySelectorAll(".clip-thumb-loop-slot")].map(
+        (slot) => slot.querySelector(".thumb-frame-playing") !== null,
+      );
+    await vi.waitFor(() => expect(playing()).toEqual([false, false, true, false]));
+  });
+
+  it("boxes the child with the compact iteration label without a pass layout", async () => {
+    const rendered = loopOf(undefined);
+    await sized(rendered.container, ".nested-thumb", 600, 200);
+    await vi.waitFor(() => expect(fake.processChannels.has(fakeProjectId)).toBe(true));
+    fake.emit("audio_engine_changed", { type: "voice_started", id: 1, clip: "top", preview: false });
+    fake.sendProcessSnapshot(
+      fakeProjectId,
+      snapshot(
+        1,
+        [
+          readingItem(1, "inner", "inner", { type: "loop_iteration", iteration: 1 }),
+          readingItem(1, "inner", "inner", { type: "loop_count", count: 4 }),
+        ],
+        [eventItem(1, "inner", "inner", "instance_started")],
+      ),
+    );
+    await vi.waitFor(() =>
+      expect(rendered.container.querySelector(".clip-thumb-loop-boxed .clip-thumb-loop-iterations")?.textContent).toBe(
+        "24",
+      ),
+    );
+    expect(rendered.container.querySelector(".loop-iterations-count-divided")?.textContent).toBe("4");
+    expect(rendered.container.querySelector(".clip-thumb-loop-slot")).toBeNull();
   });
 });
