@@ -1,5 +1,5 @@
 // A stack's layers or a choice's options as lanes, each instance at its place on the container's time axis.
-import { createMemo, For, Show, useContext } from "solid-js";
+import { createMemo, Index, Show, useContext } from "solid-js";
 import type { ClipId } from "../../backend/protocol/values";
 import { createElementSize } from "../audio/element_size";
 import { useLaneLayout } from "../layout/clip_time_layout";
@@ -7,7 +7,7 @@ import { createTimePlacement, TimePlacementContext } from "../layout/time_placem
 import { NestedThumb } from "./nested_thumb";
 import { ThumbBodyEdges } from "./thumb_body_edges";
 import type { ThumbChild } from "./thumb_data";
-import { laneSpacing } from "./thumb_model";
+import { laneSpacing, sameIds } from "./thumb_model";
 import { ThumbUncertainArea } from "./thumb_uncertain_area";
 import "./clip_thumb_containers.css";
 
@@ -20,7 +20,8 @@ export interface ClipThumbLanesProps {
 export function ClipThumbLanes(props: ClipThumbLanesProps) {
   const context = useContext(TimePlacementContext);
   const placed = () => context?.()?.placed !== undefined;
-  const ids = createMemo(() => props.instances.map((child) => child.instanceId));
+  // The data is read anew with every process snapshot; the layout follows only the listed instances.
+  const ids = createMemo(() => props.instances.map((child) => child.instanceId), undefined, { equals: sameIds });
   const layout = useLaneLayout(props.parentClip, ids, context);
   const { ref, size } = createElementSize();
   const spacing = () =>
@@ -36,9 +37,9 @@ export function ClipThumbLanes(props: ClipThumbLanesProps) {
       style={{ "--lanes-spacing": `${spacing() ?? 0}px` }}
     >
       <Show when={spacing() !== undefined} fallback={<div class="thumb-frame-tint" />}>
-        <For each={props.instances}>
+        <Index each={props.instances}>
           {(child, index) => {
-            const lane = () => layout().lanes[index()];
+            const lane = () => layout().lanes[index];
             const time = createTimePlacement(() => lane()?.time);
             return (
               <div class="clip-thumb-lanes-row">
@@ -58,8 +59,8 @@ export function ClipThumbLanes(props: ClipThumbLanesProps) {
                     <TimePlacementContext.Provider value={time}>
                       <NestedThumb
                         parentClip={props.parentClip}
-                        instance={child.instanceId}
-                        playing={props.actives.includes(index())}
+                        instance={child().instanceId}
+                        playing={props.actives.includes(index)}
                       />
                     </TimePlacementContext.Provider>
                   </div>
@@ -72,7 +73,7 @@ export function ClipThumbLanes(props: ClipThumbLanesProps) {
               </div>
             );
           }}
-        </For>
+        </Index>
         <div class="clip-thumb-lanes-axis">
           <ThumbBodyEdges edges={layout().bodyEdges} />
         </div>

@@ -1,5 +1,5 @@
 // A sequence's stages laid end to end on its time axis, or as equal cells when they cannot be.
-import { createMemo, For, Show, useContext } from "solid-js";
+import { createMemo, Index, Show, useContext } from "solid-js";
 import type { ClipId } from "../../backend/protocol/values";
 import { useChildTimings, useStageLayout } from "../layout/clip_time_layout";
 import type { StagePlacement } from "../layout/layouts";
@@ -8,6 +8,7 @@ import { NestedThumb } from "./nested_thumb";
 import { ThumbBodyEdges } from "./thumb_body_edges";
 import type { ThumbChild } from "./thumb_data";
 import { ThumbUncertainArea } from "./thumb_uncertain_area";
+import { sameIds } from "./thumb_model";
 import "./clip_thumb_containers.css";
 
 export interface ClipThumbSequenceProps {
@@ -38,7 +39,8 @@ export function slotCuts(stage: StagePlacement): SlotCuts {
 
 export function ClipThumbSequence(props: ClipThumbSequenceProps) {
   const context = useContext(TimePlacementContext);
-  const ids = createMemo(() => props.stages.map((child) => child.instanceId));
+  // The data is read anew with every process snapshot; the layout follows only the listed instances.
+  const ids = createMemo(() => props.stages.map((child) => child.instanceId), undefined, { equals: sameIds });
   const layout = useStageLayout(props.parentClip, ids, context);
   const childTiming = useChildTimings(props.parentClip, context);
   const placed = () => context?.()?.placed !== undefined;
@@ -47,22 +49,22 @@ export function ClipThumbSequence(props: ClipThumbSequenceProps) {
       when={layout().stages}
       fallback={
         <div class="clip-thumb-sequence" classList={{ "clip-thumb-sequence-on-axis": placed() }}>
-          <For each={props.stages}>
+          <Index each={props.stages}>
             {(child, index) => {
-              const time = createTimePlacement(() => childTiming(child.instanceId));
+              const time = createTimePlacement(() => childTiming(child().instanceId));
               return (
                 <div class="clip-thumb-sequence-stage" classList={{ "clip-thumb-sequence-untimed": !time() }}>
                   <TimePlacementContext.Provider value={time}>
                     <NestedThumb
                       parentClip={props.parentClip}
-                      instance={child.instanceId}
-                      playing={props.actives.includes(index())}
+                      instance={child().instanceId}
+                      playing={props.actives.includes(index)}
                     />
                   </TimePlacementContext.Provider>
                 </div>
               );
             }}
-          </For>
+          </Index>
         </div>
       }
     >
@@ -72,9 +74,9 @@ export function ClipThumbSequence(props: ClipThumbSequenceProps) {
           classList={{ "clip-thumb-sequence-on-axis": placed() }}
         >
           <div class="clip-thumb-sequence-lane">
-            <For each={props.stages}>
+            <Index each={props.stages}>
               {(child, index) => {
-                const stage = () => stages()[index()];
+                const stage = () => stages()[index];
                 const time = createTimePlacement(() => stage()?.time);
                 return (
                   <Show when={stage() && stage()!.slot.width > 0 ? stage() : undefined}>
@@ -103,8 +105,8 @@ export function ClipThumbSequence(props: ClipThumbSequenceProps) {
                             <TimePlacementContext.Provider value={time}>
                               <NestedThumb
                                 parentClip={props.parentClip}
-                                instance={child.instanceId}
-                                playing={props.actives.includes(index())}
+                                instance={child().instanceId}
+                                playing={props.actives.includes(index)}
                               />
                             </TimePlacementContext.Provider>
                             <ThumbUncertainArea class="clip-thumb-sequence-uncertain" stretches={placement().uncertain} />
@@ -115,7 +117,7 @@ export function ClipThumbSequence(props: ClipThumbSequenceProps) {
                   </Show>
                 );
               }}
-            </For>
+            </Index>
           </div>
           <div class="clip-thumb-sequence-axis">
             <ThumbBodyEdges edges={layout().bodyEdges ?? {}} />
