@@ -6,6 +6,7 @@ import { ClipThumbLanes } from "./clip_thumb_lanes";
 import { ClipThumbLoop } from "./clip_thumb_loop";
 import { ClipThumbNotes } from "./clip_thumb_notes";
 import { ClipThumbSequence } from "./clip_thumb_sequence";
+import { ClipThumbTimeline } from "./clip_thumb_timeline";
 import type { ThumbData } from "./thumb_data";
 import { ThumbFrame } from "./thumb_frame";
 
@@ -47,6 +48,13 @@ export function ClipThumb(props: ClipThumbProps) {
         {(data) => (
           <ThumbFrame name={props.name} kind="notes" color={color()} border={props.border} playing={props.playing}>
             <ClipThumbNotes clip={data().clip} color={color()} playheads={data().playheads} />
+          </ThumbFrame>
+        )}
+      </Match>
+      <Match when={props.data.type === "timeline" && props.data}>
+        {(data) => (
+          <ThumbFrame name={props.name} kind="timeline" color={color()} border={props.border} playing={props.playing}>
+            <ClipThumbTimeline clip={data().clip} playheads={data().playheads} />
           </ThumbFrame>
         )}
       </Match>

@@ -16,6 +16,7 @@ import {
   known,
   timedInstance,
   timingRecord,
+  timelineState,
 } from "../../../support/document_builder";
 import { fakeProjectId, installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
 import { eventItem, readingItem, snapshot } from "../../../support/process_builder";
@@ -259,5 +260,59 @@ describe("ClipThumbLoop", () => {
     );
     expect(rendered.container.querySelector(".loop-iterations-count-divided")?.textContent).toBe("4");
     expect(rendered.container.querySelector(".clip-thumb-loop-slot")).toBeNull();
+  });
+});
+
+// A timeline "inner" with a lane "a" of two items and an empty lane "b"; each item's extent in beats is given
+// as [position, head, tail start].
+function timelineOf(items: readonly (readonly [number, number, number])[]) {
+  const instances = Object.fromEntries(
+    items.map(([, head, tailStart], index) => [
+      `i${index}`,
+      timedInstance(3, extent(beats(head, head), beats(tailStart, tailStart)), { "1": 1 }),
+    ]),
+  );
+  fake.onQuery(
+    "project.clip_timings",
+    ok(
+      clipTimingsAnswer(
+        clipTimings({
+          tempi: { "1": { min_bpm: 60, max_bpm: 60 } },
+          clips: { inner: known(2), leaf: known(3) },
+          timings: { "2": timingRecord({ clock: known(1), instances }) },
+        }),
+      ),
+    ),
+  );
+  const lane = items.map(([position], index) => [`i${index}`, "leaf", position] as const);
+  return mount({ inner: timelineState({ a: lane, b: [] }, 8), leaf: audioState() }, () => (
+    <NestedThumb parentClip="top" instance="inner" />
+  ));
+}
+
+describe("ClipThumbTimeline", () => {
+  it("draws only lanes with items, and cuts the head of an item hidden behind an earlier one", async () => {
+    const rendered = timelineOf([
+      [0, 0, 2],
+      [2, 1, 2],
+    ]);
+    await sized(rendered.container, ".nested-thumb", 400, 200);
+    await sized(rendered.container, ".clip-thumb-timeline-lanes", 400, 150);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-timeline-item")).toHaveLength(2));
+    expect(rendered.container.querySelectorAll(".clip-thumb-timeline-lane")).toHaveLength(1);
+    const items = [...rendered.container.querySelectorAll(".clip-thumb-timeline-item")];
+    expect(items.map((item) => item.classList.contains("clip-thumb-timeline-cut-start"))).toEqual([false, true]);
+    const box = items[1]!.querySelector<HTMLElement>(".clip-thumb-timeline-box")!;
+    expect(parseFloat(box.style.getPropertyValue("--item-cut"))).toBeGreaterThan(0);
+  });
+
+  it("reports beat 0 as the body start when the shown range starts before it", async () => {
+    const rendered = timelineOf([[0, 1, 4]]);
+    await sized(rendered.container, ".nested-thumb", 400, 200);
+    await sized(rendered.container, ".clip-thumb-timeline-lanes", 400, 150);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-timeline-item")).toHaveLength(1));
+    // Shown from beat -1 to the body's end at beat 8: beat 0 stands at a ninth of the width.
+    const header = rendered.container.querySelector<HTMLElement>(".thumb-frame-header")!;
+    await vi.waitFor(() => expect(parseFloat(header.style.getPropertyValue("--body-start"))).toBeCloseTo(100 / 9));
   });
 });
