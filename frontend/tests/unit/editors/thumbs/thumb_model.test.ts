@@ -7,6 +7,7 @@ import {
   edgeShown,
   iconFits,
   laneSpacing,
+  slotsPlayingPass,
   nestedStep,
   noteBox,
   pitchWindow,
@@ -142,5 +143,20 @@ describe("laneSpacing", () => {
     ["lanes all weighing 0", 10, [0, 0], 3],
   ] as const)("%s", (_name, height, weights, expected) => {
     expect(laneSpacing(height, weights)).toBe(expected);
+  });
+});
+
+describe("slotsPlayingPass", () => {
+  const runs = [
+    { slots: [2, 1, null] },
+    { slots: [0, 2] },
+  ];
+  it.each([
+    [2, [0, 1]],
+    [1, [1]],
+    [0, [0]],
+    [3, []],
+  ] as const)("pass %i is played by slots %j", (pass, slots) => {
+    expect(slotsPlayingPass(runs, pass)).toEqual(slots);
   });
 });
