@@ -87,6 +87,29 @@ describe("ClipThumbLanes", () => {
   });
 });
 
+describe("container thumbnails while playing", () => {
+  it("keeps each lane's thumbnail across process snapshots and marks the playing layer", async () => {
+    const rendered = mount({ inner: containerState("stack", layers.slice(0, 2)), leaf: audioState() }, () => (
+      <NestedThumb parentClip="top" instance="inner" />
+    ));
+    await sized(rendered.container, ".nested-thumb", 300, 200);
+    await sized(rendered.container, ".clip-thumb-lanes", 300, 120);
+    const before = [...rendered.container.querySelectorAll(".clip-thumb-lanes-instance > .nested-thumb")];
+    expect(before).toHaveLength(2);
+    for (const thumb of before) observers.resize(thumb, 300, 50);
+    await vi.waitFor(() => expect(fake.processChannels.has(fakeProjectId)).toBe(true));
+    fake.emit("audio_engine_changed", { type: "voice_started", id: 1, clip: "top", preview: false });
+    fake.sendProcessSnapshot(
+      fakeProjectId,
+      snapshot(1, [readingItem(1, "inner", "inner", { type: "stack_layer_playing", layer: 1, playing: true })]),
+    );
+    const playing = () => before.map((thumb) => thumb.querySelector(".thumb-frame-playing") !== null);
+    await vi.waitFor(() => expect(playing()).toEqual([false, true]));
+    const after = [...rendered.container.querySelectorAll(".clip-thumb-lanes-instance > .nested-thumb")];
+    expect(after.every((thumb, index) => thumb === before[index])).toBe(true);
+  });
+});
+
 describe("LoopIterations", () => {
   const runs = [
     { iteration: 2, count: 8, slots: [0] },
