@@ -131,3 +131,29 @@ export function noteBox(
     height: 100 / range,
   };
 }
+
+// The gap in pixels between a container thumbnail's lanes, given its height and one weight per lane (the rows
+// a lane holds, 1 px apart): 3 px while every row stays at least 6 px high, else 1 px while every row stays at
+// least 2 px high, else undefined when there is no room for lanes at all.
+export function laneSpacing(height: number, weights: readonly number[]): 3 | 1 | undefined {
+  const total = weights.reduce((sum, weight) => sum + weight, 0);
+  if (total === 0) return 3;
+  const smallestRow = (spacing: number) => {
+    const shared = height - (weights.length + 1) * spacing;
+    return Math.min(...weights.map((weight) => ((weight / total) * shared - (weight - 1)) / weight));
+  };
+  if (smallestRow(3) >= 6) return 3;
+  if (smallestRow(1) >= 2) return 1;
+  return undefined;
+}
+
+// The loop slots whose current iteration is `pass`, over every playing voice's runs.
+export function slotsPlayingPass(runs: readonly { slots: readonly (number | null)[] }[], pass: number): number[] {
+  const found = new Set<number>();
+  for (const run of runs) run.slots.forEach((iteration, slot) => iteration === pass && found.add(slot));
+  return [...found].sort((a, b) => a - b);
+}
+
+export function sameIds(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((id, index) => id === b[index]);
+}

@@ -60,3 +60,45 @@ describe("nested audio thumbnail", () => {
     expect(opened!.problems).toEqual([]);
   });
 });
+
+describe("nested container thumbnails", () => {
+  it("draws each child's box inside its parent's box, three containers deep", async () => {
+    opened = await openRecordedPage({});
+    const { page } = opened;
+    await page.addInitScript({ content: inject("thumbsScript") });
+    await page.goto(pageAddress("/"), { waitUntil: "load" });
+    await page.addStyleTag({ content: inject("thumbsStyle") });
+    await page.evaluate(() => globalThis.__vessikThumbs.mountNested());
+    // From the outermost frame inwards: whether each frame lies within the frame around it.
+    const nesting = () =>
+      page.evaluate(() => {
+        const frames = [...document.querySelectorAll<HTMLElement>(".thumbs-harness-nested .thumb-frame")];
+        return frames.map((frame, index) => {
+          const outer = frames[index - 1]?.getBoundingClientRect();
+          const own = frame.getBoundingClientRect();
+          const inside =
+            outer === undefined ||
+            (own.left >= outer.left - 0.5 &&
+              own.right <= outer.right + 0.5 &&
+              own.top >= outer.top - 0.5 &&
+              own.bottom <= outer.bottom + 0.5 &&
+              own.width > 0 &&
+              own.height > 0);
+          return inside;
+        });
+      });
+    await expect
+      .poll(nesting, { timeout: 10_000 })
+      .toEqual([true, true, true, true]);
+    expect(
+      await page.evaluate(() =>
+        [
+          ".clip-thumb-timeline-box",
+          ".clip-thumb-lanes-instance",
+          ".clip-thumb-audio",
+        ].map((selector) => document.querySelectorAll(`.thumbs-harness-nested ${selector}`).length),
+      ),
+    ).toEqual([1, 2, 1]);
+    expect(opened.problems).toEqual([]);
+  });
+});

@@ -7,7 +7,13 @@ import type { ClipState } from "../../../src/backend/protocol/answers";
 import { NestedThumb } from "../../../src/editors/thumbs/nested_thumb";
 import { DocumentProvider } from "../../../src/stores/document/document_context";
 import { ProcessProvider } from "../../../src/stores/process/process_context";
-import { clipState, containerState, documentAnswer, documentView } from "../../support/document_builder";
+import {
+  clipState,
+  containerState,
+  documentAnswer,
+  documentView,
+  timelineState,
+} from "../../support/document_builder";
 import { fakeProjectId, ok } from "../../support/fake_backend";
 
 function audioClip(): ClipState {
@@ -57,7 +63,40 @@ function mount(heights: number[]): void {
   );
 }
 
-const thumbs = { mount };
+// A stack whose layer is a timeline of one stack, whose layer is a stack of the audio clip: each of them a
+// container drawing the next inside itself, in a box 400 × 300 px.
+function mountNested(): void {
+  const fake = globalThis.__vessikFake;
+  const clips = {
+    top: containerState("stack", [["l1", "tl"]]),
+    tl: timelineState({ lane: [["i1", "s1", 0]] }, 4),
+    s1: containerState("stack", [["m1", "s2"]]),
+    s2: containerState("stack", [["m2", "a"]]),
+    a: audioClip(),
+  };
+  fake.onQuery("project.document", ok(documentAnswer(documentView({ clips }), 1)));
+  fake.onQuery("project.audio_peaks", (request) => {
+    const { pixels } = (request as { query: { pixels: number } }).query;
+    return ok({ type: "audio_peaks", peaks: Array.from({ length: pixels }, () => ({ min: -0.5, max: 0.5 })) });
+  });
+  const host = document.createElement("div");
+  host.style.cssText = "position: fixed; left: 0; top: 0; z-index: 10";
+  document.body.append(host);
+  render(
+    () => (
+      <DocumentProvider id={fakeProjectId}>
+        <ProcessProvider id={fakeProjectId}>
+          <div class="thumbs-harness-nested" style={{ width: "400px", height: "300px" }}>
+            <NestedThumb parentClip="top" instance="l1" />
+          </div>
+        </ProcessProvider>
+      </DocumentProvider>
+    ),
+    host,
+  );
+}
+
+const thumbs = { mount, mountNested };
 
 declare global {
   var __vessikThumbs: typeof thumbs;

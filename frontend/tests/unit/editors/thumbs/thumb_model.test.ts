@@ -6,6 +6,8 @@ import {
   beatSpan,
   edgeShown,
   iconFits,
+  laneSpacing,
+  slotsPlayingPass,
   nestedStep,
   noteBox,
   pitchWindow,
@@ -123,5 +125,38 @@ describe("thumbColors", () => {
       expect(l).toBeCloseTo(lightness, 2);
       expect(hueAndChroma(shade).hue).toBeCloseTo(200, -1);
     }
+  });
+});
+
+describe("laneSpacing", () => {
+  it.each([
+    ["ten layers in 40 px", 40, Array(10).fill(1), 1],
+    ["ten layers in 20 px: only a tint", 20, Array(10).fill(1), undefined],
+    ["two layers in 40 px", 40, [1, 1], 3],
+    // three lanes at 3 px: (H - 12) / 3 rows
+    ["three lanes, 6 px rows exactly at 3 px", 30, [1, 1, 1], 3],
+    ["three lanes, just under 6 px at 3 px", 29, [1, 1, 1], 1],
+    // a lane of 4 rows in 30 px at 3 px: (4/5 × 21 − 3) / 4 = 3.45, too small; at 1 px: (4/5 × 27 − 3) / 4 = 4.65
+    ["rows weighted by count", 30, [4, 1], 1],
+    ["one lane of one row, 7 px", 7, [1], 1],
+    ["nothing to weigh", 0, [], 3],
+    ["lanes all weighing 0", 10, [0, 0], 3],
+  ] as const)("%s", (_name, height, weights, expected) => {
+    expect(laneSpacing(height, weights)).toBe(expected);
+  });
+});
+
+describe("slotsPlayingPass", () => {
+  const runs = [
+    { slots: [2, 1, null] },
+    { slots: [0, 2] },
+  ];
+  it.each([
+    [2, [0, 1]],
+    [1, [1]],
+    [0, [0]],
+    [3, []],
+  ] as const)("pass %i is played by slots %j", (pass, slots) => {
+    expect(slotsPlayingPass(runs, pass)).toEqual(slots);
   });
 });
