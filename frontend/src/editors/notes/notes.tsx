@@ -170,6 +170,9 @@ function NotesRoll(props: NotesRollProps) {
     end: viewport.end,
     setPixelsPerBeat: view.setPixelsPerBeat,
   });
+  // Notes are placed once the axis has its first zoom: before it every note would sit at the same x, and
+  // placing thousands twice makes opening a large clip slow.
+  const fitted = () => view.pixelsPerBeat() > 0;
   const axis = () => ({ beatToX: viewport.beatToX, pixelsPerBeat: view.pixelsPerBeat() });
   const gridHeight = () => pitchCount * view.rowHeight();
   const x = (beat: number) => viewport.beatToX(beat);
@@ -394,17 +397,19 @@ function NotesRoll(props: NotesRollProps) {
                 <For each={boundaries()}>
                   {(at) => <div class="notes-boundary-line" style={{ left: px(at) }} />}
                 </For>
-                <Index each={selectors.notes()}>
-                  {(note) => (
-                    <NoteElement
-                      note={note}
-                      axis={axis}
-                      rowHeight={view.rowHeight}
-                      selected={isSelected}
-                      dragSource={isDragSource}
-                    />
-                  )}
-                </Index>
+                <Show when={fitted()}>
+                  <Index each={selectors.notes()}>
+                    {(note) => (
+                      <NoteElement
+                        note={note}
+                        axis={axis}
+                        rowHeight={view.rowHeight}
+                        selected={isSelected}
+                        dragSource={isDragSource}
+                      />
+                    )}
+                  </Index>
+                </Show>
                 <Show when={selectors.notes().length === 0}>
                   <ContentHint
                     left={x(extent().bodyStart)}
@@ -426,21 +431,23 @@ function NotesRoll(props: NotesRollProps) {
                     <div class="notes-vel-region-outside" style={{ left: px(span.left), width: px(span.width) }} />
                   )}
                 </For>
-                <Index each={selectors.notes()}>
-                  {(note) => (
-                    <div
-                      class="notes-vel-bar"
-                      classList={{
-                        "notes-vel-bar-selected": isSelected(note().id),
-                        "notes-note-drag-source": isDragSource(note().id),
-                      }}
-                      data-note={note().id}
-                      style={{ left: px(x(note().start_beats)), height: px(velocityBarHeight(note().velocity)) }}
-                    >
-                      <div class="notes-vel-bar-handle" />
-                    </div>
-                  )}
-                </Index>
+                <Show when={fitted()}>
+                  <Index each={selectors.notes()}>
+                    {(note) => (
+                      <div
+                        class="notes-vel-bar"
+                        classList={{
+                          "notes-vel-bar-selected": isSelected(note().id),
+                          "notes-note-drag-source": isDragSource(note().id),
+                        }}
+                        data-note={note().id}
+                        style={{ left: px(x(note().start_beats)), height: px(velocityBarHeight(note().velocity)) }}
+                      >
+                        <div class="notes-vel-bar-handle" />
+                      </div>
+                    )}
+                  </Index>
+                </Show>
               </div>
             </div>
             <div class="notes-cursors">
