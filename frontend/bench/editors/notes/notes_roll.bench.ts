@@ -18,6 +18,8 @@ import { fakeProjectId, installFakeBackend, ok } from "../../../tests/support/fa
 import { engineState } from "../../../tests/support/process_builder";
 
 const count = 10_000;
+// A mount takes seconds in jsdom; a few samples give the ratio.
+const few = { iterations: 4, warmupIterations: 1, time: 0, warmupTime: 0 };
 const moved = 10;
 // A grid 1000 px wide and 400 px high, as a desktop window shows it.
 const clientSizes = { clientWidth: 1046, clientHeight: 510 };
@@ -120,13 +122,13 @@ describe("notes roll", () => {
     }
     host.append(layer);
     layer.remove();
-  });
+  }, few);
 
   bench("notes roll mount", () => {
     setShown(true);
     if (container.querySelectorAll(".notes-note").length !== count) throw new Error("the roll did not draw");
     setShown(false);
-  });
+  }, few);
 });
 
 describe("notes drag", () => {
@@ -152,6 +154,7 @@ describe("notes drag", () => {
       if (!first?.style.left) throw new Error("the roll did not draw the move");
     },
     {
+      ...few,
       setup: () => void setShown(true),
       teardown: () => {
         for (const release of releases) release();
