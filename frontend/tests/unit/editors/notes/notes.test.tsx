@@ -166,13 +166,15 @@ describe("zoom", () => {
   it("keeps rows within 4 to 48 px and beats within 4 to 400 px", async () => {
     const container = await open(notesClip([note("a", 0, 60, 1)]));
     const a = () => noteElement(container, "a");
-    press("Increase row height", 20);
+    // Each run of presses goes a few steps past the limit (13 to 48 px a row is 6 steps, 48 to 4 is 12; the
+    // first fit of 23.4 px a beat to 400 is 13, 400 to 4 is 21).
+    press("Increase row height", 8);
     expect(a().style.height).toBe("46px");
-    press("Decrease row height", 30);
+    press("Decrease row height", 14);
     expect(a().style.height).toBe("2px");
-    press("Zoom in", 40);
+    press("Zoom in", 15);
     expect(a().style.width).toBe("399px");
-    press("Zoom out", 60);
+    press("Zoom out", 23);
     expect(a().style.width).toBe("3px");
   });
 
@@ -300,5 +302,6 @@ describe("a held move among many notes", () => {
     for (const target of changed) expect(target === moved || target === bar).toBe(true);
     expect(noteElement(container, "m5000")).toBe(moved);
     expect(moved.style.top).toBe(`${37 * 13 + 1}px`);
-  });
+    // Drawing 10,000 notes in jsdom takes seconds alone and far longer on a busy machine.
+  }, 180_000);
 });
