@@ -1,7 +1,7 @@
 // The notes roll with 10,000 notes: mounting it against placing 10,000 plain divs from the same box
 // arithmetic, and one held move of 10 selected notes through the pending edits to the updated elements
 // against recomputing those 10 boxes into 10 plain divs.
-import { createComponent, createSignal, type JSX, Show } from "solid-js";
+import { batch, createComponent, createSignal, type JSX, Show } from "solid-js";
 import { render } from "solid-js/web";
 import { bench, describe } from "vitest";
 import type { ClipState } from "../../../src/backend/protocol/answers";
@@ -146,10 +146,13 @@ describe("notes drag", () => {
     () => {
       turn = 1 - turn;
       const previous = releases;
-      releases = (moves[turn] as Note[]).map((note) =>
-        (pending as PendingEdits).hold(notesEditKey("clip", `note/${note.id}`), note),
-      );
-      for (const release of previous) release();
+      // One step of a drag holds its notes in one batch, as the model's `moveMany` does.
+      batch(() => {
+        releases = (moves[turn] as Note[]).map((note) =>
+          (pending as PendingEdits).hold(notesEditKey("clip", `note/${note.id}`), note),
+        );
+        for (const release of previous) release();
+      });
       const first = container.querySelector<HTMLElement>(`.notes-note[data-note="note-0"]`);
       if (!first?.style.left) throw new Error("the roll did not draw the move");
     },
