@@ -441,7 +441,7 @@ function NotesRoll(props: NotesRollProps) {
                           "notes-note-drag-source": isDragSource(note().id),
                         }}
                         data-note={note().id}
-                        style={{ left: px(x(note().start_beats)), height: px(velocityBarHeight(note().velocity)) }}
+                        attr:style={`left:${x(note().start_beats)}px;height:${velocityBarHeight(note().velocity)}px`}
                       >
                         <div class="notes-vel-bar-handle" />
                       </div>
@@ -468,9 +468,15 @@ interface NoteElementProps {
   dragSource(id: NoteId): boolean;
 }
 
+// One style string a note: each property written on its own costs a style parse each, and a large clip
+// opens with thousands of notes.
 function NoteElement(props: NoteElementProps) {
-  const box = () => noteBox(props.note(), props.axis(), props.rowHeight());
-  const colours = () => velocityColours(props.note().velocity);
+  const box = createMemo(() => noteBox(props.note(), props.axis(), props.rowHeight()));
+  const colours = createMemo(() => velocityColours(props.note().velocity));
+  const placement = () => {
+    const { left, top, width, height } = box();
+    return `left:${left}px;top:${top}px;width:${width}px;height:${height}px`;
+  };
   return (
     <div
       class="notes-note"
@@ -479,15 +485,9 @@ function NoteElement(props: NoteElementProps) {
         "notes-note-drag-source": props.dragSource(props.note().id),
       }}
       data-note={props.note().id}
-      style={{
-        left: px(box().left),
-        top: px(box().top),
-        width: px(box().width),
-        height: px(box().height),
-        "border-color": colours().border,
-      }}
+      attr:style={`${placement()};border-color:${colours().border}`}
     >
-      <div class="notes-note-fill" style={{ background: colours().fill }} />
+      <div class="notes-note-fill" attr:style={`background:${colours().fill}`} />
       <div class="notes-note-resize notes-note-resize-start" />
       <div class="notes-note-resize notes-note-resize-end" />
     </div>
