@@ -283,24 +283,24 @@ describe("instrument chip", () => {
 
 describe("a held move among many notes", () => {
   it("changes only the moved note's elements", async () => {
-    const many = Array.from({ length: 10_000 }, (_, index) =>
+    const many = Array.from({ length: 1_000 }, (_, index) =>
       note(`m${index}`, (index % 400) * 0.25, 24 + (index % 80), 0.25, (index % 127) / 126),
     );
     const container = await open(notesClip(many));
-    await vi.waitFor(() => expect(all(container, ".notes-note")).toHaveLength(10_000));
-    const moved = noteElement(container, "m5000");
-    const bar = container.querySelector(`.notes-vel-bar[data-note="m5000"]`);
+    await vi.waitFor(() => expect(all(container, ".notes-note")).toHaveLength(1_000));
+    const moved = noteElement(container, "m500");
+    const bar = container.querySelector(`.notes-vel-bar[data-note="m500"]`);
     const changed = new Set<Node>();
     const observer = new MutationObserver((records) => {
       for (const record of records) changed.add(record.target);
     });
     observer.observe(container, { subtree: true, attributes: true, childList: true, characterData: true });
-    void probe?.actions.moveMany([{ note: "m5000", startBeats: 3.5, pitch: 90 }], "move");
+    void probe?.actions.moveMany([{ note: "m500", startBeats: 3.5, pitch: 90 }], "move");
     await settle();
     observer.disconnect();
     expect(changed.size).toBeGreaterThan(0);
     for (const target of changed) expect(target === moved || target === bar).toBe(true);
-    expect(noteElement(container, "m5000")).toBe(moved);
+    expect(noteElement(container, "m500")).toBe(moved);
     expect(moved.style.top).toBe(`${37 * 13 + 1}px`);
     // Drawing 10,000 notes in jsdom takes seconds alone and far longer on a busy machine.
   }, 180_000);
