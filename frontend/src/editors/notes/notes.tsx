@@ -62,6 +62,16 @@ import {
 } from "./notes_model";
 import "./notes.css";
 
+// Elements drawn in thousands set their style as one attribute, which is written only when its text changes
+// (a `style` string would be written again on every update of the element).
+declare module "solid-js" {
+  namespace JSX {
+    interface ExplicitAttributes {
+      style: string;
+    }
+  }
+}
+
 export interface NotesProps {
   clip: ClipId;
   selected: ReadonlySet<NoteId>;
@@ -175,6 +185,9 @@ function NotesRoll(props: NotesRollProps) {
   const fitted = () => view.pixelsPerBeat() > 0;
   const axis = () => ({ beatToX: viewport.beatToX, pixelsPerBeat: view.pixelsPerBeat() });
   const gridHeight = () => pitchCount * view.rowHeight();
+  // Keys and stripes follow every row-height step; one style string each keeps a zoom step cheap.
+  const rowStyle = (pitch: number) =>
+    `top:${pitchToY(pitch, view.rowHeight())}px;height:${view.rowHeight()}px`;
   const x = (beat: number) => viewport.beatToX(beat);
 
   let positioned = false;
@@ -353,7 +366,7 @@ function NotesRoll(props: NotesRollProps) {
                       class={`notes-key ${key.black ? "notes-key-black" : "notes-key-white"}`}
                       classList={{ "notes-key-c": key.label !== "", "notes-key-sounding": isSounding(key.pitch) }}
                       data-pitch={key.pitch}
-                      style={{ top: px(pitchToY(key.pitch, view.rowHeight())), height: px(view.rowHeight()) }}
+                      attr:style={rowStyle(key.pitch)}
                     >
                       {key.label}
                     </div>
@@ -372,10 +385,7 @@ function NotesRoll(props: NotesRollProps) {
                 </For>
                 <For each={blackRows}>
                   {(key) => (
-                    <div
-                      class="notes-row-stripe"
-                      style={{ top: px(pitchToY(key.pitch, view.rowHeight())), height: px(view.rowHeight()) }}
-                    />
+                    <div class="notes-row-stripe" attr:style={rowStyle(key.pitch)} />
                   )}
                 </For>
                 <For each={keyTable}>

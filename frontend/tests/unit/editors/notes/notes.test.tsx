@@ -302,6 +302,5 @@ describe("a held move among many notes", () => {
     for (const target of changed) expect(target === moved || target === bar).toBe(true);
     expect(noteElement(container, "m500")).toBe(moved);
     expect(moved.style.top).toBe(`${37 * 13 + 1}px`);
-    // Drawing 10,000 notes in jsdom takes seconds alone and far longer on a busy machine.
-  }, 180_000);
+  });
 });
