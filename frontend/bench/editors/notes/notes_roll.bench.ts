@@ -110,6 +110,8 @@ const movesOf = (offset: number): Note[] =>
   notes.slice(0, moved).map((note) => ({ ...note, start_beats: note.start_beats + offset }));
 const moves = [movesOf(1), movesOf(2)];
 let releases: (() => void)[] = [];
+let first: HTMLElement | undefined;
+let shownLeft: string | undefined;
 
 describe("notes roll", () => {
   bench("notes roll mount baseline", () => {
@@ -153,12 +155,18 @@ describe("notes drag", () => {
         );
         for (const release of previous) release();
       });
-      const first = container.querySelector<HTMLElement>(`.notes-note[data-note="note-0"]`);
-      if (!first?.style.left) throw new Error("the roll did not draw the move");
+      // The element is looked up once: a query among 60,000 elements would cost more than the move.
+      const left = first?.style.left;
+      if (!left || left === shownLeft) throw new Error("the roll did not draw the move");
+      shownLeft = left;
     },
     {
       ...few,
-      setup: () => void setShown(true),
+      setup: () => {
+        setShown(true);
+        first = container.querySelector<HTMLElement>(`.notes-note[data-note="note-0"]`) ?? undefined;
+        shownLeft = first?.style.left;
+      },
       teardown: () => {
         for (const release of releases) release();
         releases = [];
