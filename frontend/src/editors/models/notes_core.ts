@@ -1,6 +1,6 @@
 // The model of one notes clip for its editors and thumbnails: the notes and body boundaries as they show,
 // pending drags and commits included, and the edits of a gesture, each finished gesture one undo step.
-import { createMemo } from "solid-js";
+import { batch, createMemo } from "solid-js";
 import type { ClipId, NoteId } from "../../backend/protocol/values";
 import type { ProjectMutation } from "../../backend/protocol/project_mutation";
 import { useDocument } from "../../stores/document/document_context";
@@ -72,6 +72,38 @@ export function shownNotes(
   return shown;
 }
 
+// While the stored notes stay and every held note is a stored one kept in place, a change of the holds
+// replaces only the notes whose holds changed, at their stored positions.
+interface ShownInputs {
+  stored: { list: readonly Note[]; index: ReadonlyMap<NoteId, number> };
+  held: ReadonlyMap<NoteId, Note | null>;
+}
+
+function sameOrder(before: ShownInputs, now: ShownInputs): boolean {
+  if (before.stored !== now.stored) return false;
+  for (const held of [before.held, now.held]) {
+    for (const [id, note] of held) if (note === null || !now.stored.index.has(id)) return false;
+  }
+  return true;
+}
+
+function replaceHeld(
+  previous: readonly Note[],
+  heldBefore: ReadonlyMap<NoteId, Note | null>,
+  now: ShownInputs,
+): Note[] | undefined {
+  if (previous.length !== now.stored.list.length) return undefined;
+  const shown = previous.slice();
+  for (const id of new Set([...heldBefore.keys(), ...now.held.keys()])) {
+    const at = now.stored.index.get(id) as number;
+    const note = now.held.get(id) ?? (now.stored.list[at] as Note);
+    const old = shown[at] as Note;
+    if (old.id !== id) return undefined;
+    if (!sameNote(old, note)) shown[at] = { ...note };
+  }
+  return shown;
+}
+
 function transaction(description: string, mutations: ProjectMutation[]): ProjectMutation {
   return { action: "transaction", description, mutations };
 }
@@ -85,16 +117,31 @@ export function useNotesCore(clip: ClipId) {
   const bodyStartKey = notesEditKey(clip, "body_start");
   const bodyLengthKey = notesEditKey(clip, "body_length");
 
+  // The stored notes as plain objects, walked through the store only when the document changes: a drag's
+  // holds then re-derive the shown list from plain values.
+  const stored = createMemo(() => {
+    const list = (notes()?.notes ?? []).map((note): Note => ({ ...note }));
+    return { list, index: new Map(list.map((note, at) => [note.id, at])) };
+  });
+  const held = createMemo(() => new Map(pending.entries<Note | null>(`notes/${clip}/note/`)));
+
+  let last: { stored: ReturnType<typeof stored>; held: ReadonlyMap<NoteId, Note | null> } | undefined;
   const shown = createMemo<Note[]>((previous) => {
-    const held = new Map(pending.entries<Note | null>(`notes/${clip}/note/`));
-    return shownNotes(notes()?.notes ?? [], held, previous);
+    const now = { stored: stored(), held: held() };
+    const result =
+      (last && sameOrder(last, now) && replaceHeld(previous, last.held, now)) ||
+      shownNotes(now.stored.list, now.held, previous);
+    last = now;
+    return result;
   }, []);
 
   // The note a change applies to: its pending value, else the stored one; none while it is being removed.
   function currentNote(note: NoteId): Note | undefined {
-    const held = pending.value<Note | null>(noteKey(note));
-    if (held !== undefined) return held ?? undefined;
-    return notes()?.notes.find((stored) => stored.id === note);
+    const heldNote = pending.value<Note | null>(noteKey(note));
+    if (heldNote !== undefined) return heldNote ?? undefined;
+    const { list, index } = stored();
+    const at = index.get(note);
+    return at === undefined ? undefined : list[at];
   }
 
   const bodyStart = () => pending.value<number>(bodyStartKey) ?? 0;
@@ -108,7 +155,9 @@ export function useNotesCore(clip: ClipId) {
   ) {
     return (changes: readonly C[], phase: EditPhase): Promise<void> => {
       if (phase === "cancel") {
-        for (const change of changes) holds.drop(noteKey(change.note));
+        batch(() => {
+          for (const change of changes) holds.drop(noteKey(change.note));
+        });
         return Promise.resolve();
       }
       const updated = changes.flatMap((change) => {
@@ -116,7 +165,10 @@ export function useNotesCore(clip: ClipId) {
         return note ? [apply(note, change)] : [];
       });
       if (phase === "move") {
-        for (const note of updated) holds.hold(noteKey(note.id), note);
+        // One step of a gesture is one change, whatever the number of notes it moves.
+        batch(() => {
+          for (const note of updated) holds.hold(noteKey(note.id), note);
+        });
         return Promise.resolve();
       }
       if (updated.length === 0) return Promise.resolve();
@@ -161,7 +213,7 @@ export function useNotesCore(clip: ClipId) {
     }
     holds.forget(bodyStartKey);
     // Notes only previewed (copies being dragged) are not in the document, so they do not move.
-    const storedIds = new Set((notes()?.notes ?? []).map((note) => note.id));
+    const storedIds = stored().index;
     const moved = shown()
       .filter((note) => storedIds.has(note.id))
       .map((note) => ({ ...note, start_beats: note.start_beats - beats }));
@@ -175,16 +227,30 @@ export function useNotesCore(clip: ClipId) {
     );
   }
 
+  // Computed once per change of the shown notes, whoever reads them.
+  const shownFirst = createMemo(() => {
+    let first = Infinity;
+    for (const note of shown()) first = Math.min(first, note.start_beats);
+    return first;
+  });
+  const shownLast = createMemo(() => {
+    let last: number | undefined;
+    for (const note of shown()) {
+      last = Math.max(last ?? -Infinity, note.start_beats + Math.max(0, note.length_beats));
+    }
+    return last;
+  });
+
   const selectors = {
     notes: shown,
     bodyStart,
     tailStart,
-    headStart: () => Math.min(bodyStart(), ...shown().map((note) => note.start_beats)),
+    headStart: () => Math.min(bodyStart(), shownFirst()),
     tailEnd: (): number | undefined => {
-      const ends = shown().map((note) => note.start_beats + Math.max(0, note.length_beats));
+      const last = shownLast();
       const tail = tailStart();
-      if (tail === undefined && ends.length === 0) return undefined;
-      return Math.max(...(tail === undefined ? [] : [tail]), ...ends);
+      if (tail === undefined && last === undefined) return undefined;
+      return Math.max(tail ?? -Infinity, last ?? -Infinity);
     },
   };
 
@@ -199,10 +265,14 @@ export function useNotesCore(clip: ClipId) {
       return pending.commit([[noteKey(note), null]], buildEdit("notesRemove", [clip, note]).record);
     },
     showMany(shownNotes: readonly Note[]): void {
-      for (const note of shownNotes) holds.hold(noteKey(note.id), note);
+      batch(() => {
+        for (const note of shownNotes) holds.hold(noteKey(note.id), note);
+      });
     },
     dropMany(ids: readonly NoteId[]): void {
-      for (const id of ids) holds.drop(noteKey(id));
+      batch(() => {
+        for (const id of ids) holds.drop(noteKey(id));
+      });
     },
     insertMany(added: readonly Note[]): Promise<void> {
       if (added.length === 0) return Promise.resolve();

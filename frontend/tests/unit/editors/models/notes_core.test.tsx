@@ -193,6 +193,38 @@ describe("useNotesCore", () => {
     expect(result.selectors.notes()[1]).toEqual({ ...note("b", 0.5, 62, 1.5), velocity: 0.8 });
   });
 
+  it("keeps the other notes' objects across the steps of a gesture and shows the stored ones after it", async () => {
+    const { result } = await open([note("a", 0), note("b", 1), note("c", 2)]);
+    const before = result.selectors.notes();
+    void result.actions.moveMany(
+      [
+        { note: "a", startBeats: 4, pitch: 61 },
+        { note: "c", startBeats: 5, pitch: 62 },
+      ],
+      "move",
+    );
+    const first = result.selectors.notes();
+    expect(first).toEqual([note("a", 4, 61), note("b", 1), note("c", 5, 62)]);
+    expect(first[1]).toBe(before[1]);
+    void result.actions.moveMany([{ note: "a", startBeats: 6, pitch: 61 }], "move");
+    const second = result.selectors.notes();
+    expect([second[0]?.start_beats, second[1], second[2]]).toEqual([6, first[1], first[2]]);
+    expect(second[2]).toBe(first[2]);
+    // A preview among the holds changes the order; the list is then derived afresh.
+    result.actions.showMany([note("d", 7)]);
+    expect(ids(result.selectors.notes())).toEqual(["a", "b", "c", "d"]);
+    result.actions.dropMany(["d"]);
+    void result.actions.moveMany(
+      [
+        { note: "a", startBeats: 0, pitch: 60 },
+        { note: "c", startBeats: 0, pitch: 60 },
+      ],
+      "cancel",
+    );
+    expect(result.selectors.notes()).toEqual([note("a", 0), note("b", 1), note("c", 2)]);
+    expect([result.selectors.headStart(), result.selectors.tailEnd()]).toEqual([0, 8]);
+  });
+
   it("shows the document's values again when a commit is refused", async () => {
     fake.onMutation("project.transaction", refused({ message: "Refused." }));
     fake.onMutation("project.notes_set_body_length", refused({ message: "Refused." }));

@@ -1,0 +1,505 @@
+// The notes roll: a notes clip's core as a piano roll with its keys, beat grid, notes, body range, velocity
+// lane and playheads, zoomable both ways. It draws from the notes model, whose values already carry what a
+// gesture holds. UI thread only.
+import {
+  type Accessor,
+  createEffect,
+  createMemo,
+  createSelector,
+  createSignal,
+  For,
+  Index,
+  onCleanup,
+  onMount,
+  Show,
+  untrack,
+} from "solid-js";
+import {
+  TbOutlineArrowsHorizontal,
+  TbOutlineArrowsVertical,
+  TbOutlineMinus,
+  TbOutlinePlus,
+} from "solid-icons/tb";
+import type { ClipId, NoteId } from "../../backend/protocol/values";
+import { isTextEntryFocused } from "../../app/clipboard_routing";
+import { ContentHint } from "../../project/explorer/content_hint";
+import { useProcess } from "../../stores/process/process_context";
+import { rampColor, rampDarkColor } from "../../vocabulary/colors";
+import { beatTicks, beatTickStep, gridLineKind, gridLines } from "../common/beat_grid_model";
+import { BeatRuler } from "../common/beat_ruler";
+import { BeatToolbar } from "../common/beat_toolbar";
+import { beatViewport } from "../common/beat_viewport";
+import { Marquee } from "../common/marquee";
+import type { Rect } from "../common/marquee_model";
+import { PlaybackCursor } from "../common/playback_cursor";
+import { RangeBoundaryFlag } from "../common/range_boundary_flag";
+import { RangeLane } from "../common/range_lane";
+import { useSmoothedPlayheads } from "../common/smoothed_playheads";
+import { gridStep } from "../common/snap_setting";
+import { createInitialZoom, zoomGestures, zoomHorizontally } from "../common/zoom";
+import { zoomKeyStep } from "../common/zoom_model";
+import type { Note } from "../models/cores";
+import { useNotesCore } from "../models/notes_core";
+import { InstrumentChip } from "./instrument_chip";
+import {
+  boundaryLines,
+  edgeMargin,
+  emptyRollPitch,
+  type Extent,
+  gutterWidth,
+  headerHeight,
+  initialRowHeight,
+  initialScrollTop,
+  keyTable,
+  laneHeight,
+  noteBox,
+  outsideRegions,
+  pitchCount,
+  pitchToY,
+  velocityBarHeight,
+  velocityLaneHeight,
+  verticalZoom,
+} from "./notes_model";
+import "./notes.css";
+
+// Elements drawn in thousands set their style as one attribute, which is written only when its text changes
+// (a `style` string would be written again on every update of the element).
+declare module "solid-js" {
+  namespace JSX {
+    interface ExplicitAttributes {
+      style: string;
+    }
+  }
+}
+
+export interface NotesProps {
+  clip: ClipId;
+  selected: ReadonlySet<NoteId>;
+  onSelectedChange(ids: Set<NoteId>): void;
+}
+
+export function Notes(props: NotesProps) {
+  // The core editor shows a new roll for another clip, so the clip is read once.
+  const core = useNotesCore(untrack(() => props.clip));
+  return (
+    <div class="notes">
+      <Show when={core.notes() !== undefined}>
+        <NotesRoll clip={untrack(() => props.clip)} core={core} selected={() => props.selected} />
+      </Show>
+    </div>
+  );
+}
+
+// What the gestures set and the roll draws besides the model.
+export function createNotesViewState() {
+  const [pixelsPerBeat, setPixelsPerBeat] = createSignal(0);
+  const [rowHeight, setRowHeight] = createSignal(initialRowHeight);
+  const [visibleWidth, setVisibleWidth] = createSignal(0);
+  const [visibleHeight, setVisibleHeight] = createSignal(0);
+  const [dragSources, setDragSources] = createSignal<ReadonlySet<NoteId>>(new Set());
+  const [marquee, setMarquee] = createSignal<Rect | undefined>();
+  const [soundingPitch, setSoundingPitch] = createSignal<number | undefined>();
+  return {
+    pixelsPerBeat,
+    setPixelsPerBeat,
+    rowHeight,
+    setRowHeight,
+    visibleWidth,
+    setVisibleWidth,
+    visibleHeight,
+    setVisibleHeight,
+    dragSources,
+    setDragSources,
+    marquee,
+    setMarquee,
+    soundingPitch,
+    setSoundingPitch,
+  };
+}
+
+export type NotesViewState = ReturnType<typeof createNotesViewState>;
+
+interface NotesRollProps {
+  clip: ClipId;
+  core: ReturnType<typeof useNotesCore>;
+  selected: Accessor<ReadonlySet<NoteId>>;
+}
+
+// Velocity colours repeat across notes; the ramp's colour conversion is the costly part of a first draw.
+const colourCache = new Map<number, { fill: string; border: string }>();
+const colourCacheLimit = 512;
+function velocityColours(velocity: number): { fill: string; border: string } {
+  let colours = colourCache.get(velocity);
+  if (colours) return colours;
+  if (colourCache.size >= colourCacheLimit) colourCache.clear();
+  colours = { fill: rampColor(velocity), border: rampDarkColor(velocity) };
+  colourCache.set(velocity, colours);
+  return colours;
+}
+
+const px = (value: number) => `${value}px`;
+// The body flags' drags are the editing gestures'; the roll itself only draws the flags.
+const ignoreDrag = () => {};
+
+function NotesRoll(props: NotesRollProps) {
+  const { selectors } = props.core;
+  const process = useProcess();
+  const view = createNotesViewState();
+  let scroll!: HTMLDivElement;
+
+  const extent = createMemo<Extent>(
+    () => ({
+      headStart: selectors.headStart(),
+      bodyStart: selectors.bodyStart(),
+      tailStart: selectors.tailStart() ?? 0,
+      tailEnd: selectors.tailEnd() ?? 0,
+    }),
+    { headStart: 0, bodyStart: 0, tailStart: 0, tailEnd: 0 },
+    {
+      equals: (a, b) =>
+        a.headStart === b.headStart &&
+        a.bodyStart === b.bodyStart &&
+        a.tailStart === b.tailStart &&
+        a.tailEnd === b.tailEnd,
+    },
+  );
+  const reached = createMemo(() => ({ start: extent().headStart, end: extent().tailEnd }), { start: 0, end: 0 }, {
+    equals: (a, b) => a.start === b.start && a.end === b.end,
+  });
+  const viewport = beatViewport({
+    bodyEnd: () => extent().tailStart,
+    reached,
+    pixelsPerBeat: view.pixelsPerBeat,
+    viewportWidth: view.visibleWidth,
+    edgeMargin: () => edgeMargin,
+    scrollElement: () => scroll,
+  });
+  createInitialZoom({
+    viewportWidth: view.visibleWidth,
+    start: viewport.start,
+    end: viewport.end,
+    setPixelsPerBeat: view.setPixelsPerBeat,
+  });
+  // Notes are placed once the axis has its first zoom: before it every note would sit at the same x, and
+  // placing thousands twice makes opening a large clip slow.
+  const fitted = () => view.pixelsPerBeat() > 0;
+  const axis = () => ({ beatToX: viewport.beatToX, pixelsPerBeat: view.pixelsPerBeat() });
+  const gridHeight = () => pitchCount * view.rowHeight();
+  // Keys and stripes follow every row-height step; one style string each keeps a zoom step cheap.
+  const rowStyle = (pitch: number) =>
+    `top:${pitchToY(pitch, view.rowHeight())}px;height:${view.rowHeight()}px`;
+  const x = (beat: number) => viewport.beatToX(beat);
+
+  let positioned = false;
+  createEffect(() => {
+    if (positioned) return;
+    const height = view.visibleHeight();
+    if (!(height > 0)) return;
+    positioned = true;
+    untrack(() => {
+      const pitches = selectors.notes().map((note) => note.pitch);
+      scroll.scrollTop = initialScrollTop(pitches, height, view.rowHeight());
+    });
+  });
+
+  function zoomX(factor: number, anchor: number): void {
+    zoomHorizontally(
+      {
+        pixelsPerBeat: view.pixelsPerBeat,
+        setPixelsPerBeat: view.setPixelsPerBeat,
+        scrollElement: () => scroll,
+        start: viewport.start,
+        edgeMargin: () => edgeMargin,
+      },
+      factor,
+      anchor,
+      gutterWidth,
+    );
+  }
+  function zoomY(factor: number, anchor: number): void {
+    const zoomed = verticalZoom({ rowHeight: view.rowHeight(), scrollTop: scroll.scrollTop }, factor, anchor);
+    if (!zoomed) return;
+    // The grid grows first, so that the new position is within reach.
+    view.setRowHeight(zoomed.rowHeight);
+    scroll.scrollTop = zoomed.scrollTop;
+  }
+  const middleX = () => gutterWidth + view.visibleWidth() / 2;
+  const middleY = () => headerHeight + view.visibleHeight() / 2;
+
+  onMount(() => {
+    const measure = () => {
+      view.setVisibleWidth(scroll.clientWidth - gutterWidth);
+      view.setVisibleHeight(scroll.clientHeight - headerHeight - velocityLaneHeight);
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(scroll);
+    const detachZoom = zoomGestures(scroll, zoomX, zoomY);
+    const onWheel = (event: WheelEvent) => viewport.handleWheel(event);
+    const onScroll = () => viewport.handleScroll();
+    scroll.addEventListener("wheel", onWheel, { passive: false });
+    scroll.addEventListener("scroll", onScroll);
+    const onKey = (event: KeyboardEvent) => {
+      if (isTextEntryFocused()) return;
+      const step = zoomKeyStep(event);
+      if (!step) return;
+      event.preventDefault();
+      if (step.vertical) zoomY(step.factor, middleY());
+      else zoomX(step.factor, middleX());
+    };
+    window.addEventListener("keydown", onKey);
+    onCleanup(() => {
+      observer.disconnect();
+      detachZoom();
+      scroll.removeEventListener("wheel", onWheel);
+      scroll.removeEventListener("scroll", onScroll);
+      window.removeEventListener("keydown", onKey);
+    });
+  });
+
+  const ticks = createMemo(() => {
+    const pixelsPerBeat = view.pixelsPerBeat();
+    if (!(pixelsPerBeat > 0)) return [];
+    const width = viewport.width();
+    return beatTicks(viewport.start(), viewport.end(), beatTickStep(pixelsPerBeat), (beat) => {
+      const at = viewport.beatToX(beat);
+      return at >= 0 && at <= width;
+    });
+  });
+  const beatLines = createMemo(() =>
+    view.pixelsPerBeat() > 0 ? gridLines(viewport.start(), viewport.end(), gridStep()) : [],
+  );
+  const outside = createMemo(() => outsideRegions(extent(), x, viewport.width()));
+  const boundaries = createMemo(() => boundaryLines(extent(), x));
+  const blackRows = keyTable.filter((key) => key.black);
+
+  const isSelected = createSelector<ReadonlySet<NoteId>, NoteId>(props.selected, (id, set) => set.has(id));
+  const isDragSource = createSelector<ReadonlySet<NoteId>, NoteId>(view.dragSources, (id, set) => set.has(id));
+  const isSounding = createSelector(view.soundingPitch);
+
+  const smoothed = useSmoothedPlayheads(
+    () => process.selectors.notesPlayheads(props.clip),
+    () => ({ start: extent().headStart, end: extent().tailEnd }),
+  );
+  const playheads = createMemo(() => {
+    const width = viewport.width();
+    return smoothed()
+      .map((beat) => x(beat))
+      .filter((at) => at <= width);
+  });
+
+  return (
+    <>
+      <div class="notes-toolbar">
+        <BeatToolbar />
+        <InstrumentChip clip={props.clip} />
+        <div class="notes-toolbar-zoom">
+          <span class="beat-toolbar-label" title="Horizontal zoom">
+            <TbOutlineArrowsHorizontal size={14} />
+          </span>
+          <div class="beat-segmented">
+            <button type="button" aria-label="Zoom out" onClick={() => zoomX(0.8, middleX())}>
+              <TbOutlineMinus size={14} />
+            </button>
+            <button type="button" aria-label="Zoom in" onClick={() => zoomX(1.25, middleX())}>
+              <TbOutlinePlus size={14} />
+            </button>
+          </div>
+          <span class="beat-toolbar-label" title="Vertical zoom">
+            <TbOutlineArrowsVertical size={14} />
+          </span>
+          <div class="beat-segmented">
+            <button type="button" aria-label="Decrease row height" onClick={() => zoomY(0.8, middleY())}>
+              <TbOutlineMinus size={14} />
+            </button>
+            <button type="button" aria-label="Increase row height" onClick={() => zoomY(1.25, middleY())}>
+              <TbOutlinePlus size={14} />
+            </button>
+          </div>
+        </div>
+      </div>
+      <div class="notes-roll">
+        <div class="notes-scroll" ref={scroll}>
+          <div class="notes-content" style={{ width: px(gutterWidth + viewport.width()) }}>
+            <div class="notes-ruler-row">
+              <div class="notes-ruler-corner" />
+              <div class="notes-ruler" style={{ width: px(viewport.width()) }}>
+                <BeatRuler ticks={ticks()} beatToX={x} />
+              </div>
+            </div>
+            <div class="notes-lanes-row">
+              <div class="notes-lanes-corner" />
+              <div class="notes-lanes" style={{ width: px(viewport.width()) }}>
+                <RangeLane
+                  left={0}
+                  top={0}
+                  width={viewport.width()}
+                  height={laneHeight}
+                  activeStart={x(extent().bodyStart)}
+                  activeEnd={x(extent().tailStart)}
+                />
+                <RangeBoundaryFlag
+                  x={x(extent().bodyStart)}
+                  side="left"
+                  glyph="/"
+                  lineTop={0}
+                  top={0}
+                  height={laneHeight}
+                  onDrag={ignoreDrag}
+                />
+                <RangeBoundaryFlag
+                  x={x(extent().tailStart)}
+                  side="right"
+                  glyph="\"
+                  lineTop={0}
+                  top={0}
+                  height={laneHeight}
+                  onDrag={ignoreDrag}
+                />
+              </div>
+            </div>
+            <div class="notes-body-row">
+              <div class="notes-keys" style={{ height: px(gridHeight()) }}>
+                <For each={keyTable}>
+                  {(key) => (
+                    <div
+                      class={`notes-key ${key.black ? "notes-key-black" : "notes-key-white"}`}
+                      classList={{ "notes-key-c": key.label !== "", "notes-key-sounding": isSounding(key.pitch) }}
+                      data-pitch={key.pitch}
+                      attr:style={rowStyle(key.pitch)}
+                    >
+                      {key.label}
+                    </div>
+                  )}
+                </For>
+              </div>
+              <div
+                class="notes-grid-inner"
+               
+                style={{ width: px(viewport.width()), height: px(gridHeight()) }}
+              >
+                <For each={outside()}>
+                  {(span) => (
+                    <div class="notes-region-outside" style={{ left: px(span.left), width: px(span.width) }} />
+                  )}
+                </For>
+                <For each={blackRows}>
+                  {(key) => (
+                    <div class="notes-row-stripe" attr:style={rowStyle(key.pitch)} />
+                  )}
+                </For>
+                <For each={keyTable}>
+                  {(key) => (
+                    <div
+                      class={key.label !== "" ? "notes-octave-line" : "notes-row-line"}
+                      style={{ top: px(pitchToY(key.pitch, view.rowHeight()) + view.rowHeight() - 1) }}
+                    />
+                  )}
+                </For>
+                <For each={beatLines()}>
+                  {(beat) => (
+                    <div
+                      class={`notes-beat-line notes-beat-line-${gridLineKind(beat)}`}
+                      style={{ left: px(x(beat)) }}
+                    />
+                  )}
+                </For>
+                <For each={boundaries()}>
+                  {(at) => <div class="notes-boundary-line" style={{ left: px(at) }} />}
+                </For>
+                <Show when={fitted()}>
+                  <Index each={selectors.notes()}>
+                    {(note) => (
+                      <NoteElement
+                        note={note}
+                        axis={axis}
+                        rowHeight={view.rowHeight}
+                        selected={isSelected}
+                        dragSource={isDragSource}
+                      />
+                    )}
+                  </Index>
+                </Show>
+                <Show when={selectors.notes().length === 0}>
+                  <ContentHint
+                    left={x(extent().bodyStart)}
+                    right={x(extent().tailStart)}
+                    top={pitchToY(emptyRollPitch, view.rowHeight())}
+                    height={view.rowHeight()}
+                  >
+                    Double-click to add a note
+                  </ContentHint>
+                </Show>
+                <Marquee rect={view.marquee()} class="notes-marquee" />
+              </div>
+            </div>
+            <div class="notes-vel-row">
+              <div class="notes-vel-corner">Vel</div>
+              <div class="notes-vel-area" style={{ width: px(viewport.width()) }}>
+                <For each={outside()}>
+                  {(span) => (
+                    <div class="notes-vel-region-outside" style={{ left: px(span.left), width: px(span.width) }} />
+                  )}
+                </For>
+                <Show when={fitted()}>
+                  <Index each={selectors.notes()}>
+                    {(note) => (
+                      <div
+                        class="notes-vel-bar"
+                        classList={{
+                          "notes-vel-bar-selected": isSelected(note().id),
+                          "notes-note-drag-source": isDragSource(note().id),
+                        }}
+                        data-note={note().id}
+                        attr:style={`left:${x(note().start_beats)}px;height:${velocityBarHeight(note().velocity)}px`}
+                      >
+                        <div class="notes-vel-bar-handle" />
+                      </div>
+                    )}
+                  </Index>
+                </Show>
+              </div>
+            </div>
+            <div class="notes-cursors">
+              <PlaybackCursor cursors={playheads()} head={true} offset={gutterWidth} />
+            </div>
+          </div>
+        </div>
+      </div>
+    </>
+  );
+}
+
+interface NoteElementProps {
+  note: Accessor<Note>;
+  axis: () => { beatToX(beat: number): number; pixelsPerBeat: number };
+  rowHeight: Accessor<number>;
+  selected(id: NoteId): boolean;
+  dragSource(id: NoteId): boolean;
+}
+
+// One style string a note: each property written on its own costs a style parse each, and a large clip
+// opens with thousands of notes.
+function NoteElement(props: NoteElementProps) {
+  const box = createMemo(() => noteBox(props.note(), props.axis(), props.rowHeight()));
+  const colours = createMemo(() => velocityColours(props.note().velocity));
+  const placement = () => {
+    const { left, top, width, height } = box();
+    return `left:${left}px;top:${top}px;width:${width}px;height:${height}px`;
+  };
+  return (
+    <div
+      class="notes-note"
+      classList={{
+        "notes-note-selected": props.selected(props.note().id),
+        "notes-note-drag-source": props.dragSource(props.note().id),
+      }}
+      data-note={props.note().id}
+      attr:style={`${placement()};border-color:${colours().border}`}
+    >
+      <div class="notes-note-fill" attr:style={`background:${colours().fill}`} />
+      <div class="notes-note-resize notes-note-resize-start" />
+      <div class="notes-note-resize notes-note-resize-end" />
+    </div>
+  );
+}
