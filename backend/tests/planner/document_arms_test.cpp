@@ -352,7 +352,7 @@ TEST_F(ReloadAssetArm, RefusesInTheOrderOfItsChecks)
         backend_test::put_file(kick_file(), "not audio at all");
         EXPECT_EQ(reload(ids::kick_asset, backend::planner::probe_with_platform_decoder).error(),
                   (MutationError{MutationError::ReadAudioFile{
-                      {cd::asset_scans::AudioReadError::Unreadable{kick_file().string()}}}}));
+                      {cd::asset_scans::AudioReadError::Unreadable{kick_file().string(), ""}}}}));
     }
     {
         SCOPED_TRACE("a changed file longer than a clip can address");

@@ -57,7 +57,7 @@ const std::string device_target_form = "DeviceParam(DeviceParamPath { channel: C
 
 AssetReadError unreadable_import()
 {
-    return AssetReadError{AssetReadError::Audio{AudioReadError{AudioReadError::Unreadable{"in/a.wav"}}}};
+    return AssetReadError{AssetReadError::Audio{AudioReadError{AudioReadError::Unreadable{"in/a.wav", ""}}}};
 }
 
 std::vector<Row> every_variant()
@@ -264,7 +264,7 @@ TEST(AssetReadError, FormsAndCauses)
     EXPECT_EQ(io.cause(), AssetReadError::Cause(io_failure));
     EXPECT_EQ(debug_text(unreadable_import()), "Audio(Unreadable { path: \"in/a.wav\", reason: \"\" })");
     EXPECT_EQ(unreadable_import().cause(),
-              AssetReadError::Cause(AudioReadError{AudioReadError::Unreadable{"in/a.wav"}}));
+              AssetReadError::Cause(AudioReadError{AudioReadError::Unreadable{"in/a.wav", ""}}));
 }
 
 TEST(EditErrorDeathTest, RefusesADetailOfAnotherKind)
