@@ -85,7 +85,9 @@ std::vector<DocumentEdit> simulated_moves(std::vector<ClipTreeEntry> list,
         auto at = list.begin();
         if (previous)
             at = std::next(std::find(list.begin(), list.end(), *previous));
-        const auto position = static_cast<std::size_t>(std::distance(list.begin(), list.insert(at, entry)));
+        // Inserting first: it may move the list, and a begin() taken before it would then be stale.
+        const auto inserted = list.insert(at, entry);
+        const auto position = static_cast<std::size_t>(std::distance(list.begin(), inserted));
         moves.push_back(DocumentEdit{DocumentEdit::MoveEntry{entry, parent, position}});
         previous = entry;
     }

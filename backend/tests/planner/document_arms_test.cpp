@@ -351,8 +351,8 @@ TEST_F(ReloadAssetArm, RefusesInTheOrderOfItsChecks)
         SCOPED_TRACE("a changed file that is not audio, through the platform's decoder");
         backend_test::put_file(kick_file(), "not audio at all");
         EXPECT_EQ(reload(ids::kick_asset, backend::planner::probe_with_platform_decoder).error(),
-                  (MutationError{MutationError::ReadAudioFile{
-                      {cd::asset_scans::AudioReadError::Unreadable{kick_file().string(), ""}}}}));
+                  (MutationError{MutationError::ReadAudioFile{{cd::asset_scans::AudioReadError::Unreadable{
+                      kick_file().string(), "no container format recognised"}}}}));
     }
     {
         SCOPED_TRACE("a changed file longer than a clip can address");

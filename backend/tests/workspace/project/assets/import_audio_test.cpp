@@ -280,8 +280,8 @@ TEST_F(ImportAudio, RefusesInOrderAndKeepsWhatItCopiedListed)
          false,
          true,
          platform,
-         {MutationError::ReadAudioFile{
-             {cd::asset_scans::AudioReadError::Unreadable{placed_text.string(), ""}}}},
+         {MutationError::ReadAudioFile{{cd::asset_scans::AudioReadError::Unreadable{
+             placed_text.string(), "no container format recognised"}}}},
          {placed_text}},
         {"a file too long, after the copy",
          text,
