@@ -140,12 +140,13 @@ TEST(QueryJobs, EachPathAnswersAndLogsItsRefusalOnce)
 
 TEST(QueryJobs, AnImportListingIsAnsweredWhileTheStateThreadIsBusy)
 {
+    // Declared before the state thread, which writes it once released: it must outlive the thread's join.
+    std::atomic<bool> long_job_ended = false;
     RunningVessik running;
     VessikHandle handle = handle_of(running);
     backend_test::TempDir folder;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> long_job_ended = false;
     (void)running.job_sender().send(backend::state_thread::Job(
         [released, &long_job_ended](Vessik&)
         {
