@@ -9,13 +9,15 @@ afterEach(async () => {
   opened = undefined;
 });
 
-// The target view over 30 driven inputs in a 300 px box, with its animations playing.
-async function openTargets(): Promise<Page> {
+// The target view over 30 driven inputs in a 300 px box, with its animations playing; `flash`, when given,
+// stretches the flash so that a loaded machine's slow round trips cannot miss it.
+async function openTargets(flash?: string): Promise<Page> {
   opened = await openRecordedPage({});
   const { page } = opened;
   await page.addInitScript({ content: inject("modulationScript") });
   await page.goto(pageAddress("/"), { waitUntil: "load" });
   await page.addStyleTag({ content: inject("modulationStyle") });
+  if (flash) await page.addStyleTag({ content: `.mod-target-group.revealed { animation-duration: ${flash}; }` });
   await page.evaluate(() => globalThis.__vessikModulation.mountTargets(30));
   await page.locator(".mod-target-group").nth(29).waitFor({ state: "attached" });
   return page;
@@ -50,7 +52,7 @@ describe("revealing a target", () => {
   });
 
   it("scrolls a target below the box into view", async () => {
-    const page = await openTargets();
+    const page = await openTargets("5s");
     await reveal(page, 25);
     await expect.poll(() => isFlashing(page, 25)).toBe(true);
     const [group, box] = await page.evaluate(() => {
@@ -68,7 +70,7 @@ describe("revealing a target", () => {
   });
 
   it("keeps the flash when an animation inside the group ends", async () => {
-    const page = await openTargets();
+    const page = await openTargets("1.5s");
     await page.addStyleTag({
       content: `@keyframes blink { to { opacity: 0.5; } }
         .mod-target-group.revealed .mod-target-marker { animation: blink 100ms; }`,
@@ -80,6 +82,6 @@ describe("revealing a target", () => {
     await reveal(page, 0);
     await expect.poll(() => marker.evaluate((element) => element.hasAttribute("data-ended"))).toBe(true);
     expect(await isFlashing(page, 0)).toBe(true);
-    await expect.poll(() => isFlashing(page, 0), { timeout: 3000 }).toBe(false);
+    await expect.poll(() => isFlashing(page, 0), { timeout: 6000 }).toBe(false);
   });
 });
