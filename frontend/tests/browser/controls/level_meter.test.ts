@@ -24,7 +24,11 @@ async function meter(width: number, height: number): Promise<Drawn> {
     ([w, h]) => globalThis.__vessikControls.mountLevelMeter(w as number, h as number, [1, 0.1], [1, 0.5]),
     [width, height],
   );
-  await page.waitForFunction(() => document.querySelectorAll("clipPath[id^='level-meter-rms-clip'] rect").length === 2);
+  // The bars follow the readings from the first frame on: wait for that frame, not only for the bars.
+  await page.waitForFunction(() => {
+    const bars = document.querySelectorAll("clipPath[id^='level-meter-rms-clip'] rect");
+    return bars.length === 2 && Number(bars[0]!.getAttribute("width")) > 0 && Number(bars[0]!.getAttribute("height")) > 0;
+  });
   return page.evaluate(() => {
     const svg = document.querySelector(".level-meter-bars svg") as SVGSVGElement;
     const read = (element: Element, name: string) => Number(element.getAttribute(name));

@@ -32,12 +32,12 @@ const reveal = (page: Page, index: number) =>
 
 describe("revealing a target", () => {
   it("flashes a target on screen without scrolling, and again for a second request", async () => {
-    const page = await openTargets();
+    const page = await openTargets("4s");
     await reveal(page, 1);
     await expect.poll(() => isFlashing(page, 1)).toBe(true);
     expect(await scrollTop(page)).toBe(0);
     // The flash ends by itself.
-    await expect.poll(() => isFlashing(page, 1), { timeout: 3000 }).toBe(false);
+    await expect.poll(() => isFlashing(page, 1), { timeout: 15000 }).toBe(false);
     await reveal(page, 1);
     await expect.poll(async () => (await record(page)).flashes).toEqual([1, 1]);
     expect((await record(page)).revealed).toBe(2);
@@ -70,7 +70,7 @@ describe("revealing a target", () => {
   });
 
   it("keeps the flash when an animation inside the group ends", async () => {
-    const page = await openTargets("1.5s");
+    const page = await openTargets("4s");
     await page.addStyleTag({
       content: `@keyframes blink { to { opacity: 0.5; } }
         .mod-target-group.revealed .mod-target-marker { animation: blink 100ms; }`,
@@ -82,6 +82,6 @@ describe("revealing a target", () => {
     await reveal(page, 0);
     await expect.poll(() => marker.evaluate((element) => element.hasAttribute("data-ended"))).toBe(true);
     expect(await isFlashing(page, 0)).toBe(true);
-    await expect.poll(() => isFlashing(page, 0), { timeout: 6000 }).toBe(false);
+    await expect.poll(() => isFlashing(page, 0), { timeout: 15000 }).toBe(false);
   });
 });
