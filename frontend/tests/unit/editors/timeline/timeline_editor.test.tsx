@@ -235,9 +235,8 @@ describe("TimelineEditor while playing", () => {
       ]),
     );
     await vi.waitFor(() => expect(all(container, ".timeline-playhead")).toHaveLength(3));
-    const [ruler, range, lanes] = ["timeline-ruler", "timeline-range", "timeline-lanes"].map(
-      (parent) => container.querySelector<HTMLElement>(`.${parent} > .timeline-playhead`)!,
-    );
+    const cursorIn = (parent: string) => container.querySelector<HTMLElement>(`.${parent} > .timeline-playhead`)!;
+    const [ruler, range, lanes] = [cursorIn("timeline-ruler"), cursorIn("timeline-range"), cursorIn("timeline-lanes")];
     const shift = (cursor: HTMLElement) => Number(/translate3d\(([-\d.]+)px/.exec(cursor.style.transform)?.[1]);
     expect(shift(lanes) - shift(range)).toBeCloseTo(148, 9);
     expect(shift(ruler)).toBeCloseTo(shift(range), 9);
