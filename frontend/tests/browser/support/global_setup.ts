@@ -32,6 +32,8 @@ declare module "vitest" {
     thumbsStyle: string;
     modulationScript: string;
     modulationStyle: string;
+    timelineEditorScript: string;
+    timelineEditorStyle: string;
   }
 }
 
@@ -128,6 +130,9 @@ export default async function setup(project: TestProject) {
     const modulation = await bundleScript("../project/modulation_harness.tsx", [solid()]);
     project.provide("modulationScript", modulation.code);
     project.provide("modulationStyle", modulation.style);
+    const timelineEditor = await bundleScript("../editors/timeline_harness.tsx", [solid()]);
+    project.provide("timelineEditorScript", timelineEditor.code);
+    project.provide("timelineEditorStyle", timelineEditor.style);
   } catch (error) {
     await browser?.close();
     await server?.close();

@@ -1,0 +1,63 @@
+import { afterEach, describe, expect, inject, it } from "vitest";
+import { openRecordedPage, pageAddress, type RecordedPage } from "../support/page";
+import type { TimelineLanes } from "./timeline_harness";
+
+let opened: RecordedPage | undefined;
+afterEach(async () => {
+  await opened?.close();
+  opened = undefined;
+});
+
+// Lane "a": two items whose bodies overlap, so they take two rows; lane "b": one item on a row of its own.
+const lanes: TimelineLanes = {
+  a: [
+    ["i0", 0, 0, 4],
+    ["i1", 2, 0, 4],
+  ],
+  b: [["i2", 5, 1, 3]],
+};
+
+describe("timeline editor", () => {
+  it("lays each item out inside its lane, on its row", async () => {
+    opened = await openRecordedPage({});
+    const { page } = opened;
+    await page.addInitScript({ content: inject("timelineEditorScript") });
+    await page.goto(pageAddress("/"), { waitUntil: "load" });
+    await page.addStyleTag({ content: inject("timelineEditorStyle") });
+    await page.evaluate((given) => globalThis.__vessikTimeline.mount(given), lanes);
+    // Per item: its lane's position, whether its box lies within the lane, and its row and the row count as
+    // read from where it stands and how high it is (rows share the lane less a 1 px inset and 1 px gaps).
+    const layout = () =>
+      page.evaluate(() => {
+        const laneBoxes = [...document.querySelectorAll<HTMLElement>(".timeline-lane-row:not(.timeline-lane-filler)")]
+          .map((row) => row.querySelector<HTMLElement>(".timeline-lane"))
+          .map((lane) => lane?.getBoundingClientRect());
+        return [...document.querySelectorAll<HTMLElement>(".timeline-item")].map((item) => {
+          const box = item.getBoundingClientRect();
+          const lane = laneBoxes.findIndex((candidate) => candidate !== undefined && candidate.top <= box.top && box.top < candidate.bottom);
+          const within = laneBoxes[lane];
+          if (!within || box.width <= 0 || box.height <= 0) return { instance: item.dataset["instance"], lane };
+          return {
+            instance: item.dataset["instance"],
+            lane,
+            inside:
+              box.left >= within.left - 0.5 &&
+              box.right <= within.right + 0.5 &&
+              box.top >= within.top + 0.5 &&
+              box.bottom <= within.bottom - 0.5,
+            row: Math.round((box.top - within.top - 1) / (box.height + 1)),
+            rows: Math.round((within.height - 2 + 1) / (box.height + 1)),
+            thumbnail: item.querySelector(".timeline-item-box .thumb-frame") !== null,
+          };
+        });
+      });
+    await expect
+      .poll(layout, { timeout: 10_000 })
+      .toEqual([
+        { instance: "i0", lane: 0, inside: true, row: 0, rows: 2, thumbnail: true },
+        { instance: "i1", lane: 0, inside: true, row: 1, rows: 2, thumbnail: true },
+        { instance: "i2", lane: 1, inside: true, row: 0, rows: 1, thumbnail: true },
+      ]);
+    expect(opened.problems).toEqual([]);
+  });
+});
