@@ -8,13 +8,17 @@ afterEach(async () => {
   opened = undefined;
 });
 
-// Lane "a": two items whose bodies overlap, so they take two rows; lane "b": one item on a row of its own.
+// Lane "a": two items whose bodies overlap, so they take two rows; lane "b": two items on one row, the head
+// of the second (beats 7 to 10) shown only from beat 8, where the first one's body ends.
 const lanes: TimelineLanes = {
   a: [
     ["i0", 0, 0, 4],
     ["i1", 2, 0, 4],
   ],
-  b: [["i2", 5, 1, 3]],
+  b: [
+    ["i2", 5, 1, 3],
+    ["i3", 10, 3, 2],
+  ],
 };
 
 describe("timeline editor", () => {
@@ -57,7 +61,24 @@ describe("timeline editor", () => {
         { instance: "i0", lane: 0, inside: true, row: 0, rows: 2, thumbnail: true },
         { instance: "i1", lane: 0, inside: true, row: 1, rows: 2, thumbnail: true },
         { instance: "i2", lane: 1, inside: true, row: 0, rows: 1, thumbnail: true },
+        { instance: "i3", lane: 1, inside: true, row: 0, rows: 1, thumbnail: true },
       ]);
+    // The cut item's name starts where the item does, not under the cut; an uncut one's at the usual inset.
+    const indents = await page.evaluate(() =>
+      ["i2", "i3"].map((instance) => {
+        const item = document.querySelector<HTMLElement>(`.timeline-item[data-instance="${instance}"]`)!;
+        const header = item.querySelector<HTMLElement>(".timeline-item-box .thumb-frame-header")!;
+        return {
+          cut: parseFloat(item.style.getPropertyValue("--item-cut")),
+          indent: parseFloat(getComputedStyle(header).paddingLeft),
+          cutStart: item.classList.contains("timeline-item-cut-start"),
+        };
+      }),
+    );
+    expect(indents[0]).toEqual({ cut: 0, indent: 4, cutStart: false });
+    expect(indents[1]?.cutStart).toBe(true);
+    expect(indents[1]?.cut).toBeGreaterThan(10);
+    expect(indents[1]?.indent).toBeCloseTo(4 + (indents[1]?.cut ?? 0), 1);
     expect(opened.problems).toEqual([]);
   });
 });
