@@ -318,9 +318,9 @@ describe("block menus", () => {
     await blockMenu(container, 2);
     fireEvent.click(screen.getByRole("menuitem", { name: "Remove" }));
     await vi.waitFor(() => expect(projectMutations(fake, "project.mixer_remove_step")).toHaveLength(1));
-    expect(projectMutations(fake, "project.mixer_move_step").map((move) => [move.step, move.to_index])).toEqual([
-      ["g2", 0],
-      ["g2", 2],
+    expect(projectMutations(fake, "project.mixer_move_step")).toEqual([
+      { action: "mixer_move_step", clip: "c", channel: "main", step: "g2", to_index: 0 },
+      { action: "mixer_move_step", clip: "c", channel: "main", step: "g2", to_index: 2 },
     ]);
     expect(projectMutations(fake, "project.mixer_remove_step")[0]).toMatchObject({ channel: "main", step: "g3" });
   });
