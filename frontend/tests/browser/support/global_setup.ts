@@ -32,6 +32,8 @@ declare module "vitest" {
     thumbsStyle: string;
     modulationScript: string;
     modulationStyle: string;
+    rackScript: string;
+    rackStyle: string;
   }
 }
 
@@ -128,6 +130,9 @@ export default async function setup(project: TestProject) {
     const modulation = await bundleScript("../project/modulation_harness.tsx", [solid()]);
     project.provide("modulationScript", modulation.code);
     project.provide("modulationStyle", modulation.style);
+    const rack = await bundleScript("../mixer/rack_harness.tsx", [solid()]);
+    project.provide("rackScript", rack.code);
+    project.provide("rackStyle", rack.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
