@@ -73,6 +73,7 @@ interface RackChainProps {
 }
 
 function RackChain(props: RackChainProps) {
+  // Fixed for the chain's lifetime: the rack builds another chain for another channel or clip.
   const { clip, channel } = props;
   const document = useDocument();
   const mixer = useMixer(clip);

@@ -86,7 +86,9 @@ export function typeRail(
       tooltip: `${castText(monoType, inputType)}: ${upmixedSources.join(", ")}`,
     });
   }
-  for (const cast of casts) rail.nodes.push({ column: slotMeterColumn(cast.slot), tooltip: castText(cast.from, cast.to) });
+  for (const cast of casts) {
+    rail.nodes.push({ column: slotMeterColumn(cast.slot), tooltip: castText(cast.from, cast.to) });
+  }
   return rail;
 }
 

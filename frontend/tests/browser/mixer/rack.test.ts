@@ -41,9 +41,16 @@ function boxes(page: Page, selectors: string[]): Promise<Record<string, Box[]>> 
       const { left, right, top, bottom } = element.getBoundingClientRect();
       return { left, right, top, bottom };
     };
-    return Object.fromEntries(wanted.map((selector) => [selector, [...document.querySelectorAll(selector)].map(boxOf)]));
+    const all = (selector: string) => [...document.querySelectorAll(selector)].map(boxOf);
+    return Object.fromEntries(wanted.map((selector) => [selector, all(selector)]));
   }, selectors);
 }
+
+// A mono chain that a to-stereo device makes stereo.
+const panned = (): ChannelView => ({
+  ...channel("Ch", mono, [bare("g", "gain", mono), bare("s", "to_stereo")]),
+  output_data_type: stereo,
+});
 
 const middle = (box: Box) => (box.top + box.bottom) / 2;
 
@@ -79,7 +86,7 @@ describe("type rail in Chromium", () => {
   });
 
   it("starts a rail without sources at the input meter's middle and leaves room around a cast node", async () => {
-    const chain = { ...channel("Ch", mono, [bare("g", "gain", mono), bare("s", "to_stereo")]), output_data_type: stereo };
+    const chain = panned();
     const page = await openRack(chain, false);
     const laid = await boxes(page, [".channel-device-rack-meter-slot", ".rack-type-node", ".rack-type-line"]);
     const [input, , cast] = laid[".channel-device-rack-meter-slot"]!;
@@ -92,7 +99,7 @@ describe("type rail in Chromium", () => {
   });
 
   it("drops a label too wide for its stretch out of sight, keeping the line and the chain's columns", async () => {
-    const chain = { ...channel("Ch", mono, [bare("g", "gain", mono), bare("s", "to_stereo")]), output_data_type: stereo };
+    const chain = panned();
     const selectors = [".rack-type-stretch", ".rack-type-label", ".rack-type-line", ".rack-type-node", ".device-block"];
     const plain = await boxes(await openRack(chain, false), selectors);
     expect(opened?.problems).toEqual([]);

@@ -17,9 +17,14 @@ function mountRack(shown: ChannelView, upmixed: boolean): void {
   // This bundle has a registry of its own, apart from the page's.
   installContexts([]);
   const fake = globalThis.__vessikFake;
-  const main = clipState({ clip: { name: "Main" }, mixer: { channels: ["ch"], outputs: ["ch"] }, channels: { ch: shown } });
+  const main = clipState({
+    clip: { name: "Main" },
+    mixer: { channels: ["ch"], outputs: ["ch"] },
+    channels: { ch: shown },
+  });
   fake.onQuery("project.document", ok(documentAnswer(documentView({ clips: { main } }), 5)));
-  const upmixes = upmixed ? [{ clip: "main", channel: "ch", from: { type: "source", source: { type: "core_output" } } }] : [];
+  const from = { type: "source", source: { type: "core_output" } };
+  const upmixes = upmixed ? [{ clip: "main", channel: "ch", from }] : [];
   fake.onQuery("project.channel_upmixes", ok({ type: "channel_upmixes", upmixes }));
   const host = document.createElement("div");
   host.id = "rack";

@@ -95,6 +95,8 @@ async function mount(shown: ChannelId | undefined, devices = channels): Promise<
   return { container: view.container, selectChannel: setCurrent, selected };
 }
 
+const clipboardQueries = () =>
+  fake.requestsOf("project.clipboard_content").map((sent) => (sent.request as { query: unknown }).query);
 const column = (element: Element) => (element as HTMLElement).style.gridColumn;
 const menuTexts = async () => (await screen.findAllByRole("menuitem")).map((item) => item.textContent);
 
@@ -236,7 +238,7 @@ describe("add menu", () => {
       "popup-menu-separator",
       "popup-menu-item popup-menu-submenu-trigger",
     ]);
-    const asked = fake.requestsOf("project.clipboard_content").map((sent) => (sent.request as { query: unknown }).query);
+    const asked = clipboardQueries();
     expect(asked).toEqual([expect.objectContaining({ channel: "notes", after: null })]);
   });
 
@@ -248,7 +250,9 @@ describe("add menu", () => {
     const first = await vi.waitFor(() => screen.getAllByRole("menuitem")[0]!);
     expect(first.textContent).toBe("CompressorDynamics");
     fireEvent.input(search, { target: { value: "xyz" } });
-    await vi.waitFor(() => expect(document.querySelector(".popup-menu-empty")?.textContent).toBe("No matching devices"));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".popup-menu-empty")?.textContent).toBe("No matching devices"),
+    );
   });
 
   it("inserts the chosen kind at the chain's end and selects the new step", async () => {
@@ -276,7 +280,7 @@ describe("add menu", () => {
     await settle();
     expect(await menuTexts()).toEqual(["Cut", "Copy", "Remove"]);
     // Only the block asked for a paste entry: after its own step, not at the chain's end.
-    const asked = fake.requestsOf("project.clipboard_content").map((sent) => (sent.request as { query: unknown }).query);
+    const asked = clipboardQueries();
     expect(asked).toEqual([expect.objectContaining({ after: "b1" })]);
   });
 });
