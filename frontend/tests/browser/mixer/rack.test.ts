@@ -78,6 +78,8 @@ describe("type rail in Chromium", () => {
     expect(stretch!.top).toBeGreaterThan(laid[".device-block"]![0]!.bottom);
     // One px clear of the node, then to the arrow, which ends the rail at the add button's right edge.
     expect(laid[".rack-type-line"]![0]!.left).toBe(node!.right + 1);
+    expect(laid[".rack-type-line"]![1]!.right).toBe(arrow!.left);
+    expect(middle(arrow!)).toBeCloseTo(middle(stretch!), 0);
     expect([arrow!.right, arrow!.right - arrow!.left, arrow!.bottom - arrow!.top]).toEqual([add!.right, 3, 5]);
     expect(add!.right - add!.left).toBe(40);
 
@@ -100,7 +102,14 @@ describe("type rail in Chromium", () => {
 
   it("drops a label too wide for its stretch out of sight, keeping the line and the chain's columns", async () => {
     const chain = panned();
-    const selectors = [".rack-type-stretch", ".rack-type-label", ".rack-type-line", ".rack-type-node", ".device-block"];
+    const selectors = [
+      ".rack-type-stretch",
+      ".rack-type-label",
+      ".rack-type-line",
+      ".rack-type-node",
+      ".rack-type-arrow",
+      ".device-block",
+    ];
     const plain = await boxes(await openRack(chain, false), selectors);
     expect(opened?.problems).toEqual([]);
     await opened?.close();
@@ -114,5 +123,7 @@ describe("type rail in Chromium", () => {
     expect(label!.top).toBeGreaterThanOrEqual(stretch!.bottom);
     expect(middle(line!)).toBeCloseTo(middle(stretch!), 0);
     expect(line!.right).toBe(laid[".rack-type-node"]![0]!.left - 1);
+    // The last stretch's label drops too, but its arrow stays at the end.
+    expect(laid[".rack-type-arrow"]).toEqual(plain[".rack-type-arrow"]);
   });
 });
