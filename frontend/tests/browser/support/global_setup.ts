@@ -34,6 +34,8 @@ declare module "vitest" {
     modulationStyle: string;
     timelineEditorScript: string;
     timelineEditorStyle: string;
+    rackScript: string;
+    rackStyle: string;
   }
 }
 
@@ -133,6 +135,9 @@ export default async function setup(project: TestProject) {
     const timelineEditor = await bundleScript("../editors/timeline_harness.tsx", [solid()]);
     project.provide("timelineEditorScript", timelineEditor.code);
     project.provide("timelineEditorStyle", timelineEditor.style);
+    const rack = await bundleScript("../mixer/rack_harness.tsx", [solid()]);
+    project.provide("rackScript", rack.code);
+    project.provide("rackStyle", rack.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
