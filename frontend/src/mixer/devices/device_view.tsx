@@ -103,7 +103,8 @@ export interface LocalParam {
 // A drawn parameter's local value follows the document and leads it during a drag, so the drawing moves with
 // the knob before the document changes. A new document value starts a new local value.
 export function createLocalParam(wiring: ParamWiring, param: Accessor<QuantityParam>): LocalParam {
-  const local = createMemo(() => createSignal(param().value));
+  const documentValue = createMemo(() => param().value);
+  const local = createMemo(() => createSignal(documentValue()));
   const value = () => local()[0]();
   const setting = createMemo(
     (): ParamSetting => ({

@@ -81,3 +81,15 @@ export function pathPoints(path: string | null | undefined): [number, number][] 
       return [x as number, y as number];
     });
 }
+
+export function pointer(target: Element, type: string, clientY: number) {
+  target.dispatchEvent(new PointerEvent(type, { pointerId: 1, clientY, bubbles: true, cancelable: true }));
+}
+
+// Drags a knob by `pixels` upwards and lets go.
+export function dragKnob(knob: Element, pixels: number, release = true) {
+  const svg = knob.querySelector("svg") as SVGSVGElement;
+  pointer(svg, "pointerdown", 100);
+  pointer(svg, "pointermove", 100 - pixels);
+  if (release) pointer(svg, "pointerup", 100 - pixels);
+}
