@@ -3,7 +3,6 @@
 import {
   clamp,
   closedPath,
-  distinctPaths,
   ghostCombinations,
   polylinePath,
   reachList,
@@ -144,7 +143,7 @@ export interface CompressorDrawing {
 export function compressorDrawing(axes: CompressorAxes, settings: CompressorSettings): CompressorDrawing {
   const ghosts = ghostShapes(settings).map((shape) => curvePath(axes, shape));
   const shape = currentShape(settings);
-  if (!shape) return { ghosts: distinctPaths(ghosts) };
+  if (!shape) return { ghosts };
   const line = curvePath(axes, shape);
-  return { line, area: areaPath(line), ghosts: distinctPaths(ghosts, line) };
+  return { line, area: areaPath(line), ghosts };
 }

@@ -37,36 +37,45 @@ export function ghostCombinations(
   });
 }
 
-// Path texts of the ghosts, each distinct one once: two combinations may draw the same line (no mix, say).
-export function distinctPaths(paths: readonly string[], drawn?: string): string[] {
-  const seen = new Set<string>(drawn === undefined ? [] : [drawn]);
-  return paths.filter((path) => {
-    if (path === "" || seen.has(path)) return false;
-    seen.add(path);
-    return true;
-  });
-}
-
 export function clamp(value: number, min: number, max: number): number {
   return Math.min(max, Math.max(min, value));
 }
 
-// A coordinate with two decimals. Built from whole hundredths: a drag redraws thousands of them a frame, and
-// this is several times cheaper than toFixed.
-export function coordinate(value: number): string {
-  const hundredths = Math.round(value * 100);
-  if (!Number.isFinite(hundredths)) return value.toFixed(2);
+function hundredthsText(hundredths: number): string {
   const magnitude = hundredths < 0 ? -hundredths : hundredths;
   const whole = Math.floor(magnitude / 100);
   const fraction = magnitude - whole * 100;
   return `${hundredths < 0 ? "-" : ""}${whole}${fraction < 10 ? ".0" : "."}${fraction}`;
 }
 
-// The path through the first `count` points: "M" to the first, "L" to each further one.
+// Every drawing keeps its coordinates within 30% beyond its 100-unit box, so their texts are looked up: a drag
+// redraws thousands of them a frame.
+const tableFirst = -3000;
+const tableLast = 13000;
+let table: string[] | undefined;
+
+function coordinateTable(): string[] {
+  return Array.from({ length: tableLast - tableFirst + 1 }, (_, index) => hundredthsText(index + tableFirst));
+}
+
+// A coordinate with two decimals.
+export function coordinate(value: number): string {
+  const hundredths = Math.round(value * 100);
+  if (hundredths >= tableFirst && hundredths <= tableLast) {
+    return (table ??= coordinateTable())[hundredths - tableFirst] as string;
+  }
+  return Number.isFinite(hundredths) ? hundredthsText(hundredths) : value.toFixed(2);
+}
+
+// The path through the first `count` points: "M" to the first, "L" to each further one. Built piece by piece:
+// the engine then joins the pieces once, where a template per point would copy them.
 export function polylinePath(xs: ArrayLike<number>, ys: ArrayLike<number>, count = xs.length): string {
   let path = "";
   for (let index = 0; index < count; index += 1) {
-    path += `${index === 0 ? "M" : " L"}${coordinate(xs[index] as number)},${coordinate(ys[index] as number)}`;
+    path += index === 0 ? "M" : " L";
+    path += coordinate(xs[index] as number);
+    path += ",";
+    path += coordinate(ys[index] as number);
   }
   return path;
 }

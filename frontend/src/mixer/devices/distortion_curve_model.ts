@@ -4,7 +4,6 @@ import {
   clamp,
   closedPath,
   coordinate,
-  distinctPaths,
   ghostCombinations,
   reachList,
   type ParamSetting,
@@ -65,13 +64,27 @@ export function segmentCount(from: number, to: number): number {
   return Math.max(2, Math.round((800 * (to - from)) / 2));
 }
 
+// The text before each point's output: the command and the input's coordinate.
+function pointPrefixes(from: number, to: number, segments: number): string[] {
+  return Array.from({ length: segments + 1 }, (_, index) => {
+    const x = index === segments ? to : from + ((to - from) * index) / segments;
+    return `${index === 0 ? "M" : " L"}${coordinate(inputX(x))},`;
+  });
+}
+
+// The whole input's are the same for every curve and ghost.
+let wholePrefixes: string[] | undefined;
+
 export function curvePath(shape: DistortionShape, from = -1, to = 1): string {
   const output = transfer(shape);
   const segments = segmentCount(from, to);
+  const prefixes =
+    from === -1 && to === 1 ? (wholePrefixes ??= pointPrefixes(-1, 1, segments)) : pointPrefixes(from, to, segments);
   let path = "";
   for (let index = 0; index <= segments; index += 1) {
     const x = index === segments ? to : from + ((to - from) * index) / segments;
-    path += `${index === 0 ? "M" : " L"}${coordinate(inputX(x))},${coordinate(outputY(output(x)))}`;
+    path += prefixes[index] as string;
+    path += coordinate(outputY(output(x)));
   }
   return path;
 }
@@ -127,11 +140,11 @@ export function distortionDrawing(
     curvePath({ type, drive: drive as number, bias: bias as number, output: output as number, mix: mix as number }),
   );
   const shape = currentShape(type, settings);
-  if (!shape) return { ghosts: distinctPaths(ghosts) };
+  if (!shape) return { ghosts };
   const full = curvePath(shape);
   const lit = reach === undefined ? full : curvePath(shape, -reach, reach);
   const area = reach === undefined ? areaPath(full) : areaPath(lit, -reach, reach);
-  return { full, lit, area, ghosts: distinctPaths(ghosts, full) };
+  return { full, lit, area, ghosts };
 }
 
 // The type picker's icon: the shaper driven hard enough to show its character, 49 points across 24 by 18.

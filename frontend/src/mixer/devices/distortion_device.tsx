@@ -42,7 +42,13 @@ export function DistortionDevice(props: DeviceViewProps) {
 
   return (
     <div class="distortion-device">
-      <DevicePicker param={type()} wiring={props.wiring} class="distortion-device-type" ariaLabel="Type" icon={typeIcon} />
+      <DevicePicker
+        param={type()}
+        wiring={props.wiring}
+        class="distortion-device-type"
+        ariaLabel="Type"
+        icon={typeIcon}
+      />
       <div class="distortion-device-curve">
         <DistortionCurve
           type={typeIndex()}
@@ -55,7 +61,13 @@ export function DistortionDevice(props: DeviceViewProps) {
           bypassed={props.bypassed}
         />
       </div>
-      <DeviceKnob param={param("drive")()} label="Drive" wiring={props.wiring} classes={classes} onChange={drive.onChange} />
+      <DeviceKnob
+        param={param("drive")()}
+        label="Drive"
+        wiring={props.wiring}
+        classes={classes}
+        onChange={drive.onChange}
+      />
       <DeviceKnob
         param={param("bias")()}
         label="Bias"
@@ -71,7 +83,13 @@ export function DistortionDevice(props: DeviceViewProps) {
         classes={classes}
         onChange={output.onChange}
       />
-      <DeviceKnob param={param("mix")()} label="Mix" wiring={props.wiring} classes={classes} onChange={mix.onChange} />
+      <DeviceKnob
+        param={param("mix")()}
+        label="Mix"
+        wiring={props.wiring}
+        classes={classes}
+        onChange={mix.onChange}
+      />
     </div>
   );
 }

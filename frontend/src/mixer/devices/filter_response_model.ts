@@ -1,6 +1,6 @@
 // The filter's magnitude response over a logarithmic frequency axis, from +21 dB at the top to -30 dB at the
 // bottom, and the readout of its cutoff. Pure.
-import { clamp, closedPath, coordinate, distinctPaths, type ParamSetting } from "./device_view_model";
+import { clamp, closedPath, coordinate, type ParamSetting } from "./device_view_model";
 
 export const filterModes = { lowPass: 0, highPass: 1, bandPass: 2, notch: 3 } as const;
 
@@ -67,7 +67,10 @@ export function filterCurve(mode: number, cutoff: number, resonance: number, bou
     const y = levelY(magnitude(frequency, mode, corner, resonance, bounds));
     if (Number.isNaN(y)) continue;
     const x = (100 * index) / (pointCount - 1);
-    line += `${lastX === undefined ? "M" : " L"}${coordinate(x)},${coordinate(y)}`;
+    line += lastX === undefined ? "M" : " L";
+    line += coordinate(x);
+    line += ",";
+    line += coordinate(y);
     lastX = x;
   }
   if (lastX === undefined) return { line: "", area: "" };
@@ -119,10 +122,12 @@ export function filterDrawing(
   resonance: ParamSetting,
   bounds: FilterBounds,
 ): FilterDrawing {
-  const ghosts = ghostPairs(cutoff, resonance).map(([c, q]) => filterCurve(mode, c, q, bounds).line);
-  if (cutoff.value === undefined || resonance.value === undefined) return { ghosts: distinctPaths(ghosts) };
-  const curve = filterCurve(mode, cutoff.value, resonance.value, bounds);
-  return { curve, ghosts: distinctPaths(ghosts, curve.line) };
+  // A setting whose every point lies beyond the rate's half draws nothing.
+  const ghosts = ghostPairs(cutoff, resonance)
+    .map(([c, q]) => filterCurve(mode, c, q, bounds).line)
+    .filter((line) => line !== "");
+  if (cutoff.value === undefined || resonance.value === undefined) return { ghosts };
+  return { curve: filterCurve(mode, cutoff.value, resonance.value, bounds), ghosts };
 }
 
 export function frequencyText(frequency: number): string {

@@ -117,7 +117,8 @@ describe("compressor curve", () => {
     const drawn = compressorDrawing(axes, settings);
     expect(drawn.area).toBe(`${drawn.line} L100.00,100.00 L0.00,100.00 Z`);
     expect(drawn.ghosts).toEqual([]);
-    const driven = compressorDrawing(axes, { ...settings, threshold: { value: undefined, range: { min: -40, max: -10 } } });
+    const threshold = { value: undefined, range: { min: -40, max: -10 } };
+    const driven = compressorDrawing(axes, { ...settings, threshold });
     expect(driven.line).toBeUndefined();
     expect(driven.ghosts).toEqual([
       curvePath(axes, shape({ threshold: -40 })),

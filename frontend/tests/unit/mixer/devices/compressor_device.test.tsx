@@ -3,7 +3,6 @@ import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CompressorDevice } from "../../../../src/mixer/devices/compressor_device";
 import type { DeviceReadings } from "../../../../src/mixer/devices/device_readings";
-import type { ParamWiring } from "../../../../src/mixer/devices/param_wiring";
 import { GainReductionMeter } from "../../../../src/mixer/devices/gain_reduction_meter";
 import { dragKnob, quantity, readings, wiring, type WiringTables } from "./device_view_fixtures";
 
@@ -24,7 +23,9 @@ const params = (threshold = -24) => [
   quantity("makeup", 0, { min: 0, max: 24 }),
 ];
 
-function show(tables: WiringTables = {}, values: Partial<Record<keyof DeviceReadings, unknown>> = {}, bypassed = false) {
+type Values = Partial<Record<keyof DeviceReadings, unknown>>;
+
+function show(tables: WiringTables = {}, values: Values = {}, bypassed = false) {
   const [shown, setParams] = createSignal(params());
   const wired = wiring(tables);
   const { container } = render(() => (
@@ -33,7 +34,7 @@ function show(tables: WiringTables = {}, values: Partial<Record<keyof DeviceRead
   // One frame for the input level's ballistics.
   vi.advanceTimersToNextFrame();
   const part = (name: string) => container.querySelectorAll(`.compressor-curve-${name}`);
-  return { container, part, setParams, onChange: wired.onChange as ReturnType<typeof vi.fn<ParamWiring["onChange"]>> };
+  return { container, part, setParams, onChange: wired.onChange };
 }
 
 describe("compressor device", () => {
@@ -49,7 +50,8 @@ describe("compressor device", () => {
       "Makeup",
     ]);
     for (const control of controls) expect(control.querySelector(".compressor-device-knob .knob")).not.toBeNull();
-    expect(container.querySelector(".compressor-device-display > .compressor-device-curve .compressor-curve")).not.toBeNull();
+    const curve = container.querySelector(".compressor-device-display > .compressor-device-curve .compressor-curve");
+    expect(curve).not.toBeNull();
   });
 
   it("draws the curve, the threshold line and the level dot of a heard input", () => {

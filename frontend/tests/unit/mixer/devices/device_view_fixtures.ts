@@ -9,7 +9,7 @@ import type { DeviceParam } from "../../../../src/stores/document/model";
 export function quantity(
   id: string,
   value: number,
-  bounds: { min: number; max: number; interval?: number; shape?: string } = { min: 0, max: 100 },
+  bounds: { min: number; max: number; interval?: number; shape?: "linear" | "log" } = { min: 0, max: 100 },
 ): Extract<DeviceParam, { kind: "quantity" }> {
   return {
     id,

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   closedPath,
   coordinate,
-  distinctPaths,
   ghostCombinations,
   polylinePath,
   reachList,
@@ -50,10 +49,6 @@ describe("ghost combinations", () => {
       [2, 3],
     ]);
     expect(ghostCombinations([[1, 2], []], [1, 1])).toEqual([]);
-  });
-
-  it("drops repeated and empty paths and the one drawn now", () => {
-    expect(distinctPaths(["M0,0", "M1,1", "M0,0", "", "M2,2"], "M2,2")).toEqual(["M0,0", "M1,1"]);
   });
 });
 

@@ -122,9 +122,6 @@ describe("distortion curve", () => {
       curvePath({ type: 3, drive: 0, bias: 0, output: 0, mix: 100 }),
       curvePath({ type: 3, drive: 24, bias: 0, output: 0, mix: 100 }),
     ]);
-    // With no mix every drive draws the dry line, which is the curve itself: no ghost over it.
-    const dry = { ...flat, mix: at(0), drive: { value: 12, range: { min: 0, max: 24 } } };
-    expect(distortionDrawing(0, dry, undefined).ghosts).toEqual([]);
   });
 });
 

@@ -86,7 +86,8 @@ describe("filter device", () => {
 
   it("marks a bypassed drawing", () => {
     const { container } = show({ bypassed: true });
-    expect(container.querySelector(".filter-device-response > .filter-response.filter-response--bypassed")).not.toBeNull();
+    const drawing = container.querySelector(".filter-device-response > .filter-response");
+    expect(drawing?.classList.contains("filter-response--bypassed")).toBe(true);
     expect(container.querySelector(".filter-response-graph")?.getAttribute("aria-hidden")).toBe("true");
   });
 });
