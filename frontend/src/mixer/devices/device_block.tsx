@@ -14,6 +14,10 @@ import type { Problems } from "../../vocabulary/diagnostic_messages";
 import { deviceName } from "../../vocabulary/labels";
 import { DEVICE_PARAM_IDS } from "../device_params";
 import { createDeviceReadings, type DeviceInput } from "./device_readings";
+import { CompressorDevice } from "./compressor_device";
+import { DistortionDevice } from "./distortion_device";
+import { FilterDevice } from "./filter_device";
+import { GainDevice } from "./gain_device";
 import { GenericDevice } from "./generic_device";
 import { createParamWiring, type DeviceViewProps } from "./param_wiring";
 import "./device_block.css";
@@ -61,7 +65,12 @@ export const VIEW_PARAMS: Partial<Record<DeviceKind, Record<string, ParamKind>>>
 };
 
 // The views of the kinds that have their own; any other kind shows the generic view.
-export const DEVICE_VIEWS: Partial<Record<DeviceKind, Component<DeviceViewProps>>> = {};
+export const DEVICE_VIEWS: Partial<Record<DeviceKind, Component<DeviceViewProps>>> = {
+  gain: GainDevice,
+  compressor: CompressorDevice,
+  filter: FilterDevice,
+  distortion: DistortionDevice,
+};
 
 // Whether the device carries every parameter its kind's view needs, each of the right kind.
 export function hasViewParams(device: Device): boolean {

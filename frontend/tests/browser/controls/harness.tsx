@@ -14,6 +14,9 @@ import { NumberInput } from "../../../src/controls/number/number_input";
 import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/controls/popup_menu";
 import { SliderStack } from "../../../src/controls/slider_stack";
 import { Toggle } from "../../../src/controls/toggle";
+import { CompressorDevice } from "../../../src/mixer/devices/compressor_device";
+import { DistortionDevice } from "../../../src/mixer/devices/distortion_device";
+import { FilterDevice } from "../../../src/mixer/devices/filter_device";
 import { GenericDevice } from "../../../src/mixer/devices/generic_device";
 import type { DeviceReadings } from "../../../src/mixer/devices/device_readings";
 import { LevelMeter } from "../../../src/mixer/meters/level_meter";
@@ -276,6 +279,67 @@ function mountGenericDevice(height: number, count: number): void {
   ));
 }
 
+// A drawing device view in a box of the given size at (50, 50), its parameters at the middle of 0..100 (the
+// picks at their first option), wired to nothing.
+function mountDeviceView(kind: "compressor" | "filter" | "distortion", width: number, height: number): void {
+  const quantity = (id: string) => ({
+    id,
+    name: id,
+    isPrimary: false,
+    modulationShape: "linear" as const,
+    kind: "quantity" as const,
+    value: id === "cutoff" ? 1000 : 50,
+    default: 0,
+    min: id === "cutoff" ? 20 : 0,
+    max: id === "cutoff" ? 20000 : 100,
+    drag: { scale: "linear" as const, interval: 1, rate: 250 },
+    format: { type: "plain" as const },
+    modulation: null,
+  });
+  const pick = (id: string) => ({
+    id,
+    name: id,
+    isPrimary: false,
+    modulationShape: "linear" as const,
+    kind: "pick" as const,
+    value: 0,
+    default: 0,
+    labels: ["One", "Two", "Three", "Four"],
+  });
+  const views = {
+    compressor: {
+      view: CompressorDevice,
+      params: ["threshold", "compression", "knee", "attack", "release", "makeup"].map(quantity),
+    },
+    filter: { view: FilterDevice, params: [pick("mode"), quantity("cutoff"), quantity("resonance")] },
+    distortion: { view: DistortionDevice, params: [pick("type"), ...["drive", "bias", "output", "mix"].map(quantity)] },
+  };
+  const { view: View, params } = views[kind];
+  const wiring = {
+    modulatedBy: () => ({ sources: [] }),
+    modulationTerms: () => [],
+    driven: () => undefined,
+    reach: () => undefined,
+    isMapping: () => false,
+    mappingBlocked: () => undefined,
+    onMap: () => undefined,
+    onChange: () => undefined,
+  };
+  const readings: DeviceReadings = {
+    outputData: () => [],
+    outputPeak: () => [],
+    inputPeak: () => [0.5],
+    expectedChannels: () => 2,
+    gainReduction: () => 6,
+    sampleRate: () => 48000,
+  };
+  mount(() => (
+    <div id="device" style={`position: fixed; left: 50px; top: 50px; width: ${width}px; height: ${height}px`}>
+      <View params={params} bypassed={false} wiring={wiring} readings={readings} />
+    </div>
+  ));
+}
+
 const controls = {
   chosen,
   changes,
@@ -295,6 +359,7 @@ const controls = {
   mountReorderList,
   mountLevelMeter,
   mountGenericDevice,
+  mountDeviceView,
 };
 
 declare global {

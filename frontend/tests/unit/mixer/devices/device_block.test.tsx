@@ -142,6 +142,40 @@ describe("device block", () => {
     expect(hasViewParams(clip.mixer.channels["main"]!.devices[0]!)).toBe(own);
   });
 
+  const compressorIds = ["threshold", "compression", "knee", "attack", "release", "makeup"];
+  const distortionIds = ["drive", "bias", "output", "mix"];
+  it.each([
+    { kind: "gain", params: [quantityParam("gain")], control: ".fader" },
+    { kind: "compressor", params: compressorIds.map((id) => quantityParam(id)), control: ".knob svg" },
+    {
+      kind: "filter",
+      params: [pickParam("mode"), quantityParam("cutoff"), quantityParam("resonance")],
+      control: ".knob svg",
+    },
+    {
+      kind: "distortion",
+      params: [pickParam("type"), ...distortionIds.map((id) => quantityParam(id))],
+      control: ".knob svg",
+    },
+  ] as const)("shows a $kind device in its own view, its edits passed on", async ({ kind, params, control }) => {
+    const { props, root } = await show(device("d", [...params], { kind }));
+    expect(root.querySelector(`.device-block-body > .${kind}-device`)).not.toBeNull();
+    expect(root.querySelector(".generic-device")).toBeNull();
+    const target = root.querySelector(control)!;
+    for (const [type, clientY] of [
+      ["pointerdown", 100],
+      ["pointermove", 85],
+      ["pointerup", 85],
+    ] as const) {
+      target.dispatchEvent(new PointerEvent(type, { pointerId: 1, clientY, bubbles: true, cancelable: true }));
+    }
+    expect(props.onParamChange).toHaveBeenLastCalledWith(
+      expect.objectContaining({ kind: "quantity" }),
+      expect.any(Number),
+      "commit",
+    );
+  });
+
   it("lists the clipboard entries, the moves and Remove in its context menu", async () => {
     const clipboard: MenuItemSpec[] = [{ type: "item", text: "Copy", action: () => undefined }];
     const { props, root } = await show(device("g", [quantityParam("gain")]), {
