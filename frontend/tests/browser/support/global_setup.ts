@@ -34,6 +34,8 @@ declare module "vitest" {
     modulationStyle: string;
     timelineEditorScript: string;
     timelineEditorStyle: string;
+    containersScript: string;
+    containersStyle: string;
   }
 }
 
@@ -133,6 +135,9 @@ export default async function setup(project: TestProject) {
     const timelineEditor = await bundleScript("../editors/timeline_harness.tsx", [solid()]);
     project.provide("timelineEditorScript", timelineEditor.code);
     project.provide("timelineEditorStyle", timelineEditor.style);
+    const containers = await bundleScript("../editors/containers_harness.tsx", [solid()]);
+    project.provide("containersScript", containers.code);
+    project.provide("containersStyle", containers.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
