@@ -117,7 +117,10 @@ export function Sequence(props: SequenceProps) {
       memberClasses={(index) => {
         const stage = placed()?.[index];
         const cuts = stage && slotCuts(stage);
-        return { "sequence-option-cut-start": cuts?.cutStart === true, "sequence-option-cut-end": cuts?.cutEnd === true };
+        return {
+          "sequence-option-cut-start": cuts?.cutStart === true,
+          "sequence-option-cut-end": cuts?.cutEnd === true,
+        };
       }}
       memberStyle={(index) => {
         const stage = placed()?.[index];

@@ -8,7 +8,12 @@ import { LoopCore } from "../../../../src/editors/containers/loop_core";
 import { DropContextProvider } from "../../../../src/project/drops/drop_context";
 import { answerAudioPaths, audioFile } from "../../../support/audio_paths";
 import { clipState, containerState } from "../../../support/document_builder";
-import { fakeProjectId, installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import {
+  fakeProjectId,
+  installFakeBackend,
+  uninstallFakeBackend,
+  type FakeBackend,
+} from "../../../support/fake_backend";
 import { eventItem, readingItem, snapshot } from "../../../support/process_builder";
 import { projectWindowAnswers } from "../../../support/project_window_answers";
 import { createEditAnswers, projectMutations, renderInWindow, settle } from "../../../support/window_harness";
@@ -66,10 +71,14 @@ async function open(clip: "full" | "empty", initiallySelected = false) {
 
 const classes = (thumb: Element) => [...thumb.classList].filter((name) => name !== "loop-core-thumb");
 const menuTexts = () =>
-  [...document.querySelectorAll(".popup-menu-item-text, .popup-menu-separator")].map((entry) => entry.textContent || "—");
+  [...document.querySelectorAll(".popup-menu-item-text, .popup-menu-separator")].map(
+    (entry) => entry.textContent || "—",
+  );
 const transactions = () =>
   projectMutations(fake, "project.transaction").map((sent) =>
-    sent.action === "transaction" ? [sent.description, sent.mutations.map((edit: ProjectMutation) => edit.action)] : [],
+    sent.action === "transaction"
+      ? [sent.description, sent.mutations.map((edit: ProjectMutation) => edit.action)]
+      : [],
   );
 
 describe("LoopCore", () => {

@@ -34,6 +34,8 @@ const three = [
   ["m2", "c"],
 ] as const;
 
+const switchInput = { name: null, min: null, max: null, modulation: null, drag: null };
+
 // A stack whose layers switch on core inputs "on-<layer>", with a bool input "gate" to map from.
 function stackState(layers: readonly (readonly [string, string])[], stored: Record<string, ScalarValue> = {}) {
   const base = containerState("stack", layers);
@@ -42,10 +44,7 @@ function stackState(layers: readonly (readonly [string, string])[], stored: Reco
     clip: {
       ...base.clip,
       core_inputs: Object.fromEntries(
-        layers.map(([id]) => [
-          `on-${id}`,
-          { name: null, default_value: { type: "bool", value: true }, min: null, max: null, modulation: null, drag: null },
-        ]),
+        layers.map(([id]) => [`on-${id}`, { ...switchInput, default_value: { type: "bool", value: true } }]),
       ),
       core_input_values: stored,
     },
@@ -167,24 +166,32 @@ function release(name: EditorName, along: number) {
 const thumbOf = (item: Element) => item.querySelector<HTMLElement>(".instance-thumb")!;
 const rootClasses = () => [...document.documentElement.classList].filter((name) => name.includes("-drag"));
 const menuTexts = () =>
-  [...document.querySelectorAll(".popup-menu-item-text, .popup-menu-separator")].map((entry) => entry.textContent || "—");
+  [...document.querySelectorAll(".popup-menu-item-text, .popup-menu-separator")].map(
+    (entry) => entry.textContent || "—",
+  );
 
 describe("reordering members", () => {
   it.each<[EditorName, string, string]>([
-    ["choice", "choice_move_option", "choice"],
-    ["sequence", "sequence_move_stage", "sequence"],
-    ["stack", "stack_move_layer", "stack"],
-  ])("%s: a drag past the last member moves the first there in one mutation; its click selects nothing", async (name, action, field) => {
+    ["choice", "choice_move_option", "choice-option-dragging"],
+    ["sequence", "sequence_move_stage", "sequence-option-dragging"],
+    ["stack", "stack_move_layer", "stack-layer-dragging"],
+  ])("%s: a drag past the last member moves it there in one mutation, and its click selects nothing", async (
+    name,
+    action,
+    dragging,
+  ) => {
     fake.onMutation(`project.${action}`, held);
     const { onSelect } = await open(name);
     layOut(name);
     press(name, thumbOf(items()[0]!), 5);
     moveTo(name, 58);
-    expect(items()[0]!.classList.contains(`${name === "stack" ? "stack-layer" : `${name}-option`}-dragging`)).toBe(true);
+    expect(items()[0]!.classList.contains(dragging)).toBe(true);
     release(name, 58);
     fireEvent.click(thumbOf(items()[0]!));
     await waitFor(() => expect(projectMutations(fake, `project.${action}`)).toHaveLength(1));
-    expect(projectMutations(fake, `project.${action}`)[0]).toEqual({ action, [field]: name, instance: "m0", index: 2 });
+    // The container's field is named after its kind, as the editor is.
+    const sent = projectMutations(fake, `project.${action}`)[0];
+    expect(sent).toEqual({ action, [name]: name, instance: "m0", index: 2 });
     expect(onSelect).not.toHaveBeenCalled();
     expect(rootClasses()).toEqual([]);
   });
@@ -225,7 +232,7 @@ describe("selecting members", () => {
     ["choice", true],
     ["sequence", false],
     ["stack", true],
-  ])("%s: a thumbnail's click selects its member; a click on the background deselects: %s", async (name, deselects) => {
+  ])("%s: a thumbnail's click selects its member; a background click deselects: %s", async (name, deselects) => {
     const { root, onSelect } = await open(name);
     fireEvent.click(thumbOf(items()[1]!));
     expect(onSelect.mock.calls).toEqual([["m1"]]);
