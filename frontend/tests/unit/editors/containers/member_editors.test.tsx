@@ -15,11 +15,24 @@ import {
 } from "../../../../src/modulation/mapping";
 import { DropContextProvider, useDragSource } from "../../../../src/project/drops/drop_context";
 import { answerAudioPaths, audioFile } from "../../../support/audio_paths";
-import { clipState, clipsUpdate, containerState, documentChanged } from "../../../support/document_builder";
+import {
+  beats,
+  clipState,
+  clipsUpdate,
+  clipTimings,
+  clipTimingsAnswer,
+  containerState,
+  documentChanged,
+  extent,
+  known,
+  timedInstance,
+  timingRecord,
+} from "../../../support/document_builder";
 import {
   fakeProjectId,
   held,
   installFakeBackend,
+  ok,
   uninstallFakeBackend,
   type FakeBackend,
 } from "../../../support/fake_backend";
@@ -240,6 +253,32 @@ describe("selecting members", () => {
     fireEvent.click(root);
     fireEvent.click(root.querySelector("ol")!);
     expect(onSelect.mock.calls).toEqual(deselects ? [["m1"], [undefined], [undefined]] : [["m1"]]);
+  });
+
+  it("choice: marks where the lanes' bodies start once an option is timed", async () => {
+    const { root } = await open("choice");
+    expect([root.classList.contains("lanes-untimed"), root.style.getPropertyValue("--lanes-body-start")]).toEqual([
+      true,
+      "",
+    ]);
+    cleanup();
+    // Options of one beat before their body and four after it: the body starts at a fifth of the lane.
+    const option = timedInstance(3, extent(beats(1, 1), beats(4, 4)), { "1": 1 });
+    fake.onQuery(
+      "project.clip_timings",
+      ok(
+        clipTimingsAnswer(
+          clipTimings({
+            tempi: { "1": { min_bpm: 60, max_bpm: 60 } },
+            clips: { choice: known(2), a: known(3), b: known(3), c: known(3) },
+            timings: { "2": timingRecord({ instances: { m0: option, m1: option, m2: option } }) },
+          }),
+        ),
+      ),
+    );
+    const timed = await open("choice");
+    await waitFor(() => expect(timed.root.classList.contains("lanes-untimed")).toBe(false));
+    expect(Number(timed.root.style.getPropertyValue("--lanes-body-start"))).toBeCloseTo(0.2);
   });
 
   it("choice: the header shows the option's index and selects it", async () => {
