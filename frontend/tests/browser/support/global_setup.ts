@@ -36,6 +36,8 @@ declare module "vitest" {
     timelineEditorStyle: string;
     rackScript: string;
     rackStyle: string;
+    containersScript: string;
+    containersStyle: string;
   }
 }
 
@@ -138,6 +140,9 @@ export default async function setup(project: TestProject) {
     const rack = await bundleScript("../mixer/rack_harness.tsx", [solid()]);
     project.provide("rackScript", rack.code);
     project.provide("rackStyle", rack.style);
+    const containers = await bundleScript("../editors/containers_harness.tsx", [solid()]);
+    project.provide("containersScript", containers.code);
+    project.provide("containersStyle", containers.style);
   } catch (error) {
     await browser?.close();
     await server?.close();
