@@ -115,6 +115,7 @@ export function createNotesEditing(options: NotesEditingOptions) {
   function pressKey(event: PointerEvent): void {
     const key = (event.target as Element).closest<HTMLElement>(".notes-key");
     if (!key || !isPrimary(event)) return;
+    abandon();
     sound(Number(key.dataset.pitch), newNoteVelocity);
     track(event, key, (report) => {
       if (report.phase === DragPhase.End) silence();
@@ -123,9 +124,15 @@ export function createNotesEditing(options: NotesEditingOptions) {
 
   // The last press on the empty grid, for telling a double click.
   let remembered: Press | undefined;
+  // The notes under the last two presses on the grid (none for the empty grid). The pointer is captured on
+  // the grid, so a double click's own target is the grid; the presses tell which note it was on.
+  let pressedNotes: [NoteId | undefined, NoteId | undefined] = [undefined, undefined];
 
   function pressGrid(event: PointerEvent): void {
+    // Before anything sounds: what the old gesture drops includes its preview.
+    abandon();
     const noteElement = (event.target as Element).closest<HTMLElement>(".notes-note");
+    pressedNotes = [pressedNotes[1], noteElement?.dataset.note];
     if (noteElement) {
       pressNote(event, noteElement);
       return;
@@ -139,7 +146,6 @@ export function createNotesEditing(options: NotesEditingOptions) {
       return;
     }
     remembered = press;
-    abandon();
     const cancel = marqueeSelect(event, options.grid(), {
       selected: options.selected,
       setSelected: options.setSelected,
@@ -346,6 +352,7 @@ export function createNotesEditing(options: NotesEditingOptions) {
     const id = bar?.dataset.note;
     const grabbed = id === undefined ? undefined : noteOf(id);
     if (!grabbed) return;
+    abandon();
     if (event.shiftKey) {
       event.preventDefault();
       options.setSelected(toggled(options.selected(), grabbed.id));
@@ -354,6 +361,8 @@ export function createNotesEditing(options: NotesEditingOptions) {
     const audible = isPrimary(event);
     const ids = handleSelection(grabbed).map((note) => note.id);
     const area = options.velocityArea();
+    // Taken at the press: reading it at every move would lay the roll out again after each drawn step.
+    const box = area.getBoundingClientRect();
     // A later value waits for the interval to pass since the last restart of the preview.
     let lastPreview = performance.now();
     let waiting: { timer: ReturnType<typeof setTimeout>; velocity: number } | undefined;
@@ -371,9 +380,7 @@ export function createNotesEditing(options: NotesEditingOptions) {
       event,
       area,
       (report) => {
-        if (report.phase === DragPhase.Start) return;
-        const box = area.getBoundingClientRect();
-        if (!(box.height > 0)) return;
+        if (report.phase === DragPhase.Start || !(box.height > 0)) return;
         const velocity = velocityAt(report.event.clientY, box.top, box.height);
         const changes = ids.map((note) => ({ note, velocity }));
         if (report.phase === DragPhase.End) {
@@ -406,9 +413,10 @@ export function createNotesEditing(options: NotesEditingOptions) {
     );
   }
 
-  function doubleClickGrid(event: MouseEvent): void {
-    const id = (event.target as Element).closest<HTMLElement>(".notes-note")?.dataset.note;
-    if (id === undefined) return;
+  function doubleClickGrid(): void {
+    const [before, id] = pressedNotes;
+    if (id === undefined || before !== id) return;
+    pressedNotes = [undefined, undefined];
     const rest = new Set(options.selected());
     rest.delete(id);
     batch(() => {

@@ -32,6 +32,8 @@ declare module "vitest" {
     thumbsStyle: string;
     modulationScript: string;
     modulationStyle: string;
+    notesScript: string;
+    notesStyle: string;
   }
 }
 
@@ -128,6 +130,9 @@ export default async function setup(project: TestProject) {
     const modulation = await bundleScript("../project/modulation_harness.tsx", [solid()]);
     project.provide("modulationScript", modulation.code);
     project.provide("modulationStyle", modulation.style);
+    const notes = await bundleScript("../editors/notes_harness.tsx", [solid()]);
+    project.provide("notesScript", notes.code);
+    project.provide("notesStyle", notes.style);
   } catch (error) {
     await browser?.close();
     await server?.close();

@@ -285,7 +285,7 @@ describe("edits sent", () => {
       (roll) => {
         holdNote(roll, a, [])();
         holdNote(roll, a, [])();
-        return () => fireEvent.dblClick(body(roll, "a"));
+        return () => fireEvent.dblClick(grid(roll));
       },
       "notes_remove",
     ],
@@ -613,10 +613,30 @@ describe("keys", () => {
 describe("double click on a note", () => {
   it("removes it and drops it from the selection", async () => {
     const roll = await open([a, b], ["a", "b"]);
-    fireEvent.dblClick(body(roll, "a"));
+    holdNote(roll, a, [])();
+    holdNote(roll, a, [])();
+    // The pointer was captured on the grid, so the double click comes from there.
+    fireEvent.dblClick(grid(roll));
     expect(roll.selection()).toEqual(["b"]);
     await vi.waitFor(() => expect(roll.element("a")).toBeNull());
     expect(edits()).toEqual([{ action: "notes_remove", clip: "n", note: "a" }]);
+  });
+
+  it.each<[string, (roll: Roll) => void]>([
+    ["two presses on different notes", (roll) => [a, b].forEach((pressed) => holdNote(roll, pressed, [])())],
+    [
+      "a press on the grid, then one on a note",
+      (roll) => {
+        hold(grid(roll), roll.beatToX(6), yOf(60), [])();
+        holdNote(roll, a, [])();
+      },
+    ],
+  ])("leaves the notes alone after %s", async (_case, presses) => {
+    const roll = await open([a, b]);
+    presses(roll);
+    fireEvent.dblClick(grid(roll));
+    await settle();
+    expect(edits()).toEqual([]);
   });
 });
 
