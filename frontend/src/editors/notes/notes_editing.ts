@@ -117,9 +117,19 @@ export function createNotesEditing(options: NotesEditingOptions) {
     if (!key || !isPrimary(event)) return;
     abandon();
     sound(Number(key.dataset.pitch), newNoteVelocity);
-    track(event, key, (report) => {
-      if (report.phase === DragPhase.End) silence();
-    }, silence);
+    silenceOnRelease(event, key);
+  }
+
+  // The preview sounding now lasts while the pointer is held.
+  function silenceOnRelease(event: PointerEvent, element: Element): void {
+    track(
+      event,
+      element,
+      (report) => {
+        if (report.phase === DragPhase.End) silence();
+      },
+      silence,
+    );
   }
 
   // The last press on the empty grid, for telling a double click.
@@ -168,9 +178,7 @@ export function createNotesEditing(options: NotesEditingOptions) {
       .insert(start, length, pitch, newNoteVelocity)
       .then((id) => options.setSelected(new Set([id])), reportFailure("add the note"));
     sound(pitch, newNoteVelocity);
-    track(event, grid, (report) => {
-      if (report.phase === DragPhase.End) silence();
-    }, silence);
+    silenceOnRelease(event, grid);
   }
 
   function pressNote(event: PointerEvent, element: HTMLElement): void {
