@@ -72,30 +72,44 @@ export function shownNotes(
   return shown;
 }
 
-// While the stored notes stay and every held note is a stored one kept in place, a change of the holds
-// replaces only the notes whose holds changed, at their stored positions.
+// While the stored notes stay, no held note is null and the held notes not stored yet (copies being dragged)
+// are the same ones in the same order, a change of the holds replaces only the notes whose holds changed, at
+// their places: a stored note at its stored position, a new one after the stored notes.
 interface ShownInputs {
   stored: { list: readonly Note[]; index: ReadonlyMap<NoteId, number> };
   held: ReadonlyMap<NoteId, Note | null>;
 }
 
-function sameOrder(before: ShownInputs, now: ShownInputs): boolean {
-  if (before.stored !== now.stored) return false;
-  for (const held of [before.held, now.held]) {
-    for (const [id, note] of held) if (note === null || !now.stored.index.has(id)) return false;
+function addedIds(inputs: ShownInputs): NoteId[] | undefined {
+  const added: NoteId[] = [];
+  for (const [id, note] of inputs.held) {
+    if (note === null) return undefined;
+    if (!inputs.stored.index.has(id)) added.push(id);
   }
-  return true;
+  return added;
+}
+
+// The ids of the held notes not stored, when the shown list keeps its order.
+function sameOrder(before: ShownInputs, now: ShownInputs): NoteId[] | undefined {
+  if (before.stored !== now.stored) return undefined;
+  const addedBefore = addedIds(before);
+  const added = addedIds(now);
+  if (!addedBefore || !added || addedBefore.length !== added.length) return undefined;
+  return added.every((id, at) => addedBefore[at] === id) ? added : undefined;
 }
 
 function replaceHeld(
   previous: readonly Note[],
   heldBefore: ReadonlyMap<NoteId, Note | null>,
   now: ShownInputs,
+  added: readonly NoteId[],
 ): Note[] | undefined {
-  if (previous.length !== now.stored.list.length) return undefined;
+  const storedCount = now.stored.list.length;
+  if (previous.length !== storedCount + added.length) return undefined;
+  const addedAt = new Map(added.map((id, at) => [id, storedCount + at]));
   const shown = previous.slice();
   for (const id of new Set([...heldBefore.keys(), ...now.held.keys()])) {
-    const at = now.stored.index.get(id) as number;
+    const at = (now.stored.index.get(id) ?? addedAt.get(id)) as number;
     const note = now.held.get(id) ?? (now.stored.list[at] as Note);
     const old = shown[at] as Note;
     if (old.id !== id) return undefined;
@@ -128,8 +142,9 @@ export function useNotesCore(clip: ClipId) {
   let last: { stored: ReturnType<typeof stored>; held: ReadonlyMap<NoteId, Note | null> } | undefined;
   const shown = createMemo<Note[]>((previous) => {
     const now = { stored: stored(), held: held() };
+    const added = last && sameOrder(last, now);
     const result =
-      (last && sameOrder(last, now) && replaceHeld(previous, last.held, now)) ||
+      (last && added && replaceHeld(previous, last.held, now, added)) ||
       shownNotes(now.stored.list, now.held, previous);
     last = now;
     return result;

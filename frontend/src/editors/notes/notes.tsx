@@ -41,6 +41,7 @@ import { zoomKeyStep } from "../common/zoom_model";
 import type { Note } from "../models/cores";
 import { useNotesCore } from "../models/notes_core";
 import { InstrumentChip } from "./instrument_chip";
+import { createNotesEditing } from "./notes_editing";
 import {
   boundaryLines,
   edgeMargin,
@@ -84,7 +85,12 @@ export function Notes(props: NotesProps) {
   return (
     <div class="notes">
       <Show when={core.notes() !== undefined}>
-        <NotesRoll clip={untrack(() => props.clip)} core={core} selected={() => props.selected} />
+        <NotesRoll
+          clip={untrack(() => props.clip)}
+          core={core}
+          selected={() => props.selected}
+          setSelected={(ids) => props.onSelectedChange(ids)}
+        />
       </Show>
     </div>
   );
@@ -123,6 +129,7 @@ interface NotesRollProps {
   clip: ClipId;
   core: ReturnType<typeof useNotesCore>;
   selected: Accessor<ReadonlySet<NoteId>>;
+  setSelected(ids: Set<NoteId>): void;
 }
 
 // Velocity colours repeat across notes; the ramp's colour conversion is the costly part of a first draw.
@@ -138,14 +145,14 @@ function velocityColours(velocity: number): { fill: string; border: string } {
 }
 
 const px = (value: number) => `${value}px`;
-// The body flags' drags are the editing gestures'; the roll itself only draws the flags.
-const ignoreDrag = () => {};
 
 function NotesRoll(props: NotesRollProps) {
   const { selectors } = props.core;
   const process = useProcess();
   const view = createNotesViewState();
   let scroll!: HTMLDivElement;
+  let grid!: HTMLDivElement;
+  let velocityArea!: HTMLDivElement;
 
   const extent = createMemo<Extent>(
     () => ({
@@ -189,6 +196,16 @@ function NotesRoll(props: NotesRollProps) {
   const rowStyle = (pitch: number) =>
     `top:${pitchToY(pitch, view.rowHeight())}px;height:${view.rowHeight()}px`;
   const x = (beat: number) => viewport.beatToX(beat);
+  const editing = createNotesEditing({
+    clip: props.clip,
+    core: props.core,
+    view,
+    viewport,
+    selected: props.selected,
+    setSelected: (ids) => props.setSelected(ids),
+    grid: () => grid,
+    velocityArea: () => velocityArea,
+  });
 
   let positioned = false;
   createEffect(() => {
@@ -240,7 +257,7 @@ function NotesRoll(props: NotesRollProps) {
     scroll.addEventListener("wheel", onWheel, { passive: false });
     scroll.addEventListener("scroll", onScroll);
     const onKey = (event: KeyboardEvent) => {
-      if (isTextEntryFocused()) return;
+      if (isTextEntryFocused() || editing.handleKey(event)) return;
       const step = zoomKeyStep(event);
       if (!step) return;
       event.preventDefault();
@@ -345,7 +362,7 @@ function NotesRoll(props: NotesRollProps) {
                   lineTop={0}
                   top={0}
                   height={laneHeight}
-                  onDrag={ignoreDrag}
+                  onDrag={editing.dragBodyStart}
                 />
                 <RangeBoundaryFlag
                   x={x(extent().tailStart)}
@@ -354,12 +371,12 @@ function NotesRoll(props: NotesRollProps) {
                   lineTop={0}
                   top={0}
                   height={laneHeight}
-                  onDrag={ignoreDrag}
+                  onDrag={editing.dragBodyEnd}
                 />
               </div>
             </div>
             <div class="notes-body-row">
-              <div class="notes-keys" style={{ height: px(gridHeight()) }}>
+              <div class="notes-keys" style={{ height: px(gridHeight()) }} onPointerDown={editing.pressKey}>
                 <For each={keyTable}>
                   {(key) => (
                     <div
@@ -374,9 +391,11 @@ function NotesRoll(props: NotesRollProps) {
                 </For>
               </div>
               <div
+                ref={grid}
                 class="notes-grid-inner"
-               
                 style={{ width: px(viewport.width()), height: px(gridHeight()) }}
+                onPointerDown={editing.pressGrid}
+                onDblClick={editing.doubleClickGrid}
               >
                 <For each={outside()}>
                   {(span) => (
@@ -435,7 +454,12 @@ function NotesRoll(props: NotesRollProps) {
             </div>
             <div class="notes-vel-row">
               <div class="notes-vel-corner">Vel</div>
-              <div class="notes-vel-area" style={{ width: px(viewport.width()) }}>
+              <div
+                ref={velocityArea}
+                class="notes-vel-area"
+                style={{ width: px(viewport.width()) }}
+                onPointerDown={editing.pressVelocity}
+              >
                 <For each={outside()}>
                   {(span) => (
                     <div class="notes-vel-region-outside" style={{ left: px(span.left), width: px(span.width) }} />

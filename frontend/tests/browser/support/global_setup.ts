@@ -38,6 +38,8 @@ declare module "vitest" {
     rackStyle: string;
     containersScript: string;
     containersStyle: string;
+    notesScript: string;
+    notesStyle: string;
   }
 }
 
@@ -143,6 +145,9 @@ export default async function setup(project: TestProject) {
     const containers = await bundleScript("../editors/containers_harness.tsx", [solid()]);
     project.provide("containersScript", containers.code);
     project.provide("containersStyle", containers.style);
+    const notes = await bundleScript("../editors/notes_harness.tsx", [solid()]);
+    project.provide("notesScript", notes.code);
+    project.provide("notesStyle", notes.style);
   } catch (error) {
     await browser?.close();
     await server?.close();

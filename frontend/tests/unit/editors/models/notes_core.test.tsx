@@ -225,6 +225,28 @@ describe("useNotesCore", () => {
     expect([result.selectors.headStart(), result.selectors.tailEnd()]).toEqual([0, 8]);
   });
 
+  it("moves copies being dragged in place, keeping every other note's object", async () => {
+    const { result } = await open([note("a", 0), note("b", 1), note("c", 2)]);
+    result.actions.showMany([note("x", 4), note("y", 5)]);
+    void result.actions.moveMany([{ note: "b", startBeats: 1.5, pitch: 60 }], "move");
+    const before = result.selectors.notes();
+    void result.actions.moveMany(
+      [
+        { note: "x", startBeats: 6, pitch: 64 },
+        { note: "y", startBeats: 7, pitch: 65 },
+      ],
+      "move",
+    );
+    const after = result.selectors.notes();
+    expect(after).toEqual([note("a", 0), note("b", 1.5), note("c", 2), note("x", 6, 64), note("y", 7, 65)]);
+    expect(after.slice(0, 3).every((shown, at) => shown === before[at])).toBe(true);
+    // A stored note let go and a copy dropped: the stored value shows again and the copy goes.
+    void result.actions.moveMany([{ note: "b", startBeats: 0, pitch: 0 }], "cancel");
+    expect(result.selectors.notes()[1]).toEqual(note("b", 1));
+    result.actions.dropMany(["x"]);
+    expect(ids(result.selectors.notes())).toEqual(["a", "b", "c", "y"]);
+  });
+
   it("shows the document's values again when a commit is refused", async () => {
     fake.onMutation("project.transaction", refused({ message: "Refused." }));
     fake.onMutation("project.notes_set_body_length", refused({ message: "Refused." }));
