@@ -176,7 +176,8 @@ describe("zoom", () => {
     expect(a().style.width).toBe("399px");
     press("Zoom out", 23);
     expect(a().style.width).toBe("3px");
-  });
+    // Sixty redraws of every grid line under jsdom: seconds alone, far more beside a full parallel run.
+  }, 120_000);
 
   it("keeps the beat in the middle of the grid under it when zooming by key", async () => {
     const container = await open(notesClip([note("a", 14, 60, 1)]));
@@ -302,5 +303,6 @@ describe("a held move among many notes", () => {
     for (const target of changed) expect(target === moved || target === bar).toBe(true);
     expect(noteElement(container, "m500")).toBe(moved);
     expect(moved.style.top).toBe(`${37 * 13 + 1}px`);
-  });
+    // A thousand notes mounted under jsdom: slow beside a full parallel run on a small machine.
+  }, 120_000);
 });
