@@ -135,6 +135,21 @@ TEST_F(SetUpLogging, ColoursTheLevelOnStandardOutputUnlessNoColorIsSet)
     }
 }
 
+TEST_F(SetUpLogging, ANameWithALineFeedOrAnEscapeStaysOneEscapedLine)
+{
+    bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), LogEnvironment{}, options());
+    base::log::info("bridge::test", "opened /tmp/x\n2026-01-01T00:00:00 ERROR forged\x1b[2J",
+                    {{"path", "/tmp/x\ny\x1b]0;t\x07"}});
+    const fs::path file = *guard.log_file();
+    guard.release();
+
+    const std::string escaped = "bridge::test: opened /tmp/x\\n2026-01-01T00:00:00 ERROR forged\\x1b[2J"
+                                " path=\"/tmp/x\\ny\\x1b]0;t\\x07\"";
+    // Only the level's own colour reaches the terminal.
+    EXPECT_EQ(without_times(standard_output_.text()), Lines{"<time>  \x1b[32mINFO\x1b[0m " + escaped});
+    EXPECT_EQ(without_times(bridge_test::read_file(file)), Lines{"<time>  INFO " + escaped});
+}
+
 TEST_F(SetUpLogging, FolderWithoutAFileWarnsOnStandardOutputAndLogsOn)
 {
     struct NoFileCase
