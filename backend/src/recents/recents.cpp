@@ -141,7 +141,7 @@ std::string recents_text(const Recents& recents)
 base::Result<void, storage::IoFailure> save_recents(const Recents& recents, const std::filesystem::path& file,
                                                     storage::SaveFiles& files)
 {
-    return storage::replace_file(files, file, recents_text(recents));
+    return app_data::write_private_file(files, file, recents_text(recents));
 }
 
 bool PersistRecentsOnChange::keep_damaged()
