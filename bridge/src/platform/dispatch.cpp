@@ -14,6 +14,9 @@ void Dispatcher::dispatch(std::string_view text, const std::string& window_label
     if (!message)
     {
         const UnreadableMessage& failure = message.error();
+        if (text.size() > max_page_message_bytes)
+            base::log::warn("bridge::platform", "refused a page message over the size limit",
+                            {{"window", window_label}, {"bytes", static_cast<std::uint64_t>(text.size())}});
         if (failure.id)
             resolver_for(*failure.id).reject(failure.error);
         else
