@@ -107,7 +107,7 @@ TEST(CheckExternalAddress, OpensWebAndMailAddressesOnly)
     }
 }
 
-TEST(AccessList, MailAddressesCarryOnlyASubjectAndABody)
+TEST(CheckExternalAddress, MailAddressesCarryOnlyASubjectAndABody)
 {
     for (std::string_view address :
          {"mailto:someone@example.org?attach=/home/someone/.ssh/id_ed25519",
