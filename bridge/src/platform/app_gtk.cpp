@@ -262,6 +262,14 @@ base::Result<Window> App::create_window(const WindowBuilder& builder)
         return base::fail_message(std::string(text::label_used) + builder.label);
     if (!builder.app_path.starts_with('/'))
         return base::fail_message(std::string(text::path_not_absolute) + builder.app_path);
+    if (core_->windows.size() >= max_windows)
+    {
+        base::log::warn(
+            "bridge::platform", "refused a window over the cap",
+            {{"label", builder.label}, {"open", static_cast<std::uint64_t>(core_->windows.size())}});
+        return base::fail_message(std::string(text::too_many_windows) + std::to_string(max_windows) +
+                                  " are open");
+    }
     auto core = make_window(*core_, builder);
     core_->windows.emplace(builder.label, core);
     {

@@ -189,6 +189,26 @@ TEST_F(WindowTest, FocusAndDestructionReachTheHandlerAndTheLoopEndsWithTheLastWi
     EXPECT_FALSE(handle.post([] {}).ok());
 }
 
+TEST_F(WindowTest, TheWindowOverTheCapIsRefused)
+{
+    std::vector<Window> windows;
+    for (std::size_t i = 0; i < bridge::platform::max_windows; ++i)
+    {
+        auto made = app_->create_window(bridge_window_tests::builder("w" + std::to_string(i)));
+        ASSERT_TRUE(made.ok()) << i << ": " << made.error().message;
+        windows.push_back(*made);
+    }
+    auto refused = app_->create_window(bridge_window_tests::builder("w32"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "no more windows can be opened: 32 are open");
+    EXPECT_FALSE(app_->window("w32").has_value());
+    // Closing one makes room again.
+    windows.back().destroy();
+    windows.pop_back();
+    EXPECT_TRUE(run_until([&] { return app_->windows().size() < bridge::platform::max_windows; }));
+    EXPECT_TRUE(app_->create_window(bridge_window_tests::builder("w32")).ok());
+}
+
 TEST_F(WindowTest, SignalsAndExitEndTheLoopOnceAndCloseTheWindows)
 {
     struct Case
