@@ -7,6 +7,8 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <optional>
+#include <string>
 
 namespace bridge::platform
 {
@@ -64,6 +66,43 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// Why WebKit's sandbox for the web processes (bubblewrap, with xdg-dbus-proxy) cannot run here; none when it
+// can. Tried once with the namespaces the sandbox asks for, since some containers allow none.
+std::optional<std::string> sandbox_unavailable()
+{
+    for (const char* program : {"bwrap", "xdg-dbus-proxy"})
+    {
+        gchar* found = g_find_program_in_path(program);
+        if (found == nullptr)
+            return std::string(program) + " is not installed";
+        g_free(found);
+    }
+    const gchar* argv[] = {"bwrap",
+                           "--unshare-user-try",
+                           "--unshare-pid",
+                           "--unshare-ipc",
+                           "--unshare-net",
+                           "--unshare-uts",
+                           "--ro-bind",
+                           "/",
+                           "/",
+                           "true",
+                           nullptr};
+    gint status = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                               G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, nullptr, nullptr, &status, &error) ||
+        !g_spawn_check_wait_status(status, &error))
+    {
+        std::string why = "bwrap cannot make its namespaces: " + std::string(error->message);
+        g_error_free(error);
+        return why;
+    }
+    return std::nullopt;
+}
+
 // Main thread. Pages keep their storage and caches in the application's own folders; without a home to put
 // them in, they keep nothing beyond the run rather than stop the program.
 glib::Ref<WebKitWebContext> make_web_context(std::string_view identifier)
@@ -80,8 +119,19 @@ glib::Ref<WebKitWebContext> make_web_context(std::string_view identifier)
                         {{"error", folders.error().message}});
         manager = glib::Ref<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
     }
-    return glib::Ref<WebKitWebContext>::adopt(
-        webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto web_context =
+        glib::Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // Enabled before the first web process starts; a machine without it is told once, not refused.
+    static const std::optional<std::string> unavailable = []
+    {
+        std::optional<std::string> why = sandbox_unavailable();
+        if (why)
+            base::log::warn(log_target, "the pages run without WebKit's sandbox", {{"error", *why}});
+        return why;
+    }();
+    if (!unavailable)
+        webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
+    return web_context;
 }
 
 } // namespace
