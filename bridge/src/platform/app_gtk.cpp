@@ -67,7 +67,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 }
 
 // Why WebKit's sandbox for the web processes (bubblewrap, with xdg-dbus-proxy) cannot run here; none when it
-// can. Tried once with the namespaces the sandbox asks for, since some containers allow none.
+// can. Tried once with the namespaces and the /proc and /dev mounts the sandbox asks for, since some
+// containers allow none, and others the namespaces but no new /proc.
 std::optional<std::string> sandbox_unavailable()
 {
     for (const char* program : {"bwrap", "xdg-dbus-proxy"})
@@ -86,6 +87,10 @@ std::optional<std::string> sandbox_unavailable()
                            "--ro-bind",
                            "/",
                            "/",
+                           "--proc",
+                           "/proc",
+                           "--dev",
+                           "/dev",
                            "true",
                            nullptr};
     gint status = 0;

@@ -271,7 +271,7 @@ TEST_F(WindowTest, TheWindowOverTheCapIsRefused)
 TEST_F(WindowTest, ThePagesWebProcessRunsInTheSandbox)
 {
     if (std::system("bwrap --unshare-user-try --unshare-pid --unshare-ipc --unshare-net --unshare-uts "
-                    "--ro-bind / / true >/dev/null 2>&1") != 0)
+                    "--ro-bind / / --proc /proc --dev /dev true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "this machine cannot run bubblewrap";
     Window a = open("a");
     const std::vector<bool> web = own_web_processes_under_bwrap();
