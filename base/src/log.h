@@ -95,6 +95,9 @@ inline void trace(std::string_view target, std::string_view message, std::initia
 
 // The line the stderr sink prints: "LEVEL target: message key=value ..." (values with spaces quoted).
 std::string format_plain(const Record& record);
+// Appends the message with its control characters escaped ("\n", "\x1b", "\u0085"), so a record stays one
+// line; other line formats share it.
+void append_message(std::string& line, std::string_view message);
 // Appends " key=value" for each field, quoted as in format_plain; other line formats share it.
 void append_fields(std::string& line, std::span<const Field> fields);
 

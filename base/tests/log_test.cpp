@@ -41,4 +41,22 @@ TEST(Log, FormatsFieldValues)
     EXPECT_EQ(base::log::format_plain(record), "WARN t: m ok=true gain=0.5 name=\"\" quote=\"a\\\"b\"");
 }
 
+TEST(Log, EscapesControlCharactersSoARecordStaysOneLine)
+{
+    // A folder name from outside forging a second record, and one carrying a terminal escape (ESC and C1
+    // CSI).
+    base::log::Field fields[] = {{"path", "/tmp/a\nERROR forged: b"}, {"name", "x\x1b[2Jy\x7f"}};
+    base::log::Record record{base::log::Level::info, "t",
+                             "opened /tmp/a\nERROR forged: b \x1b]0;t\x07 \xc2\x9b"
+                             "1m\t\r",
+                             fields};
+    std::string line = base::log::format_plain(record);
+    EXPECT_EQ(line, "INFO t: opened /tmp/a\\nERROR forged: b \\x1b]0;t\\x07 \\u009b1m\\t\\r"
+                    " path=\"/tmp/a\\nERROR forged: b\" name=\"x\\x1b[2Jy\\x7f\"");
+    EXPECT_EQ(line.find_first_of("\n\r\x1b\x7f"), std::string::npos);
+    // Text that is not a control character passes as it is, C2 outside C1 included.
+    base::log::Record plain{base::log::Level::info, "t", "caf\xc3\xa9 \xc2\xa3 a\\b", {}};
+    EXPECT_EQ(base::log::format_plain(plain), "INFO t: caf\xc3\xa9 \xc2\xa3 a\\b");
+}
+
 } // namespace log_test

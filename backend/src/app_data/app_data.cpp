@@ -2,6 +2,7 @@
 
 #include "backend/src/app_data/app_data.h"
 
+#include "corvane/src/document/storage/save.h"
 #include "wobrix/src/io/format/source.h"
 
 #include <cerrno>
@@ -73,6 +74,26 @@ corvane::document::storage::IoFailure io_failure_of(int code)
                              : code == EACCES || code == EPERM ? IoErrorKind::permission_denied
                                                                : IoErrorKind::other;
     return corvane::document::storage::IoFailure::io(kind, std::strerror(code), code);
+}
+
+base::Result<void, corvane::document::storage::IoFailure>
+write_private_file(corvane::document::storage::SaveFiles& files, const std::filesystem::path& file,
+                   std::string_view bytes)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = file.parent_path();
+    if (auto made = files.create_folders(folder); !made)
+        return made;
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, error);
+    if (error)
+        return base::fail(io_failure_of(error.value()));
+    if (auto written = corvane::document::storage::replace_file(files, file, bytes); !written)
+        return written;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, error);
+    if (error)
+        return base::fail(io_failure_of(error.value()));
+    return {};
 }
 
 } // namespace backend::app_data

@@ -223,6 +223,9 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
             flatten_mutation_batch(std::move(transaction->mutations));
         if (!flat.ok())
             return base::fail(flat.error().user_message());
+        if (flat->size() > max_transaction_changes)
+            return base::fail("a transaction may hold at most " + std::to_string(max_transaction_changes) +
+                              " changes, this one holds " + std::to_string(flat->size()));
         for (const pm::ProjectMutation& step : *flat)
             if (auto imported = wp::Project::import_audio(step, folder, created, pending); !imported.ok())
                 return base::fail(imported.error().user_message());

@@ -9,12 +9,17 @@
 #include "backend/src/workspace/project/project_request.h"
 #include "base/src/result.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 namespace backend::mutation
 {
+
+// The most changes one transaction may carry, nested ones counted: far above what an edit sends, low
+// enough that one request cannot hold the state thread and the save after it for minutes.
+inline constexpr std::size_t max_transaction_changes = 10'000;
 
 // Nested transactions replaced by their steps in place, depth first; undo, redo, save-as, asset reloads and
 // folder expansions refused, the first met in that order answering.

@@ -85,6 +85,9 @@ base::Result<bool, storage::IoFailure> Recents::apply(const RecentsUpdate& updat
         std::filesystem::canonical(std::get<RecentsUpdate::Add>(update.value).path, error);
     if (error)
         return base::fail(app_data::io_failure_of(error.value()));
+    if (!base::json::is_valid_utf8(canonical.native()))
+        return base::fail(storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input,
+                                                 std::string(invalid_utf8_path)));
     if (!paths.empty() && same_path(paths.front(), canonical))
         return true;
     std::erase_if(paths, [&](const std::filesystem::path& path) { return same_path(path, canonical); });
@@ -124,7 +127,8 @@ std::string recents_text(const Recents& recents)
     writer.key("paths");
     writer.begin_array();
     for (const std::filesystem::path& path : recents.paths)
-        writer.string(path.native());
+        if (base::json::is_valid_utf8(path.native()))
+            writer.string(path.native());
     writer.end_array();
     writer.end_object();
     // Strings only: nothing here can be refused.
@@ -137,11 +141,7 @@ std::string recents_text(const Recents& recents)
 base::Result<void, storage::IoFailure> save_recents(const Recents& recents, const std::filesystem::path& file,
                                                     storage::SaveFiles& files)
 {
-    for (const std::filesystem::path& path : recents.paths)
-        if (!base::json::is_valid_utf8(path.native()))
-            return base::fail(storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input,
-                                                     std::string(invalid_utf8_path)));
-    return storage::replace_file(files, file, recents_text(recents));
+    return app_data::write_private_file(files, file, recents_text(recents));
 }
 
 bool PersistRecentsOnChange::keep_damaged()

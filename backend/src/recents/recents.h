@@ -42,7 +42,8 @@ struct Recents
     std::vector<std::filesystem::path> paths;
 
     // Answers true ("unchanged") when the list is as it was; only Add can fail (a path that cannot be made
-    // canonical), leaving the list as it was.
+    // canonical, or one that is not valid UTF-8: "path contains invalid UTF-8 characters"), leaving the list
+    // as it was.
     base::Result<bool, corvane::document::storage::IoFailure> apply(const RecentsUpdate& update);
 
     friend bool operator==(const Recents&, const Recents&) = default;
@@ -59,11 +60,11 @@ struct LoadedRecents
 // list.
 LoadedRecents load_recents(const std::filesystem::path& file);
 
-// The file's text: pretty JSON, no line feed after the closing brace.
+// The file's text: pretty JSON, no line feed after the closing brace. A path that is not valid UTF-8 cannot
+// be written in it and is left out, so that one such entry never stops the rest from being kept.
 std::string recents_text(const Recents& recents);
 
-// Writes the file through a temporary file renamed over it. A path that is not valid UTF-8 is refused
-// ("path contains invalid UTF-8 characters") before the file is touched.
+// Writes the file through a temporary file renamed over it.
 base::Result<void, corvane::document::storage::IoFailure>
 save_recents(const Recents& recents, const std::filesystem::path& file,
              corvane::document::storage::SaveFiles& files = corvane::document::storage::system_save_files());

@@ -204,7 +204,7 @@ std::string settings_text(const Settings& settings)
 base::Result<void, storage::IoFailure>
 save_settings(const Settings& settings, const std::filesystem::path& file, storage::SaveFiles& files)
 {
-    return storage::replace_file(files, file, settings_text(settings));
+    return app_data::write_private_file(files, file, settings_text(settings));
 }
 
 Settings write_default_settings(const std::filesystem::path& file, storage::SaveFiles& files)

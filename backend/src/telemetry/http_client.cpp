@@ -48,6 +48,26 @@ std::size_t keep_answer_bytes(char* data, std::size_t size, std::size_t count, v
     return total;
 }
 
+// Plain http is allowed only to this machine itself (a local test server), where nothing crosses a network;
+// any other host is reached by https alone.
+bool is_loopback_host(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return false;
+    bool loopback = false;
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+    {
+        const std::string_view name(host);
+        loopback = name == "127.0.0.1" || name == "[::1]" || name == "localhost";
+        curl_free(host);
+    }
+    curl_url_cleanup(parsed);
+    return loopback;
+}
+
 struct HeaderList
 {
     curl_slist* list = nullptr;
@@ -109,7 +129,7 @@ base::Result<HttpAnswer, std::string> HttpClient::post(const std::string& url, s
     };
     option(CURLOPT_ERRORBUFFER, transfer_->error);
     option(CURLOPT_URL, url.c_str());
-    option(CURLOPT_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_PROTOCOLS_STR, is_loopback_host(url) ? "http,https" : "https");
     option(CURLOPT_NOSIGNAL, 1L);
     option(CURLOPT_TIMEOUT_MS, static_cast<long>(transfer_->timeout.count()));
     option(CURLOPT_HTTPHEADER, headers.list);

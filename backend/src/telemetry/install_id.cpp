@@ -31,7 +31,7 @@ base::Result<base::Uuid, InstallIdError> get_install_id(const std::filesystem::p
         if (bytes.error().io_kind != wobrix::io::format::IoErrorKind::not_found)
             return base::fail(InstallIdError{InstallIdError::Read{file.string(), std::move(bytes).error()}});
         const base::Uuid id = base::Uuid::new_v4();
-        if (auto written = storage::replace_file(files, file, id.to_string()); !written)
+        if (auto written = app_data::write_private_file(files, file, id.to_string()); !written)
             return base::fail(
                 InstallIdError{InstallIdError::Write{file.string(), std::move(written).error()}});
         return id;

@@ -1,6 +1,10 @@
-// The per-user configuration folder from the environment's values.
+// The per-user configuration folder from the environment's values, and the modes of the files written there.
 
 #include "backend/src/app_data/app_data.h"
+#include "backend/src/recents/recents.h"
+#include "backend/src/settings/settings.h"
+#include "backend/src/telemetry/install_id.h"
+#include "backend/tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -39,3 +43,48 @@ TEST(ConfigFolder, FromTheEnvironment)
 }
 
 } // namespace app_data_app_data_test
+
+namespace app_data_private_files_test
+{
+
+namespace fs = std::filesystem;
+
+fs::perms mode_of(const fs::path& path)
+{
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+// Every per-user file, written the first time and over an earlier one that everybody could read.
+TEST(PrivateFiles, EachPerUserFileIs0600InA0700Folder)
+{
+    backend_test::TempDir dir;
+    const fs::path config = dir.path() / "config" / std::string(backend::app_data::app_id());
+    const fs::perms file_mode = fs::perms::owner_read | fs::perms::owner_write;
+    const auto check = [&](const fs::path& file)
+    {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(mode_of(file), file_mode);
+        EXPECT_EQ(mode_of(file.parent_path()), fs::perms::owner_all);
+    };
+    for (bool existing : {false, true})
+    {
+        SCOPED_TRACE(existing ? "over existing files" : "first start");
+        if (existing)
+        {
+            fs::permissions(config, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+            for (const char* name : {"settings.json", "recents.json"})
+                fs::permissions(config / name, file_mode | fs::perms::group_read | fs::perms::others_read);
+        }
+        (void)backend::settings::write_default_settings(config / "settings.json");
+        check(config / "settings.json");
+        ASSERT_TRUE(
+            backend::recents::save_recents(backend::recents::Recents{{"/p"}}, config / "recents.json"));
+        check(config / "recents.json");
+    }
+    const fs::path id_file = backend::telemetry::install_id_path(dir.path() / "other" / "app");
+    ASSERT_TRUE(backend::telemetry::get_install_id(id_file));
+    check(id_file);
+}
+
+} // namespace app_data_private_files_test

@@ -286,6 +286,28 @@ TEST(Transactions, KindsThatCannotJoinAreRefusedAtAnyDepthAndChangeNothing)
         }
 }
 
+TEST(Transactions, OneOverTheCapOnChangesIsRefusedAndChangesNothing)
+{
+    // Nested steps count too: 5,001 here and 5,000 inside.
+    std::vector<pm::ProjectMutation> inner(5'000, pm::ProjectMutation{pm::DocumentSetName{"B"}});
+    std::vector<pm::ProjectMutation> outer(5'001, pm::ProjectMutation{pm::DocumentSetName{"A"}});
+    outer.push_back(transaction(std::move(inner)));
+    Stores stores;
+    const std::uint32_t revision = stores.open().revision;
+    EXPECT_EQ(text_of(stores.mutate_project(transaction(std::move(outer)))),
+              "a transaction may hold at most 10000 changes, this one holds 10001");
+    EXPECT_EQ(stores.open().document.name, "Song");
+    EXPECT_TRUE(stores.open().undo.empty());
+    EXPECT_EQ(stores.open().revision, revision);
+    // At the cap the transaction goes through.
+    EXPECT_TRUE(
+        stores
+            .mutate_project(transaction(std::vector<pm::ProjectMutation>(
+                backend::mutation::max_transaction_changes, pm::ProjectMutation{pm::DocumentSetName{"C"}})))
+            .ok());
+    EXPECT_EQ(stores.open().document.name, "C");
+}
+
 TEST(Transactions, ALaterRefusalAnswersTheWrappedTextAndLeavesDocumentAndHistory)
 {
     const float infinity = std::numeric_limits<float>::infinity();

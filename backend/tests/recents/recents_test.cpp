@@ -215,16 +215,29 @@ TEST(RecentsApply, ClearAndRemoveUnavailable)
     EXPECT_EQ(unchanged_by(recents, {RecentsUpdate::Clear{}}), true);
 }
 
-TEST(SaveRecents, APathThatIsNotUtf8IsRefusedBeforeTheFileIsTouched)
+TEST(SaveRecents, APathThatIsNotUtf8IsLeftOutAndTheRestSaved)
 {
     TempDir dir;
     const fs::path file = dir.path() / "recents.json";
     put_file(file, "old");
-    auto saved = save_recents(list_of({"/ok", std::string("/bad\xff")}), file);
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(storage::io_failure_text(saved.error()), "path contains invalid UTF-8 characters");
-    EXPECT_EQ(file_bytes(file), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+    const Recents recents = list_of({"/ok", std::string("/bad\xff"), "/also"});
+    ASSERT_TRUE(save_recents(recents, file));
+    EXPECT_EQ(file_bytes(file), "{\n  \"paths\": [\n    \"/ok\",\n    \"/also\"\n  ]\n}");
+    // The save after it is not stopped either.
+    ASSERT_TRUE(save_recents(list_of({std::string("/bad\xff"), "/new"}), file));
+    EXPECT_EQ(load_recents(file).recents, list_of({"/new"}));
+}
+
+TEST(RecentsApply, AFolderWhoseNameIsNotUtf8IsRefused)
+{
+    TempDir dir;
+    const fs::path bad = dir.path() / std::string("bad\xff");
+    fs::create_directories(bad);
+    Recents recents = list_of({"/x"});
+    auto added = recents.apply({RecentsUpdate::Add{bad}});
+    ASSERT_FALSE(added);
+    EXPECT_EQ(storage::io_failure_text(added.error()), "path contains invalid UTF-8 characters");
+    EXPECT_EQ(recents.paths, std::vector<fs::path>{"/x"});
 }
 
 // The system's files with renames failing while `fail_renames` is set.

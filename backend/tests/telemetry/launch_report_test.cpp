@@ -209,6 +209,18 @@ TEST(LaunchReport, NoAnswerIsOneFailedAttempt)
         EXPECT_TRUE(lines[0].second.starts_with("Could not report the launch: Couldn't connect to server: "))
             << lines[0].second;
     }
+    {
+        SCOPED_TRACE("plain http to another host");
+        RecordingSink sink;
+        ScopedSink scoped(sink);
+        // Refused before any name is looked up or connection made, so the unresolvable host never matters.
+        report_launch(dir.path(), *launch_endpoint("http://vessik.invalid"), 10s);
+        const auto lines = telemetry_lines(sink);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first, Level::warn);
+        EXPECT_TRUE(lines[0].second.starts_with("Could not report the launch: Unsupported protocol"))
+            << lines[0].second;
+    }
 }
 
 TEST(LaunchReport, InstallIdProblemsSendNothing)

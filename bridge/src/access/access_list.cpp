@@ -48,7 +48,25 @@ base::Result<void> check_external_address(std::string_view address)
                     [&](std::string_view known) { return base::equal_ignoring_ascii_case(scheme, known); });
     if (!allowed)
         return base::fail_message(std::string(text::not_web_or_mail) + std::string(address));
-    return {};
+    if (!base::equal_ignoring_ascii_case(scheme, "mailto"))
+        return {};
+    const std::size_t query = address.find('?');
+    if (query == std::string_view::npos)
+        return {};
+    std::string_view rest = address.substr(query + 1);
+    while (true)
+    {
+        const std::size_t end = rest.find('&');
+        const std::string_view parameter = rest.substr(0, end);
+        const std::string_view name = parameter.substr(0, parameter.find('='));
+        // Names are compared as written: an encoded one ("%61ttach") is refused with the rest.
+        if (!base::equal_ignoring_ascii_case(name, "subject") &&
+            !base::equal_ignoring_ascii_case(name, "body"))
+            return base::fail_message(std::string(text::mail_parameter) + std::string(address));
+        if (end == std::string_view::npos)
+            return {};
+        rest.remove_prefix(end + 1);
+    }
 }
 
 } // namespace bridge::access

@@ -44,6 +44,9 @@ std::optional<OpenedFile> open_log_file(const base::Result<std::filesystem::path
     }
     std::error_code error;
     std::filesystem::create_directories(*folder, error);
+    // The folder is the user's alone, an existing one corrected too: its file names tell when they worked.
+    if (!error)
+        std::filesystem::permissions(*folder, std::filesystem::perms::owner_all, error);
     if (error)
     {
         warnings.push_back(not_writing(error.message()));

@@ -45,7 +45,8 @@ FormattedLine format_line(const base::log::Record& record, std::chrono::system_c
     line.level_begin = line.text.size();
     line.text.append(name);
     line.level_end = line.text.size();
-    line.text.append(" ").append(record.target).append(": ").append(record.message);
+    line.text.append(" ").append(record.target).append(": ");
+    base::log::append_message(line.text, record.message);
     base::log::append_fields(line.text, record.fields);
     line.text.push_back('\n');
     return line;

@@ -15,6 +15,7 @@
 #include "bridge/src/platform/state_registry.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,10 +32,14 @@ namespace bridge::platform
 struct AppCore;
 struct WindowCore;
 
+// Far above any real use; a page asking for more is refused rather than left to exhaust the machine.
+inline constexpr std::size_t max_windows = 32;
+
 namespace text
 {
 inline constexpr std::string_view no_display = "cannot open a display: ";
 inline constexpr std::string_view label_used = "a window labelled this exists already: ";
+inline constexpr std::string_view too_many_windows = "no more windows can be opened: ";
 inline constexpr std::string_view path_not_absolute = "a window's address must start with \"/\": ";
 inline constexpr std::string_view no_window = "no window is labelled ";
 inline constexpr std::string_view bad_channel = "not a channel reference: ";

@@ -7,6 +7,8 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <optional>
+#include <string>
 
 namespace bridge::platform
 {
@@ -64,6 +66,48 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// Why WebKit's sandbox for the web processes (bubblewrap, with xdg-dbus-proxy) cannot run here; none when it
+// can. Tried once with the namespaces and the /proc and /dev mounts the sandbox asks for, since some
+// containers allow none, and others the namespaces but no new /proc.
+std::optional<std::string> sandbox_unavailable()
+{
+    for (const char* program : {"bwrap", "xdg-dbus-proxy"})
+    {
+        gchar* found = g_find_program_in_path(program);
+        if (found == nullptr)
+            return std::string(program) + " is not installed";
+        g_free(found);
+    }
+    const gchar* argv[] = {"bwrap",
+                           "--unshare-user-try",
+                           "--unshare-pid",
+                           "--unshare-ipc",
+                           "--unshare-net",
+                           "--unshare-uts",
+                           "--ro-bind",
+                           "/",
+                           "/",
+                           "--proc",
+                           "/proc",
+                           "--dev",
+                           "/dev",
+                           "true",
+                           nullptr};
+    gint status = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                               G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, nullptr, nullptr, &status, &error) ||
+        !g_spawn_check_wait_status(status, &error))
+    {
+        std::string why = "bwrap cannot make its namespaces: " + std::string(error->message);
+        g_error_free(error);
+        return why;
+    }
+    return std::nullopt;
+}
+
 // Main thread. Pages keep their storage and caches in the application's own folders; without a home to put
 // them in, they keep nothing beyond the run rather than stop the program.
 glib::Ref<WebKitWebContext> make_web_context(std::string_view identifier)
@@ -80,8 +124,19 @@ glib::Ref<WebKitWebContext> make_web_context(std::string_view identifier)
                         {{"error", folders.error().message}});
         manager = glib::Ref<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
     }
-    return glib::Ref<WebKitWebContext>::adopt(
-        webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto web_context =
+        glib::Ref<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // Enabled before the first web process starts; a machine without it is told once, not refused.
+    static const std::optional<std::string> unavailable = []
+    {
+        std::optional<std::string> why = sandbox_unavailable();
+        if (why)
+            base::log::warn(log_target, "the pages run without WebKit's sandbox", {{"error", *why}});
+        return why;
+    }();
+    if (!unavailable)
+        webkit_web_context_set_sandbox_enabled(web_context.get(), TRUE);
+    return web_context;
 }
 
 } // namespace
@@ -262,6 +317,14 @@ base::Result<Window> App::create_window(const WindowBuilder& builder)
         return base::fail_message(std::string(text::label_used) + builder.label);
     if (!builder.app_path.starts_with('/'))
         return base::fail_message(std::string(text::path_not_absolute) + builder.app_path);
+    if (core_->windows.size() >= max_windows)
+    {
+        base::log::warn(
+            "bridge::platform", "refused a window over the cap",
+            {{"label", builder.label}, {"open", static_cast<std::uint64_t>(core_->windows.size())}});
+        return base::fail_message(std::string(text::too_many_windows) + std::to_string(max_windows) +
+                                  " are open");
+    }
     auto core = make_window(*core_, builder);
     core_->windows.emplace(builder.label, core);
     {

@@ -14,9 +14,13 @@ void Dispatcher::dispatch(std::string_view text, const std::string& window_label
     if (!message)
     {
         const UnreadableMessage& failure = message.error();
+        const bool oversized = text.size() > max_page_message_bytes;
+        if (oversized)
+            base::log::warn("bridge::platform", "refused a page message over the size limit",
+                            {{"window", window_label}, {"bytes", static_cast<std::uint64_t>(text.size())}});
         if (failure.id)
             resolver_for(*failure.id).reject(failure.error);
-        else
+        else if (!oversized)
             base::log::warn("bridge::platform", "refused an unreadable page message",
                             {{"window", window_label}, {"error", failure.error}});
         return;

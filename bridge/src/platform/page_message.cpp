@@ -18,10 +18,27 @@ UnreadableMessage unreadable(std::optional<std::uint64_t> id, std::string error)
     return {id, std::move(error)};
 }
 
+// The id of a message that starts {"id":<digits>, read without parsing the rest.
+std::optional<std::uint64_t> leading_id(std::string_view text)
+{
+    constexpr std::string_view start = R"({"id":)";
+    if (!text.starts_with(start))
+        return std::nullopt;
+    text.remove_prefix(start.size());
+    std::uint64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != ',' ||
+        id > largest_page_id)
+        return std::nullopt;
+    return id;
+}
+
 } // namespace
 
 base::Result<PageMessage, UnreadableMessage> read_page_message(std::string_view text)
 {
+    if (text.size() > max_page_message_bytes)
+        return base::fail(unreadable(leading_id(text), "the message is larger than 16 MiB"));
     auto parsed = base::json::parse_value(text);
     if (!parsed)
         return base::fail(unreadable(std::nullopt, "the message is not JSON: " + parsed.error().message));

@@ -5,6 +5,7 @@
 #include "base/src/json/value.h"
 #include "base/src/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +32,13 @@ struct UnreadableMessage
     std::string error;
 };
 
+// The largest message a page may send; a longer one is refused unparsed, as parsing it would hold the main
+// thread and its memory for as long as the page likes.
+inline constexpr std::size_t max_page_message_bytes = std::size_t{16} << 20;
+
 // One JSON object: `id` a whole number the page can hold exactly, `op` a text, `args` any value (absent:
-// null).
+// null). Over max_page_message_bytes it is refused without parsing, keeping the id only where the text starts
+// with it as the page script writes it ({"id":7,...).
 base::Result<PageMessage, UnreadableMessage> read_page_message(std::string_view text);
 
 // `text` as a JSON string literal, which is also a script string literal: the only form in which data enters

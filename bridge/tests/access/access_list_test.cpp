@@ -81,6 +81,8 @@ TEST(CheckExternalAddress, OpensWebAndMailAddressesOnly)
         {"HTTPS://EXAMPLE.ORG", true},
         {"mailto:someone@example.org", true},
         {"MailTo:someone@example.org", true},
+        {"mailto:someone@example.org?subject=Corvane%20Feedback", true},
+        {"mailto:someone@example.org?Subject=a&body=b%0Ac", true},
         {"file:///home/someone/project.corvane", false},
         {"FILE:///etc/passwd", false},
         {"javascript:alert(1)", false},
@@ -103,6 +105,24 @@ TEST(CheckExternalAddress, OpensWebAndMailAddressesOnly)
                       "only web and mail addresses can be opened: " + std::string(address));
         }
     }
+}
+
+TEST(CheckExternalAddress, MailAddressesCarryOnlyASubjectAndABody)
+{
+    for (std::string_view address :
+         {"mailto:someone@example.org?attach=/home/someone/.ssh/id_ed25519",
+          "mailto:someone@example.org?subject=Hi&attach=%2Fetc%2Fpasswd",
+          "MAILTO:a@example.org?body=x&cc=b@example.org", "mailto:a@example.org?%61ttach=/etc/passwd",
+          "mailto:a@example.org?", "mailto:a@example.org?subject=a&"})
+    {
+        SCOPED_TRACE(std::string(address));
+        const base::Result<void> result = check_external_address(address);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message,
+                  "a mail address may carry only a subject and a body: " + std::string(address));
+    }
+    // Web addresses keep their queries.
+    EXPECT_TRUE(check_external_address("https://example.org/?attach=1").ok());
 }
 
 } // namespace access_access_list_test

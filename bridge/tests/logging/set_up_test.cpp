@@ -61,6 +61,9 @@ using Lines = std::vector<std::string>;
 
 TEST_F(SetUpLogging, WritesEachLineToStandardOutputAndTheRunsFile)
 {
+    // A folder left readable by an earlier version is made the user's alone.
+    fs::create_directories(logs());
+    fs::permissions(logs(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), plain(), options());
     base::log::info("bridge::test", "hello", {{"n", 1}, {"name", "a b"}});
     base::log::debug("bridge::test", "below the default level");
@@ -79,6 +82,7 @@ TEST_F(SetUpLogging, WritesEachLineToStandardOutputAndTheRunsFile)
     EXPECT_EQ(bridge_test::read_file(file), standard_output_.text());
     EXPECT_EQ(bridge_test::entry_names(logs()), Lines{file.filename().string()});
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(logs()).permissions(), fs::perms::owner_all);
     EXPECT_TRUE(std::regex_match(file.filename().string(),
                                  std::regex(R"(vessik-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log)")))
         << file;
@@ -133,6 +137,21 @@ TEST_F(SetUpLogging, ColoursTheLevelOnStandardOutputUnlessNoColorIsSet)
         EXPECT_EQ(without_times(bridge_test::read_file(file)), Lines{"<time>  INFO bridge::test: hello"});
         fs::remove(file);
     }
+}
+
+TEST_F(SetUpLogging, ANameWithALineFeedOrAnEscapeStaysOneEscapedLine)
+{
+    bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), LogEnvironment{}, options());
+    base::log::info("bridge::test", "opened /tmp/x\n2026-01-01T00:00:00 ERROR forged\x1b[2J",
+                    {{"path", "/tmp/x\ny\x1b]0;t\x07"}});
+    const fs::path file = *guard.log_file();
+    guard.release();
+
+    const std::string escaped = "bridge::test: opened /tmp/x\\n2026-01-01T00:00:00 ERROR forged\\x1b[2J"
+                                " path=\"/tmp/x\\ny\\x1b]0;t\\x07\"";
+    // Only the level's own colour reaches the terminal.
+    EXPECT_EQ(without_times(standard_output_.text()), Lines{"<time>  \x1b[32mINFO\x1b[0m " + escaped});
+    EXPECT_EQ(without_times(bridge_test::read_file(file)), Lines{"<time>  INFO " + escaped});
 }
 
 TEST_F(SetUpLogging, FolderWithoutAFileWarnsOnStandardOutputAndLogsOn)

@@ -1,5 +1,7 @@
 #include "bridge/src/platform/dispatch.h"
 
+#include "backend/tests/support/log_sinks.h"
+
 #include <gtest/gtest.h>
 
 namespace platform_dispatch_test
@@ -79,6 +81,40 @@ TEST(Dispatch, RejectsCommandsWithoutAHandler)
                         [&](std::uint64_t)
                         { return Resolver([&](bool, std::string json) { settled.push_back(json); }); });
     EXPECT_EQ(settled, std::vector<std::string>{R"("the application takes no commands")"});
+}
+
+TEST(Dispatch, AMessageOverTheSizeLimitIsLoggedOnceAndAnsweredWhenItHasAnId)
+{
+    Dispatcher dispatcher;
+    bool invoked = false;
+    dispatcher.set_invoke_handler([&](bridge::platform::Invocation) { invoked = true; });
+    const std::size_t size = bridge::platform::max_page_message_bytes + 1;
+    std::string with_id = R"({"id":9,"op":"invoke","args":{"cmd":"echo","pad":")";
+    with_id.append(size - with_id.size() - 3, 'x').append(R"("}})");
+    const std::string without_id(size, ' ');
+    for (const std::string* text : {&with_id, &without_id})
+    {
+        SCOPED_TRACE(text == &with_id ? "with an id" : "without one");
+        backend_test::RecordingSink sink;
+        backend_test::ScopedSink installed(sink);
+        std::vector<Outcome> outcomes;
+        dispatcher.dispatch(*text, "main",
+                            [&](std::uint64_t id) {
+                                return Resolver(
+                                    [&outcomes, id](bool ok, std::string json) {
+                                        outcomes.push_back({id, ok, json});
+                                    });
+                            });
+        EXPECT_EQ(outcomes, text == &with_id
+                                ? std::vector<Outcome>{{9, false, R"("the message is larger than 16 MiB")"}}
+                                : std::vector<Outcome>{});
+        EXPECT_EQ(sink.records(), std::vector<backend_test::LoggedRecord>{
+                                      {base::log::Level::warn,
+                                       "bridge::platform",
+                                       "refused a page message over the size limit",
+                                       {{"window", "main"}, {"bytes", std::to_string(size)}}}});
+    }
+    EXPECT_FALSE(invoked);
 }
 
 } // namespace platform_dispatch_test

@@ -45,6 +45,29 @@ TEST(PageMessage, RefusesWhatItCannotReadKeepingTheIdWhenItCan)
     }
 }
 
+TEST(PageMessage, OneOverTheSizeLimitIsRefusedUnparsed)
+{
+    const std::size_t seventeen_mib = std::size_t{17} << 20;
+    // Well-formed, so only the size refuses it; the id the page script writes first is kept for the answer.
+    std::string text = R"({"id":12,"op":"invoke","args":{"pad":")";
+    text.append(seventeen_mib - text.size() - 3, 'x').append(R"("}})");
+    ASSERT_EQ(text.size(), seventeen_mib);
+    auto message = read_page_message(text);
+    ASSERT_FALSE(message.ok());
+    EXPECT_EQ(message.error().id, 12u);
+    EXPECT_EQ(message.error().error, "the message is larger than 16 MiB");
+    // Nesting that would take the parser long, and a text with no leading id: refused, no id.
+    const std::string nested(seventeen_mib, '[');
+    auto deep = read_page_message(nested);
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().id, std::nullopt);
+    EXPECT_EQ(deep.error().error, "the message is larger than 16 MiB");
+    // At the limit a message is still read.
+    std::string at_limit = R"({"id":1,"op":"x","args":")";
+    at_limit.append(bridge::platform::max_page_message_bytes - at_limit.size() - 2, 'y').append(R"("})");
+    EXPECT_TRUE(read_page_message(at_limit).ok());
+}
+
 TEST(PageMessage, ScriptsCarryDataOnlyAsStringLiterals)
 {
     EXPECT_EQ(bridge::platform::resolve_script(3, true, R"({"a":"</script>"})"),

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 namespace window_platform_test
@@ -21,6 +27,59 @@ using bridge_window_tests::WindowTest;
 std::string reported(const std::vector<Call>& calls)
 {
     return calls.empty() ? std::string() : calls.back().args.member("text").as_string();
+}
+
+struct ProcessEntry
+{
+    std::string name;
+    int parent = 0;
+};
+
+// A process's short name and its parent, from /proc; none once it is gone.
+std::optional<ProcessEntry> process_entry(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nullopt;
+    ProcessEntry entry{text.substr(open + 1, close - open - 1), 0};
+    // After the name: " S <ppid> ...".
+    entry.parent = std::atoi(text.c_str() + std::min(text.size(), close + 4));
+    return entry;
+}
+
+// For each web process this test process started, whether bubblewrap stands between them.
+std::vector<bool> own_web_processes_under_bwrap()
+{
+    std::vector<bool> found;
+    const int self = static_cast<int>(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        auto process = process_entry(std::atoi(name.c_str()));
+        if (!process || !process->name.starts_with("WebKitWebProces"))
+            continue;
+        bool under_bwrap = false;
+        for (auto above = process_entry(process->parent); above; above = process_entry(above->parent))
+        {
+            if (above->name == "bwrap")
+                under_bwrap = true;
+            if (above->parent == self)
+            {
+                found.push_back(under_bwrap);
+                break;
+            }
+            if (above->parent <= 1)
+                break;
+        }
+        if (process->parent == self)
+            found.push_back(false);
+    }
+    return found;
 }
 
 // The page reports what it found as one text, through a command.
@@ -187,6 +246,38 @@ TEST_F(WindowTest, FocusAndDestructionReachTheHandlerAndTheLoopEndsWithTheLastWi
     EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
               (std::vector<std::string>{"a destroyed", "b destroyed"}));
     EXPECT_FALSE(handle.post([] {}).ok());
+}
+
+TEST_F(WindowTest, TheWindowOverTheCapIsRefused)
+{
+    std::vector<Window> windows;
+    for (std::size_t i = 0; i < bridge::platform::max_windows; ++i)
+    {
+        auto made = app_->create_window(bridge_window_tests::builder("w" + std::to_string(i)));
+        ASSERT_TRUE(made.ok()) << i << ": " << made.error().message;
+        windows.push_back(*made);
+    }
+    auto refused = app_->create_window(bridge_window_tests::builder("w32"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "no more windows can be opened: 32 are open");
+    EXPECT_FALSE(app_->window("w32").has_value());
+    // Closing one makes room again.
+    windows.back().destroy();
+    windows.pop_back();
+    EXPECT_TRUE(run_until([&] { return app_->windows().size() < bridge::platform::max_windows; }));
+    EXPECT_TRUE(app_->create_window(bridge_window_tests::builder("w32")).ok());
+}
+
+TEST_F(WindowTest, ThePagesWebProcessRunsInTheSandbox)
+{
+    if (std::system("bwrap --unshare-user-try --unshare-pid --unshare-ipc --unshare-net --unshare-uts "
+                    "--ro-bind / / --proc /proc --dev /dev true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "this machine cannot run bubblewrap";
+    Window a = open("a");
+    const std::vector<bool> web = own_web_processes_under_bwrap();
+    ASSERT_FALSE(web.empty()) << "no web process of this test was found";
+    for (bool under_bwrap : web)
+        EXPECT_TRUE(under_bwrap);
 }
 
 TEST_F(WindowTest, SignalsAndExitEndTheLoopOnceAndCloseTheWindows)
