@@ -3,7 +3,7 @@ import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it } from "vitest";
 import { PanDevice } from "../../../../src/mixer/devices/pan_device";
 import { balance, markerPercent, stereoReadings } from "../../../../src/mixer/devices/pan_device_model";
-import type { DeviceParam } from "../../../../src/stores/document/model";
+import type { QuantityParam } from "../../../../src/mixer/devices/param_wiring";
 import { dragKnob, quantity, readings, wiring, type WiringTables } from "./device_view_fixtures";
 
 afterEach(cleanup);
@@ -37,7 +37,7 @@ describe("pan readings and balance", () => {
 });
 
 describe("pan device", () => {
-  function show(output: number[], options: { tables?: WiringTables; format?: DeviceParam["format"] } = {}) {
+  function show(output: number[], options: { tables?: WiringTables; format?: QuantityParam["format"] } = {}) {
     const wired = wiring(options.tables);
     const [data, setData] = createSignal(output);
     const pan = {
@@ -56,7 +56,7 @@ describe("pan device", () => {
     return { container, marker, setData, onChange: wired.onChange };
   }
 
-  it("shows the balance meter, the level cell and the knob in order, the meter hidden from assistive technology", () => {
+  it("shows the balance meter, the level cell and the knob in order, the meter hidden from assistive tools", () => {
     const { container } = show([0.5]);
     const root = container.querySelector(".pan-device")!;
     expect([...root.children].map((child) => child.classList[0])).toEqual([

@@ -70,7 +70,8 @@ describe("subtractive device", () => {
         { heading: "Filter Envelope", border: false, labels: ["Amount", "Atk", "Dcy", "Sus", "Rel"] },
       ],
     ]);
-    expect(container.querySelectorAll(".subtractive-device-knobs-inline > .subtractive-device-knob-cell")).toHaveLength(2);
+    const inline = container.querySelectorAll(".subtractive-device-knobs-inline > .subtractive-device-knob-cell");
+    expect(inline).toHaveLength(2);
     expect(container.querySelectorAll(".subtractive-device-adsr-row > .subtractive-device-knob-cell")).toHaveLength(8);
   });
 
@@ -136,7 +137,11 @@ describe("subtractive device", () => {
     expect(pulse().classList.contains("subtractive-device-inert")).toBe(false);
     expect(pulse().querySelector(".knob")!.getAttribute("aria-disabled")).toBeNull();
     dragKnob(pulse().querySelector(".subtractive-device-knob")!, 20);
-    expect(onChange).toHaveBeenLastCalledWith(expect.objectContaining({ id: "pulse_width" }), expect.any(Number), "commit");
+    expect(onChange).toHaveBeenLastCalledWith(
+      expect.objectContaining({ id: "pulse_width" }),
+      expect.any(Number),
+      "commit",
+    );
   });
 
   it("never dims the pulse width of a waveform without labels", () => {
