@@ -1,6 +1,7 @@
 // The parameter identifiers of each device and modulator kind as the back end names them, and the rules that
 // turn a device parameter into a control: its value type, stored value and bounds. Pure: no Solid, no DOM.
-import type { ScalarValue } from "../backend/protocol/values";
+import type { DeviceKind, ScalarValue } from "../backend/protocol/values";
+import { clampIndex } from "../modulation/control_value";
 import type { DeviceParam } from "../stores/document/model";
 
 function ids<const T extends readonly string[]>(...names: T): { readonly [K in T[number]]: K } {
@@ -57,4 +58,18 @@ export function paramScalarValue(param: DeviceParam, value: number = param.value
 
 export function paramBounds(param: DeviceParam): { min: number; max: number } {
   return param.kind === "pick" ? { min: 0, max: param.labels.length - 1 } : { min: param.min, max: param.max };
+}
+
+// The third waveform the subtractive oscillator lists, the only one with a pulse width.
+const squareWaveform = 2;
+
+// A subtractive device's pulse width does nothing unless its oscillator plays the square wave. A waveform
+// without labels says nothing of what plays, so it leaves the pulse width alone.
+export function isParamInert(kind: DeviceKind, params: readonly DeviceParam[], param: DeviceParam): boolean {
+  const ids = DEVICE_PARAM_IDS.subtractive;
+  if (kind !== "subtractive" || param.id !== ids.pulse_width) return false;
+  const waveform = params.find((candidate) => candidate.id === ids.osc_kind);
+  if (waveform?.kind !== "pick") return true;
+  if (waveform.labels.length === 0) return false;
+  return clampIndex(waveform.value, waveform.labels.length) !== squareWaveform;
 }

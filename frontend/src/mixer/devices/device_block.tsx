@@ -14,11 +14,17 @@ import type { Problems } from "../../vocabulary/diagnostic_messages";
 import { deviceName } from "../../vocabulary/labels";
 import { DEVICE_PARAM_IDS } from "../device_params";
 import { createDeviceReadings, type DeviceInput } from "./device_readings";
+import { BitcrusherDevice } from "./bitcrusher_device";
+import { ChorusDevice } from "./chorus_device";
 import { CompressorDevice } from "./compressor_device";
+import { DelayDevice } from "./delay_device";
 import { DistortionDevice } from "./distortion_device";
 import { FilterDevice } from "./filter_device";
+import { FlangerDevice } from "./flanger_device";
 import { GainDevice } from "./gain_device";
 import { GenericDevice } from "./generic_device";
+import { PanDevice } from "./pan_device";
+import { SubtractiveDevice } from "./subtractive_device";
 import { createParamWiring, type DeviceViewProps } from "./param_wiring";
 import "./device_block.css";
 
@@ -70,6 +76,12 @@ export const DEVICE_VIEWS: Partial<Record<DeviceKind, Component<DeviceViewProps>
   compressor: CompressorDevice,
   filter: FilterDevice,
   distortion: DistortionDevice,
+  bitcrusher: BitcrusherDevice,
+  chorus: ChorusDevice,
+  flanger: FlangerDevice,
+  delay: DelayDevice,
+  pan: PanDevice,
+  subtractive: SubtractiveDevice,
 };
 
 // Whether the device carries every parameter its kind's view needs, each of the right kind.

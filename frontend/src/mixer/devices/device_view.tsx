@@ -69,6 +69,8 @@ export interface DeviceKnobProps {
   onChange?: ((value: number, phase: EditPhase) => unknown) | undefined;
   skew?: number | undefined;
   bipolarCenter?: number | undefined;
+  // A knob that would change nothing ignores drags.
+  disabled?: boolean | undefined;
 }
 
 // A labelled knob of one quantity: the driver while modulation drives it, else the document's value.
@@ -84,6 +86,7 @@ export function DeviceKnob(props: DeviceKnobProps) {
           spec={knobSpec(props.param)}
           skew={props.skew}
           bipolarCenter={props.bipolarCenter}
+          disabled={props.disabled}
           onChange={change}
         />
       </ParamTargetable>

@@ -8,7 +8,7 @@ import { ModulationTargetable } from "../../controls/marks/modulation_targetable
 import { FormattedNumberInput } from "../../controls/number/number_variants";
 import { Picker } from "../../controls/picker";
 import { TextField } from "../../controls/text_field";
-import { paramBounds, paramScalarValue, DEVICE_PARAM_IDS } from "../../mixer/device_params";
+import { isParamInert, paramBounds, paramScalarValue } from "../../mixer/device_params";
 import { clampIndex, numberValue } from "../../modulation/control_value";
 import { useMappingTarget } from "../../modulation/mapping";
 import { useClip } from "../../modulation/use_clip";
@@ -19,16 +19,6 @@ import { deviceName } from "../../vocabulary/labels";
 import { quantityFormat } from "../../vocabulary/value_formats";
 import { enteredName } from "./clip_settings";
 import "./effect_inspector.css";
-
-const squareWaveform = 2;
-
-// A subtractive device's pulse width does nothing unless its oscillator plays the square wave.
-export function isParamInert(device: Device, param: DeviceParam): boolean {
-  const ids = DEVICE_PARAM_IDS.subtractive;
-  if (device.kind !== "subtractive" || param.id !== ids.pulse_width) return false;
-  const waveform = device.params.find((candidate) => candidate.id === ids.osc_kind);
-  return !(waveform?.kind === "pick" && clampIndex(waveform.value, waveform.labels.length) === squareWaveform);
-}
 
 function ParamRow(props: { clipId: ClipId; channelId: ChannelId; step: StepId; device: Device; param: DeviceParam }) {
   const document = useDocument();
@@ -41,7 +31,7 @@ function ParamRow(props: { clipId: ClipId; channelId: ChannelId; step: StepId; d
     step: props.step,
     param: props.param.id,
   });
-  const inert = () => isParamInert(props.device, props.param);
+  const inert = () => isParamInert(props.device.kind, props.device.params, props.param);
   const value = () => {
     const { min, max } = paramBounds(props.param);
     return numberValue(clip.selectors.driven(target(), min, max), props.param.value);

@@ -14,10 +14,15 @@ import { NumberInput } from "../../../src/controls/number/number_input";
 import { type MenuItemSpec, openPopupMenu, PopupMenuRoot } from "../../../src/controls/popup_menu";
 import { SliderStack } from "../../../src/controls/slider_stack";
 import { Toggle } from "../../../src/controls/toggle";
+import { BitcrusherDevice } from "../../../src/mixer/devices/bitcrusher_device";
+import { ChorusDevice } from "../../../src/mixer/devices/chorus_device";
 import { CompressorDevice } from "../../../src/mixer/devices/compressor_device";
 import { DistortionDevice } from "../../../src/mixer/devices/distortion_device";
 import { FilterDevice } from "../../../src/mixer/devices/filter_device";
+import { FlangerDevice } from "../../../src/mixer/devices/flanger_device";
 import { GenericDevice } from "../../../src/mixer/devices/generic_device";
+import { PanDevice } from "../../../src/mixer/devices/pan_device";
+import { SubtractiveDevice } from "../../../src/mixer/devices/subtractive_device";
 import type { DeviceReadings } from "../../../src/mixer/devices/device_readings";
 import { LevelMeter } from "../../../src/mixer/meters/level_meter";
 import { fullScale } from "../../../src/mixer/meters/meter_scale_model";
@@ -279,9 +284,18 @@ function mountGenericDevice(height: number, count: number): void {
   ));
 }
 
-// A drawing device view in a box of the given size at (50, 50), its parameters at the middle of 0..100 (the
-// picks at their first option), wired to nothing.
-function mountDeviceView(kind: "compressor" | "filter" | "distortion", width: number, height: number): void {
+// A device view in a box of the given size at (50, 50), its parameters at the middle of 0..100 (the picks at
+// their first option), wired to nothing, its output a steady mono reading.
+type DeviceViewKind =
+  | "compressor"
+  | "filter"
+  | "distortion"
+  | "bitcrusher"
+  | "chorus"
+  | "flanger"
+  | "pan"
+  | "subtractive";
+function mountDeviceView(kind: DeviceViewKind, width: number, height: number): void {
   const quantity = (id: string) => ({
     id,
     name: id,
@@ -313,6 +327,19 @@ function mountDeviceView(kind: "compressor" | "filter" | "distortion", width: nu
     },
     filter: { view: FilterDevice, params: [pick("mode"), quantity("cutoff"), quantity("resonance")] },
     distortion: { view: DistortionDevice, params: [pick("type"), ...["drive", "bias", "output", "mix"].map(quantity)] },
+    bitcrusher: { view: BitcrusherDevice, params: ["bits", "rate", "mix"].map(quantity) },
+    chorus: { view: ChorusDevice, params: ["delay", "depth", "rate", "mix"].map(quantity) },
+    flanger: { view: FlangerDevice, params: ["delay", "depth", "rate", "feedback", "mix"].map(quantity) },
+    pan: { view: PanDevice, params: [quantity("pan")] },
+    subtractive: {
+      view: SubtractiveDevice,
+      params: [
+        pick("osc_kind"),
+        pick("filter_mode"),
+        ...["attack", "decay", "sustain", "release", "gain", "pulse_width", "cutoff", "resonance"].map(quantity),
+        ...["filter_env_amount", "filter_attack", "filter_decay", "filter_sustain", "filter_release"].map(quantity),
+      ],
+    },
   };
   const { view: View, params } = views[kind];
   const wiring = {
@@ -326,8 +353,8 @@ function mountDeviceView(kind: "compressor" | "filter" | "distortion", width: nu
     onChange: () => undefined,
   };
   const readings: DeviceReadings = {
-    outputData: () => [],
-    outputPeak: () => [],
+    outputData: () => [0.5],
+    outputPeak: () => [0.5],
     inputPeak: () => [0.5],
     expectedChannels: () => 2,
     gainReduction: () => 6,

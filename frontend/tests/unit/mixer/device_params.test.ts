@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { paramBounds, paramScalarValue, paramValueType } from "../../../src/mixer/device_params";
+import { isParamInert, paramBounds, paramScalarValue, paramValueType } from "../../../src/mixer/device_params";
 import type { DeviceParam } from "../../../src/stores/document/model";
 
 const common = { id: "p", name: "P", isPrimary: false, modulationShape: "linear" } as const;
@@ -37,5 +37,25 @@ describe("device parameter rules", () => {
   it("stores an edited value in the parameter's own type", () => {
     expect(paramScalarValue(quantity, 3.25)).toEqual({ type: "decimal", value: 3.25 });
     expect(paramScalarValue(pick(0), 1.4)).toEqual({ type: "integer", value: 1 });
+  });
+
+  const waveforms = ["Sine", "Saw", "Square", "Triangle", "Noise"];
+  const synth = (waveform: DeviceParam | undefined) => [
+    ...(waveform ? [{ ...waveform, id: "osc_kind" }] : []),
+    { ...quantity, id: "pulse_width" },
+  ];
+  it.each([
+    ["the saw", "subtractive", pick(1, waveforms), "pulse_width", true],
+    ["the square", "subtractive", pick(2, waveforms), "pulse_width", false],
+    ["a value rounding to the square", "subtractive", pick(2.4, waveforms), "pulse_width", false],
+    ["a value clamped to the last of three", "subtractive", pick(7), "pulse_width", false],
+    ["a waveform without labels", "subtractive", pick(2, []), "pulse_width", false],
+    ["no waveform", "subtractive", undefined, "pulse_width", true],
+    ["another parameter", "subtractive", pick(1, waveforms), "osc_kind", false],
+    ["another kind", "chorus", pick(1, waveforms), "pulse_width", false],
+  ] as const)("with %s the parameter is inert: %s", (_, kind, waveform, id, inert) => {
+    const params = synth(waveform);
+    const param = params.find((candidate) => candidate.id === id)!;
+    expect(isParamInert(kind, params, param)).toBe(inert);
   });
 });

@@ -144,6 +144,10 @@ describe("device block", () => {
 
   const compressorIds = ["threshold", "compression", "knee", "attack", "release", "makeup"];
   const distortionIds = ["drive", "bias", "output", "mix"];
+  const subtractiveIds = [
+    ...["attack", "decay", "sustain", "release", "gain", "pulse_width", "cutoff", "resonance"],
+    ...["filter_env_amount", "filter_attack", "filter_decay", "filter_sustain", "filter_release"],
+  ];
   it.each([
     { kind: "gain", params: [quantityParam("gain")], control: ".fader" },
     { kind: "compressor", params: compressorIds.map((id) => quantityParam(id)), control: ".knob svg" },
@@ -156,6 +160,20 @@ describe("device block", () => {
       kind: "distortion",
       params: [pickParam("type"), ...distortionIds.map((id) => quantityParam(id))],
       control: ".knob svg",
+    },
+    { kind: "bitcrusher", params: ["bits", "rate", "mix"].map((id) => quantityParam(id)), control: ".knob svg" },
+    { kind: "chorus", params: ["delay", "depth", "rate", "mix"].map((id) => quantityParam(id)), control: ".knob svg" },
+    {
+      kind: "flanger",
+      params: ["delay", "depth", "rate", "feedback", "mix"].map((id) => quantityParam(id)),
+      control: ".knob svg",
+    },
+    { kind: "delay", params: ["delay", "feedback", "mix"].map((id) => quantityParam(id)), control: ".knob svg" },
+    { kind: "pan", params: [quantityParam("pan")], control: ".knob svg" },
+    {
+      kind: "subtractive",
+      params: [pickParam("osc_kind"), pickParam("filter_mode"), ...subtractiveIds.map((id) => quantityParam(id))],
+      control: ".subtractive-device-knobs-inline .knob svg",
     },
   ] as const)("shows a $kind device in its own view, its edits passed on", async ({ kind, params, control }) => {
     const { props, root } = await show(device("d", [...params], { kind }));
