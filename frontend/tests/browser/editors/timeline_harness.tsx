@@ -4,6 +4,7 @@
 import { render } from "solid-js/web";
 import type { ClipState } from "../../../src/backend/protocol/answers";
 import { TimelineEditor } from "../../../src/editors/timeline/timeline_editor";
+import { DropContextProvider } from "../../../src/project/drops/drop_context";
 import { DocumentProvider } from "../../../src/stores/document/document_context";
 import { ProcessProvider } from "../../../src/stores/process/process_context";
 import {
@@ -65,7 +66,9 @@ function mount(lanes: TimelineLanes): void {
     () => (
       <DocumentProvider id={fakeProjectId}>
         <ProcessProvider id={fakeProjectId}>
-          <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />
+          <DropContextProvider>
+            <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />
+          </DropContextProvider>
         </ProcessProvider>
       </DocumentProvider>
     ),
