@@ -48,7 +48,8 @@ export function laneShiftBounds(base: readonly BaseItem[], laneCount: number): {
 }
 
 export function clampLaneShift(shift: number, bounds: { up: number; down: number }): number {
-  return Math.min(bounds.down, Math.max(-bounds.up, shift));
+  // 0 - up rather than -up, which would give -0 for a group on the first lane.
+  return Math.min(bounds.down, Math.max(0 - bounds.up, shift));
 }
 
 // The lane under the pointer: the first row (the filler's last) whose bottom lies below `y`. Undefined for
