@@ -59,6 +59,11 @@ function mount(lanes: TimelineLanes): void {
       ),
     ),
   );
+  // Edits are taken but change nothing: the tests read what was sent.
+  let revision = 1;
+  for (const kind of ["project.timeline_move_item", "project.timeline_move_lane"]) {
+    fake.onMutation(kind, () => ok({ changed: true, revision: ++revision }));
+  }
   const host = document.createElement("div");
   host.style.cssText = "position: fixed; left: 0; top: 0; width: 900px; height: 420px; z-index: 10";
   document.body.append(host);
