@@ -240,6 +240,8 @@ export function createTimelineEditing(options: TimelineEditingOptions) {
         return;
       }
       const pixelsPerBeat = view.pixelsPerBeat();
+      // Before the first fit there is no axis to measure the drag on.
+      if (!(pixelsPerBeat > 0)) return;
       const snapped = snapMagnetic(from + report.deltaX / pixelsPerBeat, report.event.shiftKey, pixelsPerBeat);
       const value = Math.min(snapped, core.bodyLength() ?? 0);
       if (report.phase !== DragPhase.End) {
@@ -263,6 +265,7 @@ export function createTimelineEditing(options: TimelineEditingOptions) {
         return;
       }
       const pixelsPerBeat = view.pixelsPerBeat();
+      if (!(pixelsPerBeat > 0)) return;
       const snapped = snapMagnetic(from + report.deltaX / pixelsPerBeat, report.event.shiftKey, pixelsPerBeat);
       const value = Math.max(snapped, core.bodyStart());
       const phase = report.phase === DragPhase.End ? "commit" : "move";

@@ -9,7 +9,12 @@ import { DropContextProvider, useDragSource } from "../../../../src/project/drop
 import { OpenClipContext } from "../../../../src/stores/document/open_contexts";
 import { answerAudioPaths, audioFile } from "../../../support/audio_paths";
 import { clipState, timelineState } from "../../../support/document_builder";
-import { fakeProjectId, installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import {
+  fakeProjectId,
+  installFakeBackend,
+  uninstallFakeBackend,
+  type FakeBackend,
+} from "../../../support/fake_backend";
 import { createEditAnswers, projectMutations, renderInWindow, settle } from "../../../support/window_harness";
 
 // The scroll element is 648 px wide: the 148 px header column and a 500 px axis. A body of 16 beats shows
@@ -33,17 +38,19 @@ const pxOf = (value: string) => Number(value.replace("px", ""));
 
 // Boxes as the browser would lay the editor out.
 function boxOf(element: Element): DOMRect {
-  if (element.classList.contains("timeline-lanes")) return DOMRect.fromRect({ x: 0, y: lanesTop, width: 800, height: 400 });
+  const rect = (x: number, y: number, width: number, height: number) => DOMRect.fromRect({ x, y, width, height });
+  if (element.classList.contains("timeline-lanes")) return rect(0, lanesTop, 800, 400);
   const row = element.closest(".timeline-lane-row");
-  if (!row || !(element instanceof HTMLElement)) return DOMRect.fromRect({ x: 0, y: 0, width: 0, height: 0 });
-  const index = [...(row.parentElement?.children ?? [])].filter((child) => child.matches(".timeline-lane-row")).indexOf(row);
+  if (!row || !(element instanceof HTMLElement)) return rect(0, 0, 0, 0);
+  const rows = [...(row.parentElement?.children ?? [])].filter((child) => child.matches(".timeline-lane-row"));
+  const index = rows.indexOf(row);
   const top = lanesTop + rowHeight * index;
   const height = row.classList.contains("timeline-lane-filler") ? 42 : rowHeight;
-  if (element.classList.contains("timeline-lane-header")) return DOMRect.fromRect({ x: 0, y: top, width: 148, height });
+  if (element.classList.contains("timeline-lane-header")) return rect(0, top, 148, height);
   if (element.classList.contains("timeline-item")) {
-    return DOMRect.fromRect({ x: 148 + pxOf(element.style.left), y: top + 1, width: pxOf(element.style.width), height: 78 });
+    return rect(148 + pxOf(element.style.left), top + 1, pxOf(element.style.width), 78);
   }
-  return DOMRect.fromRect({ x: 148, y: top, width: 600, height });
+  return rect(148, top, 600, height);
 }
 
 beforeEach(() => {
@@ -109,7 +116,9 @@ type Items = readonly (readonly [instance: string, position: number])[];
 // A timeline "t" whose lanes "lane-0", "lane-1", ... hold items playing the clip "leaf".
 function timeline(lanes: readonly (readonly [name: string | null, items: Items])[], bodyLength = 16): ClipState {
   const state = timelineState(
-    Object.fromEntries(lanes.map(([, items], index) => [`lane-${index}`, items.map(([id, at]) => [id, "leaf", at] as const)])),
+    Object.fromEntries(
+      lanes.map(([, items], index) => [`lane-${index}`, items.map(([id, at]) => [id, "leaf", at] as const)]),
+    ),
     bodyLength,
   );
   const core = state.core as TimelineCore;
@@ -252,7 +261,7 @@ describe("dragging items", () => {
     expect(sorted(selection())).toEqual(["a", "b"]);
   });
 
-  it("switches between moving and copying as Alt goes down and up mid-drag, the copies fresh and selected", async () => {
+  it("switches between moving and copying as Alt goes down and up mid-drag, copies fresh and selected", async () => {
     await open(timeline([[null, [["a", 0], ["b", 8]]]]), ["a", "b"]);
     await dragItem("a", [beatX(0), rowY(0)], [[beatX(1), rowY(0)]], { release: false });
     await vi.waitFor(() => expect(itemOf("a")?.style.left).toBe(`${beatZeroX + pixelsPerBeat}px`));
@@ -289,7 +298,8 @@ describe("dragging items", () => {
 
   it("sends a single copy bare", async () => {
     await open(timeline([[null, [["a", 0]]]]));
-    await dragItem("a", [beatX(0), rowY(0)], [[beatX(3), rowY(0), { altKey: true }], [beatX(3), rowY(0), { altKey: true }]]);
+    const altKey = true;
+    await dragItem("a", [beatX(0), rowY(0)], [[beatX(3), rowY(0), { altKey }], [beatX(3), rowY(0), { altKey }]]);
     await vi.waitFor(() => expect(projectMutations(fake, "project.timeline_copy_item")).toHaveLength(1));
     const [copy] = selection();
     expect(readable(projectMutations(fake, "project.timeline_copy_item")[0])).toEqual([
@@ -326,7 +336,8 @@ describe("dragging items", () => {
     pointer("pointerup", document.body, 20, rowY(1) + 50);
     await settle();
     expect(sentMutations()).toEqual([]);
-    expect(["timeline-drag-copy", "timeline-lane-drag", "timeline-lane-drag-none"].filter((c) => root.classList.contains(c))).toEqual([]);
+    const classes = ["timeline-drag-copy", "timeline-lane-drag", "timeline-lane-drag-none"];
+    expect(classes.filter((name) => root.classList.contains(name))).toEqual([]);
   });
 });
 
@@ -420,7 +431,7 @@ describe("selecting, opening and removing items", () => {
 describe("lanes", () => {
   // The entries of a lane header's menu, "-" for a separator.
   const menuOf = (index: number) => {
-    const header = document.querySelectorAll(".timeline-lane-row:not(.timeline-lane-filler) > .timeline-lane-header")[index]!;
+    const header = document.querySelectorAll("[data-lane] > .timeline-lane-header")[index]!;
     fireEvent.contextMenu(header);
     return [...document.querySelectorAll("[role='menuitem'], [role='separator']")].map((entry) =>
       entry.getAttribute("role") === "separator" ? "-" : entry.textContent,
@@ -469,7 +480,9 @@ describe("lanes", () => {
     menuOf(1);
     fireEvent.click(screen.getByRole("menuitem", { name: "Delete Lane" }));
     await vi.waitFor(() => expect(projectMutations(fake, "project.timeline_remove_lane")).toHaveLength(1));
-    expect(fake.dialogs[1]?.args["message"]).toBe('"Lane 2" holds 1 clip. Deleting the lane removes them from the timeline.');
+    expect(fake.dialogs[1]?.args["message"]).toBe(
+      '"Lane 2" holds 1 clip. Deleting the lane removes them from the timeline.',
+    );
 
     menuOf(2);
     fireEvent.click(screen.getByRole("menuitem", { name: "Delete Lane" }));
@@ -509,7 +522,7 @@ describe("lanes", () => {
     expect(root.classList.contains("timeline-lane-drag-none")).toBe(true);
     expect(headers()[0]?.classList.contains("timeline-lane-header-dragging")).toBe(true);
     pointer("pointermove", document.body, 20, rowY(1) + 50);
-    expect([root.classList.contains("timeline-lane-drag"), root.classList.contains("timeline-lane-drag-none")]).toEqual([
+    expect(["timeline-lane-drag", "timeline-lane-drag-none"].map((name) => root.classList.contains(name))).toEqual([
       true,
       false,
     ]);
@@ -597,7 +610,7 @@ describe("placing clips", () => {
     });
   }
 
-  it("puts three dropped files on the second lane and two new lanes right below, at the beat under the pointer", async () => {
+  it("puts three dropped files on the second lane and two new lanes right below, at the beat dropped on", async () => {
     await open(timeline([[null, []], [null, []], [null, []]]));
     files("enter", rowY(1), 3.2);
     await vi.waitFor(() => expect(document.querySelector(".timeline-drop-line")).not.toBeNull());
