@@ -41,8 +41,11 @@ export interface TimelineEditingOptions {
 const isLaneElement = (target: EventTarget | null): target is HTMLElement =>
   target instanceof HTMLElement && target.classList.contains("timeline-lane");
 
+// The lane's own item, not one drawn inside a thumbnail.
+const itemSelector = ".timeline-lane > .timeline-item";
+
 const itemUnder = (target: EventTarget | null): InstanceId | undefined =>
-  target instanceof Element ? target.closest<HTMLElement>(".timeline-item")?.dataset["instance"] : undefined;
+  target instanceof Element ? target.closest<HTMLElement>(itemSelector)?.dataset["instance"] : undefined;
 
 function logFailure(what: string): (error: unknown) => void {
   return (error) => {
@@ -79,7 +82,8 @@ export function createTimelineEditing(options: TimelineEditingOptions) {
     const container = options.lanesElement();
     if (!container) return [];
     const origin = container.getBoundingClientRect();
-    return [...container.querySelectorAll<HTMLElement>(".timeline-item")].flatMap((item) => {
+    const items = container.querySelectorAll<HTMLElement>(`:scope > .timeline-lane-row > ${itemSelector}`);
+    return [...items].flatMap((item) => {
       const box = item.getBoundingClientRect();
       const relative = { x: box.left - origin.left, y: box.top - origin.top, width: box.width, height: box.height };
       const instance = item.dataset["instance"];

@@ -565,19 +565,19 @@ describe("body flags", () => {
     pointer("pointerup", start!, 1, 10);
     await settle();
     expect(sentMutations()).toEqual([]);
-    // Past the body's end it stops there.
+    // Dragged 20 beats, past the body's end, it stops there.
     pointer("pointerdown", start!, 0, 10);
-    pointer("pointermove", start!, 2 * pixelsPerBeat, 10);
+    pointer("pointermove", start!, 20 * pixelsPerBeat, 10);
     await settle();
     expect(sentMutations()).toEqual([]);
-    pointer("pointerup", start!, 2 * pixelsPerBeat, 10);
+    pointer("pointerup", start!, 20 * pixelsPerBeat, 10);
     await vi.waitFor(() => expect(projectMutations(fake, "project.transaction")).toHaveLength(1));
     expect(readable(projectMutations(fake, "project.transaction")[0])).toEqual([
       "Move Body Start",
       [
-        ["timeline_move_item", { instance: "a", lane: "lane-0", beats: 0 }],
-        ["timeline_move_item", { instance: "b", lane: "lane-1", beats: 4 }],
-        ["timeline_set_body_length", { beats: 14 }],
+        ["timeline_move_item", { instance: "a", lane: "lane-0", beats: -14 }],
+        ["timeline_move_item", { instance: "b", lane: "lane-1", beats: -10 }],
+        ["timeline_set_body_length", { beats: 0 }],
       ],
     ]);
   });
