@@ -25,8 +25,8 @@ import type { TimelineViewState } from "./timeline_view_state";
 import { laneDeleteMessage } from "./timeline_editing_model";
 import { dragCopyClass, startItemDrag } from "./timeline_item_drag";
 
-export const laneDragClass = "timeline-lane-drag";
-export const laneDragNoneClass = "timeline-lane-drag-none";
+const laneDragClass = "timeline-lane-drag";
+const laneDragNoneClass = "timeline-lane-drag-none";
 
 export interface TimelineEditingOptions {
   clip: ClipId;

@@ -1,6 +1,7 @@
 // The timeline editor: a timeline clip's lanes with their items as thumbnails along a beat axis, under a ruler
 // and the body's range with its two flags, with playheads and a filler row to add lanes from. It draws from
-// the timeline model, whose lanes already carry what a gesture holds. UI thread only.
+// the timeline model, whose lanes already carry what a gesture holds; the gestures themselves are the
+// editing's (timeline_editing.ts). UI thread only.
 import { type Accessor, createMemo, createSelector, For, onCleanup, onMount, Show, untrack } from "solid-js";
 import { TbOutlineArrowsHorizontal, TbOutlineMinus, TbOutlinePlus } from "solid-icons/tb";
 import type { ClipId, InstanceId, LaneId } from "../../backend/protocol/values";
