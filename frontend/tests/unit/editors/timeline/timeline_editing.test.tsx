@@ -8,7 +8,7 @@ import { TimelineEditor } from "../../../../src/editors/timeline/timeline_editor
 import { DropContextProvider, useDragSource } from "../../../../src/project/drops/drop_context";
 import { OpenClipContext } from "../../../../src/stores/document/open_contexts";
 import { answerAudioPaths, audioFile } from "../../../support/audio_paths";
-import { clipState, timelineState } from "../../../support/document_builder";
+import { clipState, clipsUpdate, timelineState } from "../../../support/document_builder";
 import {
   fakeProjectId,
   installFakeBackend,
@@ -580,6 +580,22 @@ describe("body flags", () => {
         ["timeline_set_body_length", { beats: 0 }],
       ],
     ]);
+  });
+});
+
+describe("body start", () => {
+  it("keeps the items under the same pixels when its move shifts them all", async () => {
+    createEditAnswers(fake).accept("project.transaction", () => clipsUpdate({ t: timeline([[null, [["a", 0]]]], 14) }));
+    await open(timeline([[null, [["a", 2]]]]));
+    await vi.waitFor(() => expect(itemOf("a")).not.toBeNull());
+    const before = itemOf("a")!.style.left;
+    const [start] = [...document.querySelectorAll<HTMLElement>(".range-boundary-flag-tab")];
+    pointer("pointerdown", start!, 0, 10);
+    pointer("pointerup", start!, 2 * pixelsPerBeat, 10);
+    await vi.waitFor(() => expect(projectMutations(fake, "project.transaction")).toHaveLength(1));
+    await settle();
+    // Now at beat 0, the item stands where it stood at beat 2: the range grew on the left by the same 2 beats.
+    await vi.waitFor(() => expect(itemOf("a")?.style.left).toBe(before));
   });
 });
 
