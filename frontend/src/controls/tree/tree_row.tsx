@@ -2,7 +2,7 @@
 // optional trailing parts.
 import { createMemo, createSignal, createUniqueId, type JSX, onCleanup, Show } from "solid-js";
 import { useHoverTooltip } from "../hover_tooltip";
-import { LabelTextEditor } from "./label_text_editor";
+import { EditableLabel } from "./editable_label";
 import type { DropPosition } from "./tree_model";
 import "./tree.css";
 
@@ -63,10 +63,9 @@ export function TreeRow(props: TreeRowProps) {
     return made;
   }
 
-  function startRename(): void {
-    if (!props.onRename || editing()) return;
-    setEditing(true);
-    tooltip()?.onMouseLeave();
+  function onEditingChange(value: boolean): void {
+    setEditing(value);
+    if (value) tooltip()?.onMouseLeave();
   }
 
   return (
@@ -112,15 +111,11 @@ export function TreeRow(props: TreeRowProps) {
         onMouseEnter={(event) => hoverTooltip()?.onMouseEnter(event)}
         onMouseLeave={() => tooltip()?.onMouseLeave()}
       >
-        <div onDblClick={startRename}>
-          <Show when={editing()} fallback={<span>{props.label}</span>}>
-            <LabelTextEditor
-              text={props.label}
-              onChange={(text) => props.onRename?.(text)}
-              onDone={() => setEditing(false)}
-            />
-          </Show>
-        </div>
+        <EditableLabel
+          text={props.label}
+          onChange={props.onRename ? (text) => props.onRename?.(text) : undefined}
+          onEditingChange={onEditingChange}
+        />
       </div>
       {/* Only rows with a tooltip pay for one: a large tree has many rows without. */}
       <Show when={props.tooltip}>

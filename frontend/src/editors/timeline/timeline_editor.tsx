@@ -1,12 +1,13 @@
 // The timeline editor: a timeline clip's lanes with their items as thumbnails along a beat axis, under a ruler
 // and the body's range with its two flags, with playheads and a filler row to add lanes from. It draws from
-// the timeline model, whose lanes already carry what a gesture holds. UI thread only.
-import { type Accessor, createMemo, createSelector, createSignal, For, onCleanup, onMount, Show, untrack } from "solid-js";
+// the timeline model, whose lanes already carry what a gesture holds; the gestures themselves are the
+// editing's (timeline_editing.ts). UI thread only.
+import { type Accessor, createMemo, createSelector, For, onCleanup, onMount, Show, untrack } from "solid-js";
 import { TbOutlineArrowsHorizontal, TbOutlineMinus, TbOutlinePlus } from "solid-icons/tb";
 import type { ClipId, InstanceId, LaneId } from "../../backend/protocol/values";
 import { isTextEntryFocused } from "../../app/clipboard_routing";
 import { ListInsertLine } from "../../controls/list_insert_line";
-import type { Box } from "../../controls/list_reorder_model";
+import { EditableLabel } from "../../controls/tree/editable_label";
 import { useDocument } from "../../stores/document/document_context";
 import { useProcess } from "../../stores/process/process_context";
 import { instanceClipId } from "../../vocabulary/input_paths";
@@ -17,7 +18,6 @@ import { BeatToolbar } from "../common/beat_toolbar";
 import { beatViewport } from "../common/beat_viewport";
 import type { BeatRange } from "../common/beat_viewport_model";
 import { Marquee } from "../common/marquee";
-import type { Rect } from "../common/marquee_model";
 import { PlaybackCursor } from "../common/playback_cursor";
 import { RangeBoundaryFlag } from "../common/range_boundary_flag";
 import { RangeLane } from "../common/range_lane";
@@ -28,8 +28,10 @@ import { zoomKeyStep } from "../common/zoom_model";
 import { useTimelineLayout, type TimelineLayout } from "../layout/clip_time_layout";
 import type { Lane } from "../models/cores";
 import { useTimelineCore } from "../models/timeline_core";
+import { createTimelineEditing } from "./timeline_editing";
 import { TimelineItem } from "./timeline_item";
 import { TimelineLane } from "./timeline_lane";
+import { useLaneDrop } from "./timeline_lane_drop";
 import {
   edgeMargin,
   headerWidth,
@@ -37,8 +39,8 @@ import {
   outsideRegions,
   playheadXs,
   rangeHeight,
-
 } from "./timeline_model";
+import { createTimelineViewState, type DropLine } from "./timeline_view_state";
 import "./timeline.css";
 
 export interface TimelineEditorProps {
@@ -54,50 +56,30 @@ export function TimelineEditor(props: TimelineEditorProps) {
   return (
     <div class="timeline" style={{ "--header-w": `${headerWidth}px` }}>
       <Show when={core.timeline() !== undefined}>
-        <TimelineView clip={clip} core={core} selected={() => props.selected} />
+        <TimelineView
+          clip={clip}
+          core={core}
+          selected={() => props.selected}
+          setSelected={(ids) => props.onSelectedChange(ids)}
+        />
       </Show>
     </div>
   );
 }
 
-// Where an accepted drop hovers: a lane, or the filler (null), and the beat it would land on.
-export interface DropLine {
-  lane: LaneId | null;
-  beat: number;
-}
-
-// What the gestures set and the editor draws besides the model.
-export function createTimelineViewState() {
-  const [pixelsPerBeat, setPixelsPerBeat] = createSignal(0);
-  const [visibleWidth, setVisibleWidth] = createSignal(0);
-  const [marquee, setMarquee] = createSignal<Rect | undefined>();
-  const [insertLine, setInsertLine] = createSignal<Box | undefined>();
-  const [dropLine, setDropLine] = createSignal<DropLine | undefined>();
-  return {
-    pixelsPerBeat,
-    setPixelsPerBeat,
-    visibleWidth,
-    setVisibleWidth,
-    marquee,
-    setMarquee,
-    insertLine,
-    setInsertLine,
-    dropLine,
-    setDropLine,
-  };
-}
-
-export type TimelineViewState = ReturnType<typeof createTimelineViewState>;
 
 interface TimelineViewProps {
   clip: ClipId;
   core: ReturnType<typeof useTimelineCore>;
   selected: Accessor<ReadonlySet<InstanceId>>;
+  setSelected(ids: Set<InstanceId>): void;
 }
 
 const px = (value: number) => `${value}px`;
-// The body flags' drags are the editing gestures'; the editor itself only draws the flags.
-const ignoreDrag = () => {};
+
+function laneNameClass(name: string | null): string {
+  return name ? "timeline-lane-name" : "timeline-lane-name timeline-lane-name-unnamed";
+}
 
 function sameRange(a: BeatRange, b: BeatRange): boolean {
   return a.start === b.start && a.end === b.end;
@@ -110,6 +92,7 @@ function TimelineView(props: TimelineViewProps) {
   const view = createTimelineViewState();
   const layout = useTimelineLayout(props.clip, core.lanes, core.original, undefined);
   let scroll!: HTMLDivElement;
+  let lanesElement: HTMLDivElement | undefined;
 
   const bodyStart = () => core.bodyStart();
   const bodyLength = () => core.bodyLength() ?? 0;
@@ -132,6 +115,23 @@ function TimelineView(props: TimelineViewProps) {
   const shownRange = createMemo(() => ({ start: viewport.start(), end: viewport.end() }), undefined, {
     equals: sameRange,
   });
+  const editing = createTimelineEditing({
+    clip: props.clip,
+    core,
+    view,
+    viewport,
+    lanesElement: () => lanesElement,
+    selected: props.selected,
+    setSelected: (ids) => props.setSelected(ids),
+  });
+  const laneDrop = (lane: LaneId | null) =>
+    useLaneDrop({
+      timeline: props.clip,
+      lane,
+      beatAt: editing.beatAt,
+      setDropLine: view.setDropLine,
+      add: core.actions.add,
+    });
 
   function zoomX(factor: number, anchor: number): void {
     zoomHorizontally(
@@ -161,7 +161,7 @@ function TimelineView(props: TimelineViewProps) {
     scroll.addEventListener("wheel", onWheel, { passive: false });
     scroll.addEventListener("scroll", onScroll);
     const onKey = (event: KeyboardEvent) => {
-      if (isTextEntryFocused()) return;
+      if (isTextEntryFocused() || editing.handleKey(event)) return;
       const step = zoomKeyStep(event);
       // With Shift the keys ask for a vertical zoom, which the timeline lacks: they are left to the page.
       if (!step || step.vertical) return;
@@ -263,7 +263,7 @@ function TimelineView(props: TimelineViewProps) {
                   lineTop={0}
                   top={0}
                   height={rangeHeight}
-                  onDrag={ignoreDrag}
+                  onDrag={editing.bodyStartDrag}
                 />
                 <RangeBoundaryFlag
                   x={x(bodyLength())}
@@ -272,58 +272,74 @@ function TimelineView(props: TimelineViewProps) {
                   lineTop={0}
                   top={0}
                   height={rangeHeight}
-                  onDrag={ignoreDrag}
+                  onDrag={editing.bodyEndDrag}
                 />
                 <PlaybackCursor cursors={playheads()} head={false} class="timeline-playhead" />
               </div>
             </div>
-            <div class="timeline-lanes">
+            <div
+              class="timeline-lanes"
+              ref={lanesElement}
+              onPointerDown={editing.onLanesPointerDown}
+              onDblClick={editing.onLanesDoubleClick}
+              onContextMenu={editing.onLanesContextMenu}
+            >
               <For each={laneIds()}>
-                {(id, index) => (
-                  <Show when={lanesById().get(id)}>
-                    {(lane) => (
-                      <div class="timeline-lane-row">
-                        <div class="timeline-lane-header" data-list-drop-item>
-                          <span
-                            class="timeline-lane-name"
-                            classList={{ "timeline-lane-name-unnamed": !lane().name }}
+                {(id, index) => {
+                  const drop = laneDrop(id);
+                  return (
+                    <Show when={lanesById().get(id)}>
+                      {(lane) => (
+                        <div class="timeline-lane-row" data-lane={id}>
+                          <div
+                            class="timeline-lane-header"
+                            classList={{ "timeline-lane-header-dragging": editing.draggedLane() === index() }}
+                            data-list-drop-item
+                            onPointerDown={(event) => editing.onHeaderPointerDown(id, event)}
+                            onContextMenu={(event) => editing.onHeaderContextMenu(id, event)}
                           >
-                            {laneName(lane().name, index())}
-                          </span>
-                        </div>
-                        <TimelineLane
-                          width={viewport.width()}
-                          outside={outside()}
-                          grid={grid()}
-                          beatToX={x}
-                          hint={hint() === index() ? hintSpan() : undefined}
-                          dropX={dropX(id)}
-                        >
-                          <Show when={fitted()}>
-                            <LaneItems
-                              clip={props.clip}
-                              lane={lane}
-                              range={shownRange}
-                              layout={layout}
-                              original={core.original}
-                              beatToX={x}
-                              selected={isSelected}
-                              playing={playing}
+                            <EditableLabel
+                              class={laneNameClass(lane().name)}
+                              text={laneName(lane().name, index())}
+                              onChange={(name) => editing.renameLane(id, name)}
                             />
-                          </Show>
-                        </TimelineLane>
-                      </div>
-                    )}
-                  </Show>
-                )}
+                          </div>
+                          <TimelineLane
+                            ref={drop}
+                            width={viewport.width()}
+                            outside={outside()}
+                            grid={grid()}
+                            beatToX={x}
+                            hint={hint() === index() ? hintSpan() : undefined}
+                            dropX={dropX(id)}
+                          >
+                            <Show when={fitted()}>
+                              <LaneItems
+                                clip={props.clip}
+                                lane={lane}
+                                range={shownRange}
+                                layout={layout}
+                                original={core.original}
+                                beatToX={x}
+                                selected={isSelected}
+                                playing={playing}
+                              />
+                            </Show>
+                          </TimelineLane>
+                        </div>
+                      )}
+                    </Show>
+                  );
+                }}
               </For>
               <div class="timeline-lane-row timeline-lane-filler">
                 <div class="timeline-lane-header timeline-lane-header-filler">
-                  <button type="button" class="timeline-add-lane">
+                  <button type="button" class="timeline-add-lane" onClick={() => editing.addLane()}>
                     + Add lane
                   </button>
                 </div>
                 <TimelineLane
+                  ref={laneDrop(null)}
                   width={viewport.width()}
                   outside={outside()}
                   grid={grid()}
@@ -336,7 +352,7 @@ function TimelineView(props: TimelineViewProps) {
               </Show>
               <PlaybackCursor cursors={playheads()} head={false} class="timeline-playhead" offset={headerWidth} />
               <Marquee rect={view.marquee()} class="timeline-marquee" />
-              <ListInsertLine box={view.insertLine()} />
+              <ListInsertLine box={editing.insertLine()} />
             </div>
           </div>
         </div>

@@ -15,6 +15,8 @@ export interface TimelineLaneProps {
   hint?: { left: number; right: number } | undefined;
   // The x of an accepted drop hovering over this lane.
   dropX?: number | undefined;
+  // The lane element, for the drop target.
+  ref?: ((element: HTMLDivElement) => void) | undefined;
   children?: JSX.Element;
 }
 
@@ -22,7 +24,7 @@ const px = (value: number) => `${value}px`;
 
 export function TimelineLane(props: TimelineLaneProps) {
   return (
-    <div class="timeline-lane" style={{ width: px(props.width) }}>
+    <div ref={(element) => props.ref?.(element)} class="timeline-lane" style={{ width: px(props.width) }}>
       <For each={props.outside}>
         {(span) => <div class="timeline-outside" style={{ left: px(span.left), width: px(span.width) }} />}
       </For>

@@ -82,3 +82,59 @@ describe("timeline editor", () => {
     expect(opened.problems).toEqual([]);
   });
 });
+
+describe("timeline editing", () => {
+  it("drags an item into the lane under the pointer and a lane below another by its header", async () => {
+    opened = await openRecordedPage({});
+    const { page } = opened;
+    await page.addInitScript({ content: inject("timelineEditorScript") });
+    await page.goto(pageAddress("/"), { waitUntil: "load" });
+    await page.addStyleTag({ content: inject("timelineEditorStyle") });
+    await page.evaluate((given) => globalThis.__vessikTimeline.mount(given), lanes);
+    const boxOf = (selector: string) =>
+      page.evaluate((chosen) => {
+        const box = document.querySelector(chosen)?.getBoundingClientRect();
+        return box ? { x: box.left, y: box.top, width: box.width, height: box.height } : undefined;
+      }, selector);
+    await expect.poll(() => boxOf('.timeline-item[data-instance="i2"]'), { timeout: 10_000 }).toBeDefined();
+    const item = (await boxOf('.timeline-item[data-instance="i2"]'))!;
+    const firstLane = (await boxOf('.timeline-lane-row[data-lane="a"] .timeline-lane'))!;
+    const laneOfItem = () =>
+      page.evaluate(() => {
+        const shown = document.querySelector('.timeline-item[data-instance="i2"]');
+        return shown?.closest(".timeline-lane-row")?.getAttribute("data-lane");
+      });
+    const sent = (kind: string) =>
+      page.evaluate(
+        (chosen) =>
+          globalThis.__vessikFake.requestsOf(chosen).map((sent) => (sent.request as { mutation: unknown }).mutation),
+        kind,
+      );
+
+    // Grabbed near its left edge and carried straight up into the first lane: it stays at beat 5.
+    await page.mouse.move(item.x + 6, item.y + item.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(item.x + 10, item.y + item.height / 2 - 10, { steps: 2 });
+    await page.mouse.move(item.x + 6, firstLane.y + firstLane.height / 2, { steps: 3 });
+    await expect.poll(laneOfItem, { timeout: 10_000 }).toBe("a");
+    expect(await sent("project.timeline_move_item")).toEqual([]);
+    await page.mouse.up();
+    await expect
+      .poll(() => sent("project.timeline_move_item"), { timeout: 10_000 })
+      .toEqual([{ action: "timeline_move_item", timeline: "t", instance: "i2", lane: "a", beats: 5 }]);
+
+    // The first lane's header dragged below the second's middle moves it to index 1.
+    const header = (await boxOf('.timeline-lane-row[data-lane="a"] .timeline-lane-header'))!;
+    await page.mouse.move(header.x + 100, header.y + header.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(header.x + 100, header.y + header.height * 1.8, { steps: 4 });
+    const laneDragging = () => page.evaluate(() => document.documentElement.classList.contains("timeline-lane-drag"));
+    await expect.poll(laneDragging, { timeout: 10_000 }).toBe(true);
+    await page.mouse.up();
+    await expect
+      .poll(() => sent("project.timeline_move_lane"), { timeout: 10_000 })
+      .toEqual([{ action: "timeline_move_lane", timeline: "t", lane: "a", index: 1 }]);
+    expect(await page.evaluate(() => document.documentElement.className.includes("timeline-lane-drag"))).toBe(false);
+    expect(opened.problems).toEqual([]);
+  });
+});

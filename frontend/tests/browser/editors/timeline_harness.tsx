@@ -4,6 +4,7 @@
 import { render } from "solid-js/web";
 import type { ClipState } from "../../../src/backend/protocol/answers";
 import { TimelineEditor } from "../../../src/editors/timeline/timeline_editor";
+import { DropContextProvider } from "../../../src/project/drops/drop_context";
 import { DocumentProvider } from "../../../src/stores/document/document_context";
 import { ProcessProvider } from "../../../src/stores/process/process_context";
 import {
@@ -58,6 +59,11 @@ function mount(lanes: TimelineLanes): void {
       ),
     ),
   );
+  // Edits are taken but change nothing: the tests read what was sent.
+  let revision = 1;
+  for (const kind of ["project.timeline_move_item", "project.timeline_move_lane"]) {
+    fake.onMutation(kind, () => ok({ changed: true, revision: ++revision }));
+  }
   const host = document.createElement("div");
   host.style.cssText = "position: fixed; left: 0; top: 0; width: 900px; height: 420px; z-index: 10";
   document.body.append(host);
@@ -65,7 +71,9 @@ function mount(lanes: TimelineLanes): void {
     () => (
       <DocumentProvider id={fakeProjectId}>
         <ProcessProvider id={fakeProjectId}>
-          <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />
+          <DropContextProvider>
+            <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />
+          </DropContextProvider>
         </ProcessProvider>
       </DocumentProvider>
     ),

@@ -4,6 +4,7 @@ import type { ClipState } from "../../../../src/backend/protocol/answers";
 import type { ClipColor } from "../../../../src/backend/protocol/values";
 import type { TimelineCore } from "../../../../src/editors/models/cores";
 import { TimelineEditor } from "../../../../src/editors/timeline/timeline_editor";
+import { DropContextProvider } from "../../../../src/project/drops/drop_context";
 import { paletteColorCss } from "../../../../src/vocabulary/colors";
 import {
   beats,
@@ -69,7 +70,11 @@ const leaf = (name: string, color?: ClipColor) =>
 async function open(clip: ClipState, clips: Record<string, ClipState> = {}) {
   const { container } = renderInWindow(
     fake,
-    () => <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />,
+    () => (
+      <DropContextProvider>
+        <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />
+      </DropContextProvider>
+    ),
     { clips: { t: clip, ...clips }, engine: { project: fakeProjectId } },
   );
   await vi.waitFor(() => expect(container.querySelector(".timeline-lanes")).not.toBeNull());
@@ -85,7 +90,11 @@ describe("TimelineEditor lanes", () => {
   it("shows nothing for a clip that is not a timeline", async () => {
     const { container } = renderInWindow(
       fake,
-      () => <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />,
+      () => (
+        <DropContextProvider>
+          <TimelineEditor clip="t" selected={new Set()} onSelectedChange={() => {}} />
+        </DropContextProvider>
+      ),
       { clips: { t: clipState() }, engine: {} },
     );
     await vi.waitFor(() => expect(container.querySelector(".timeline")).not.toBeNull());
