@@ -101,11 +101,11 @@ export function MixerOverview(props: MixerOverviewProps) {
         }}
       >
         <For each={channels()}>
-          {(id, index) => (
+          {(id) => (
             <Show when={mixer.selectors.channel(id)}>
               {(channel) => (
                 <ChannelStrip
-                  name={channelName(channel().name, index())}
+                  name={channelName(channel().name, mixer.mixer()?.channelsOrder.indexOf(id) ?? 0)}
                   isOutput={mixer.mixer()?.outputs.includes(id) ?? false}
                   inputDataType={channel().inputDataType}
                   outputDataType={channel().outputDataType}

@@ -17,6 +17,7 @@ import {
   stereo,
 } from "../../support/document_builder";
 import { installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../support/fake_backend";
+import { installFakeResizeObservers } from "../../support/resize_observers";
 import { createEditAnswers, projectMutations, renderInWindow, settle } from "../../support/window_harness";
 
 let fake: FakeBackend;
@@ -111,6 +112,24 @@ describe("mixer overview", () => {
       { type: "effect", channelId: "lead", step: "g2" },
       null,
     ]);
+  });
+
+  it("keeps the overview's visible height as the overview or its strips change size", async () => {
+    const observers = installFakeResizeObservers();
+    onTestFinished(() => observers.uninstall());
+    let height = 300;
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(() => height);
+    const { container } = await mount(null);
+    const overview = container.querySelector<HTMLElement>(".mixer-overview")!;
+    const visible = () => overview.style.getPropertyValue("--mixer-overview-visible-height");
+    expect(visible()).toBe("300px");
+    height = 240;
+    expect(observers.resize(overview, 100, 240)).toBe(true);
+    expect(visible()).toBe("240px");
+    // A scroll bar that comes or goes with the strips changes the visible height too.
+    height = 230;
+    expect(observers.resize(container.querySelector(".mixer-overview-strips")!, 500, 900)).toBe(true);
+    expect(visible()).toBe("230px");
   });
 
   it("adds an unnamed output channel at the end in one transaction and selects it", async () => {
