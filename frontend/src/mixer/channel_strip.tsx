@@ -68,7 +68,11 @@ export function ChannelStrip(props: ChannelStripProps) {
         </div>
         <div class="channel-strip-name" onDblClick={() => setEditing(true)}>
           <Show when={editing()} fallback={<span>{props.name}</span>}>
-            <LabelTextEditor text={props.name} onChange={(text) => props.onRename(text)} onDone={() => setEditing(false)} />
+            <LabelTextEditor
+              text={props.name}
+              onChange={(text) => props.onRename(text)}
+              onDone={() => setEditing(false)}
+            />
           </Show>
         </div>
         <div class="channel-strip-output" classList={{ active: props.isOutput }} />

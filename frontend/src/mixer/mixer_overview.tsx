@@ -122,11 +122,11 @@ export function MixerOverview(props: MixerOverviewProps) {
                       outputDataType: device.outputDataType,
                     }),
                   )}
-                  selectedDeviceStep={
-                    props.selectedEffect?.channelId === id ? props.selectedEffect.step : undefined
-                  }
+                  selectedDeviceStep={props.selectedEffect?.channelId === id ? props.selectedEffect.step : undefined}
                   selected={props.selectedChannel === id}
-                  onRename={(text) => void mixer.actions.renameChannel(id, text).catch(logFailure("rename the channel"))}
+                  onRename={(text) => {
+                    mixer.actions.renameChannel(id, text).catch(logFailure("rename the channel"));
+                  }}
                   onClick={() => props.onSelectChannel(id)}
                   onContextMenu={(event) => void openStripMenu(id, event)}
                   onInputTypeClick={(element) => openInputTypeMenu(id, element)}
@@ -140,12 +140,7 @@ export function MixerOverview(props: MixerOverviewProps) {
         <StippledAddButton
           class="mixer-overview-new-channel-button"
           hint="Add channel"
-          onClick={(event) =>
-            openPopupMenuFor(
-              event,
-              channelTypeItems((type) => addChannel(type)),
-            )
-          }
+          onClick={(event) => openPopupMenuFor(event, channelTypeItems((type) => addChannel(type)))}
         />
       </div>
     </div>

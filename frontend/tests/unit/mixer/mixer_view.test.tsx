@@ -310,7 +310,7 @@ describe("edit commands", () => {
     expect(fake.requestsOf("project.copy_devices")).toEqual([]);
   });
 
-  it("pastes at the chain's end when the selected device is another channel's, then selects the last pasted", async () => {
+  it("pastes at the chain's end when the device selected isn't the channel's, selecting the last pasted", async () => {
     describeClipboard({ type: "devices", kinds: ["gain", "gain"], refusal: null });
     createEditAnswers(fake).accept("project.mixer_paste_devices");
     fake.clipboardText = "devices";
