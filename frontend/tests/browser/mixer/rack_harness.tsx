@@ -64,7 +64,8 @@ function mountStrip(count: number, height: number): void {
   scroller.id = "overview";
   scroller.style.cssText =
     `position: fixed; left: 0; top: 0; width: 120px; height: ${height}px; overflow: auto; ` +
-    `--mixer-overview-padding: 4px; --mixer-overview-visible-height: ${height}px`;
+    `--mixer-overview-padding: 4px; --mixer-overview-background: var(--inset-color); ` +
+    `--mixer-overview-visible-height: ${height}px; background: var(--mixer-overview-background)`;
   const strips = document.createElement("div");
   strips.style.cssText = "display: flex; padding: var(--mixer-overview-padding); min-height: 100%";
   scroller.append(strips);
