@@ -1,10 +1,10 @@
 // One channel of the mixer overview: its steps chain above, and at its foot the level (or note) meter with
 // the problem marker, the editable name and the mark of a mixer output.
-import { createSignal, Show } from "solid-js";
+import { Show } from "solid-js";
 import type { NoteActivity } from "../backend/protocol/process";
 import type { ChannelType, StepId } from "../backend/protocol/values";
 import { DiagnosticMarker } from "../controls/diagnostic_marker";
-import { LabelTextEditor } from "../controls/tree/label_text_editor";
+import { EditableLabel } from "../controls/tree/editable_label";
 import type { Problems } from "../vocabulary/diagnostic_messages";
 import { LevelMeter } from "./meters/level_meter";
 import { NoteMeter } from "./meters/note_meter";
@@ -36,7 +36,6 @@ export interface ChannelStripProps {
 }
 
 export function ChannelStrip(props: ChannelStripProps) {
-  const [editing, setEditing] = createSignal(false);
   return (
     <div
       class="channel-strip"
@@ -66,15 +65,7 @@ export function ChannelStrip(props: ChannelStripProps) {
             <DiagnosticMarker problems={props.problems.messages} severity={props.problems.severity} size={12} />
           </span>
         </div>
-        <div class="channel-strip-name" onDblClick={() => setEditing(true)}>
-          <Show when={editing()} fallback={<span>{props.name}</span>}>
-            <LabelTextEditor
-              text={props.name}
-              onChange={(text) => props.onRename(text)}
-              onDone={() => setEditing(false)}
-            />
-          </Show>
-        </div>
+        <EditableLabel class="channel-strip-name" text={props.name} onChange={(text) => props.onRename(text)} />
         <div class="channel-strip-output" classList={{ active: props.isOutput }} />
       </div>
       <span class="channel-strip-frame" aria-hidden="true" />
