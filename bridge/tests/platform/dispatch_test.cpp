@@ -1,4 +1,5 @@
 #include "bridge/src/platform/dispatch.h"
+#include "bridge/src/platform/page_message.h"
 
 #include "backend/tests/support/log_sinks.h"
 
@@ -92,7 +93,7 @@ TEST(Dispatch, AMessageOverTheSizeLimitIsLoggedOnceAndAnsweredWhenItHasAnId)
     std::string with_id = R"({"id":9,"op":"invoke","args":{"cmd":"echo","pad":")";
     with_id.append(size - with_id.size() - 3, 'x').append(R"("}})");
     const std::string without_id(size, ' ');
-    for (const std::string* text : {&with_id, &without_id})
+    for (const std::string* text : {static_cast<const std::string*>(&with_id), &without_id})
     {
         SCOPED_TRACE(text == &with_id ? "with an id" : "without one");
         backend_test::RecordingSink sink;
@@ -105,14 +106,16 @@ TEST(Dispatch, AMessageOverTheSizeLimitIsLoggedOnceAndAnsweredWhenItHasAnId)
                                         outcomes.push_back({id, ok, json});
                                     });
                             });
-        EXPECT_EQ(outcomes, text == &with_id
-                                ? std::vector<Outcome>{{9, false, R"("the message is larger than 16 MiB")"}}
-                                : std::vector<Outcome>{});
-        EXPECT_EQ(sink.records(), std::vector<backend_test::LoggedRecord>{
-                                      {base::log::Level::warn,
-                                       "bridge::platform",
-                                       "refused a page message over the size limit",
-                                       {{"window", "main"}, {"bytes", std::to_string(size)}}}});
+        const std::vector<Outcome> answered =
+            text == &with_id ? std::vector<Outcome>{{9, false, R"("the message is larger than 16 MiB")"}}
+                             : std::vector<Outcome>{};
+        EXPECT_EQ(outcomes, answered);
+        const std::vector<backend_test::LoggedRecord> logged{
+            {base::log::Level::warn,
+             "bridge::platform",
+             "refused a page message over the size limit",
+             {{"window", "main"}, {"bytes", std::to_string(size)}}}};
+        EXPECT_EQ(sink.records(), logged);
     }
     EXPECT_FALSE(invoked);
 }
