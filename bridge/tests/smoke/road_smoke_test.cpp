@@ -132,8 +132,8 @@ TEST(RoadSmoke, ASecondWindowPlaysItsImportedClip)
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 
         const bool after_close = std::string(mode) == "after_close";
-        std::vector<std::string> expected = {"first activated ok", after_close ? "engine released true"
-                                                                               : "second saw the first play true"};
+        std::vector<std::string> expected = {
+            "first activated ok", after_close ? "engine released true" : "second saw the first play true"};
         expected.insert(expected.end(), {"second activated ok true", "triggered ok"});
         std::vector<std::string> lines = reports(launch);
         ASSERT_EQ(lines.size(), expected.size() + 2) << launch.standard_output();
