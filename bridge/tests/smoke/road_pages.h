@@ -33,9 +33,10 @@ inline constexpr std::string_view page_helpers = R"js(
 )js";
 
 // Two windows, on the folders "first.corvane" and "second.corvane". The first makes its project the
-// engine's; in the mode "after_close" it then closes its window. The second waits for the first to play (in
-// "after_close" for the engine to be released instead), then activates its own project, triggers its clip
-// "Sine" (the imported sine) and counts the process snapshots that arrive. The mode replaces "%MODE%".
+// engine's and renames its document "First plays" once that is done; in the mode "after_close" it then
+// closes its window. The second waits for the first to play (in "after_close" for the engine to be released
+// instead), then activates its own project, triggers its clip "Sine" (the imported sine) and counts the
+// process snapshots that arrive. The mode replaces "%MODE%".
 inline constexpr std::string_view two_windows_script = R"js(
   const mode = "%MODE%";
   const engineProject = async () => {
@@ -48,6 +49,9 @@ inline constexpr std::string_view two_windows_script = R"js(
     const activated = await request("mutate", "mutation",
       { scope: "audio_engine", mutation: { action: "activate_project", project } });
     await report("first activated " + activated.status);
+    // Tells the second window that this activation is done: it may have been playing since it opened.
+    await request("mutate", "mutation",
+      { scope: "project", id: project, mutation: { action: "document_set_name", name: "First plays" } });
     if (mode === "after_close") await shell.invoke("window.destroy", { label: project });
     return;
   }
@@ -57,7 +61,9 @@ inline constexpr std::string_view two_windows_script = R"js(
   } else {
     const firstPlays = await within(async () => {
       const playing = await engineProject();
-      return playing !== null && playing !== project;
+      if (playing === null || playing === project) return false;
+      const first = await request("query", "query", { scope: "project", id: playing, query: { action: "document" } });
+      return (first.data?.document ?? first.data)?.properties?.name === "First plays";
     });
     await report("second saw the first play " + firstPlays);
   }
