@@ -10,6 +10,7 @@
 #include "base/src/log.h"
 #include "base/src/overloaded.h"
 #include "bridge/src/engine_events/messages.h"
+#include "bridge/src/platform/main_queue.h"
 
 #include <string>
 #include <utility>
@@ -100,7 +101,13 @@ void emit_audio_engine_change(const platform::Emitter& emitter, const backend::a
             emitter.emit_all(std::string(messages::audio_engine_changed), std::move(*text));
         if (!sent.ok())
         {
-            base::log::warn(messages::log_target, messages::emit_refused, {{"error", sent.error().message}});
+            // Projects closed on the way out release the engine after the windows are gone.
+            if (platform::refused_at_loop_end(sent.error()))
+                base::log::debug(messages::log_target, messages::emit_refused,
+                                 {{"error", sent.error().message}});
+            else
+                base::log::warn(messages::log_target, messages::emit_refused,
+                                {{"error", sent.error().message}});
             return;
         }
     }

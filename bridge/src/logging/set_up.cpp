@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace bridge::logging
@@ -137,7 +138,9 @@ LogGuard set_up_logging(base::Result<std::filesystem::path> folder, const LogEnv
                                              std::move(options.before_writer_batch));
 
     Filter filter = filter_from_variable(environment.filter, options.standard_error);
-    bool colour = !(environment.no_color && !environment.no_color->empty());
+    // Colour codes only where a person reads them: a pipe or a file would keep them as noise.
+    const bool colour = ::isatty(::fileno(options.standard_output)) == 1 &&
+                        !(environment.no_color && !environment.no_color->empty());
     auto sink =
         std::make_unique<LogSink>(std::move(filter), SinkOutputs{options.standard_output, colour,
                                                                  writer.get(), std::move(options.on_error)});

@@ -2,7 +2,7 @@
 // The sink every library's log calls reach once logging is set up: one filter, then standard output (written
 // on the calling thread through its stdio buffer) and the log file (through the writer's queue). Any thread.
 // A line: "<time> <LEVEL> <target>: <message> <name>=<value> ...", the level right-aligned to five characters
-// and, on standard output, coloured unless NO_COLOR says otherwise.
+// and, on standard output, coloured when it is a terminal unless NO_COLOR says otherwise.
 
 #include "base/src/log.h"
 #include "bridge/src/logging/filter.h"

@@ -57,6 +57,10 @@ struct AppCore
 // Creates the window's widgets and starts loading its page (window_gtk.cpp).
 std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& builder);
 
+// Hides the tooltip the page's view shows, if any, until the page names one again: a click or a dialog must
+// not leave it over a menu or the dialog (window_gtk.cpp). Main thread; nothing once the window is destroyed.
+void hide_page_tooltip(const WindowCore& core);
+
 // Replaces the window's menu bar and its accelerators with the application's menu (menu_gtk.cpp).
 void install_menu(WindowCore& core);
 

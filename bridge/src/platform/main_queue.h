@@ -16,6 +16,13 @@ namespace text
 inline constexpr std::string_view loop_ended = "the application's event loop has ended";
 } // namespace text
 
+// Whether an operation was refused because the loop has ended: expected while the program ends, when no
+// window is left to tell.
+inline bool refused_at_loop_end(const base::Error& error)
+{
+    return error.message == text::loop_ended;
+}
+
 class MainQueue
 {
 public:

@@ -170,6 +170,16 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer data)
                                  WindowEvent{WindowEvent::Kind::focus_changed, focused});
 }
 
+// Main thread. A press hides the page's tooltip before the view handles it: the menu the press opens would
+// appear under it.
+gboolean on_view_event(GtkWidget*, GdkEvent* event, gpointer data)
+{
+    const GdkEventType type = event->type;
+    if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS)
+        hide_page_tooltip(*static_cast<WindowCore*>(data));
+    return FALSE;
+}
+
 // Main thread. The window's close button asks the page.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
@@ -243,6 +253,15 @@ void set_icon(GtkWindow* window, const std::optional<context::WindowIcon>& icon)
 
 } // namespace
 
+void hide_page_tooltip(const WindowCore& core)
+{
+    if (core.view == nullptr)
+        return;
+    // The view sets its tooltip again when the pointer comes onto an element with a title.
+    gtk_widget_set_has_tooltip(GTK_WIDGET(core.view), FALSE);
+    gtk_widget_trigger_tooltip_query(GTK_WIDGET(core.view));
+}
+
 std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& builder)
 {
     auto core = std::make_shared<WindowCore>();
@@ -265,6 +284,7 @@ std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& build
     g_signal_connect(core->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
     g_signal_connect(core->view, "load-changed", G_CALLBACK(on_load_changed), raw);
     g_signal_connect(core->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+    g_signal_connect(core->view, "event", G_CALLBACK(on_view_event), raw);
     if (builder.background)
     {
         const GdkRGBA colour{builder.background->red / 255.0, builder.background->green / 255.0,

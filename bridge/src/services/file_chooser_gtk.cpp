@@ -34,6 +34,8 @@ GtkFileChooserNative* make_chooser(const platform::Window* parent, const std::op
                                    GtkFileChooserAction action)
 {
     GtkWidget* parent_widget = parent != nullptr ? platform::AppCore::core_of(*parent).window : nullptr;
+    if (parent != nullptr)
+        platform::hide_page_tooltip(platform::AppCore::core_of(*parent));
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         title ? title->c_str() : nullptr, parent_widget != nullptr ? GTK_WINDOW(parent_widget) : nullptr,
         action, nullptr, nullptr);

@@ -95,6 +95,8 @@ void show_message_box(const platform::Window* parent, const MessageBox& box,
 {
     using namespace message_box_gtk;
     GtkWidget* parent_widget = parent != nullptr ? platform::AppCore::core_of(*parent).window : nullptr;
+    if (parent != nullptr)
+        platform::hide_page_tooltip(platform::AppCore::core_of(*parent));
     // The texts go in as arguments, never as a format.
     GtkWidget* dialog =
         gtk_message_dialog_new(parent_widget != nullptr ? GTK_WINDOW(parent_widget) : nullptr,

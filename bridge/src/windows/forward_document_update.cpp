@@ -10,6 +10,7 @@
 #include "base/src/log.h"
 #include "base/src/overloaded.h"
 #include "base/src/stop.h"
+#include "bridge/src/platform/main_queue.h"
 #include "bridge/src/store_events/emit_event.h"
 #include "bridge/src/windows/project_event_payloads.h"
 #include "bridge/src/windows/project_window_messages.h"
@@ -110,8 +111,14 @@ public:
     {
         const base::Result<void> posted = windows_.post(std::move(operation));
         if (!posted.ok())
-            base::log::warn(messages::log_target,
-                            std::string(messages::main_thread_unreachable) + posted.error().message);
+        {
+            const std::string line = std::string(messages::main_thread_unreachable) + posted.error().message;
+            // Projects closed on the way out have no window left to close.
+            if (platform::refused_at_loop_end(posted.error()))
+                base::log::debug(messages::log_target, line);
+            else
+                base::log::warn(messages::log_target, line);
+        }
     }
 
 private:

@@ -126,21 +126,32 @@ TEST(AudioEngineChanged, EmitsNothingForNoChangeOrAnEmptyList)
     EXPECT_TRUE(emitter.events().empty());
 }
 
+// A refusal is logged once and the rest dropped: as a warning, or at debug level when the loop has ended,
+// as it has when projects close on the way out.
 TEST(AudioEngineChanged, ARefusedEmissionIsLoggedOnceAndTheRestDropped)
 {
-    backend_test::RecordingSink sink;
-    backend_test::ScopedSink installed(sink);
-    RecordingEmitter emitter;
-    emitter.refuse("the event loop has ended");
-    emit_audio_engine_change(emitter, AudioEngine{},
-                             AudioEngineChanges{Change{Change::VoiceEnded{1}}, Change{Change::VoiceEnded{2}},
-                                                Change{Change::PendingSampleRateChanged{44100}}});
-    EXPECT_TRUE(emitter.events().empty());
-    EXPECT_EQ(sink.records(),
-              (std::vector<backend_test::LoggedRecord>{{base::log::Level::warn,
-                                                        "bridge::engine_events",
-                                                        "Failed to emit an audio engine change",
-                                                        {{"error", "the event loop has ended"}}}}));
+    const std::pair<std::string, base::log::Level> cases[] = {
+        {"the application's event loop has ended", base::log::Level::debug},
+        {"the window is gone", base::log::Level::warn},
+    };
+    for (const auto& [refusal, level] : cases)
+    {
+        SCOPED_TRACE(refusal);
+        backend_test::RecordingSink sink;
+        backend_test::ScopedSink installed(sink);
+        RecordingEmitter emitter;
+        emitter.refuse(refusal);
+        emit_audio_engine_change(emitter, AudioEngine{},
+                                 AudioEngineChanges{Change{Change::VoiceEnded{1}},
+                                                    Change{Change::VoiceEnded{2}},
+                                                    Change{Change::PendingSampleRateChanged{44100}}});
+        EXPECT_TRUE(emitter.events().empty());
+        EXPECT_EQ(sink.records(),
+                  (std::vector<backend_test::LoggedRecord>{{level,
+                                                            "bridge::engine_events",
+                                                            "Failed to emit an audio engine change",
+                                                            {{"error", refusal}}}}));
+    }
 }
 
 TEST(AudioEngineChanged, SwitchingTheActiveProjectEndsTheKnownVoicesFirstThenTellsTheProjectAndItsFailures)

@@ -6,9 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <poll.h>
 #include <regex>
+#include <system_error>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 namespace logging_set_up_test
 {
@@ -108,32 +115,87 @@ TEST_F(SetUpLogging, TimeStampsFollowTheZoneOfEachSetUp)
     }
 }
 
-TEST_F(SetUpLogging, ColoursTheLevelOnStandardOutputUnlessNoColorIsSet)
+// A pseudo-terminal to log to, as a person's terminal is: raw, so that lines come back as written.
+class Terminal
+{
+public:
+    Terminal()
+    {
+        controller_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (controller_ < 0 || ::grantpt(controller_) != 0 || ::unlockpt(controller_) != 0)
+            throw std::system_error(errno, std::generic_category(), "posix_openpt");
+        const int device = ::open(::ptsname(controller_), O_RDWR | O_NOCTTY);
+        termios settings{};
+        if (device < 0 || ::tcgetattr(device, &settings) != 0)
+            throw std::system_error(errno, std::generic_category(), "pseudo-terminal");
+        ::cfmakeraw(&settings);
+        ::tcsetattr(device, TCSANOW, &settings);
+        file_ = ::fdopen(device, "w");
+    }
+    ~Terminal()
+    {
+        std::fclose(file_);
+        ::close(controller_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    std::FILE* file() const { return file_; }
+    // What reached the terminal so far.
+    std::string text() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (pollfd ready{controller_, POLLIN, 0}; ::poll(&ready, 1, 200) == 1;)
+        {
+            const ssize_t got = ::read(controller_, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+private:
+    int controller_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+// The level is coloured only on a terminal, and NO_COLOR (when not empty) turns that off too; the log file
+// never has colours.
+TEST_F(SetUpLogging, ColoursTheLevelOnlyOnATerminalAndUnlessNoColorIsSet)
 {
     struct ColourCase
     {
         const char* name;
+        bool terminal;
         std::optional<std::string> no_color;
         const char* printed;
     };
     const ColourCase cases[] = {
-        {"Unset", std::nullopt, "<time>  \x1b[32mINFO\x1b[0m bridge::test: hello"},
-        {"Empty", "", "<time>  \x1b[32mINFO\x1b[0m bridge::test: hello"},
-        {"Set", "1", "<time>  INFO bridge::test: hello"},
+        {"TerminalUnset", true, std::nullopt, "<time>  \x1b[32mINFO\x1b[0m bridge::test: hello"},
+        {"TerminalEmpty", true, "", "<time>  \x1b[32mINFO\x1b[0m bridge::test: hello"},
+        {"TerminalSet", true, "1", "<time>  INFO bridge::test: hello"},
+        {"FileUnset", false, std::nullopt, "<time>  INFO bridge::test: hello"},
+        {"FileSet", false, "1", "<time>  INFO bridge::test: hello"},
     };
     for (const ColourCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        bridge_test::CapturedOutput output;
+        std::optional<Terminal> terminal;
+        std::optional<bridge_test::CapturedOutput> captured;
         LoggingOptions with_output = options();
-        with_output.standard_output = output.file();
+        if (c.terminal)
+            with_output.standard_output = terminal.emplace().file();
+        else
+            with_output.standard_output = captured.emplace().file();
         LogEnvironment environment;
         environment.no_color = c.no_color;
         bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), environment, with_output);
         base::log::info("bridge::test", "hello");
         const fs::path file = *guard.log_file();
         guard.release();
-        EXPECT_EQ(without_times(output.text()), Lines{c.printed});
+        EXPECT_EQ(without_times(c.terminal ? terminal->text() : captured->text()), Lines{c.printed});
         EXPECT_EQ(without_times(bridge_test::read_file(file)), Lines{"<time>  INFO bridge::test: hello"});
         fs::remove(file);
     }

@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -264,6 +266,67 @@ int ignore_x_error(Display*, XErrorEvent*)
 }
 
 } // namespace
+
+namespace
+{
+
+// The first mapped top-level window of process `pid`; 0 when it has none.
+Window window_of(Display* display, pid_t pid)
+{
+    const Atom net_pid = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable && window_pid(display, children[i], net_pid) == pid)
+                found = children[i];
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
+bool press_control_key(pid_t pid, const char* key)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const auto previous_handler = XSetErrorHandler(ignore_x_error);
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    const Window window = window_of(display, pid);
+    const bool pressed =
+        window != 0 && XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
+    if (pressed)
+    {
+        // No window manager runs on the tests' display: the test gives the focus itself.
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+        const KeyCode pressed_key = XKeysymToKeycode(display, XStringToKeysym(key));
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+        XTestFakeKeyEvent(display, pressed_key, True, CurrentTime);
+        XTestFakeKeyEvent(display, pressed_key, False, CurrentTime);
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    XSetErrorHandler(previous_handler);
+    return pressed;
+}
 
 std::vector<std::string> window_titles(pid_t pid)
 {

@@ -60,6 +60,11 @@ private:
 // without a display. Other tests' windows may share the display.
 std::vector<std::string> window_titles(pid_t pid);
 
+// Presses `key` (an X key name, e.g. "s") with Control held in the first mapped top-level window that
+// process `pid` made, through the X test extension, after giving that window the keyboard focus; false
+// when there is no such window or no extension.
+bool press_control_key(pid_t pid, const char* key);
+
 // Each line of `text` that contains `part`.
 std::vector<std::string> lines_with(const std::string& text, const std::string& part);
 

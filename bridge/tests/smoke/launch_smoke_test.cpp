@@ -34,8 +34,8 @@ bool page_loaded(const Launch& launch)
            served(log, "/assets/index-", ".css");
 }
 
-// Ends the program with SIGTERM and checks what it leaves: status 0, no process, and a log file that holds
-// all the lines it printed.
+// Ends the program with SIGTERM and checks what it leaves: status 0, no process, no warning, and a log file
+// that holds all the lines it printed.
 void stop_cleanly(Launch& launch)
 {
     const std::optional<int> status = launch.stop(SIGTERM);
@@ -45,6 +45,8 @@ void stop_cleanly(Launch& launch)
     const std::string printed = launch.standard_output();
     EXPECT_FALSE(printed.empty());
     EXPECT_EQ(launch.log_text(), printed);
+    // A clean run and exit has nothing to warn of: projects closed on the way out tell no window.
+    EXPECT_EQ(lines_with(printed, " WARN "), std::vector<std::string>{});
 }
 
 class LaunchSmoke : public ::testing::Test
@@ -81,7 +83,7 @@ TEST_F(LaunchSmoke, AClosedStandardOutputNeitherEndsTheProgramNorItsLogFile)
 
 TEST_F(LaunchSmoke, GivenTheDemoFolderOpensItAndNoNewProject)
 {
-    const fs::path demo = home_.path() / "demo-project";
+    const fs::path demo = home_.path() / "demo-project.corvane";
     {
         Launch writer(bridge_smoke::program_from("VESSIK_DEMO_WRITER"), {demo.string()}, home_.path());
         ASSERT_TRUE(writer.started());

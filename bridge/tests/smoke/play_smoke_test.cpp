@@ -36,7 +36,7 @@ TEST(PlaySmoke, TheDemoSoundsAndItsSnapshotsReachThePage)
     if (sink == nullptr)
         GTEST_SKIP() << why_not;
     backend_test::TempDir home;
-    const fs::path demo = home.path() / "demo-project";
+    const fs::path demo = home.path() / "demo-project.corvane";
     {
         Launch writer(bridge_smoke::program_from("VESSIK_DEMO_WRITER"), {demo.string()}, home.path());
         ASSERT_TRUE(writer.started());

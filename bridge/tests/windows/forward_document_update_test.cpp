@@ -449,21 +449,33 @@ TEST(ForwardDocumentUpdate, AnUpdateThatCannotBeMappedIsSentAsNull)
     EXPECT_FALSE(errors[0].fields[1].second.empty());
 }
 
+// The operation is lost and the events still go; the refusal is a warning, or a debug line when the loop has
+// ended, as it has when projects close on the way out.
 TEST(ForwardDocumentUpdate, AnUnreachableLoopLosesTheOperationAndTheEventsStillGo)
 {
-    Session t;
-    t.windows.refuse("the application's event loop has ended");
-    t.request({WorkspaceRequest::NewProject{project_id(3)}});
-    t.edit(1, pm::DocumentSetName{"Night"});
-    t.forward();
-    EXPECT_TRUE(t.windows.posted().empty());
-    EXPECT_EQ(t.trace(), join({{"document_changed 1 clips=0", "history_changed 1"}, deferred(1, false)}));
-    std::vector<std::string> warnings;
-    for (const backend_test::LoggedRecord& record : t.log.records())
-        if (record.target == "bridge::windows" && record.level == base::log::Level::warn)
-            warnings.push_back(record.message);
-    const std::string line = "Could not reach the main thread: the application's event loop has ended";
-    EXPECT_EQ(warnings, (std::vector{line, line}));
+    const std::pair<std::string, base::log::Level> cases[] = {
+        {"the application's event loop has ended", base::log::Level::debug},
+        {"the queue is full", base::log::Level::warn},
+    };
+    for (const auto& [refusal, level] : cases)
+    {
+        SCOPED_TRACE(refusal);
+        Session t;
+        t.windows.refuse(refusal);
+        t.request({WorkspaceRequest::NewProject{project_id(3)}});
+        t.edit(1, pm::DocumentSetName{"Night"});
+        t.forward();
+        EXPECT_TRUE(t.windows.posted().empty());
+        EXPECT_EQ(t.trace(), join({{"document_changed 1 clips=0", "history_changed 1"}, deferred(1, false)}));
+        std::vector<std::pair<base::log::Level, std::string>> lines;
+        for (const backend_test::LoggedRecord& record : t.log.records())
+            if (record.target == "bridge::windows" &&
+                (record.level == base::log::Level::warn || record.level == base::log::Level::debug))
+                lines.emplace_back(record.level, record.message);
+        const std::pair<base::log::Level, std::string> line{level,
+                                                            "Could not reach the main thread: " + refusal};
+        EXPECT_EQ(lines, (std::vector{line, line}));
+    }
 }
 
 TEST(ProjectEventPayloads, ProjectFirstThenTheEventsMembers)

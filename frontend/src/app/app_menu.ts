@@ -5,7 +5,7 @@ import { backendCommands, distributionChannel, queryExpecting, sendMutation, sen
 import type { HistoryLabels } from "../backend/protocol/answers";
 import type { Mutation } from "../backend/protocol/mutation";
 import { historyLabels } from "../stores/document/derived_facts";
-import { saveProjectAs } from "../stores/document/project_save";
+import { saveProjectAs, saveProjectTo } from "../stores/document/project_save";
 import { openDialog, saveDialog, showMessage } from "../platform/dialog";
 import { setAppMenu, type Menu, type MenuEntry } from "../platform/menu";
 import { openExternal } from "../platform/opener";
@@ -79,10 +79,10 @@ export function openProjectCopy(path: string): Promise<void> {
 export async function saveProject(): Promise<boolean> {
   const projectId = currentWindow().label;
   const answer = await sendQuery({ scope: "project", id: projectId, query: { action: "path" } });
-  let path = answer.type === "path" ? answer.path : null;
-  if (path === null) path = await saveDialog({ filters: projectFilters });
-  if (path === null) return false;
-  return saveProjectAs(projectId, path);
+  const current = answer.type === "path" ? answer.path : null;
+  if (current !== null) return saveProjectTo(projectId, current);
+  const path = await saveDialog({ filters: projectFilters });
+  return path !== null && saveProjectAs(projectId, path);
 }
 
 async function saveProjectUnderNewPath(): Promise<void> {

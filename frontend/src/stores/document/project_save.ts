@@ -11,11 +11,12 @@ export function withProjectExtension(path: string): string {
 
 // True when saved; false when refused, after telling the user why. The project stays where it was.
 export async function saveProjectAs(projectId: ProjectId, path: string): Promise<boolean> {
-  const reply = await sendMutation({
-    scope: "project",
-    id: projectId,
-    mutation: { action: "save_as", path: withProjectExtension(path) },
-  });
+  return saveProjectTo(projectId, withProjectExtension(path));
+}
+
+// Saves into `path` exactly as given: the project's own folder keeps its name, whatever it ends in.
+export async function saveProjectTo(projectId: ProjectId, path: string): Promise<boolean> {
+  const reply = await sendMutation({ scope: "project", id: projectId, mutation: { action: "save_as", path } });
   if (reply.status === "ok") return true;
   await showMessage(reply.error.message, { title: "Could not save project", kind: "error" }).catch((error: unknown) =>
     console.error("Could not show why the project was not saved:", error),

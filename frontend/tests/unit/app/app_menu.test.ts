@@ -229,6 +229,8 @@ describe("menu actions", () => {
 
   it.each([
     { name: "a saved project saves in place", path: "/p.corvane", answer: undefined, saved: ["/p.corvane"] },
+    // A folder opened under another name is saved where it is, never beside it under a new name.
+    { name: "a folder without the extension saves in place", path: "/demo", answer: undefined, saved: ["/demo"] },
     { name: "a new project asks for a path", path: null, answer: "/new", saved: ["/new.corvane"] },
     { name: "a cancelled dialog saves nothing", path: null, answer: null, saved: [] },
   ])("saveProject: $name", async ({ path, answer, saved }) => {
