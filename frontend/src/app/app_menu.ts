@@ -5,7 +5,7 @@ import { backendCommands, distributionChannel, queryExpecting, sendMutation, sen
 import type { HistoryLabels } from "../backend/protocol/answers";
 import type { Mutation } from "../backend/protocol/mutation";
 import { historyLabels } from "../stores/document/derived_facts";
-import { saveProjectAs } from "../stores/document/project_save";
+import { chooseProjectPath, saveProjectAs } from "../stores/document/project_save";
 import { openDialog, saveDialog, showMessage } from "../platform/dialog";
 import { setAppMenu, type Menu, type MenuEntry } from "../platform/menu";
 import { openExternal } from "../platform/opener";
@@ -86,7 +86,7 @@ export async function saveProject(): Promise<boolean> {
 }
 
 async function saveProjectUnderNewPath(): Promise<void> {
-  const path = await saveDialog({ filters: projectFilters });
+  const path = await chooseProjectPath();
   if (path !== null) await saveProjectAs(currentWindow().label, path);
 }
 
