@@ -3,16 +3,14 @@
 
 #include "wobrix/src/io/format/reader.h"
 
+#include "base/testing/silent_listener.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,48 +51,6 @@ void put_file(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// A server on 127.0.0.1 that accepts nothing and never answers: whoever connects would wait on it for good.
-// The kernel completes a connection without an accept, so a pending one shows that something connected.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bool ready = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::listen(fd_, 8) == 0 &&
-                     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-        if (!ready)
-            ADD_FAILURE() << "no listener on 127.0.0.1";
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    std::string url(const std::string& file) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + file;
-    }
-
-    bool was_contacted() const
-    {
-        int connection = ::accept(fd_, nullptr, nullptr);
-        if (connection < 0)
-            return errno != EAGAIN && errno != EWOULDBLOCK;
-        ::close(connection);
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    unsigned short port_ = 0;
-};
-
 base::Result<FormatReader, DecoderError> open_file(const fs::path& file, std::optional<std::string> hint)
 {
     auto source = FileSource::open(file.string());
@@ -106,7 +62,7 @@ base::Result<FormatReader, DecoderError> open_file(const fs::path& file, std::op
 TEST(UntrustedFiles, FilesNamingOtherResourcesAreUnsupportedAndFetchNothing)
 {
     TempDir folder;
-    SilentListener listener;
+    vessik_testing::SilentListener listener;
     put_file(folder.path() / "local.wav", "RIFF");
     struct Case
     {
