@@ -212,8 +212,8 @@ base::Result<void, DocumentSaveError> write_bundle(const std::filesystem::path& 
     const std::filesystem::path clips_folder = folder / "clips";
     std::error_code status_error;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(clips_folder, status_error)))
-        return base::fail(fail_with(DocumentSaveError::CreateDirs{IoFailure::io(
-            format::IoErrorKind::invalid_input, std::string(linked_folder_prefix) + "clips")}));
+        return base::fail(fail_with(DocumentSaveError::CreateDirs{
+            IoFailure::io(format::IoErrorKind::invalid_input, std::string(linked_folder_prefix) + "clips")}));
     if (auto made = files.create_folders(clips_folder); !made)
         return base::fail(fail_with(DocumentSaveError::CreateDirs{std::move(made).error()}));
 

@@ -108,8 +108,9 @@ TEST(FolderReader, RefusesPipesDevicesAndLinkedFoldersAtOnce)
         {"document.json", "Opening `document.json` failed: not a regular file"},
         {"clips.json", "Opening `clips.json` failed: not a regular file"},
         {"clips/x.json", "Opening `clips/x.json` failed: path passes through a linked folder: clips/x.json"},
-        {"assets/drums/linked/kick.wav", "Opening `assets/drums/linked/kick.wav` failed: path passes through a "
-                                         "linked folder: assets/drums/linked/kick.wav"},
+        {"assets/drums/linked/kick.wav",
+         "Opening `assets/drums/linked/kick.wav` failed: path passes through a "
+         "linked folder: assets/drums/linked/kick.wav"},
     };
     for (const auto& c : cases)
     {

@@ -225,8 +225,9 @@ TEST(WriteBundle, RefusesALinkedClipsFolder)
 
     auto saved = save(folder, without_dropped());
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), (DocumentSaveError{DocumentSaveError::CreateDirs{IoFailure::io(
-                                 format::IoErrorKind::invalid_input, "path passes through a linked folder: clips")}}));
+    EXPECT_EQ(saved.error(),
+              (DocumentSaveError{DocumentSaveError::CreateDirs{IoFailure::io(
+                  format::IoErrorKind::invalid_input, "path passes through a linked folder: clips")}}));
     EXPECT_EQ(files_below(outside.path()),
               (std::map<std::string, std::string>{{clip_file_name(dropped).substr(6), "someone's file"}}));
     EXPECT_EQ(files_below(folder), before);
