@@ -363,7 +363,9 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
         for (std::size_t i = 0; i + 1 < fail_at; ++i)
             renamed += counting.operations[i] == "rename" ? 1 : 0;
         if (operation != "rename" && operation != "sync_folder" && operation != "remove")
+        {
             EXPECT_EQ(renamed, 0u);
+        }
         auto expected = old_files;
         for (std::size_t i = 0; i < renamed && i < targets.size(); ++i)
             expected[targets[i]] = new_files.at(targets[i]);
@@ -372,9 +374,13 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
         auto read = read_folder(temp.path());
         ASSERT_TRUE(read) << read.error().message();
         if (renamed == 0)
+        {
             EXPECT_EQ(*read, old_document);
+        }
         if (renamed == targets.size())
+        {
             EXPECT_EQ(*read, new_document);
+        }
     }
 }
 
