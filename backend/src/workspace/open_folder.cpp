@@ -7,6 +7,7 @@
 #include "backend/src/workspace/workspace.h"
 #include "base/src/log.h"
 #include "corvane/src/document/asset/beyond_frame_range.h"
+#include "corvane/src/document/storage/bundle_files.h"
 #include "corvane/src/document/storage/read_bundle.h"
 #include "corvane/src/document/storage/records/document.h"
 
@@ -50,6 +51,23 @@ project::view_state::ExpandedFolders held_view_state(const std::filesystem::path
     return expanded;
 }
 
+// A project's own subfolders must be folders of its own: through a link, its reads (and later its saves)
+// would reach whatever the link points at.
+std::optional<corvane::document::storage::DocumentLoadError>
+linked_subfolder(const std::filesystem::path& folder)
+{
+    namespace storage = corvane::document::storage;
+    for (const char* name : {"clips", "assets"})
+    {
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder / name, error)))
+            return storage::DocumentLoadError{storage::DocumentLoadError::Open{
+                name, storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input,
+                                             std::string(storage::linked_folder_prefix) + name)}};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 base::Result<corvane::document::Document, ProjectLoadError>
@@ -87,6 +105,9 @@ WorkspaceOutcome Workspace::open_folder(const std::filesystem::path& path, Proje
                     return WorkspaceChanges{{WorkspaceChange::ProjectReopened{open_id}}};
             }
 
+    if (std::optional<corvane::document::storage::DocumentLoadError> linked = linked_subfolder(path))
+        return base::fail(WorkspaceError{WorkspaceError::OpenFailed{
+            path, ProjectLoadError{ProjectLoadError::Document{std::move(*linked)}}, false}});
     const corvane::document::storage::FolderReader reader(path);
     auto document = load_project_document(reader);
     if (!document.ok())

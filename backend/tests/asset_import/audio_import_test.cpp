@@ -2,6 +2,7 @@
 
 #include "backend/tests/support/audio_files.h"
 #include "base/testing/fixture_dirs.h"
+#include "base/testing/silent_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,25 @@ TEST(ListAudioImport, KeepsTheTopFolderWhenNothingIsImportable)
 
     EXPECT_EQ(answer.folder, (AudioFolder{temp.path().filename().string(), {}, {}}));
     EXPECT_TRUE(answer.skipped.empty());
+}
+
+// A dragged folder from someone else: a playlist named like a sound file is passed over without fetching what
+// it names, and a pipe without waiting for a writer.
+TEST(ListAudioImport, PassesOverPlaylistsAndPipesWithoutWaiting)
+{
+    TempFolder temp("import-untrusted");
+    vessik_testing::SilentListener listener;
+    std::ofstream(temp.path() / "evil.wav") << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n"
+                                            << listener.url("segment0.ts") << "\n#EXT-X-ENDLIST\n";
+    ASSERT_EQ(::mkfifo((temp.path() / "pipe.wav").c_str(), 0600), 0);
+    write_wav(temp.path() / "real.wav");
+
+    const AudioImportTarget::Folder answer = listed_folder(temp.path());
+
+    EXPECT_FALSE(listener.was_contacted());
+    ASSERT_EQ(answer.folder.files.size(), 1u);
+    EXPECT_EQ(fs::path(answer.folder.files[0]).filename(), "real.wav");
+    EXPECT_FALSE(backend::asset_import::is_importable_audio_file(temp.path() / "evil.wav"));
 }
 
 TEST(ListAudioImport, ClassesSinglePaths)

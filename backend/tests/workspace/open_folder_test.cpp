@@ -9,10 +9,12 @@
 #include "backend/tests/workspace/project/document/edit_fixture.h"
 #include "backend/tests/workspace/workspace_support.h"
 #include "base/testing/fixture_dirs.h"
+#include "base/testing/silent_listener.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace workspace_open_folder_test
@@ -170,6 +172,24 @@ TEST_F(OpenFolder, FailuresLeaveTheWorkspaceAsItWas)
     const fs::path empty = root.path() / "Empty";
     fs::create_directories(empty);
 
+    const fs::path piped = root.path() / "Piped";
+    workspace_support::write_project(piped, workspace_support::small_document("Piped"));
+    fs::remove(piped / "document.json");
+    ASSERT_EQ(::mkfifo((piped / "document.json").c_str(), 0600), 0);
+    const fs::path zero = root.path() / "Zero";
+    workspace_support::write_project(zero, workspace_support::small_document("Zero"));
+    fs::remove(zero / "clips.json");
+    fs::create_symlink("/dev/zero", zero / "clips.json");
+    // Folders whose clips or assets folder is a link to another project's.
+    const fs::path linked_clips = root.path() / "Linked clips";
+    workspace_support::write_project(linked_clips, workspace_support::small_document("Linked clips"));
+    fs::remove_all(linked_clips / "clips");
+    fs::create_directory_symlink(song / "clips", linked_clips / "clips");
+    const fs::path linked_assets = root.path() / "Linked assets";
+    workspace_support::write_project(linked_assets, workspace_support::small_document("Linked assets"));
+    fs::create_directories(song / "assets");
+    fs::create_directory_symlink(song / "assets", linked_assets / "assets");
+
     const fs::path gone = root.path() / "Gone.corvane";
     const fs::path orphan = root.path() / "no parent" / "Song.corvane";
     const struct
@@ -187,6 +207,10 @@ TEST_F(OpenFolder, FailuresLeaveTheWorkspaceAsItWas)
          false},
         {damaged, true, "“Damaged” is damaged and can't be opened.", false},
         {empty, false, "“Empty” could not be read.", false},
+        {piped, false, "“Piped” could not be read.", false},
+        {zero, false, "“Zero” could not be read.", false},
+        {linked_clips, false, "“Linked clips” could not be read.", false},
+        {linked_assets, true, "“Linked assets” could not be read.", false},
     };
     for (const auto& c : cases)
     {
@@ -207,6 +231,29 @@ TEST_F(OpenFolder, FailuresLeaveTheWorkspaceAsItWas)
         EXPECT_TRUE(workspace.find(project_id(1))->is_untouched());
         EXPECT_EQ(workspace.focus(), project_id(1));
     }
+}
+
+// Asset files from someone else: a playlist named like a sound file fetches nothing it names, and a pipe is
+// not waited on; both are reported on their assets and the project opens.
+TEST_F(OpenFolder, AssetFilesThatAreNotAudioFetchAndWaitOnNothing)
+{
+    vessik_testing::SilentListener listener;
+    put(*document.assets.file_path_of(ids::kick_asset, song / "assets"),
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + listener.url("segment0.ts") +
+            "\n#EXT-X-ENDLIST\n");
+    const fs::path snare = *document.assets.file_path_of(ids::snare_asset, song / "assets");
+    fs::create_directories(snare.parent_path());
+    ASSERT_EQ(::mkfifo(snare.c_str(), 0600), 0);
+
+    changes_of(open(workspace, song, 1));
+    EXPECT_FALSE(listener.was_contacted());
+    const Project& project = *workspace.find(project_id(1));
+    ASSERT_FALSE(project.asset_scans.scan(ids::kick_asset)->is_healthy());
+    EXPECT_EQ(project.asset_scans.scan(ids::kick_asset)->failure->message(),
+              "The file can't be read as audio: no container format recognised");
+    ASSERT_FALSE(project.asset_scans.scan(ids::snare_asset)->is_healthy());
+    EXPECT_EQ(project.asset_scans.scan(ids::snare_asset)->failure->message(),
+              "The file can't be opened: not a regular file");
 }
 
 // The longest asset a project may hold is the largest 32-bit frame count; one frame more refuses the project.

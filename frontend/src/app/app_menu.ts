@@ -5,8 +5,8 @@ import { backendCommands, distributionChannel, queryExpecting, sendMutation, sen
 import type { HistoryLabels } from "../backend/protocol/answers";
 import type { Mutation } from "../backend/protocol/mutation";
 import { historyLabels } from "../stores/document/derived_facts";
-import { saveProjectAs, saveProjectTo } from "../stores/document/project_save";
-import { openDialog, saveDialog, showMessage } from "../platform/dialog";
+import { chooseProjectPath, saveProjectAs, saveProjectTo } from "../stores/document/project_save";
+import { openDialog, showMessage } from "../platform/dialog";
 import { setAppMenu, type Menu, type MenuEntry } from "../platform/menu";
 import { openExternal } from "../platform/opener";
 import { createWindow, currentWindow, findWindow } from "../platform/window";
@@ -81,12 +81,12 @@ export async function saveProject(): Promise<boolean> {
   const answer = await sendQuery({ scope: "project", id: projectId, query: { action: "path" } });
   const current = answer.type === "path" ? answer.path : null;
   if (current !== null) return saveProjectTo(projectId, current);
-  const path = await saveDialog({ filters: projectFilters });
+  const path = await chooseProjectPath();
   return path !== null && saveProjectAs(projectId, path);
 }
 
 async function saveProjectUnderNewPath(): Promise<void> {
-  const path = await saveDialog({ filters: projectFilters });
+  const path = await chooseProjectPath();
   if (path !== null) await saveProjectAs(currentWindow().label, path);
 }
 

@@ -50,6 +50,9 @@ inline constexpr std::string_view edit_failed = "Failed to edit document: {}";
 inline constexpr std::string_view trash_failed = "Error during a `trash` operation: {}";
 inline constexpr std::string_view target_holds_project = "the target holds the project's own folder";
 inline constexpr std::string_view destination_inside_source = "destination is inside source";
+inline constexpr std::string_view target_not_a_project =
+    "the target is not a project folder, so it is left where it is";
+inline constexpr std::string_view target_holds_home = "the target is the home folder or holds it";
 // The INFO line of a save, with the target as the request gave it.
 inline constexpr std::string_view saved_to = "Saved project to '{}'";
 

@@ -13,7 +13,10 @@ std::string ProjectError::message() const
     {
         std::string operator()(const Save& save) const
         {
-            return messages::fill(messages::save_failed, save.error.message());
+            // The writer's texts leave out their cause; the user needs the system's reason (a full disk).
+            const std::string cause = save.error.cause();
+            return messages::fill(messages::save_failed,
+                                  cause.empty() ? save.error.message() : save.error.message() + ": " + cause);
         }
         std::string operator()(const NothingToUndo&) const { return std::string(messages::nothing_to_undo); }
         std::string operator()(const Undo& undo) const

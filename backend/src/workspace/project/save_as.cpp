@@ -16,6 +16,7 @@
 #include "corvane/src/document/text_case.h"
 #include "corvane/src/document/whitespace.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <system_error>
 #include <utility>
@@ -60,6 +61,12 @@ std::optional<fs::path> canonical_or_none(const fs::path& path)
 // itself. Both are refused before anything is moved or written.
 std::optional<DocumentSaveError> moved_target_refusal(const fs::path& current_folder, const fs::path& target)
 {
+    // Copying through a linked assets folder would take whatever it points at into the new project.
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(current_folder / "assets", error)))
+        return assets_copy_failure(
+            storage::IoFailure::io(wobrix::io::format::IoErrorKind::invalid_input,
+                                   std::string(storage::linked_folder_prefix) + "assets"));
     const std::optional<fs::path> resolved_target = resolve_project_path(target);
     if (!resolved_target)
         return std::nullopt;
@@ -70,6 +77,26 @@ std::optional<DocumentSaveError> moved_target_refusal(const fs::path& current_fo
         if (path_holds(*resolved_target, *own))
             return DocumentSaveError{
                 DocumentSaveError::TrashExisting{std::string(messages::target_holds_project)}};
+    return std::nullopt;
+}
+
+// What stands at a new target goes to the recycle bin only when it is a project folder: a real folder
+// holding "document.json", never the home folder or one above it. Anything else, a file, a link or a folder
+// of other things, stays, and the save is refused before anything moves.
+std::optional<DocumentSaveError> existing_target_refusal(const fs::path& target)
+{
+    auto refused = [](std::string_view reason)
+    { return DocumentSaveError{DocumentSaveError::TrashExisting{std::string(reason)}}; };
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(target, error)) ||
+        !fs::is_regular_file(fs::symlink_status(target / "document.json", error)))
+        return refused(messages::target_not_a_project);
+    const char* home = std::getenv("HOME");
+    const std::optional<fs::path> resolved_target = resolve_project_path(target);
+    if (home != nullptr && *home != '\0' && resolved_target)
+        if (const std::optional<fs::path> resolved_home = resolve_project_path(home))
+            if (path_holds(*resolved_target, *resolved_home))
+                return refused(messages::target_holds_home);
     return std::nullopt;
 }
 
@@ -133,10 +160,14 @@ ProjectOutcome Project::save_as(fs::path target)
     if (!same)
     {
         std::error_code error;
-        if (fs::exists(target, error))
+        if (fs::exists(fs::symlink_status(target, error)))
+        {
+            if (std::optional<DocumentSaveError> refusal = existing_target_refusal(target))
+                return save_failure(std::move(*refusal));
             if (auto binned = save_disk.bin->move_to_bin(target); !binned.ok())
                 return save_failure(DocumentSaveError{DocumentSaveError::TrashExisting{
                     messages::fill(messages::trash_failed, binned.error())}});
+        }
     }
 
     // A copy saved elsewhere becomes a document of its own.

@@ -210,6 +210,7 @@ TEST(SaveAs, AnExistingTargetGoesToTheRecycleBinFirst)
     const fs::path root = pattern;
     const std::string unique = root.filename().string();
     const fs::path target = root / ("Over " + unique);
+    put_file(target / "document.json", "{}");
     put_file(target / "old.txt", "what stood here");
 
     Project project = unsaved_project(edit_document());
@@ -415,7 +416,10 @@ TEST(SaveAs, FailuresLeaveTheProjectAsItWas)
          "Error { domain: g-io-error-quark, code: 15, message: \"no bin here\" }",
          false},
         {"WriterFails", Fault::writer_fails,
-         "Failed to save project: Creating all parent directories of the target failed", false},
+         "Failed to save project: Creating all parent directories of the target failed: Read-only file "
+         "system "
+         "(os error 30)",
+         false},
         // A pipe in the assets folder cannot be copied as a file.
         {"CopyFails", Fault::copy_fails,
          "Failed to save project: Failed to copy assets: Invalid argument (os error 22)", true},
@@ -435,7 +439,10 @@ TEST(SaveAs, FailuresLeaveTheProjectAsItWas)
         FailingFiles files("NewHome");
         project.save_disk.bin = &bin;
         if (c.fault == Fault::bin_refuses)
+        {
+            put_file(target / "document.json", "{}");
             put_file(target / "old.txt", "kept");
+        }
         if (c.fault == Fault::writer_fails)
             project.save_disk.files = &files;
         if (c.fault == Fault::copy_fails)
@@ -450,13 +457,89 @@ TEST(SaveAs, FailuresLeaveTheProjectAsItWas)
         EXPECT_EQ(project.location, (ProjectLocation{ProjectLocation::Saved{old_folder}}));
         EXPECT_TRUE(project.undo.empty());
         EXPECT_FALSE(project.is_dirty());
-        EXPECT_EQ(fs::exists(target / "document.json"), c.bundle_written);
+        if (c.fault != Fault::bin_refuses)
+        {
+            EXPECT_EQ(fs::exists(target / "document.json"), c.bundle_written);
+        }
         if (c.fault == Fault::bin_refuses)
         {
             EXPECT_EQ(bin.asked, std::vector<fs::path>{target});
-            EXPECT_EQ(tree_of(target), (std::map<std::string, std::string>{{"old.txt", "kept"}}));
+            EXPECT_EQ(tree_of(target),
+                      (std::map<std::string, std::string>{{"document.json", "{}"}, {"old.txt", "kept"}}));
         }
     }
+}
+
+// Only a project folder is replaced: what else stands at the target stays, and so does everything else.
+TEST(SaveAs, RefusesToReplaceWhatIsNotAProjectFolder)
+{
+    const std::string not_a_project =
+        "Failed to save project: Failed to trash the existing bundle: the target is "
+        "not a project folder, so it is left where it is";
+    const std::string holds_home = "Failed to save project: Failed to trash the existing bundle: the target "
+                                   "is the home folder or holds it";
+    struct Case
+    {
+        const char* name;
+        fs::path target; // under the root, whose "home/Documents" holds a user's files
+        std::string error;
+    };
+    const Case cases[] = {
+        {"AFolderOfDocuments", "home/Documents", not_a_project},
+        {"AFile", "home/letter.txt", not_a_project},
+        {"AFolderWhoseDocumentIsALink", "home/Fake.corvane", not_a_project},
+        {"ALinkToAProject", "home/Link.corvane", not_a_project},
+        {"TheHomeFolder", "home", holds_home},
+        {"AboveTheHomeFolder", ".", holds_home},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path home = root.path() / "home";
+        put_file(home / "Documents" / "thesis.txt", "years of work");
+        put_file(home / "letter.txt", "dear");
+        put_file(home / "Real.corvane" / "document.json", "{}");
+        put_file(home / "document.json", "{}");
+        put_file(root.path() / "document.json", "{}");
+        fs::create_directories(home / "Fake.corvane");
+        fs::create_symlink(home / "Real.corvane" / "document.json", home / "Fake.corvane" / "document.json");
+        fs::create_directory_symlink(home / "Real.corvane", home / "Link.corvane");
+        const char* old_home = std::getenv("HOME");
+        const std::string kept_home = old_home != nullptr ? old_home : "";
+        ::setenv("HOME", home.c_str(), 1);
+        Project project = unsaved_project(edit_document());
+        FakeBin bin;
+        project.save_disk.bin = &bin;
+        const auto tree = tree_of(root.path());
+
+        EXPECT_EQ(error_text(save(project, root.path() / c.target)), c.error);
+        if (old_home != nullptr)
+            ::setenv("HOME", kept_home.c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        EXPECT_TRUE(bin.asked.empty());
+        EXPECT_EQ(tree_of(root.path()), tree);
+        EXPECT_EQ(project.location, ProjectLocation{});
+    }
+}
+
+// A linked assets folder would take what it points at into the new project: refused before anything moves.
+TEST(SaveAs, RefusesToTakeALinkedAssetsFolderAlong)
+{
+    TempDir root;
+    put_file(root.path() / "private" / "diary.txt", "secret");
+    const fs::path old_folder = root.path() / "Old";
+    Project project = saved_project(old_folder, edit_document());
+    fs::create_directory_symlink(root.path() / "private", old_folder / "assets");
+    FakeBin bin;
+    project.save_disk.bin = &bin;
+    const auto tree = tree_of(root.path());
+
+    EXPECT_EQ(error_text(save(project, root.path() / "New")),
+              "Failed to save project: Failed to copy assets: path passes through a linked folder: assets");
+    EXPECT_EQ(tree_of(root.path()), tree);
+    EXPECT_EQ(project.location, (ProjectLocation{ProjectLocation::Saved{old_folder}}));
 }
 
 TEST(SaveAs, ASidecarThatCannotBeWrittenIsOnlyLogged)
@@ -509,11 +592,13 @@ TEST(SaveAs, AnUnnamedDocumentIsNamedAfterItsFolder)
         SCOPED_TRACE(c.name);
         TempDir root;
         fs::create_directory(root.path() / "made");
+        // Only the folder that ends in ".." exists already, as an older project; the fake bin leaves it
+        // there.
+        put_file(root.path() / "document.json", "{}");
         const fs::path target = root.path() / c.folder;
         cd::Document document = edit_document();
         document.name = c.document_name;
         Project project = unsaved_project(std::move(document));
-        // Only the folder that ends in ".." exists already; it stays where it is.
         FakeBin bin;
         project.save_disk.bin = &bin;
 

@@ -37,6 +37,12 @@ bool escapes_root(std::string_view name)
     return false;
 }
 
+bool is_link(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
 } // namespace
 
 base::Result<std::unique_ptr<format::ByteSource>, format::DecoderError>
@@ -53,7 +59,13 @@ FolderReader::open(const std::string& path) const
             end = path.size();
         const std::string_view component = std::string_view(path).substr(start, end - start);
         if (!component.empty() && component != ".")
+        {
+            // A linked folder ("clips", "assets" or one below) would lead reads out of the project.
+            if (file != folder_ && is_link(file))
+                return base::fail(format::DecoderError::io(format::IoErrorKind::invalid_input,
+                                                           std::string(linked_folder_prefix) + path));
             file /= component;
+        }
         start = end + 1;
     }
     return format::FileSource::open(file.string());

@@ -29,8 +29,9 @@ using BundleFileReader = wobrix::io::stream::pool::AssetFileSystem;
 
 // The reader of a folder on disk. Names are checked by their text alone: a ":" or "\" anywhere, or a ".."
 // component, is refused with an io error of kind invalid_input, "path escapes root: " and the name; empty
-// and "." components are left out. Files open read-only; a symbolic link inside the folder opens like any
-// file.
+// and "." components are left out. A name that passes through a folder which is a symbolic link is refused
+// with invalid_input, "path passes through a linked folder: " and the name. Files open read-only without
+// waiting, and only regular files (a link to one opens like any file).
 class FolderReader final : public BundleFileReader
 {
 public:
@@ -42,6 +43,8 @@ public:
 private:
     std::filesystem::path folder_;
 };
+
+inline constexpr std::string_view linked_folder_prefix = "path passes through a linked folder: ";
 
 // "clips/<id>.json", the identifier in its hyphenated lower-case form.
 std::string clip_file_name(const ClipId& clip);

@@ -205,6 +205,20 @@ std::string DocumentSaveError::message() const
         value);
 }
 
+std::string DocumentSaveError::cause() const
+{
+    using S = DocumentSaveError;
+    return std::visit(
+        Overloaded{
+            [](const S::Serialize& e) { return e.error.message; },
+            [](const S::NotLatestVersion&) { return std::string(); },
+            [](const S::TrashExisting&) { return std::string(); },
+            [](const S::CopyAssets&) { return std::string(); },
+            [](const auto& e) { return io_failure_text(e.error); },
+        },
+        value);
+}
+
 } // namespace corvane::document::storage
 
 namespace corvane::document

@@ -211,6 +211,9 @@ struct DocumentSaveError
         value;
 
     std::string message() const;
+    // The text of the cause the first six carry ("No space left on device (os error 28)"); empty for the
+    // others, whose messages hold their reasons already.
+    std::string cause() const;
 
     friend bool operator==(const DocumentSaveError&, const DocumentSaveError&) = default;
 };

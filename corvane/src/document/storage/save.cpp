@@ -67,11 +67,17 @@ struct ReplaceFailure
     IoFailure error;
 };
 
-// The one replacement routine: `body` then `tail` (written on its own when not empty) into a new
-// temporary file beside `target`, synced, renamed over it, the folder synced. A temporary file made is
-// removed on any failure before the rename.
-base::Result<void, ReplaceFailure> replace_through_temp(SaveFiles& files, const std::filesystem::path& target,
-                                                        std::string_view body, std::string_view tail)
+// A new file's bytes written and synced under a temporary name beside its target, not yet in place.
+struct Staged
+{
+    std::filesystem::path temp;
+    std::filesystem::path target;
+};
+
+// `body` then `tail` (written on its own when not empty) into a new temporary file beside `target`, synced
+// and closed. A temporary file made is removed on any failure.
+base::Result<Staged, ReplaceFailure> stage(SaveFiles& files, const std::filesystem::path& target,
+                                           std::string_view body, std::string_view tail)
 {
     const std::filesystem::path folder = target.parent_path();
     base::check(!folder.empty(), "a replaced file's path always has a parent directory");
@@ -101,9 +107,6 @@ base::Result<void, ReplaceFailure> replace_through_temp(SaveFiles& files, const 
     else if (auto synced = files.sync(file); !synced)
         failure = ReplaceFailure{ReplaceStep::sync, std::move(synced).error()};
     files.close(file);
-    if (!failure)
-        if (auto moved = files.rename(temp, target); !moved)
-            failure = ReplaceFailure{ReplaceStep::rename, std::move(moved).error()};
     if (failure)
     {
         // Nothing else can be done about a temporary file that will not go: the failure reported is the
@@ -111,9 +114,59 @@ base::Result<void, ReplaceFailure> replace_through_temp(SaveFiles& files, const 
         (void)files.remove(temp);
         return base::fail(std::move(*failure));
     }
-    if (auto synced = files.sync_folder(folder); !synced)
+    return Staged{std::move(temp), target};
+}
+
+// The staged file renamed over its target; the temporary file removed when the rename fails.
+base::Result<void, ReplaceFailure> put_in_place(SaveFiles& files, const Staged& staged)
+{
+    if (auto moved = files.rename(staged.temp, staged.target); !moved)
+    {
+        (void)files.remove(staged.temp);
+        return base::fail(ReplaceFailure{ReplaceStep::rename, std::move(moved).error()});
+    }
+    return {};
+}
+
+// The one replacement routine: staged, renamed over the target, the folder synced.
+base::Result<void, ReplaceFailure> replace_through_temp(SaveFiles& files, const std::filesystem::path& target,
+                                                        std::string_view body, std::string_view tail)
+{
+    auto staged = stage(files, target, body, tail);
+    if (!staged)
+        return base::fail(std::move(staged).error());
+    if (auto placed = put_in_place(files, *staged); !placed)
+        return placed;
+    if (auto synced = files.sync_folder(target.parent_path()); !synced)
         return base::fail(ReplaceFailure{ReplaceStep::sync_folder, std::move(synced).error()});
     return {};
+}
+
+// A bundle file's text: its own closing line feed is written on its own.
+std::pair<std::string_view, std::string_view> bundle_parts(std::string_view text)
+{
+    const std::string_view body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+    return {body, "\n"};
+}
+
+DocumentSaveError save_error_of(ReplaceFailure failure)
+{
+    switch (failure.step)
+    {
+    case ReplaceStep::create_folders:
+        return fail_with(DocumentSaveError::CreateDirs{std::move(failure.error)});
+    case ReplaceStep::create_temp:
+        return fail_with(DocumentSaveError::CreateTempFile{std::move(failure.error)});
+    case ReplaceStep::write_body:
+    case ReplaceStep::sync:
+        return fail_with(DocumentSaveError::Serialize{written_failure(failure.error)});
+    case ReplaceStep::write_tail:
+        return fail_with(DocumentSaveError::WriteNewline{std::move(failure.error)});
+    case ReplaceStep::rename:
+    case ReplaceStep::sync_folder:
+        return fail_with(DocumentSaveError::MoveTempFile{std::move(failure.error)});
+    }
+    base::fatal_stop("a replacement step has no save error");
 }
 
 } // namespace
@@ -121,28 +174,10 @@ base::Result<void, ReplaceFailure> replace_through_temp(SaveFiles& files, const 
 base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const std::filesystem::path& target,
                                                         std::string_view text)
 {
-    // The text's own closing line feed is written on its own.
-    const std::string_view body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
-    auto replaced = replace_through_temp(files, target, body, "\n");
-    if (replaced)
-        return {};
-    ReplaceFailure failure = std::move(replaced).error();
-    switch (failure.step)
-    {
-    case ReplaceStep::create_folders:
-        return base::fail(fail_with(DocumentSaveError::CreateDirs{std::move(failure.error)}));
-    case ReplaceStep::create_temp:
-        return base::fail(fail_with(DocumentSaveError::CreateTempFile{std::move(failure.error)}));
-    case ReplaceStep::write_body:
-    case ReplaceStep::sync:
-        return base::fail(fail_with(DocumentSaveError::Serialize{written_failure(failure.error)}));
-    case ReplaceStep::write_tail:
-        return base::fail(fail_with(DocumentSaveError::WriteNewline{std::move(failure.error)}));
-    case ReplaceStep::rename:
-    case ReplaceStep::sync_folder:
-        return base::fail(fail_with(DocumentSaveError::MoveTempFile{std::move(failure.error)}));
-    }
-    base::fatal_stop("a replacement step has no save error");
+    const auto [body, tail] = bundle_parts(text);
+    if (auto replaced = replace_through_temp(files, target, body, tail); !replaced)
+        return base::fail(save_error_of(std::move(replaced).error()));
+    return {};
 }
 
 base::Result<void, IoFailure> replace_file(SaveFiles& files, const std::filesystem::path& target,
@@ -173,7 +208,12 @@ base::Result<void, DocumentSaveError> write_bundle(const std::filesystem::path& 
     if (!texts)
         return base::fail(fail_with(DocumentSaveError::Serialize{std::move(texts).error()}));
 
+    // Writing or removing clip files through a linked "clips" folder would change files outside the project.
     const std::filesystem::path clips_folder = folder / "clips";
+    std::error_code status_error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(clips_folder, status_error)))
+        return base::fail(fail_with(DocumentSaveError::CreateDirs{
+            IoFailure::io(format::IoErrorKind::invalid_input, std::string(linked_folder_prefix) + "clips")}));
     if (auto made = files.create_folders(clips_folder); !made)
         return base::fail(fail_with(DocumentSaveError::CreateDirs{std::move(made).error()}));
 
@@ -182,18 +222,43 @@ base::Result<void, DocumentSaveError> write_bundle(const std::filesystem::path& 
     if (auto listed = read_clip_id_list(FolderReader(folder)))
         old_clips = std::move(*listed);
 
+    // Every file is written in full beside its target before any takes its place, so that a failed write
+    // (a full disk) leaves the old project whole. The renames then go clip files first and document.json
+    // last, so that no list names a file not yet in place.
+    std::vector<std::pair<std::filesystem::path, std::string_view>> texts_in_order;
     for (const auto& [id, text] : texts->clip_files)
-        if (auto written = write_bundle_file(files, folder / clip_file_name(id), text); !written)
-            return written;
-    if (auto written = write_bundle_file(files, folder / "clip_tree.json", texts->clip_tree); !written)
-        return written;
-    if (auto written = write_bundle_file(files, folder / "assets.json", texts->assets); !written)
-        return written;
-    if (auto written = write_bundle_file(files, folder / "clips.json", texts->clips); !written)
-        return written;
-    if (auto written = write_document_json(files, folder / "document.json", document.meta, generator);
-        !written)
-        return written;
+        texts_in_order.emplace_back(folder / clip_file_name(id), text);
+    texts_in_order.emplace_back(folder / "clip_tree.json", texts->clip_tree);
+    texts_in_order.emplace_back(folder / "assets.json", texts->assets);
+    texts_in_order.emplace_back(folder / "clips.json", texts->clips);
+    texts_in_order.emplace_back(folder / "document.json", texts->document);
+
+    std::vector<Staged> staged;
+    auto drop_staged = [&](std::size_t from)
+    {
+        for (std::size_t i = from; i < staged.size(); ++i)
+            (void)files.remove(staged[i].temp);
+    };
+    for (const auto& [target, text] : texts_in_order)
+    {
+        const auto [body, tail] = bundle_parts(text);
+        auto made = stage(files, target, body, tail);
+        if (!made)
+        {
+            drop_staged(0);
+            return base::fail(save_error_of(std::move(made).error()));
+        }
+        staged.push_back(std::move(*made));
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i)
+        if (auto placed = put_in_place(files, staged[i]); !placed)
+        {
+            drop_staged(i + 1);
+            return base::fail(save_error_of(std::move(placed).error()));
+        }
+    for (const std::filesystem::path& synced_folder : {clips_folder, folder})
+        if (auto synced = files.sync_folder(synced_folder); !synced)
+            return base::fail(fail_with(DocumentSaveError::MoveTempFile{std::move(synced).error()}));
 
     for (const ClipId& id : old_clips)
     {

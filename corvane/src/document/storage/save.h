@@ -1,8 +1,9 @@
 #pragma once
-// Saving a current-version project folder: every text rendered first, then each file replaced whole through
-// a synced temporary file renamed over it (clip files, "clip_tree.json", "assets.json", "clips.json",
-// "document.json" last), then the files of clips the old "clips.json" listed and the project no longer holds
-// removed. A crash leaves each file old or new, never torn. The calling thread; no state.
+// Saving a current-version project folder: every text rendered first, then every file written whole to a
+// synced temporary file beside its target, then each renamed over its target (clip files, "clip_tree.json",
+// "assets.json", "clips.json", "document.json" last), then the files of clips the old "clips.json" listed and
+// the project no longer holds removed. A failed write (a full disk) leaves the old project whole; a crash
+// leaves each file old or new, never torn. The calling thread; no state.
 
 #include "corvane/src/document/storage/current_format.h"
 #include "corvane/src/document/storage/errors.h"
@@ -35,8 +36,10 @@ base::Result<void, DocumentSaveError> write_document_json(SaveFiles& files,
                                                           const records::DocumentMetaV13& meta,
                                                           const Generator& generator);
 
-// The whole folder, created when missing; the first failure ends the save. A document the writer refuses
-// (a number not finite, a tree too deep to read back) is refused with Serialize before the disk is touched.
+// The whole folder, created when missing; the first failure ends the save, and temporary files made are
+// removed. A document the writer refuses (a number not finite, a tree too deep to read back) is refused with
+// Serialize before the disk is touched. A "clips" folder that is a symbolic link is refused with CreateDirs,
+// invalid_input, "path passes through a linked folder: clips", before anything is written.
 base::Result<void, DocumentSaveError> write_bundle(const std::filesystem::path& folder,
                                                    const records::StoredDocumentV14& document,
                                                    const Generator& generator,

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace document_storage_bundle_files_test
 {
@@ -73,8 +74,7 @@ TEST(FolderReader, JoinsTheOtherComponentsOntoTheFolder)
         {"..x/y", "ok: dotted"},
         {"link.json", "ok: [1]"},
         {"clips/y.json", "Opening `clips/y.json` failed: No such file or directory (os error 2)"},
-        // A folder opens, and reading it fails.
-        {"clips", "Deserializing `clips` failed: Is a directory (os error 21)"},
+        {"clips", "Opening `clips` failed: not a regular file"},
     };
     for (const auto& c : cases)
     {
@@ -85,6 +85,38 @@ TEST(FolderReader, JoinsTheOtherComponentsOntoTheFolder)
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().io_kind, format::IoErrorKind::not_found);
     EXPECT_EQ(missing.error().os_error, ENOENT);
+}
+
+// A project from someone else: nothing that would wait, never end or lead out of the folder is read.
+TEST(FolderReader, RefusesPipesDevicesAndLinkedFoldersAtOnce)
+{
+    TempFolder outside("outside");
+    put(outside, "x.json", "[1]");
+    put(outside, "kick.wav", "outside");
+    TempFolder folder("folder");
+    std::filesystem::create_directories(folder.path() / "assets" / "drums");
+    ASSERT_EQ(::mkfifo((folder.path() / "document.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "clips.json");
+    std::filesystem::create_directory_symlink(outside.path(), folder.path() / "clips");
+    std::filesystem::create_directory_symlink(outside.path(), folder.path() / "assets" / "drums" / "linked");
+    const FolderReader reader(folder.path());
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"document.json", "Opening `document.json` failed: not a regular file"},
+        {"clips.json", "Opening `clips.json` failed: not a regular file"},
+        {"clips/x.json", "Opening `clips/x.json` failed: path passes through a linked folder: clips/x.json"},
+        {"assets/drums/linked/kick.wav",
+         "Opening `assets/drums/linked/kick.wav` failed: path passes through a "
+         "linked folder: assets/drums/linked/kick.wav"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load_text(read_bundle_file(reader, c.name)), c.text);
+    }
 }
 
 TEST(BundleFile, FailuresToOpenAndToReadNameTheFile)

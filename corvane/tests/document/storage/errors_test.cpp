@@ -159,32 +159,36 @@ TEST(DocumentLoadError, EveryVariantHasItsForm)
                   ",\n        ),\n    },\n}");
 }
 
-// The first six leave their cause out of the text; the copy of the assets shows it.
-TEST(DocumentSaveError, EveryVariantShowsItsWholeText)
+// The first six leave their cause out of the text and give it on its own; the others hold their reason.
+TEST(DocumentSaveError, EveryVariantShowsItsWholeTextAndCause)
 {
     using S = DocumentSaveError;
+    const std::string missing_text = "No such file or directory (os error 2)";
     const struct
     {
         DocumentSaveError error;
         std::string text;
+        std::string cause;
     } cases[] = {
-        {S{S::CreateTempFile{missing}}, "Creating a temporary file on disk failed"},
-        {S{S::Serialize{base::Error{"number is not finite"}}}, "Serialization to JSON failed"},
-        {S{S::WriteNewline{missing}}, "Writing trailing newline failed"},
-        {S{S::CreateDirs{missing}}, "Creating all parent directories of the target failed"},
-        {S{S::MoveTempFile{missing}}, "Moving the temp file to the target location failed"},
-        {S{S::RemoveDroppedClip{missing}}, "Removing a dropped clip file failed"},
-        {S{S::NotLatestVersion{}}, "Only the latest document format version can be written"},
+        {S{S::CreateTempFile{missing}}, "Creating a temporary file on disk failed", missing_text},
+        {S{S::Serialize{base::Error{"number is not finite"}}}, "Serialization to JSON failed",
+         "number is not finite"},
+        {S{S::WriteNewline{missing}}, "Writing trailing newline failed", missing_text},
+        {S{S::CreateDirs{missing}}, "Creating all parent directories of the target failed", missing_text},
+        {S{S::MoveTempFile{missing}}, "Moving the temp file to the target location failed", missing_text},
+        {S{S::RemoveDroppedClip{missing}}, "Removing a dropped clip file failed", missing_text},
+        {S{S::NotLatestVersion{}}, "Only the latest document format version can be written", ""},
         {S{S::TrashExisting{"the recycle bin is full"}},
-         "Failed to trash the existing bundle: the recycle bin is full"},
-        {S{S::CopyAssets{missing}}, "Failed to copy assets: No such file or directory (os error 2)"},
+         "Failed to trash the existing bundle: the recycle bin is full", ""},
+        {S{S::CopyAssets{missing}}, "Failed to copy assets: No such file or directory (os error 2)", ""},
         {S{S::CopyAssets{format::DecoderError::io(format::IoErrorKind::other, "disk gone")}},
-         "Failed to copy assets: disk gone"},
+         "Failed to copy assets: disk gone", ""},
     };
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(row.error.message(), row.text);
+        EXPECT_EQ(row.error.cause(), row.cause);
     }
 }
 

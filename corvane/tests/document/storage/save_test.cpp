@@ -211,6 +211,28 @@ TEST(WriteBundle, RefusedTextsLeaveTheDiskAlone)
     }
 }
 
+// Clip files are written and dropped ones removed in "clips": through a link there they would land outside.
+TEST(WriteBundle, RefusesALinkedClipsFolder)
+{
+    TempFolder outside("outside");
+    put(outside.path() / clip_file_name(dropped).substr(6), "someone's file");
+    TempFolder temp("save");
+    const fs::path folder = temp.path() / "project";
+    ASSERT_TRUE(save(folder, corvane_test::fixture_document()));
+    fs::remove_all(folder / "clips");
+    fs::create_directory_symlink(outside.path(), folder / "clips");
+    const auto before = files_below(folder);
+
+    auto saved = save(folder, without_dropped());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(),
+              (DocumentSaveError{DocumentSaveError::CreateDirs{IoFailure::io(
+                  format::IoErrorKind::invalid_input, "path passes through a linked folder: clips")}}));
+    EXPECT_EQ(files_below(outside.path()),
+              (std::map<std::string, std::string>{{clip_file_name(dropped).substr(6), "someone's file"}}));
+    EXPECT_EQ(files_below(folder), before);
+}
+
 // The system's files, with the n-th operation (from 1) failing with a chosen error; every operation named.
 class FailingFiles final : public SaveFiles
 {
@@ -333,19 +355,32 @@ TEST(WriteBundle, AFailingOperationLeavesEachFileOldOrNew)
         auto saved = save(temp.path(), new_document, files);
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().value.index(), variant_of(operation));
+        EXPECT_EQ(saved.error().cause(), "Input/output error (os error 5)");
 
-        // Targets renamed into place before the failure are new (a failed folder sync follows its rename);
-        // the rest are old.
+        // Every file is written before any is renamed: a failure while writing leaves the old project
+        // whole. Targets renamed into place before a failed rename are new, the rest old.
         std::size_t renamed = 0;
         for (std::size_t i = 0; i + 1 < fail_at; ++i)
             renamed += counting.operations[i] == "rename" ? 1 : 0;
+        if (operation != "rename" && operation != "sync_folder" && operation != "remove")
+        {
+            EXPECT_EQ(renamed, 0u);
+        }
         auto expected = old_files;
         for (std::size_t i = 0; i < renamed && i < targets.size(); ++i)
             expected[targets[i]] = new_files.at(targets[i]);
         EXPECT_EQ(files_below(temp.path()), expected);
 
         auto read = read_folder(temp.path());
-        EXPECT_TRUE(read) << read.error().message();
+        ASSERT_TRUE(read) << read.error().message();
+        if (renamed == 0)
+        {
+            EXPECT_EQ(*read, old_document);
+        }
+        if (renamed == targets.size())
+        {
+            EXPECT_EQ(*read, new_document);
+        }
     }
 }
 

@@ -228,16 +228,19 @@ describe("menu actions", () => {
   });
 
   it.each([
-    { name: "a saved project saves in place", path: "/p.corvane", answer: undefined, saved: ["/p.corvane"] },
+    { name: "a saved project saves in place", path: "/p.corvane", answers: undefined, saved: ["/p.corvane"] },
     // A folder opened under another name is saved where it is, never beside it under a new name.
-    { name: "a folder without the extension saves in place", path: "/demo", answer: undefined, saved: ["/demo"] },
-    { name: "a new project asks for a path", path: null, answer: "/new", saved: ["/new.corvane"] },
-    { name: "a cancelled dialog saves nothing", path: null, answer: null, saved: [] },
-  ])("saveProject: $name", async ({ path, answer, saved }) => {
+    { name: "a folder without the extension saves in place", path: "/demo", answers: undefined, saved: ["/demo"] },
+    // The dialog asked only about "/new": the page asks about the folder the extension makes.
+    { name: "a new project asks for a path", path: null, answers: ["/new", "ok"], saved: ["/new.corvane"] },
+    { name: "a name with the extension needs no question", path: null, answers: ["/n.corvane"], saved: ["/n.corvane"] },
+    { name: "a question declined saves nothing", path: null, answers: ["/new", "cancel"], saved: [] },
+    { name: "a cancelled dialog saves nothing", path: null, answers: [null], saved: [] },
+  ])("saveProject: $name", async ({ path, answers, saved }) => {
     await setUp();
     fake.onQuery("project.path", ok({ type: "path", path }));
     fake.onMutation("project.save_as", ok({ changed: false, revision: 1 }));
-    if (answer !== undefined) fake.answerDialog(answer);
+    for (const answer of answers ?? []) fake.answerDialog(answer);
     expect(await appMenu.saveProject()).toBe(saved.length > 0);
     expect(fake.requestsOf("project.save_as").map((sent) => sent.request)).toEqual(
       saved.map((target) => ({ scope: "project", id: fake.label, mutation: { action: "save_as", path: target } })),

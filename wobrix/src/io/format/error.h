@@ -77,6 +77,7 @@ inline constexpr std::string_view seek_unseekable = "seek error: unseekable";
 inline constexpr std::string_view seek_out_of_range = "seek error: out of range";
 inline constexpr std::string_view reset_required = "decoder needs to be reset";
 inline constexpr std::string_view unexpected_eof = "unexpected end of file";
+inline constexpr std::string_view not_regular_file = "not a regular file";
 } // namespace messages
 
 } // namespace wobrix::io::format

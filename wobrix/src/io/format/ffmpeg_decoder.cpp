@@ -164,6 +164,11 @@ std::optional<std::uint32_t> positive_u32(int value)
     return static_cast<std::uint32_t>(value);
 }
 
+int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
 int read_callback(void* opaque, std::uint8_t* buffer, int size);
 std::int64_t seek_callback(void* opaque, std::int64_t offset, int whence);
 
@@ -302,6 +307,15 @@ private:
         base::check(format_ != nullptr, "wobrix::io::format::ffmpeg_decoder: out of memory");
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // A file from someone else decides nothing beyond its own bytes: only the claimed demuxers may read
+        // its header (a playlist or reference format would otherwise fetch the resources it names), and
+        // every nested open a demuxer asks for is refused, network and local files alike. Both hold before
+        // any demuxer's header is read; the custom byte stream inherits no allow-list of its own.
+        format_->format_whitelist = av_strdup(claimed_container_list());
+        format_->protocol_whitelist = av_strdup("");
+        base::check(format_->format_whitelist != nullptr && format_->protocol_whitelist != nullptr,
+                    "wobrix::io::format::ffmpeg_decoder: out of memory");
+        format_->io_open = refuse_nested_open;
         // The hint only weighs the probe (as a file name's extension would); the content decides.
         std::string name = extension_hint ? "source." + *extension_hint : std::string("source");
         int code = avformat_open_input(&format_, name.c_str(), nullptr, nullptr);

@@ -24,6 +24,11 @@ bool is_claimed_container(const AVInputFormat& format)
     return name == "wav" || name == "flac" || name == "ogg" || name == "matroska,webm";
 }
 
+const char* claimed_container_list()
+{
+    return "wav,flac,ogg,matroska,webm";
+}
+
 bool is_claimed_codec(AVCodecID codec)
 {
     switch (codec)

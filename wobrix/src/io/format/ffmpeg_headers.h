@@ -18,6 +18,8 @@ namespace wobrix::io::format
 
 // FLAC, Ogg, RIFF WAVE and Matroska.
 bool is_claimed_container(const AVInputFormat& format);
+// The same containers as the comma-separated demuxer names a format context's allow-list takes.
+const char* claimed_container_list();
 // PCM, IMA and MS ADPCM, FLAC and Vorbis.
 bool is_claimed_codec(AVCodecID codec);
 

@@ -45,15 +45,27 @@ int whence_of(SeekOrigin origin) noexcept
 
 base::Result<std::unique_ptr<ByteSource>, DecoderError> FileSource::open(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a named pipe would otherwise wait for a writer that never comes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return base::fail(error_from_errno(errno));
     struct stat info
     {
     };
-    // Only a regular file can seek; metadata that cannot be read counts as not seekable.
-    bool seekable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    return std::unique_ptr<ByteSource>(new FileSource(fd, seekable));
+    if (::fstat(fd, &info) != 0)
+    {
+        DecoderError error = error_from_errno(errno);
+        ::close(fd);
+        return base::fail(std::move(error));
+    }
+    // Pipes, devices and sockets can block or never end (a link to /dev/zero); only a regular file is read.
+    if (!S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return base::fail(
+            DecoderError::io(IoErrorKind::invalid_input, std::string(messages::not_regular_file)));
+    }
+    return std::unique_ptr<ByteSource>(new FileSource(fd, static_cast<std::uint64_t>(info.st_size)));
 }
 
 FileSource::~FileSource()
@@ -63,11 +75,18 @@ FileSource::~FileSource()
 
 base::Result<std::size_t, DecoderError> FileSource::read(std::span<std::byte> into)
 {
+    // A file that grows while it is read (a log, a recording in progress) ends where it ended at the open.
+    if (position_ >= size_)
+        return std::size_t{0};
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - position_));
     for (;;)
     {
-        ssize_t got = ::read(fd_, into.data(), into.size());
+        ssize_t got = ::read(fd_, into.data(), wanted);
         if (got >= 0)
+        {
+            position_ += static_cast<std::uint64_t>(got);
             return static_cast<std::size_t>(got);
+        }
         if (errno != EINTR)
             return base::fail(error_from_errno(errno));
     }
@@ -75,20 +94,17 @@ base::Result<std::size_t, DecoderError> FileSource::read(std::span<std::byte> in
 
 base::Result<std::uint64_t, DecoderError> FileSource::seek(SeekOrigin origin, std::int64_t offset)
 {
+    // From the end means from the end the file had when opened, as reads do.
+    if (origin == SeekOrigin::end)
+    {
+        offset += static_cast<std::int64_t>(size_);
+        origin = SeekOrigin::start;
+    }
     off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence_of(origin));
     if (at < 0)
         return base::fail(error_from_errno(errno));
-    return static_cast<std::uint64_t>(at);
-}
-
-std::optional<std::uint64_t> FileSource::byte_len() const
-{
-    struct stat info
-    {
-    };
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
+    position_ = static_cast<std::uint64_t>(at);
+    return position_;
 }
 
 BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}

@@ -35,11 +35,14 @@ public:
     virtual std::optional<std::uint64_t> byte_len() const = 0;
 };
 
-// An open file; every call goes to the operating system's file unchanged. Seekable when it is a regular file.
+// An open regular file, read as far as the size it had when opened; reads and seeks go to the operating
+// system. Always seekable.
 class FileSource final : public ByteSource
 {
 public:
-    // An error of kind io (not_found, permission_denied or other) with the system's text.
+    // An error of kind io (not_found, permission_denied or other) with the system's text; anything but a
+    // regular file (a pipe, a device, a folder) is refused at once with invalid_input, "not a regular file".
+    // Opening never waits.
     static base::Result<std::unique_ptr<ByteSource>, DecoderError> open(const std::string& path);
 
     ~FileSource() override;
@@ -48,14 +51,15 @@ public:
 
     base::Result<std::size_t, DecoderError> read(std::span<std::byte> into) override;
     base::Result<std::uint64_t, DecoderError> seek(SeekOrigin origin, std::int64_t offset) override;
-    bool is_seekable() const override { return seekable_; }
-    std::optional<std::uint64_t> byte_len() const override;
+    bool is_seekable() const override { return true; }
+    std::optional<std::uint64_t> byte_len() const override { return size_; }
 
 private:
-    FileSource(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
+    FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
     int fd_;
-    bool seekable_;
+    std::uint64_t size_;
+    std::uint64_t position_ = 0;
 };
 
 // The decoder's buffered byte stream: it owns the boxed source, serves reads of at most the current

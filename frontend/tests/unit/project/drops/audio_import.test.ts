@@ -187,7 +187,7 @@ describe("importResolved", () => {
   it("imports once an unsaved project is saved where the user chose", async () => {
     projectPath = null;
     holds = { "/a.wav": { kind: "file" } };
-    fake.answerDialog("/music/new");
+    fake.answerDialog("/music/new.corvane");
     await importer().importPaths(["/a.wav"], "parent");
     expect(fake.requestsOf("project.save_as")).toHaveLength(1);
     expect(sentTransaction().edits).toEqual(["import /a.wav", "clip of asset0 in parent at null"]);

@@ -1,5 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ensureProjectSaved, saveProjectAs, withProjectExtension } from "../../../../src/stores/document/project_save";
+import {
+  chooseProjectPath,
+  ensureProjectSaved,
+  saveProjectAs,
+  withProjectExtension,
+} from "../../../../src/stores/document/project_save";
 import {
   fakeProjectId,
   installFakeBackend,
@@ -54,6 +59,34 @@ describe("saveProjectAs", () => {
   });
 });
 
+describe("chooseProjectPath", () => {
+  const filters = [{ name: "Corvane", extensions: ["corvane"] }];
+  const question = {
+    op: "dialog.message",
+    args: {
+      message:
+        "The project will be saved as “Song.corvane”. " +
+        "If a project of that name is already there, it is moved to the trash and replaced.",
+      title: "Save project as",
+      kind: "warning",
+      buttons: "ok_cancel",
+    },
+  };
+
+  // The dialog asked about the name it returned; one it returned without the extension was never asked about.
+  it.each<[string, (string | null)[], string | null, boolean]>([
+    ["a cancelled dialog", [null], null, false],
+    ["a name with the extension", ["/home/ada/Song.corvane"], "/home/ada/Song.corvane", false],
+    ["a name without it, confirmed", ["/home/ada/Song", "ok"], "/home/ada/Song.corvane", true],
+    ["a name without it, cancelled", ["/home/ada/Song", "cancel"], null, true],
+  ])("%s", async (_case, answers, expected, asked) => {
+    for (const answer of answers) fake.answerDialog(answer);
+    await expect(chooseProjectPath()).resolves.toBe(expected);
+    expect(fake.dialogs).toEqual([{ op: "dialog.save", args: { title: null, filters } }, ...(asked ? [question] : [])]);
+    expect(savedPaths()).toEqual([]);
+  });
+});
+
 describe("ensureProjectSaved", () => {
   const filters = [{ name: "Corvane", extensions: ["corvane"] }];
 
@@ -66,7 +99,7 @@ describe("ensureProjectSaved", () => {
 
   it.each<[string, string | null, boolean, string[]]>([
     ["a cancelled dialog", null, false, []],
-    ["a chosen path", "/home/ada/New", true, ["/home/ada/New.corvane"]],
+    ["a chosen path", "/home/ada/New.corvane", true, ["/home/ada/New.corvane"]],
   ])("offers the save dialog to an unsaved project: %s", async (_case, chosen, result, saved) => {
     fake.onQuery("project.path", ok({ type: "path", path: null }));
     fake.answerDialog(chosen);
