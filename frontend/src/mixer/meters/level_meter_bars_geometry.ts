@@ -45,20 +45,60 @@ interface ShownLevels {
   held: readonly number[];
 }
 
+// The moving shapes with what they were computed from.
 interface MovingShapes {
-  shape: Shape;
-  range: MeterScale;
+  shape: Shape | undefined;
+  range: MeterScale | undefined;
   levels: ShownLevels;
   rmsBars: Rect[];
   peakBars: Rect[];
   holdLines: Line[];
 }
 
+function barsAt({ orientation, length, layout }: Shape, range: MeterScale, values: readonly number[]): Rect[] {
+  return layout.starts.map((start, index) =>
+    barRect(orientation, length, start, layout.barSize, levelRatio(range, values[index] ?? 0)),
+  );
+}
+
+function linesAt({ orientation, length, layout }: Shape, range: MeterScale, values: readonly number[]): Line[] {
+  return layout.starts.map((start, index) =>
+    holdLine(orientation, length, start, layout.barSize, levelRatio(range, values[index] ?? 0)),
+  );
+}
+
+// Recomputes only the lists whose levels changed, unless the shape or the scale did.
+function movingShapes(previous: MovingShapes, shape: Shape, range: MeterScale, levels: ShownLevels): MovingShapes {
+  const same = previous.shape === shape && previous.range === range;
+  return {
+    shape,
+    range,
+    levels,
+    rmsBars: same && previous.levels.rms === levels.rms ? previous.rmsBars : barsAt(shape, range, levels.rms),
+    peakBars: same && previous.levels.peak === levels.peak ? previous.peakBars : barsAt(shape, range, levels.peak),
+    holdLines: same && previous.levels.held === levels.held ? previous.holdLines : linesAt(shape, range, levels.held),
+  };
+}
+
 export function createLevelMeterBarsGeometry(input: LevelMeterBarsInput, size: Accessor<Size>): LevelMeterBarsGeometry {
+  // The layout follows the number of bars, not every new list of readings.
+  const count = createMemo(() => input.rms.length);
+  const shape = createMemo(() => {
+    const whole = size();
+    return {
+      ...whole,
+      orientation: orientationOf(whole),
+      length: innerLength(whole),
+      layout: barLayout(innerBreadth(whole), count()),
+    };
+  });
+
   const rms = new MeterBallistics();
   const peak = new MeterBallistics();
   let levels: ShownLevels = { rms: [], peak: [], held: [] };
-  const [shown, setShown] = createSignal(levels);
+  // The latest shapes, kept outside the graph: a frame computes them and publishes them with one write.
+  let latest: MovingShapes = { shape: undefined, range: undefined, levels, rmsBars: [], peakBars: [], holdLines: [] };
+  const [published, publish] = createSignal(latest);
   onCleanup(
     onMeterFrame((seconds) => {
       rms.advance(input.rms, seconds);
@@ -72,55 +112,28 @@ export function createLevelMeterBarsGeometry(input: LevelMeterBarsInput, size: A
         peak: peakMoved ? peak.levels() : levels.peak,
         held: heldMoved ? peak.peaks() : levels.held,
       };
-      setShown(levels);
+      publish((latest = movingShapes(latest, shape(), input.range, levels)));
     }),
   );
-
-  // The layout follows the number of bars, not every new list of readings.
-  const count = createMemo(() => input.rms.length);
-  const shape = createMemo(() => {
-    const whole = size();
-    return {
-      ...whole,
-      orientation: orientationOf(whole),
-      length: innerLength(whole),
-      layout: barLayout(innerBreadth(whole), count()),
-    };
-  });
-  const barsAt = ({ orientation, length, layout }: Shape, ratio: (index: number) => number): Rect[] =>
-    layout.starts.map((start, index) => barRect(orientation, length, start, layout.barSize, ratio(index)));
-  const ratios = (range: MeterScale, values: readonly number[]) => (index: number) =>
-    levelRatio(range, values[index] ?? 0);
-
-  // A list is recomputed only when its levels, the shape or the scale changed.
-  const moving = createMemo<MovingShapes | undefined>((previous) => {
+  // A new size or scale shows at once, not on the next frame: the reader recomputes what it finds stale.
+  const moving = (): MovingShapes => {
+    const shown = published();
     const current = shape();
     const range = input.range;
-    const next = shown();
-    const same = previous !== undefined && previous.shape === current && previous.range === range;
-    return {
-      shape: current,
-      range,
-      levels: next,
-      rmsBars:
-        same && previous.levels.rms === next.rms ? previous.rmsBars : barsAt(current, ratios(range, next.rms)),
-      peakBars:
-        same && previous.levels.peak === next.peak ? previous.peakBars : barsAt(current, ratios(range, next.peak)),
-      holdLines:
-        same && previous.levels.held === next.held
-          ? previous.holdLines
-          : current.layout.starts.map((start, index) =>
-              holdLine(current.orientation, current.length, start, current.layout.barSize, ratios(range, next.held)(index)),
-            ),
-    };
-  }, undefined);
+    if (shown.shape === current && shown.range === range) return shown;
+    if (latest.shape !== current || latest.range !== range) latest = movingShapes(latest, current, range, levels);
+    return latest;
+  };
 
   return {
     shape,
-    tracks: createMemo(() => barsAt(shape(), () => 1)),
-    rmsBars: () => (moving() as MovingShapes).rmsBars,
-    peakBars: () => (moving() as MovingShapes).peakBars,
-    holdLines: () => (moving() as MovingShapes).holdLines,
+    tracks: createMemo(() => {
+      const { orientation, length, layout } = shape();
+      return layout.starts.map((start) => barRect(orientation, length, start, layout.barSize, 1));
+    }),
+    rmsBars: () => moving().rmsBars,
+    peakBars: () => moving().peakBars,
+    holdLines: () => moving().holdLines,
     zeroLine: createMemo(() => zeroLine(size(), input.range.dbToRatio(0))),
   };
 }
