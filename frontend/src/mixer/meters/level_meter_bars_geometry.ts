@@ -1,7 +1,7 @@
 // The reactive geometry of the level bars: the rms and peak ballistics on the meters' frame and the shapes
 // derived from them. A frame publishes the levels shown at most once, and only after a visible move; the
 // moving shapes are then computed in one place, so a steady meter recomputes nothing.
-import { type Accessor, createMemo, createSignal, onCleanup } from "solid-js";
+import { type Accessor, createMemo, createSignal, onCleanup, untrack } from "solid-js";
 import { MeterBallistics, outputMoved } from "./ballistics_model";
 import {
   type BarLayout,
@@ -81,8 +81,9 @@ function movingShapes(previous: MovingShapes, shape: Shape, range: MeterScale, l
 }
 
 export function createLevelMeterBarsGeometry(input: LevelMeterBarsInput, size: Accessor<Size>): LevelMeterBarsGeometry {
-  // The layout follows the number of bars, not every new list of readings.
-  const count = createMemo(() => input.rms.length);
+  // The layout follows the number of bars, which the frame checks: reading the readings here would redo
+  // this for every new list of them.
+  const [count, setCount] = createSignal(untrack(() => input.rms.length));
   const shape = createMemo(() => {
     const whole = size();
     return {
@@ -101,6 +102,7 @@ export function createLevelMeterBarsGeometry(input: LevelMeterBarsInput, size: A
   const [published, publish] = createSignal(latest);
   onCleanup(
     onMeterFrame((seconds) => {
+      setCount(input.rms.length);
       rms.advance(input.rms, seconds);
       peak.advance(input.peak, seconds);
       const rmsMoved = outputMoved(levels.rms, rms.currentLevels);
