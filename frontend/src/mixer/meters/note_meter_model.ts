@@ -135,15 +135,19 @@ export class NoteMeterState {
     edges.length = last - first + 2;
     for (let pitch = first; pitch <= last + 1; pitch += 1) edges[pitch - first] = rowBottom(pitch, window, height);
     context.globalAlpha = 1;
+    // The row's key within its octave, stepped along the rows rather than divided out for each.
+    const keys = octave;
+    let key = ((first % keys) + keys) % keys;
     for (let pitch = first; pitch <= last; pitch += 1) {
       const top = edges[pitch - first + 1] as number;
       const bottom = edges[pitch - first] as number;
-      context.fillStyle = blackKeys.has(((pitch % octave) + octave) % octave) ? colors.blackRow : colors.whiteRow;
+      context.fillStyle = blackKeys.has(key) ? colors.blackRow : colors.whiteRow;
       context.fillRect(0, top, width, bottom - top);
-      if (pitch % octave === 0) {
+      if (key === 0) {
         context.fillStyle = colors.octaveTick;
         context.fillRect(0, bottom - 1, width, 1);
       }
+      key = key + 1 === keys ? 0 : key + 1;
     }
     const light = (pitch: number, color: string, alpha: number) => {
       let top = edges[pitch - first + 1] as number;
