@@ -49,7 +49,8 @@ export class MeterBallistics {
       // Not a number, infinite or under the floor: silence.
       const target = reading > floorAmplitude && reading < Infinity ? reading : 0;
       const level = this.level[index];
-      this.level[index] = level === undefined || target >= level ? target : aboveFloor(Math.max(target, level * release));
+      this.level[index] =
+        level === undefined || target >= level ? target : aboveFloor(Math.max(target, level * release));
       const peak = this.peak[index];
       const hold = this.holdSeconds[index] ?? 0;
       if (peak === undefined || target >= peak) {
