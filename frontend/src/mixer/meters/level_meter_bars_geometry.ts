@@ -102,8 +102,9 @@ export function createLevelMeterBarsGeometry(input: LevelMeterBarsInput, size: A
   const [published, publish] = createSignal(latest);
   onCleanup(
     onMeterFrame((seconds) => {
-      setCount(input.rms.length);
-      rms.advance(input.rms, seconds);
+      const readings = input.rms;
+      setCount(readings.length);
+      rms.advance(readings, seconds);
       peak.advance(input.peak, seconds);
       const rmsMoved = outputMoved(levels.rms, rms.currentLevels);
       const peakMoved = outputMoved(levels.peak, peak.currentLevels);
