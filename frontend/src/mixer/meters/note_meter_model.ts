@@ -88,6 +88,8 @@ export class NoteMeterState {
   private readonly fading = new Map<number, FadingNote>();
   private above: EdgeState | undefined;
   private below: EdgeState | undefined;
+  // Scratch for a draw's row edges, kept between draws.
+  private readonly edges: number[] = [];
 
   intake(activity: NoteActivity | undefined, now: number): void {
     const pitches = activity?.pitches ?? [];
@@ -128,20 +130,28 @@ export class NoteMeterState {
     if (span <= 0 || width <= 0 || height <= 0) return;
     const first = Math.floor(window.low);
     const last = Math.ceil(window.high) - 1;
+    // Row edges from the bottom: a row's top is the next row's bottom, so each is computed once.
+    const edges = this.edges;
+    edges.length = last - first + 2;
+    for (let pitch = first; pitch <= last + 1; pitch += 1) edges[pitch - first] = rowBottom(pitch, window, height);
     context.globalAlpha = 1;
+    // The row's key within its octave, stepped along the rows rather than divided out for each.
+    const keys = octave;
+    let key = ((first % keys) + keys) % keys;
     for (let pitch = first; pitch <= last; pitch += 1) {
-      const top = rowTop(pitch, window, height);
-      const bottom = rowBottom(pitch, window, height);
-      context.fillStyle = blackKeys.has(((pitch % octave) + octave) % octave) ? colors.blackRow : colors.whiteRow;
+      const top = edges[pitch - first + 1] as number;
+      const bottom = edges[pitch - first] as number;
+      context.fillStyle = blackKeys.has(key) ? colors.blackRow : colors.whiteRow;
       context.fillRect(0, top, width, bottom - top);
-      if (pitch % octave === 0) {
+      if (key === 0) {
         context.fillStyle = colors.octaveTick;
         context.fillRect(0, bottom - 1, width, 1);
       }
+      key = key + 1 === keys ? 0 : key + 1;
     }
     const light = (pitch: number, color: string, alpha: number) => {
-      let top = rowTop(pitch, window, height);
-      const bottom = rowBottom(pitch, window, height);
+      let top = edges[pitch - first + 1] as number;
+      const bottom = edges[pitch - first] as number;
       if (bottom - top >= rowGapFrom) top += 1;
       context.globalAlpha = alpha;
       context.fillStyle = color;
