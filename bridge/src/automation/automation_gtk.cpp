@@ -1,0 +1,305 @@
+#include "base/src/json/value.h"
+#include "base/src/log.h"
+#include "bridge/src/automation/automation.h"
+#include "bridge/src/automation/dialog_log.h"
+#include "bridge/src/platform/app_gtk.h"
+#include "bridge/src/platform/page_message.h"
+#include "bridge/src/services/file_dialogs.h"
+
+#include <cstring>
+#include <memory>
+
+namespace bridge::automation
+{
+namespace
+{
+
+constexpr std::string_view log_target = "bridge::automation";
+// The page reaches the hooks as window.webkit.messageHandlers.vessik_test; the answers come back to
+// window.__vessikTestAnswer(id, ok, json), which the caller puts in place.
+constexpr const char* hooks_handler = "vessik_test";
+constexpr std::string_view utility_labels[] = {"settings", "acknowledgements"};
+
+struct Hooks
+{
+    platform::App* app = nullptr;
+    DialogLog dialogs;
+};
+
+std::string answer_script(std::uint64_t id, bool ok, std::string_view json)
+{
+    return "window.__vessikTestAnswer?.(" + std::to_string(id) + "," + (ok ? "true" : "false") + "," +
+           platform::json_string(json) + ");";
+}
+
+std::string windows_json(platform::App& app)
+{
+    std::string json = "[";
+    for (const platform::Window& window : app.windows())
+    {
+        const platform::WindowCore& core = platform::AppCore::core_of(window);
+        if (core.window == nullptr)
+            continue;
+        if (json.size() > 1)
+            json += ",";
+        json += "{\"label\":" + platform::json_string(window.label()) +
+                ",\"title\":" + platform::json_string(window.title()) +
+                ",\"visible\":" + (gtk_widget_get_visible(core.window) ? "true" : "false") +
+                ",\"focused\":" + (window.is_focused() ? "true" : "false") + "}";
+    }
+    return json + "]";
+}
+
+base::Result<std::vector<std::string>> read_texts(const base::json::Value& args)
+{
+    const base::json::Value& answers = args.kind() == base::json::Value::Kind::object
+                                           ? args.member("answers")
+                                           : base::json::Value();
+    if (answers.kind() != base::json::Value::Kind::array)
+        return base::fail_message("queuing answers takes \"answers\": a list of texts");
+    std::vector<std::string> texts;
+    for (const base::json::Value& answer : answers.as_array())
+    {
+        if (answer.kind() != base::json::Value::Kind::string)
+            return base::fail_message("queuing answers takes \"answers\": a list of texts");
+        texts.push_back(answer.as_string());
+    }
+    return texts;
+}
+
+// One hook call: the answer's JSON, or why it failed.
+base::Result<std::string> call_hook(Hooks& hooks, const std::string& op, const base::json::Value& args)
+{
+    if (op == "windows")
+        return windows_json(*hooks.app);
+    if (op == "dialogs")
+        return hooks.dialogs.json();
+    if (op == "queue_answers")
+    {
+        auto texts = read_texts(args);
+        if (!texts)
+            return base::fail(std::move(texts).error());
+        hooks.dialogs.queue(std::move(*texts));
+        return std::string("null");
+    }
+    return base::fail_message("no test hook \"" + op + "\"");
+}
+
+struct HookTarget
+{
+    std::shared_ptr<Hooks> hooks;
+    std::string label;
+};
+
+// Main thread. Like the page's own handler, it takes messages only from our own pages.
+void on_hook_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* target = static_cast<HookTarget*>(data);
+    auto window = target->hooks->app->window(target->label);
+    if (!window || !window->alive())
+        return;
+    WebKitWebView* view = platform::AppCore::core_of(*window).view;
+    const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (uri == nullptr || !platform::is_own_page(uri) || !jsc_value_is_string(value))
+        return base::log::warn(log_target, "refused a test hook message", {{"window", target->label}});
+    g_autofree char* text = jsc_value_to_string(value);
+    auto message = platform::read_page_message(text);
+    if (!message)
+    {
+        if (message.error().id)
+            window->evaluate(answer_script(*message.error().id, false, platform::json_string(message.error().error)),
+                             nullptr);
+        return base::log::warn(log_target, "an unreadable test hook message",
+                               {{"window", target->label}, {"error", message.error().error}});
+    }
+    auto answer = call_hook(*target->hooks, message->op, message->args);
+    window->evaluate(answer ? answer_script(message->id, true, *answer)
+                            : answer_script(message->id, false, platform::json_string(answer.error().message)),
+                     nullptr);
+}
+
+void add_hooks(const std::shared_ptr<Hooks>& hooks, const platform::Window& window)
+{
+    WebKitUserContentManager* content = platform::AppCore::core_of(window).content.get();
+    g_signal_connect_data(
+        content, (std::string("script-message-received::") + hooks_handler).c_str(), G_CALLBACK(on_hook_message),
+        new HookTarget{hooks, window.label()}, [](gpointer data, GClosure*) { delete static_cast<HookTarget*>(data); },
+        static_cast<GConnectFlags>(0));
+    webkit_user_content_manager_register_script_message_handler(content, hooks_handler);
+}
+
+std::string kind_name(GtkMessageType type)
+{
+    switch (type)
+    {
+    case GTK_MESSAGE_WARNING:
+        return "warning";
+    case GTK_MESSAGE_ERROR:
+        return "error";
+    default:
+        return "info";
+    }
+}
+
+// Main thread. Every message box, the page's and the shell's alike, passes here as it is shown: it goes in
+// the log and takes its queued answer through its own button, as a click would.
+gboolean on_widget_shown(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
+{
+    if (count == 0 || !G_VALUE_HOLDS_OBJECT(&values[0]) || !GTK_IS_MESSAGE_DIALOG(g_value_get_object(&values[0])))
+        return TRUE;
+    auto* hooks = static_cast<std::shared_ptr<Hooks>*>(data)->get();
+    GtkDialog* dialog = GTK_DIALOG(g_value_get_object(&values[0]));
+    ShownDialog shown{"message", {}, {}, {}, {}, {}, {}};
+    const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+    shown.title = title != nullptr ? title : "";
+    g_autofree char* text = nullptr;
+    GtkMessageType type = GTK_MESSAGE_INFO;
+    g_object_get(dialog, "text", &text, "message-type", &type, nullptr);
+    shown.text = text != nullptr ? text : "";
+    shown.kind = kind_name(type);
+    // The shell's boxes put their buttons in this order.
+    std::vector<GtkWidget*> buttons;
+    for (const gint response : {GTK_RESPONSE_REJECT, GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT, GTK_RESPONSE_OK})
+        if (GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+            button != nullptr && GTK_IS_BUTTON(button))
+        {
+            const char* label = gtk_button_get_label(GTK_BUTTON(button));
+            shown.buttons.push_back(without_mnemonic(label != nullptr ? label : ""));
+            buttons.push_back(button);
+        }
+    const auto names = shown.buttons;
+    const std::optional<std::string> answer = hooks->dialogs.shown(std::move(shown));
+    if (!answer)
+        return TRUE;
+    for (std::size_t at = 0; at < names.size(); ++at)
+        if (names[at] == *answer)
+        {
+            // After the show, so the box's owner sees its answer as it would a click's.
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer button) -> gboolean
+                {
+                    if (gtk_widget_get_realized(GTK_WIDGET(button)))
+                        gtk_button_clicked(GTK_BUTTON(button));
+                    return G_SOURCE_REMOVE;
+                },
+                g_object_ref(buttons[at]), g_object_unref);
+            break;
+        }
+    return TRUE;
+}
+
+// Choosers answer from the queue: the JSON of a list of paths (open), of a path (save), or null.
+class QueuedFileChooser final : public services::FileChooser
+{
+public:
+    explicit QueuedFileChooser(std::shared_ptr<Hooks> hooks) : hooks_(std::move(hooks)) {}
+
+    void open(const platform::Window*, const services::OpenOptions& options,
+              std::function<void(services::ChosenPaths)> done) override
+    {
+        auto answer = hooks_->dialogs.shown({"open", options.title.value_or(""), {}, {}, {}, {}, {}});
+        services::ChosenPaths paths;
+        if (auto value = answer ? base::json::parse_value(*answer) : base::Result<base::json::Value>(
+                                                                          base::fail_message("unanswered"));
+            value && value->kind() == base::json::Value::Kind::array)
+        {
+            paths.emplace();
+            for (const base::json::Value& path : value->as_array())
+                if (path.kind() == base::json::Value::Kind::string)
+                    paths->push_back(path.as_string());
+        }
+        done(std::move(paths));
+    }
+
+    void save(const platform::Window*, const services::SaveOptions& options,
+              std::function<void(services::ChosenPath)> done) override
+    {
+        auto answer = hooks_->dialogs.shown({"save", options.title.value_or(""), {}, {}, {}, {}, {}});
+        services::ChosenPath path;
+        if (auto value = answer ? base::json::parse_value(*answer) : base::Result<base::json::Value>(
+                                                                         base::fail_message("unanswered"));
+            value && value->kind() == base::json::Value::Kind::string)
+            path = value->as_string();
+        done(std::move(path));
+    }
+
+private:
+    std::shared_ptr<Hooks> hooks_;
+};
+
+WebKitWebView* first_project_view(platform::App& app)
+{
+    for (const platform::Window& window : app.windows())
+    {
+        const platform::WindowCore& core = platform::AppCore::core_of(window);
+        const bool utility = std::find(std::begin(utility_labels), std::end(utility_labels), window.label()) !=
+                             std::end(utility_labels);
+        if (!utility && core.view != nullptr)
+            return core.view;
+    }
+    return nullptr;
+}
+
+// Main thread. The driver's browsing context starts as the first project window. A driver may ask before the
+// first job has opened it, a moment after the start: the loop goes on meanwhile, for a few seconds at most.
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
+{
+    auto* hooks = static_cast<std::shared_ptr<Hooks>*>(data)->get();
+    const gint64 limit = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    WebKitWebView* view = first_project_view(*hooks->app);
+    while (view == nullptr && g_get_monotonic_time() < limit)
+    {
+        g_main_context_iteration(nullptr, TRUE);
+        view = first_project_view(*hooks->app);
+    }
+    if (view == nullptr)
+        base::log::error(log_target, "no project window for the WebDriver session");
+    return view;
+}
+
+// Main thread.
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    base::log::info(log_target, "a WebDriver session started");
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "vessik");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect_data(
+        session, "create-web-view", G_CALLBACK(on_create_web_view), new std::shared_ptr<Hooks>(
+            *static_cast<std::shared_ptr<Hooks>*>(data)),
+        [](gpointer hooks, GClosure*) { delete static_cast<std::shared_ptr<Hooks>*>(hooks); },
+        static_cast<GConnectFlags>(0));
+}
+
+} // namespace
+
+bool requested(const char* value)
+{
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+services::Desktop set_up_automation(platform::App& app, services::Desktop desktop)
+{
+    platform::AppCore& core = platform::AppCore::core_of(app);
+    core.automation = true;
+    auto hooks = std::make_shared<Hooks>();
+    hooks->app = &app;
+    webkit_web_context_set_automation_allowed(core.web_context.get(), TRUE);
+    g_signal_connect_data(
+        core.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+        new std::shared_ptr<Hooks>(hooks),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Hooks>*>(data); },
+        static_cast<GConnectFlags>(0));
+    g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, on_widget_shown,
+                               new std::shared_ptr<Hooks>(hooks),
+                               [](gpointer data) { delete static_cast<std::shared_ptr<Hooks>*>(data); });
+    app.add_window_setup([hooks](const platform::Window& window) { add_hooks(hooks, window); });
+    desktop.files = std::make_shared<QueuedFileChooser>(hooks);
+    base::log::info(log_target, "the automation mode is on");
+    return desktop;
+}
+
+} // namespace bridge::automation
