@@ -5,6 +5,7 @@
 #include "bridge/src/platform/app_gtk.h"
 #include "bridge/src/platform/page_message.h"
 #include "bridge/src/services/file_dialogs.h"
+#include "bridge/src/windows/menu_event.h"
 
 #include <cstring>
 #include <memory>
@@ -52,9 +53,8 @@ std::string windows_json(platform::App& app)
 
 base::Result<std::vector<std::string>> read_texts(const base::json::Value& args)
 {
-    const base::json::Value& answers = args.kind() == base::json::Value::Kind::object
-                                           ? args.member("answers")
-                                           : base::json::Value();
+    const base::json::Value& answers =
+        args.kind() == base::json::Value::Kind::object ? args.member("answers") : base::json::Value();
     if (answers.kind() != base::json::Value::Kind::array)
         return base::fail_message("queuing answers takes \"answers\": a list of texts");
     std::vector<std::string> texts;
@@ -65,6 +65,35 @@ base::Result<std::vector<std::string>> read_texts(const base::json::Value& args)
         texts.push_back(answer.as_string());
     }
     return texts;
+}
+
+// The menu item with the text, at any depth.
+const platform::MenuEntry* find_item(const std::vector<platform::MenuEntry>& entries, std::string_view text)
+{
+    for (const platform::MenuEntry& entry : entries)
+    {
+        if (entry.kind == platform::MenuEntry::Kind::item && without_mnemonic(entry.text) == text)
+            return &entry;
+        if (const platform::MenuEntry* found = find_item(entry.entries, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// Activates the item as a click would: the click goes to the focused window's page.
+base::Result<std::string> activate_menu_item(platform::App& app, const base::json::Value& args)
+{
+    const base::json::Value& text =
+        args.kind() == base::json::Value::Kind::object ? args.member("text") : base::json::Value();
+    if (text.kind() != base::json::Value::Kind::string)
+        return base::fail_message("activating a menu item takes its \"text\"");
+    for (const platform::Menu& menu : platform::AppCore::core_of(app).menu.menus)
+        if (const platform::MenuEntry* item = find_item(menu.entries, text.as_string()))
+        {
+            windows::on_menu_event(app, item->id);
+            return std::string("null");
+        }
+    return base::fail_message("no menu item \"" + text.as_string() + "\"");
 }
 
 // One hook call: the answer's JSON, or why it failed.
@@ -80,6 +109,19 @@ base::Result<std::string> call_hook(Hooks& hooks, const std::string& op, const b
         if (!texts)
             return base::fail(std::move(texts).error());
         hooks.dialogs.queue(std::move(*texts));
+        return std::string("null");
+    }
+    if (op == "menu")
+        return activate_menu_item(*hooks.app, args);
+    if (op == "focus")
+    {
+        const base::json::Value& label =
+            args.kind() == base::json::Value::Kind::object ? args.member("label") : base::json::Value();
+        auto window = label.kind() == base::json::Value::Kind::string ? hooks.app->window(label.as_string())
+                                                                      : std::nullopt;
+        if (!window || !window->alive())
+            return base::fail_message("focusing a window takes the \"label\" of an open one");
+        window->present();
         return std::string("null");
     }
     return base::fail_message("no test hook \"" + op + "\"");
@@ -108,14 +150,16 @@ void on_hook_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     if (!message)
     {
         if (message.error().id)
-            window->evaluate(answer_script(*message.error().id, false, platform::json_string(message.error().error)),
-                             nullptr);
+            window->evaluate(
+                answer_script(*message.error().id, false, platform::json_string(message.error().error)),
+                nullptr);
         return base::log::warn(log_target, "an unreadable test hook message",
                                {{"window", target->label}, {"error", message.error().error}});
     }
     auto answer = call_hook(*target->hooks, message->op, message->args);
-    window->evaluate(answer ? answer_script(message->id, true, *answer)
-                            : answer_script(message->id, false, platform::json_string(answer.error().message)),
+    window->evaluate(answer
+                         ? answer_script(message->id, true, *answer)
+                         : answer_script(message->id, false, platform::json_string(answer.error().message)),
                      nullptr);
 }
 
@@ -123,8 +167,9 @@ void add_hooks(const std::shared_ptr<Hooks>& hooks, const platform::Window& wind
 {
     WebKitUserContentManager* content = platform::AppCore::core_of(window).content.get();
     g_signal_connect_data(
-        content, (std::string("script-message-received::") + hooks_handler).c_str(), G_CALLBACK(on_hook_message),
-        new HookTarget{hooks, window.label()}, [](gpointer data, GClosure*) { delete static_cast<HookTarget*>(data); },
+        content, (std::string("script-message-received::") + hooks_handler).c_str(),
+        G_CALLBACK(on_hook_message), new HookTarget{hooks, window.label()},
+        [](gpointer data, GClosure*) { delete static_cast<HookTarget*>(data); },
         static_cast<GConnectFlags>(0));
     webkit_user_content_manager_register_script_message_handler(content, hooks_handler);
 }
@@ -146,7 +191,8 @@ std::string kind_name(GtkMessageType type)
 // the log and takes its queued answer through its own button, as a click would.
 gboolean on_widget_shown(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
 {
-    if (count == 0 || !G_VALUE_HOLDS_OBJECT(&values[0]) || !GTK_IS_MESSAGE_DIALOG(g_value_get_object(&values[0])))
+    if (count == 0 || !G_VALUE_HOLDS_OBJECT(&values[0]) ||
+        !GTK_IS_MESSAGE_DIALOG(g_value_get_object(&values[0])))
         return TRUE;
     auto* hooks = static_cast<std::shared_ptr<Hooks>*>(data)->get();
     GtkDialog* dialog = GTK_DIALOG(g_value_get_object(&values[0]));
@@ -160,7 +206,8 @@ gboolean on_widget_shown(GSignalInvocationHint*, guint count, const GValue* valu
     shown.kind = kind_name(type);
     // The shell's boxes put their buttons in this order.
     std::vector<GtkWidget*> buttons;
-    for (const gint response : {GTK_RESPONSE_REJECT, GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT, GTK_RESPONSE_OK})
+    for (const gint response :
+         {GTK_RESPONSE_REJECT, GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT, GTK_RESPONSE_OK})
         if (GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
             button != nullptr && GTK_IS_BUTTON(button))
         {
@@ -201,8 +248,8 @@ public:
     {
         auto answer = hooks_->dialogs.shown({"open", options.title.value_or(""), {}, {}, {}, {}, {}});
         services::ChosenPaths paths;
-        if (auto value = answer ? base::json::parse_value(*answer) : base::Result<base::json::Value>(
-                                                                          base::fail_message("unanswered"));
+        if (auto value = answer ? base::json::parse_value(*answer)
+                                : base::Result<base::json::Value>(base::fail_message("unanswered"));
             value && value->kind() == base::json::Value::Kind::array)
         {
             paths.emplace();
@@ -218,8 +265,8 @@ public:
     {
         auto answer = hooks_->dialogs.shown({"save", options.title.value_or(""), {}, {}, {}, {}, {}});
         services::ChosenPath path;
-        if (auto value = answer ? base::json::parse_value(*answer) : base::Result<base::json::Value>(
-                                                                         base::fail_message("unanswered"));
+        if (auto value = answer ? base::json::parse_value(*answer)
+                                : base::Result<base::json::Value>(base::fail_message("unanswered"));
             value && value->kind() == base::json::Value::Kind::string)
             path = value->as_string();
         done(std::move(path));
@@ -234,8 +281,8 @@ WebKitWebView* first_project_view(platform::App& app)
     for (const platform::Window& window : app.windows())
     {
         const platform::WindowCore& core = platform::AppCore::core_of(window);
-        const bool utility = std::find(std::begin(utility_labels), std::end(utility_labels), window.label()) !=
-                             std::end(utility_labels);
+        const bool utility = std::find(std::begin(utility_labels), std::end(utility_labels),
+                                       window.label()) != std::end(utility_labels);
         if (!utility && core.view != nullptr)
             return core.view;
     }
@@ -268,8 +315,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect_data(
-        session, "create-web-view", G_CALLBACK(on_create_web_view), new std::shared_ptr<Hooks>(
-            *static_cast<std::shared_ptr<Hooks>*>(data)),
+        session, "create-web-view", G_CALLBACK(on_create_web_view),
+        new std::shared_ptr<Hooks>(*static_cast<std::shared_ptr<Hooks>*>(data)),
         [](gpointer hooks, GClosure*) { delete static_cast<std::shared_ptr<Hooks>*>(hooks); },
         static_cast<GConnectFlags>(0));
 }

@@ -31,8 +31,8 @@ std::optional<std::string> DialogLog::shown(ShownDialog dialog)
     {
         std::string answer = std::move(queued_.front());
         queued_.pop_front();
-        const bool fits = dialog.type != "message" ||
-                          std::find(dialog.buttons.begin(), dialog.buttons.end(), answer) != dialog.buttons.end();
+        const bool fits = dialog.type != "message" || std::find(dialog.buttons.begin(), dialog.buttons.end(),
+                                                                answer) != dialog.buttons.end();
         if (fits)
             dialog.answer = std::move(answer);
         else
@@ -53,7 +53,8 @@ std::string DialogLog::json() const
         shown += "{\"type\":" + platform::json_string(dialog.type) +
                  ",\"title\":" + platform::json_string(dialog.title) +
                  ",\"text\":" + platform::json_string(dialog.text) +
-                 ",\"kind\":" + platform::json_string(dialog.kind) + ",\"buttons\":" + texts_json(dialog.buttons) +
+                 ",\"kind\":" + platform::json_string(dialog.kind) +
+                 ",\"buttons\":" + texts_json(dialog.buttons) +
                  ",\"answer\":" + (dialog.answer ? platform::json_string(*dialog.answer) : "null") +
                  ",\"refusal\":" + platform::json_string(dialog.refusal) + "}";
     }

@@ -1,0 +1,104 @@
+import { describe, expect, it } from "vitest";
+import { callHook, windows, type WindowState } from "./support/hooks";
+import { pollUntil } from "./support/poll";
+import { useProgram } from "./support/program";
+import { colourCount, cssColour, near, pixel, readPng } from "./support/screenshot";
+
+const program = useProgram();
+
+async function windowNamed(label: string, check: (window: WindowState) => boolean): Promise<WindowState> {
+  let seen: WindowState[] = [];
+  return pollUntil(`the window "${label}" to be there as expected`, 15_000, async () => {
+    seen = await windows(program.session);
+    const found = seen.find((window) => window.label === label && check(window));
+    if (found === undefined) throw new Error(`the windows are ${JSON.stringify(seen)}`);
+    return found;
+  });
+}
+
+describe("the program in WebKit", () => {
+  it("renders the project window with its module script, styles and the Inter face", async () => {
+    const { session } = program;
+    await pollUntil("the project window's page to mount", 20_000, () =>
+      session.execute<boolean>(`return (document.getElementById("root")?.childElementCount ?? 0) > 0`),
+    );
+    const page = await session.executeAsync<{
+      crossOrigin: (string | null)[];
+      sheets: number;
+      family: string;
+      width: number;
+      height: number;
+      ratio: number;
+    }>(`
+      const done = arguments[arguments.length - 1];
+      document.fonts.ready.then(() => done({
+        crossOrigin: [...document.querySelectorAll('script[type="module"]')].map((script) => script.crossOrigin),
+        sheets: document.styleSheets.length,
+        family: getComputedStyle(document.body).fontFamily,
+        width: innerWidth,
+        height: innerHeight,
+        ratio: devicePixelRatio,
+      }));`);
+    expect(page.crossOrigin.length).toBeGreaterThan(0);
+    expect(page.crossOrigin).not.toContain(null);
+    expect(page.sheets).toBeGreaterThan(0);
+    expect(page.family.split(",")[0]?.trim().replace(/"/g, "")).toBe("Inter");
+    // The page's text uses the face, so WebKit loads it.
+    await pollUntil("the Inter face to load", 10_000, () =>
+      session.execute<boolean>(
+        `return [...document.fonts].some((face) => face.family.replace(/"/g, "") === "Inter" && face.status === "loaded")`,
+      ),
+    );
+
+    const png = readPng(await session.screenshot());
+    expect(png.width).toBe(Math.round(page.width * page.ratio));
+    expect(png.height).toBe(Math.round(page.height * page.ratio));
+    expect(colourCount(png, { x: 0, y: 0, width: png.width, height: png.height })).toBeGreaterThan(16);
+    // The middle of the page shows the theme's colour of whatever element lies there.
+    const point = { x: Math.round(page.width / 2), y: Math.round(page.height * 0.6) };
+    const expected = await session.execute<string>(
+      `let element = document.elementFromPoint(arguments[0], arguments[1]);
+       while (element && getComputedStyle(element).backgroundColor.endsWith(", 0)")) element = element.parentElement;
+       return element ? getComputedStyle(element).backgroundColor : getComputedStyle(document.body).backgroundColor;`,
+      point.x,
+      point.y,
+    );
+    const seen = pixel(png, point.x * page.ratio, point.y * page.ratio);
+    expect(near(seen, cssColour(expected)), `${JSON.stringify(seen)} against ${expected}`).toBe(true);
+  });
+
+  it('opens "Settings..." and "Acknowledgements" as windows with those labels, once each', async () => {
+    const { session } = program;
+    const handles = (await session.windowHandles()).length;
+
+    // A menu click goes to the focused window's page: the project window's builds the application menu.
+    const fromProject = async (item: string) => {
+      await callHook(session, "focus", { label: projectLabel });
+      await windowNamed(projectLabel, (window) => window.focused);
+      await callHook(session, "menu", { text: item });
+    };
+    const projectLabel = (await windows(session)).find((window) => window.focused)!.label;
+
+    const utilities = [
+      { item: "Settings...", label: "settings", title: "Settings" },
+      { item: "Acknowledgements", label: "acknowledgements", title: "Acknowledgements" },
+    ];
+    // Without a window manager a new window takes no focus of its own, so only its showing is checked.
+    for (const { item, label, title } of utilities) {
+      await fromProject(item);
+      await windowNamed(label, (window) => window.visible && window.title === title);
+    }
+    // Windows opened later are the driver's too.
+    await pollUntil("two more window handles", 10_000, async () =>
+      (await session.windowHandles()).length === handles + 2 ? true : false,
+    );
+
+    // A second request focuses the open window instead of opening another.
+    for (const { item, label } of utilities) {
+      await fromProject(item);
+      await windowNamed(label, (window) => window.focused);
+      expect((await windows(session)).filter((window) => window.label === label)).toHaveLength(1);
+    }
+    expect(await session.windowHandles()).toHaveLength(handles + 2);
+  });
+});
