@@ -2,8 +2,9 @@
 // of its own, in automation mode; ends both and everything they started.
 
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync, mkdirSync } from "node:fs";
+import { mkdtempSync, rmSync, mkdirSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
 import { createServer } from "node:net";
+import { realpathSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Session } from "./webdriver";
@@ -14,6 +15,8 @@ export type Launched = {
   home: string;
   // The driver's and the program's output so far.
   log(): string;
+  // Whether the program the driver started still runs.
+  programRunning(): boolean;
   end(): Promise<void>;
 };
 
@@ -75,6 +78,23 @@ async function endGroup(child: ChildProcess): Promise<void> {
   signal("SIGKILL");
 }
 
+// The driver's children that run the program.
+function programChildren(driver: number, program: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The parent is the fourth field, after the name in parentheses.
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === driver && readlinkSync(`/proc/${entry}/exe`) === program) found.push(Number(entry));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return found;
+}
+
 // `project`: at most one project folder for the program to open.
 export async function launch(project?: string): Promise<Launched> {
   const home = mkdtempSync(join(tmpdir(), "vessik-e2e-"));
@@ -107,6 +127,7 @@ export async function launch(project?: string): Promise<Launched> {
       session,
       home,
       log: () => output,
+      programRunning: () => programChildren(driver.pid!, realpathSync(programPath())).length > 0,
       end: async () => {
         await session.end().catch(() => undefined);
         await end();
