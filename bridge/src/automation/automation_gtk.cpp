@@ -5,10 +5,12 @@
 #include "bridge/src/platform/app_gtk.h"
 #include "bridge/src/platform/page_message.h"
 #include "bridge/src/services/file_dialogs.h"
+#include "bridge/src/services/file_drops_gtk.h"
 #include "bridge/src/windows/menu_event.h"
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace bridge::automation
 {
@@ -21,10 +23,22 @@ constexpr std::string_view log_target = "bridge::automation";
 constexpr const char* hooks_handler = "vessik_test";
 constexpr std::string_view utility_labels[] = {"settings", "acknowledgements"};
 
+// A drop the hooks play through the view's own drag signals: its source's side is the hooks' drag peer.
+struct HookDrop
+{
+    std::string label;
+    std::vector<std::string> uris;
+    gint x = 0;
+    gint y = 0;
+    std::function<void(bool took)> done;
+    bool dropping = false;
+};
+
 struct Hooks
 {
     platform::App* app = nullptr;
     DialogLog dialogs;
+    std::map<GdkDragContext*, std::shared_ptr<HookDrop>> drops;
 };
 
 std::string answer_script(std::uint64_t id, bool ok, std::string_view json)
@@ -96,6 +110,156 @@ base::Result<std::string> activate_menu_item(platform::App& app, const base::jso
     return base::fail_message("no menu item \"" + text.as_string() + "\"");
 }
 
+// The selection a drop hands over, made as a drag's source makes it: through a selection of our own, asked
+// for without waiting.
+void hand_over_uris(GtkWidget* view, GdkDragContext* context, const std::shared_ptr<HookDrop>& drop)
+{
+    static std::vector<std::string> offered;
+    offered = drop->uris;
+    GtkClipboard* board = gtk_clipboard_get(gdk_atom_intern_static_string("VESSIK_HOOK_DROP"));
+    static const GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_clipboard_set_with_data(
+        board, &target, 1,
+        [](GtkClipboard*, GtkSelectionData* selection, guint, gpointer)
+        {
+            std::vector<gchar*> list;
+            for (std::string& uri : offered)
+                list.push_back(uri.data());
+            list.push_back(nullptr);
+            gtk_selection_data_set_uris(selection, list.data());
+        },
+        nullptr, nullptr);
+    struct Asked
+    {
+        platform::glib::Ref<GtkWidget> view;
+        platform::glib::Ref<GdkDragContext> context;
+    };
+    gtk_clipboard_request_contents(
+        board, gdk_atom_intern_static_string("text/uri-list"),
+        [](GtkClipboard*, GtkSelectionData* selection, gpointer data)
+        {
+            std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
+            g_signal_emit_by_name(asked->view.get(), "drag-data-received", asked->context.get(), 0, 0,
+                                  selection, 0u, 0u);
+        },
+        new Asked{platform::glib::Ref<GtkWidget>::adopt(GTK_WIDGET(g_object_ref(view))),
+                  platform::glib::Ref<GdkDragContext>::adopt(GDK_DRAG_CONTEXT(g_object_ref(context)))});
+}
+
+void play_drop_step(Hooks& hooks, GdkDragContext* context);
+
+// Stands in for the drag's source of the hooks' drops; any other drag is GTK's.
+class HookDragPeer final : public services::DragPeer
+{
+public:
+    HookDragPeer(std::weak_ptr<Hooks> hooks, std::shared_ptr<const services::DragPeer> toolkit)
+        : hooks_(std::move(hooks)), toolkit_(std::move(toolkit))
+    {
+    }
+
+    bool offers_uris(GdkDragContext* drag) const override
+    {
+        return drop_of(drag) != nullptr || toolkit_->offers_uris(drag);
+    }
+    void request_uris(GtkWidget* view, GdkDragContext* drag, guint time) const override
+    {
+        if (auto drop = drop_of(drag))
+            return hand_over_uris(view, drag, drop);
+        toolkit_->request_uris(view, drag, time);
+    }
+    void report_status(GdkDragContext* drag, bool accepts, guint time) const override
+    {
+        if (drop_of(drag) == nullptr)
+            return toolkit_->report_status(drag, accepts, time);
+        // The first status follows the enter: the drag goes on over the view and drops.
+        if (auto hooks = hooks_.lock())
+            play_drop_step(*hooks, drag);
+    }
+    void finish(GdkDragContext* drag, bool took, guint time) const override
+    {
+        auto drop = drop_of(drag);
+        if (drop == nullptr)
+            return toolkit_->finish(drag, took, time);
+        if (auto hooks = hooks_.lock())
+            hooks->drops.erase(drag);
+        g_object_unref(drag);
+        if (auto done = std::exchange(drop->done, nullptr))
+            done(took);
+    }
+
+private:
+    std::shared_ptr<HookDrop> drop_of(GdkDragContext* drag) const
+    {
+        auto hooks = hooks_.lock();
+        if (hooks == nullptr)
+            return nullptr;
+        const auto found = hooks->drops.find(drag);
+        return found == hooks->drops.end() ? nullptr : found->second;
+    }
+
+    std::weak_ptr<Hooks> hooks_;
+    std::shared_ptr<const services::DragPeer> toolkit_;
+};
+
+WebKitWebView* view_of(Hooks& hooks, const std::string& label)
+{
+    auto window = hooks.app->window(label);
+    return window && window->alive() ? platform::AppCore::core_of(*window).view : nullptr;
+}
+
+// Main thread. After the enter: over the view again, GTK's leave before a drop, and the drop.
+void play_drop_step(Hooks& hooks, GdkDragContext* context)
+{
+    const auto found = hooks.drops.find(context);
+    if (found == hooks.drops.end() || found->second->dropping)
+        return;
+    auto drop = found->second;
+    drop->dropping = true;
+    WebKitWebView* view = view_of(hooks, drop->label);
+    if (view == nullptr)
+        return;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view, "drag-motion", context, drop->x, drop->y, 0u, &handled);
+    g_signal_emit_by_name(view, "drag-leave", context, 0u);
+    g_signal_emit_by_name(view, "drag-drop", context, drop->x, drop->y, 0u, &handled);
+}
+
+// Drops the paths on the window's view at a point in CSS pixels (the views keep their zoom at one): enter,
+// over, drop and leave, through the view's own drag signals. Answers whether the drop was taken.
+base::Result<void> start_drop(Hooks& hooks, const std::string& label, const base::json::Value& args,
+                              std::function<void(bool)> done)
+{
+    const bool readable = args.kind() == base::json::Value::Kind::object &&
+                          args.member("paths").kind() == base::json::Value::Kind::array &&
+                          args.member("x").kind() == base::json::Value::Kind::unsigned_integer &&
+                          args.member("y").kind() == base::json::Value::Kind::unsigned_integer;
+    if (!readable)
+        return base::fail_message("a drop takes \"paths\", a list of absolute paths, and \"x\" and \"y\"");
+    auto drop = std::make_shared<HookDrop>();
+    drop->label = label;
+    drop->x = static_cast<gint>(args.member("x").as_unsigned());
+    drop->y = static_cast<gint>(args.member("y").as_unsigned());
+    drop->done = std::move(done);
+    for (const base::json::Value& path : args.member("paths").as_array())
+    {
+        g_autofree char* uri = path.kind() == base::json::Value::Kind::string
+                                   ? g_filename_to_uri(path.as_string().c_str(), nullptr, nullptr)
+                                   : nullptr;
+        if (uri == nullptr)
+            return base::fail_message(
+                "a drop takes \"paths\", a list of absolute paths, and \"x\" and \"y\"");
+        drop->uris.emplace_back(uri);
+    }
+    WebKitWebView* view = view_of(hooks, label);
+    if (view == nullptr)
+        return base::fail_message("no window " + label);
+    auto* context = GDK_DRAG_CONTEXT(g_object_new(GDK_TYPE_DRAG_CONTEXT, nullptr));
+    hooks.drops[context] = drop;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view, "drag-motion", context, drop->x, drop->y, 0u, &handled);
+    return {};
+}
+
 // One hook call: the answer's JSON, or why it failed.
 base::Result<std::string> call_hook(Hooks& hooks, const std::string& op, const base::json::Value& args)
 {
@@ -155,6 +319,23 @@ void on_hook_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
                 nullptr);
         return base::log::warn(log_target, "an unreadable test hook message",
                                {{"window", target->label}, {"error", message.error().error}});
+    }
+    if (message->op == "drop")
+    {
+        const std::uint64_t id = message->id;
+        const std::string label = target->label;
+        platform::App* app = target->hooks->app;
+        auto started =
+            start_drop(*target->hooks, label, message->args,
+                       [app, label, id](bool took)
+                       {
+                           if (auto caller = app->window(label))
+                               caller->evaluate(answer_script(id, true, took ? "true" : "false"), nullptr);
+                       });
+        if (!started)
+            window->evaluate(answer_script(id, false, platform::json_string(started.error().message)),
+                             nullptr);
+        return;
     }
     auto answer = call_hook(*target->hooks, message->op, message->args);
     window->evaluate(answer
@@ -345,6 +526,7 @@ services::Desktop set_up_automation(platform::App& app, services::Desktop deskto
                                [](gpointer data) { delete static_cast<std::shared_ptr<Hooks>*>(data); });
     app.add_window_setup([hooks](const platform::Window& window) { add_hooks(hooks, window); });
     desktop.files = std::make_shared<QueuedFileChooser>(hooks);
+    desktop.drags = std::make_shared<HookDragPeer>(hooks, std::move(desktop.drags));
     base::log::info(log_target, "the automation mode is on");
     return desktop;
 }
