@@ -26,8 +26,6 @@ describe("the program in WebKit", () => {
       crossOrigin: (string | null)[];
       sheets: number;
       family: string;
-      width: number;
-      height: number;
       ratio: number;
     }>(`
       const done = arguments[arguments.length - 1];
@@ -35,8 +33,6 @@ describe("the program in WebKit", () => {
         crossOrigin: [...document.querySelectorAll('script[type="module"]')].map((script) => script.crossOrigin),
         sheets: document.styleSheets.length,
         family: getComputedStyle(document.body).fontFamily,
-        width: innerWidth,
-        height: innerHeight,
         ratio: devicePixelRatio,
       }));`);
     expect(page.crossOrigin.length).toBeGreaterThan(0);
@@ -50,12 +46,19 @@ describe("the program in WebKit", () => {
       ),
     );
 
-    const png = readPng(await session.screenshot());
-    expect(png.width).toBe(Math.round(page.width * page.ratio));
-    expect(png.height).toBe(Math.round(page.height * page.ratio));
+    // The window may still take its least width from the page: compare with the size around the screenshot.
+    const size = () => session.execute<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight }`);
+    const { png, shown } = await pollUntil("a screenshot of the page at a steady size", 10_000, async () => {
+      const before = await size();
+      const png = readPng(await session.screenshot());
+      const after = await size();
+      return before.width === after.width && before.height === after.height ? { png, shown: after } : false;
+    });
+    expect(png.width).toBe(Math.round(shown.width * page.ratio));
+    expect(png.height).toBe(Math.round(shown.height * page.ratio));
     expect(colourCount(png, { x: 0, y: 0, width: png.width, height: png.height })).toBeGreaterThan(16);
     // The middle of the page shows the theme's colour of whatever element lies there.
-    const point = { x: Math.round(page.width / 2), y: Math.round(page.height * 0.6) };
+    const point = { x: Math.round(shown.width / 2), y: Math.round(shown.height * 0.6) };
     const expected = await session.execute<string>(
       `let element = document.elementFromPoint(arguments[0], arguments[1]);
        while (element && getComputedStyle(element).backgroundColor.endsWith(", 0)")) element = element.parentElement;
@@ -73,8 +76,11 @@ describe("the program in WebKit", () => {
 
     // A menu click goes to the focused window's page: the project window's builds the application menu.
     const fromProject = async (item: string) => {
-      await callHook(session, "focus", { label: projectLabel });
-      await windowNamed(projectLabel, (window) => window.focused);
+      // A window just opened may still take the focus itself: ask again until the project window has it.
+      await pollUntil("the project window's focus", 15_000, async () => {
+        await callHook(session, "focus", { label: projectLabel });
+        return (await windows(session)).find((window) => window.label === projectLabel)?.focused;
+      });
       await callHook(session, "menu", { text: item });
     };
     const projectLabel = (await windows(session)).find((window) => window.focused)!.label;

@@ -10,7 +10,7 @@ export class WebDriverError extends Error {
   }
 }
 
-export type ElementRef = { readonly "element-6066-11e4-a52f-4a5bb9a7e3ad": string };
+export type ElementRef = { readonly "element-6066-11e4-a52e-4f735466cecf": string };
 
 export type Action =
   | { type: "keyDown" | "keyUp"; value: string }
@@ -88,11 +88,11 @@ export class Session {
   }
 
   async click(element: ElementRef): Promise<void> {
-    await this.call("POST", `/element/${element["element-6066-11e4-a52f-4a5bb9a7e3ad"]}/click`, {});
+    await this.call("POST", `/element/${element["element-6066-11e4-a52e-4f735466cecf"]}/click`, {});
   }
 
   async text(element: ElementRef): Promise<string> {
-    return (await this.call("GET", `/element/${element["element-6066-11e4-a52f-4a5bb9a7e3ad"]}/text`)) as string;
+    return (await this.call("GET", `/element/${element["element-6066-11e4-a52e-4f735466cecf"]}/text`)) as string;
   }
 
   async keys(actions: Action[]): Promise<void> {
