@@ -94,6 +94,25 @@ const platform::MenuEntry* find_item(const std::vector<platform::MenuEntry>& ent
     return nullptr;
 }
 
+void collect_items(const std::vector<platform::MenuEntry>& entries, std::string& json)
+{
+    for (const platform::MenuEntry& entry : entries)
+    {
+        if (entry.kind == platform::MenuEntry::Kind::item)
+            json += (json.size() > 1 ? "," : "") + platform::json_string(without_mnemonic(entry.text));
+        collect_items(entry.entries, json);
+    }
+}
+
+// The texts of the menu's items: the focused window's page builds the menu, so they say whose it is.
+std::string menu_items_json(platform::App& app)
+{
+    std::string json = "[";
+    for (const platform::Menu& menu : platform::AppCore::core_of(app).menu.menus)
+        collect_items(menu.entries, json);
+    return json + "]";
+}
+
 // Activates the item as a click would: the click goes to the focused window's page.
 base::Result<std::string> activate_menu_item(platform::App& app, const base::json::Value& args)
 {
@@ -260,6 +279,65 @@ base::Result<void> start_drop(Hooks& hooks, const std::string& label, const base
     return {};
 }
 
+// Presses and releases a key on the window through GTK's own event path, as the window system would hand it
+// over: accelerators, the view and the page see it as typed. {label, key: a GDK key name such as "comma",
+// modifiers: any of "control", "shift", "alt"}.
+base::Result<std::string> press_key(Hooks& hooks, const base::json::Value& args)
+{
+    constexpr std::string_view usage =
+        "a key press takes the window's \"label\", a GDK \"key\" name and \"modifiers\" (\"control\", "
+        "\"shift\", \"alt\")";
+    if (args.kind() != base::json::Value::Kind::object ||
+        args.member("label").kind() != base::json::Value::Kind::string ||
+        args.member("key").kind() != base::json::Value::Kind::string)
+        return base::fail_message(std::string(usage));
+    auto window = hooks.app->window(args.member("label").as_string());
+    if (!window || !window->alive())
+        return base::fail_message("no window " + args.member("label").as_string());
+    const guint keyval = gdk_keyval_from_name(args.member("key").as_string().c_str());
+    if (keyval == GDK_KEY_VoidSymbol)
+        return base::fail_message("no key \"" + args.member("key").as_string() + "\"");
+    guint state = 0;
+    if (args.member("modifiers").kind() == base::json::Value::Kind::array)
+        for (const base::json::Value& modifier : args.member("modifiers").as_array())
+        {
+            const std::string name =
+                modifier.kind() == base::json::Value::Kind::string ? modifier.as_string() : "";
+            if (name == "control")
+                state |= GDK_CONTROL_MASK;
+            else if (name == "shift")
+                state |= GDK_SHIFT_MASK;
+            else if (name == "alt")
+                state |= GDK_MOD1_MASK;
+            else
+                return base::fail_message(std::string(usage));
+        }
+    GdkWindow* target = gtk_widget_get_window(platform::AppCore::core_of(*window).window);
+    GdkDisplay* display = gdk_window_get_display(target);
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    const bool known =
+        gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+    const guint16 code = known && count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    g_free(keys);
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE})
+    {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(target));
+        event->key.send_event = FALSE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.state = state;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = code;
+        event->key.string = g_strdup("");
+        gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    return std::string("null");
+}
+
 // One hook call: the answer's JSON, or why it failed.
 base::Result<std::string> call_hook(Hooks& hooks, const std::string& op, const base::json::Value& args)
 {
@@ -277,6 +355,10 @@ base::Result<std::string> call_hook(Hooks& hooks, const std::string& op, const b
     }
     if (op == "menu")
         return activate_menu_item(*hooks.app, args);
+    if (op == "menu_items")
+        return menu_items_json(*hooks.app);
+    if (op == "key")
+        return press_key(hooks, args);
     if (op == "focus")
     {
         const base::json::Value& label =

@@ -16,6 +16,17 @@ async function windowNamed(label: string, check: (window: WindowState) => boolea
   });
 }
 
+// A window just opened may still take the focus itself: ask again until the project window has it, and its
+// page has made the menu its own ("Save" is only a project window's), so that menu items act in it.
+async function focusProject(label: string): Promise<void> {
+  const { session } = program;
+  await pollUntil("the project window's focus and menu", 15_000, async () => {
+    await callHook(session, "focus", { label });
+    const focused = (await windows(session)).find((window) => window.label === label)?.focused;
+    return focused === true && (await callHook<string[]>(session, "menu_items")).includes("Save");
+  });
+}
+
 describe("the program in WebKit", () => {
   it("renders the project window with its module script, styles and the Inter face", async () => {
     const { session } = program;
@@ -76,11 +87,7 @@ describe("the program in WebKit", () => {
 
     // A menu click goes to the focused window's page: the project window's builds the application menu.
     const fromProject = async (item: string) => {
-      // A window just opened may still take the focus itself: ask again until the project window has it.
-      await pollUntil("the project window's focus", 15_000, async () => {
-        await callHook(session, "focus", { label: projectLabel });
-        return (await windows(session)).find((window) => window.label === projectLabel)?.focused;
-      });
+      await focusProject(projectLabel);
       await callHook(session, "menu", { text: item });
     };
     const projectLabel = (await windows(session)).find((window) => window.focused)!.label;
@@ -106,5 +113,23 @@ describe("the program in WebKit", () => {
       expect((await windows(session)).filter((window) => window.label === label)).toHaveLength(1);
     }
     expect(await session.windowHandles()).toHaveLength(handles + 2);
+  });
+
+  it("takes key presses through GTK: the page hears a letter, the accelerator Ctrl+, opens Settings", async () => {
+    const { session } = program;
+    const projectLabel = await session.execute<string>(`return window.__vessik.info.label`);
+    await focusProject(projectLabel);
+    await session.execute(`
+      window.__keysHeard = [];
+      window.addEventListener("keydown", (event) => window.__keysHeard.push(event.key), true);`);
+    await callHook(session, "key", { label: projectLabel, key: "q", modifiers: [] });
+    await pollUntil("the page to hear the key", 10_000, () =>
+      session.execute<boolean>(`return window.__keysHeard.includes("q")`),
+    );
+    await callHook(session, "key", { label: projectLabel, key: "comma", modifiers: ["control"] });
+    await windowNamed("settings", (window) => window.visible && window.focused);
+    await expect(callHook(session, "key", { label: projectLabel, key: "NoSuchKey" })).rejects.toThrow(
+      'no key "NoSuchKey"',
+    );
   });
 });
