@@ -20,10 +20,18 @@ async function windowNamed(label: string, check: (window: WindowState) => boolea
 // page has made the menu its own ("Save" is only a project window's), so that menu items act in it.
 async function focusProject(label: string): Promise<void> {
   const { session } = program;
+  let state = "";
   await pollUntil("the project window's focus and menu", 15_000, async () => {
-    await callHook(session, "focus", { label });
-    const focused = (await windows(session)).find((window) => window.label === label)?.focused;
-    return focused === true && (await callHook<string[]>(session, "menu_items")).includes("Save");
+    const focused = (await windows(session)).find((window) => window.label === label)?.focused === true;
+    if (!focused) await callHook(session, "focus", { label });
+    const items = await callHook<string[]>(session, "menu_items");
+    state = `focused: ${focused}, menu: ${items.join(", ")}`;
+    if (focused && items.includes("Save")) return true;
+    // A utility page that took the focus a moment ago may build the menu after the project's page did: the
+    // focus goes there and back, so that the project's page builds it last.
+    const other = (await windows(session)).find((window) => window.label !== label);
+    if (focused && other !== undefined) await callHook(session, "focus", { label: other.label });
+    throw new Error(state);
   });
 }
 
@@ -57,17 +65,19 @@ describe("the program in WebKit", () => {
       ),
     );
 
-    // The window may still take its least width from the page: compare with the size around the screenshot.
+    // The window may still take its least width from the page: compare with the size around the screenshot,
+    // once the page's content shows (many colours, not a blank frame).
     const size = () => session.execute<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight }`);
     const { png, shown } = await pollUntil("a screenshot of the page at a steady size", 10_000, async () => {
       const before = await size();
       const png = readPng(await session.screenshot());
       const after = await size();
-      return before.width === after.width && before.height === after.height ? { png, shown: after } : false;
+      // A first frame may come before the page's content is painted.
+      const painted = colourCount(png, { x: 0, y: 0, width: png.width, height: png.height }) > 16;
+      return painted && before.width === after.width && before.height === after.height ? { png, shown: after } : false;
     });
     expect(png.width).toBe(Math.round(shown.width * page.ratio));
     expect(png.height).toBe(Math.round(shown.height * page.ratio));
-    expect(colourCount(png, { x: 0, y: 0, width: png.width, height: png.height })).toBeGreaterThan(16);
     // The middle of the page shows the theme's colour of whatever element lies there.
     const point = { x: Math.round(shown.width / 2), y: Math.round(shown.height * 0.6) };
     const expected = await session.execute<string>(
