@@ -103,13 +103,14 @@ describe("the program in WebKit", () => {
     const projectLabel = (await windows(session)).find((window) => window.focused)!.label;
 
     const utilities = [
-      { item: "Settings...", label: "settings", title: "Settings" },
-      { item: "Acknowledgements", label: "acknowledgements", title: "Acknowledgements" },
+      { item: "Settings...", label: "settings", title: "Settings", focuses: true },
+      { item: "Acknowledgements", label: "acknowledgements", title: "Acknowledgements", focuses: false },
     ];
-    // Without a window manager a new window takes no focus of its own, so only its showing is checked.
-    for (const { item, label, title } of utilities) {
+    // Without a window manager a new window takes no focus of its own; the settings page focuses its window
+    // once shown, which is awaited so that it takes no focus from the next step.
+    for (const { item, label, title, focuses } of utilities) {
       await fromProject(item);
-      await windowNamed(label, (window) => window.visible && window.title === title);
+      await windowNamed(label, (window) => window.visible && window.title === title && (!focuses || window.focused));
     }
     // Windows opened later are the driver's too.
     await pollUntil("two more window handles", 10_000, async () =>
