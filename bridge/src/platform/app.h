@@ -229,6 +229,7 @@ public:
     int run();
 
 private:
+    friend struct AppCore;
     App(std::unique_ptr<AppCore> core, std::shared_ptr<AppShared> shared);
     std::unique_ptr<AppCore> core_;
     std::shared_ptr<AppShared> shared_;

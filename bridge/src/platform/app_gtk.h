@@ -43,10 +43,13 @@ struct AppCore
     GMainLoop* loop = nullptr;
     bool ran = false;
     std::optional<int> exit_code;
+    // Views made from now on can be driven by a WebDriver session (the automation mode).
+    bool automation = false;
 
     static Window handle_of(std::shared_ptr<WindowCore> core) { return Window(std::move(core)); }
     // The window's widgets, for the shell's services that attach to them (both null once it is destroyed).
     static const WindowCore& core_of(const Window& window) { return *window.core_; }
+    static AppCore& core_of(App& app) { return *app.core_; }
     // With `document`, only to that document of the window's page (PageQueue::deliver).
     void deliver(std::string_view label, std::string script, std::optional<std::uint64_t> document = {});
     void deliver_all(const std::string& script);

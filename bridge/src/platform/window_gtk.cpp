@@ -279,8 +279,9 @@ std::shared_ptr<WindowCore> make_window(AppCore& app, const WindowBuilder& build
     if (!builder.init_script.empty())
         add_script(core->content.get(), builder.init_script);
 
-    core->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
-                                              "user-content-manager", core->content.get(), nullptr));
+    core->view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(), "user-content-manager",
+        core->content.get(), "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
     g_signal_connect(core->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
     g_signal_connect(core->view, "load-changed", G_CALLBACK(on_load_changed), raw);
     g_signal_connect(core->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);

@@ -1,5 +1,6 @@
 #include "bridge/src/startup/shell.h"
 
+#include "bridge/src/automation/automation.h"
 #include "bridge/src/commands/invoke_handler.h"
 #include "bridge/src/context/app_context.h"
 #include "bridge/src/engine_events/audio_engine_changed.h"
@@ -13,6 +14,8 @@
 #include "bridge/src/windows/menu_service.h"
 #include "bridge/src/windows/project_window_operations.h"
 #include "bridge/src/windows/window_events.h"
+
+#include <cstdlib>
 
 namespace bridge::startup
 {
@@ -38,7 +41,10 @@ StoreListeners shell_store_listeners(platform::App& app)
 void set_up_shell(platform::App& app)
 {
     const platform::AppHandle handle = app.handle();
-    services::register_page_services(app, services::system_desktop(),
+    services::Desktop desktop = services::system_desktop();
+    if (automation::requested(std::getenv(std::string(automation::environment_variable).c_str())))
+        desktop = automation::set_up_automation(app, std::move(desktop));
+    services::register_page_services(app, std::move(desktop),
                                      std::make_shared<const platform::AppEmitter>(handle));
     services::register_window_services(app);
     windows::register_menu(app);

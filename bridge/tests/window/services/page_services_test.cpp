@@ -1,4 +1,5 @@
 #include "bridge/src/platform/emitter.h"
+#include "bridge/src/platform/page_message.h"
 #include "bridge/src/services/file_dialogs.h"
 #include "bridge/src/services/file_drops_gtk.h"
 #include "bridge/src/services/open_external.h"

@@ -1,0 +1,53 @@
+import { join } from "node:path";
+import { expect, it } from "vitest";
+import { callHook, dialogs, queueAnswers } from "./support/hooks";
+import { pollUntil } from "./support/poll";
+import { useProgram } from "./support/program";
+import { Recording, whyNoRecording } from "./support/recording";
+import { writeToneWav } from "./support/wav";
+
+const program = useProgram();
+
+it("makes a WAV dropped on the explorer a clip", async () => {
+  const { session, launched } = program;
+  const wav = join(launched.home, "smoke tone.wav");
+  writeToneWav(wav, { seconds: 0.5, hertz: 440 });
+  const zone = await pollUntil("the explorer to show", 20_000, () =>
+    session.execute<{ x: number; y: number } | null>(`
+      const zone = document.querySelector(".explorer-drop-zone");
+      if (zone === null) return null;
+      const box = zone.getBoundingClientRect();
+      return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`),
+  );
+  // An untitled project is saved before it takes a file in: the save chooser gets a folder of the case's own.
+  await queueAnswers(session, [JSON.stringify(join(launched.home, "Dropped"))]);
+  expect(await callHook<boolean>(session, "drop", { paths: [wav], ...zone })).toBe(true);
+  // The clip takes the file's name as a title.
+  await pollUntil("the dropped file's clip in the explorer", 15_000, () =>
+    session.execute<boolean>(`return document.querySelector(".explorer").innerText.includes("Smoke Tone")`),
+  );
+  expect((await dialogs(session)).shown.map((dialog) => dialog.type)).toEqual(["save"]);
+});
+
+it("plays the dropped clip from the clip tree's play button", async (context) => {
+  const why = whyNoRecording();
+  if (why !== undefined) context.skip(why);
+  const { session } = program;
+  // Audio on through the page's own call of the back end, as its "Activate Audio" button does.
+  const reply = await session.executeAsync<{ status?: string }>(`
+    const done = arguments[arguments.length - 1];
+    const reply = window.__vessik.newChannel((message) => done(message));
+    const mutation = { action: "activate_project", project: window.__vessik.info.label };
+    window.__vessik
+      .invoke("invoke", { cmd: "mutate", args: { mutation: { scope: "audio_engine", mutation }, reply } })
+      .catch((error) => done({ status: "error", error: String(error) }));`);
+  expect(reply.status, JSON.stringify(reply)).not.toBe("error");
+
+  const recording = new Recording();
+  try {
+    await session.click(await session.find(".clip-play-button"));
+    await pollUntil("sound at the sink", 15_000, () => recording.peak() > 0.05);
+  } finally {
+    await recording.stop();
+  }
+});
