@@ -10,11 +10,17 @@ export type InstanceSelectionType = "choice_option" | "sequence_stage" | "stack_
 export const noNotes: ReadonlySet<NoteId> = new Set();
 export const noTimelineItems: ReadonlySet<InstanceId> = new Set();
 
-export function selectedInstance(selection: EditorSelection | null, type: InstanceSelectionType): InstanceId | undefined {
+export function selectedInstance(
+  selection: EditorSelection | null,
+  type: InstanceSelectionType,
+): InstanceId | undefined {
   return selection?.type === type ? selection.instance : undefined;
 }
 
-export function instanceSelection(type: InstanceSelectionType, instance: InstanceId | undefined): EditorSelection | null {
+export function instanceSelection(
+  type: InstanceSelectionType,
+  instance: InstanceId | undefined,
+): EditorSelection | null {
   return instance === undefined ? null : { type, instance };
 }
 
