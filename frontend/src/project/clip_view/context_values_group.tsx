@@ -7,7 +7,8 @@ import { contextName } from "../../stores/document/context_registry";
 import { ProjectContextInput } from "../inspector/project_context_input";
 
 export const contextValuesTitle =
-  "What this clip plays at when triggered on its own, in Vessik and in the game: the project's values, the same for every clip.";
+  "What this clip plays at when triggered on its own, in Vessik and in the game: " +
+  "the project's values, the same for every clip.";
 
 export function ContextValuesGroup(props: { clip: ClipId }) {
   const contexts = useContextValues();

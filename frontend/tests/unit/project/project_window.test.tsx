@@ -219,8 +219,12 @@ describe("the clip column", () => {
     const empty = documentView();
     followProjectTree(fake, empty);
     await openWindow({ document: empty });
-    const welcome = await vi.waitFor(() => column().querySelector(".welcome")!);
-    fireEvent.click(within(welcome as HTMLElement).getByRole("button", { name: /Stack/ }));
+    const welcome = await vi.waitFor(() => {
+      const found = column().querySelector<HTMLElement>(".welcome");
+      if (!found) throw new Error("no welcome view");
+      return found;
+    });
+    fireEvent.click(within(welcome).getByRole("button", { name: /Stack/ }));
     await vi.waitFor(() => expect(column().querySelector(".clip-header-name")?.textContent).toBe("Stack"));
   });
 });

@@ -29,7 +29,8 @@ describe("what each editor is given", () => {
     ["stack_layer", layer],
   ])("a %s selection gives its instance, any other none", (type, own) => {
     for (const selection of all) {
-      expect(selectedInstance(selection, type)).toBe(selection === own ? (own as { instance: string }).instance : undefined);
+      const expected = selection === own ? (own as { instance: string }).instance : undefined;
+      expect(selectedInstance(selection, type)).toBe(expected);
     }
   });
 

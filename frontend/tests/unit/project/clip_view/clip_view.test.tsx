@@ -66,7 +66,11 @@ afterEach(() => {
 const notesClip = (name: string | null, parts: Partial<ClipState> = {}) =>
   clipState({
     clip: { name, kind: "notes", color: { palette_index: 4 } },
-    core: { kind: "notes", notes: [{ id: "n1", start_beats: 0, length_beats: 1, pitch: 60, velocity: 0.8 }], body_length: 8 },
+    core: {
+      kind: "notes",
+      notes: [{ id: "n1", start_beats: 0, length_beats: 1, pitch: 60, velocity: 0.8 }],
+      body_length: 8,
+    },
     mixer: { channels: ["main"], outputs: ["main"] },
     channels: { main: channel("Main") },
     ...parts,
