@@ -9,6 +9,7 @@ import { useDocument } from "../stores/document/document_context";
 import { OpenClipContext, OpenSourceContext, OpenTargetContext } from "../stores/document/open_contexts";
 import { useProcess } from "../stores/process/process_context";
 import { PanelLayout } from "./panel_layout";
+import { ClipView } from "./clip_view/clip_view";
 import { DropContextProvider } from "./drops/drop_context";
 import { Explorer } from "./explorer/explorer";
 import { Inspector } from "./inspector/inspector";
@@ -55,10 +56,6 @@ export function ProjectView() {
   onMount(() => window.addEventListener("keydown", onKeyDown));
   onCleanup(() => window.removeEventListener("keydown", onKeyDown));
 
-  // The clip view's slot stays empty until it exists: it gets the clip, mode, editor
-  // selection and effective mixer selection with their setters and `onCreated` (the explorer controller's
-  // `select` at the top level).
-
   return (
     <ModulationMappingContext.Provider value={mapping}>
       <OpenSourceContext.Provider value={selection.selectSource}>
@@ -92,6 +89,18 @@ export function ProjectView() {
                       onSelect={selection.selectClip}
                       onOpenProblems={selection.openProblemsPanel}
                       controller={(controller) => (explorer = controller)}
+                    />
+                  }
+                  clip={
+                    <ClipView
+                      clip_id={selection.selectedClip()}
+                      mode={selection.mode()}
+                      onModeChange={selection.setMode}
+                      editorSelection={selection.editorSelection()}
+                      onEditorSelectionChange={selection.setEditorSelection}
+                      mixerSelection={selection.effectiveMixerSelection()}
+                      onMixerSelectionChange={selection.setMixerSelection}
+                      onCreated={(entries) => explorer?.select(entries, null)}
                     />
                   }
                   inspector={

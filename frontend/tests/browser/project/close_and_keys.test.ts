@@ -104,7 +104,8 @@ describe("the Space key", () => {
     const page = await open({ document: song, diagnostics: [diagnostic], active });
     await page.getByRole("button", { name: "Show problems panel" }).click();
     await page.locator(".problems-item").click();
-    await page.locator(".panel-layout-clip").click();
+    // Off the item, onto plain text: the clip's editor below holds controls that keep Space to themselves.
+    await page.locator(".clip-header-name").click();
     return page;
   }
 

@@ -12,6 +12,9 @@ import {
   uninstallFakeBackend,
   type FakeBackend,
 } from "../../support/fake_backend";
+import { installContexts, uninstallContexts } from "../../../src/stores/document/context_registry";
+import { tempoContext } from "../../support/clip_harness";
+import { followProjectTree } from "../../support/fake_project_tree";
 import { projectWindowAnswers, type ProjectWindowParts } from "../../support/project_window_answers";
 
 let fake: FakeBackend;
@@ -145,7 +148,7 @@ describe("the problems panel", () => {
     ]);
   });
 
-  // The view's slots are still empty, so the Space key (which plays the selected clip) shows the selection.
+  // The Space key (which plays the selected clip) shows the selection.
   // A key's default is prevented (`fireEvent` answers false), so Space neither scrolls the list nor reaches
   // the window's own Space key.
   it.each([
@@ -167,5 +170,61 @@ describe("the problems panel", () => {
     fireEvent.contextMenu(diagnostic!);
     fireEvent.click(within(document.body).getByRole("menuitem", { name: "Copy" }));
     await vi.waitFor(() => expect(fake.clipboardText).toBe("Kick references a missing asset"));
+  });
+});
+
+describe("the clip column", () => {
+  // The window installs the back end's contexts as it starts, which this test leaves out; jsdom measures nothing.
+  beforeEach(() => {
+    installContexts([tempoContext]);
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+  });
+  afterEach(() => {
+    uninstallContexts();
+    vi.unstubAllGlobals();
+  });
+
+  const explorerRow = (label: string) =>
+    vi.waitFor(() => {
+      const found = [...document.querySelectorAll<HTMLElement>(".tree-row")].find(
+        (element) => element.querySelector(".tree-row-label")?.textContent === label,
+      );
+      if (!found) throw new Error(`no row ${label}`);
+      return found;
+    });
+  const column = () => document.querySelector(".panel-layout-clip .panel.clip")!;
+
+  it("shows the clip selected in the explorer, and its mixer by Ctrl+Tab", async () => {
+    await openWindow();
+    // The explorer selects the first clip as the window opens.
+    await vi.waitFor(() => expect(column().querySelector(".clip-header-name")?.textContent).toBe("Kick"));
+    fireEvent.click(await explorerRow("Snare"));
+    await vi.waitFor(() => expect(column().querySelector(".clip-header-name")?.textContent).toBe("Snare"));
+    expect(column().querySelector(".core-editor")).not.toBeNull();
+    fireEvent.keyDown(window, { key: "Tab", ctrlKey: true });
+    await vi.waitFor(() => expect(column().querySelector(".mixer")).not.toBeNull());
+    expect(screen.getByRole("tab", { name: "Mixer" }).getAttribute("aria-selected")).toBe("true");
+    fireEvent.click(screen.getByRole("tab", { name: "Editor" }));
+    await vi.waitFor(() => expect(column().querySelector(".core-editor")).not.toBeNull());
+  });
+
+  it("welcomes a project without clips, and selects the clip it creates", async () => {
+    const empty = documentView();
+    followProjectTree(fake, empty);
+    await openWindow({ document: empty });
+    const welcome = await vi.waitFor(() => {
+      const found = column().querySelector<HTMLElement>(".welcome");
+      if (!found) throw new Error("no welcome view");
+      return found;
+    });
+    fireEvent.click(within(welcome).getByRole("button", { name: /Stack/ }));
+    await vi.waitFor(() => expect(column().querySelector(".clip-header-name")?.textContent).toBe("Stack"));
   });
 });
