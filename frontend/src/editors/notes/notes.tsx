@@ -3,6 +3,7 @@
 // gesture holds. UI thread only.
 import {
   type Accessor,
+  createComputed,
   createEffect,
   createMemo,
   createSelector,
@@ -159,13 +160,9 @@ function NotesRoll(props: NotesRollProps) {
   let grid!: HTMLDivElement;
   let velocityArea!: HTMLDivElement;
 
-  const extent = createMemo<Extent>(
-    () => ({
-      headStart: selectors.headStart(),
-      bodyStart: selectors.bodyStart(),
-      tailStart: selectors.tailStart() ?? 0,
-      tailEnd: selectors.tailEnd() ?? 0,
-    }),
+  // A signal set from a computation rather than a memo: a memo would mark everything drawn from the axis as
+  // possibly stale at every step of a drag, while this passes on only a change of the boundaries.
+  const [extent, setExtent] = createSignal<Extent>(
     { headStart: 0, bodyStart: 0, tailStart: 0, tailEnd: 0 },
     {
       equals: (a, b) =>
@@ -174,6 +171,14 @@ function NotesRoll(props: NotesRollProps) {
         a.tailStart === b.tailStart &&
         a.tailEnd === b.tailEnd,
     },
+  );
+  createComputed(() =>
+    setExtent({
+      headStart: selectors.headStart(),
+      bodyStart: selectors.bodyStart(),
+      tailStart: selectors.tailStart() ?? 0,
+      tailEnd: selectors.tailEnd() ?? 0,
+    }),
   );
   const reached = createMemo(() => ({ start: extent().headStart, end: extent().tailEnd }), { start: 0, end: 0 }, {
     equals: (a, b) => a.start === b.start && a.end === b.end,
@@ -213,9 +218,10 @@ function NotesRoll(props: NotesRollProps) {
   });
 
   // The scroll position as the window of drawn notes follows it; programmatic moves report it themselves.
-  const [scrolled, setScrolled] = createSignal({ left: 0, top: 0 }, {
-    equals: (a, b) => a.left === b.left && a.top === b.top,
-  });
+  const [scrolled, setScrolled] = createSignal(
+    { left: 0, top: 0 },
+    { equals: (a, b) => a.left === b.left && a.top === b.top },
+  );
   const noteScroll = () => setScrolled({ left: scroll.scrollLeft, top: scroll.scrollTop });
 
   let positioned = false;
@@ -476,6 +482,7 @@ function NotesRoll(props: NotesRollProps) {
                   {(at) => <div class="notes-boundary-line" style={{ left: px(at) }} />}
                 </For>
                 <Show when={fitted()}>
+                  {/* The stored notes first, then held ones beyond them, as the shown list orders them. */}
                   <For each={[gridIds, gridHeldIds]}>
                     {(ids) => (
                       <For each={ids()}>
@@ -536,7 +543,10 @@ function NotesRoll(props: NotesRollProps) {
                                   "notes-note-drag-source": isDragSource(note().id),
                                 }}
                                 data-note={note().id}
-                                style={{ left: px(x(note().start_beats)), height: px(velocityBarHeight(note().velocity)) }}
+                                style={{
+                                  left: px(x(note().start_beats)),
+                                  height: px(velocityBarHeight(note().velocity)),
+                                }}
                               />
                             )}
                           </Show>
