@@ -9,6 +9,7 @@ import {
   createSelector,
   createSignal,
   For,
+  type JSX,
   onCleanup,
   onMount,
   Show,
@@ -485,21 +486,17 @@ function NotesRoll(props: NotesRollProps) {
                   {/* The stored notes first, then held ones beyond them, as the shown list orders them. */}
                   <For each={[gridIds, gridHeldIds]}>
                     {(ids) => (
-                      <For each={ids()}>
-                        {(id) => (
-                          <Show when={selectors.note(id)}>
-                            {(note) => (
-                              <NoteElement
-                                note={note}
-                                axis={axis}
-                                rowHeight={view.rowHeight}
-                                selected={isSelected}
-                                dragSource={isDragSource}
-                              />
-                            )}
-                          </Show>
+                      <NoteLayer ids={ids} note={selectors.note}>
+                        {(note) => (
+                          <NoteElement
+                            note={note}
+                            axis={axis}
+                            rowHeight={view.rowHeight}
+                            selected={isSelected}
+                            dragSource={isDragSource}
+                          />
                         )}
-                      </For>
+                      </NoteLayer>
                     )}
                   </For>
                 </Show>
@@ -532,26 +529,22 @@ function NotesRoll(props: NotesRollProps) {
                 <Show when={fitted()}>
                   <For each={[velocityIds, velocityHeldIds]}>
                     {(ids) => (
-                      <For each={ids()}>
-                        {(id) => (
-                          <Show when={selectors.note(id)}>
-                            {(note) => (
-                              <div
-                                class="notes-vel-bar"
-                                classList={{
-                                  "notes-vel-bar-selected": isSelected(note().id),
-                                  "notes-note-drag-source": isDragSource(note().id),
-                                }}
-                                data-note={note().id}
-                                style={{
-                                  left: px(x(note().start_beats)),
-                                  height: px(velocityBarHeight(note().velocity)),
-                                }}
-                              />
-                            )}
-                          </Show>
+                      <NoteLayer ids={ids} note={selectors.note}>
+                        {(note) => (
+                          <div
+                            class="notes-vel-bar"
+                            classList={{
+                              "notes-vel-bar-selected": isSelected(note().id),
+                              "notes-note-drag-source": isDragSource(note().id),
+                            }}
+                            data-note={note().id}
+                            style={{
+                              left: px(x(note().start_beats)),
+                              height: px(velocityBarHeight(note().velocity)),
+                            }}
+                          />
                         )}
-                      </For>
+                      </NoteLayer>
                     )}
                   </For>
                 </Show>
@@ -564,6 +557,23 @@ function NotesRoll(props: NotesRollProps) {
         </div>
       </div>
     </>
+  );
+}
+
+interface NoteLayerProps {
+  ids: Accessor<readonly NoteId[]>;
+  note(id: NoteId): Note | undefined;
+  children(note: Accessor<Note>): JSX.Element;
+}
+
+// The elements of the given notes, each drawn from its own value and none for a note being removed. Each
+// list has an element of its own (without a box), so that its elements are appended rather than inserted
+// before a later sibling, which costs a walk over the siblings in some DOMs.
+function NoteLayer(props: NoteLayerProps) {
+  return (
+    <div class="notes-layer">
+      <For each={props.ids()}>{(id) => <Show when={props.note(id)}>{(note) => props.children(note)}</Show>}</For>
+    </div>
   );
 }
 
