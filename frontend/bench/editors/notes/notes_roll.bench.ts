@@ -21,6 +21,8 @@ const count = 10_000;
 // A mount takes seconds in jsdom; a few samples give the ratio.
 const few = { iterations: 4, warmupIterations: 1, time: 0, warmupTime: 0 };
 const moved = 10;
+// The dragged notes lie in the opening view (pitches 90 to 99 of rows 106 down to 76), as a drag's do.
+const firstMoved = 66;
 // A grid 1000 px wide and 400 px high, as a desktop window shows it.
 const clientSizes = { clientWidth: 1046, clientHeight: 510 };
 
@@ -32,6 +34,7 @@ const notes: Note[] = Array.from({ length: count }, (_, index) => ({
   pitch: 24 + (index % 80),
   velocity: (index % 127) / 126,
 }));
+const movedNotes = notes.slice(firstMoved, firstMoved + moved);
 const clip: ClipState = clipState({ core: { kind: "notes", notes, body_length: 400 } });
 
 globalThis.ResizeObserver ??= class {
@@ -98,7 +101,7 @@ const place = (element: HTMLElement, note: Note) => {
   element.style.height = `${box.height}px`;
 };
 
-const plainDivs = notes.slice(0, moved).map((note) => {
+const plainDivs = movedNotes.map((note) => {
   const element = document.createElement("div");
   element.style.position = "absolute";
   place(element, note);
@@ -107,7 +110,7 @@ const plainDivs = notes.slice(0, moved).map((note) => {
 });
 let turn = 0;
 const movesOf = (offset: number): Note[] =>
-  notes.slice(0, moved).map((note) => ({ ...note, start_beats: note.start_beats + offset }));
+  movedNotes.map((note) => ({ ...note, start_beats: note.start_beats + offset }));
 const moves = [movesOf(1), movesOf(2)];
 let releases: (() => void)[] = [];
 let first: HTMLElement | undefined;
@@ -128,7 +131,9 @@ describe("notes roll", () => {
 
   bench("notes roll mount", () => {
     setShown(true);
-    if (container.querySelectorAll(".notes-note").length !== count) throw new Error("the roll did not draw");
+    // The roll draws the notes in or near its view.
+    const drawn = container.querySelector(`.notes-note[data-note="note-${firstMoved}"]`);
+    if (!drawn) throw new Error("the roll did not draw");
     setShown(false);
   }, few);
 });
@@ -138,7 +143,7 @@ describe("notes drag", () => {
     turn = 1 - turn;
     const offset = turn + 1;
     plainDivs.forEach((element, index) => {
-      const note = notes[index] as Note;
+      const note = movedNotes[index] as Note;
       place(element, { ...note, start_beats: note.start_beats + offset });
     });
   });
@@ -155,7 +160,7 @@ describe("notes drag", () => {
         );
         for (const release of previous) release();
       });
-      // The element is looked up once: a query among 60,000 elements would cost more than the move.
+      // The element is looked up once: a query among thousands of elements would cost more than the move.
       const left = first?.style.left;
       if (!left || left === shownLeft) throw new Error("the roll did not draw the move");
       shownLeft = left;
@@ -164,7 +169,7 @@ describe("notes drag", () => {
       ...few,
       setup: () => {
         setShown(true);
-        first = container.querySelector<HTMLElement>(`.notes-note[data-note="note-0"]`) ?? undefined;
+        first = container.querySelector<HTMLElement>(`.notes-note[data-note="note-${firstMoved}"]`) ?? undefined;
         shownLeft = first?.style.left;
       },
       teardown: () => {

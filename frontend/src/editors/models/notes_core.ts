@@ -118,6 +118,28 @@ function replaceHeld(
   return shown;
 }
 
+const noteEnd = (note: Note) => note.start_beats + Math.max(0, note.length_beats);
+
+// The stored notes' positions by start, earliest first, and by end, latest first; sorted when first needed.
+interface StoredOrder {
+  byStart: number[];
+  byEnd: number[];
+}
+
+function storedOrder(stored: { list: readonly Note[]; order: StoredOrder | undefined }): StoredOrder {
+  if (!stored.order) {
+    const { list } = stored;
+    const positions = list.map((_, at) => at);
+    const startOf = (at: number) => (list[at] as Note).start_beats;
+    const endOf = (at: number) => noteEnd(list[at] as Note);
+    stored.order = {
+      byStart: positions.slice().sort((a, b) => startOf(a) - startOf(b)),
+      byEnd: positions.sort((a, b) => endOf(b) - endOf(a)),
+    };
+  }
+  return stored.order;
+}
+
 function transaction(description: string, mutations: ProjectMutation[]): ProjectMutation {
   return { action: "transaction", description, mutations };
 }
@@ -132,23 +154,27 @@ export function useNotesCore(clip: ClipId) {
   const bodyLengthKey = notesEditKey(clip, "body_length");
 
   // The stored notes as plain objects, walked through the store only when the document changes: a drag's
-  // holds then re-derive the shown list from plain values.
+  // holds then re-derive what shows from plain values.
   const stored = createMemo(() => {
     const list = (notes()?.notes ?? []).map((note): Note => ({ ...note }));
-    return { list, index: new Map(list.map((note, at) => [note.id, at])) };
+    return { list, index: new Map(list.map((note, at) => [note.id, at])), order: undefined as StoredOrder | undefined };
   });
   const held = createMemo(() => new Map(pending.entries<Note | null>(`notes/${clip}/note/`)));
 
-  let last: { stored: ReturnType<typeof stored>; held: ReadonlyMap<NoteId, Note | null> } | undefined;
-  const shown = createMemo<Note[]>((previous) => {
+  // The shown list is derived when read, not at every step of a drag: the roll draws each note from
+  // `note(id)`, so a step costs the notes it moves, and readers of the whole list pay for it themselves.
+  let last: { stored: ReturnType<typeof stored>; held: ReadonlyMap<NoteId, Note | null>; shown: Note[] } | undefined;
+  function shown(): Note[] {
     const now = { stored: stored(), held: held() };
+    if (last && last.stored === now.stored && last.held === now.held) return last.shown;
+    const previous = last?.shown ?? [];
     const added = last && sameOrder(last, now);
     const result =
       (last && added && replaceHeld(previous, last.held, now, added)) ||
       shownNotes(now.stored.list, now.held, previous);
-    last = now;
+    last = { ...now, shown: result };
     return result;
-  }, []);
+  }
 
   // The note a change applies to: its pending value, else the stored one; none while it is being removed.
   function currentNote(note: NoteId): Note | undefined {
@@ -242,22 +268,64 @@ export function useNotesCore(clip: ClipId) {
     );
   }
 
-  // Computed once per change of the shown notes, whoever reads them.
+  // The first start and the last end among the shown notes. A stored note skipped for a held value is passed
+  // over in the stored notes' order by start (or end), so a step of a drag walks about as many notes as it holds.
   const shownFirst = createMemo(() => {
+    const { list } = stored();
+    const heldNow = held();
     let first = Infinity;
-    for (const note of shown()) first = Math.min(first, note.start_beats);
+    if (heldNow.size === 0) {
+      for (const note of list) first = Math.min(first, note.start_beats);
+      return first;
+    }
+    for (const at of storedOrder(stored()).byStart) {
+      const note = list[at] as Note;
+      if (!heldNow.has(note.id)) {
+        first = note.start_beats;
+        break;
+      }
+    }
+    for (const note of heldNow.values()) if (note) first = Math.min(first, note.start_beats);
     return first;
   });
   const shownLast = createMemo(() => {
+    const { list } = stored();
+    const heldNow = held();
     let last: number | undefined;
-    for (const note of shown()) {
-      last = Math.max(last ?? -Infinity, note.start_beats + Math.max(0, note.length_beats));
+    if (heldNow.size === 0) {
+      for (const note of list) last = Math.max(last ?? -Infinity, noteEnd(note));
+      return last;
     }
+    for (const at of storedOrder(stored()).byEnd) {
+      const note = list[at] as Note;
+      if (!heldNow.has(note.id)) {
+        last = noteEnd(note);
+        break;
+      }
+    }
+    for (const note of heldNow.values()) if (note) last = Math.max(last ?? -Infinity, noteEnd(note));
     return last;
   });
 
+  // Whether no note shows, from the holds alone while the stored notes stay.
+  const isEmpty = () => {
+    const { list, index } = stored();
+    let removed = 0;
+    for (const [id, note] of held()) {
+      if (note) return false;
+      if (index.has(id)) removed += 1;
+    }
+    return removed >= list.length;
+  };
+
   const selectors = {
     notes: shown,
+    // One note as it shows, tracking only its own hold; undefined while it is being removed or unknown.
+    note: currentNote,
+    // The stored notes as plain objects and their ids, for views that pick which notes to draw.
+    stored: () => stored().list,
+    heldIds: () => [...held().keys()],
+    isEmpty,
     bodyStart,
     tailStart,
     headStart: () => Math.min(bodyStart(), shownFirst()),

@@ -3,12 +3,13 @@
 // gesture holds. UI thread only.
 import {
   type Accessor,
+  createComputed,
   createEffect,
   createMemo,
   createSelector,
   createSignal,
   For,
-  Index,
+  type JSX,
   onCleanup,
   onMount,
   Show,
@@ -44,6 +45,12 @@ import { InstrumentChip } from "./instrument_chip";
 import { createNotesEditing } from "./notes_editing";
 import {
   boundaryLines,
+  noteInBeats,
+  noteInWindow,
+  type NoteWindow,
+  sameWindow,
+  windowAround,
+  windowedAbove,
   edgeMargin,
   emptyRollPitch,
   type Extent,
@@ -154,13 +161,9 @@ function NotesRoll(props: NotesRollProps) {
   let grid!: HTMLDivElement;
   let velocityArea!: HTMLDivElement;
 
-  const extent = createMemo<Extent>(
-    () => ({
-      headStart: selectors.headStart(),
-      bodyStart: selectors.bodyStart(),
-      tailStart: selectors.tailStart() ?? 0,
-      tailEnd: selectors.tailEnd() ?? 0,
-    }),
+  // A signal set from a computation rather than a memo: a memo would mark everything drawn from the axis as
+  // possibly stale at every step of a drag, while this passes on only a change of the boundaries.
+  const [extent, setExtent] = createSignal<Extent>(
     { headStart: 0, bodyStart: 0, tailStart: 0, tailEnd: 0 },
     {
       equals: (a, b) =>
@@ -169,6 +172,14 @@ function NotesRoll(props: NotesRollProps) {
         a.tailStart === b.tailStart &&
         a.tailEnd === b.tailEnd,
     },
+  );
+  createComputed(() =>
+    setExtent({
+      headStart: selectors.headStart(),
+      bodyStart: selectors.bodyStart(),
+      tailStart: selectors.tailStart() ?? 0,
+      tailEnd: selectors.tailEnd() ?? 0,
+    }),
   );
   const reached = createMemo(() => ({ start: extent().headStart, end: extent().tailEnd }), { start: 0, end: 0 }, {
     equals: (a, b) => a.start === b.start && a.end === b.end,
@@ -207,6 +218,13 @@ function NotesRoll(props: NotesRollProps) {
     velocityArea: () => velocityArea,
   });
 
+  // The scroll position as the window of drawn notes follows it; programmatic moves report it themselves.
+  const [scrolled, setScrolled] = createSignal(
+    { left: 0, top: 0 },
+    { equals: (a, b) => a.left === b.left && a.top === b.top },
+  );
+  const noteScroll = () => setScrolled({ left: scroll.scrollLeft, top: scroll.scrollTop });
+
   let positioned = false;
   createEffect(() => {
     if (positioned) return;
@@ -216,6 +234,7 @@ function NotesRoll(props: NotesRollProps) {
     untrack(() => {
       const pitches = selectors.notes().map((note) => note.pitch);
       scroll.scrollTop = initialScrollTop(pitches, height, view.rowHeight());
+      noteScroll();
     });
   });
 
@@ -232,6 +251,7 @@ function NotesRoll(props: NotesRollProps) {
       anchor,
       gutterWidth,
     );
+    noteScroll();
   }
   function zoomY(factor: number, anchor: number): void {
     const zoomed = verticalZoom({ rowHeight: view.rowHeight(), scrollTop: scroll.scrollTop }, factor, anchor);
@@ -239,6 +259,7 @@ function NotesRoll(props: NotesRollProps) {
     // The grid grows first, so that the new position is within reach.
     view.setRowHeight(zoomed.rowHeight);
     scroll.scrollTop = zoomed.scrollTop;
+    noteScroll();
   }
   const middleX = () => gutterWidth + view.visibleWidth() / 2;
   const middleY = () => headerHeight + view.visibleHeight() / 2;
@@ -253,7 +274,10 @@ function NotesRoll(props: NotesRollProps) {
     observer.observe(scroll);
     const detachZoom = zoomGestures(scroll, zoomX, zoomY);
     const onWheel = (event: WheelEvent) => viewport.handleWheel(event);
-    const onScroll = () => viewport.handleScroll();
+    const onScroll = () => {
+      viewport.handleScroll();
+      noteScroll();
+    };
     scroll.addEventListener("wheel", onWheel, { passive: false });
     scroll.addEventListener("scroll", onScroll);
     const onKey = (event: KeyboardEvent) => {
@@ -289,6 +313,38 @@ function NotesRoll(props: NotesRollProps) {
   const outside = createMemo(() => outsideRegions(extent(), x, viewport.width()));
   const boundaries = createMemo(() => boundaryLines(extent(), x));
   const blackRows = keyTable.filter((key) => key.black);
+
+  // Which stored notes get elements: all of them in a small clip; in a large one those in or near the view,
+  // in blocks of rows and beats so that a small scroll keeps the same elements. Held notes always have
+  // theirs, so a drag shows wherever it goes.
+  const noteWindow = createMemo<NoteWindow | undefined>(
+    () => {
+      if (selectors.stored().length <= windowedAbove || !fitted()) return undefined;
+      return windowAround(scrolled(), view.visibleWidth(), view.visibleHeight(), view.rowHeight(), viewport.xToBeat);
+    },
+    undefined,
+    { equals: sameWindow },
+  );
+  const sameIds = (a: readonly NoteId[], b: readonly NoteId[]) =>
+    a.length === b.length && a.every((id, at) => b[at] === id);
+  const storedIdsIn = (inWindow: (note: Note) => boolean) =>
+    createMemo(
+      () => {
+        const shown = noteWindow();
+        const stored = selectors.stored();
+        return (shown ? stored.filter(inWindow) : stored).map((note) => note.id);
+      },
+      [],
+      { equals: sameIds },
+    );
+  const gridIds = storedIdsIn((note) => noteInWindow(note, noteWindow() as NoteWindow));
+  const velocityIds = storedIdsIn((note) => noteInBeats(note, noteWindow() as NoteWindow));
+  const heldIdsBeside = (drawn: Accessor<readonly NoteId[]>) => {
+    const drawnSet = createMemo(() => new Set(drawn()));
+    return createMemo(() => selectors.heldIds().filter((id) => !drawnSet().has(id)), [], { equals: sameIds });
+  };
+  const gridHeldIds = heldIdsBeside(gridIds);
+  const velocityHeldIds = heldIdsBeside(velocityIds);
 
   const isSelected = createSelector<ReadonlySet<NoteId>, NoteId>(props.selected, (id, set) => set.has(id));
   const isDragSource = createSelector<ReadonlySet<NoteId>, NoteId>(view.dragSources, (id, set) => set.has(id));
@@ -427,19 +483,24 @@ function NotesRoll(props: NotesRollProps) {
                   {(at) => <div class="notes-boundary-line" style={{ left: px(at) }} />}
                 </For>
                 <Show when={fitted()}>
-                  <Index each={selectors.notes()}>
-                    {(note) => (
-                      <NoteElement
-                        note={note}
-                        axis={axis}
-                        rowHeight={view.rowHeight}
-                        selected={isSelected}
-                        dragSource={isDragSource}
-                      />
+                  {/* The stored notes first, then held ones beyond them, as the shown list orders them. */}
+                  <For each={[gridIds, gridHeldIds]}>
+                    {(ids) => (
+                      <NoteLayer ids={ids} note={selectors.note}>
+                        {(note) => (
+                          <NoteElement
+                            note={note}
+                            axis={axis}
+                            rowHeight={view.rowHeight}
+                            selected={isSelected}
+                            dragSource={isDragSource}
+                          />
+                        )}
+                      </NoteLayer>
                     )}
-                  </Index>
+                  </For>
                 </Show>
-                <Show when={selectors.notes().length === 0}>
+                <Show when={selectors.isEmpty()}>
                   <ContentHint
                     left={x(extent().bodyStart)}
                     right={x(extent().tailStart)}
@@ -466,21 +527,26 @@ function NotesRoll(props: NotesRollProps) {
                   )}
                 </For>
                 <Show when={fitted()}>
-                  <Index each={selectors.notes()}>
-                    {(note) => (
-                      <div
-                        class="notes-vel-bar"
-                        classList={{
-                          "notes-vel-bar-selected": isSelected(note().id),
-                          "notes-note-drag-source": isDragSource(note().id),
-                        }}
-                        data-note={note().id}
-                        attr:style={`left:${x(note().start_beats)}px;height:${velocityBarHeight(note().velocity)}px`}
-                      >
-                        <div class="notes-vel-bar-handle" />
-                      </div>
+                  <For each={[velocityIds, velocityHeldIds]}>
+                    {(ids) => (
+                      <NoteLayer ids={ids} note={selectors.note}>
+                        {(note) => (
+                          <div
+                            class="notes-vel-bar"
+                            classList={{
+                              "notes-vel-bar-selected": isSelected(note().id),
+                              "notes-note-drag-source": isDragSource(note().id),
+                            }}
+                            data-note={note().id}
+                            style={{
+                              left: px(x(note().start_beats)),
+                              height: px(velocityBarHeight(note().velocity)),
+                            }}
+                          />
+                        )}
+                      </NoteLayer>
                     )}
-                  </Index>
+                  </For>
                 </Show>
               </div>
             </div>
@@ -494,6 +560,23 @@ function NotesRoll(props: NotesRollProps) {
   );
 }
 
+interface NoteLayerProps {
+  ids: Accessor<readonly NoteId[]>;
+  note(id: NoteId): Note | undefined;
+  children(note: Accessor<Note>): JSX.Element;
+}
+
+// The elements of the given notes, each drawn from its own value and none for a note being removed. Each
+// list has an element of its own (without a box), so that its elements are appended rather than inserted
+// before a later sibling, which costs a walk over the siblings in some DOMs.
+function NoteLayer(props: NoteLayerProps) {
+  return (
+    <div class="notes-layer">
+      <For each={props.ids()}>{(id) => <Show when={props.note(id)}>{(note) => props.children(note)}</Show>}</For>
+    </div>
+  );
+}
+
 interface NoteElementProps {
   note: Accessor<Note>;
   axis: () => { beatToX(beat: number): number; pixelsPerBeat: number };
@@ -502,15 +585,11 @@ interface NoteElementProps {
   dragSource(id: NoteId): boolean;
 }
 
-// One style string a note: each property written on its own costs a style parse each, and a large clip
-// opens with thousands of notes.
+// Each style property is set on its own, and only when it changes: a step of a drag then writes a note's
+// place alone, and no colour is parsed again.
 function NoteElement(props: NoteElementProps) {
   const box = createMemo(() => noteBox(props.note(), props.axis(), props.rowHeight()));
   const colours = createMemo(() => velocityColours(props.note().velocity));
-  const placement = () => {
-    const { left, top, width, height } = box();
-    return `left:${left}px;top:${top}px;width:${width}px;height:${height}px`;
-  };
   return (
     <div
       class="notes-note"
@@ -519,9 +598,15 @@ function NoteElement(props: NoteElementProps) {
         "notes-note-drag-source": props.dragSource(props.note().id),
       }}
       data-note={props.note().id}
-      attr:style={`${placement()};border-color:${colours().border}`}
+      style={{
+        left: px(box().left),
+        top: px(box().top),
+        width: px(box().width),
+        height: px(box().height),
+        "border-color": colours().border,
+      }}
     >
-      <div class="notes-note-fill" attr:style={`background:${colours().fill}`} />
+      <div class="notes-note-fill" style={{ "background-color": colours().fill }} />
       <div class="notes-note-resize notes-note-resize-start" />
       <div class="notes-note-resize notes-note-resize-end" />
     </div>

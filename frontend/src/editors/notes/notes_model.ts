@@ -113,6 +113,62 @@ export function boundaryLines(extent: Extent, beatToX: (beat: number) => number)
   return lines;
 }
 
+// Above this many notes the roll draws only the notes in or near the view.
+export const windowedAbove = 2000;
+// The window grows in blocks of rows and of a quarter of the visible width, with one block beside the view.
+const windowRowBlock = 4;
+const windowWidthBlocks = 4;
+
+// The pitches and beats whose notes get elements.
+export interface NoteWindow {
+  lowPitch: number;
+  highPitch: number;
+  startBeat: number;
+  endBeat: number;
+}
+
+// `scrolled`: the scroll element's offsets, so the grid's visible top and left; `xToBeat` takes grid x.
+export function windowAround(
+  scrolled: { left: number; top: number },
+  visibleWidth: number,
+  visibleHeight: number,
+  rowHeight: number,
+  xToBeat: (x: number) => number,
+): NoteWindow | undefined {
+  if (!(visibleWidth > 0 && visibleHeight > 0 && rowHeight > 0)) return undefined;
+  const firstRow = (Math.floor(scrolled.top / rowHeight / windowRowBlock) - 1) * windowRowBlock;
+  const lastRow = (Math.ceil((scrolled.top + visibleHeight) / rowHeight / windowRowBlock) + 1) * windowRowBlock;
+  const block = visibleWidth / windowWidthBlocks;
+  const left = (Math.floor(scrolled.left / block) - 1) * block;
+  const right = (Math.ceil((scrolled.left + visibleWidth) / block) + 1) * block;
+  return {
+    lowPitch: highestPitch - lastRow,
+    highPitch: highestPitch - firstRow,
+    startBeat: xToBeat(left),
+    endBeat: xToBeat(right),
+  };
+}
+
+export function sameWindow(a: NoteWindow | undefined, b: NoteWindow | undefined): boolean {
+  return (
+    a === b ||
+    (a !== undefined &&
+      b !== undefined &&
+      a.lowPitch === b.lowPitch &&
+      a.highPitch === b.highPitch &&
+      a.startBeat === b.startBeat &&
+      a.endBeat === b.endBeat)
+  );
+}
+
+export function noteInBeats(note: NoteShape, window: NoteWindow): boolean {
+  return note.start_beats <= window.endBeat && note.start_beats + Math.max(0, note.length_beats) >= window.startBeat;
+}
+
+export function noteInWindow(note: NoteShape, window: NoteWindow): boolean {
+  return note.pitch >= window.lowPitch && note.pitch <= window.highPitch && noteInBeats(note, window);
+}
+
 // The scrollTop that first shows the notes with a few rows around them (pitch 64 for none), centred in the
 // visible rows and slid into the pitch range.
 export function initialScrollTop(pitches: readonly number[], visibleHeight: number, rowHeight: number): number {

@@ -80,6 +80,29 @@ describe("useNotesCore", () => {
     expect([none.tailStart(), none.headStart(), none.tailEnd()]).toEqual([undefined, 0, undefined]);
   });
 
+  // Stored: a at -3, b at -2 (both ending a beat later) and c at 3 to 10, with the body to 8.
+  it.each<[string, [string, number][], string[], [number, number | undefined, boolean]]>([
+    ["nothing held", [], [], [-3, 10, false]],
+    ["the first note moved later: the next stored one leads", [["a", 4]], [], [-2, 10, false]],
+    ["the first note moved earlier", [["a", -5]], [], [-5, 10, false]],
+    ["the last note moved earlier: the body's end remains", [["c", 0]], [], [-3, 8, false]],
+    ["the last note moved later", [["c", 4]], [], [-3, 11, false]],
+    ["the first two being removed", [], ["a", "b"], [0, 10, false]],
+    ["every note being removed", [], ["a", "b", "c"], [0, 8, true]],
+  ])("finds head, tail and emptiness with %s", async (_case, moves, removed, expected) => {
+    fake.onMutation("project.transaction", held);
+    const { result } = await open([note("a", -3), note("b", -2), note("c", 3, 60, 7)]);
+    const { selectors, actions } = result;
+    void actions.moveMany(
+      moves.map(([id, startBeats]) => ({ note: id, startBeats, pitch: 60 })),
+      "move",
+    );
+    void actions.removeMany(removed);
+    expect([selectors.headStart(), selectors.tailEnd(), selectors.isEmpty()]).toEqual(expected);
+    for (const [id, startBeats] of moves) expect(selectors.note(id)?.start_beats).toBe(startBeats);
+    for (const id of removed) expect(selectors.note(id)).toBeUndefined();
+  });
+
   it("hides a note being removed until the removal settles, and shows it again when refused", async () => {
     fake.onMutation("project.notes_remove", held);
     const { result } = await open([note("a", 0), note("b", 1)]);

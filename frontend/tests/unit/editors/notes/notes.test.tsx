@@ -283,26 +283,43 @@ describe("instrument chip", () => {
 });
 
 describe("a held move among many notes", () => {
-  it("changes only the moved note's elements", async () => {
-    const many = Array.from({ length: 1_000 }, (_, index) =>
+  it("draws every note in view and changes only the moved note's elements", async () => {
+    const many = Array.from({ length: 10_000 }, (_, index) =>
       note(`m${index}`, (index % 400) * 0.25, 24 + (index % 80), 0.25, (index % 127) / 126),
     );
     const container = await open(notesClip(many));
-    await vi.waitFor(() => expect(all(container, ".notes-note")).toHaveLength(1_000));
-    const moved = noteElement(container, "m500");
-    const bar = container.querySelector(`.notes-vel-bar[data-note="m500"]`);
+    // Pitches 24 to 103 open centred: rows 21 to 40 show, pitches 106 down to 87.
+    const inRows = (high: number) => many.filter((shown) => shown.pitch <= high && shown.pitch > high - 20);
+    const drawn = () => new Set(all(container, ".notes-note").map((element) => element.dataset.note));
+    await vi.waitFor(() => expect(drawn().size).toBeGreaterThan(0));
+    expect(scrollOf(container).scrollTop).toBe(21 * 13);
+    const missing = (high: number) => {
+      const ids = drawn();
+      return inRows(high).filter((shown) => !ids.has(shown.id));
+    };
+    expect(missing(106)).toEqual([]);
+    // m551: pitch 95, beat 37.75, in view.
+    const moved = noteElement(container, "m551");
+    const bar = container.querySelector(`.notes-vel-bar[data-note="m551"]`);
     const changed = new Set<Node>();
     const observer = new MutationObserver((records) => {
       for (const record of records) changed.add(record.target);
     });
     observer.observe(container, { subtree: true, attributes: true, childList: true, characterData: true });
-    void probe?.actions.moveMany([{ note: "m500", startBeats: 3.5, pitch: 90 }], "move");
+    void probe?.actions.moveMany([{ note: "m551", startBeats: 3.5, pitch: 90 }], "move");
     await settle();
     observer.disconnect();
     expect(changed.size).toBeGreaterThan(0);
     for (const target of changed) expect(target === moved || target === bar).toBe(true);
-    expect(noteElement(container, "m500")).toBe(moved);
+    expect(noteElement(container, "m551")).toBe(moved);
     expect(moved.style.top).toBe(`${37 * 13 + 1}px`);
-    // A thousand notes mounted under jsdom: slow beside a full parallel run on a small machine.
+
+    // A scroll down to pitches 50 to 31 brings their notes in.
+    const scroll = scrollOf(container);
+    scroll.scrollTop = (127 - 50) * 13;
+    fireEvent.scroll(scroll);
+    await vi.waitFor(() => expect(missing(50)).toEqual([]));
+    // A held note keeps an element wherever the view is.
+    expect(noteElement(container, "m551").style.top).toBe(`${37 * 13 + 1}px`);
   }, 120_000);
 });

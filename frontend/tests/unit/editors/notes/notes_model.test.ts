@@ -11,6 +11,9 @@ import {
   velocityBarHeight,
   verticalZoom,
   yToPitch,
+  noteInBeats,
+  noteInWindow,
+  windowAround,
 } from "../../../../src/editors/notes/notes_model";
 
 // 10 px per beat with beat 0 at x 56, as a viewport starting at beat -4 with a 16 px margin places it.
@@ -145,5 +148,37 @@ describe("verticalZoom", () => {
   it("does nothing before the rows have a height, and never scrolls above the top", () => {
     expect(verticalZoom({ rowHeight: 0, scrollTop: 0 }, 1.25, 100)).toBeUndefined();
     expect(verticalZoom({ rowHeight: 13, scrollTop: 0 }, 0.8, 400)?.scrollTop).toBe(0);
+  });
+});
+
+describe("the window of drawn notes", () => {
+  // 10 px a beat from x 0; 400 by 260 px visible (20 rows of 13 px); blocks of 4 rows and 100 px.
+  const xToBeat = (x: number) => x / 10;
+  it.each<[string, { left: number; top: number }, [number, number, number, number]]>([
+    ["at the start", { left: 0, top: 0 }, [127 - 24, 127 + 4, -10, 50]],
+    ["scrolled to whole blocks", { left: 200, top: 52 * 13 }, [127 - 76, 127 - 48, 10, 70]],
+    ["scrolled within blocks, widening to them", { left: 250, top: 50 * 13 }, [127 - 76, 127 - 44, 10, 80]],
+  ])("covers the view and a block beside it %s", (_case, scrolled, [low, high, start, end]) => {
+    expect(windowAround(scrolled, 400, 260, 13, xToBeat)).toEqual({
+      lowPitch: low,
+      highPitch: high,
+      startBeat: start,
+      endBeat: end,
+    });
+  });
+
+  it("has none before the view is measured", () => {
+    expect(windowAround({ left: 0, top: 0 }, 0, 260, 13, xToBeat)).toBeUndefined();
+  });
+
+  it.each<[string, { start_beats: number; length_beats: number; pitch: number }, boolean, boolean]>([
+    ["inside", { start_beats: 4, length_beats: 1, pitch: 60 }, true, true],
+    ["on another row", { start_beats: 4, length_beats: 1, pitch: 80 }, true, false],
+    ["reaching in from before", { start_beats: 0, length_beats: 2.5, pitch: 60 }, true, true],
+    ["ending before", { start_beats: 0, length_beats: 1.5, pitch: 60 }, false, false],
+    ["starting after", { start_beats: 9, length_beats: 1, pitch: 60 }, false, false],
+  ])("tells a note %s", (_case, shape, inBeats, inWindow) => {
+    const window = { lowPitch: 50, highPitch: 70, startBeat: 2, endBeat: 8 };
+    expect([noteInBeats(shape, window), noteInWindow(shape, window)]).toEqual([inBeats, inWindow]);
   });
 });
