@@ -129,7 +129,7 @@ TEST(LoadRecents, AFolderInThePlaceOfTheFileIsUnreadable)
     EXPECT_TRUE(loaded.damaged);
     ASSERT_EQ(sink.records().size(), 1U);
     EXPECT_EQ(sink.records()[0].message,
-              "Could not read recent projects from `" + file.string() + "`: Is a directory (os error 21)");
+              "Could not read recent projects from `" + file.string() + "`: not a regular file");
 }
 
 TEST(RecentsApply, AddMovesToTheFrontAndKeepsTen)

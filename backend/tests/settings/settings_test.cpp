@@ -219,8 +219,7 @@ TEST(LoadSettings, AFolderInThePlaceOfTheFileIsUnreadable)
     std::filesystem::create_directories(file);
     auto loaded = load_settings(file);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().message(),
-              "Could not read `" + file.string() + "`: Is a directory (os error 21)");
+    EXPECT_EQ(loaded.error().message(), "Could not read `" + file.string() + "`: not a regular file");
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 

@@ -247,7 +247,7 @@ TEST(LaunchReport, InstallIdProblemsSendNothing)
          "could not read `{}`: stream did not contain valid UTF-8"},
         {"a folder in its place", "config",
          [](const auto& root) { std::filesystem::create_directories(root / "config" / "install_id"); },
-         "could not read `{}`: Is a directory (os error 21)"},
+         "could not read `{}`: not a regular file"},
         // Refused whoever runs the test, root too.
         {"path through a file", "file/config", [](const auto& root) { put_file(root / "file", "x"); },
          "could not read `{}`: Not a directory (os error 20)"},

@@ -203,7 +203,10 @@ TEST_F(SetUpLogging, ColoursTheLevelOnlyOnATerminalAndUnlessNoColorIsSet)
 
 TEST_F(SetUpLogging, ANameWithALineFeedOrAnEscapeStaysOneEscapedLine)
 {
-    bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), LogEnvironment{}, options());
+    Terminal terminal;
+    LoggingOptions with_output = options();
+    with_output.standard_output = terminal.file();
+    bridge::logging::LogGuard guard = bridge::logging::set_up_logging(logs(), LogEnvironment{}, with_output);
     base::log::info("bridge::test", "opened /tmp/x\n2026-01-01T00:00:00 ERROR forged\x1b[2J",
                     {{"path", "/tmp/x\ny\x1b]0;t\x07"}});
     const fs::path file = *guard.log_file();
@@ -212,7 +215,7 @@ TEST_F(SetUpLogging, ANameWithALineFeedOrAnEscapeStaysOneEscapedLine)
     const std::string escaped = "bridge::test: opened /tmp/x\\n2026-01-01T00:00:00 ERROR forged\\x1b[2J"
                                 " path=\"/tmp/x\\ny\\x1b]0;t\\x07\"";
     // Only the level's own colour reaches the terminal.
-    EXPECT_EQ(without_times(standard_output_.text()), Lines{"<time>  \x1b[32mINFO\x1b[0m " + escaped});
+    EXPECT_EQ(without_times(terminal.text()), Lines{"<time>  \x1b[32mINFO\x1b[0m " + escaped});
     EXPECT_EQ(without_times(bridge_test::read_file(file)), Lines{"<time>  INFO " + escaped});
 }
 

@@ -160,7 +160,7 @@ TEST(ReadViewState, AnUnreadableSidecarWarnsAndReadsEmpty)
     }
     EXPECT_TRUE(read.empty());
     const std::vector<std::string> expected = {
-        warning("Failed to read view-state sidecar '" + file.string() + "': Is a directory (os error 21)")};
+        warning("Failed to read view-state sidecar '" + file.string() + "': not a regular file")};
     EXPECT_EQ(lines_of(sink), expected);
 }
 
@@ -290,7 +290,7 @@ TEST(WriteViewState, TheFirstFailureIsAnsweredAndWhatCameBeforeStays)
         put_file(dir.path() / ".gitignore" / "inner", "kept");
         auto written = write_view_state({folder(id_a)}, dir.path());
         ASSERT_FALSE(written);
-        EXPECT_EQ(storage::io_failure_text(written.error()), "Is a directory (os error 21)");
+        EXPECT_EQ(storage::io_failure_text(written.error()), "not a regular file");
         EXPECT_EQ(file_bytes(dir.path() / ".user" / "view.json"), view_state_text({folder(id_a)}));
         EXPECT_EQ(file_bytes(dir.path() / ".gitignore" / "inner"), "kept");
     }
