@@ -19,8 +19,9 @@ it("makes a WAV dropped on the explorer a clip", async () => {
       const box = zone.getBoundingClientRect();
       return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`),
   );
-  // An untitled project is saved before it takes a file in: the save chooser gets a folder of the case's own.
-  await queueAnswers(session, [JSON.stringify(join(launched.home, "Dropped"))]);
+  // An untitled project is saved before it takes a file in: the save chooser gets a folder of the case's own,
+  // named with the project extension so that the page has nothing to ask about it.
+  await queueAnswers(session, [JSON.stringify(join(launched.home, "Dropped.corvane"))]);
   expect(await callHook<boolean>(session, "drop", { paths: [wav], ...zone })).toBe(true);
   // The clip takes the file's name as a title.
   await pollUntil("the dropped file's clip in the explorer", 15_000, () =>
