@@ -14,7 +14,7 @@ import {
   valueArcPath,
   valueToPosition,
   type KnobShape,
-  type KnobSpec,
+  type KnobSettings,
 } from "./knob_model";
 import { useDriverCard } from "./marks/use_driver_card";
 import type { EditPhase } from "./number/drag_scale";
@@ -24,7 +24,7 @@ import "./knob.css";
 
 export interface KnobProps {
   value: ControlValue;
-  spec: KnobSpec;
+  settings: KnobSettings;
   skew?: number | undefined;
   bipolarCenter?: number | undefined;
   // Pixels of vertical drag for the whole travel.
@@ -38,15 +38,15 @@ export interface KnobProps {
 const dragThreshold = 1;
 
 export function Knob(props: KnobProps) {
-  const shape = (): KnobShape => ({ spec: props.spec, skew: props.skew, bipolarCenter: props.bipolarCenter });
+  const shape = (): KnobShape => ({ settings: props.settings, skew: props.skew, bipolarCenter: props.bipolarCenter });
   const known = (): number | undefined => {
     const value = props.value;
     if (value.kind !== "known" || typeof value.value !== "number") return undefined;
-    return Math.min(props.spec.max, Math.max(props.spec.min, value.value));
+    return Math.min(props.settings.max, Math.max(props.settings.min, value.value));
   };
   const editable = () => isEditable(props.value) && props.disabled !== true;
 
-  const [local, setLocal] = createSignal(known() ?? props.spec.min);
+  const [local, setLocal] = createSignal(known() ?? props.settings.min);
   const [dragging, setDragging] = createSignal(false);
   const [fine, setFine] = createSignal(false);
   const [anchor, setAnchor] = createSignal({ x: 0, y: 0, yBelow: 0 });
@@ -59,7 +59,7 @@ export function Knob(props: KnobProps) {
   );
 
   const card = useDriverCard(() => props.value, {
-    format: (value) => knobText(props.spec, value, false, true),
+    format: (value) => knobText(props.settings, value, false, true),
     title: () => props.title,
   });
 
@@ -175,7 +175,7 @@ export function Knob(props: KnobProps) {
         offsetX={0}
         offsetY={8}
       >
-        {knobText(props.spec, local(), fine())}
+        {knobText(props.settings, local(), fine())}
       </FloatingTooltip>
     </div>
   );

@@ -4,7 +4,7 @@ import type { QuantityFormat } from "../vocabulary/value_formats";
 import { formatQuantity, plainFormat } from "../vocabulary/value_formats";
 import type { VerticalDragFunctions } from "./number/vertical_drag";
 
-export interface KnobSpec {
+export interface KnobSettings {
   min: number;
   max: number;
   // Values are multiples of it counted from `min` when it is above 0.
@@ -15,7 +15,7 @@ export interface KnobSpec {
 }
 
 export interface KnobShape {
-  spec: KnobSpec;
+  settings: KnobSettings;
   skew?: number | undefined;
   bipolarCenter?: number | undefined;
 }
@@ -39,9 +39,9 @@ interface Warp {
 const identity: Warp = { to: (value) => value, from: (warped) => warped };
 const logarithmic: Warp = { to: Math.log, from: Math.exp };
 
-export function knobWarp(spec: KnobSpec): Warp {
-  if (spec.taper !== "log") return identity;
-  if (!(spec.min > 0)) throw new Error(`${logRangeText}${spec.min}..${spec.max}`);
+export function knobWarp(settings: KnobSettings): Warp {
+  if (settings.taper !== "log") return identity;
+  if (!(settings.min > 0)) throw new Error(`${logRangeText}${settings.min}..${settings.max}`);
   return logarithmic;
 }
 
@@ -54,9 +54,9 @@ function clamp(value: number, min: number, max: number): number {
 }
 
 export function valueToPosition(shape: KnobShape, value: number): number {
-  const { min, max } = shape.spec;
+  const { min, max } = shape.settings;
   if (max === min) return 0;
-  const warp = knobWarp(shape.spec);
+  const warp = knobWarp(shape.settings);
   const k = skewOf(shape.skew);
   const s = (x: number) => (k === 1 ? x : x ** (1 / k));
   const c = warp.to(min);
@@ -69,9 +69,9 @@ export function valueToPosition(shape: KnobShape, value: number): number {
 }
 
 export function positionToValue(shape: KnobShape, position: number): number {
-  const { min, max } = shape.spec;
+  const { min, max } = shape.settings;
   if (max === min) return min;
-  const warp = knobWarp(shape.spec);
+  const warp = knobWarp(shape.settings);
   const p = clamp(position, 0, 1);
   if (p === 0) return min;
   if (p === 1) return max;
@@ -91,8 +91,8 @@ export function positionToValue(shape: KnobShape, position: number): number {
 
 // Multiples of the step (a tenth of it when fine) counted from `min`, halves up, kept to 15 significant
 // digits so that steps of 0.1 read as 0.3, not 0.30000000000000004.
-export function quantise(spec: KnobSpec, value: number, fine: boolean): number {
-  const { min, max, step } = spec;
+export function quantise(settings: KnobSettings, value: number, fine: boolean): number {
+  const { min, max, step } = settings;
   if (step === undefined || !(step > 0)) return clamp(value, min, max);
   const size = fine ? step / 10 : step;
   const snapped = min + Math.round((value - min) / size) * size;
@@ -108,10 +108,10 @@ export function decimalsOf(value: number): number {
   return Math.max(0, places - (exponent === undefined ? 0 : Number(exponent)));
 }
 
-export function displayDecimals(spec: KnobSpec, value: number, fine: boolean): number | undefined {
-  const { step } = spec;
+export function displayDecimals(settings: KnobSettings, value: number, fine: boolean): number | undefined {
+  const { step } = settings;
   if (step === undefined || !(step > 0)) return undefined;
-  const steps = (value - spec.min) / step;
+  const steps = (value - settings.min) / step;
   const offGrid = Math.abs(steps - Math.round(steps)) > 1e-6;
   return Math.min(100, decimalsOf(fine || offGrid ? step / 10 : step));
 }
@@ -127,9 +127,9 @@ function numberText(value: number, decimals: number | undefined, trim: boolean):
 }
 
 // The text of the tooltip; the card passes `trim` to drop trailing zeros.
-export function knobText(spec: KnobSpec, value: number, fine: boolean, trim = false): string {
-  const decimals = displayDecimals(spec, value, fine);
-  return formatQuantity(spec.format ?? plainFormat, value, (shown) => numberText(shown, decimals, trim));
+export function knobText(settings: KnobSettings, value: number, fine: boolean, trim = false): string {
+  const decimals = displayDecimals(settings, value, fine);
+  return formatQuantity(settings.format ?? plainFormat, value, (shown) => numberText(shown, decimals, trim));
 }
 
 export function positionAngle(position: number): number {
@@ -169,8 +169,8 @@ export function knobDragFunctions(shape: KnobShape, sensitivity: number): Vertic
     clamp: (position) => clamp(position, 0, 1),
     value(position, fine) {
       const centre = shape.bipolarCenter;
-      if (centre !== undefined && Math.abs(position - 0.5) <= centreDetent) return quantise(shape.spec, centre, fine);
-      return quantise(shape.spec, positionToValue(shape, position), fine);
+      if (centre !== undefined && Math.abs(position - 0.5) <= centreDetent) return quantise(shape.settings, centre, fine);
+      return quantise(shape.settings, positionToValue(shape, position), fine);
     },
     position: (value) => valueToPosition(shape, value),
   };

@@ -9,7 +9,7 @@ import type { EditPhase } from "../../controls/number/drag_scale";
 import { clampIndex, numberValue } from "../../modulation/control_value";
 import { useMeterBallistics } from "../meters/meter_ballistics";
 import type { ParamSetting } from "./device_view_model";
-import { knobSpec, type ParamWiring, type PickParam, type QuantityParam } from "./param_wiring";
+import { knobSettings, type ParamWiring, type PickParam, type QuantityParam } from "./param_wiring";
 import type { DeviceParam } from "../../stores/document/model";
 import "./device_view.css";
 
@@ -83,7 +83,7 @@ export function DeviceKnob(props: DeviceKnobProps) {
         <Knob
           title={props.label}
           value={numberValue(props.wiring.driven(props.param), props.param.value)}
-          spec={knobSpec(props.param)}
+          settings={knobSettings(props.param)}
           skew={props.skew}
           bipolarCenter={props.bipolarCenter}
           disabled={props.disabled}

@@ -5,7 +5,7 @@ import { ChoicePicker } from "../../controls/choice_picker";
 import { Knob } from "../../controls/knob";
 import { ModulationTargetable } from "../../controls/marks/modulation_targetable";
 import { clampIndex, numberValue } from "../../modulation/control_value";
-import { knobSpec, type DeviceViewProps, type PickParam, type QuantityParam } from "./param_wiring";
+import { knobSettings, type DeviceViewProps, type PickParam, type QuantityParam } from "./param_wiring";
 import "./generic_device.css";
 
 const rows = 3;
@@ -74,7 +74,7 @@ export function GenericDevice(props: DeviceViewProps) {
                     <Knob
                       title={param.name}
                       value={numberValue(props.wiring.driven(param), param.value)}
-                      spec={knobSpec(param)}
+                      settings={knobSettings(param)}
                       onChange={(value, phase) => props.wiring.onChange(param, value, phase)}
                     />
                   </ModulationTargetable>

@@ -1,6 +1,6 @@
 // The pan device: the balance of what leaves it, its two channels' levels and the pan knob.
 import { Knob } from "../../controls/knob";
-import type { KnobSpec } from "../../controls/knob_model";
+import type { KnobSettings } from "../../controls/knob_model";
 import { numberValue } from "../../modulation/control_value";
 import { quantityFormat } from "../../vocabulary/value_formats";
 import { LevelMeterBars } from "../meters/level_meter_bars";
@@ -16,7 +16,7 @@ export function PanDevice(props: DeviceViewProps) {
   const levels = () => stereoReadings(props.readings.outputData());
   const peaks = () => stereoReadings(props.readings.outputPeak());
   // Whole percents from full left to full right, whatever the parameter's own bounds.
-  const spec = (): KnobSpec => ({ min: -100, max: 100, step: 1, format: quantityFormat(pan().format) });
+  const settings = (): KnobSettings => ({ min: -100, max: 100, step: 1, format: quantityFormat(pan().format) });
 
   return (
     <div class="pan-device">
@@ -28,7 +28,7 @@ export function PanDevice(props: DeviceViewProps) {
         <Knob
           title="Pan"
           value={numberValue(props.wiring.driven(pan()), pan().value)}
-          spec={spec()}
+          settings={settings()}
           bipolarCenter={0}
           onChange={(value, phase) => props.wiring.onChange(pan(), value, phase)}
         />

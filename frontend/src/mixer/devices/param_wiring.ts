@@ -2,7 +2,7 @@
 // pending mapping may land on it, and where its changes go. The block makes one wiring per device; views only
 // read it.
 import type { ChannelId, ClipId, InputPath, StepId } from "../../backend/protocol/values";
-import type { KnobSpec } from "../../controls/knob_model";
+import type { KnobSettings } from "../../controls/knob_model";
 import type { EditPhase } from "../../controls/number/drag_scale";
 import type { ModulationTerm } from "../../modulation/clip_model";
 import type { Driven, ValueRange } from "../../modulation/control_value";
@@ -38,7 +38,7 @@ export interface DeviceViewProps {
   readings: DeviceReadings;
 }
 
-export function knobSpec(param: QuantityParam): KnobSpec {
+export function knobSettings(param: QuantityParam): KnobSettings {
   return {
     min: param.min,
     max: param.max,

@@ -176,7 +176,7 @@ function mountKnob(value: number, driven = false) {
     <div id="knob" style="position: fixed; left: 50px; top: 100px; width: 100px; height: 100px">
       <Knob
         value={driven ? { kind: "driven", by: source, range: { min: 20, max: 60 } } : { kind: "known", value }}
-        spec={{ min: 0, max: 100, step: 1 }}
+        settings={{ min: 0, max: 100, step: 1 }}
         sensitivity={100}
         title="Knob"
         onChange={record}

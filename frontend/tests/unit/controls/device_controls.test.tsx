@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChoicePicker } from "../../../src/controls/choice_picker";
 import { Fader } from "../../../src/controls/fader";
 import { Knob } from "../../../src/controls/knob";
-import type { KnobSpec } from "../../../src/controls/knob_model";
+import type { KnobSettings } from "../../../src/controls/knob_model";
 import type { ControlValue } from "../../../src/modulation/control_value";
 import { createMeterScale } from "../../../src/mixer/meters/meter_scale_model";
 
@@ -23,7 +23,7 @@ function pointer(target: Element, type: string, clientY: number, shiftKey = fals
 }
 
 describe("Knob", () => {
-  const spec: KnobSpec = { min: 0, max: 100, step: 1 };
+  const settings: KnobSettings = { min: 0, max: 100, step: 1 };
 
   function mountKnob(value: ControlValue, extra: { bipolarCenter?: number; disabled?: boolean } = {}) {
     const changes: [number, string][] = [];
@@ -31,7 +31,7 @@ describe("Knob", () => {
     const { container } = render(() => (
       <Knob
         value={current()}
-        spec={spec}
+        settings={settings}
         sensitivity={100}
         title="Cutoff"
         {...extra}

@@ -13,11 +13,11 @@ import {
   type KnobShape,
 } from "../../../src/controls/knob_model";
 
-const linear: KnobShape = { spec: { min: -10, max: 10 } };
-const log: KnobShape = { spec: { min: 20, max: 20000, taper: "log" } };
-const skewed: KnobShape = { spec: { min: 0, max: 1 }, skew: 2 };
-const bipolar: KnobShape = { spec: { min: 0, max: 100 }, bipolarCenter: 20 };
-const flat: KnobShape = { spec: { min: 3, max: 3 } };
+const linear: KnobShape = { settings: { min: -10, max: 10 } };
+const log: KnobShape = { settings: { min: 20, max: 20000, taper: "log" } };
+const skewed: KnobShape = { settings: { min: 0, max: 1 }, skew: 2 };
+const bipolar: KnobShape = { settings: { min: 0, max: 100 }, bipolarCenter: 20 };
+const flat: KnobShape = { settings: { min: 3, max: 3 } };
 
 describe("knob value and position", () => {
   it.each([
@@ -29,8 +29,8 @@ describe("knob value and position", () => {
     { case: "bipolar centre at the top", shape: bipolar, value: 20, position: 0.5 },
     { case: "bipolar below the centre", shape: bipolar, value: 10, position: 0.25 },
     { case: "bipolar above the centre", shape: bipolar, value: 60, position: 0.75 },
-    { case: "centre at min", shape: { spec: { min: 0, max: 10 }, bipolarCenter: 0 }, value: 0, position: 0.5 },
-    { case: "centre at max", shape: { spec: { min: 0, max: 10 }, bipolarCenter: 10 }, value: 10, position: 0.5 },
+    { case: "centre at min", shape: { settings: { min: 0, max: 10 }, bipolarCenter: 0 }, value: 0, position: 0.5 },
+    { case: "centre at max", shape: { settings: { min: 0, max: 10 }, bipolarCenter: 10 }, value: 10, position: 0.5 },
   ])("$case", ({ shape, value, position }) => {
     expect(valueToPosition(shape, value)).toBeCloseTo(position, 12);
     expect(positionToValue(shape, position)).toBeCloseTo(value, 9);
@@ -55,14 +55,14 @@ describe("knob value and position", () => {
   });
 
   it.each([0, -1])("refuses a log taper with min %s", (min) => {
-    const shape: KnobShape = { spec: { min, max: 10, taper: "log" } };
+    const shape: KnobShape = { settings: { min, max: 10, taper: "log" } };
     expect(() => valueToPosition(shape, 1)).toThrow(`${logRangeText}${min}..10`);
     expect(() => positionToValue(shape, 0.5)).toThrow(logRangeText);
   });
 });
 
 describe("quantise", () => {
-  const spec = { min: 1, max: 2, step: 0.25 };
+  const settings = { min: 1, max: 2, step: 0.25 };
   it.each([
     { value: 1.3, fine: false, expected: 1.25 },
     { value: 1.125, fine: false, expected: 1.25 },
@@ -71,7 +71,7 @@ describe("quantise", () => {
     { value: 1.3, fine: true, expected: 1.3 },
     { value: 1.31, fine: true, expected: 1.3 },
   ])("$value (fine $fine) → $expected", ({ value, fine, expected }) => {
-    expect(quantise(spec, value, fine)).toBe(expected);
+    expect(quantise(settings, value, fine)).toBe(expected);
   });
 
   it("only clamps without a step", () => {
@@ -86,21 +86,21 @@ describe("quantise", () => {
 
 describe("knob text", () => {
   it.each([
-    { case: "no step: three decimals", spec: { min: 0, max: 1 }, value: 0.12345, fine: false, text: "0.123" },
-    { case: "no step: whole", spec: { min: 0, max: 10 }, value: 2, fine: false, text: "2" },
-    { case: "on the grid", spec: { min: 0, max: 1, step: 0.01 }, value: 0.12, fine: false, text: "0.12" },
-    { case: "off the grid", spec: { min: 0, max: 1, step: 0.01 }, value: 0.125, fine: false, text: "0.125" },
-    { case: "fine mode", spec: { min: 0, max: 1, step: 0.01 }, value: 0.12, fine: true, text: "0.120" },
-    { case: "exponent-form step", spec: { min: 0, max: 1, step: 1e-7 }, value: 3e-7, fine: false, text: "0.0000003" },
+    { case: "no step: three decimals", settings: { min: 0, max: 1 }, value: 0.12345, fine: false, text: "0.123" },
+    { case: "no step: whole", settings: { min: 0, max: 10 }, value: 2, fine: false, text: "2" },
+    { case: "on the grid", settings: { min: 0, max: 1, step: 0.01 }, value: 0.12, fine: false, text: "0.12" },
+    { case: "off the grid", settings: { min: 0, max: 1, step: 0.01 }, value: 0.125, fine: false, text: "0.125" },
+    { case: "fine mode", settings: { min: 0, max: 1, step: 0.01 }, value: 0.12, fine: true, text: "0.120" },
+    { case: "exponent-form step", settings: { min: 0, max: 1, step: 1e-7 }, value: 3e-7, fine: false, text: "0.0000003" },
     {
       case: "through a unit format",
-      spec: { min: 0, max: 100, step: 1, format: { type: "unit" as const, label: "Hz" } },
+      settings: { min: 0, max: 100, step: 1, format: { type: "unit" as const, label: "Hz" } },
       value: 40,
       fine: false,
       text: "40 Hz",
     },
-  ])("$case", ({ spec, value, fine, text }) => {
-    expect(knobText(spec, value, fine)).toBe(text);
+  ])("$case", ({ settings, value, fine, text }) => {
+    expect(knobText(settings, value, fine)).toBe(text);
   });
 
   it("drops trailing zeros for the card", () => {
@@ -143,7 +143,7 @@ describe("knob arcs", () => {
 
 describe("knob drag functions", () => {
   it("snaps to the bipolar centre within the detent", () => {
-    const functions = knobDragFunctions({ spec: { min: 0, max: 100, step: 1 }, bipolarCenter: 20 }, 100);
+    const functions = knobDragFunctions({ settings: { min: 0, max: 100, step: 1 }, bipolarCenter: 20 }, 100);
     expect(functions.value(0.52, false)).toBe(20);
     expect(functions.value(0.4751, false)).toBe(20);
     expect(functions.value(0.53, false)).toBe(25);
@@ -158,7 +158,7 @@ describe("knob drag functions", () => {
   });
 
   it("continues from the last value sent when Shift changes mid-drag", () => {
-    const shape: KnobShape = { spec: { min: 0, max: 100, step: 1 } };
+    const shape: KnobShape = { settings: { min: 0, max: 100, step: 1 } };
     const functions = knobDragFunctions(shape, 100);
     const drag = createVerticalDrag({ clientY: 200, shiftKey: false }, 0, functions, 1);
     expect(drag.move({ clientY: 190, shiftKey: false })).toBe(10);
