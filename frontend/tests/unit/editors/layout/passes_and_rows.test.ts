@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { loopPasses } from "../../../../src/editors/layout/loop_passes";
-import { packRows, type PackItem } from "../../../../src/editors/layout/row_packing";
+import { packRows, repackRows, type PackItem, type RowPacker } from "../../../../src/editors/layout/row_packing";
+import { seededRandom } from "../../../support/seeded_random";
 
 const r = (min: number, max = min) => ({ min, max });
 
@@ -111,5 +112,64 @@ describe("row packing", () => {
       ["b", 1, 6],
       ["c", 6, 8],
     ]);
+  });
+});
+
+describe("repacking after items change", () => {
+  // Starts on a coarse grid, some a hair off it, so that ties, touching bodies and long chains all come up.
+  function randomItem(random: ReturnType<typeof seededRandom>, id: string): PackItem {
+    const start = random.below(24) / 2 + random.pick([0, 0, 0, 0.0000005, -0.0000005]);
+    const bodyEnd = start + random.pick([0, 0.5, 1, 2, 4, 7]);
+    const from = start - random.pick([0, 0, 0.5, 1, 3]);
+    const to = Math.max(bodyEnd, start + random.pick([0, 1, 3, 8]));
+    return { id, start, bodyEnd, from, to };
+  }
+
+  // One edit of a lane: a few items changed in place (the usual case), two swapped, one added or removed.
+  function edited(random: ReturnType<typeof seededRandom>, items: PackItem[], made: { count: number }): PackItem[] {
+    const next = items.slice();
+    const kind = random.below(10);
+    if (kind < 6 && next.length > 0) {
+      const changes = 1 + random.below(kind === 0 ? 6 : 2);
+      for (let c = 0; c < changes; c++) {
+        const place = random.below(next.length);
+        next[place] = randomItem(random, next[place]!.id);
+      }
+    } else if (kind === 6 && next.length > 1) {
+      const [a, b] = [random.below(next.length), random.below(next.length)];
+      [next[a], next[b]] = [next[b]!, next[a]!];
+    } else if (kind === 7 && next.length > 0) {
+      next.splice(random.below(next.length), 1);
+    } else if (kind === 8) {
+      next.splice(random.below(next.length + 1), 0, randomItem(random, `n${made.count++}`));
+    }
+    return next;
+  }
+
+  it("packs as packing all items anew, over many generated edits", () => {
+    for (let seed = 1; seed <= 300; seed++) {
+      const random = seededRandom(seed);
+      const made = { count: 0 };
+      let items = Array.from({ length: random.below(30) }, () => randomItem(random, `n${made.count++}`));
+      let packer: RowPacker | undefined;
+      for (let step = 0; step < 25; step++) {
+        packer = repackRows(packer, items);
+        expect(packer.packing, `seed ${seed}, step ${step}`).toEqual(packRows(items));
+        items = edited(random, items, made);
+      }
+    }
+  });
+
+  it("keeps the packed items that come out the same, and the whole packing when nothing changed", () => {
+    const items = [item("a", 0, 2), item("b", 1, 3), item("c", 5, 6), item("d", 5.5, 7)];
+    const first = repackRows(undefined, items);
+    expect(repackRows(first, items.slice()).packing).toBe(first.packing);
+
+    // d moves within its own cluster; a and b, in the earlier one, are the very same objects.
+    const moved = [...items.slice(0, 3), item("d", 5.25, 7)];
+    const second = repackRows(first, moved);
+    expect(second.packing).toEqual(packRows(moved));
+    second.packing.items.slice(0, 3).forEach((packed, index) => expect(packed).toBe(first.packing.items[index]));
+    expect(second.packing.items[3]).not.toBe(first.packing.items[3]);
   });
 });
