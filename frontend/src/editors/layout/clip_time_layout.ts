@@ -24,7 +24,7 @@ import {
   type TimePlacement,
 } from "./layouts";
 import {
-  laneRows,
+  keptLaneRows,
   reachedRange,
   untimedItemReason,
   type BeatRange,
@@ -250,11 +250,24 @@ export function createTimelineLayout(
     undefined,
     { equals: sameRange },
   );
+  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none.
+  const keptRows = new Map<string, ReturnType<typeof keptLaneRows>>();
+  createComputed(() => {
+    const ids = new Set(lanes().map((lane) => lane.id));
+    for (const id of keptRows.keys()) if (!ids.has(id)) keptRows.delete(id);
+  });
+  const rowsOf = (id: string) => {
+    let rows = keptRows.get(id);
+    if (!rows) keptRows.set(id, (rows = keptLaneRows()));
+    return rows;
+  };
   return {
     axis,
     reached,
     laneRows: (lane, shown) =>
-      laneRows(lane, shown, extentsOf(), (instance) => untimedItemReason(clipReason(), record(), original(instance))),
+      rowsOf(lane.id)(lane, shown, extentsOf(), (instance) =>
+        untimedItemReason(clipReason(), record(), original(instance)),
+      ),
   };
 }
 

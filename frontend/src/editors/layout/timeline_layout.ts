@@ -4,7 +4,7 @@ import type { InstanceId } from "../../backend/protocol/values";
 import type { AxisExtent, TimedLane, TimingRecord } from "./lane_extents";
 import { instanceReason, unknownReason } from "./lane_extents";
 import { placeExtent, type LanePlacement } from "./layouts";
-import { packRows } from "./row_packing";
+import { packRows, repackRows, type PackItem, type Packing, type RowPacker } from "./row_packing";
 
 export interface TimelineItem {
   instance: InstanceId;
@@ -85,41 +85,119 @@ export interface LaneRows {
   rows: number;
 }
 
+// An item's box on the shown range; `because` is the untimed item's reason.
+function timelineBox(
+  item: TimelineItem,
+  shown: BeatRange,
+  extent: TimedLane | undefined,
+  because: unknown,
+): TimelineBox {
+  const position = item.position;
+  if (!extent) {
+    const end = position + untimedItemBeats;
+    return { instance: item.instance, start: position, bodyEnd: end, from: position, to: end, because };
+  }
+  const length = shown.end - shown.start;
+  const before = position - shown.start;
+  const placement = placeExtent(extent, { before, after: length - before });
+  const from = shown.start + placement.left * length;
+  const to = from + placement.width * length;
+  return {
+    instance: item.instance,
+    start: position,
+    bodyEnd: position + Math.max(extent.tailStart.max, 0),
+    from,
+    to,
+    timed: {
+      placement,
+      time: { timing: extent.timing, placed: { span: to - from, bodyStart: position - from, onAxis: extent.onAxis } },
+    },
+  };
+}
+
+function packItemOf(box: TimelineBox): PackItem<InstanceId> {
+  return { id: box.instance, start: box.start, bodyEnd: box.bodyEnd, from: box.from, to: box.to };
+}
+
+function placementsOf(packing: Packing<InstanceId>, earlier?: Record<InstanceId, ItemPlacement>) {
+  const placements: Record<InstanceId, ItemPlacement> = {};
+  for (const { id, from, to, row, rows } of packing.items) {
+    const before = earlier?.[id];
+    const same = before && before.from === from && before.to === to && before.row === row && before.rows === rows;
+    placements[id] = same ? before : { from, to, row, rows };
+  }
+  return placements;
+}
+
 export function laneRows(
   lane: TimelineLane,
   shown: BeatRange,
   extentOf: (instance: InstanceId) => TimedLane | undefined,
   reasonOf: (instance: InstanceId) => unknown,
 ): LaneRows {
-  const length = shown.end - shown.start;
-  const boxes = lane.items.map((item): TimelineBox => {
-    const position = item.position;
+  const boxes = lane.items.map((item) => {
     const extent = extentOf(item.instance);
-    if (!extent) {
-      const end = position + untimedItemBeats;
-      const because = reasonOf(item.instance);
-      return { instance: item.instance, start: position, bodyEnd: end, from: position, to: end, because };
-    }
-    const before = position - shown.start;
-    const placement = placeExtent(extent, { before, after: length - before });
-    const from = shown.start + placement.left * length;
-    const to = from + placement.width * length;
-    return {
-      instance: item.instance,
-      start: position,
-      bodyEnd: position + Math.max(extent.tailStart.max, 0),
-      from,
-      to,
-      timed: {
-        placement,
-        time: { timing: extent.timing, placed: { span: to - from, bodyStart: position - from, onAxis: extent.onAxis } },
-      },
-    };
+    return timelineBox(item, shown, extent, extent ? undefined : reasonOf(item.instance));
   });
-  const packing = packRows(
-    boxes.map((box) => ({ id: box.instance, start: box.start, bodyEnd: box.bodyEnd, from: box.from, to: box.to })),
-  );
-  const placements: Record<InstanceId, ItemPlacement> = {};
-  for (const { id, from, to, row, rows } of packing.items) placements[id] = { from, to, row, rows };
-  return { boxes, placements, rows: packing.rows };
+  const packing = packRows(boxes.map(packItemOf));
+  return { boxes, placements: placementsOf(packing), rows: packing.rows };
+}
+
+interface KeptBox {
+  box: TimelineBox;
+  extent: TimedLane | undefined;
+  pack: PackItem<InstanceId>;
+}
+
+// `laneRows` for one lane asked again and again, with the same results: a box is worked out again only when
+// its item's position, extent or untimed reason or the shown range changed, only the clusters around the
+// changed boxes are packed again, and every box and placement that comes out the same is the earlier object,
+// so that what reads one item's box sees no change when another item moves. A lane in which nothing changed
+// gets its earlier result back.
+export function keptLaneRows(): typeof laneRows {
+  let kept: KeptBox[] = [];
+  let shownStart = NaN;
+  let shownEnd = NaN;
+  let packer: RowPacker<InstanceId> | undefined;
+  let result: LaneRows | undefined;
+  return (lane, shown, extentOf, reasonOf) => {
+    const sameShown = shown.start === shownStart && shown.end === shownEnd;
+    const items = lane.items;
+    const next: KeptBox[] = new Array<KeptBox>(items.length);
+    let changed = result === undefined || items.length !== kept.length;
+    for (let i = 0; i < items.length; i++) {
+      const item = items[i]!;
+      const extent = extentOf(item.instance);
+      const because = extent ? undefined : reasonOf(item.instance);
+      const before = kept[i];
+      if (
+        sameShown &&
+        before !== undefined &&
+        before.box.instance === item.instance &&
+        before.box.start === item.position &&
+        before.extent === extent &&
+        Object.is(before.box.because, because)
+      ) {
+        next[i] = before;
+        continue;
+      }
+      const box = timelineBox(item, shown, extent, because);
+      next[i] = { box, extent, pack: packItemOf(box) };
+      changed = true;
+    }
+    shownStart = shown.start;
+    shownEnd = shown.end;
+    if (!changed) return result!;
+    kept = next;
+    packer = repackRows(
+      packer,
+      next.map((entry) => entry.pack),
+    );
+    result = {
+      boxes: next.map((entry) => entry.box),
+      placements: placementsOf(packer.packing, result?.placements),
+      rows: packer.packing.rows,
+    };
+    return result;
+  };
 }

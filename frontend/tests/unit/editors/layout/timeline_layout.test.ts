@@ -1,0 +1,121 @@
+import { describe, expect, it } from "vitest";
+import type { TimedLane } from "../../../../src/editors/layout/lane_extents";
+import type { AxisRange, OnAxis } from "../../../../src/editors/layout/time_axis";
+import {
+  keptLaneRows,
+  laneRows,
+  type BeatRange,
+  type TimelineItem,
+  type TimelineLane,
+} from "../../../../src/editors/layout/timeline_layout";
+import { seededRandom } from "../../../support/seeded_random";
+
+const r = (min: number, max = min): AxisRange => ({ min, max });
+const onAxis: OnAxis = () => r(0);
+const timed = (head: AxisRange, tailStart: AxisRange, tailEnd: AxisRange): TimedLane => ({
+  head,
+  tailStart,
+  tailEnd,
+  timing: 1,
+  onAxis,
+});
+
+describe("kept lane rows", () => {
+  type Random = ReturnType<typeof seededRandom>;
+  // Exact, uncertain, endless and untimed extents, each a new object, as a change of the timings gives.
+  const randomExtent = (random: Random): TimedLane | undefined =>
+    random.pick([
+      () => timed(r(0.5), r(2), r(3)),
+      () => timed(r(0, 1), r(1, 3), r(3, 4)),
+      () => timed(r(0), r(4, Infinity), r(4, Infinity)),
+      () => timed(r(2), r(0), r(1)),
+      () => undefined,
+    ])();
+  const randomItem = (random: Random, instance: string): TimelineItem => ({
+    instance,
+    position: random.below(40) / 2 - 6,
+  });
+
+  function world(random: Random) {
+    const extents = new Map<string, TimedLane | undefined>();
+    const reasons = new Map<string, unknown>();
+    let made = 0;
+    const newItem = () => {
+      const instance = `i${made++}`;
+      extents.set(instance, randomExtent(random));
+      reasons.set(instance, { message: `${instance} untimed` });
+      return randomItem(random, instance);
+    };
+    let lane: TimelineLane = { id: "lane", items: Array.from({ length: random.below(25) }, newItem) };
+    let shown: BeatRange = { start: -8, end: 24 };
+    // One change as the layout sees them: items moved (the usual case), the shown range, an item's extent or
+    // reason, items added, removed or reordered.
+    const change = () => {
+      const items = lane.items.slice();
+      const kind = random.below(12);
+      const some = () => items[random.below(items.length)]!;
+      if (kind < 5 && items.length > 0) {
+        for (let c = 1 + random.below(kind === 0 ? 6 : 2); c > 0; c--) {
+          const place = random.below(items.length);
+          items[place] = randomItem(random, items[place]!.instance);
+        }
+      } else if (kind === 5) {
+        shown = random.pick([{ ...shown }, { start: random.below(8) - 10, end: 16 + random.below(12) }]);
+      } else if (kind === 6 && items.length > 0) {
+        extents.set(some().instance, randomExtent(random));
+      } else if (kind === 7 && items.length > 0) {
+        reasons.set(some().instance, { message: "another reason" });
+      } else if (kind === 8 && items.length > 0) {
+        items.splice(random.below(items.length), 1);
+      } else if (kind === 9) {
+        items.splice(random.below(items.length + 1), 0, newItem());
+      } else if (kind === 10 && items.length > 1) {
+        items.push(items.shift()!);
+      }
+      lane = { id: lane.id, items };
+    };
+    const extentOf = (instance: string) => extents.get(instance);
+    const reasonOf = (instance: string) => reasons.get(instance);
+    return { lane: () => lane, shown: () => shown, change, extentOf, reasonOf };
+  }
+
+  it("gives what laying the whole lane out anew gives, over many generated changes", () => {
+    for (let seed = 1; seed <= 200; seed++) {
+      const random = seededRandom(seed);
+      const lane = world(random);
+      const rows = keptLaneRows();
+      for (let step = 0; step < 25; step++) {
+        const whole = laneRows(lane.lane(), lane.shown(), lane.extentOf, lane.reasonOf);
+        expect(rows(lane.lane(), lane.shown(), lane.extentOf, lane.reasonOf), `seed ${seed}, step ${step}`).toEqual(
+          whole,
+        );
+        lane.change();
+      }
+    }
+  });
+
+  it("keeps every box and placement that comes out the same, and the whole result when nothing changed", () => {
+    const extent = timed(r(0.5), r(2), r(3));
+    const items = [0, 4, 8, 9].map((position, index) => ({ instance: `i${index}`, position }));
+    const lane = { id: "lane", items };
+    const rows = keptLaneRows();
+    const extentOf = () => extent;
+    const first = rows(lane, { start: -4, end: 16 }, extentOf, () => undefined);
+    // The same numbers in new objects, as a lane and range worked out again give them.
+    const again = { ...lane, items: items.map((item) => ({ ...item })) };
+    expect(rows(again, { start: -4, end: 16 }, extentOf, () => undefined)).toBe(first);
+
+    const moved = { id: "lane", items: [...items.slice(0, 3), { instance: "i3", position: 8.5 }] };
+    const second = rows(moved, { start: -4, end: 16 }, extentOf, () => undefined);
+    expect(second).toEqual(laneRows(moved, { start: -4, end: 16 }, extentOf, () => undefined));
+    second.boxes.slice(0, 3).forEach((box, index) => expect(box).toBe(first.boxes[index]));
+    // The moved item's neighbours keep their rows and windows, so their placements are the earlier objects.
+    for (const instance of ["i0", "i1", "i2"]) expect(second.placements[instance]).toBe(first.placements[instance]);
+    expect(second.boxes[3]).not.toBe(first.boxes[3]);
+
+    // Another shown range places every box again.
+    const third = rows(moved, { start: -4, end: 20 }, extentOf, () => undefined);
+    expect(third.boxes[0]).not.toBe(second.boxes[0]);
+    expect(third).toEqual(laneRows(moved, { start: -4, end: 20 }, extentOf, () => undefined));
+  });
+});
