@@ -1,6 +1,7 @@
 // Relaying out a timeline of 500 items after one item moves, read as the nested thumbnails read it: each item
 // a stack of two sequences of three audio clips, each level laid out in the time placement its parent hands
-// it. The baseline computes the 500 item placements in one plain loop from numbers converted beforehand.
+// it. The baseline computes the 500 item placements in one plain loop from numbers converted beforehand, and
+// packs the moved item's lane into rows from them, since the lane's rows and trimmed windows depend on it.
 import { createComputed, createMemo, createRoot, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { bench, describe } from "vitest";
@@ -12,6 +13,7 @@ import {
   type LayoutSource,
 } from "../../../src/editors/layout/clip_time_layout";
 import type { TimelineLane } from "../../../src/editors/layout/timeline_layout";
+import { packRows, type PackItem } from "../../../src/editors/layout/row_packing";
 import { createTimePlacement } from "../../../src/editors/layout/time_placement";
 import { convertClip, type Clip } from "../../../src/stores/document/model";
 import {
@@ -92,6 +94,26 @@ function plainPlacements(positions: Float64Array, head: number, reach: number, s
   return placements;
 }
 
+// The items of one lane (stored one lane after another) as boxes of those placements, packed into rows.
+function plainLanePacking(
+  positions: Float64Array,
+  placements: Float64Array,
+  lane: number,
+  body: number,
+  start: number,
+  length: number,
+) {
+  const laneLength = positions.length / laneCount;
+  const items: PackItem<number>[] = new Array<PackItem<number>>(laneLength);
+  for (let i = 0; i < laneLength; i++) {
+    const k = lane * laneLength + i;
+    const from = start + placements[2 * k]! * length;
+    const to = from + placements[2 * k + 1]! * length;
+    items[i] = { id: i, start: positions[k]!, bodyEnd: positions[k]! + body, from, to };
+  }
+  return packRows(items);
+}
+
 // The whole nested reading set up once: every item's stack and each of its sequences laid out in the time
 // placement handed down, read by computations as the thumbnails' effects read them.
 function reactiveTimeline() {
@@ -152,7 +174,8 @@ let sink = 0;
 describe("clip time layout of 500 nested timeline items", () => {
   bench("relayout baseline", () => {
     positions[10] = positions[10]! + (positions[10]! > 40 ? -1 : 1);
-    sink += plainPlacements(positions, 0.2, 10, -1, 210)[20]!;
+    const placements = plainPlacements(positions, 0.2, 10, -1, 210);
+    sink += placements[20]! + plainLanePacking(positions, placements, 0, 9, -1, 210).rows;
   });
 
   bench("relayout", () => {
