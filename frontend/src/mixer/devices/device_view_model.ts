@@ -80,6 +80,21 @@ export function polylinePath(xs: ArrayLike<number>, ys: ArrayLike<number>, count
   return path;
 }
 
+// A line path whose points' leading texts, the command and the x coordinate with its comma, are written
+// already, as for curves over the same inputs: each y's coordinate follows its point's prefix.
+export function prefixedPath(
+  prefixes: readonly string[],
+  ys: ArrayLike<number>,
+  count = prefixes.length,
+): string {
+  let path = "";
+  for (let index = 0; index < count; index += 1) {
+    path += prefixes[index] as string;
+    path += coordinate(ys[index] as number);
+  }
+  return path;
+}
+
 // A line path closed through further corners, for the filled area under a curve.
 export function closedPath(path: string, corners: readonly (readonly [number, number])[]): string {
   if (path === "") return "";

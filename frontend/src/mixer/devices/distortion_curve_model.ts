@@ -5,6 +5,7 @@ import {
   closedPath,
   coordinate,
   ghostCombinations,
+  prefixedPath,
   reachList,
   type ParamSetting,
 } from "./device_view_model";
@@ -56,37 +57,44 @@ export function inputX(x: number): number {
   return (100 * (x + 1)) / 2;
 }
 
+// Math.min and Math.max rather than `clamp`: this runs for every point of 17 curves a frame, where a call into
+// another module per point costs as much as the arithmetic around it.
 export function outputY(y: number): number {
-  return 100 * clamp((1.25 - y) / 2.5, -0.3, 1.3);
+  return 100 * Math.min(1.3, Math.max(-0.3, (1.25 - y) / 2.5));
 }
 
 export function segmentCount(from: number, to: number): number {
   return Math.max(2, Math.round((800 * (to - from)) / 2));
 }
 
+// The input of a curve's point; the last one is the end itself, whatever the rounding.
+function inputAt(index: number, from: number, to: number, segments: number): number {
+  return index === segments ? to : from + ((to - from) * index) / segments;
+}
+
 // The text before each point's output: the command and the input's coordinate.
 function pointPrefixes(from: number, to: number, segments: number): string[] {
   return Array.from({ length: segments + 1 }, (_, index) => {
-    const x = index === segments ? to : from + ((to - from) * index) / segments;
+    const x = inputAt(index, from, to, segments);
     return `${index === 0 ? "M" : " L"}${coordinate(inputX(x))},`;
   });
 }
 
 // The whole input's are the same for every curve and ghost.
 let wholePrefixes: string[] | undefined;
+// The outputs of the curve being written, reused from curve to curve.
+let outputs = new Float64Array(0);
 
 export function curvePath(shape: DistortionShape, from = -1, to = 1): string {
   const output = transfer(shape);
   const segments = segmentCount(from, to);
   const prefixes =
     from === -1 && to === 1 ? (wholePrefixes ??= pointPrefixes(-1, 1, segments)) : pointPrefixes(from, to, segments);
-  let path = "";
+  if (outputs.length <= segments) outputs = new Float64Array(segments + 1);
   for (let index = 0; index <= segments; index += 1) {
-    const x = index === segments ? to : from + ((to - from) * index) / segments;
-    path += prefixes[index] as string;
-    path += coordinate(outputY(output(x)));
+    outputs[index] = outputY(output(inputAt(index, from, to, segments)));
   }
-  return path;
+  return prefixedPath(prefixes, outputs, segments + 1);
 }
 
 // A curve closed along the zero line.

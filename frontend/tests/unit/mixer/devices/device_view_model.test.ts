@@ -4,6 +4,7 @@ import {
   coordinate,
   ghostCombinations,
   polylinePath,
+  prefixedPath,
   reachList,
   type ParamSetting,
 } from "../../../../src/mixer/devices/device_view_model";
@@ -70,5 +71,11 @@ describe("path texts", () => {
     expect(line).toBe("M0.00,100.00 L50.00,25.13 L100.00,0.00");
     expect(closedPath(line, [[100, 100]])).toBe(`${line} L100.00,100.00 Z`);
     expect(closedPath("", [[100, 100]])).toBe("");
+  });
+
+  it("writes each y after its point's prefix, as far as the count reaches", () => {
+    const prefixes = ["M0.00,", " L50.00,", " L100.00,"];
+    expect(prefixedPath(prefixes, [100, 25.125, 0])).toBe("M0.00,100.00 L50.00,25.13 L100.00,0.00");
+    expect(prefixedPath(prefixes, [100, 25.125, 0, 7], 2)).toBe("M0.00,100.00 L50.00,25.13");
   });
 });

@@ -1,15 +1,17 @@
 import { describe, expect, it } from "vitest";
-import type { ParamSetting } from "../../../../src/mixer/devices/device_view_model";
+import { coordinate, type ParamSetting } from "../../../../src/mixer/devices/device_view_model";
 import {
   curvePath,
   distortionDrawing,
   inputReach,
   inputX,
   outputY,
+  segmentCount,
   shaperOf,
   transfer,
   typeIconPoints,
   type DistortionSettings,
+  type DistortionShape,
 } from "../../../../src/mixer/devices/distortion_curve_model";
 import { pathPoints } from "./device_view_fixtures";
 
@@ -81,6 +83,44 @@ describe("distortion curve", () => {
     expect([whole[0]![0], whole[800]![0]]).toEqual([0, 100]);
     expect(pathPoints(curvePath(shape, -0.5, 0.5))).toHaveLength(401);
     expect(pathPoints(curvePath(shape, -0.001, 0.001))).toHaveLength(3);
+  });
+
+  // The text point by point, as a path is written: "M" before the first, " L" before each further one.
+  function pointByPoint(shape: DistortionShape, from = -1, to = 1): string {
+    const output = transfer(shape);
+    const segments = segmentCount(from, to);
+    return Array.from({ length: segments + 1 }, (_, index) => {
+      const x = index === segments ? to : from + ((to - from) * index) / segments;
+      return `${index === 0 ? "M" : " L"}${coordinate(inputX(x))},${coordinate(outputY(output(x)))}`;
+    }).join("");
+  }
+
+  it.each<[string, DistortionShape, number, number]>([
+    ["soft, biased and half wet", { type: 0, drive: 12, bias: 10, output: -3, mix: 80 }, -1, 1],
+    ["gentle, loud past the box", { type: 1, drive: 18, bias: 0, output: 12, mix: 100 }, -1, 1],
+    ["hard over half the input", { type: 2, drive: 6, bias: -20, output: 0, mix: 100 }, -0.5, 0.5],
+    ["asymmetric over the least span", { type: 3, drive: 30, bias: -40, output: 3, mix: 60 }, -0.001, 0.001],
+    ["sine fold, driven hard", { type: 4, drive: 24, bias: 25, output: -6, mix: 100 }, -1, 1],
+    ["triangle fold over an uneven span", { type: 5, drive: 20, bias: 5, output: 0, mix: 90 }, -0.7371, 0.7371],
+    ["soft again over the whole input", { type: 0, drive: 12, bias: 10, output: -3, mix: 80 }, -1, 1],
+  ])("writes the %s curve point by point", (_name, shape, from, to) => {
+    expect(curvePath(shape, from, to)).toBe(pointByPoint(shape, from, to));
+  });
+
+  it("keeps each text of a drawing when later curves are drawn over other spans", () => {
+    const reaching: DistortionSettings = {
+      drive: { value: 14, range: { min: 8, max: 20 } },
+      bias: { value: 10, range: { min: -10, max: 30 } },
+      output: { value: -3, range: undefined },
+      mix: { value: 80, range: { min: 60, max: 100 } },
+    };
+    const drawn = distortionDrawing(4, reaching, 0.6);
+    const shape = { type: 4, drive: 14, bias: 10, output: -3, mix: 80 };
+    expect(drawn.full).toBe(pointByPoint(shape));
+    expect(drawn.lit).toBe(pointByPoint(shape, -0.6, 0.6));
+    expect(drawn.ghosts).toHaveLength(8);
+    expect(drawn.ghosts[0]).toBe(pointByPoint({ type: 4, drive: 8, bias: -10, output: -3, mix: 60 }));
+    expect(drawn.ghosts[7]).toBe(pointByPoint({ type: 4, drive: 20, bias: 30, output: -3, mix: 100 }));
   });
 
   it("lights the whole curve for a silent input", () => {
