@@ -115,8 +115,12 @@ export function boundaryLines(extent: Extent, beatToX: (beat: number) => number)
 
 // Above this many notes the roll draws only the notes in or near the view.
 export const windowedAbove = 2000;
-// The window grows in blocks of rows and of a quarter of the visible width, with one block beside the view.
-const windowRowBlock = 4;
+// The window reaches a row and a few pixels beyond the view, for what a note or bar just outside draws inside
+// it (a selected note's outline, the narrowest box, a bar's handle and shadow), then grows to whole blocks of
+// rows and of a quarter of the visible width, so that a small scroll keeps the same elements.
+const windowRowMargin = 1;
+const windowPixelMargin = 8;
+const windowRowBlock = 2;
 const windowWidthBlocks = 4;
 
 // The pitches and beats whose notes get elements.
@@ -136,11 +140,12 @@ export function windowAround(
   xToBeat: (x: number) => number,
 ): NoteWindow | undefined {
   if (!(visibleWidth > 0 && visibleHeight > 0 && rowHeight > 0)) return undefined;
-  const firstRow = (Math.floor(scrolled.top / rowHeight / windowRowBlock) - 1) * windowRowBlock;
-  const lastRow = (Math.ceil((scrolled.top + visibleHeight) / rowHeight / windowRowBlock) + 1) * windowRowBlock;
+  const firstRow = Math.floor((scrolled.top / rowHeight - windowRowMargin) / windowRowBlock) * windowRowBlock;
+  const lastRow =
+    Math.ceil(((scrolled.top + visibleHeight) / rowHeight + windowRowMargin) / windowRowBlock) * windowRowBlock;
   const block = visibleWidth / windowWidthBlocks;
-  const left = (Math.floor(scrolled.left / block) - 1) * block;
-  const right = (Math.ceil((scrolled.left + visibleWidth) / block) + 1) * block;
+  const left = Math.floor((scrolled.left - windowPixelMargin) / block) * block;
+  const right = Math.ceil((scrolled.left + visibleWidth + windowPixelMargin) / block) * block;
   return {
     lowPitch: highestPitch - lastRow,
     highPitch: highestPitch - firstRow,

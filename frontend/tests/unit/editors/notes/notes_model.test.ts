@@ -152,13 +152,15 @@ describe("verticalZoom", () => {
 });
 
 describe("the window of drawn notes", () => {
-  // 10 px a beat from x 0; 400 by 260 px visible (20 rows of 13 px); blocks of 4 rows and 100 px.
+  // 10 px a beat from x 0; 400 by 260 px visible (20 rows of 13 px); a row and 8 px beyond the view, grown to
+  // blocks of 2 rows and 100 px.
   const xToBeat = (x: number) => x / 10;
   it.each<[string, { left: number; top: number }, [number, number, number, number]]>([
-    ["at the start", { left: 0, top: 0 }, [127 - 24, 127 + 4, -10, 50]],
-    ["scrolled to whole blocks", { left: 200, top: 52 * 13 }, [127 - 76, 127 - 48, 10, 70]],
-    ["scrolled within blocks, widening to them", { left: 250, top: 50 * 13 }, [127 - 76, 127 - 44, 10, 80]],
-  ])("covers the view and a block beside it %s", (_case, scrolled, [low, high, start, end]) => {
+    ["at the start", { left: 0, top: 0 }, [127 - 22, 127 + 2, -10, 50]],
+    ["scrolled to whole blocks", { left: 200, top: 52 * 13 }, [127 - 74, 127 - 50, 10, 70]],
+    ["scrolled within blocks", { left: 250, top: 50.5 * 13 }, [127 - 72, 127 - 48, 20, 70]],
+    ["with the view's right edge a few pixels short of a block", { left: 195, top: 51 * 13 }, [127 - 72, 127 - 50, 10, 70]],
+  ])("covers the view with a margin %s", (_case, scrolled, [low, high, start, end]) => {
     expect(windowAround(scrolled, 400, 260, 13, xToBeat)).toEqual({
       lowPitch: low,
       highPitch: high,
