@@ -6,6 +6,7 @@ import {
   createComputed,
   createEffect,
   createMemo,
+  createRenderEffect,
   createSelector,
   createSignal,
   For,
@@ -70,8 +71,8 @@ import {
 } from "./notes_model";
 import "./notes.css";
 
-// Elements drawn in thousands set their style as one attribute, which is written only when its text changes
-// (a `style` string would be written again on every update of the element).
+// Keys and stripes set their style as one attribute, which is written only when its text changes (a `style`
+// string would be written again on every update of the element).
 declare module "solid-js" {
   namespace JSX {
     interface ExplicitAttributes {
@@ -531,17 +532,11 @@ function NotesRoll(props: NotesRollProps) {
                     {(ids) => (
                       <NoteLayer ids={ids} note={selectors.note}>
                         {(note) => (
-                          <div
-                            class="notes-vel-bar"
-                            classList={{
-                              "notes-vel-bar-selected": isSelected(note().id),
-                              "notes-note-drag-source": isDragSource(note().id),
-                            }}
-                            data-note={note().id}
-                            style={{
-                              left: px(x(note().start_beats)),
-                              height: px(velocityBarHeight(note().velocity)),
-                            }}
+                          <VelocityBar
+                            note={note}
+                            beatToX={x}
+                            selected={isSelected}
+                            dragSource={isDragSource}
                           />
                         )}
                       </NoteLayer>
@@ -577,6 +572,25 @@ function NoteLayer(props: NoteLayerProps) {
   );
 }
 
+// An element's inline style as property names and texts.
+type InlineStyle = Record<string, string>;
+
+// Elements drawn in thousands set each property on its own, and only when it changes: a step of a drag then
+// writes a moved note's place alone, and no colour is parsed again.
+function restyle(element: HTMLElement, style: InlineStyle, drawn: InlineStyle | undefined): InlineStyle {
+  for (const name in style) {
+    const value = style[name] as string;
+    if (value !== drawn?.[name]) element.style.setProperty(name, value);
+  }
+  return style;
+}
+
+// A class that follows a flag, touched only when the flag changes.
+function toggleClass(element: Element, name: string, on: boolean, was: boolean | undefined): boolean {
+  if (on !== (was ?? false)) element.classList.toggle(name, on);
+  return on;
+}
+
 interface NoteElementProps {
   note: Accessor<Note>;
   axis: () => { beatToX(beat: number): number; pixelsPerBeat: number };
@@ -585,30 +599,65 @@ interface NoteElementProps {
   dragSource(id: NoteId): boolean;
 }
 
-// Each style property is set on its own, and only when it changes: a step of a drag then writes a note's
-// place alone, and no colour is parsed again.
+// A note's box, colours and marks in one computation, which a change of the note, the axis, the rows or its
+// selection runs again.
 function NoteElement(props: NoteElementProps) {
-  const box = createMemo(() => noteBox(props.note(), props.axis(), props.rowHeight()));
-  const colours = createMemo(() => velocityColours(props.note().velocity));
-  return (
-    <div
-      class="notes-note"
-      classList={{
-        "notes-note-selected": props.selected(props.note().id),
-        "notes-note-drag-source": props.dragSource(props.note().id),
-      }}
-      data-note={props.note().id}
-      style={{
-        left: px(box().left),
-        top: px(box().top),
-        width: px(box().width),
-        height: px(box().height),
-        "border-color": colours().border,
-      }}
-    >
-      <div class="notes-note-fill" style={{ "background-color": colours().fill }} />
+  const id = untrack(() => props.note().id);
+  const element = (
+    <div class="notes-note" data-note={id}>
+      <div class="notes-note-fill" />
       <div class="notes-note-resize notes-note-resize-start" />
       <div class="notes-note-resize notes-note-resize-end" />
     </div>
-  );
+  ) as HTMLDivElement;
+  const fill = element.firstChild as HTMLDivElement;
+  let drawn: { note: InlineStyle; fill: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  createRenderEffect(() => {
+    const note = props.note();
+    const box = noteBox(note, props.axis(), props.rowHeight());
+    const colours = velocityColours(note.velocity);
+    drawn = {
+      note: restyle(
+        element,
+        {
+          left: px(box.left),
+          top: px(box.top),
+          width: px(box.width),
+          height: px(box.height),
+          "border-color": colours.border,
+        },
+        drawn?.note,
+      ),
+      fill: restyle(fill, { "background-color": colours.fill }, drawn?.fill),
+      selected: toggleClass(element, "notes-note-selected", props.selected(id), drawn?.selected),
+      dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
+    };
+  });
+  return element;
+}
+
+interface VelocityBarProps {
+  note: Accessor<Note>;
+  beatToX(beat: number): number;
+  selected(id: NoteId): boolean;
+  dragSource(id: NoteId): boolean;
+}
+
+function VelocityBar(props: VelocityBarProps) {
+  const id = untrack(() => props.note().id);
+  const element = (<div class="notes-vel-bar" data-note={id} />) as HTMLDivElement;
+  let drawn: { bar: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  createRenderEffect(() => {
+    const note = props.note();
+    drawn = {
+      bar: restyle(
+        element,
+        { left: px(props.beatToX(note.start_beats)), height: px(velocityBarHeight(note.velocity)) },
+        drawn?.bar,
+      ),
+      selected: toggleClass(element, "notes-vel-bar-selected", props.selected(id), drawn?.selected),
+      dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
+    };
+  });
+  return element;
 }
