@@ -154,9 +154,18 @@ export function useNotesCore(clip: ClipId) {
   const bodyLengthKey = notesEditKey(clip, "body_length");
 
   // The stored notes as plain objects, walked through the store only when the document changes: a drag's
-  // holds then re-derive what shows from plain values.
+  // holds then re-derive what shows from plain values. Each field is read on its own: spreading a store's row
+  // would also go through its keys and their descriptors.
   const stored = createMemo(() => {
-    const list = (notes()?.notes ?? []).map((note): Note => ({ ...note }));
+    const list = (notes()?.notes ?? []).map(
+      (note): Note => ({
+        id: note.id,
+        start_beats: note.start_beats,
+        length_beats: note.length_beats,
+        pitch: note.pitch,
+        velocity: note.velocity,
+      }),
+    );
     return { list, index: new Map(list.map((note, at) => [note.id, at])), order: undefined as StoredOrder | undefined };
   });
   const held = createMemo(() => new Map(pending.entries<Note | null>(`notes/${clip}/note/`)));
