@@ -20,6 +20,9 @@ import { engineState } from "../../../tests/support/process_builder";
 const count = 10_000;
 // A mount takes seconds in jsdom; a few samples give the ratio.
 const few = { iterations: 4, warmupIterations: 1, time: 0, warmupTime: 0 };
+// Drag steps over one mounted roll: enough of them that a step's time, not the first step's one-off work or a
+// collection of the mount's garbage, sets the mean.
+const steps = { iterations: 300, warmupIterations: 30, time: 0, warmupTime: 0 };
 const moved = 10;
 // The dragged notes lie in the opening view (pitches 90 to 99 of rows 106 down to 76), as a drag's do.
 const firstMoved = 66;
@@ -166,7 +169,7 @@ describe("notes drag", () => {
       shownLeft = left;
     },
     {
-      ...few,
+      ...steps,
       setup: () => {
         setShown(true);
         first = container.querySelector<HTMLElement>(`.notes-note[data-note="note-${firstMoved}"]`) ?? undefined;
