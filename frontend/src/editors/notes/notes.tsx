@@ -328,12 +328,22 @@ function NotesRoll(props: NotesRollProps) {
   );
   const sameIds = (a: readonly NoteId[], b: readonly NoteId[]) =>
     a.length === b.length && a.every((id, at) => b[at] === id);
+  // Notes being removed have no elements; the lists below leave them out, so that each drawn note needs no
+  // guard of its own.
+  const removedIds = createMemo(
+    () => selectors.heldIds().filter((id) => selectors.note(id) === undefined),
+    [],
+    { equals: sameIds },
+  );
   const storedIdsIn = (inWindow: (note: Note) => boolean) =>
     createMemo(
       () => {
         const shown = noteWindow();
+        const removed = new Set(removedIds());
         const stored = selectors.stored();
-        return (shown ? stored.filter(inWindow) : stored).map((note) => note.id);
+        return (shown ? stored.filter(inWindow) : stored)
+          .filter((note) => !removed.has(note.id))
+          .map((note) => note.id);
       },
       [],
       { equals: sameIds },
@@ -342,7 +352,14 @@ function NotesRoll(props: NotesRollProps) {
   const velocityIds = storedIdsIn((note) => noteInBeats(note, noteWindow() as NoteWindow));
   const heldIdsBeside = (drawn: Accessor<readonly NoteId[]>) => {
     const drawnSet = createMemo(() => new Set(drawn()));
-    return createMemo(() => selectors.heldIds().filter((id) => !drawnSet().has(id)), [], { equals: sameIds });
+    return createMemo(
+      () => {
+        const removed = new Set(removedIds());
+        return selectors.heldIds().filter((id) => !drawnSet().has(id) && !removed.has(id));
+      },
+      [],
+      { equals: sameIds },
+    );
   };
   const gridHeldIds = heldIdsBeside(gridIds);
   const velocityHeldIds = heldIdsBeside(velocityIds);
@@ -488,8 +505,9 @@ function NotesRoll(props: NotesRollProps) {
                   <For each={[gridIds, gridHeldIds]}>
                     {(ids) => (
                       <NoteLayer ids={ids} note={selectors.note}>
-                        {(note) => (
+                        {(id, note) => (
                           <NoteElement
+                            id={id}
                             note={note}
                             axis={axis}
                             rowHeight={view.rowHeight}
@@ -531,8 +549,9 @@ function NotesRoll(props: NotesRollProps) {
                   <For each={[velocityIds, velocityHeldIds]}>
                     {(ids) => (
                       <NoteLayer ids={ids} note={selectors.note}>
-                        {(note) => (
+                        {(id, note) => (
                           <VelocityBar
+                            id={id}
                             note={note}
                             beatToX={x}
                             selected={isSelected}
@@ -558,16 +577,16 @@ function NotesRoll(props: NotesRollProps) {
 interface NoteLayerProps {
   ids: Accessor<readonly NoteId[]>;
   note(id: NoteId): Note | undefined;
-  children(note: Accessor<Note>): JSX.Element;
+  children(id: NoteId, note: () => Note | undefined): JSX.Element;
 }
 
-// The elements of the given notes, each drawn from its own value and none for a note being removed. Each
-// list has an element of its own (without a box), so that its elements are appended rather than inserted
-// before a later sibling, which costs a walk over the siblings in some DOMs.
+// The elements of the given notes, each drawn from its own value. Each list has an element of its own
+// (without a box), so that its elements are appended rather than inserted before a later sibling, which
+// costs a walk over the siblings in some DOMs.
 function NoteLayer(props: NoteLayerProps) {
   return (
     <div class="notes-layer">
-      <For each={props.ids()}>{(id) => <Show when={props.note(id)}>{(note) => props.children(note)}</Show>}</For>
+      <For each={props.ids()}>{(id) => props.children(id, () => props.note(id))}</For>
     </div>
   );
 }
@@ -592,7 +611,9 @@ function toggleClass(element: Element, name: string, on: boolean, was: boolean |
 }
 
 interface NoteElementProps {
-  note: Accessor<Note>;
+  id: NoteId;
+  // Undefined for a moment while a removed note's element goes.
+  note(): Note | undefined;
   axis: () => { beatToX(beat: number): number; pixelsPerBeat: number };
   rowHeight: Accessor<number>;
   selected(id: NoteId): boolean;
@@ -602,7 +623,7 @@ interface NoteElementProps {
 // A note's box, colours and marks in one computation, which a change of the note, the axis, the rows or its
 // selection runs again.
 function NoteElement(props: NoteElementProps) {
-  const id = untrack(() => props.note().id);
+  const id = props.id;
   const element = (
     <div class="notes-note" data-note={id}>
       <div class="notes-note-fill" />
@@ -614,6 +635,7 @@ function NoteElement(props: NoteElementProps) {
   let drawn: { note: InlineStyle; fill: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
   createRenderEffect(() => {
     const note = props.note();
+    if (!note) return;
     const box = noteBox(note, props.axis(), props.rowHeight());
     const colours = velocityColours(note.velocity);
     drawn = {
@@ -637,18 +659,20 @@ function NoteElement(props: NoteElementProps) {
 }
 
 interface VelocityBarProps {
-  note: Accessor<Note>;
+  id: NoteId;
+  note(): Note | undefined;
   beatToX(beat: number): number;
   selected(id: NoteId): boolean;
   dragSource(id: NoteId): boolean;
 }
 
 function VelocityBar(props: VelocityBarProps) {
-  const id = untrack(() => props.note().id);
+  const id = props.id;
   const element = (<div class="notes-vel-bar" data-note={id} />) as HTMLDivElement;
   let drawn: { bar: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
   createRenderEffect(() => {
     const note = props.note();
+    if (!note) return;
     drawn = {
       bar: restyle(
         element,
