@@ -631,14 +631,15 @@ function NoteElement(props: NoteElementProps) {
       <div class="notes-note-resize notes-note-resize-end" />
     </div>
   ) as HTMLDivElement;
-  const fill = element.firstChild as HTMLDivElement;
-  let drawn: { note: InlineStyle; fill: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  let drawn: { note: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
   createRenderEffect(() => {
     const note = props.note();
     if (!note) return;
     const box = noteBox(note, props.axis(), props.rowHeight());
     const colours = velocityColours(note.velocity);
     drawn = {
+      // The colours reach the border and the fill through custom properties: no colour is parsed, and the
+      // fill needs no style of its own.
       note: restyle(
         element,
         {
@@ -646,11 +647,11 @@ function NoteElement(props: NoteElementProps) {
           top: px(box.top),
           width: px(box.width),
           height: px(box.height),
-          "border-color": colours.border,
+          "--note-border": colours.border,
+          "--note-fill": colours.fill,
         },
         drawn?.note,
       ),
-      fill: restyle(fill, { "background-color": colours.fill }, drawn?.fill),
       selected: toggleClass(element, "notes-note-selected", props.selected(id), drawn?.selected),
       dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
     };

@@ -33,6 +33,35 @@ const sent = (page: Page) => page.evaluate(() => globalThis.__vessikNotes.sent()
 const stored = (page: Page, id: string) =>
   page.evaluate((wanted) => globalThis.__vessikNotes.notes().find((note) => note.id === wanted), id);
 
+describe("notes roll", () => {
+  it("paints a note's border and fill in the colours it carries", async () => {
+    const page = await openRoll();
+    const painted = await page.evaluate(() => {
+      const note = document.querySelector<HTMLElement>('.notes-note[data-note="a"]') as HTMLElement;
+      const fill = note.querySelector(".notes-note-fill") as HTMLElement;
+      // The browser's own reading of a colour text, to compare with what it computed.
+      const read = (color: string) => {
+        const probe = document.createElement("div");
+        probe.style.color = color;
+        document.body.append(probe);
+        const value = getComputedStyle(probe).color;
+        probe.remove();
+        return value;
+      };
+      const texts = [note.style.getPropertyValue("--note-border"), note.style.getPropertyValue("--note-fill")];
+      return {
+        texts,
+        painted: [getComputedStyle(note).borderTopColor, getComputedStyle(fill).backgroundColor],
+        expected: texts.map(read),
+      };
+    });
+    expect(painted.texts.map((text) => text.startsWith("rgb("))).toEqual([true, true]);
+    expect(painted.painted).toEqual(painted.expected);
+    expect(painted.painted[0]).not.toBe(painted.painted[1]);
+    expect(opened!.problems).toEqual([]);
+  });
+});
+
 describe("notes roll editing", () => {
   it("moves a note dragged by its body and resizes one dragged by its end", async () => {
     const page = await openRoll();

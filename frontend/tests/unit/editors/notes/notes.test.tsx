@@ -137,21 +137,14 @@ describe("Notes", () => {
     expect(bars.map((bar) => bar.style.height)).toEqual(["3px", "61px"]);
     const quiet = noteElement(container, "a");
     const loud = noteElement(container, "b");
-    // Read back through a style, which writes colours its own way.
-    const styled = (color: string) => {
-      const probeElement = document.createElement("div");
-      probeElement.style.background = color;
-      return probeElement.style.background;
-    };
-    const fill = (element: HTMLElement) => (element.querySelector(".notes-note-fill") as HTMLElement).style.background;
-    expect([fill(quiet), fill(loud)]).toEqual([styled(rampColor(0)), styled(rampColor(1))]);
-    const border = (color: string) => {
-      const probeElement = document.createElement("div");
-      probeElement.style.borderColor = color;
-      return probeElement.style.borderColor;
-    };
-    expect([quiet.style.borderColor, loud.style.borderColor]).toEqual([border(rampDarkColor(0)), border(rampDarkColor(1))]);
-    expect(quiet.style.borderColor).not.toBe(loud.style.borderColor);
+    // The note carries its colours for its border and its fill.
+    const colours = (element: HTMLElement) =>
+      ["--note-border", "--note-fill"].map((name) => element.style.getPropertyValue(name));
+    expect([colours(quiet), colours(loud)]).toEqual([
+      [rampDarkColor(0), rampColor(0)],
+      [rampDarkColor(1), rampColor(1)],
+    ]);
+    expect(quiet.querySelector(".notes-note-fill")).not.toBeNull();
     expect(quiet.querySelectorAll(".notes-note-resize")).toHaveLength(2);
     expect([quiet.style.height, quiet.style.top]).toEqual(["11px", `${67 * 13 + 1}px`]);
   });
