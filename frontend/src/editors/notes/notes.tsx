@@ -595,7 +595,7 @@ function NoteLayer(props: NoteLayerProps) {
 type InlineStyle = Record<string, string>;
 
 // Elements drawn in thousands set each property on its own, and only when it changes: a step of a drag then
-// writes a moved note's place alone, and no colour is parsed again.
+// writes a moved note's place alone.
 function restyle(element: HTMLElement, style: InlineStyle, drawn: InlineStyle | undefined): InlineStyle {
   for (const name in style) {
     const value = style[name] as string;
