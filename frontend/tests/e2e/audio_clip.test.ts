@@ -3,6 +3,7 @@ import { expect, it } from "vitest";
 import { callHook, queueAnswers } from "./support/hooks";
 import { pollUntil } from "./support/poll";
 import {
+  boxOf,
   clickOn,
   drag,
   middle,
@@ -80,7 +81,8 @@ it("draws a dropped WAV, commits a flag drag, and plays and stops the clip by Sp
 
   const why = whyNoRecording();
   if (why !== undefined) context.skip(why);
-  await clickOn(session, ".audio-status-activate");
+  // The first project of a run may have the audio already.
+  if ((await boxOf(session, ".audio-status-panel.active")) === null) await clickOn(session, ".audio-status-activate");
   await waitForBox(session, ".audio-status-panel.active .voice-monitor");
   await pressKey(session, "Tab", ["control"]);
   await waitForBox(session, ".channel-strip .level-meter");

@@ -1,7 +1,7 @@
 import { join } from "node:path";
 import { expect, it } from "vitest";
 import { callHook, queueAnswers } from "./support/hooks";
-import { clickOn, drag, middle, newClip, pageMounted, visibleMiddle, waitForBox, waitForCount } from "./support/page";
+import { drag, middle, newClip, pageMounted, visibleMiddle, waitForBox, waitForCount } from "./support/page";
 import { useProgram } from "./support/program";
 import { writeToneWav } from "./support/wav";
 
@@ -14,7 +14,7 @@ it("places a clip dragged from the explorer on a lane, and gives two files dropp
   await pageMounted(session);
   await newClip(session, "Notes");
   await newClip(session, "Timeline");
-  await clickOn(session, ".timeline-add-lane");
+  // A new timeline has a lane.
   await waitForCount(session, lanes, 1);
 
   // The notes clip's row, dragged out of the tree onto the lane.
