@@ -186,3 +186,24 @@ export async function switchToNewWindow(session: Session, known: string[]): Prom
   await pageMounted(session);
   return label(session);
 }
+
+// A new project in a window of its own, which the session follows; the windows before it go without asking,
+// so that a case starts the same whatever ran before it in the launch. The window has the focus on return.
+export async function openNewProject(session: Session): Promise<string> {
+  const before = await session.windowHandles();
+  // The window the session was on may have gone with the case before.
+  await session.switchToWindow(before[before.length - 1]!);
+  await pageMounted(session);
+  await request(session, "mutate", { mutation: { scope: "workspace", mutation: { action: "new_project" } } });
+  const own = await switchToNewWindow(session, before);
+  for (const window of await windows(session))
+    if (window.label !== own)
+      await session.execute(`window.__vessik.invoke("window.destroy", { label: arguments[0] });`, window.label);
+  await pollUntil("one window, the new project's, with the focus", 15_000, async () => {
+    const shown = await windows(session);
+    if (shown.length === 1 && shown[0]!.focused) return true;
+    if (!shown.some((window) => window.label === own && window.focused)) await callHook(session, "focus", { label: own });
+    throw new Error(`the windows are ${JSON.stringify(shown)}`);
+  });
+  return own;
+}
