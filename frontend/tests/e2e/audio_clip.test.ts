@@ -106,4 +106,4 @@ it("draws a dropped WAV, commits a flag drag, and plays and stops the clip by Sp
   await pressKey(session, "space");
   await pollUntil("the voice monitor to show no voice", 15_000, async () => !(await voiceShown()));
   await waitForBox(session, ".voice-monitor.no-voices");
-}, 60_000);
+});

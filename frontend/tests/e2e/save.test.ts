@@ -54,4 +54,4 @@ it("saves a new project by the Save accelerator; closing it asks nothing, and th
     ["save", JSON.stringify(folder)],
     ["open", JSON.stringify([folder])],
   ]);
-}, 60_000);
+});
