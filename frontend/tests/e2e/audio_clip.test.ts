@@ -77,7 +77,9 @@ it("draws a dropped WAV, commits a flag drag, and plays and stops the clip by Sp
   );
   const from = { x: Math.round(tab.x + tab.width / 2), y: Math.round(tab.y + tab.height / 2) };
   await drag(session, from, { x: from.x + Math.round(canvas.width / 4), y: from.y });
-  await pollUntil("the body start to be committed", 15_000, async () => (await bodyStarts()).some((start) => start > 0));
+  await pollUntil("the body start to be committed", 15_000, async () =>
+    (await bodyStarts()).some((start) => start > 0),
+  );
 
   const why = whyNoRecording();
   if (why !== undefined) context.skip(why);
@@ -90,7 +92,7 @@ it("draws a dropped WAV, commits a flag drag, and plays and stops the clip by Sp
   await clickOn(session, ".clip-header-name");
   await pollUntil("the focus off every control", 5_000, () =>
     session.execute<boolean>(
-      `return document.activeElement === null || document.activeElement.closest("button, input, select, textarea") === null`,
+      `return document.activeElement?.closest("button, input, select, textarea") == null`,
     ),
   );
 

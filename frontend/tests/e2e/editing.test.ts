@@ -67,7 +67,8 @@ it("shows the mixer by Ctrl+Tab; a fader drag on a new gain device commits one v
 
   const fader = await waitForBox(session, ".gain-device .fader");
   const x = Math.round(fader.x + fader.width / 2);
-  await drag(session, { x, y: Math.round(fader.y + fader.height * 0.3) }, { x, y: Math.round(fader.y + fader.height * 0.5) });
+  const at = (share: number) => ({ x, y: Math.round(fader.y + fader.height * share) });
+  await drag(session, at(0.3), at(0.5));
   const after = await pollUntil("the inspector to show the dragged gain", 15_000, async () => {
     const shown = await inspectedGain();
     return shown !== null && shown !== before ? shown : null;

@@ -3,7 +3,16 @@ import { join } from "node:path";
 import { expect, it } from "vitest";
 import { dialogs, queueAnswers, windows } from "./support/hooks";
 import { pollUntil } from "./support/poll";
-import { label, menuReady, newClip, pageMounted, pressKey, projectQuery, request, switchToNewWindow } from "./support/page";
+import {
+  label,
+  menuReady,
+  newClip,
+  pageMounted,
+  pressKey,
+  projectQuery,
+  request,
+  switchToNewWindow,
+} from "./support/page";
 import { useProgram } from "./support/program";
 
 const program = useProgram();

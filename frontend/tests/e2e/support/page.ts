@@ -16,11 +16,16 @@ export async function pageMounted(session: Session): Promise<void> {
   );
 }
 
-// The box of the first element matching `css` (whose text contains `text`, when given), in viewport pixels.
+// A script's start that finds the first element matching `css` (whose text contains `text`, when given).
+const findElement = `
+  const [css, text] = arguments;
+  const found = [...document.querySelectorAll(css)].find(
+    (candidate) => text === null || candidate.textContent.includes(text));`;
+
+// That element's box, in viewport pixels.
 export async function boxOf(session: Session, css: string, text?: string): Promise<Box | null> {
   return session.execute<Box | null>(
-    `const [css, text] = arguments;
-     const found = [...document.querySelectorAll(css)].find((element) => text === null || element.textContent.includes(text));
+    `${findElement}
      if (found === undefined) return null;
      const box = found.getBoundingClientRect();
      return { x: box.left, y: box.top, width: box.width, height: box.height };`,
@@ -68,8 +73,8 @@ export async function waitForCount(session: Session, css: string, wanted: number
 export async function clickOn(session: Session, css: string, text?: string): Promise<void> {
   await waitForBox(session, css, text);
   const element = await session.execute<ElementRef>(
-    `const [css, text] = arguments;
-     return [...document.querySelectorAll(css)].find((element) => text === null || element.textContent.includes(text));`,
+    `${findElement}
+     return found;`,
     css,
     text ?? null,
   );
@@ -202,7 +207,8 @@ export async function openNewProject(session: Session): Promise<string> {
   await pollUntil("one window, the new project's, with the focus", 15_000, async () => {
     const shown = await windows(session);
     if (shown.length === 1 && shown[0]!.focused) return true;
-    if (!shown.some((window) => window.label === own && window.focused)) await callHook(session, "focus", { label: own });
+    if (!shown.some((window) => window.label === own && window.focused))
+      await callHook(session, "focus", { label: own });
     throw new Error(`the windows are ${JSON.stringify(shown)}`);
   });
   return own;
