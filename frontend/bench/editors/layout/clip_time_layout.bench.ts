@@ -12,7 +12,8 @@ import {
   createTimelineLayout,
   type LayoutSource,
 } from "../../../src/editors/layout/clip_time_layout";
-import type { TimelineLane } from "../../../src/editors/layout/timeline_layout";
+import type { Lane } from "../../../src/editors/models/cores";
+import { createShownLanes } from "../../../src/editors/models/timeline_core";
 import { packRows, type PackItem } from "../../../src/editors/layout/row_packing";
 import { createTimePlacement } from "../../../src/editors/layout/time_placement";
 import { convertClip, type Clip } from "../../../src/stores/document/model";
@@ -35,7 +36,7 @@ const stackCount = 20;
 const audioLength = 1.5;
 
 // Stack s plays sequences "seq-s-0" and "seq-s-1"; each sequence plays three audio clips of 1.5 seconds.
-function generated(): { clips: Record<string, ClipState>; timings: ClipTimings; lanes: TimelineLane[] } {
+function generated(): { clips: Record<string, ClipState>; timings: ClipTimings; lanes: Lane[] } {
   const clips: Record<string, ClipState> = { audio: audioState() };
   const timings: ClipTimings["timings"] = { "1": timingRecord() };
   const audio = extent(seconds(0.1, 0.1), seconds(audioLength, audioLength), seconds(2, 2));
@@ -72,6 +73,7 @@ function generated(): { clips: Record<string, ClipState>; timings: ClipTimings; 
   timings["2"] = timingRecord({ clock: known(7), own: known(timelineBody), instances: items });
   const lanes = Object.entries(laneItems).map(([id, entries]) => ({
     id,
+    name: null,
     items: entries.map(([instance, , position]) => ({ instance, position })),
   }));
   return {
@@ -128,17 +130,25 @@ function reactiveTimeline() {
       },
       document,
     };
-    // Lanes as the timeline's core model keeps them: a store, so that a moved item changes its position alone.
-    const [lanes, setLanes] = createStore(structuredClone(world.lanes));
-    const timeline = createTimelineLayout(source, "timeline", () => lanes, (instance) => instance, undefined);
+    // Lanes as the window's timeline model shows them: stored in the document's store, shown through a memo
+    // over them and the pending edits (none here), and laid out by one memo over every lane that each lane's
+    // items read through their own lane's entry, as the thumbnail's keyed lists do.
+    const [stored, setStored] = createStore(structuredClone(world.lanes));
+    const noPending = new Map();
+    const lanes = createShownLanes(
+      () => stored,
+      () => noPending,
+      () => true,
+    );
+    const timeline = createTimelineLayout(source, "timeline", lanes, (instance) => instance, undefined);
+    const allRows = createMemo(() => {
+      const reached = timeline.reached();
+      return lanes().map((lane) => timeline.laneRows(lane, { start: reached.start, end: reached.end + 4 }));
+    });
     let read = 0;
-    world.lanes.forEach((_lane, laneIndex) => {
-      const lane = () => lanes[laneIndex]!;
-      const rows = createMemo(() => {
-        const reached = timeline.reached();
-        return timeline.laneRows(lane(), { start: reached.start, end: reached.end + 4 });
-      });
-      lane().items.forEach((item, itemIndex) => {
+    world.lanes.forEach((lane, laneIndex) => {
+      const rows = createMemo(() => allRows()[laneIndex]!);
+      lane.items.forEach((item, itemIndex) => {
         const stack = world.clips["timeline"]!.instances[item.instance]!["clip"] as string;
         const itemTime = createTimePlacement(() => rows().boxes[itemIndex]?.timed?.time);
         const stackLayout = createLaneLayout(source, stack, () => world.clips[stack]!.clip.instances, itemTime);
@@ -159,7 +169,7 @@ function reactiveTimeline() {
         step += 1;
         const laneIndex = step % laneCount;
         const forth = Math.floor(step / laneCount) % 2 === 0;
-        setLanes(laneIndex, "items", 10, "position", (position) => position + (forth ? 1 : -1));
+        setStored(laneIndex, "items", 10, "position", (position) => position + (forth ? 1 : -1));
         return read;
       },
       dispose,

@@ -1,12 +1,12 @@
 // The model of one timeline clip for its editor and thumbnails: the lanes with their items where they show,
 // items being moved or copied included, the body boundaries, and the edits of lanes, items and the body.
-import { createMemo } from "solid-js";
+import { createMemo, mapArray, type Accessor } from "solid-js";
 import type { ClipId, InstanceId, LaneId } from "../../backend/protocol/values";
 import type { ProjectMutation } from "../../backend/protocol/project_mutation";
 import { useDocument } from "../../stores/document/document_context";
 import { newLaneId } from "../../stores/document/identifiers";
 import { useAddToContainer, type AddWhat } from "../containers/add_to_container";
-import { bodyLengthOf, timelineCoreOf, type Lane } from "./cores";
+import { bodyLengthOf, timelineCoreOf, type Lane, type TimelineItem } from "./cores";
 import { createHolds, type EditPhase } from "./holds";
 
 export function timelineEditKey(clip: ClipId, field: "body_start" | "body_length" | `item/${InstanceId}`): string {
@@ -30,27 +30,114 @@ export interface ItemCopy extends ItemMove {
   original: InstanceId;
 }
 
-// The lanes as they show. A pending entry counts for an instance of the clip without `original` (a move) and
-// for one not in the clip yet with `original` (a copy on its way): so a copy stops showing twice once its
-// instance arrives. Each lane lists its stored items that are not pending, then the pending items it holds.
+// The pending entries that count: one for an instance of the clip without `original` (a move) and one for an
+// instance not in the clip yet with `original` (a copy on its way), so that a copy stops showing twice once
+// its instance arrives.
+export function countedItems(
+  pending: ReadonlyMap<InstanceId, PendingItem>,
+  exists: (instance: InstanceId) => boolean,
+): Map<InstanceId, PendingItem> {
+  return new Map([...pending].filter(([instance, item]) => exists(instance) === (item.original === undefined)));
+}
+
+// One lane as it shows: its stored items that are not pending, then the pending items it holds. `counted`
+// needs only the entries of instances stored in this lane or moving into it. A lane that shows as `earlier`
+// did is that object.
+export function shownLane(lane: Lane, counted: ReadonlyMap<InstanceId, PendingItem>, earlier?: Lane): Lane {
+  const items: TimelineItem[] = [];
+  for (const item of lane.items) {
+    if (!counted.has(item.instance)) items.push({ instance: item.instance, position: item.position });
+  }
+  for (const [instance, item] of counted) if (item.lane === lane.id) items.push({ instance, position: item.position });
+  if (earlier && earlier.id === lane.id && earlier.name === lane.name && sameItems(earlier.items, items)) {
+    return earlier;
+  }
+  return { id: lane.id, name: lane.name, items };
+}
+
+function sameItems(a: readonly TimelineItem[], b: readonly TimelineItem[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i]!.instance !== b[i]!.instance || a[i]!.position !== b[i]!.position) return false;
+  }
+  return true;
+}
+
+function sameList<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((each, index) => each === b[index]);
+}
+
+// The lanes as they show. A lane that shows as it did in `earlier` is the earlier object, and so is the whole
+// list when no lane changed: what follows lanes by identity then works again only for a lane that changed.
 export function shownLanes(
   lanes: readonly Lane[],
   pending: ReadonlyMap<InstanceId, PendingItem>,
   exists: (instance: InstanceId) => boolean,
+  earlier: Lane[] = [],
 ): Lane[] {
-  const counted = new Map(
-    [...pending].filter(([instance, item]) => exists(instance) === (item.original === undefined)),
+  const counted = countedItems(pending, exists);
+  const earlierById = new Map(earlier.map((lane) => [lane.id, lane]));
+  const shown = lanes.map((lane) => shownLane(lane, counted, earlierById.get(lane.id)));
+  return sameList(shown, earlier) ? earlier : shown;
+}
+
+// In order too: pending items show in the order of their entries.
+function samePending(a: ReadonlyMap<InstanceId, PendingItem>, b: ReadonlyMap<InstanceId, PendingItem>): boolean {
+  if (a.size !== b.size) return false;
+  const others = b.entries();
+  for (const [instance, item] of a) {
+    const [otherInstance, other] = others.next().value!;
+    if (
+      otherInstance !== instance ||
+      other.lane !== item.lane ||
+      other.position !== item.position ||
+      other.original !== item.original
+    ) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `shownLanes` as a memo over the stored lanes (a store, as the document keeps them) and the pending entries.
+// Each lane is shown by its own memo over its own items and the pending entries that concern it, so that
+// moving an item reads again only its lane (or the two lanes it leaves and enters), and every other lane
+// keeps its object.
+export function createShownLanes(
+  storedLanes: () => readonly Lane[],
+  pendingItems: () => ReadonlyMap<InstanceId, PendingItem>,
+  exists: (instance: InstanceId) => boolean,
+): Accessor<Lane[]> {
+  const counted = createMemo(() => countedItems(pendingItems(), exists));
+  // Which stored lane holds each instance; positions are not read, so moving an item does not run it again.
+  const storedLaneOf = createMemo(() => {
+    const laneOf = new Map<InstanceId, LaneId>();
+    for (const lane of storedLanes()) for (const item of lane.items) laneOf.set(item.instance, lane.id);
+    return laneOf;
+  });
+  const laneViews = createMemo(
+    mapArray(storedLanes, (lane) => {
+      const concerning = createMemo(
+        () => {
+          const mine = new Map<InstanceId, PendingItem>();
+          for (const [instance, item] of counted()) {
+            if (item.lane === lane.id || storedLaneOf().get(instance) === lane.id) mine.set(instance, item);
+          }
+          return mine;
+        },
+        undefined,
+        { equals: samePending },
+      );
+      return createMemo((earlier?: Lane) => shownLane(lane, concerning(), earlier));
+    }),
   );
-  return lanes.map((lane) => ({
-    id: lane.id,
-    name: lane.name,
-    items: [
-      ...lane.items.filter((item) => !counted.has(item.instance)).map((item) => ({ ...item })),
-      ...[...counted]
-        .filter(([, item]) => item.lane === lane.id)
-        .map(([instance, item]) => ({ instance, position: item.position })),
-    ],
-  }));
+  return createMemo(
+    (earlier: Lane[]) => {
+      const shown = laneViews().map((view) => view());
+      return sameList(shown, earlier) ? earlier : shown;
+    },
+    [] as Lane[],
+  );
 }
 
 function transaction(description: string, mutations: ProjectMutation[]): ProjectMutation {
@@ -87,11 +174,12 @@ export function useTimelineCore(clip: ClipId) {
   const bodyStartKey = timelineEditKey(clip, "body_start");
   const bodyLengthKey = timelineEditKey(clip, "body_length");
 
-  const pendingItems = () => new Map(pending.entries<PendingItem>(`timeline/${clip}/item/`));
-  const lanes = createMemo(() =>
-    shownLanes(timeline()?.lanes ?? [], pendingItems(), (instance) =>
-      Object.hasOwn(document.document.clips[clip]?.instances ?? {}, instance),
-    ),
+  // A memo: `original` is asked once per shown item in every relayout.
+  const pendingItems = createMemo(() => new Map(pending.entries<PendingItem>(`timeline/${clip}/item/`)));
+  const lanes = createShownLanes(
+    () => timeline()?.lanes ?? [],
+    pendingItems,
+    (instance) => Object.hasOwn(document.document.clips[clip]?.instances ?? {}, instance),
   );
   const bodyLength = () => pending.value<number>(bodyLengthKey) ?? bodyLengthOf(timeline());
   const bodyStart = () => pending.value<number>(bodyStartKey) ?? 0;

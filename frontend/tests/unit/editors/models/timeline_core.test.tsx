@@ -1,13 +1,21 @@
 import { cleanup } from "@solidjs/testing-library";
+import { createRoot, createSignal } from "solid-js";
+import { createStore, produce, unwrap } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipState } from "../../../../src/backend/protocol/answers";
 import type { ProjectMutation } from "../../../../src/backend/protocol/project_mutation";
 import { useChoiceCore } from "../../../../src/editors/models/choice_core";
 import type { Lane } from "../../../../src/editors/models/cores";
-import { shownLanes, useTimelineCore, type PendingItem } from "../../../../src/editors/models/timeline_core";
+import {
+  createShownLanes,
+  shownLanes,
+  useTimelineCore,
+  type PendingItem,
+} from "../../../../src/editors/models/timeline_core";
 import { audioFile, answerAudioPaths } from "../../../support/audio_paths";
 import { runInDocument } from "../../../support/clip_harness";
 import { clipState, clipsUpdate } from "../../../support/document_builder";
+import { seededRandom } from "../../../support/seeded_random";
 import { held, installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
 import { createEditAnswers, projectMutations, settle } from "../../../support/window_harness";
 
@@ -64,6 +72,84 @@ describe("shownLanes", () => {
     ["not an item in a lane that is not there", [["i3", { lane: "l9", position: 1 }]], [["i1@0", "i2@4"], []]],
   ])("shows %s", (_case, pending, expected) => {
     expect(itemsOf(shownLanes(twoLanes, new Map(pending), exists))).toEqual(expected);
+  });
+});
+
+describe("createShownLanes", () => {
+  // Generated edits of the stored lanes and the pending entries; after each, the memo shows what `shownLanes`
+  // works out anew, and every lane that shows as before is the earlier object (the list too, when all are).
+  it.each([1, 2, 3, 4])("follows shownLanes over generated edits, keeping unchanged lanes (seed %i)", (seed) => {
+    const random = seededRandom(seed);
+    const start = [0, 1, 2].map((l) =>
+      lane(
+        `l${l}`,
+        [0, 1, 2, 3].map((k): [string, number] => [`i${l}${k}`, k * 2]),
+      ),
+    );
+    // Edited outside the root, as the document's updates come, so that every change runs before the next read.
+    const [stored, setStored] = createStore(structuredClone(start));
+    const [pending, setPending] = createSignal(new Map<string, PendingItem>());
+    const exists = (instance: string) => stored.some((each) => each.items.some((item) => item.instance === instance));
+    const { shown, dispose } = createRoot((dispose) => ({
+      shown: createShownLanes(() => stored, pending, exists),
+      dispose,
+    }));
+    {
+      let earlier = shown();
+      const laneIds = () => [...stored.map((each) => each.id), "l9"];
+      const anyItem = () => {
+        const from = random.pick(stored);
+        return from.items.length > 0 ? random.pick(from.items).instance : `c${random.below(3)}`;
+      };
+      for (let step = 0; step < 200; step++) {
+        const change = random.below(7);
+        const at = random.below(stored.length);
+        if (change === 0 && stored[at]!.items.length > 0) {
+          setStored(at, "items", random.below(stored[at]!.items.length), "position", random.below(12));
+        } else if (change === 1 && stored[at]!.items.length > 0) {
+          const to = random.below(stored.length);
+          setStored(
+            produce((lanes) => {
+              const [item] = lanes[at]!.items.splice(random.below(lanes[at]!.items.length), 1);
+              lanes[to]!.items.push(item!);
+            }),
+          );
+        } else if (change === 2) {
+          const next = new Map(pending());
+          next.set(anyItem(), { lane: random.pick(laneIds()), position: random.below(12) });
+          setPending(next);
+        } else if (change === 3) {
+          const next = new Map(pending());
+          next.set(random.pick([`c${random.below(3)}`, anyItem()]), {
+            lane: random.pick(laneIds()),
+            position: random.below(12),
+            original: anyItem(),
+          });
+          setPending(next);
+        } else if (change === 4 && pending().size > 0) {
+          const next = new Map(pending());
+          next.delete(random.pick([...next.keys()]));
+          setPending(next);
+        } else if (change === 5) {
+          setStored(at, "name", random.pick([null, "A", "B"]));
+        } else if (stored.length < 5 && random.below(2) === 0) {
+          setStored(produce((lanes) => lanes.splice(at, 0, lane(`n${step}`, [[`j${step}`, 1]]))));
+        } else if (stored.length > 1) {
+          setStored(produce((lanes) => lanes.splice(at, 1)));
+        }
+        const now = shown();
+        const anew = shownLanes(unwrap(stored), pending(), exists);
+        expect(now).toEqual(anew);
+        const before = new Map(earlier.map((each) => [each.id, each]));
+        for (const each of now) {
+          const old = before.get(each.id);
+          if (old && JSON.stringify(old) === JSON.stringify(each)) expect(each).toBe(old);
+        }
+        if (JSON.stringify(earlier) === JSON.stringify(now)) expect(now).toBe(earlier);
+        earlier = now;
+      }
+    }
+    dispose();
   });
 });
 
