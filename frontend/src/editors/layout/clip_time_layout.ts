@@ -1,6 +1,6 @@
 // The reactive layouts of containers over the back end's clip timings and the document: each a memo that a
 // thumbnail or editor reads, recomputed only when the timings, the document or its time placement change.
-import { createComputed, createMemo, createSignal, mapArray, type Accessor } from "solid-js";
+import { createComputed, createMemo, createSignal, indexArray, type Accessor } from "solid-js";
 import type { ClipTimings } from "../../backend/protocol/answers";
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useDocument } from "../../stores/document/document_context";
@@ -229,10 +229,12 @@ export function createTimelineLayout(
   // computation below a memo whose source changed before any equality check runs, so a memo over the items'
   // positions would have one item's move mark every lane's rows and every nested layout under them. A move
   // then re-reads its own lane alone, and `reached` is touched only when a lane's reach really changes.
+  // By place rather than by lane object: a lane whose items changed is a new object in the same place, and
+  // its computation then runs again instead of being made anew.
   const laneReaches = createMemo(
-    mapArray(lanes, (lane) => {
+    indexArray(lanes, (lane) => {
       const [reach, setReach] = createSignal<BeatRange>(emptyRange, { equals: sameRange });
-      createComputed(() => setReach(reachedRange([lane], extentsOf())));
+      createComputed(() => setReach(reachedRange([lane()], extentsOf())));
       return reach;
     }),
   );

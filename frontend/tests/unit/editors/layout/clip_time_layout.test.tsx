@@ -296,6 +296,11 @@ describe("timeline layout", () => {
 
     setLanes(2, "items", 0, "position", 8);
     expect(layout.reached()).toEqual({ start: -3, end: 11 });
+    // Lanes taken away or put in another order: each place's reach follows the lane now there.
+    setLanes((all) => [all[2]!, all[1]!]);
+    expect(layout.reached()).toEqual({ start: 0, end: 11 });
+    setLanes((all) => [all[1]!]);
+    expect(layout.reached()).toEqual({ start: 0, end: 9 });
   });
 
   it.each([
