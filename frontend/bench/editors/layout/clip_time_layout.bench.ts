@@ -2,7 +2,7 @@
 // a stack of two sequences of three audio clips, each level laid out in the time placement its parent hands
 // it. The baseline computes the 500 item placements in one plain loop from numbers converted beforehand, and
 // packs the moved item's lane into rows from them, since the lane's rows and trimmed windows depend on it.
-import { createComputed, createMemo, createRoot, createSignal } from "solid-js";
+import { createComputed, createMemo, createRoot, createSignal, indexArray } from "solid-js";
 import { createStore } from "solid-js/store";
 import { bench, describe } from "vitest";
 import type { ClipState, ClipTimings } from "../../../src/backend/protocol/answers";
@@ -131,8 +131,8 @@ function reactiveTimeline() {
       document,
     };
     // Lanes as the window's timeline model shows them: stored in the document's store, shown through a memo
-    // over them and the pending edits (none here), and laid out by one memo over every lane that each lane's
-    // items read through their own lane's entry, as the thumbnail's keyed lists do.
+    // over them and the pending edits (none here), and laid out by one memo over every lane, as the thumbnail
+    // lays them out.
     const [stored, setStored] = createStore(structuredClone(world.lanes));
     const noPending = new Map();
     const lanes = createShownLanes(
@@ -146,9 +146,9 @@ function reactiveTimeline() {
       return lanes().map((lane) => timeline.laneRows(lane, { start: reached.start, end: reached.end + 4 }));
     });
     let read = 0;
-    world.lanes.forEach((lane, laneIndex) => {
-      const rows = createMemo(() => allRows()[laneIndex]!);
-      lane.items.forEach((item, itemIndex) => {
+    // The thumbnail's `Index` over the lanes: each lane's entry is a signal set only when its rows changed.
+    const laneEntries = indexArray(allRows, (rows, laneIndex) => {
+      world.lanes[laneIndex]!.items.forEach((item, itemIndex) => {
         const stack = world.clips["timeline"]!.instances[item.instance]!["clip"] as string;
         const itemTime = createTimePlacement(() => rows().boxes[itemIndex]?.timed?.time);
         const stackLayout = createLaneLayout(source, stack, () => world.clips[stack]!.clip.instances, itemTime);
@@ -162,6 +162,7 @@ function reactiveTimeline() {
       });
       createComputed(() => (read += rows().rows));
     });
+    createComputed(laneEntries);
     let step = 0;
     return {
       // Moves one item a beat back and forth, inside the range the items reach.
