@@ -4,20 +4,24 @@ import { expect, it } from "vitest";
 import { dialogs, queueAnswers, windows } from "./support/hooks";
 import { pollUntil } from "./support/poll";
 import {
+  doubleClick,
+  historyItem,
   label,
   menuReady,
+  middle,
   newClip,
   pageMounted,
   pressKey,
   projectQuery,
   request,
   switchToNewWindow,
+  waitForBox,
 } from "./support/page";
 import { useProgram } from "./support/program";
 
 const program = useProgram();
 
-it("saves a new project by the Save accelerator; closing it asks nothing, and the open chooser opens it again", async () => {
+it("saves by Ctrl+S, a rename in place too; closing asks nothing; reopened, the rename shows", async () => {
   const { session, launched } = program;
   await pageMounted(session);
   await newClip(session, "Notes");
@@ -31,6 +35,30 @@ it("saves a new project by the Save accelerator; closing it asks nothing, and th
   });
   expect((await projectQuery<{ path: string | null }>(session, { action: "path" })).path).toBe(folder);
   expect(readdirSync(folder).length).toBeGreaterThan(0);
+
+  // A rename as a user makes it (a double click on the row's label, the new name typed over the selected old
+  // one, Enter), then the Save accelerator again: it writes into the same folder without asking.
+  await doubleClick(session, middle(await waitForBox(session, ".tree-row-label", "Notes")));
+  await pollUntil("the rename's input to take the focus", 15_000, () =>
+    session.execute<boolean>(
+      `const input = document.querySelector(".tree-row-label input.label-text-editor");
+       return input !== null && document.activeElement === input && input.selectionEnd === input.value.length;`,
+    ),
+  );
+  await session.keys(
+    [..."Bassline", "\uE007"].flatMap((value) => [
+      { type: "keyDown" as const, value },
+      { type: "keyUp" as const, value },
+    ]),
+  );
+  await waitForBox(session, ".tree-row-label", "Bassline");
+  await menuReady(session, historyItem(session, "undo"), "the rename's Undo");
+  await pressKey(session, "s", ["control"]);
+  await pollUntil("the rename to be saved", 15_000, async () => {
+    const answer = await projectQuery<{ dirty: boolean }>(session, { action: "is_dirty" });
+    return !answer.dirty;
+  });
+  expect((await projectQuery<{ path: string | null }>(session, { action: "path" })).path).toBe(folder);
 
   // A second, untouched project keeps the program running once the saved one's window is closed.
   const saved = await label(session);
@@ -50,9 +78,14 @@ it("saves a new project by the Save accelerator; closing it asks nothing, and th
   const before = await session.windowHandles();
   await pressKey(session, "o", ["control"]);
   const reopened = await switchToNewWindow(session, before);
-  await pollUntil("the reopened project's clip", 15_000, () =>
-    session.execute<boolean>(`return document.querySelector(".explorer").innerText.includes("Notes")`),
-  );
+  const rows = await pollUntil("the reopened project's clip under its new name", 15_000, async () => {
+    const shown = await session.execute<string[]>(
+      `return [...document.querySelectorAll(".explorer .tree-row-label")].map((row) => row.textContent);`,
+    );
+    if (shown.includes("Bassline")) return shown;
+    throw new Error(`the explorer shows ${JSON.stringify(shown)}`);
+  });
+  expect(rows.filter((row) => row.includes("Notes"))).toEqual([]);
   expect((await projectQuery<{ path: string | null }>(session, { action: "path" })).path).toBe(folder);
   const open = await pollUntil("the untouched project's window to go", 15_000, async () => {
     const labels = (await windows(session)).map((window) => window.label);
