@@ -1,10 +1,17 @@
 // Building a whole document against writing the same document's project files as pretty JSON: a build should
-// cost at most a few times what saving the document costs. Every build starts from a fresh state. Generated
-// documents of 100 and 1,000 clips: groups of a notes clip under three nested stacks, sequences of two stack
-// trees each, and one timeline of 500 items playing the sequences; every sequence and the timeline mix
-// through 8 channels of 6 devices. Probes on.
+// cost at most a few times what saving the document costs. Every build starts from a fresh state and a cold
+// heap, as when a project opens: the memory earlier builds freed is handed back to the system first, so that
+// the build pays for the pages it touches as a process that has not built before does. The first builds of
+// a process cost several times what later ones do, whose allocations land on pages already mapped
+// (build_edit_bench's full build measures that warm case); without the trim the time of an iteration would
+// depend on how many builds ran before it. Only the build and the release of its result are timed, by the
+// processor time of the calling thread; the steps' counters add up to it. Generated documents of 100 and
+// 1,000 clips: groups of a notes clip under three nested stacks, sequences of two stack trees each, and one
+// timeline of 500 items playing the sequences; every sequence and the timeline mix through 8 channels of 6
+// devices. Probes on.
 
 #include "base/src/log.h"
+#include "base/src/thread_clock.h"
 #include "corvane/bench/build_document_parts.h"
 #include "corvane/src/build/build.h"
 
@@ -13,8 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <malloc.h>
 #include <optional>
 #include <string_view>
+#include <sys/resource.h>
 
 namespace build_document_bench
 {
@@ -42,7 +51,15 @@ void BM_build_document_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-using Clock = std::chrono::steady_clock;
+using Clock = base::ThreadCpuClock;
+
+// The calling thread's page faults so far that needed no read from disk: a page first touched.
+long first_touches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 void BM_build_document(benchmark::State& state)
 {
@@ -64,14 +81,18 @@ void BM_build_document(benchmark::State& state)
     corvane::build::BuildPhaseTimes once;
     corvane::build::BuildPhaseTimes sum;
     double release_ms = 0.0;
-    // Each build starts from a fresh state, as when the project opens: a state kept from the last build
-    // would let it reuse every clip of the unchanged document. Making and dropping the state is not timed.
+    double page_faults = 0.0;
+    // Each build starts from a fresh state: a state kept from the last build would let it reuse every clip of
+    // the unchanged document. Making and dropping the state and handing back the heap's free memory are not
+    // timed.
     std::optional<corvane::build::BuildState> fresh;
     for (auto _ : state)
     {
         state.PauseTiming();
         fresh.emplace();
         fresh->phase_times = &once;
+        malloc_trim(0);
+        const long faults_before = first_touches();
         state.ResumeTiming();
         std::optional<base::Result<corvane::build::Build, corvane::build::BuildError>> build;
         build.emplace(corvane::build::compile_document(document, *fresh));
@@ -79,6 +100,7 @@ void BM_build_document(benchmark::State& state)
         const Clock::time_point released = Clock::now();
         build.reset();
         release_ms += std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+        page_faults += static_cast<double>(first_touches() - faults_before);
         sum.graph_ms += once.graph_ms;
         sum.hir_ms += once.hir_ms;
         sum.lowering_ms += once.lowering_ms;
@@ -96,6 +118,7 @@ void BM_build_document(benchmark::State& state)
     state.counters["timing_ms"] = per_build(sum.timing_ms);
     state.counters["other_ms"] = per_build(sum.other_ms);
     state.counters["release_ms"] = per_build(release_ms);
+    state.counters["page_faults"] = per_build(page_faults);
     state.counters["sweeps_per_function"] =
         static_cast<double>(sum.sweeps) / static_cast<double>(std::max<std::size_t>(1, sum.functions));
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -3,9 +3,13 @@
 // 1,000-clip build benchmark document after one device parameter's edit, and after one notes clip's core
 // edit, against a twentieth of a full build of that document from a fresh state, as when a project opens.
 // Only the builds are timed, by the processor time of the thread that runs them: the edits, the fresh states
-// and the release of the results are not.
+// and the release of the results are not. Every build here runs on a warm heap, as a full build after a
+// sample rate or tempo change and every rebuild does: untimed builds first map the pages the timed ones
+// reuse. A process's first builds cost several times more, touching those pages for the first time;
+// build_document_bench's full build measures that cold case, as when a project opens.
 
 #include "base/src/log.h"
+#include "base/src/thread_clock.h"
 #include "corvane/bench/build_document_parts.h"
 #include "corvane/src/build/build.h"
 #include "corvane/src/document/clip/clip.h"
@@ -13,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,9 +49,7 @@ public:
 // core is not its own cost. The build runs on the calling thread alone.
 double thread_seconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(base::ThreadCpuClock::now().time_since_epoch()).count();
 }
 
 // The build's processor time in seconds; `result` keeps the build so that its release is not timed.
@@ -67,12 +69,22 @@ bool builds_whole(const std::optional<BuildResult>& result, const Document& docu
            (*result)->compiled_clips.size() == document.clips.size();
 }
 
-// A full build from a fresh state, `builds` times per iteration.
+// Untimed full builds from fresh states until later ones no longer touch new pages: the first builds of a
+// process cost several times what the later ones do.
+constexpr int warming_builds = 4;
+
+// A full build from a fresh state, `builds` times per iteration, on a warm heap.
 void full_builds(benchmark::State& state, const Document& document, int builds, double divisor)
 {
     SilentSink sink;
     base::log::set_sink(&sink);
     std::optional<BuildResult> result;
+    for (int n = 0; n < warming_builds; ++n)
+    {
+        BuildState fresh;
+        timed_build(document, fresh, result);
+        result.reset();
+    }
     for (auto _ : state)
     {
         double seconds = 0.0;

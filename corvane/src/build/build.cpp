@@ -5,6 +5,7 @@
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
+#include "base/src/thread_clock.h"
 #include "corvane/src/build/binding_issues.h"
 #include "corvane/src/build/build_checks.h"
 #include "corvane/src/build/clip_compiler.h"
@@ -177,21 +178,23 @@ timing::ClipTimings time_clips(const document::Document& document, const LeftOut
     return timings;
 }
 
-// Milliseconds since the last lap, read only when the caller asked for the steps' times.
+// The calling thread's processor milliseconds since the last lap, read only when the caller asked for the
+// steps' times: the build runs on the calling thread alone, so the laps add up to its own processor time,
+// whatever else the machine runs.
 class BuildStepClock
 {
 public:
     explicit BuildStepClock(bool running) : running_(running)
     {
         if (running_)
-            last_ = std::chrono::steady_clock::now();
+            last_ = base::ThreadCpuClock::now();
     }
 
     double lap()
     {
         if (!running_)
             return 0.0;
-        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        const base::ThreadCpuClock::time_point now = base::ThreadCpuClock::now();
         const double elapsed = std::chrono::duration<double, std::milli>(now - last_).count();
         last_ = now;
         return elapsed;
@@ -199,7 +202,7 @@ public:
 
 private:
     bool running_;
-    std::chrono::steady_clock::time_point last_;
+    base::ThreadCpuClock::time_point last_;
 };
 
 // What a clip adds to the module and to the build's tables, compiled now or kept from an earlier build.

@@ -39,8 +39,9 @@ struct LowerError;
 namespace corvane::build
 {
 
-// How long each step of one build took, as the build ran it, for a caller that times them (the build
-// benchmark). The steps add up to the whole build but for `other_ms`, the assembly of the result.
+// The processor time of the calling thread each step of one build took, as the build ran it, for a caller
+// that times them (the build benchmarks). The steps add up to the build's own processor time: `other_ms` is
+// the assembly of the result.
 struct BuildPhaseTimes
 {
     double graph_ms = 0.0;    // the clip graph and the clips it leaves out
