@@ -33,7 +33,7 @@ namespace cd = corvane::document;
 namespace fs = std::filesystem;
 namespace state_thread = backend::state_thread;
 using backend::asset_file_checks::RunningChecks;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 
 constexpr int asset_count = 1000;
 

@@ -57,7 +57,7 @@ struct Planning
 {
     cd::Document document = cd::Document::new_with_fresh_id(48000);
     backend::settings::Settings settings;
-    backend::planner::PendingImports imports;
+    backend::workspace::project::assets::PendingImports imports;
     CountingDraws draws;
 
     void apply(pm::ProjectMutation mutation)
@@ -66,7 +66,7 @@ struct Planning
                                                     std::move(mutation), draws);
         if (!plan.ok())
             base::fatal_stop("the benchmark's mutation is refused by the planner");
-        auto* one = std::get_if<backend::planner::PlannedEdit::One>(&plan->value);
+        auto* one = std::get_if<backend::workspace::project::PlannedEdit::One>(&plan->value);
         if (one == nullptr)
             base::fatal_stop("the benchmark's mutation plans a group");
         const edits::EditOutcome outcome = edits::apply_document_entry(document, std::move(one->edit));

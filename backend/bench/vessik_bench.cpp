@@ -51,7 +51,7 @@ using core::timeline::Beats;
 
 constexpr std::uint32_t clip_count = 200;
 
-const backend::workspace::ProjectId project = bench_id<backend::workspace::ProjectId>(1, 7);
+const backend::protocol::ProjectId project = bench_id<backend::protocol::ProjectId>(1, 7);
 const cd::FolderId folder = bench_id<cd::FolderId>(1, 8);
 
 cd::StepId step_of(std::uint32_t n, std::uint32_t step)

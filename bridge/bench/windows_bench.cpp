@@ -25,7 +25,7 @@ namespace windows_bench
 namespace cd = corvane::document;
 namespace pm = backend::protocol::project_mutation;
 namespace rq = backend::protocol::request;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend::workspace::WorkspaceChanges;
 
 constexpr int clip_count = 500;

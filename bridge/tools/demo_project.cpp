@@ -79,7 +79,7 @@ std::string json_text(std::string_view text)
 class Builder
 {
 public:
-    explicit Builder(ws::ProjectId project) : project_(project) {}
+    explicit Builder(backend::protocol::ProjectId project) : project_(project) {}
 
     base::Result<void> new_project()
     {
@@ -128,7 +128,7 @@ private:
             backend::audio_engine::make_audio_engine_store(backend::audio_engine::AudioEngine{});
     };
 
-    ws::ProjectId project_;
+    backend::protocol::ProjectId project_;
     Stores stores_;
 };
 
@@ -222,7 +222,7 @@ base::Result<void> write_demo_project(const fs::path& folder)
     }
     if (written)
     {
-        Builder builder(ws::ProjectId::new_v4());
+        Builder builder(backend::protocol::ProjectId::new_v4());
         written = build_demo(builder, fs::absolute(folder), wav);
     }
     fs::remove_all(scratch, error);

@@ -28,7 +28,7 @@ struct CheckStart
 {
     state_thread::JobSender job_sender;
     SharedRunningChecks running;
-    workspace::ProjectId project;
+    protocol::ProjectId project;
     HashFile hash;
 };
 
@@ -53,7 +53,7 @@ std::optional<Reply> ask(state_thread::JobSender& job_sender, MakeJob make)
 }
 
 // One pass over the project's assets.
-void run_pass(state_thread::JobSender& job_sender, workspace::ProjectId project, const HashFile& hash)
+void run_pass(state_thread::JobSender& job_sender, protocol::ProjectId project, const HashFile& hash)
 {
     std::optional<AssetsToExamine> listed =
         ask<AssetsToExamine>(job_sender, [&](state_thread::Sender<AssetsToExamine> reply)
@@ -105,7 +105,7 @@ void run_pass(state_thread::JobSender& job_sender, workspace::ProjectId project,
 } // namespace
 
 bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRunningChecks running,
-                            workspace::ProjectId project, HashFile hash, StartThread start)
+                            protocol::ProjectId project, HashFile hash, StartThread start)
 {
     {
         std::lock_guard lock(running->mutex);
@@ -136,7 +136,7 @@ bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRun
 }
 
 void asset_file_check_loop(state_thread::JobSender job_sender, SharedRunningChecks running,
-                           workspace::ProjectId project, const HashFile& hash)
+                           protocol::ProjectId project, const HashFile& hash)
 {
     for (;;)
     {

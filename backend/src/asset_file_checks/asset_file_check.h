@@ -5,8 +5,8 @@
 // detached until its passes end.
 
 #include "backend/src/asset_file_checks/running_checks.h"
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/state_thread/start.h"
-#include "backend/src/workspace/project_id.h"
 #include "base/src/result.h"
 #include "corvane/src/document/asset/content_hash.h"
 #include "corvane/src/document/asset/io_error.h"
@@ -29,7 +29,7 @@ using StartThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*),
 // State thread. Starts a check of the project, or, while one runs, has it check once more when its pass ends.
 // Answers whether a thread was started; a thread that cannot start is logged and leaves the project idle.
 bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRunningChecks running,
-                            workspace::ProjectId project,
+                            protocol::ProjectId project,
                             HashFile hash = &corvane::document::asset::ContentHash::of_file,
                             StartThread start = &pthread_create);
 
@@ -37,6 +37,6 @@ bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRun
 // again flag clear, then takes the project out of the running checks. The project must be in them. A pass
 // ends early when the project is closed, has another folder, or the state thread is gone.
 void asset_file_check_loop(state_thread::JobSender job_sender, SharedRunningChecks running,
-                           workspace::ProjectId project, const HashFile& hash);
+                           protocol::ProjectId project, const HashFile& hash);
 
 } // namespace backend::asset_file_checks

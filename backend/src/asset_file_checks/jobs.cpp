@@ -22,7 +22,7 @@ using workspace::project::ProjectRequest;
 using workspace::project::assets::ExaminedAssetFile;
 using workspace::project::assets::ExaminedFiles;
 
-bool still_current(const workspace::WorkspaceStore& store, workspace::ProjectId project,
+bool still_current(const workspace::WorkspaceStore& store, protocol::ProjectId project,
                    const std::filesystem::path& folder)
 {
     return project_has_folder(*workspace::read_workspace_store(store), project, folder);
@@ -30,7 +30,7 @@ bool still_current(const workspace::WorkspaceStore& store, workspace::ProjectId 
 
 // Whether the check goes on after the write.
 bool record_finding(vessik::Vessik& vessik, std::filesystem::path folder, ExaminedAssetFile file,
-                    workspace::ProjectId project)
+                    protocol::ProjectId project)
 {
     if (!still_current(vessik.workspace, project, folder))
         return false;
@@ -50,7 +50,7 @@ bool record_finding(vessik::Vessik& vessik, std::filesystem::path folder, Examin
 } // namespace
 
 std::optional<AssetsToExamine> assets_to_examine(const workspace::Workspace& workspace,
-                                                 workspace::ProjectId project)
+                                                 protocol::ProjectId project)
 {
     const workspace::project::Project* open = workspace.find(project);
     if (open == nullptr)
@@ -76,7 +76,7 @@ std::optional<AssetsToExamine> assets_to_examine(const workspace::Workspace& wor
     return listed;
 }
 
-bool project_has_folder(const workspace::Workspace& workspace, workspace::ProjectId project,
+bool project_has_folder(const workspace::Workspace& workspace, protocol::ProjectId project,
                         const std::filesystem::path& folder)
 {
     const workspace::project::Project* open = workspace.find(project);
@@ -86,7 +86,7 @@ bool project_has_folder(const workspace::Workspace& workspace, workspace::Projec
     return current != nullptr && workspace::same_path_components(*current, folder);
 }
 
-state_thread::Job list_assets_to_examine_job(workspace::ProjectId project,
+state_thread::Job list_assets_to_examine_job(protocol::ProjectId project,
                                              state_thread::Sender<AssetsToExamine> reply)
 {
     return state_thread::Job(
@@ -100,7 +100,7 @@ state_thread::Job list_assets_to_examine_job(workspace::ProjectId project,
         });
 }
 
-state_thread::Job still_current_job(std::filesystem::path folder, workspace::ProjectId project,
+state_thread::Job still_current_job(std::filesystem::path folder, protocol::ProjectId project,
                                     state_thread::Sender<bool> reply)
 {
     return state_thread::Job(
@@ -109,7 +109,7 @@ state_thread::Job still_current_job(std::filesystem::path folder, workspace::Pro
 }
 
 state_thread::Job record_examined_asset_job(std::filesystem::path folder, ExaminedAssetFile file,
-                                            workspace::ProjectId project, state_thread::Sender<bool> reply)
+                                            protocol::ProjectId project, state_thread::Sender<bool> reply)
 {
     return state_thread::Job(
         [folder = std::move(folder), file = std::move(file), project,

@@ -3,7 +3,7 @@
 // asked for while one ran. Shared by the state thread (starting checks) and every check thread (ending a
 // pass); the lock is held only for one look-up or update.
 
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 
 #include <memory>
 #include <mutex>
@@ -16,7 +16,7 @@ struct RunningChecks
 {
     std::mutex mutex;
     // A project is a key exactly while its check thread is alive. Guarded by `mutex`.
-    std::unordered_map<workspace::ProjectId, bool> again;
+    std::unordered_map<protocol::ProjectId, bool> again;
 };
 
 using SharedRunningChecks = std::shared_ptr<RunningChecks>;

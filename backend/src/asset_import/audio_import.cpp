@@ -4,7 +4,7 @@
 
 #include "backend/src/asset_import/messages.h"
 #include "backend/src/asset_import/natural_order.h"
-#include "backend/src/asset_import/path_text.h"
+#include "backend/src/protocol/path_text.h"
 
 #include "wobrix/src/analysis/peak/cache.h"
 #include "wobrix/src/io/format/decoder.h"
@@ -22,6 +22,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using protocol::is_utf8_path;
+using protocol::path_text;
 using protocol::answer::AudioFolder;
 using protocol::answer::AudioImportTarget;
 using protocol::answer::QueryAnswer;

@@ -94,7 +94,7 @@ base::Result<std::optional<std::string>, AudioLoopError> AudioEngine::resolve_ou
     return base::fail(AudioLoopError{AudioLoopError::DeviceNotConnected{}});
 }
 
-ActivateOutcome AudioEngine::activate(const workspace::ProjectId& id,
+ActivateOutcome AudioEngine::activate(const protocol::ProjectId& id,
                                       const workspace::project::Project& project,
                                       std::optional<std::uint32_t> rate)
 {
@@ -133,7 +133,7 @@ ActivateOutcome AudioEngine::activate(const workspace::ProjectId& id,
     return ActivateOutcome::started;
 }
 
-bool AudioEngine::release(const workspace::ProjectId& id)
+bool AudioEngine::release(const protocol::ProjectId& id)
 {
     if (!state.is_active_on(id))
         return false;
@@ -156,7 +156,7 @@ void AudioEngine::forget_run()
     load_failures.clear();
 }
 
-ActivateOutcome AudioEngine::reactivate(const workspace::ProjectId& id,
+ActivateOutcome AudioEngine::reactivate(const protocol::ProjectId& id,
                                         const workspace::project::Project& project,
                                         std::optional<std::uint32_t> rate)
 {
@@ -201,7 +201,7 @@ bool AudioEngine::run_build(const workspace::project::Project& project)
         taken.error().value);
 }
 
-bool AudioEngine::sync_project(const workspace::ProjectId& id, const workspace::project::Project& project)
+bool AudioEngine::sync_project(const protocol::ProjectId& id, const workspace::project::Project& project)
 {
     const workspace::project::build::BuildSystem& system = project.build;
     if (!state.is_active_on(id) || !system.build)
@@ -227,7 +227,7 @@ bool AudioEngine::sync_project(const workspace::ProjectId& id, const workspace::
     return false;
 }
 
-bool AudioEngine::sync_folder(const workspace::ProjectId& id, const workspace::project::Project& project)
+bool AudioEngine::sync_folder(const protocol::ProjectId& id, const workspace::project::Project& project)
 {
     if (!state.is_active_on(id))
         return false;

@@ -12,9 +12,9 @@
 #include "backend/src/audio_engine/audio_engine_error.h"
 #include "backend/src/audio_engine/audio_engine_request.h"
 #include "backend/src/protocol/answer/process_views.h"
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/project.h"
-#include "backend/src/workspace/project_id.h"
 #include "base/src/result.h"
 #include "corvane/src/run/load_failures.h"
 
@@ -34,7 +34,7 @@ namespace backend::audio_engine
 
 using ParameterValues = std::unordered_map<std::uint64_t, corvane::run::AtomValue>;
 // The workspace's open projects.
-using OpenProjects = std::unordered_map<workspace::ProjectId, workspace::project::Project>;
+using OpenProjects = std::unordered_map<protocol::ProjectId, workspace::project::Project>;
 
 struct EngineState
 {
@@ -44,7 +44,7 @@ struct EngineState
     };
     struct Active
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         LoopRunId run_id = 0;
         friend bool operator==(const Active&, const Active&) = default;
     };
@@ -52,7 +52,7 @@ struct EngineState
 
     // The playing project, or null.
     const Active* active() const noexcept { return std::get_if<Active>(&value); }
-    bool is_active_on(const workspace::ProjectId& project) const noexcept
+    bool is_active_on(const protocol::ProjectId& project) const noexcept
     {
         return active() != nullptr && active()->project == project;
     }
@@ -123,20 +123,20 @@ struct AudioEngine
     // Starts the loop for the project (replacing a loop that plays another) and hands its build over. A
     // rate asks the device for exactly that rate; none takes the device's own. A failure leaves the engine
     // inactive with `device_error` set.
-    ActivateOutcome activate(const workspace::ProjectId& id, const workspace::project::Project& project,
+    ActivateOutcome activate(const protocol::ProjectId& id, const workspace::project::Project& project,
                              std::optional<std::uint32_t> rate);
     // False unless the project plays. The device error and the voices stay.
-    bool release(const workspace::ProjectId& id);
-    ActivateOutcome reactivate(const workspace::ProjectId& id, const workspace::project::Project& project,
+    bool release(const protocol::ProjectId& id);
+    ActivateOutcome reactivate(const protocol::ProjectId& id, const workspace::project::Project& project,
                                std::optional<std::uint32_t> rate);
 
     // These three return true when the load failures changed.
     bool run_build(const workspace::project::Project& project);
     // Follows an edit of the playing project: a new build goes over whole, value edits as one batch of
     // parameter writes.
-    bool sync_project(const workspace::ProjectId& id, const workspace::project::Project& project);
+    bool sync_project(const protocol::ProjectId& id, const workspace::project::Project& project);
     // Follows the playing project to a new folder.
-    bool sync_folder(const workspace::ProjectId& id, const workspace::project::Project& project);
+    bool sync_folder(const protocol::ProjectId& id, const workspace::project::Project& project);
     bool store_load_failures(const audio_runtime::runtime::LoadFailures& failures,
                              const corvane::document::Document& document);
 
@@ -179,7 +179,7 @@ private:
     // The playing project started again at `rate` (none: the device's own), with the state it then has.
     AudioEngineOutcome restart_active(const OpenProjects& projects, std::optional<std::uint32_t> rate);
     // One LoadFailuresChanged for the project when the failures changed, else none.
-    AudioEngineChanges load_failure_changes(const workspace::ProjectId& project, bool changed) const;
+    AudioEngineChanges load_failure_changes(const protocol::ProjectId& project, bool changed) const;
 };
 
 // The warning for a command the loop did not take; `what` is "build" or "parameter writes".

@@ -6,7 +6,7 @@
 #include "backend/src/audio_engine/audio_engine_error.h"
 #include "backend/src/audio_engine/audio_engine_request.h"
 #include "backend/src/protocol/answer/process_views.h"
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "base/src/result.h"
 #include "corvane/src/document/uuid_id.h"
 #include "corvane/src/run/load_failures.h"
@@ -24,7 +24,7 @@ struct AudioEngineChange
     // No project: nothing plays. The rate is the one the loop runs at.
     struct ActiveProjectChanged
     {
-        std::optional<workspace::ProjectId> project;
+        std::optional<protocol::ProjectId> project;
         std::optional<std::uint32_t> sample_rate;
         std::optional<protocol::answer::OutputDeviceError> error;
         friend bool operator==(const ActiveProjectChanged&, const ActiveProjectChanged&) = default;
@@ -49,7 +49,7 @@ struct AudioEngineChange
     };
     struct LoadFailuresChanged
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         std::vector<corvane::run::AssetLoadFailure> failures;
         friend bool operator==(const LoadFailuresChanged&, const LoadFailuresChanged&) = default;
     };

@@ -2,7 +2,7 @@
 // The refusal of an audio engine request or command, with the text the reply carries and its debug text.
 // Plain value; control thread.
 
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "corvane/src/document/uuid_id.h"
 
 #include <string>
@@ -19,7 +19,7 @@ struct AudioEngineError
     };
     struct ProjectNotFound
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         friend bool operator==(const ProjectNotFound&, const ProjectNotFound&) = default;
     };
     struct ClipNotFound

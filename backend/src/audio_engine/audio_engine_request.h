@@ -4,8 +4,8 @@
 // the runtime's reports of its stream and voices. Plain values; made on any thread, applied on the state
 // thread.
 
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/settings/settings.h"
-#include "backend/src/workspace/project_id.h"
 #include "corvane/src/document/uuid_id.h"
 #include "parvo/src/output/errors.h"
 
@@ -26,7 +26,7 @@ struct AudioEngineRequest
 {
     struct ActivateProject
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         friend bool operator==(const ActivateProject&, const ActivateProject&) = default;
     };
     // None: the system's default device.
@@ -48,7 +48,7 @@ struct AudioEngineRequest
     };
     struct ProjectClosed
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         friend bool operator==(const ProjectClosed&, const ProjectClosed&) = default;
     };
     struct StreamFailed
@@ -66,19 +66,19 @@ struct AudioEngineRequest
     // The project's document changed.
     struct ProjectUpdated
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         friend bool operator==(const ProjectUpdated&, const ProjectUpdated&) = default;
     };
     // The project was saved to a new folder.
     struct ProjectRelocated
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         friend bool operator==(const ProjectRelocated&, const ProjectRelocated&) = default;
     };
     // The asset's file was reloaded unchanged: try loading it again.
     struct RetryAssetLoad
     {
-        workspace::ProjectId project;
+        protocol::ProjectId project;
         corvane::document::AssetId asset;
         friend bool operator==(const RetryAssetLoad&, const RetryAssetLoad&) = default;
     };

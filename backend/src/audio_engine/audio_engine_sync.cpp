@@ -23,14 +23,14 @@ using Change = AudioEngineChange;
 using workspace::project::Project;
 using workspace::project::messages::fill;
 
-const Project* find_open(const OpenProjects& projects, const workspace::ProjectId& id)
+const Project* find_open(const OpenProjects& projects, const protocol::ProjectId& id)
 {
     auto found = projects.find(id);
     return found == projects.end() ? nullptr : &found->second;
 }
 
 base::Result<const Project*, AudioEngineError> open_project(const OpenProjects& projects,
-                                                            const workspace::ProjectId& id)
+                                                            const protocol::ProjectId& id)
 {
     const Project* project = find_open(projects, id);
     if (project == nullptr)
@@ -103,7 +103,7 @@ template <class Value>
 AudioEngineOutcome AudioEngine::restart_with(Value& setting, Value value, const OpenProjects& projects)
 {
     const EngineState::Active* active = state.active();
-    const std::optional<workspace::ProjectId> playing =
+    const std::optional<protocol::ProjectId> playing =
         active != nullptr ? std::optional(active->project) : std::nullopt;
     Value last = std::exchange(setting, std::move(value));
     AudioEngineOutcome outcome = restart(projects);
@@ -225,7 +225,7 @@ AudioEngineOutcome AudioEngine::restart_on_device_change(LoopRunId run_id, const
 AudioEngineOutcome AudioEngine::restart_active(const OpenProjects& projects,
                                                std::optional<std::uint32_t> rate)
 {
-    const workspace::ProjectId id = state.active()->project;
+    const protocol::ProjectId id = state.active()->project;
     auto project = open_project(projects, id);
     if (!project.ok())
         return base::fail(project.error());
@@ -261,7 +261,7 @@ AudioEngineChanges AudioEngine::end_voices()
     return changes;
 }
 
-AudioEngineChanges AudioEngine::load_failure_changes(const workspace::ProjectId& project, bool changed) const
+AudioEngineChanges AudioEngine::load_failure_changes(const protocol::ProjectId& project, bool changed) const
 {
     if (!changed)
         return {};

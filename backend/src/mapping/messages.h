@@ -9,13 +9,6 @@ namespace backend::mapping::messages
 
 inline constexpr std::string_view log_target = "vessik::mapping";
 
-// Fields "clip" and "reason".
-inline constexpr std::string_view unexplained_timing = "No diagnostic explains an unknown clip timing";
-
-inline constexpr std::string_view tempi_fit_u32 = "a document's tempi fit a u32";
-inline constexpr std::string_view instance_timing_listed =
-    "an instance's timing indexes a record of the table";
-
 // The channel, device parameter and context views.
 inline constexpr std::string_view param_described = "a device describes every param it lists";
 inline constexpr std::string_view param_held = "a device holds a value for every param it lists";

@@ -130,7 +130,7 @@ Answer audio_engine_scope(const MutationStores& stores, const rq::AudioEngineMut
 Answer workspace_scope(const MutationStores& stores, const rq::WorkspaceMutation& mutation)
 {
     const brenloc::store::ReadGuard<settings::Settings> settings = stores.settings.read();
-    const workspace::ProjectId id{base::Uuid::new_v4()};
+    const protocol::ProjectId id{base::Uuid::new_v4()};
     WorkspaceRequest request =
         std::visit(base::Overloaded{[&](const rq::workspace_mutation::NewProject&)
                                     { return WorkspaceRequest{WorkspaceRequest::NewProject{id}}; },
@@ -215,7 +215,7 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
     // A copy's folder is where it was read from, not where its imports may go.
     const auto* saved = std::get_if<wp::ProjectLocation::Saved>(&project.location.value);
     const std::optional<fs::path> folder = saved != nullptr ? std::optional(saved->folder) : std::nullopt;
-    planner::PendingImports pending;
+    workspace::project::assets::PendingImports pending;
 
     if (auto* transaction = std::get_if<pm::Transaction>(&mutation))
     {
@@ -236,12 +236,12 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
 
     if (auto imported = wp::Project::import_audio(mutation, folder, created, pending); !imported.ok())
         return base::fail(imported.error().user_message());
-    base::Result<planner::PlannedEdit, MutationError> planned =
+    base::Result<workspace::project::PlannedEdit, MutationError> planned =
         planner::plan_mutation(project.document, settings, folder, pending, std::move(mutation));
     if (!planned.ok())
         return base::fail(planned.error().user_message());
     if (reloaded)
-        if (auto* one = std::get_if<planner::PlannedEdit::One>(&planned->value))
+        if (auto* one = std::get_if<workspace::project::PlannedEdit::One>(&planned->value))
             if (const auto* replace = std::get_if<wp::document::DocumentEdit::ReplaceAsset>(&one->edit.value))
             {
                 wp::assets::ExaminedFiles examined{
@@ -254,7 +254,7 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
 }
 
 Answer project_mutation(const MutationStores& stores, const settings::Settings& settings,
-                        workspace::ProjectId id, pm::ProjectMutation mutation)
+                        protocol::ProjectId id, pm::ProjectMutation mutation)
 {
     if (project_level(mutation))
     {

@@ -83,7 +83,7 @@ base::Result<Flat, MutationError> flatten_mutation_batch(Flat mutations)
 }
 
 wp::TransactionBody apply_transaction(Flat mutations, std::optional<std::filesystem::path> project_folder,
-                                      planner::PendingImports imports)
+                                      workspace::project::assets::PendingImports imports)
 {
     return
         [mutations = std::move(mutations), folder = std::move(project_folder), imports = std::move(imports)](
@@ -92,19 +92,20 @@ wp::TransactionBody apply_transaction(Flat mutations, std::optional<std::filesys
     {
         for (pm::ProjectMutation& mutation : mutations)
         {
-            base::Result<planner::PlannedEdit, MutationError> planned =
+            base::Result<workspace::project::PlannedEdit, MutationError> planned =
                 planner::plan_mutation(recorder.document, settings, folder, imports, std::move(mutation));
             if (!planned.ok())
                 return base::fail(wp::ProjectError{wp::ProjectError::Refused{std::move(planned.error())}});
-            std::vector<wp::document::DocumentEdit> edits = std::visit(
-                base::Overloaded{[](planner::PlannedEdit::One& one)
-                                 {
-                                     std::vector<wp::document::DocumentEdit> single;
-                                     single.push_back(std::move(one.edit));
-                                     return single;
-                                 },
-                                 [](planner::PlannedEdit::Group& group) { return std::move(group.edits); }},
-                planned->value);
+            std::vector<wp::document::DocumentEdit> edits =
+                std::visit(base::Overloaded{[](workspace::project::PlannedEdit::One& one)
+                                            {
+                                                std::vector<wp::document::DocumentEdit> single;
+                                                single.push_back(std::move(one.edit));
+                                                return single;
+                                            },
+                                            [](workspace::project::PlannedEdit::Group& group)
+                                            { return std::move(group.edits); }},
+                           planned->value);
             for (wp::document::DocumentEdit& edit : edits)
                 if (std::optional<wp::document::EditError> refused = recorder.apply(std::move(edit)))
                     return base::fail(wp::ProjectError{wp::ProjectError::Edit{std::move(*refused)}});

@@ -2,10 +2,10 @@
 // A transaction's steps as one flat list, the body that plans and applies them inside the project's
 // mutation, and the removal of the files imports copied. State thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 #include "backend/src/workspace/project/assets/import_audio.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "backend/src/workspace/project/project_request.h"
 #include "base/src/result.h"
 
@@ -16,6 +16,8 @@
 
 namespace backend::mutation
 {
+
+using workspace::project::MutationError;
 
 // The most changes one transaction may carry, nested ones counted: far above what an edit sends, low
 // enough that one request cannot hold the state thread and the save after it for minutes.
@@ -30,7 +32,8 @@ flatten_mutation_batch(std::vector<protocol::project_mutation::ProjectMutation> 
 // recorder; the first refusal ends it.
 workspace::project::TransactionBody
 apply_transaction(std::vector<protocol::project_mutation::ProjectMutation> mutations,
-                  std::optional<std::filesystem::path> project_folder, planner::PendingImports imports);
+                  std::optional<std::filesystem::path> project_folder,
+                  workspace::project::assets::PendingImports imports);
 
 // Deletes each file in order; one that cannot be deleted is logged and the rest still go.
 void remove_created_files(const workspace::project::assets::CreatedFiles& files);

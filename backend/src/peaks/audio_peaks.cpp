@@ -3,8 +3,8 @@
 
 #include "backend/src/peaks/audio_peaks.h"
 
-#include "backend/src/asset_import/path_text.h"
 #include "backend/src/peaks/messages.h"
+#include "backend/src/protocol/path_text.h"
 
 #include <sys/stat.h>
 
@@ -133,7 +133,7 @@ protocol::answer::QueryResult query_audio_peaks(PeakCacheRegistry& registry, con
     const PeakCache* cache = find_or_load(*files, path);
     if (cache == nullptr)
         return base::fail(QueryError{QueryError::UnreadableAsset{path, std::string(messages::error_loading) +
-                                                                           asset_import::path_text(path)}});
+                                                                           protocol::path_text(path)}});
 
     if (request.channel >= cache->channels())
         return base::fail(QueryError{

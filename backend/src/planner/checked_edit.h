@@ -3,11 +3,11 @@
 // plan, alone or as the last edit of a group after the edits that must come before it. Reads the document
 // only; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/workspace/project/document/clip_edit.h"
 #include "backend/src/workspace/project/document/document_edit.h"
 #include "backend/src/workspace/project/document/timeline_edit.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 #include "corvane/src/document/document.h"
 
@@ -19,7 +19,8 @@ namespace backend::planner
 {
 
 namespace cd = corvane::document;
-using mutation::MutationError;
+using workspace::project::MutationError;
+using workspace::project::PlannedEdit;
 
 // The edit on `clip` as a document edit, unchecked: for the edits a plan builds from what it just found in
 // the document (references to drop, routes to add), which the check has nothing to refuse in.

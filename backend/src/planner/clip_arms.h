@@ -4,19 +4,20 @@
 // mode changes and the loop's content replacement put the edits dropping every reference to what they remove
 // in front of it, as one group. Read only; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/clip_mutations.h"
 #include "backend/src/protocol/project_mutation/container_mutations.h"
 #include "backend/src/protocol/project_mutation/notes_mutations.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 
 namespace backend::planner
 {
 
 namespace pm = protocol::project_mutation;
-using mutation::MutationError;
+using workspace::project::MutationError;
+using workspace::project::PlannedEdit;
 
 using PlanResult = base::Result<PlannedEdit, MutationError>;
 

@@ -3,8 +3,8 @@
 // carries, palette colours, default clip names and the kind names of the planner's own kind refusals. Texts
 // are tidied with the model's whitespace rules (corvane/src/document/whitespace.h). Plain functions.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/protocol/request/clip_values.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "base/src/result.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/core/clip_core_kind.h"
@@ -19,7 +19,7 @@ namespace backend::planner
 {
 
 namespace cd = corvane::document;
-using mutation::MutationError;
+using workspace::project::MutationError;
 
 // The largest tick count, either way, a planned position or length may hold: start plus length of two such
 // values still fits in 64 bits.

@@ -17,7 +17,7 @@ namespace paste_mixer = cd::clip::mixer;
 namespace paste_edits = workspace::project::document;
 } // namespace
 
-base::Result<std::vector<paste_edits::DocumentEdit>, mutation::MutationError>
+base::Result<std::vector<paste_edits::DocumentEdit>, workspace::project::MutationError>
 paste_insert_edits(const cd::Document& document, const cd::ClipId& clip, const cd::ChannelId& channel,
                    std::size_t position, std::vector<paste_mixer::Step> pasted)
 {

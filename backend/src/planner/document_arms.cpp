@@ -60,17 +60,6 @@ PlanResult plan(pm::ImportAsset mutation, const PlanInputs& inputs)
     return planned_one(DocumentEdit::InsertAsset{mutation.id, prepared->second});
 }
 
-base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>
-probe_with_platform_decoder(const std::string& path)
-{
-    return cd::asset_scans::probe_audio_asset(path);
-}
-
-cd::storage::IoFailure asset_io_failure(const cd::asset::IoError& error)
-{
-    return cd::storage::IoFailure::io(error.kind, error.message);
-}
-
 PlanResult plan(pm::ReloadAsset mutation, const PlanInputs& inputs, const AudioProbe& probe)
 {
     if (!inputs.project_folder)

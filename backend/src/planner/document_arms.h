@@ -4,14 +4,14 @@
 // document edit, which brings its own undo label. Reads the document; a reload also reads the asset's file.
 // State thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/document_mutations.h"
 #include "backend/src/protocol/project_mutation/project_mutations.h"
+#include "backend/src/workspace/project/assets/asset_probe.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 #include "corvane/src/document/asset/asset_registry.h"
-#include "corvane/src/document/asset_scans/audio_probe.h"
 
 #include <functional>
 #include <string>
@@ -20,24 +20,17 @@ namespace backend::planner
 {
 
 namespace pm = protocol::project_mutation;
-using mutation::MutationError;
+using workspace::project::MutationError;
+using workspace::project::PlannedEdit;
+using workspace::project::assets::asset_io_failure;
+using workspace::project::assets::AudioProbe;
+using workspace::project::assets::probe_with_platform_decoder;
 
 using PlanResult = base::Result<PlannedEdit, MutationError>;
 
 // The entry the import step prepared for the id; the path is not read again. An import planned without its
 // prepared entry is a broken invariant.
 PlanResult plan(pm::ImportAsset mutation, const PlanInputs& inputs);
-
-// Reads the audio facts of a changed asset file.
-using AudioProbe = std::function<base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>(
-    const std::string& path)>;
-
-// The probe through the platform's decoder.
-base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>
-probe_with_platform_decoder(const std::string& path);
-
-// The hasher's and the stat's error as the system error a refusal carries; they keep no error number.
-cd::storage::IoFailure asset_io_failure(const cd::asset::IoError& error);
 
 // ProjectNotSaved, then UnknownAsset; the file under the project's "assets" folder is hashed (ReloadAssetIo
 // on a failure). The same hash plans the entry unchanged, which the applier records as nothing. Otherwise the

@@ -5,19 +5,20 @@
 // drops every reference to it. A target is converted to the document's form before anything is looked up,
 // and a number that is not finite is refused before that. Reads the document only; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/input_mutations.h"
 #include "backend/src/protocol/project_mutation/modulation_mutations.h"
 #include "backend/src/protocol/project_mutation/value_mutations.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 
 namespace backend::planner
 {
 
 namespace pm = protocol::project_mutation;
-using mutation::MutationError;
+using workspace::project::MutationError;
+using workspace::project::PlannedEdit;
 
 // No name (shown as "Input"), an empty description, and the kind's defaults: false; 0 in 0 to 10; 0.0 in
 // 0.0 to 1.0; neither number bipolar.

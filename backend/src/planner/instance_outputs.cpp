@@ -26,7 +26,7 @@ using cd::data_type::ChannelType;
 using edits::ClipEdit;
 using edits::DocumentEdit;
 using edits::MixerEdit;
-using mutation::MutationError;
+using workspace::project::MutationError;
 
 constexpr ChannelType mono = ChannelType::audio(ChannelLayout::mono);
 constexpr ChannelType stereo = ChannelType::audio(ChannelLayout::stereo);

@@ -3,9 +3,9 @@
 // adding an output channel for each type the holder has no channel for (mono audio upmixes into a stereo
 // channel when there is one). Reads the document only; draws the new channels' ids. State thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
 #include "backend/src/workspace/project/document/document_edit.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "base/src/result.h"
 #include "corvane/src/document/clip/mixer/mixer.h"
 #include "corvane/src/document/data_type/channel_type.h"
@@ -46,7 +46,7 @@ private:
 // played clip in its output order, checked unless it feeds a new channel, which the check cannot see yet.
 // Refused with UnknownClip {clip}, UnknownInstance, UnknownClip {played clip}, UnknownChannel for an output
 // naming no channel, or the check's first refusal. A played clip without outputs gives no edits.
-base::Result<std::vector<workspace::project::document::DocumentEdit>, mutation::MutationError>
+base::Result<std::vector<workspace::project::document::DocumentEdit>, workspace::project::MutationError>
 plan_instance_outputs(const cd::Document& document, const cd::ClipId& clip, const cd::InstanceId& instance,
                       PlanDraws& draws);
 

@@ -3,8 +3,8 @@
 // mutation named, and the request's input paths and channel sources in the document's form. Read only; state
 // thread (the conversions alone also on the command dispatch's thread).
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/protocol/request/input_paths.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "base/src/result.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/mixer/channel.h"
@@ -19,7 +19,7 @@ namespace backend::planner
 {
 
 namespace cd = corvane::document;
-using mutation::MutationError;
+using workspace::project::MutationError;
 
 // The clip, or UnknownClip {clip}. Never null.
 base::Result<const cd::clip::Clip*, MutationError> find_clip(const cd::Document& document,

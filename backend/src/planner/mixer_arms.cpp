@@ -8,8 +8,8 @@
 #include "backend/src/planner/lookups.h"
 #include "backend/src/planner/move_to_parent.h"
 #include "backend/src/planner/output_removal.h"
+#include "backend/src/planner/paste_preview.h"
 #include "backend/src/planner/references.h"
-#include "backend/src/query/paste_preview.h"
 #include "backend/src/workspace/project/document/clip_edit.h"
 #include "backend/src/workspace/project/document/mixer_edit.h"
 #include "corvane/src/document/storage/clipboard/clipboard.h"
@@ -40,7 +40,7 @@ PlanResult mixer_one(const PlanInputs& inputs, const cd::ClipId& clip, MixerEdit
 }
 
 PlanResult group_of(std::string label,
-                    base::Result<std::vector<DocumentEdit>, mutation::MutationError> planned)
+                    base::Result<std::vector<DocumentEdit>, workspace::project::MutationError> planned)
 {
     if (!planned)
         return base::fail(std::move(planned).error());
@@ -127,10 +127,10 @@ PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs)
 
     auto copied = cd::storage::clipboard::read_devices(mutation.text);
     if (!copied)
-        return base::fail(
-            mutation::MutationError{mutation::MutationError::Clipboard{std::move(copied).error()}});
+        return base::fail(workspace::project::MutationError{
+            workspace::project::MutationError::Clipboard{std::move(copied).error()}});
     if (copied->size() != mutation.steps.size())
-        return base::fail(mutation::MutationError{mutation::MutationError::PasteIdCount{
+        return base::fail(workspace::project::MutationError{workspace::project::MutationError::PasteIdCount{
             static_cast<std::uint64_t>(copied->size()), static_cast<std::uint64_t>(mutation.steps.size())}});
 
     std::size_t position = channel->steps.size();
@@ -139,7 +139,8 @@ PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs)
         const auto after = std::find_if(channel->steps.begin(), channel->steps.end(),
                                         [&](const mixer::Step& step) { return step.id == *mutation.after; });
         if (after == channel->steps.end())
-            return base::fail(mutation::MutationError{mutation::MutationError::UnknownStep{*mutation.after}});
+            return base::fail(workspace::project::MutationError{
+                workspace::project::MutationError::UnknownStep{*mutation.after}});
         position = static_cast<std::size_t>(after - channel->steps.begin()) + 1;
     }
 
@@ -154,8 +155,9 @@ PlanResult plan(pm::MixerPasteDevices mutation, const PlanInputs& inputs)
                                      device.bypassed});
     }
 
-    if (auto broken = query::check_paste_chain(*channel, position, pasted))
-        return base::fail(mutation::MutationError{mutation::MutationError::PasteBreaksChain{*broken}});
+    if (auto broken = check_paste_chain(*channel, position, pasted))
+        return base::fail(
+            workspace::project::MutationError{workspace::project::MutationError::PasteBreaksChain{*broken}});
     return group_of(std::move(label), paste_insert_edits(inputs.document, mutation.clip, mutation.channel,
                                                          position, std::move(pasted)));
 }

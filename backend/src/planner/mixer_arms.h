@@ -4,19 +4,21 @@
 // checked clip edit, or a group whose label is chosen before planning and dropped with a refusal. Reads the
 // document only; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/mixer_channel_mutations.h"
 #include "backend/src/protocol/project_mutation/mixer_step_mutations.h"
 #include "backend/src/protocol/project_mutation/routing_mutations.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 
 namespace backend::planner
 {
 
+using workspace::project::PlannedEdit;
+
 namespace pm = protocol::project_mutation;
-using PlanResult = base::Result<PlannedEdit, mutation::MutationError>;
+using PlanResult = base::Result<PlannedEdit, workspace::project::MutationError>;
 
 // A new channel with its type's default steps; their ids are drawn here and travel in the plan, so undo and
 // redo bring back the same steps.

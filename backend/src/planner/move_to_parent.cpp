@@ -4,7 +4,7 @@
 
 #include "backend/src/planner/checked_edit.h"
 #include "backend/src/planner/lookups.h"
-#include "backend/src/query/paste_preview.h"
+#include "backend/src/planner/paste_preview.h"
 #include "backend/src/workspace/project/document/clip_edit.h"
 #include "backend/src/workspace/project/document/mixer_edit.h"
 #include "corvane/src/document/clip/core/output_id_of.h"
@@ -29,7 +29,7 @@ namespace edits = workspace::project::document;
 using cd::data_type::ChannelLayout;
 using cd::data_type::ChannelType;
 using mixer::device::DeviceKind;
-using mutation::MutationError;
+using workspace::project::MutationError;
 using Why = MoveToParentRefusalKind;
 using MoveEdits = base::Result<std::vector<edits::DocumentEdit>, MutationError>;
 
@@ -76,7 +76,7 @@ std::optional<MoveToParentRefusal> child_refusal(const cd::clip::Clip& clip, con
     if (std::any_of(moving.begin(), moving.end(),
                     [](const mixer::Step& step) { return step.kind.as_send() != nullptr; }))
         return MoveToParentRefusal{Why::send_after};
-    if (!query::channel_type_findings(channel.input_type, channel.steps).empty())
+    if (!channel_type_findings(channel.input_type, channel.steps).empty())
         return MoveToParentRefusal{Why::channel_type_error};
     if (const std::uint64_t driven = driven_param_count(clip, id, moving); driven > 0)
         return MoveToParentRefusal::driven_params(driven);
@@ -107,7 +107,7 @@ std::optional<MutationError> parent_channel_refusal(const ParentRouting& parent,
             if (const cd::ChannelId* target = step.kind.as_send();
                 target != nullptr && *target == parent.channel)
                 return refused_move({Why::sent_into});
-    if (!query::channel_type_findings(fed.input_type, fed.steps).empty())
+    if (!channel_type_findings(fed.input_type, fed.steps).empty())
         return refused_move({Why::parent_channel_type_error});
     return std::nullopt;
 }

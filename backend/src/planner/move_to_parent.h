@@ -3,9 +3,9 @@
 // channel that output feeds, refused whenever the move would change what is heard. Reads the document only;
 // state thread.
 
-#include "backend/src/mutation/mutation_error.h"
-#include "backend/src/planner/move_to_parent_refusal.h"
 #include "backend/src/workspace/project/document/document_edit.h"
+#include "backend/src/workspace/project/move_to_parent_refusal.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "base/src/result.h"
 #include "corvane/src/document/clip/clip.h"
 #include "corvane/src/document/clip/mixer/channel_source.h"
@@ -17,6 +17,9 @@
 
 namespace backend::planner
 {
+
+using workspace::project::MoveToParentRefusal;
+using workspace::project::MoveToParentRefusalKind;
 
 namespace cd = corvane::document;
 
@@ -46,7 +49,7 @@ find_parent_routing(const cd::Document& document, const cd::ClipId& child, const
 // UnknownStep, MoveToParent with the first failing reason, UnknownInstance for a route from an instance the
 // parent lacks, or the check's first refusal of an edit. A route into a channel the parent lacks (a file can
 // hold one) is UnknownChannel of that channel.
-base::Result<std::vector<workspace::project::document::DocumentEdit>, mutation::MutationError>
+base::Result<std::vector<workspace::project::document::DocumentEdit>, workspace::project::MutationError>
 plan_move_to_parent(const cd::Document& document, const cd::ClipId& clip, const cd::ChannelId& channel,
                     const cd::StepId& step, const cd::StepId& to_stereo);
 

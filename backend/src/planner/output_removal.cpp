@@ -17,7 +17,7 @@ namespace
 namespace edits = workspace::project::document;
 } // namespace
 
-base::Result<std::vector<edits::DocumentEdit>, mutation::MutationError>
+base::Result<std::vector<edits::DocumentEdit>, workspace::project::MutationError>
 plan_output_removal(const cd::Document& document, const cd::ClipId& clip, const cd::ChannelId& channel)
 {
     const cd::OutputId output = cd::clip::core::output_id_of(channel);

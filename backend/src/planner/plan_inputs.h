@@ -4,6 +4,7 @@
 // does not name. State thread; the inputs live for one planning call.
 
 #include "backend/src/settings/settings.h"
+#include "backend/src/workspace/project/assets/import_audio.h"
 #include "corvane/src/document/asset/asset_registry.h"
 #include "corvane/src/document/document.h"
 #include "corvane/src/document/uuid_id.h"
@@ -11,15 +12,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <unordered_map>
 
 namespace backend::planner
 {
 
 namespace cd = corvane::document;
 
-// The registry entries of the files copied into the project for this mutation, by the id the mutation names.
-using PendingImports = std::unordered_map<cd::AssetId, cd::asset::AssetEntry>;
+using workspace::project::assets::PendingImports;
 
 // Fresh version-4 ids and 64-bit seeds. Tests script their own.
 class PlanDraws

@@ -28,7 +28,7 @@ concept ProjectLevel = std::same_as<Mutation, pm::Undo> || std::same_as<Mutation
 
 } // namespace
 
-base::Result<PlannedEdit, mutation::MutationError>
+base::Result<PlannedEdit, workspace::project::MutationError>
 plan_mutation(const cd::Document& document, const settings::Settings& settings,
               const std::optional<std::filesystem::path>& project_folder, const PendingImports& imports,
               pm::ProjectMutation mutation)
@@ -37,7 +37,7 @@ plan_mutation(const cd::Document& document, const settings::Settings& settings,
     return plan_mutation(document, settings, project_folder, imports, std::move(mutation), draws);
 }
 
-base::Result<PlannedEdit, mutation::MutationError>
+base::Result<PlannedEdit, workspace::project::MutationError>
 plan_mutation(const cd::Document& document, const settings::Settings& settings,
               const std::optional<std::filesystem::path>& project_folder, const PendingImports& imports,
               pm::ProjectMutation mutation, PlanDraws& draws)
@@ -45,7 +45,7 @@ plan_mutation(const cd::Document& document, const settings::Settings& settings,
     const PlanInputs inputs{document, settings, project_folder, imports, draws};
     using Variant = pm::ProjectMutation::variant;
     return std::visit(
-        [&]<class Mutation>(Mutation& record) -> base::Result<PlannedEdit, mutation::MutationError>
+        [&]<class Mutation>(Mutation& record) -> base::Result<PlannedEdit, workspace::project::MutationError>
         {
             if constexpr (ProjectLevel<Mutation>)
                 base::fatal_stop("not a document edit");

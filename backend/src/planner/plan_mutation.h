@@ -5,11 +5,11 @@
 // the document the earlier steps left; reaching the planner with any of them is a broken invariant. Reads
 // the document only; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 #include "backend/src/settings/settings.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 #include "corvane/src/document/document.h"
 
@@ -19,14 +19,16 @@
 namespace backend::planner
 {
 
+using workspace::project::PlannedEdit;
+
 // Fresh ids and seeds from the system's draws.
-base::Result<PlannedEdit, mutation::MutationError>
+base::Result<PlannedEdit, workspace::project::MutationError>
 plan_mutation(const cd::Document& document, const settings::Settings& settings,
               const std::optional<std::filesystem::path>& project_folder, const PendingImports& imports,
               protocol::project_mutation::ProjectMutation mutation);
 
 // With the caller's draws.
-base::Result<PlannedEdit, mutation::MutationError>
+base::Result<PlannedEdit, workspace::project::MutationError>
 plan_mutation(const cd::Document& document, const settings::Settings& settings,
               const std::optional<std::filesystem::path>& project_folder, const PendingImports& imports,
               protocol::project_mutation::ProjectMutation mutation, PlanDraws& draws);

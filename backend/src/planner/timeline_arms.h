@@ -4,17 +4,18 @@
 // and copies are groups that first drop or copy the connections of the items they touch. Reads the document
 // only; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/timeline_mutations.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 
 namespace backend::planner
 {
 
 namespace pm = protocol::project_mutation;
-using mutation::MutationError;
+using workspace::project::MutationError;
+using workspace::project::PlannedEdit;
 
 // An empty lane: no name, no items.
 base::Result<PlannedEdit, MutationError> plan(const pm::TimelineInsertLane& mutation,

@@ -4,17 +4,18 @@
 // in the tree's own order, and the entries inside a requested folder go with it. Reads the document only;
 // state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/protocol/project_mutation/document_mutations.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "base/src/result.h"
 
 namespace backend::planner
 {
 
 namespace pm = protocol::project_mutation;
-using mutation::MutationError;
+using workspace::project::MutationError;
+using workspace::project::PlannedEdit;
 
 // UnknownTreeEntry when any entry is not in the tree. "Delete Items": every clip and folder that goes, a
 // folder's contents before the folder, so that each folder is empty when it is removed.

@@ -48,7 +48,7 @@ void acknowledge_process_job(ProcessConflation& conflation, const audio_engine::
 }
 
 void subscribe_process_job(ProcessConflation& conflation, const audio_engine::EngineState& engine,
-                           const workspace::ProjectId& project)
+                           const protocol::ProjectId& project)
 {
     if (engine.is_active_on(project))
         conflation.awaiting.reset();

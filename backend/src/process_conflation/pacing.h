@@ -5,7 +5,7 @@
 
 #include "backend/src/audio_engine/audio_engine.h"
 #include "backend/src/process_conflation/process_conflation.h"
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +31,6 @@ void acknowledge_process_job(ProcessConflation& conflation, const audio_engine::
 // A window subscribed to the project's process updates: when the engine plays that project, the next drain
 // sends without waiting for an acknowledgement the new window cannot give.
 void subscribe_process_job(ProcessConflation& conflation, const audio_engine::EngineState& engine,
-                           const workspace::ProjectId& project);
+                           const protocol::ProjectId& project);
 
 } // namespace backend::process_conflation

@@ -5,7 +5,7 @@
 
 #include "backend/src/audio_engine/audio_engine.h"
 #include "backend/src/process_conflation/records.h"
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "base/src/move_only_function.h"
 
 #include <chrono>
@@ -21,7 +21,7 @@ namespace backend::process_conflation
 using audio_engine::LoopRunId;
 
 // Hands a snapshot to the project's window; true when it was delivered. The shell installs it.
-using ProcessSender = base::MoveOnlyFunction<bool(const workspace::ProjectId&, ProcessSnapshot)>;
+using ProcessSender = base::MoveOnlyFunction<bool(const protocol::ProjectId&, ProcessSnapshot)>;
 // The monotonic clock the pacing reads; tests install their own.
 using PacingClock = base::MoveOnlyFunction<WallInstant()>;
 

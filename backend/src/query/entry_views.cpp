@@ -2,7 +2,7 @@
 
 #include "backend/src/query/entry_views.h"
 
-#include "backend/src/asset_import/path_text.h"
+#include "backend/src/protocol/path_text.h"
 
 #include <array>
 #include <cstdint>
@@ -113,7 +113,7 @@ protocol::answer::RecentProjectView recent_project_entry(const std::filesystem::
 {
     protocol::answer::RecentProjectView entry;
     entry.path = path;
-    entry.name = asset_import::path_text(last_component(path).value_or(path));
+    entry.name = protocol::path_text(last_component(path).value_or(path));
     std::error_code error;
     (void)std::filesystem::status(path, error);
     entry.available = !error;

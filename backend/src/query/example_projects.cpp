@@ -2,7 +2,7 @@
 
 #include "backend/src/query/example_projects.h"
 
-#include "backend/src/asset_import/path_text.h"
+#include "backend/src/protocol/path_text.h"
 #include "backend/src/query/messages.h"
 
 #include "base/src/log.h"
@@ -31,14 +31,14 @@ std::optional<ExampleProjectView> example_of(const std::filesystem::path& path)
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || std::string_view(name).substr(dot + 1) != project_extension)
         return std::nullopt;
-    return ExampleProjectView{path, asset_import::path_text(std::filesystem::path(name.substr(0, dot)))};
+    return ExampleProjectView{path, protocol::path_text(std::filesystem::path(name.substr(0, dot)))};
 }
 
 QueryError listing_failed(const std::filesystem::path& folder, const std::error_code& error)
 {
     const std::string reason = error.message();
     base::log::warn(messages::examples_log_target,
-                    std::string(messages::examples_not_listed) + asset_import::path_text(folder) +
+                    std::string(messages::examples_not_listed) + protocol::path_text(folder) +
                         std::string(messages::examples_not_listed_reason) + reason);
     return QueryError{QueryError::ExampleList{reason}};
 }

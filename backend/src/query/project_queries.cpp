@@ -2,17 +2,17 @@
 
 #include "backend/src/query/project_queries.h"
 
-#include "backend/src/asset_import/path_text.h"
 #include "backend/src/mapping/clip_views.h"
 #include "backend/src/mapping/diagnostics.h"
 #include "backend/src/mapping/document_views.h"
 #include "backend/src/mapping/tree_views.h"
+#include "backend/src/planner/paste_preview.h"
+#include "backend/src/protocol/path_text.h"
 #include "backend/src/query/channel_upmixes.h"
 #include "backend/src/query/clip_contexts.h"
 #include "backend/src/query/copied_devices.h"
 #include "backend/src/query/input_names.h"
 #include "backend/src/query/messages.h"
-#include "backend/src/query/paste_preview.h"
 
 #include "base/src/stop.h"
 #include "corvane/src/build/timing/context_needs.h"
@@ -82,7 +82,7 @@ QueryResult clipboard_content_answer(const cd::Document& document, const action:
         position = static_cast<std::size_t>(after - channel->steps.begin()) + 1;
     }
     return QueryAnswer{
-        QueryAnswer::ClipboardContent{clipboard_content_preview(query.text, *channel, position)}};
+        QueryAnswer::ClipboardContent{planner::clipboard_content_preview(query.text, *channel, position)}};
 }
 
 QueryResult input_path_name_answer(const cd::Document& document, const action::InputPathName& query)
@@ -143,7 +143,7 @@ QueryResult answer_project_query(const workspace::project::Project& project,
                 const auto* saved =
                     std::get_if<workspace::project::ProjectLocation::Saved>(&project.location.value);
                 return QueryAnswer{QueryAnswer::Path{
-                    saved == nullptr ? std::nullopt : std::optional(asset_import::path_text(saved->folder))}};
+                    saved == nullptr ? std::nullopt : std::optional(protocol::path_text(saved->folder))}};
             }
             else if constexpr (std::is_same_v<Arm, action::DisplayName>)
                 return QueryAnswer{QueryAnswer::DisplayName{project.display_name()}};

@@ -26,7 +26,7 @@ Job query_job(QueryReplySender reply, protocol::request::Query query)
                { (void)reply.send(vessik.query(std::move(query))); });
 }
 
-Job asset_path_job(Sender<AssetPath> reply, workspace::ProjectId project, corvane::document::AssetId asset)
+Job asset_path_job(Sender<AssetPath> reply, protocol::ProjectId project, corvane::document::AssetId asset)
 {
     return Job(
         [reply = std::move(reply), project, asset](vessik::Vessik& vessik) mutable

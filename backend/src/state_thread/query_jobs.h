@@ -7,10 +7,10 @@
 #include "backend/src/peaks/audio_peaks.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/protocol/answer/query_task.h"
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/protocol/request/query.h"
 #include "backend/src/state_thread/channel.h"
 #include "backend/src/state_thread/job.h"
-#include "backend/src/workspace/project_id.h"
 #include "base/src/result.h"
 #include "corvane/src/document/uuid_id.h"
 
@@ -30,7 +30,7 @@ Job query_job(QueryReplySender reply, protocol::request::Query query);
 
 // Resolves the asset's readable file path under a read of the Workspace store and sends the path, or the
 // refusal, once the read has ended.
-Job asset_path_job(Sender<AssetPath> reply, workspace::ProjectId project, corvane::document::AssetId asset);
+Job asset_path_job(Sender<AssetPath> reply, protocol::ProjectId project, corvane::document::AssetId asset);
 
 // Logs a refusal ("Refused query", the field "error") for the answers made off the state thread; the answer
 // is returned unchanged.

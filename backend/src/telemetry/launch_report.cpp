@@ -3,12 +3,12 @@
 #include "backend/src/telemetry/launch_report.h"
 
 #include "backend/src/app_data/app_data.h"
+#include "backend/src/app_data/build_info.h"
 #include "backend/src/state_thread/thread_name.h"
 #include "backend/src/telemetry/http_client.h"
 #include "backend/src/telemetry/install_id.h"
 #include "backend/src/telemetry/messages.h"
 #include "backend/src/telemetry/telemetry_error.h"
-#include "backend/src/vessik/build_info.h"
 #include "base/src/json/writer.h"
 #include "base/src/log.h"
 
@@ -86,7 +86,7 @@ std::string launch_report_body(const base::Uuid& install_id)
     writer.key("install_id");
     writer.string(install_id.to_string());
     writer.key("version");
-    writer.string(vessik::build_info::version);
+    writer.string(app_data::build_info::version);
     writer.key("os");
     writer.string("linux");
     writer.key("arch");

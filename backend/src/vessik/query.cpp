@@ -2,6 +2,7 @@
 
 #include "backend/src/vessik/vessik.h"
 
+#include "backend/src/app_data/build_info.h"
 #include "backend/src/asset_import/audio_import.h"
 #include "backend/src/mapping/context_views.h"
 #include "backend/src/peaks/audio_peaks.h"
@@ -10,7 +11,6 @@
 #include "backend/src/query/example_projects.h"
 #include "backend/src/query/messages.h"
 #include "backend/src/query/project_queries.h"
-#include "backend/src/vessik/build_info.h"
 #include "backend/src/vessik/messages.h"
 
 #include "base/src/log.h"
@@ -122,7 +122,8 @@ DispatchResult dispatch(Vessik& vessik, protocol::request::Query& query)
                 // Linux builds come from no release channel, so they offer no updates.
                 return QueryResult(QueryAnswer{QueryAnswer::DistributionChannel{std::nullopt}});
             else if constexpr (std::is_same_v<Arm, scope::VessikVersion>)
-                return QueryResult(QueryAnswer{QueryAnswer::VessikVersion{std::string(build_info::version)}});
+                return QueryResult(
+                    QueryAnswer{QueryAnswer::VessikVersion{std::string(app_data::build_info::version)}});
             else if constexpr (std::is_same_v<Arm, scope::AudioExtensions>)
                 return QueryResult(asset_import::audio_extensions_answer());
             else if constexpr (std::is_same_v<Arm, scope::Contexts>)

@@ -3,8 +3,8 @@
 #include "backend/src/vessik/vessik.h"
 
 #include "backend/src/app_data/app_data.h"
-#include "backend/src/audio_engine/device_watcher.h"
 #include "backend/src/command/messages.h"
+#include "backend/src/vessik/device_watcher.h"
 #include "backend/src/vessik/messages.h"
 #include "backend/src/vessik/workspace_subscriber.h"
 #include "base/src/log.h"
@@ -94,7 +94,7 @@ std::unique_ptr<Vessik> Vessik::create(state_thread::StartArguments arguments,
     auto runtime_updates = std::make_shared<RuntimeUpdateBuffer>();
     (void)(*runtime)->subscribe(runtime_update_collector(runtime_updates, job_sender));
 
-    (void)audio_engine::spawn_device_watcher(job_sender, arguments.audio_host);
+    (void)spawn_device_watcher(job_sender, arguments.audio_host);
 
     audio_engine::AudioEngineStore audio_engine = audio_engine::make_audio_engine_store(
         audio_engine::AudioEngine::create(std::move(*runtime), *settings.read()));

@@ -27,7 +27,7 @@ using workspace::project::ProjectChange;
 std::optional<std::filesystem::path> recent_folder(const workspace::Workspace& workspace,
                                                    const WorkspaceChange& change)
 {
-    std::optional<workspace::ProjectId> opened;
+    std::optional<protocol::ProjectId> opened;
     if (const auto* inserted = std::get_if<WorkspaceChange::ProjectInserted>(&change.value))
         opened = inserted->id;
     else if (const auto* reopened = std::get_if<WorkspaceChange::ProjectReopened>(&change.value))
@@ -67,7 +67,7 @@ bool starts_check(const WorkspaceChange& change)
 
 // The asset's cached peaks go, with every alias to them: the next peaks query reads the file again.
 void forget_asset_peaks(peaks::PeakCacheRegistry& peak_cache, const workspace::Workspace& workspace,
-                        const workspace::ProjectId& project, const corvane::document::AssetId& asset)
+                        const protocol::ProjectId& project, const corvane::document::AssetId& asset)
 {
     auto path = workspace.asset_file_path(project, asset);
     if (!path)
@@ -129,7 +129,7 @@ void follow_change(const WorkspaceFollowers& followers, const workspace::Workspa
 StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,
                                              asset_file_checks::SharedRunningChecks running)
 {
-    return [jobs = std::move(jobs), running = std::move(running)](const workspace::ProjectId& project)
+    return [jobs = std::move(jobs), running = std::move(running)](const protocol::ProjectId& project)
     { asset_file_checks::spawn_asset_file_check(jobs, running, project); };
 }
 

@@ -18,7 +18,7 @@ namespace backend::vessik
 {
 
 // Starts a check of the project's asset files on a thread of its own; nothing waits for it.
-using StartAssetFileCheck = base::MoveOnlyFunction<void(const workspace::ProjectId&)>;
+using StartAssetFileCheck = base::MoveOnlyFunction<void(const protocol::ProjectId&)>;
 
 // The back end's own: a check thread started through `jobs`, or another pass asked of one that runs.
 StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,

@@ -12,7 +12,7 @@ namespace backend::workspace
 {
 
 base::Result<std::filesystem::path, protocol::answer::QueryError>
-Workspace::asset_file_path(ProjectId id, corvane::document::AssetId asset) const
+Workspace::asset_file_path(protocol::ProjectId id, corvane::document::AssetId asset) const
 {
     using protocol::answer::QueryError;
     const project::Project* project = find(id);
@@ -30,7 +30,7 @@ Workspace::asset_file_path(ProjectId id, corvane::document::AssetId asset) const
 }
 
 base::Result<std::filesystem::path, protocol::answer::QueryError>
-Workspace::readable_asset_file_path(ProjectId id, corvane::document::AssetId asset) const
+Workspace::readable_asset_file_path(protocol::ProjectId id, corvane::document::AssetId asset) const
 {
     using protocol::answer::QueryError;
     auto path = asset_file_path(id, asset);

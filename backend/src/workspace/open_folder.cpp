@@ -90,7 +90,8 @@ load_project_document(const std::filesystem::path& folder)
     return load_project_document(corvane::document::storage::FolderReader(folder));
 }
 
-WorkspaceOutcome Workspace::open_folder(const std::filesystem::path& path, ProjectId id, bool as_copy)
+WorkspaceOutcome Workspace::open_folder(const std::filesystem::path& path, protocol::ProjectId id,
+                                        bool as_copy)
 {
     // Only a home folder counts: a folder open as a copy may be opened again as a project of its own.
     if (!as_copy && !projects_.empty())

@@ -85,7 +85,7 @@ WorkspaceOutcome Workspace::apply(WorkspaceRequest request, const settings::Sett
         request.value);
 }
 
-WorkspaceOutcome Workspace::new_project(ProjectId id, const settings::Settings& settings)
+WorkspaceOutcome Workspace::new_project(protocol::ProjectId id, const settings::Settings& settings)
 {
     Project project;
     project.location = ProjectLocation{ProjectLocation::Unsaved{}};
@@ -95,7 +95,7 @@ WorkspaceOutcome Workspace::new_project(ProjectId id, const settings::Settings& 
     return WorkspaceChanges{{WorkspaceChange::ProjectInserted{id}}};
 }
 
-WorkspaceOutcome Workspace::close_project(ProjectId id)
+WorkspaceOutcome Workspace::close_project(protocol::ProjectId id)
 {
     auto removed = projects_.extract(id);
     if (removed.empty())
@@ -105,7 +105,7 @@ WorkspaceOutcome Workspace::close_project(ProjectId id)
     return WorkspaceChanges{{WorkspaceChange::ProjectRemoved{id}}};
 }
 
-WorkspaceOutcome Workspace::focus_project(ProjectId id)
+WorkspaceOutcome Workspace::focus_project(protocol::ProjectId id)
 {
     const bool already = focus_ == id;
     if (!set_focus(id))
@@ -117,7 +117,7 @@ WorkspaceOutcome Workspace::focus_project(ProjectId id)
 
 // A save to a folder is checked against the other open projects before the project sees it; the project's
 // own changes come back wrapped with its id, in their order.
-WorkspaceOutcome Workspace::apply_to_project(ProjectId id, project::ProjectRequest request,
+WorkspaceOutcome Workspace::apply_to_project(protocol::ProjectId id, project::ProjectRequest request,
                                              const settings::Settings& settings)
 {
     Project* project = find(id);
@@ -138,7 +138,7 @@ WorkspaceOutcome Workspace::apply_to_project(ProjectId id, project::ProjectReque
     return changes;
 }
 
-WorkspaceChanges Workspace::open_project(ProjectId id, Project project)
+WorkspaceChanges Workspace::open_project(protocol::ProjectId id, Project project)
 {
     WorkspaceChanges changes;
     if (focus_)
@@ -147,7 +147,7 @@ WorkspaceChanges Workspace::open_project(ProjectId id, Project project)
         base::check(focused != projects_.end(), messages::focus_not_open);
         if (focused->second.is_untouched())
         {
-            const ProjectId replaced = *focus_;
+            const protocol::ProjectId replaced = *focus_;
             projects_.erase(focused);
             focus_.reset();
             base::log::info(messages::log_target, fill(messages::replaced_untouched, replaced.to_string()));
@@ -159,7 +159,7 @@ WorkspaceChanges Workspace::open_project(ProjectId id, Project project)
     return changes;
 }
 
-std::optional<Project> Workspace::insert_project(ProjectId id, Project project)
+std::optional<Project> Workspace::insert_project(protocol::ProjectId id, Project project)
 {
     std::optional<Project> replaced;
     if (auto found = projects_.find(id); found != projects_.end())
@@ -175,7 +175,7 @@ std::optional<Project> Workspace::insert_project(ProjectId id, Project project)
     return replaced;
 }
 
-bool Workspace::set_focus(ProjectId id)
+bool Workspace::set_focus(protocol::ProjectId id)
 {
     if (!projects_.contains(id))
         return false;
@@ -186,19 +186,19 @@ bool Workspace::set_focus(ProjectId id)
     return true;
 }
 
-const Project* Workspace::find(ProjectId id) const
+const Project* Workspace::find(protocol::ProjectId id) const
 {
     const auto found = projects_.find(id);
     return found == projects_.end() ? nullptr : &found->second;
 }
 
-Project* Workspace::find(ProjectId id)
+Project* Workspace::find(protocol::ProjectId id)
 {
     const auto found = projects_.find(id);
     return found == projects_.end() ? nullptr : &found->second;
 }
 
-base::Result<void, WorkspaceError> Workspace::check_save_target(ProjectId saving,
+base::Result<void, WorkspaceError> Workspace::check_save_target(protocol::ProjectId saving,
                                                                 const std::filesystem::path& target) const
 {
     const std::optional<std::filesystem::path> resolved = resolve_project_path(target);

@@ -3,7 +3,7 @@
 #include "backend/src/workspace/workspace_error.h"
 #include "backend/src/workspace/path_components.h"
 
-#include "backend/src/asset_import/path_text.h"
+#include "backend/src/protocol/path_text.h"
 #include "backend/src/workspace/messages.h"
 #include "backend/src/workspace/project/messages.h"
 #include "base/src/overloaded.h"
@@ -31,7 +31,7 @@ std::pair<std::string_view, std::string> document_failure_texts(const WorkspaceE
             [&](const DocumentLoadError::Open& open) -> std::pair<std::string_view, std::string>
             {
                 if (failed.missing)
-                    return {messages::not_found, asset_import::path_text(failed.path)};
+                    return {messages::not_found, protocol::path_text(failed.path)};
                 if (open.error.io_kind == Kind::permission_denied)
                     return {messages::no_permission, detail};
                 return {messages::unreadable, detail};
@@ -82,7 +82,7 @@ std::string open_failed_text(const WorkspaceError::OpenFailed& failed)
 
 std::string folder_name_text(const std::filesystem::path& path)
 {
-    return asset_import::path_text(last_named_component(path).value_or(path));
+    return protocol::path_text(last_named_component(path).value_or(path));
 }
 
 std::string WorkspaceError::message() const

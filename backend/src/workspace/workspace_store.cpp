@@ -23,7 +23,8 @@ brenloc::store::ReadGuard<Workspace> read_workspace_store(const WorkspaceStore& 
     return store.read();
 }
 
-bool project_saved_at(const WorkspaceStore& store, ProjectId id, const std::filesystem::path& folder)
+bool project_saved_at(const WorkspaceStore& store, protocol::ProjectId id,
+                      const std::filesystem::path& folder)
 {
     const brenloc::store::ReadGuard<Workspace> workspace = read_workspace_store(store);
     const project::Project* project = workspace->find(id);

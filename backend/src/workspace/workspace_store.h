@@ -28,6 +28,7 @@ brenloc::store::ReadGuard<Workspace> read_workspace_store(const WorkspaceStore& 
 
 // Whether that open project's folder is `folder`, compared component by component (letter case counts); no
 // for a project that is not open or has no home folder (never saved, or a copy).
-bool project_saved_at(const WorkspaceStore& store, ProjectId id, const std::filesystem::path& folder);
+bool project_saved_at(const WorkspaceStore& store, protocol::ProjectId id,
+                      const std::filesystem::path& folder);
 
 } // namespace backend::workspace

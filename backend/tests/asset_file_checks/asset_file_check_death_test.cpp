@@ -22,7 +22,7 @@ void check_a_project_not_running()
     }
     backend::asset_file_checks::asset_file_check_loop(
         std::move(sender), std::make_shared<backend::asset_file_checks::RunningChecks>(),
-        backend::workspace::ProjectId{}, &corvane::document::asset::ContentHash::of_file);
+        backend::protocol::ProjectId{}, &corvane::document::asset::ContentHash::of_file);
 }
 
 TEST(AssetFileCheckDeathTest, StopsWithExactMessage)

@@ -34,7 +34,7 @@ using backend::asset_file_checks::HashFile;
 using backend::asset_file_checks::RunningChecks;
 using backend::asset_file_checks::SharedRunningChecks;
 using backend::asset_file_checks::spawn_asset_file_check;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend::workspace::Workspace;
 using backend::workspace::WorkspaceRequest;
 using backend::workspace::project::ProjectLocation;

@@ -13,7 +13,7 @@ namespace audio_engine_audio_engine_error_test
 {
 
 using backend::audio_engine::AudioEngineError;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using corvane::document::ClipId;
 using corvane::document::debug_text;
 using corvane::document::debug_text_multi_line;

@@ -30,7 +30,7 @@ using audio_runtime::testing::TestBuild;
 using audio_runtime::testing::TestProject;
 using backend::audio_engine::ActivateOutcome;
 using backend::audio_engine::AudioEngine;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend::workspace::project::Project;
 using backend::workspace::project::ProjectLocation;
 using parvo_test::file_size;

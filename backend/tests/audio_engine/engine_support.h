@@ -21,7 +21,7 @@
 namespace audio_engine_support
 {
 
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend::workspace::project::Project;
 using backend::workspace::project::ProjectLocation;
 

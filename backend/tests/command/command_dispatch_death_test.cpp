@@ -15,7 +15,7 @@ TEST(CommandDispatchDeathTest, StopsWithExactMessage)
 {
     backend::audio_engine::AudioEngine engine;
     engine.state = backend::audio_engine::EngineState{
-        backend::audio_engine::EngineState::Active{backend::workspace::ProjectId{}, 1}};
+        backend::audio_engine::EngineState::Active{backend::protocol::ProjectId{}, 1}};
     const backend::workspace::Workspace workspace;
     EXPECT_DEATH(static_cast<void>(backend::command::dispatch_command(
                      workspace, engine, backend::protocol::request::audio_engine_command::KillAllVoices{})),

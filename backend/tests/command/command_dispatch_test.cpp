@@ -43,7 +43,7 @@ using audio_runtime::testing::named_clip;
 using backend::audio_engine::ActivateOutcome;
 using backend::command::CommandOutcome;
 using backend::command::dispatch_command;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend_test::LoggedRecord;
 using backend_test::RecordingSink;
 using backend_test::ScopedSink;

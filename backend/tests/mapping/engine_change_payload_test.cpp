@@ -14,7 +14,7 @@ namespace answer = backend::protocol::answer;
 using backend::audio_engine::AudioEngineChange;
 using backend::mapping::audio_engine_change_payload;
 using backend::mapping::load_failure_view;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using corvane::document::AssetId;
 using corvane::document::ClipId;
 using corvane::run::AssetLoadFailure;

@@ -2,7 +2,7 @@
 // What the mapping's tests share: identifiers, build timing values and their views, a validation that counts
 // its calls, and a build of a whole document. Test thread.
 
-#include "backend/src/mapping/clip_timings.h"
+#include "backend/src/workspace/project/build/clip_timings.h"
 #include "corvane/src/build/build.h"
 #include "corvane/src/document/document.h"
 #include "corvane/tests/build/support/document_fixture.h"
@@ -65,7 +65,7 @@ struct CountingValidation
 {
     int calls = 0;
 
-    backend::mapping::ValidateDocument hook()
+    backend::workspace::project::build::ValidateDocument hook()
     {
         return [this](const corvane::document::Document& document)
         {

@@ -18,7 +18,7 @@ namespace cd = corvane::document;
 namespace edits = backend::workspace::project::document;
 namespace fixture_ids = document_edit_fixture::ids;
 namespace core_ids = core_edit_fixture::ids;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using edits::ClipEdit;
 using edits::DocumentEdit;
 using edits::TimelineEdit;

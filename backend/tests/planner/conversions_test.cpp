@@ -15,10 +15,10 @@ namespace planner_conversions_test
 {
 
 namespace cd = corvane::document;
-using backend::mutation::MutationError;
 using backend::planner::beats_from_value;
 using backend::planner::PlannerKindCheck;
 using backend::planner::require_finite;
+using backend::workspace::project::MutationError;
 using cd::clip::core::ClipCoreKind;
 using cd::clip::modulation::ModulationMapping;
 

@@ -2,7 +2,7 @@
 // one checked edit per pasted step at consecutive positions, or the check's refusal.
 
 #include "backend/src/planner/device_paste.h"
-#include "backend/src/query/paste_preview.h"
+#include "backend/src/planner/paste_preview.h"
 
 #include "backend/tests/planner/planning_fixture.h"
 #include "backend/tests/query/steps.h"
@@ -22,8 +22,8 @@ namespace cd = corvane::document;
 namespace mixer = cd::clip::mixer;
 namespace edits = backend::workspace::project::document;
 namespace fixture_ids = document_edit_fixture::ids;
+using backend::planner::check_paste_chain;
 using backend::planner::paste_insert_edits;
-using backend::query::check_paste_chain;
 using cd::data_type::ChannelLayout;
 using cd::data_type::ChannelType;
 using mixer::ChannelTypeError;
@@ -155,8 +155,8 @@ TEST(PasteInsertEdits, InsertsEachStepRightAfterTheOneBefore)
         expected.push_back(insert_device(1 + k, pasted[k]));
     EXPECT_EQ(*planned, expected);
     planning_fixture::expect_applies_and_undoes(
-        document, backend::planner::PlannedEdit{
-                      backend::planner::PlannedEdit::Group{"Paste Devices", std::move(*planned)}});
+        document, backend::workspace::project::PlannedEdit{
+                      backend::workspace::project::PlannedEdit::Group{"Paste Devices", std::move(*planned)}});
 }
 
 TEST(PasteInsertEdits, AnswersTheChecksRefusal)
@@ -166,7 +166,8 @@ TEST(PasteInsertEdits, AnswersTheChecksRefusal)
     auto planned = paste_insert_edits(document, missing, fixture_ids::lead_out, 0,
                                       steps({device_step(DeviceKind::gain, 10)}));
     ASSERT_FALSE(planned.ok());
-    const auto* refused = std::get_if<backend::mutation::MutationError::Refused>(&planned.error().value);
+    const auto* refused =
+        std::get_if<backend::workspace::project::MutationError::Refused>(&planned.error().value);
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->error.kind(), edits::EditErrorKind::clip_not_found);
 }

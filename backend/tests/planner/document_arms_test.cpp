@@ -34,10 +34,10 @@ namespace cd = corvane::document;
 namespace edits = backend::workspace::project::document;
 namespace pm = backend::protocol::project_mutation;
 namespace ids = document_edit_fixture::ids;
-using backend::mutation::MutationError;
 using backend::planner::plan;
 using backend::planner::PlanInputs;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::MutationError;
+using backend::workspace::project::PlannedEdit;
 using cd::clip::NewClipArgs;
 using cd::clip::core::ClipCoreKind;
 using edits::DocumentEdit;
@@ -284,7 +284,8 @@ protected:
         held.document.assets.insert(ids::kick_asset, std::move(entry));
     }
 
-    backend::planner::AudioProbe scripted(cd::asset::AudioAssetMeta meta, std::function<void()> also = {})
+    backend::workspace::project::assets::AudioProbe scripted(cd::asset::AudioAssetMeta meta,
+                                                             std::function<void()> also = {})
     {
         return [this, meta, also](const std::string& path)
                    -> base::Result<cd::asset::AudioAssetMeta, cd::asset_scans::AudioReadError>
@@ -297,7 +298,7 @@ protected:
         };
     }
 
-    Plan reload(cd::AssetId id, const backend::planner::AudioProbe& probe)
+    Plan reload(cd::AssetId id, const backend::workspace::project::assets::AudioProbe& probe)
     {
         return backend::planner::plan(pm::ReloadAsset{id}, held.inputs(), probe);
     }
@@ -350,9 +351,10 @@ TEST_F(ReloadAssetArm, RefusesInTheOrderOfItsChecks)
     {
         SCOPED_TRACE("a changed file that is not audio, through the platform's decoder");
         backend_test::put_file(kick_file(), "not audio at all");
-        EXPECT_EQ(reload(ids::kick_asset, backend::planner::probe_with_platform_decoder).error(),
-                  (MutationError{MutationError::ReadAudioFile{{cd::asset_scans::AudioReadError::Unreadable{
-                      kick_file().string(), "no container format recognised"}}}}));
+        EXPECT_EQ(
+            reload(ids::kick_asset, backend::workspace::project::assets::probe_with_platform_decoder).error(),
+            (MutationError{MutationError::ReadAudioFile{{cd::asset_scans::AudioReadError::Unreadable{
+                kick_file().string(), "no container format recognised"}}}}));
     }
     {
         SCOPED_TRACE("a changed file longer than a clip can address");
@@ -388,7 +390,7 @@ TEST_F(ReloadAssetArm, ChangedFileTakesItsNewHashFactsAndSize)
         corvane_test::wav_file({{0.5f, 0.25f, 0.0f}, {0.0f, -0.5f, 1.0f}}, 44100);
     write_kick(bytes);
     const cd::asset::AssetEntry before = *held.document.assets.get(ids::kick_asset);
-    Plan planned = reload(ids::kick_asset, backend::planner::probe_with_platform_decoder);
+    Plan planned = reload(ids::kick_asset, backend::workspace::project::assets::probe_with_platform_decoder);
     ASSERT_TRUE(planned.ok()) << planned.error().user_message();
 
     const auto& replace = std::get<DocumentEdit::ReplaceAsset>(single_edit(*planned).value);

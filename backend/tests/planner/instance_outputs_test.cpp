@@ -21,7 +21,7 @@ namespace planner_instance_outputs_test
 namespace cd = corvane::document;
 namespace edits = backend::workspace::project::document;
 using backend::planner::plan_instance_outputs;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using cd::clip::mixer::ChannelSource;
 using cd::clip::mixer::MixerChannel;
 using cd::data_type::ChannelLayout;

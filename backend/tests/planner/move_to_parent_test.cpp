@@ -5,7 +5,7 @@
 #include "backend/src/planner/mixer_arms.h"
 #include "backend/src/planner/move_to_parent.h"
 
-#include "backend/src/query/paste_preview.h"
+#include "backend/src/planner/paste_preview.h"
 #include "backend/tests/planner/planning_fixture.h"
 #include "backend/tests/workspace/project/document/edit_fixture.h"
 #include "corvane/src/document/clip/core/output_id_of.h"
@@ -29,11 +29,11 @@ namespace mixer = cd::clip::mixer;
 namespace edits = backend::workspace::project::document;
 namespace pm = backend::protocol::project_mutation;
 namespace ids = document_edit_fixture::ids;
-using backend::mutation::MutationError;
-using backend::planner::MoveToParentRefusal;
-using backend::planner::MoveToParentRefusalKind;
-using backend::planner::PlannedEdit;
 using backend::planner::PlanResult;
+using backend::workspace::project::MoveToParentRefusal;
+using backend::workspace::project::MoveToParentRefusalKind;
+using backend::workspace::project::MutationError;
+using backend::workspace::project::PlannedEdit;
 using cd::data_type::ChannelLayout;
 using cd::data_type::ChannelType;
 using edits::MixerEdit;
@@ -546,7 +546,7 @@ TEST(MoveToParent, PlansRemovalsRetypingInsertionsAndUpmix)
         for (std::size_t k = first; k < child_before.steps.size(); ++k)
             EXPECT_EQ(*step_in(drums(moved), child_before.steps[k].id), child_before.steps[k]);
         EXPECT_TRUE(
-            backend::query::channel_type_findings(drums(moved).input_type, drums(moved).steps).empty());
+            backend::planner::channel_type_findings(drums(moved).input_type, drums(moved).steps).empty());
         EXPECT_EQ(drums(moved).output_type(), parent_before.output_type());
         // The parent's own steps still receive what they received before.
         ChannelType reaching_own = drums(moved).input_type;

@@ -20,7 +20,7 @@ namespace edits = backend::workspace::project::document;
 namespace fixture_ids = document_edit_fixture::ids;
 namespace core_ids = core_edit_fixture::ids;
 using backend::planner::plan_output_removal;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using cd::clip::mixer::ChannelSource;
 using cd::clip::mixer::MixerChannel;
 using edits::ClipEdit;

@@ -644,7 +644,7 @@ void run_seed(std::uint64_t seed, std::size_t length, RunCounts& counts)
     SeededDraws draws(source.random());
     cd::Document document = planning_fixture::planning_document();
     const backend::settings::Settings settings;
-    backend::planner::PendingImports imports;
+    backend::workspace::project::assets::PendingImports imports;
     imports.emplace(prepared_asset, *document.assets.get(fixture_ids::kick_asset));
 
     // The fixture's clips of every kind, with notes on the lead added by planned mutations.

@@ -29,7 +29,7 @@ namespace fixture_ids = document_edit_fixture::ids;
 namespace core_ids = core_edit_fixture::ids;
 namespace ids = planning_fixture::ids;
 using backend::planner::plan_mutation;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using cd::clip::core::notes::NoteId;
 using planning_fixture::AppliedPlan;
 using planning_fixture::label_of;
@@ -61,7 +61,7 @@ struct Held
         EXPECT_FALSE(added.refusal.has_value());
     }
 
-    base::Result<PlannedEdit, backend::mutation::MutationError> plan(pm::ProjectMutation mutation)
+    base::Result<PlannedEdit, backend::workspace::project::MutationError> plan(pm::ProjectMutation mutation)
     {
         held.draws = ScriptedDraws{{drawn(0xc1), drawn(0xc2), drawn(0xc3), drawn(0xc4)}, {11, 12}};
         return plan_mutation(held.document, held.settings, held.project_folder, held.imports,
@@ -70,7 +70,7 @@ struct Held
 };
 
 // The plan's undo label, or the refusal's user text after "refused: ".
-std::string outcome(const base::Result<PlannedEdit, backend::mutation::MutationError>& plan)
+std::string outcome(const base::Result<PlannedEdit, backend::workspace::project::MutationError>& plan)
 {
     return plan.ok() ? label_of(*plan) : "refused: " + plan.error().user_message();
 }

@@ -120,13 +120,13 @@ std::uint64_t ScriptedDraws::seed()
     return next;
 }
 
-AppliedPlan apply_plan(cd::Document& document, planner::PlannedEdit plan)
+AppliedPlan apply_plan(cd::Document& document, backend::workspace::project::PlannedEdit plan)
 {
     std::vector<edits::DocumentEdit> planned;
-    if (auto* one = std::get_if<planner::PlannedEdit::One>(&plan.value))
+    if (auto* one = std::get_if<backend::workspace::project::PlannedEdit::One>(&plan.value))
         planned.push_back(std::move(one->edit));
     else
-        planned = std::move(std::get<planner::PlannedEdit::Group>(plan.value).edits);
+        planned = std::move(std::get<backend::workspace::project::PlannedEdit::Group>(plan.value).edits);
 
     AppliedPlan run;
     for (edits::DocumentEdit& edit : planned)
@@ -156,7 +156,7 @@ void undo_plan(cd::Document& document, std::vector<edits::DocumentEdit> undo)
     }
 }
 
-void expect_applies_and_undoes(cd::Document document, planner::PlannedEdit plan)
+void expect_applies_and_undoes(cd::Document document, backend::workspace::project::PlannedEdit plan)
 {
     const std::string before = document_edit_fixture::stored_text(document);
     AppliedPlan run = apply_plan(document, std::move(plan));

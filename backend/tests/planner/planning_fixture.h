@@ -4,10 +4,10 @@
 // document whose clips refer to their parts in every way a removal must undo. Test thread.
 
 #include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/document/document_edit.h"
 #include "backend/src/workspace/project/document/undo_label.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "backend/tests/workspace/project/document/core_edit_fixture.h"
 #include "corvane/src/document/document.h"
 
@@ -40,22 +40,25 @@ template <class... Edits> std::vector<edits::DocumentEdit> list(Edits... listed)
     return out;
 }
 
-inline planner::PlannedEdit one(edits::DocumentEdit edit)
+inline backend::workspace::project::PlannedEdit one(edits::DocumentEdit edit)
 {
-    return planner::PlannedEdit{planner::PlannedEdit::One{std::move(edit)}};
+    return backend::workspace::project::PlannedEdit{
+        backend::workspace::project::PlannedEdit::One{std::move(edit)}};
 }
 
-inline planner::PlannedEdit group(std::string label, std::vector<edits::DocumentEdit> in_order)
+inline backend::workspace::project::PlannedEdit group(std::string label,
+                                                      std::vector<edits::DocumentEdit> in_order)
 {
-    return planner::PlannedEdit{planner::PlannedEdit::Group{std::move(label), std::move(in_order)}};
+    return backend::workspace::project::PlannedEdit{
+        backend::workspace::project::PlannedEdit::Group{std::move(label), std::move(in_order)}};
 }
 
 // The undo label the project shows for the plan.
-inline std::string label_of(const planner::PlannedEdit& plan)
+inline std::string label_of(const backend::workspace::project::PlannedEdit& plan)
 {
-    if (const auto* single = std::get_if<planner::PlannedEdit::One>(&plan.value))
+    if (const auto* single = std::get_if<backend::workspace::project::PlannedEdit::One>(&plan.value))
         return edits::workspace_undo_label(single->edit);
-    return std::get<planner::PlannedEdit::Group>(plan.value).label;
+    return std::get<backend::workspace::project::PlannedEdit::Group>(plan.value).label;
 }
 
 // Hands out the ids and seeds it was given, in order; running out fails the test.
@@ -94,13 +97,13 @@ struct AppliedPlan
     std::vector<edits::DocumentEdit> undo;
 };
 
-AppliedPlan apply_plan(cd::Document& document, planner::PlannedEdit plan);
+AppliedPlan apply_plan(cd::Document& document, backend::workspace::project::PlannedEdit plan);
 
 // Applies an undo step; an inverse that does not apply fails the test.
 void undo_plan(cd::Document& document, std::vector<edits::DocumentEdit> undo);
 
 // The plan applies whole, changes the saved form, and its undo brings the saved form back to the byte.
-void expect_applies_and_undoes(cd::Document document, planner::PlannedEdit plan);
+void expect_applies_and_undoes(cd::Document document, backend::workspace::project::PlannedEdit plan);
 
 // The core edit fixture's child-core document, with these references added:
 //   Lead:    the LFO also drives the filter's cutoff (depth 0.5) and is the base of its resonance

@@ -17,7 +17,7 @@ namespace process_conflation_pacing_test
 using namespace backend::process_conflation;
 using namespace process_conflation_fixture;
 using backend::audio_engine::EngineState;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using std::chrono::milliseconds;
 
 const ProjectId playing = corvane_test::id_with<ProjectId>(0x9a, 1);

@@ -68,8 +68,7 @@ void open_project_with_kick(RunningVessik& running, const fs::path& home)
     ASSERT_TRUE(opened);
 }
 
-request::Query peaks_query(backend::workspace::ProjectId project, cd::AssetId asset,
-                           std::uint32_t channel = 0)
+request::Query peaks_query(backend::protocol::ProjectId project, cd::AssetId asset, std::uint32_t channel = 0)
 {
     return request::Query{scope::Project{project, action::AudioPeaks{asset, 0, 1000, 2, false, channel}}};
 }

@@ -121,7 +121,7 @@ class Drain : public testing::Test
 protected:
     Drain()
     {
-        conflation.sender = [this](const backend::workspace::ProjectId& project, pc::ProcessSnapshot snapshot)
+        conflation.sender = [this](const backend::protocol::ProjectId& project, pc::ProcessSnapshot snapshot)
         {
             EXPECT_EQ(project, project_id);
             sent.push_back(std::move(snapshot));
@@ -240,7 +240,7 @@ protected:
                         return ae::AudioEngineOutcome(std::optional<ae::AudioEngineChanges>());
                     });
                 // Called on the state thread only; the test reads them in a job of its own.
-                v.process.sender = [this](const backend::workspace::ProjectId&, pc::ProcessSnapshot snapshot)
+                v.process.sender = [this](const backend::protocol::ProjectId&, pc::ProcessSnapshot snapshot)
                 {
                     sent.push_back(std::move(snapshot));
                     return true;

@@ -4,7 +4,7 @@
 
 #include "backend/src/vessik/vessik.h"
 
-#include "backend/src/query/paste_preview.h"
+#include "backend/src/planner/paste_preview.h"
 #include "backend/src/query/project_queries.h"
 #include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/audio_files.h"
@@ -39,10 +39,10 @@ namespace scope = request::query_scope;
 using answer::QueryAnswer;
 using answer::QueryError;
 using answer::QueryResult;
+using backend::protocol::ProjectId;
 using backend::state_thread::JobMessage;
 using backend::state_thread::StartArguments;
 using backend::vessik::Vessik;
-using backend::workspace::ProjectId;
 using backend::workspace::project::Project;
 using backend::workspace::project::ProjectLocation;
 using backend_test::LoggedRecord;
@@ -267,7 +267,7 @@ TEST(VessikQuery, ClipboardContentIsReadForTheStepAfterTheOneNamedOrTheChannelsE
         const QueryResult result = backend.vessik.query(project_query(
             project_id(1), action::ClipboardContent{ids::lead, ids::lead_out, row.after, text}));
         EXPECT_EQ(std::get<QueryAnswer::ClipboardContent>(answered(result).value).content,
-                  backend::query::clipboard_content_preview(text, channel, row.position));
+                  backend::planner::clipboard_content_preview(text, channel, row.position));
     }
 }
 

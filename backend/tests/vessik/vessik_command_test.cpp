@@ -56,11 +56,11 @@ TEST(VessikCommand, ARefusalIsLoggedAndAnsweredWithItsText)
                       {base::log::Level::warn, "vessik", "Refused command", {{"error", c.text}}}}));
         // The reads ended with the call: a write of the workspace, which a held read would stop, goes ahead
         // (and is refused, for a project nobody opened).
-        EXPECT_FALSE(
-            backend::workspace::mutate_workspace_store(
-                vessik.workspace,
-                {backend::workspace::WorkspaceRequest::FocusProject{backend::workspace::ProjectId{}}}, {})
-                .ok());
+        EXPECT_FALSE(backend::workspace::mutate_workspace_store(
+                         vessik.workspace,
+                         {backend::workspace::WorkspaceRequest::FocusProject{backend::protocol::ProjectId{}}},
+                         {})
+                         .ok());
     }
 }
 

@@ -88,7 +88,7 @@ TEST(VessikCreate, EveryStoreTellsTheBackEndsOwnSubscriberFirstAndTheStopRelease
 
     StartArguments arguments = backend_test::test_start_arguments();
     arguments.process_update_sender = [marker = std::make_shared<Marker>(events, "process-update sender")](
-                                          const backend::workspace::ProjectId&,
+                                          const backend::protocol::ProjectId&,
                                           backend::process_conflation::ProcessSnapshot) { return false; };
     std::optional<SpawnedStateThread> spawned(
         backend::state_thread::spawn_state_thread(std::move(arguments)));

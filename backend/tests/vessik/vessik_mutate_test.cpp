@@ -40,7 +40,7 @@ TEST(VessikMutate, EachScopeWritesTheBackEndsOwnStore)
 
     // A project nobody opened is refused with the workspace's text, and the open one is untouched.
     const auto refused = vessik.mutate(rq::mutation_scope::Project{
-        backend::workspace::ProjectId{}, pm::ProjectMutation{pm::DocumentSetName{"A"}}});
+        backend::protocol::ProjectId{}, pm::ProjectMutation{pm::DocumentSetName{"A"}}});
     ASSERT_FALSE(refused.ok());
     EXPECT_FALSE(refused.error().empty());
     EXPECT_EQ(vessik.workspace.read()->projects().size(), 1u);

@@ -20,7 +20,7 @@ namespace vessik_workspace_subscriber_test
 using namespace backend::vessik;
 using audio_engine_support::Engine;
 using audio_engine_support::project_with;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend::workspace::WorkspaceChange;
 using backend::workspace::WorkspaceChanges;
 using backend::workspace::project::ProjectChange;

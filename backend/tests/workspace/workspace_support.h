@@ -17,13 +17,13 @@
 namespace workspace_support
 {
 
-inline backend::workspace::ProjectId project_id(std::uint8_t n)
+inline backend::protocol::ProjectId project_id(std::uint8_t n)
 {
     std::array<std::uint8_t, 16> bytes{};
     bytes[0] = n;
     bytes[6] = 0x40;
     bytes[8] = 0x80;
-    return backend::workspace::ProjectId{base::Uuid(bytes)};
+    return backend::protocol::ProjectId{base::Uuid(bytes)};
 }
 
 // The folder with the document's files, made when missing.

@@ -21,6 +21,7 @@ namespace workspace_workspace_test
 {
 
 using namespace backend::workspace;
+using backend::protocol::ProjectId;
 using backend::settings::ProjectTemplate;
 using backend::settings::Settings;
 using project::Project;
@@ -80,11 +81,11 @@ struct SequenceCase
     std::vector<std::string> log;
 };
 
-backend::planner::PlannedEdit rename(std::string name)
+backend::workspace::project::PlannedEdit rename(std::string name)
 {
     using backend::workspace::project::document::DocumentEdit;
-    return backend::planner::PlannedEdit{
-        backend::planner::PlannedEdit::One{DocumentEdit{DocumentEdit::SetName{std::move(name)}}}};
+    return backend::workspace::project::PlannedEdit{
+        backend::workspace::project::PlannedEdit::One{DocumentEdit{DocumentEdit::SetName{std::move(name)}}}};
 }
 
 std::string run_step(Workspace& workspace, const Step& step, const std::filesystem::path& root)

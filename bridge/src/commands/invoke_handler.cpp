@@ -138,7 +138,7 @@ void subscribe_process(platform::Invocation& invocation, const ManagedState& sta
     auto channel = read_channel(invocation, "channel", services);
     if (!channel)
         return invocation.resolver.reject(channel.error().message);
-    const backend::workspace::ProjectId id{*project};
+    const backend::protocol::ProjectId id{*project};
     state.process_channels->insert(id, invocation.window_label, std::move(*channel));
     send_job(*state.vessik, process_subscription_job(id));
     invocation.resolver.resolve("null");

@@ -9,7 +9,7 @@ ProcessChannels::ProcessChannels(ProcessChannels&& other) noexcept
     channels_ = std::move(other.channels_);
 }
 
-void ProcessChannels::insert(const backend::workspace::ProjectId& project, std::string window_label,
+void ProcessChannels::insert(const backend::protocol::ProjectId& project, std::string window_label,
                              std::shared_ptr<PageChannel> channel)
 {
     // The replaced channel leaves the map under the lock and is released after it, with `channel`.
@@ -19,7 +19,7 @@ void ProcessChannels::insert(const backend::workspace::ProjectId& project, std::
     entry.channel.swap(channel);
 }
 
-void ProcessChannels::remove(const backend::workspace::ProjectId& project)
+void ProcessChannels::remove(const backend::protocol::ProjectId& project)
 {
     std::shared_ptr<PageChannel> released;
     std::lock_guard lock(mutex_);
@@ -44,14 +44,14 @@ void ProcessChannels::remove_window(std::string_view window_label)
                   });
 }
 
-std::shared_ptr<PageChannel> ProcessChannels::find(const backend::workspace::ProjectId& project) const
+std::shared_ptr<PageChannel> ProcessChannels::find(const backend::protocol::ProjectId& project) const
 {
     std::lock_guard lock(mutex_);
     const auto found = channels_.find(project);
     return found == channels_.end() ? nullptr : found->second.channel;
 }
 
-base::Result<void> ProcessChannels::send(const backend::workspace::ProjectId& project, std::string json) const
+base::Result<void> ProcessChannels::send(const backend::protocol::ProjectId& project, std::string json) const
 {
     const std::shared_ptr<PageChannel> channel = find(project);
     if (channel == nullptr)

@@ -5,7 +5,7 @@
 // events (main thread); every operation holds the lock only to change or copy one entry, and a channel is
 // released and sent on outside it.
 
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "bridge/src/commands/page_channel.h"
 
 #include <map>
@@ -33,16 +33,16 @@ public:
 
     // Puts `channel`, made by the window labelled `window_label`, under `project`, releasing the channel it
     // replaces.
-    void insert(const backend::workspace::ProjectId& project, std::string window_label,
+    void insert(const backend::protocol::ProjectId& project, std::string window_label,
                 std::shared_ptr<PageChannel> channel);
     // Releases the project's channel, if any.
-    void remove(const backend::workspace::ProjectId& project);
+    void remove(const backend::protocol::ProjectId& project);
     // Releases every channel the window labelled `window_label` subscribed.
     void remove_window(std::string_view window_label);
     // The project's channel, or null.
-    std::shared_ptr<PageChannel> find(const backend::workspace::ProjectId& project) const;
+    std::shared_ptr<PageChannel> find(const backend::protocol::ProjectId& project) const;
     // Sends the JSON text to the project's channel: refused when none is subscribed or the channel refuses.
-    [[nodiscard]] base::Result<void> send(const backend::workspace::ProjectId& project,
+    [[nodiscard]] base::Result<void> send(const backend::protocol::ProjectId& project,
                                           std::string json) const;
 
 private:
@@ -53,7 +53,7 @@ private:
     };
 
     mutable std::mutex mutex_;
-    std::map<backend::workspace::ProjectId, Entry> channels_;
+    std::map<backend::protocol::ProjectId, Entry> channels_;
 };
 
 } // namespace bridge::commands

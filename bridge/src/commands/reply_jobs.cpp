@@ -80,7 +80,7 @@ backend::state_thread::Job command_reply_job(Command command, std::shared_ptr<Pa
     };
 }
 
-backend::state_thread::Job process_subscription_job(backend::workspace::ProjectId project)
+backend::state_thread::Job process_subscription_job(backend::protocol::ProjectId project)
 {
     return [project](backend::vessik::Vessik& vessik)
     {

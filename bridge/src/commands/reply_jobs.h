@@ -5,9 +5,9 @@
 
 #include "backend/src/command/command_dispatch.h"
 #include "backend/src/mutation/mutation_dispatch.h"
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/protocol/request/mutation.h"
 #include "backend/src/state_thread/job.h"
-#include "backend/src/workspace/project_id.h"
 #include "bridge/src/commands/command_request.h"
 #include "bridge/src/commands/page_channel.h"
 
@@ -32,7 +32,7 @@ backend::state_thread::Job command_reply_job(Command command, std::shared_ptr<Pa
 
 // The jobs of subscribe_process and acknowledge_process: the pacing of snapshots hears that a window
 // subscribed to the project's process updates, or acknowledged snapshot `sequence`.
-backend::state_thread::Job process_subscription_job(backend::workspace::ProjectId project);
+backend::state_thread::Job process_subscription_job(backend::protocol::ProjectId project);
 backend::state_thread::Job process_acknowledgement_job(std::uint32_t sequence);
 
 } // namespace bridge::commands

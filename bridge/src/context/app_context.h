@@ -2,7 +2,7 @@
 // The application context: the fixed description of the application that the window layer takes once, at
 // start, before any window exists. Built on the shell's context thread, then owned by the window layer.
 
-#include "backend/src/vessik/build_info.h"
+#include "backend/src/app_data/build_info.h"
 #include "bridge/src/assets/asset_provider.h"
 #include "bridge/src/assets/asset_table.h"
 #include "bridge/src/context/window_icon.h"
@@ -50,7 +50,7 @@ struct ApplicationInfo
 inline constexpr ApplicationInfo application_info{
     .product_name = "Corvane Vessik",
     // The back end's own text; its header needs nothing linked.
-    .version = backend::vessik::build_info::version,
+    .version = backend::app_data::build_info::version,
     .semantic_version = {0, 22, 0},
     .authors = "The Corvane Vessik developers",
     .description = "The bridge between Corvane Vessik's front end and its back end.",

@@ -13,7 +13,7 @@ namespace bridge::process_updates
 {
 
 bool send_process_updates(const commands::ProcessChannels* channels, std::string& buffer,
-                          const backend::workspace::ProjectId& project,
+                          const backend::protocol::ProjectId& project,
                           backend::process_conflation::ProcessSnapshot snapshot,
                           backend::process_conflation::WallInstant now)
 {
@@ -37,7 +37,7 @@ bool send_process_updates(const commands::ProcessChannels* channels, std::string
 backend::process_conflation::ProcessSender make_process_sender(platform::AppHandle app)
 {
     return [app = std::move(app),
-            buffer = std::string()](const backend::workspace::ProjectId& project,
+            buffer = std::string()](const backend::protocol::ProjectId& project,
                                     backend::process_conflation::ProcessSnapshot snapshot) mutable
     {
         const backend::process_conflation::WallInstant now =

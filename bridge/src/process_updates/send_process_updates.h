@@ -4,7 +4,7 @@
 // to look the channel up, and the text is handed to the channel after it is let go.
 
 #include "backend/src/process_conflation/process_conflation.h"
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "bridge/src/commands/process_channels.h"
 #include "bridge/src/platform/app.h"
 
@@ -18,7 +18,7 @@ namespace bridge::process_updates
 // it (its window is gone) logs "Failed to send process updates". `buffer` keeps the last text, so that the
 // next one reuses its capacity; `now` is the one clock reading the snapshot's positions count from.
 bool send_process_updates(const commands::ProcessChannels* channels, std::string& buffer,
-                          const backend::workspace::ProjectId& project,
+                          const backend::protocol::ProjectId& project,
                           backend::process_conflation::ProcessSnapshot snapshot,
                           backend::process_conflation::WallInstant now);
 

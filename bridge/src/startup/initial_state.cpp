@@ -29,9 +29,9 @@ std::optional<backend::workspace::WorkspaceError> apply(backend::vessik::Vessik&
     return std::move(outcome).error();
 }
 
-backend::workspace::ProjectId new_project_id()
+backend::protocol::ProjectId new_project_id()
 {
-    return backend::workspace::ProjectId::new_v4();
+    return backend::protocol::ProjectId::new_v4();
 }
 
 } // namespace initial_state

@@ -23,7 +23,7 @@ void apply_to_workspace(backend::vessik::Vessik& vessik, WorkspaceRequest reques
 
 } // namespace
 
-backend::state_thread::Job focus_recheck_job(backend::workspace::ProjectId project,
+backend::state_thread::Job focus_recheck_job(backend::protocol::ProjectId project,
                                              backend::asset_file_checks::StartThread start)
 {
     return [project, start](backend::vessik::Vessik& vessik)
@@ -35,7 +35,7 @@ backend::state_thread::Job focus_recheck_job(backend::workspace::ProjectId proje
     };
 }
 
-backend::state_thread::Job close_window_project_job(backend::workspace::ProjectId project)
+backend::state_thread::Job close_window_project_job(backend::protocol::ProjectId project)
 {
     return [project](backend::vessik::Vessik& vessik)
     {

@@ -5,8 +5,8 @@
 
 #include "backend/src/mapping/document_views.h"
 #include "backend/src/protocol/answer/timing_views.h"
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/workspace/project/project_change.h"
-#include "backend/src/workspace/project_id.h"
 #include "corvane/src/document/diagnostic.h"
 #include "corvane/src/document/uuid_id.h"
 
@@ -31,7 +31,7 @@ inline constexpr std::string_view clip_contexts_changed = "clip_contexts_changed
 inline constexpr std::string_view clip_timings_changed = "clip_timings_changed";
 } // namespace event_names
 
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 
 // "update": null when the views could not be mapped, else "properties", "tree" (each null when unchanged)
 // and "clips" (null for a removed clip); then "revision".

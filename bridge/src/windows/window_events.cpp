@@ -26,19 +26,19 @@ void send(const platform::AppHandle& app, backend::state_thread::Job job)
 
 } // namespace window_events
 
-std::optional<backend::workspace::ProjectId> project_of_window(std::string_view label)
+std::optional<backend::protocol::ProjectId> project_of_window(std::string_view label)
 {
     auto uuid = base::json::parse_uuid(label);
     if (!uuid)
         return std::nullopt;
-    return backend::workspace::ProjectId{*uuid};
+    return backend::protocol::ProjectId{*uuid};
 }
 
 WindowJobs project_window_jobs()
 {
-    return {[](backend::workspace::ProjectId project)
+    return {[](backend::protocol::ProjectId project)
             { return store_events::close_window_project_job(std::move(project)); },
-            [](backend::workspace::ProjectId project)
+            [](backend::protocol::ProjectId project)
             { return store_events::focus_recheck_job(std::move(project)); }};
 }
 

@@ -5,8 +5,8 @@
 // brings its project forward and re-checks its files. Every other event is ignored. Main thread; jobs are
 // only queued, never waited for.
 
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/state_thread/job.h"
-#include "backend/src/workspace/project_id.h"
 #include "bridge/src/platform/app.h"
 
 #include <functional>
@@ -24,13 +24,13 @@ inline constexpr std::string_view no_vessik_handle = "bridge::windows: the back 
 } // namespace text
 
 // The project a window shows: its label read as a UUID in any standard text form; none for other windows.
-std::optional<backend::workspace::ProjectId> project_of_window(std::string_view label);
+std::optional<backend::protocol::ProjectId> project_of_window(std::string_view label);
 
 // The jobs the events send, made for the project.
 struct WindowJobs
 {
-    std::function<backend::state_thread::Job(backend::workspace::ProjectId)> close_project;
-    std::function<backend::state_thread::Job(backend::workspace::ProjectId)> focus_recheck;
+    std::function<backend::state_thread::Job(backend::protocol::ProjectId)> close_project;
+    std::function<backend::state_thread::Job(backend::protocol::ProjectId)> focus_recheck;
 };
 
 // The store events' close and focus jobs.

@@ -82,7 +82,7 @@ Settled rejected(std::string text)
 
 constexpr std::string_view project_text = "0f8e2d4c-1b3a-4c5d-8e6f-7a8b9c0d1e2f";
 
-backend::workspace::ProjectId fixed_project()
+backend::protocol::ProjectId fixed_project()
 {
     return {*base::json::parse_uuid(project_text)};
 }
@@ -173,7 +173,7 @@ protected:
         return found == inboxes_.end() ? Messages{} : found->second->read();
     }
 
-    backend::workspace::ProjectId only_project()
+    backend::protocol::ProjectId only_project()
     {
         return running_.run(
             [](Vessik& vessik)

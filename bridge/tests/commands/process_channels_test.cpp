@@ -18,8 +18,8 @@ using Messages = std::vector<std::string>;
 TEST(ProcessChannels, SendsToTheLatestChannelOfEachProjectAndReleasesTheReplacedOne)
 {
     ProcessChannels channels;
-    const auto project = backend::workspace::ProjectId::new_v4();
-    const auto other = backend::workspace::ProjectId::new_v4();
+    const auto project = backend::protocol::ProjectId::new_v4();
+    const auto other = backend::protocol::ProjectId::new_v4();
     auto first = std::make_shared<RecordingChannel>();
     auto second = std::make_shared<RecordingChannel>();
     auto others = std::make_shared<RecordingChannel>();
@@ -42,7 +42,7 @@ TEST(ProcessChannels, SendsToTheLatestChannelOfEachProjectAndReleasesTheReplaced
 TEST(ProcessChannels, RefusesASendWithoutAChannelOrThatTheChannelRefuses)
 {
     ProcessChannels channels;
-    const auto project = backend::workspace::ProjectId::new_v4();
+    const auto project = backend::protocol::ProjectId::new_v4();
     auto channel = std::make_shared<RecordingChannel>();
     const std::weak_ptr<RecordingChannel> held = channel;
 
@@ -66,9 +66,9 @@ TEST(ProcessChannels, RefusesASendWithoutAChannelOrThatTheChannelRefuses)
 TEST(ProcessChannels, AWindowsEndReleasesEveryChannelItSubscribedAndOnlyThose)
 {
     ProcessChannels channels;
-    const auto first = backend::workspace::ProjectId::new_v4();
-    const auto second = backend::workspace::ProjectId::new_v4();
-    const auto third = backend::workspace::ProjectId::new_v4();
+    const auto first = backend::protocol::ProjectId::new_v4();
+    const auto second = backend::protocol::ProjectId::new_v4();
+    const auto third = backend::protocol::ProjectId::new_v4();
     auto kept = std::make_shared<RecordingChannel>();
     std::vector<std::weak_ptr<RecordingChannel>> released;
     for (const auto& project : {first, second})
@@ -97,7 +97,7 @@ TEST(ProcessChannels, AWindowsEndReleasesEveryChannelItSubscribedAndOnlyThose)
 TEST(ProcessChannels, KeepsItsEntriesWhenMovedBeforeSharing)
 {
     ProcessChannels channels;
-    const auto project = backend::workspace::ProjectId::new_v4();
+    const auto project = backend::protocol::ProjectId::new_v4();
     auto channel = std::make_shared<RecordingChannel>();
     channels.insert(project, "a", channel);
 

@@ -19,7 +19,7 @@ namespace answer = backend::protocol::answer;
 using backend::audio_engine::AudioEngine;
 using backend::audio_engine::AudioEngineChange;
 using backend::audio_engine::AudioEngineChanges;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using bridge::engine_events::emit_audio_engine_change;
 using bridge_test::EmittedEvent;
 using bridge_test::RecordingEmitter;

@@ -36,8 +36,8 @@ namespace json = base::json;
 using backend::vessik::Vessik;
 using bridge::commands::ProcessChannels;
 
-const backend::workspace::ProjectId project_id =
-    backend::workspace::ProjectId{base::Uuid({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6})};
+const backend::protocol::ProjectId project_id =
+    backend::protocol::ProjectId{base::Uuid({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6})};
 constexpr std::uint32_t block_frames = 256;
 
 // Waits until `done` holds; the bound only keeps a broken build from hanging the run.

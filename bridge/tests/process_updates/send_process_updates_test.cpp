@@ -15,7 +15,7 @@ namespace process_updates_send_process_updates_test
 {
 
 namespace pc = backend::process_conflation;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using bridge::commands::ProcessChannels;
 using bridge::process_updates::send_process_updates;
 using bridge_test::RecordingChannel;

@@ -157,9 +157,9 @@ TEST_F(InitialState, AFolderThatFailsToOpenShowsItsDialogAndTheNextOneStillOpens
         [&](Vessik&)
         {
             ws::Workspace scratch;
-            auto outcome =
-                scratch.apply({ws::WorkspaceRequest::OpenProject{missing, ws::ProjectId::new_v4()}},
-                              backend::settings::Settings{});
+            auto outcome = scratch.apply(
+                {ws::WorkspaceRequest::OpenProject{missing, backend::protocol::ProjectId::new_v4()}},
+                backend::settings::Settings{});
             return outcome.ok() ? std::string("opened") : outcome.error().message();
         });
 

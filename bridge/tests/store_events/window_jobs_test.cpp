@@ -21,8 +21,8 @@
 namespace store_events_window_jobs_test
 {
 
+using backend::protocol::ProjectId;
 using backend::vessik::Vessik;
-using backend::workspace::ProjectId;
 using backend::workspace::WorkspaceRequest;
 using workspace_support::project_id;
 

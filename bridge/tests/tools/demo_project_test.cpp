@@ -28,7 +28,7 @@ TEST(DemoProject, OpensWithItsThreeClipsAndBuilds)
     ASSERT_TRUE(write_demo_project(folder).ok());
 
     ws::Workspace workspace;
-    const ws::ProjectId id = ws::ProjectId::new_v4();
+    const backend::protocol::ProjectId id = backend::protocol::ProjectId::new_v4();
     auto opened =
         workspace.apply({ws::WorkspaceRequest::OpenProject{folder, id}}, backend::settings::Settings{});
     ASSERT_TRUE(opened.ok()) << opened.error().message();

@@ -34,7 +34,7 @@ TEST_F(WindowTest, AQueryAfterAMutationAnswersWithItThroughThePage)
     const std::string project = running.run(
         [](Vessik& vessik)
         {
-            const auto id = backend::workspace::ProjectId::new_v4();
+            const auto id = backend::protocol::ProjectId::new_v4();
             const bool created = backend::workspace::mutate_workspace_store(
                                      vessik.workspace, {backend::workspace::WorkspaceRequest::NewProject{id}},
                                      backend::settings::Settings{})

@@ -33,7 +33,7 @@ namespace cd = corvane::document;
 namespace fs = std::filesystem;
 namespace pm = backend::protocol::project_mutation;
 namespace rq = backend::protocol::request;
-using backend::workspace::ProjectId;
+using backend::protocol::ProjectId;
 using backend::workspace::Workspace;
 using backend::workspace::WorkspaceChanges;
 using backend::workspace::WorkspaceRequest;

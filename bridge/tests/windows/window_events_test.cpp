@@ -21,10 +21,10 @@
 namespace windows_window_events_test
 {
 
+using backend::protocol::ProjectId;
 using backend::state_thread::Job;
 using backend::state_thread::VessikHandle;
 using backend::vessik::Vessik;
-using backend::workspace::ProjectId;
 using bridge::commands::ProcessChannels;
 using bridge::platform::AppHandle;
 using bridge::platform::AppShared;

@@ -4,7 +4,7 @@
 
 #include "backend/src/protocol/answer/diagnostic_views.h"
 #include "backend/src/protocol/answer/process_views.h"
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "corvane/src/document/uuid_id.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace backend::protocol::answer
 // None for the project: nothing plays.
 struct ActiveProjectChangedPayload
 {
-    std::optional<workspace::ProjectId> project;
+    std::optional<protocol::ProjectId> project;
     std::optional<std::uint32_t> sample_rate;
     std::optional<OutputDeviceError> error;
     friend bool operator==(const ActiveProjectChangedPayload&, const ActiveProjectChangedPayload&) = default;
@@ -47,7 +47,7 @@ struct VoiceEndedPayload
 
 struct LoadFailuresChangedPayload
 {
-    workspace::ProjectId project;
+    protocol::ProjectId project;
     std::vector<AssetCheckFailure> failures;
     friend bool operator==(const LoadFailuresChangedPayload&, const LoadFailuresChangedPayload&) = default;
 };

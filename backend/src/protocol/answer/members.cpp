@@ -25,12 +25,12 @@ void serialize_text_field(base::json::Writer& writer, base::json::Key key, std::
     writer.string(text);
 }
 
-void serialize_project_field(base::json::Writer& writer, const workspace::ProjectId& project)
+void serialize_project_field(base::json::Writer& writer, const protocol::ProjectId& project)
 {
     serialize_uuid_field(writer, "project", project.uuid);
 }
 
-void serialize_active_project(base::json::Writer& writer, const std::optional<workspace::ProjectId>& project)
+void serialize_active_project(base::json::Writer& writer, const std::optional<protocol::ProjectId>& project)
 {
     writer.key("project");
     if (project)

@@ -3,7 +3,7 @@
 // written, the writer placing the comma before all but its first member. A refused value (a path that is not
 // UTF-8) is kept by the writer, whose finish() then gives the whole text up. Any thread; no state.
 
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "base/src/json/writer.h"
 #include "base/src/uuid.h"
 #include "corvane/src/document/uuid_id.h"
@@ -39,9 +39,9 @@ void serialize_uuid_field(base::json::Writer& writer, base::json::Key key, const
 void serialize_text_field(base::json::Writer& writer, base::json::Key key, std::string_view text);
 
 // "project": the project's identifier.
-void serialize_project_field(base::json::Writer& writer, const workspace::ProjectId& project);
+void serialize_project_field(base::json::Writer& writer, const protocol::ProjectId& project);
 // "project": the active project, null when there is none.
-void serialize_active_project(base::json::Writer& writer, const std::optional<workspace::ProjectId>& project);
+void serialize_active_project(base::json::Writer& writer, const std::optional<protocol::ProjectId>& project);
 void serialize_channel_field(base::json::Writer& writer, const corvane::document::ChannelId& channel);
 void serialize_step_field(base::json::Writer& writer, const corvane::document::StepId& step);
 void serialize_modulator_field(base::json::Writer& writer, const corvane::document::ModulatorId& modulator);

@@ -10,7 +10,7 @@
 #include "backend/src/protocol/answer/process_views.h"
 #include "backend/src/protocol/answer/timing_views.h"
 #include "backend/src/protocol/answer/value_views.h"
-#include "backend/src/workspace/project_id.h"
+#include "backend/src/protocol/project_id.h"
 #include "base/src/json/union.h"
 #include "base/src/json/writer.h"
 #include "corvane/src/document/clip/context/context_kind.h"
@@ -36,7 +36,7 @@ namespace backend::protocol::answer
 // pending and the assets of the active build that failed to load.
 struct AudioEngineView
 {
-    std::optional<workspace::ProjectId> project;
+    std::optional<protocol::ProjectId> project;
     std::uint32_t voice_count = 0;
     std::optional<std::uint32_t> sample_rate;
     std::optional<std::uint32_t> buffer_size;

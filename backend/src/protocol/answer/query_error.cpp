@@ -2,8 +2,8 @@
 
 #include "backend/src/protocol/answer/query_error.h"
 
-#include "backend/src/asset_import/path_text.h"
 #include "backend/src/protocol/answer/members.h"
+#include "backend/src/protocol/path_text.h"
 #include "base/src/overloaded.h"
 #include "corvane/src/document/asset/beyond_frame_range.h"
 
@@ -130,7 +130,6 @@ void write_error_members(base::json::Writer& writer, const QueryError::AssetFram
 std::string QueryError::message() const
 {
     using E = QueryError;
-    using asset_import::path_text;
     using std::to_string;
     return std::visit(
         base::Overloaded{

@@ -6,11 +6,11 @@
 // looked up, a path not checked, a rate, buffer size or device not held against the hardware. Any thread;
 // readers keep no state.
 
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 #include "backend/src/protocol/request/ids.h"
 #include "backend/src/protocol/request/model_codecs.h"
 #include "backend/src/settings/settings.h"
-#include "backend/src/workspace/project_id.h"
 #include "base/src/json/union.h"
 #include "base/src/json/value.h"
 #include "base/src/result.h"
@@ -97,7 +97,7 @@ namespace audio_engine_mutation
 {
 struct ActivateProject
 {
-    workspace::ProjectId project;
+    protocol::ProjectId project;
     friend bool operator==(const ActivateProject&, const ActivateProject&) = default;
 };
 // Frames per second; the output device judges it.
@@ -244,7 +244,7 @@ namespace mutation_scope
 {
 struct Project
 {
-    workspace::ProjectId id;
+    protocol::ProjectId id;
     project_mutation::ProjectMutation mutation;
     friend bool operator==(const Project&, const Project&) = default;
 };

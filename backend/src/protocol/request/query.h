@@ -5,9 +5,9 @@
 // also be its index. Reading checks the form only: a project is not looked up, a path not checked. Any
 // thread; readers keep no state.
 
+#include "backend/src/protocol/project_id.h"
 #include "backend/src/protocol/request/ids.h"
 #include "backend/src/protocol/request/project_query.h"
-#include "backend/src/workspace/project_id.h"
 #include "base/src/json/union.h"
 #include "base/src/json/value.h"
 #include "base/src/result.h"
@@ -68,7 +68,7 @@ struct AudioEngine
 };
 struct Project
 {
-    workspace::ProjectId id;
+    protocol::ProjectId id;
     ProjectQuery query;
     friend bool operator==(const Project&, const Project&) = default;
 };

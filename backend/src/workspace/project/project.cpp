@@ -4,7 +4,7 @@
 #include "backend/src/workspace/project/project.h"
 #include "backend/src/workspace/path_components.h"
 
-#include "backend/src/asset_import/path_text.h"
+#include "backend/src/protocol/path_text.h"
 #include "backend/src/workspace/project/document/undo_label.h"
 #include "backend/src/workspace/project/messages.h"
 #include "corvane/src/document/storage/bundle_files.h"
@@ -83,7 +83,7 @@ std::optional<std::string> folder_project_name(const std::filesystem::path& fold
     const std::optional<std::filesystem::path> component = last_named_component(folder);
     if (!component)
         return std::nullopt;
-    std::string text = asset_import::path_text(*component);
+    std::string text = protocol::path_text(*component);
     const std::size_t dot = text.rfind('.');
     if (dot != std::string::npos && dot != 0 &&
         std::string_view(text).substr(dot + 1) == messages::project_extension)
@@ -153,11 +153,11 @@ std::vector<ProjectChange> Project::rebuild(std::vector<DocumentChange> changes)
     return answer;
 }
 
-ProjectOutcome Project::apply_with_undo(planner::PlannedEdit planned)
+ProjectOutcome Project::apply_with_undo(workspace::project::PlannedEdit planned)
 {
-    if (auto* one = std::get_if<planner::PlannedEdit::One>(&planned.value))
+    if (auto* one = std::get_if<workspace::project::PlannedEdit::One>(&planned.value))
         return apply_one(*this, std::move(one->edit));
-    auto& group = std::get<planner::PlannedEdit::Group>(planned.value);
+    auto& group = std::get<workspace::project::PlannedEdit::Group>(planned.value);
     return apply_group(*this, std::move(group.label), std::move(group.edits));
 }
 

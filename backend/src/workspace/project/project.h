@@ -3,15 +3,14 @@
 // state and where its folder is. Changes to the document go through the history, and each is followed by a
 // rebuild. State thread, inside the workspace's mutation.
 
-#include "backend/src/mutation/mutation_error.h"
-#include "backend/src/planner/document_arms.h"
-#include "backend/src/planner/plan_inputs.h"
-#include "backend/src/planner/planned_edit.h"
+#include "backend/src/workspace/project/assets/asset_probe.h"
 #include "backend/src/workspace/project/assets/examined_facts.h"
 #include "backend/src/workspace/project/assets/examined_files.h"
 #include "backend/src/workspace/project/assets/import_audio.h"
 #include "backend/src/workspace/project/build/build_system.h"
 #include "backend/src/workspace/project/history.h"
+#include "backend/src/workspace/project/mutation_error.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "backend/src/workspace/project/project_change.h"
 #include "backend/src/workspace/project/project_error.h"
 #include "backend/src/workspace/project/project_request.h"
@@ -142,7 +141,7 @@ struct Project
     // Applies one planned edit or a labelled group as one undo entry and rebuilds. An edit that changes
     // nothing answers no change list; a refused edit puts the group's earlier edits back and fails, unless
     // putting back fails too, which clears the history and reports the divergence.
-    ProjectOutcome apply_with_undo(planner::PlannedEdit planned);
+    ProjectOutcome apply_with_undo(workspace::project::PlannedEdit planned);
 
     // Runs a transaction's body once over a recorder, then keeps what it changed as one entry under `label`,
     // as a group of planned edits is kept.
@@ -152,11 +151,11 @@ struct Project
     // For an `import_asset` mutation: copies its file into the assets folder of `project_folder` and puts the
     // registry entry for it into `pending` under the mutation's id. Every other mutation has nothing to do. A
     // refusal after the copy leaves the copied file in `created`, for the caller to remove.
-    static base::Result<ImportStep, mutation::MutationError>
+    static base::Result<ImportStep, workspace::project::MutationError>
     import_audio(const protocol::project_mutation::ProjectMutation& mutation,
                  const std::optional<std::filesystem::path>& project_folder, assets::CreatedFiles& created,
-                 planner::PendingImports& pending,
-                 const planner::AudioProbe& probe = planner::probe_with_platform_decoder);
+                 assets::PendingImports& pending,
+                 const assets::AudioProbe& probe = assets::probe_with_platform_decoder);
 
     // Keeps what the asset-file check found about files in this project's assets folder, where the file has
     // not changed since, and scans each examined asset again. Answers the assets whose scan changed, in the

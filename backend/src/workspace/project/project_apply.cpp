@@ -58,8 +58,8 @@ ProjectOutcome set_folder_expansion(Project& project, cd::FolderId folder, bool 
 ProjectOutcome reload_asset(Project& project, document::DocumentEdit entry,
                             const assets::ExaminedFiles& examined)
 {
-    ProjectOutcome applied =
-        project.apply_with_undo(planner::PlannedEdit{planner::PlannedEdit::One{std::move(entry)}});
+    ProjectOutcome applied = project.apply_with_undo(
+        workspace::project::PlannedEdit{workspace::project::PlannedEdit::One{std::move(entry)}});
     if (!applied.ok())
         return applied;
     std::vector<ProjectChange> changes = std::move(*applied).value_or(std::vector<ProjectChange>{});

@@ -1,8 +1,8 @@
 #pragma once
 // Why a request to an open project failed, with the text the front end shows. Plain value; state thread.
 
-#include "backend/src/mutation/mutation_error.h"
 #include "backend/src/workspace/project/document/edit_error.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "corvane/src/document/storage/errors.h"
 
 #include <string>
@@ -44,7 +44,7 @@ struct ProjectError
     // A transaction element the planner refused.
     struct Refused
     {
-        mutation::MutationError error;
+        workspace::project::MutationError error;
         friend bool operator==(const Refused&, const Refused&) = default;
     };
 

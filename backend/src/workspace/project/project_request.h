@@ -2,11 +2,11 @@
 // One request to an open project, as the workspace hands it over inside its mutation: consumed by
 // `Project::apply`. State thread.
 
-#include "backend/src/planner/planned_edit.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/workspace/project/assets/examined_files.h"
 #include "backend/src/workspace/project/document/document_edit.h"
 #include "backend/src/workspace/project/history.h"
+#include "backend/src/workspace/project/planned_edit.h"
 #include "backend/src/workspace/project/project_error.h"
 #include "base/src/move_only_function.h"
 #include "base/src/result.h"
@@ -34,7 +34,7 @@ struct ProjectRequest
     // A planned change, one undo entry.
     struct ApplyEdit
     {
-        planner::PlannedEdit edit;
+        workspace::project::PlannedEdit edit;
     };
     // A transaction, one undo entry under `label` when any element changed something.
     struct ApplyTransaction

@@ -3,8 +3,8 @@
 // folder. Nothing that fails before the project takes its new location changes the project.
 
 #include "backend/src/app_data/app_data.h"
-#include "backend/src/asset_import/path_text.h"
-#include "backend/src/vessik/build_info.h"
+#include "backend/src/app_data/build_info.h"
+#include "backend/src/protocol/path_text.h"
 #include "backend/src/workspace/path_components.h"
 #include "backend/src/workspace/project/assets/copy_folder.h"
 #include "backend/src/workspace/project/messages.h"
@@ -188,8 +188,8 @@ ProjectOutcome Project::save_as(fs::path target)
     if (derived_name)
         document.name = std::move(kept_name);
 
-    const storage::Generator generator{std::string(vessik::build_info::generator_name),
-                                       std::string(vessik::build_info::version)};
+    const storage::Generator generator{std::string(app_data::build_info::generator_name),
+                                       std::string(app_data::build_info::version)};
     if (auto written = storage::write_bundle(target, stored, generator, *save_disk.files); !written.ok())
     {
         document.id = kept_id;
@@ -207,8 +207,7 @@ ProjectOutcome Project::save_as(fs::path target)
             return save_failure(assets_copy_failure(std::move(copied).error()));
         }
 
-    base::log::info(messages::log_target,
-                    messages::fill(messages::saved_to, asset_import::path_text(target)));
+    base::log::info(messages::log_target, messages::fill(messages::saved_to, protocol::path_text(target)));
     location = ProjectLocation{ProjectLocation::Saved{target}};
 
     // The scans follow the files to their new folder; what was examined in the old one no longer says
@@ -226,8 +225,9 @@ ProjectOutcome Project::save_as(fs::path target)
     std::vector<ProjectChange> changes;
     if (derived_name)
     {
-        ProjectOutcome renamed = apply_with_undo(planner::PlannedEdit{planner::PlannedEdit::One{
-            document::DocumentEdit{document::DocumentEdit::SetName{*derived_name}}}});
+        ProjectOutcome renamed =
+            apply_with_undo(workspace::project::PlannedEdit{workspace::project::PlannedEdit::One{
+                document::DocumentEdit{document::DocumentEdit::SetName{*derived_name}}}});
         if (!renamed.ok())
             return renamed;
         if (*renamed)

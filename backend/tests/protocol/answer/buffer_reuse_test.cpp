@@ -43,7 +43,7 @@ struct Message
     {
         begin_reply(writer, ReplyStatus::ok);
         writer.begin_object();
-        serialize_active_project(writer, backend::workspace::ProjectId{ids.front().uuid});
+        serialize_active_project(writer, backend::protocol::ProjectId{ids.front().uuid});
         serialize_id_list_field(writer, "channels", ids);
         serialize_instance_path(writer, path);
         serialize_reading_values(writer, values);

@@ -27,7 +27,7 @@ TEST(MemberWriters, PlaceCommasOnlyBetweenMembersAtEveryDepth)
     std::string text = members_written(
         [&](base::json::Writer& writer)
         {
-            serialize_project_field(writer, backend::workspace::ProjectId{id});
+            serialize_project_field(writer, backend::protocol::ProjectId{id});
             writer.key("empty");
             writer.begin_object();
             writer.end_object();
@@ -66,7 +66,7 @@ TEST(MemberWriters, WriteAnActiveProjectOrNull)
 {
     const base::Uuid id = uuid("f0e1d2c3-b4a5-4697-8879-6a5b4c3d2e1f");
     EXPECT_EQ(members_written([&](base::json::Writer& writer)
-                              { serialize_active_project(writer, backend::workspace::ProjectId{id}); }),
+                              { serialize_active_project(writer, backend::protocol::ProjectId{id}); }),
               R"({"project":"f0e1d2c3-b4a5-4697-8879-6a5b4c3d2e1f"})");
     EXPECT_EQ(
         members_written([](base::json::Writer& writer) { serialize_active_project(writer, std::nullopt); }),

@@ -32,7 +32,7 @@ using backend_test::VariantSample;
 using base::json::Value;
 using request::Mutation;
 
-const auto project = request_id<backend::workspace::ProjectId>(backend_test::project_text);
+const auto project = request_id<backend::protocol::ProjectId>(backend_test::project_text);
 const auto clip = request_id<corvane::document::ClipId>(backend_test::clip_text);
 
 template <class T, class Read>

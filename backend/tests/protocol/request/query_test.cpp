@@ -27,7 +27,7 @@ using base::json::Value;
 using request::ProjectQuery;
 using request::Query;
 
-const auto project = request_id<backend::workspace::ProjectId>(backend_test::project_text);
+const auto project = request_id<backend::protocol::ProjectId>(backend_test::project_text);
 const auto clip = request_id<model::ClipId>(backend_test::clip_text);
 const auto channel = request_id<model::ChannelId>(backend_test::channel_text);
 const auto step = request_id<model::StepId>(backend_test::step_text);

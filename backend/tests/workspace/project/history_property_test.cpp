@@ -20,7 +20,7 @@ namespace workspace_project_history_property_test
 
 using namespace backend::workspace::project;
 using namespace document_edit_fixture;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using document::ClipEdit;
 using document::DocumentEdit;
 using project_support::unsaved_project;

@@ -21,7 +21,7 @@ namespace workspace_project_history_test
 
 using namespace backend::workspace::project;
 using namespace document_edit_fixture;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using document::DocumentChange;
 using document::DocumentEdit;
 using document::EditOutcome;

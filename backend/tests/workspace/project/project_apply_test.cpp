@@ -20,8 +20,8 @@ namespace workspace_project_project_apply_test
 
 using namespace backend::workspace::project;
 using namespace document_edit_fixture;
-using backend::mutation::MutationError;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::MutationError;
+using backend::workspace::project::PlannedEdit;
 using document::DocumentChange;
 using document::DocumentEdit;
 using project_support::remove_folder;

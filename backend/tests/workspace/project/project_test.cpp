@@ -17,7 +17,7 @@ namespace workspace_project_project_test
 
 using namespace backend::workspace::project;
 using namespace document_edit_fixture;
-using backend::planner::PlannedEdit;
+using backend::workspace::project::PlannedEdit;
 using document::DocumentChange;
 using document::DocumentEdit;
 using project_support::unsaved_project;
@@ -161,8 +161,8 @@ TEST(ProjectError, TextsWrapWhatFailed)
         {ProjectError{ProjectError::NothingToRedo{}}, "There is nothing to redo"},
         {ProjectError{ProjectError::Redo{missing}}, "Failed to redo: " + edit_text},
         {ProjectError{ProjectError::Edit{missing}}, "Failed to edit document: " + edit_text},
-        {ProjectError{ProjectError::Refused{
-             backend::mutation::MutationError{backend::mutation::MutationError::ProjectNotSaved{}}}},
+        {ProjectError{ProjectError::Refused{backend::workspace::project::MutationError{
+             backend::workspace::project::MutationError::ProjectNotSaved{}}}},
          "project must be saved before its assets can be imported or reloaded"},
     };
     for (const auto& [error, text] : cases)

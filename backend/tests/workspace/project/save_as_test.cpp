@@ -147,8 +147,8 @@ ProjectOutcome save(Project& project, fs::path target)
 void edit_description(Project& project, std::string text)
 {
     ASSERT_TRUE(project
-                    .apply({ProjectRequest::ApplyEdit{
-                               {backend::planner::PlannedEdit::One{set_description(std::move(text))}}}},
+                    .apply({ProjectRequest::ApplyEdit{{backend::workspace::project::PlannedEdit::One{
+                               set_description(std::move(text))}}}},
                            no_settings)
                     .ok());
 }

@@ -3,9 +3,9 @@
 #include "backend/src/workspace/project/assets/import_audio.h"
 
 #include "backend/src/app_data/app_data.h"
-#include "backend/src/planner/document_arms.h"
 #include "backend/src/protocol/project_mutation/project_mutation.h"
 #include "backend/src/workspace/path_components.h"
+#include "backend/src/workspace/project/assets/asset_probe.h"
 #include "backend/src/workspace/project/assets/messages.h"
 #include "backend/src/workspace/project/project.h"
 #include "base/src/json/utf8.h"
@@ -73,7 +73,7 @@ base::Result<std::optional<TargetName>, IoFailure> try_target(const fs::path& as
         return std::optional<TargetName>();
     auto there = cd::asset::ContentHash::of_file(assets / candidate);
     if (!there)
-        return base::fail(planner::asset_io_failure(there.error()));
+        return base::fail(assets::asset_io_failure(there.error()));
     if (*there == content.hash)
         return std::optional<TargetName>(TargetName{std::move(candidate), true});
     return std::optional<TargetName>();
@@ -125,7 +125,7 @@ base::Result<ImportedFile, IoFailure> import_audio_file(CreatedFiles& created, c
         return base::fail(app_data::io_failure_of(error.value()));
     auto hash = cd::asset::ContentHash::of_file(source);
     if (!hash)
-        return base::fail(planner::asset_io_failure(hash.error()));
+        return base::fail(assets::asset_io_failure(hash.error()));
     const std::uintmax_t source_size = fs::file_size(source, error);
     const SourceContent content{*hash, error ? std::nullopt : std::optional(source_size)};
     auto chosen = choose_target(assets, name, content);
@@ -152,12 +152,12 @@ base::Result<ImportedFile, IoFailure> import_audio_file(CreatedFiles& created, c
 
 } // namespace assets
 
-base::Result<ImportStep, mutation::MutationError>
+base::Result<ImportStep, workspace::project::MutationError>
 Project::import_audio(const protocol::project_mutation::ProjectMutation& mutation,
                       const std::optional<fs::path>& project_folder, assets::CreatedFiles& created,
-                      planner::PendingImports& pending, const planner::AudioProbe& probe)
+                      assets::PendingImports& pending, const assets::AudioProbe& probe)
 {
-    using mutation::MutationError;
+    using workspace::project::MutationError;
     const auto* import = std::get_if<protocol::project_mutation::ImportAsset>(&mutation);
     if (import == nullptr)
         return ImportStep::nothing_to_do;
@@ -181,7 +181,7 @@ Project::import_audio(const protocol::project_mutation::ProjectMutation& mutatio
     auto size = cd::asset_scans::file_len_of(placed_file);
     if (!size)
         return base::fail(
-            MutationError{MutationError::ImportAssetIo{planner::asset_io_failure(size.error())}});
+            MutationError{MutationError::ImportAssetIo{assets::asset_io_failure(size.error())}});
 
     // The copy step has refused a last component that is missing or not UTF-8.
     std::string original_filename = last_named_component(import->path)->native();

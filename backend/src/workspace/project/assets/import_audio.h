@@ -8,13 +8,18 @@
 #include "corvane/src/document/asset/bundle_path.h"
 #include "corvane/src/document/asset/content_hash.h"
 #include "corvane/src/document/storage/errors.h"
+#include "corvane/src/document/uuid_id.h"
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace backend::workspace::project::assets
 {
+
+// The registry entries of the files copied into the project for this mutation, by the id the mutation names.
+using PendingImports = std::unordered_map<corvane::document::AssetId, corvane::document::asset::AssetEntry>;
 
 // The files copied into assets folders during one request, in the order copied; a failed request removes
 // them.

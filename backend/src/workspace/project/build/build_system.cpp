@@ -3,7 +3,7 @@
 
 #include "backend/src/workspace/project/build/build_system.h"
 
-#include "backend/src/mapping/clip_timings.h"
+#include "backend/src/workspace/project/build/clip_timings.h"
 #include "backend/src/workspace/project/build/messages.h"
 #include "base/src/log.h"
 #include "base/src/stop.h"
@@ -153,7 +153,7 @@ bool compile_into(BuildSystem& system, const cd::Document& document)
         return false;
     }
     corvane::build::Build build = std::move(compiled).value();
-    protocol::answer::ClipTimingsView mapping = mapping::map_document(document, build);
+    protocol::answer::ClipTimingsView mapping = map_document(document, build);
     system.generation = system.next_generation;
     ++system.next_generation;
     system.compile_cache.generation = system.generation;

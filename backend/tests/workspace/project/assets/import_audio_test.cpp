@@ -23,13 +23,13 @@ namespace workspace_project_assets_import_audio_test
 namespace cd = corvane::document;
 namespace fs = std::filesystem;
 namespace pm = backend::protocol::project_mutation;
-using backend::mutation::MutationError;
-using backend::planner::AudioProbe;
-using backend::planner::PendingImports;
 using backend::workspace::project::ImportStep;
+using backend::workspace::project::MutationError;
 using backend::workspace::project::Project;
+using backend::workspace::project::assets::AudioProbe;
 using backend::workspace::project::assets::CreatedFiles;
 using backend::workspace::project::assets::import_audio_file;
+using backend::workspace::project::assets::PendingImports;
 using backend_test::file_bytes;
 using backend_test::put_file;
 using backend_test::TempDir;
@@ -37,7 +37,7 @@ using cd::asset::ContentHash;
 using cd::storage::IoFailure;
 using wobrix::io::format::IoErrorKind;
 
-const AudioProbe platform = backend::planner::probe_with_platform_decoder;
+const AudioProbe platform = backend::workspace::project::assets::probe_with_platform_decoder;
 const cd::AssetId first_id = document_edit_fixture::ids::id<cd::AssetId>(0x41);
 const cd::AssetId second_id = document_edit_fixture::ids::id<cd::AssetId>(0x42);
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace backend::mapping
+namespace backend::workspace::project::build
 {
 
 // Agrees with Tempo's equality: 0.0 and -0.0 hash alike, as they compare equal.
@@ -38,4 +38,4 @@ std::uint32_t intern_tempo(TempoTable& table, const corvane::build::timing::Temp
 // The number a tempo appended after `count` others takes; the count of tempi must stay within a u32.
 std::uint32_t next_tempo_number(std::size_t count);
 
-} // namespace backend::mapping
+} // namespace backend::workspace::project::build

@@ -1,7 +1,7 @@
 // Mutation refusals: every variant's user text and debug text whole, and the errors they wrap, through a
 // refused edit down to the tree's refusal.
 
-#include "backend/src/mutation/mutation_error.h"
+#include "backend/src/workspace/project/mutation_error.h"
 
 #include "corvane/src/document/debug_text.h"
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace mutation_mutation_error_test
+namespace workspace_project_mutation_error_test
 {
 
 using namespace corvane::document;
-using backend::mutation::MutationError;
-using backend::planner::MoveToParentRefusal;
-using backend::planner::MoveToParentRefusalKind;
+using backend::workspace::project::MoveToParentRefusal;
+using backend::workspace::project::MoveToParentRefusalKind;
+using backend::workspace::project::MutationError;
 using backend::workspace::project::document::EditError;
 using backend::workspace::project::document::EditErrorKind;
 using corvane::document::asset::BeyondFrameRange;
@@ -175,4 +175,4 @@ TEST(MutationError, CausesFollowTheWrappedErrors)
     EXPECT_EQ(std::get<ClipInsertError>(edit_cause).cause(), TreeInsertError::clip_already_placed);
 }
 
-} // namespace mutation_mutation_error_test
+} // namespace workspace_project_mutation_error_test

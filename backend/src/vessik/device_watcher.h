@@ -3,7 +3,7 @@
 // does not report to the running stream, the device's own rate and the stream's buffer size moving, and asks
 // the state thread to restart the loop when it sees one. It reaches the back end only through jobs; the
 // platform query, which may be slow, runs on its own thread. Never joined: it ends at the first poll after
-// the state thread stops taking jobs.
+// the state thread stops taking jobs. It stands with the back end's assembly, whose engine its jobs reach.
 
 #include "backend/src/audio_engine/audio_engine.h"
 #include "backend/src/state_thread/start.h"
@@ -13,7 +13,7 @@
 #include <memory>
 #include <pthread.h>
 
-namespace backend::audio_engine
+namespace backend::vessik
 {
 
 inline constexpr std::chrono::milliseconds device_watch_interval = std::chrono::seconds(1);
@@ -34,6 +34,6 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
                        std::chrono::milliseconds interval);
 
 // Restarts the loop to follow the device, unless the run `run_id` names was already replaced.
-state_thread::Job follow_device_job(LoopRunId run_id);
+state_thread::Job follow_device_job(audio_engine::LoopRunId run_id);
 
-} // namespace backend::audio_engine
+} // namespace backend::vessik

@@ -1,8 +1,8 @@
 // The signal walk and the paste preview's trial paste.
 
-#include "backend/src/query/paste_preview.h"
+#include "backend/src/planner/paste_preview.h"
 
-#include "backend/src/mutation/mutation_error.h"
+#include "backend/src/workspace/project/mutation_error.h"
 #include "base/src/overloaded.h"
 #include "corvane/src/document/storage/clipboard/clipboard.h"
 #include "corvane/src/document/storage/current_format.h"
@@ -14,7 +14,7 @@
 #include <utility>
 #include <variant>
 
-namespace backend::query
+namespace backend::planner
 {
 
 namespace
@@ -116,8 +116,8 @@ ClipboardContentView clipboard_content_preview(std::string_view text, const mixe
                                      device.bypassed});
     }
     if (auto broken = check_paste_chain(channel, insert_at, pasted))
-        devices.refusal = mutation::paste_breaks_chain_text(*broken);
+        devices.refusal = workspace::project::paste_breaks_chain_text(*broken);
     return ClipboardContentView{std::move(devices)};
 }
 
-} // namespace backend::query
+} // namespace backend::planner

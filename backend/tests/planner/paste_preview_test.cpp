@@ -1,4 +1,4 @@
-#include "backend/src/query/paste_preview.h"
+#include "backend/src/planner/paste_preview.h"
 
 #include "backend/tests/query/steps.h"
 #include "corvane/src/document/storage/clipboard/clipboard.h"
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace query_paste_preview_test
+namespace planner_paste_preview_test
 {
 
 namespace cd = corvane::document;
 namespace mixer = cd::clip::mixer;
+using backend::planner::channel_type_findings;
+using backend::planner::clipboard_content_preview;
 using backend::protocol::answer::ClipboardContentView;
-using backend::query::channel_type_findings;
-using backend::query::clipboard_content_preview;
 using cd::data_type::ChannelLayout;
 using cd::data_type::ChannelType;
 using mixer::ChannelTypeError;
@@ -246,4 +246,4 @@ TEST(ChannelTypeFindings, FindsEveryBreakUpToTheFirstRefusal)
     }
 }
 
-} // namespace query_paste_preview_test
+} // namespace planner_paste_preview_test

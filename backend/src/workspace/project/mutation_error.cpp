@@ -1,11 +1,11 @@
 // The texts and debug texts of mutation refusals.
 
-#include "backend/src/mutation/mutation_error.h"
+#include "backend/src/workspace/project/mutation_error.h"
 
 #include "base/src/overloaded.h"
 #include "corvane/src/document/debug_text.h"
 
-namespace backend::mutation
+namespace backend::workspace::project
 {
 
 namespace
@@ -50,7 +50,7 @@ std::string MutationError::user_message() const
             { return "mutation names an id longer than the document can hold"; },
             [](const E::TreeMove& e) { return std::string(message(e.error)); },
             [](const E::UnknownTreeEntry&) -> std::string { return "entry not found in the clip tree"; },
-            [](const E::MoveToParent& e) { return planner::move_to_parent_refusal(e.refusal); },
+            [](const E::MoveToParent& e) { return move_to_parent_refusal(e.refusal); },
             [](const E::Clipboard& e) { return e.error.message(); },
             [](const E::PasteIdCount& e)
             {
@@ -113,4 +113,4 @@ void write_debug(cd::DebugWriter& writer, const MutationError& error)
         error.value);
 }
 
-} // namespace backend::mutation
+} // namespace backend::workspace::project

@@ -1,8 +1,8 @@
 // The mapping's stops: more tempi than a u32 counts, an instance of a timing the build does not list, and
 // an instance that binds no tempo for one its timing names.
 
-#include "backend/src/mapping/clip_timings.h"
-#include "backend/src/mapping/tempo_table.h"
+#include "backend/src/workspace/project/build/clip_timings.h"
+#include "backend/src/workspace/project/build/tempo_table.h"
 #include "backend/tests/mapping/support.h"
 #include "base/testing/stop_pattern.h"
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace mapping_clip_timings_death_test
+namespace workspace_project_build_clip_timings_death_test
 {
 
 using namespace mapping_support;
@@ -43,7 +43,7 @@ void map_instance_of(std::uint32_t timing, const Extent& played)
     corvane::build::Build build;
     build.timings = std::make_shared<const corvane::build::timing::ClipTimings>(
         corvane::build::timing::ClipTimings{{holding, listed}, {{holder, 0}}});
-    (void)backend::mapping::map_document(document, build);
+    (void)backend::workspace::project::build::map_document(document, build);
 }
 
 TEST(MapDocumentDeathTest, StopsOnBrokenInvariants)
@@ -52,7 +52,10 @@ TEST(MapDocumentDeathTest, StopsOnBrokenInvariants)
     const Tempo tempo = root_tempo(clip_id(2), 120.0, 120.0);
     const std::vector<StopCase> cases = {
         {"a tempo past the u32 range",
-         [] { (void)backend::mapping::next_tempo_number(std::numeric_limits<std::uint32_t>::max()); },
+         [] {
+             (void)backend::workspace::project::build::next_tempo_number(
+                 std::numeric_limits<std::uint32_t>::max());
+         },
          "a document's tempi fit a u32"},
         {"an instance of a timing the build does not list", [&] { map_instance_of(2, in_seconds); },
          "an instance's timing indexes a record of the table"},
@@ -69,4 +72,4 @@ TEST(MapDocumentDeathTest, StopsOnBrokenInvariants)
     }
 }
 
-} // namespace mapping_clip_timings_death_test
+} // namespace workspace_project_build_clip_timings_death_test

@@ -1,10 +1,10 @@
 // The output-device watcher's thread, its polls and the restart it asks for.
 
-#include "backend/src/audio_engine/device_watcher.h"
+#include "backend/src/vessik/device_watcher.h"
 
 #include "backend/src/audio_engine/messages.h"
-#include "backend/src/state_thread/device_watch.h"
 #include "backend/src/state_thread/thread_name.h"
+#include "backend/src/vessik/device_watch.h"
 #include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/project/messages.h"
 #include "base/src/log.h"
@@ -17,14 +17,15 @@
 #include <thread>
 #include <utility>
 
-namespace backend::audio_engine
+namespace backend::vessik
 {
 
 namespace
 {
 
-using state_thread::DeviceWatchReport;
-using state_thread::DeviceWatchVerdict;
+namespace engine_messages = audio_engine::messages;
+using audio_engine::AudioEngineOutcome;
+using audio_engine::AudioEngineRequest;
 using workspace::project::messages::fill;
 
 struct WatcherStart
@@ -37,7 +38,7 @@ struct WatcherStart
 void* run_watcher_thread(void* argument)
 {
     std::unique_ptr<WatcherStart> start(static_cast<WatcherStart*>(argument));
-    state_thread::name_this_thread(messages::device_watch_thread);
+    state_thread::name_this_thread(engine_messages::device_watch_thread);
     device_watch_loop(std::move(start->job_sender), *start->host, start->interval);
     return nullptr;
 }
@@ -52,8 +53,8 @@ bool spawn_device_watcher(const state_thread::JobSender& job_sender, std::shared
     // Null attributes: the system's default stack.
     if (const int failed = start(&thread, nullptr, &run_watcher_thread, watcher.get()); failed != 0)
     {
-        base::log::warn(messages::log_target,
-                        fill(messages::device_watch_start_failed, std::system_category().message(failed)));
+        base::log::warn(engine_messages::log_target, fill(engine_messages::device_watch_start_failed,
+                                                          std::system_category().message(failed)));
         return false;
     }
     watcher.release(); // the thread owns it now
@@ -69,7 +70,7 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
         std::this_thread::sleep_for(interval);
         auto [reply_sender, reply_receiver] = state_thread::make_channel<DeviceWatchReport>();
         // Once the state thread is gone the job comes back and is released here, closing the channel.
-        (void)job_sender.send(state_thread::device_watch_job(std::move(reply_sender)));
+        (void)job_sender.send(device_watch_job(std::move(reply_sender)));
         const std::optional<DeviceWatchReport> report = reply_receiver.receive();
         if (!report)
             return;
@@ -78,7 +79,7 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
         case DeviceWatchVerdict::nothing_to_check:
             continue;
         case DeviceWatchVerdict::buffer_moved:
-            base::log::info(messages::log_target, messages::buffer_moved);
+            base::log::info(engine_messages::log_target, engine_messages::buffer_moved);
             break;
         case DeviceWatchVerdict::check_rate:
         {
@@ -87,7 +88,8 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
                 parvo::output::output_device_snapshot(host, report->device);
             if (!rate || *rate == report->rate)
                 continue;
-            base::log::info(messages::log_target, fill(messages::rate_moved, std::to_string(*rate)));
+            base::log::info(engine_messages::log_target,
+                            fill(engine_messages::rate_moved, std::to_string(*rate)));
             break;
         }
         }
@@ -95,19 +97,19 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
     }
 }
 
-state_thread::Job follow_device_job(LoopRunId run_id)
+state_thread::Job follow_device_job(audio_engine::LoopRunId run_id)
 {
     return state_thread::Job(
-        [run_id](vessik::Vessik& vessik)
+        [run_id](Vessik& vessik)
         {
             const auto workspace_read = workspace::read_workspace_store(vessik.workspace);
-            const AudioEngineOutcome outcome = mutate_audio_engine_store(
+            const AudioEngineOutcome outcome = audio_engine::mutate_audio_engine_store(
                 vessik.audio_engine, AudioEngineRequest{AudioEngineRequest::DeviceChanged{run_id}},
                 workspace_read->projects());
             if (!outcome.ok())
-                base::log::warn(messages::log_target, messages::follow_device_failed,
+                base::log::warn(engine_messages::log_target, engine_messages::follow_device_failed,
                                 {{"error", outcome.error().message()}});
         });
 }
 
-} // namespace backend::audio_engine
+} // namespace backend::vessik

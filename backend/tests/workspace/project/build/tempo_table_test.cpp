@@ -1,6 +1,6 @@
 // Tempo numbers: first seen first numbered, an equal tempo (same bounds and key) keeps its number.
 
-#include "backend/src/mapping/tempo_table.h"
+#include "backend/src/workspace/project/build/tempo_table.h"
 
 #include "backend/tests/mapping/support.h"
 
@@ -10,12 +10,12 @@
 #include <limits>
 #include <vector>
 
-namespace mapping_tempo_table_test
+namespace workspace_project_build_tempo_table_test
 {
 
 using namespace mapping_support;
-using backend::mapping::intern_tempo;
-using backend::mapping::TempoTable;
+using backend::workspace::project::build::intern_tempo;
+using backend::workspace::project::build::TempoTable;
 
 TEST(InternTempo, NumbersTempiInFirstSeenOrder)
 {
@@ -55,7 +55,7 @@ TEST(InternTempo, BoundsOfZeroAndNegativeZeroAreOneTempo)
 TEST(NextTempoNumber, TheLastNumberAU32Holds)
 {
     const auto most = std::numeric_limits<std::uint32_t>::max();
-    EXPECT_EQ(backend::mapping::next_tempo_number(most - 1), most - 1);
+    EXPECT_EQ(backend::workspace::project::build::next_tempo_number(most - 1), most - 1);
 }
 
-} // namespace mapping_tempo_table_test
+} // namespace workspace_project_build_tempo_table_test

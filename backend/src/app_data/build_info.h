@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace backend::vessik::build_info
+namespace backend::app_data::build_info
 {
 
 inline constexpr std::string_view generator_name = "corvane-vessik";
 inline constexpr std::string_view version = "0.22.0";
 
-} // namespace backend::vessik::build_info
+} // namespace backend::app_data::build_info

@@ -1,6 +1,6 @@
 // Refused moves to the parent clip: every variant's text and debug text, and the count-dependent text.
 
-#include "backend/src/planner/move_to_parent_refusal.h"
+#include "backend/src/workspace/project/move_to_parent_refusal.h"
 
 #include "corvane/src/document/debug_text.h"
 
@@ -8,11 +8,11 @@
 
 #include <string>
 
-namespace planner_move_to_parent_refusal_test
+namespace workspace_project_move_to_parent_refusal_test
 {
 
-using backend::planner::MoveToParentRefusal;
-using backend::planner::MoveToParentRefusalKind;
+using backend::workspace::project::MoveToParentRefusal;
+using backend::workspace::project::MoveToParentRefusalKind;
 using corvane::document::debug_text;
 using corvane::document::debug_text_multi_line;
 using K = MoveToParentRefusalKind;
@@ -87,4 +87,4 @@ TEST(MoveToParentRefusal, SeveralDrivenParametersAreCounted)
     EXPECT_EQ(debug_text_multi_line(two), "DrivenParams(\n    2,\n)");
 }
 
-} // namespace planner_move_to_parent_refusal_test
+} // namespace workspace_project_move_to_parent_refusal_test

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace backend::query
+namespace backend::planner
 {
 
 // Every step of the chain from `input` that breaks it, in step order, as the model types a channel: an active
@@ -42,4 +42,4 @@ protocol::answer::ClipboardContentView
 clipboard_content_preview(std::string_view text, const corvane::document::clip::mixer::MixerChannel& channel,
                           std::size_t insert_at);
 
-} // namespace backend::query
+} // namespace backend::planner

@@ -1,13 +1,13 @@
 // The catalogue of refused moves to the parent clip.
 
-#include "backend/src/planner/move_to_parent_refusal.h"
+#include "backend/src/workspace/project/move_to_parent_refusal.h"
 
 #include "corvane/src/document/debug_text.h"
 
 #include <array>
 #include <string_view>
 
-namespace backend::planner
+namespace backend::workspace::project
 {
 
 namespace
@@ -65,4 +65,4 @@ void write_debug(corvane::document::DebugWriter& writer, const MoveToParentRefus
         writer.unit(name);
 }
 
-} // namespace backend::planner
+} // namespace backend::workspace::project

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace backend::workspace
+namespace backend::protocol
 {
 
 struct ProjectIdTag
@@ -17,4 +17,4 @@ struct ProjectIdTag
 // "ProjectId(0f8e…)" in debug texts, the bare 36 characters in user texts, like the document's ids.
 using ProjectId = corvane::document::UuidId<ProjectIdTag>;
 
-} // namespace backend::workspace
+} // namespace backend::protocol

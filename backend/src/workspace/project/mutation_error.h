@@ -2,8 +2,8 @@
 // The refusal of a project mutation by the import preparation, the transaction flattening or the planner,
 // with the text the front end shows, its debug text and the error it wraps. Plain value; control thread.
 
-#include "backend/src/planner/move_to_parent_refusal.h"
 #include "backend/src/workspace/project/document/edit_error.h"
+#include "backend/src/workspace/project/move_to_parent_refusal.h"
 #include "corvane/src/document/asset/bundle_path.h"
 #include "corvane/src/document/clip/mixer/analysis.h"
 #include "corvane/src/document/storage/clipboard/clipboard.h"
@@ -13,7 +13,7 @@
 #include <string>
 #include <variant>
 
-namespace backend::mutation
+namespace backend::workspace::project
 {
 
 namespace cd = corvane::document;
@@ -103,7 +103,7 @@ struct MutationError
     };
     struct MoveToParent
     {
-        planner::MoveToParentRefusal refusal;
+        MoveToParentRefusal refusal;
         friend bool operator==(const MoveToParent&, const MoveToParent&) = default;
     };
     struct Clipboard
@@ -124,7 +124,7 @@ struct MutationError
     };
     struct Refused
     {
-        workspace::project::document::EditError error;
+        document::EditError error;
         friend bool operator==(const Refused&, const Refused&) = default;
     };
 
@@ -139,7 +139,7 @@ struct MutationError
 
     // The system's error, the read or frame-range error, or, for a refused edit, what the edit error wraps.
     using Cause = std::variant<cd::storage::IoFailure, cd::asset_scans::AudioReadError,
-                               cd::asset::BeyondFrameRange, workspace::project::document::EditError::Cause>;
+                               cd::asset::BeyondFrameRange, document::EditError::Cause>;
     std::optional<Cause> cause() const;
 
     friend bool operator==(const MutationError&, const MutationError&) = default;
@@ -152,4 +152,4 @@ std::string paste_breaks_chain_text(const cd::clip::mixer::ChannelTypeError& err
 // "ProjectNotSaved", "UnknownClip(ClipId(…))", "Refused(ClipNotFound { id: ClipId(…) })".
 void write_debug(cd::DebugWriter& writer, const MutationError& error);
 
-} // namespace backend::mutation
+} // namespace backend::workspace::project

@@ -2,7 +2,7 @@
 // identifier order, tempo numbers in the order of the walk, the finding that explains each unknown value,
 // and validation only when something is unknown.
 
-#include "backend/src/mapping/clip_timings.h"
+#include "backend/src/workspace/project/build/clip_timings.h"
 
 #include "backend/src/mapping/messages.h"
 #include "backend/tests/mapping/support.h"
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace mapping_clip_timings_test
+namespace workspace_project_build_clip_timings_test
 {
 
 using namespace mapping_support;
@@ -59,7 +59,7 @@ struct FixedValidation
     std::vector<Diagnostic> findings;
     int calls = 0;
 
-    backend::mapping::ValidateDocument hook()
+    backend::workspace::project::build::ValidateDocument hook()
     {
         return [this](const Document&)
         {
@@ -280,7 +280,8 @@ TEST(MapDocument, HandBuiltBuilds)
         FixedValidation validation{test.findings};
         RecordingSink log;
         const ScopedSink installed(log);
-        EXPECT_EQ(backend::mapping::map_document(document, build, validation.hook()), test.expected);
+        EXPECT_EQ(backend::workspace::project::build::map_document(document, build, validation.hook()),
+                  test.expected);
         EXPECT_EQ(validation.calls, test.validations);
         EXPECT_TRUE(log.records().empty());
     }
@@ -302,7 +303,8 @@ TEST(MapDocument, UnknownOwnExtentsTakeTheErrorOfTheClipTheyName)
     RecordingSink log;
     const ScopedSink installed(log);
 
-    const answer::ClipTimingsView view = backend::mapping::map_document(document, build, validation.hook());
+    const answer::ClipTimingsView view =
+        backend::workspace::project::build::map_document(document, build, validation.hook());
 
     answer::IdMap<std::uint32_t, answer::TimingEntryView> expected;
     expected.entries = {{0, entry_view(because(own_error))},
@@ -330,7 +332,7 @@ TEST(MapDocument, ValidatesACompiledDocumentOnlyWhenSomethingIsUnknown)
         const Document document = fixture.document();
         CountingValidation validation;
         const answer::ClipTimingsView view =
-            backend::mapping::map_document(document, compiled(document), validation.hook());
+            backend::workspace::project::build::map_document(document, compiled(document), validation.hook());
         EXPECT_EQ(validation.calls, 0);
         EXPECT_EQ(view.clips.size(), 2u);
     }
@@ -346,7 +348,7 @@ TEST(MapDocument, ValidatesACompiledDocumentOnlyWhenSomethingIsUnknown)
         RecordingSink log;
         const ScopedSink installed(log);
         const answer::ClipTimingsView view =
-            backend::mapping::map_document(document, build, validation.hook());
+            backend::workspace::project::build::map_document(document, build, validation.hook());
         EXPECT_EQ(validation.calls, 1);
         EXPECT_TRUE(log.records().empty());
 
@@ -389,7 +391,7 @@ TEST(MapDocument, NumbersTempiInTheOrderOfTheWalkOnANestedDocument)
     const corvane::build::Build build = compiled(document);
     ASSERT_EQ(build.timings->records.size(), 4u);
 
-    const answer::ClipTimingsView view = backend::mapping::map_document(document, build);
+    const answer::ClipTimingsView view = backend::workspace::project::build::map_document(document, build);
 
     // The notes' records come first, in the order the build timed them; their tempi are numbered in that
     // order, then the timeline's own. The stack's instance names all three, each bound to itself.
@@ -428,4 +430,4 @@ TEST(MapDocument, NumbersTempiInTheOrderOfTheWalkOnANestedDocument)
     EXPECT_EQ(view, expected);
 }
 
-} // namespace mapping_clip_timings_test
+} // namespace workspace_project_build_clip_timings_test

@@ -1,7 +1,7 @@
 // The output-device watcher against a running state thread and the real engine on the scripted host, with a
 // watch interval of milliseconds.
 
-#include "backend/src/audio_engine/device_watcher.h"
+#include "backend/src/vessik/device_watcher.h"
 
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/tests/audio_engine/engine_support.h"
@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-namespace audio_engine_device_watcher_test
+namespace vessik_device_watcher_test
 {
 
 using namespace backend::audio_engine;
@@ -36,6 +36,9 @@ using audio_engine_support::project_text;
 using audio_engine_support::project_with;
 using backend::state_thread::JobMessage;
 using backend::state_thread::make_channel;
+using backend::vessik::device_watch_loop;
+using backend::vessik::follow_device_job;
+using backend::vessik::spawn_device_watcher;
 using backend::vessik::Vessik;
 using backend_test::RecordingSink;
 using backend_test::ScopedSink;
@@ -394,4 +397,4 @@ TEST(DeviceWatcherSpawn, AThreadThatCannotStartIsLoggedAndLeavesNoWatcher)
                    {}}}));
 }
 
-} // namespace audio_engine_device_watcher_test
+} // namespace vessik_device_watcher_test

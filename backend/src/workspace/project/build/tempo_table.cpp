@@ -1,14 +1,14 @@
 // Numbering the tempi of one mapping.
 
-#include "backend/src/mapping/tempo_table.h"
+#include "backend/src/workspace/project/build/tempo_table.h"
 
-#include "backend/src/mapping/messages.h"
+#include "backend/src/workspace/project/build/messages.h"
 #include "base/src/stop.h"
 
 #include <bit>
 #include <limits>
 
-namespace backend::mapping
+namespace backend::workspace::project::build
 {
 
 std::size_t TempoHash::operator()(const corvane::build::timing::Tempo& tempo) const noexcept
@@ -37,4 +37,4 @@ std::uint32_t intern_tempo(TempoTable& table, const corvane::build::timing::Temp
     return number;
 }
 
-} // namespace backend::mapping
+} // namespace backend::workspace::project::build

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace backend::state_thread
+namespace backend::vessik
 {
 
 enum class DeviceWatchVerdict : std::uint8_t
@@ -38,13 +38,13 @@ struct DeviceWatchReport
     friend bool operator==(const DeviceWatchReport&, const DeviceWatchReport&) = default;
 };
 
-using DeviceWatchSender = Sender<DeviceWatchReport>;
+using DeviceWatchSender = state_thread::Sender<DeviceWatchReport>;
 
 // The report on the engine as it stands.
 DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine);
 
 // Answers one poll on `reply` with the report on the back end's engine. A job that never runs releases the
 // sender unanswered, which is how the watcher learns that the state thread is gone.
-Job device_watch_job(DeviceWatchSender reply);
+state_thread::Job device_watch_job(DeviceWatchSender reply);
 
-} // namespace backend::state_thread
+} // namespace backend::vessik

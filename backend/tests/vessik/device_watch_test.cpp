@@ -1,4 +1,4 @@
-#include "backend/src/state_thread/device_watch.h"
+#include "backend/src/vessik/device_watch.h"
 
 #include "backend/tests/audio_engine/engine_support.h"
 
@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-namespace state_thread_device_watch_test
+namespace vessik_device_watch_test
 {
 
 using namespace backend::state_thread;
 using audio_engine_support::Engine;
 using audio_engine_support::project_id;
 using audio_engine_support::project_with;
+using backend::vessik::device_watch_report;
+using backend::vessik::DeviceWatchReport;
+using backend::vessik::DeviceWatchVerdict;
 
 struct Case
 {
@@ -77,4 +80,4 @@ TEST(DeviceWatchReport, JudgesThePlayingStream)
     }
 }
 
-} // namespace state_thread_device_watch_test
+} // namespace vessik_device_watch_test

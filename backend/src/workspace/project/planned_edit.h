@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace backend::planner
+namespace backend::workspace::project
 {
 
 struct PlannedEdit
@@ -16,14 +16,14 @@ struct PlannedEdit
     // Labelled by the edit itself.
     struct One
     {
-        workspace::project::document::DocumentEdit edit;
+        document::DocumentEdit edit;
         friend bool operator==(const One&, const One&) = default;
     };
     // Applied front to back; the label is shown verbatim.
     struct Group
     {
         std::string label;
-        std::vector<workspace::project::document::DocumentEdit> edits;
+        std::vector<document::DocumentEdit> edits;
         friend bool operator==(const Group&, const Group&) = default;
     };
 
@@ -32,4 +32,4 @@ struct PlannedEdit
     friend bool operator==(const PlannedEdit&, const PlannedEdit&) = default;
 };
 
-} // namespace backend::planner
+} // namespace backend::workspace::project

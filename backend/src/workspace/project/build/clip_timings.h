@@ -22,7 +22,7 @@ namespace corvane::build
 struct Build;
 }
 
-namespace backend::mapping
+namespace backend::workspace::project::build
 {
 
 // How the mapping validates a document when it must; the project's is the validation without asset scans.
@@ -43,4 +43,4 @@ std::optional<corvane::document::Diagnostic>
 explain_unknown_timing(const corvane::document::DiagnosticIndex& issues_by_clip,
                        const corvane::document::ClipId& clip, const corvane::document::DocumentIssue& reason);
 
-} // namespace backend::mapping
+} // namespace backend::workspace::project::build

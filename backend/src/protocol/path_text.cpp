@@ -1,10 +1,10 @@
 // Replacing what is not UTF-8 in a path's bytes.
 
-#include "backend/src/asset_import/path_text.h"
+#include "backend/src/protocol/path_text.h"
 
 #include "base/src/json/utf8.h"
 
-namespace backend::asset_import
+namespace backend::protocol
 {
 
 std::string path_text(const std::filesystem::path& path)
@@ -17,4 +17,4 @@ bool is_utf8_path(const std::filesystem::path& path) noexcept
     return base::json::is_valid_utf8(path.native());
 }
 
-} // namespace backend::asset_import
+} // namespace backend::protocol

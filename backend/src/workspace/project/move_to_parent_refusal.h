@@ -9,7 +9,7 @@ namespace corvane::document
 class DebugWriter;
 } // namespace corvane::document
 
-namespace backend::planner
+namespace backend::workspace::project
 {
 
 // In declaration order.
@@ -51,4 +51,4 @@ std::string move_to_parent_refusal(const MoveToParentRefusal& refusal);
 // "Send", "DrivenParams(2)", "IncompatibleParentChannel".
 void write_debug(corvane::document::DebugWriter& writer, const MoveToParentRefusal& refusal);
 
-} // namespace backend::planner
+} // namespace backend::workspace::project

@@ -1,10 +1,10 @@
 // Mapping a build's timings as a recipe: the clips left out with a reason, whether to validate, the findings
 // by clip, the tempi each record names, the records in index order, then the clips and the tempi.
 
-#include "backend/src/mapping/clip_timings.h"
+#include "backend/src/workspace/project/build/clip_timings.h"
 
-#include "backend/src/mapping/messages.h"
-#include "backend/src/mapping/tempo_table.h"
+#include "backend/src/workspace/project/build/messages.h"
+#include "backend/src/workspace/project/build/tempo_table.h"
 #include "base/src/log.h"
 #include "base/src/stop.h"
 #include "corvane/src/build/build.h"
@@ -15,7 +15,7 @@
 #include <cmath>
 #include <utility>
 
-namespace backend::mapping
+namespace backend::workspace::project::build
 {
 namespace
 {
@@ -211,7 +211,7 @@ explain_unknown_timing(const DiagnosticIndex& issues_by_clip, const ClipId& clip
 {
     if (const corvane::document::Diagnostic* found = issues_by_clip.explaining(clip, reason))
         return *found;
-    base::log::error(messages::log_target, messages::unexplained_timing,
+    base::log::error(messages::timings_log_target, messages::unexplained_timing,
                      {{"clip", clip.to_string()}, {"reason", corvane::document::debug_text(reason)}});
     return std::nullopt;
 }
@@ -264,4 +264,4 @@ answer::ClipTimingsView map_document(const corvane::document::Document& document
     return view;
 }
 
-} // namespace backend::mapping
+} // namespace backend::workspace::project::build

@@ -1,12 +1,12 @@
 // Answering the output-device watcher's poll.
 
-#include "backend/src/state_thread/device_watch.h"
+#include "backend/src/vessik/device_watch.h"
 
 #include "backend/src/vessik/vessik.h"
 
 #include <utility>
 
-namespace backend::state_thread
+namespace backend::vessik
 {
 
 DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine)
@@ -37,10 +37,10 @@ DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine)
     return report;
 }
 
-Job device_watch_job(DeviceWatchSender reply)
+state_thread::Job device_watch_job(DeviceWatchSender reply)
 {
-    return Job([reply = std::move(reply)](vessik::Vessik& vessik) mutable
-               { (void)reply.send(device_watch_report(*vessik.audio_engine.read())); });
+    return state_thread::Job([reply = std::move(reply)](Vessik& vessik) mutable
+                             { (void)reply.send(device_watch_report(*vessik.audio_engine.read())); });
 }
 
-} // namespace backend::state_thread
+} // namespace backend::vessik

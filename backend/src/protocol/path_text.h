@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace backend::asset_import
+namespace backend::protocol
 {
 
 // The path's bytes with each byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
@@ -13,4 +13,4 @@ std::string path_text(const std::filesystem::path& path);
 
 bool is_utf8_path(const std::filesystem::path& path) noexcept;
 
-} // namespace backend::asset_import
+} // namespace backend::protocol
