@@ -6,6 +6,7 @@
 #include "backend/src/asset_file_checks/asset_file_check.h"
 #include "backend/src/state_thread/state_thread.h"
 #include "backend/src/vessik/vessik.h"
+#include "backend/src/vessik/workspace_subscriber.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/storage/records/document.h"
@@ -127,7 +128,8 @@ public:
             std::lock_guard lock(running_->mutex);
             running_->again.emplace(project, false);
         }
-        backend::asset_file_checks::asset_file_check_loop(job_sender(), running_, project, hash_);
+        backend::asset_file_checks::asset_file_check_loop(backend::vessik::check_job_sender(job_sender()),
+                                                          running_, project, hash_);
     }
 
 private:

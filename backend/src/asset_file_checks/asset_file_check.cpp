@@ -26,7 +26,7 @@ using workspace::project::assets::FileStamp;
 
 struct CheckStart
 {
-    state_thread::JobSender job_sender;
+    CheckJobSender job_sender;
     SharedRunningChecks running;
     protocol::ProjectId project;
     HashFile hash;
@@ -44,16 +44,15 @@ void* run_check_thread(void* argument)
 // Sends the job that `make` builds around a fresh reply channel and waits for the reply; none when the job
 // dropped the channel unanswered or the state thread is gone (a job sent then comes back and is released
 // here, closing its channel).
-template <class Reply, class MakeJob>
-std::optional<Reply> ask(state_thread::JobSender& job_sender, MakeJob make)
+template <class Reply, class MakeJob> std::optional<Reply> ask(const CheckJobSender& job_sender, MakeJob make)
 {
     auto [reply_sender, reply_receiver] = state_thread::make_channel<Reply>();
-    (void)job_sender.send(make(std::move(reply_sender)));
+    job_sender(make(std::move(reply_sender)));
     return reply_receiver.receive();
 }
 
 // One pass over the project's assets.
-void run_pass(state_thread::JobSender& job_sender, protocol::ProjectId project, const HashFile& hash)
+void run_pass(const CheckJobSender& job_sender, protocol::ProjectId project, const HashFile& hash)
 {
     std::optional<AssetsToExamine> listed =
         ask<AssetsToExamine>(job_sender, [&](state_thread::Sender<AssetsToExamine> reply)
@@ -104,7 +103,7 @@ void run_pass(state_thread::JobSender& job_sender, protocol::ProjectId project, 
 
 } // namespace
 
-bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRunningChecks running,
+bool spawn_asset_file_check(const CheckJobSender& job_sender, SharedRunningChecks running,
                             protocol::ProjectId project, HashFile hash, StartThread start)
 {
     {
@@ -135,7 +134,7 @@ bool spawn_asset_file_check(const state_thread::JobSender& job_sender, SharedRun
     return true;
 }
 
-void asset_file_check_loop(state_thread::JobSender job_sender, SharedRunningChecks running,
+void asset_file_check_loop(CheckJobSender job_sender, SharedRunningChecks running,
                            protocol::ProjectId project, const HashFile& hash)
 {
     for (;;)

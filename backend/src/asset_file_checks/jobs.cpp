@@ -3,7 +3,6 @@
 #include "backend/src/asset_file_checks/jobs.h"
 
 #include "backend/src/asset_file_checks/messages.h"
-#include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/path_components.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "base/src/log.h"
@@ -29,16 +28,16 @@ bool still_current(const workspace::WorkspaceStore& store, protocol::ProjectId p
 }
 
 // Whether the check goes on after the write.
-bool record_finding(vessik::Vessik& vessik, std::filesystem::path folder, ExaminedAssetFile file,
+bool record_finding(CheckStores stores, std::filesystem::path folder, ExaminedAssetFile file,
                     protocol::ProjectId project)
 {
-    if (!still_current(vessik.workspace, project, folder))
+    if (!still_current(stores.workspace, project, folder))
         return false;
     ExaminedFiles examined{std::move(folder), {std::move(file)}};
     WorkspaceRequest request{WorkspaceRequest::Project{
         project, ProjectRequest{ProjectRequest::RecordExaminedFiles{std::move(examined)}}}};
     const workspace::WorkspaceOutcome outcome =
-        workspace::mutate_workspace_store(vessik.workspace, std::move(request), *vessik.settings.read());
+        workspace::mutate_workspace_store(stores.workspace, std::move(request), *stores.settings.read());
     if (outcome.ok())
         return true;
     if (std::holds_alternative<WorkspaceError::ProjectNotInWorkspace>(outcome.error().value))
@@ -86,35 +85,34 @@ bool project_has_folder(const workspace::Workspace& workspace, protocol::Project
     return current != nullptr && workspace::same_path_components(*current, folder);
 }
 
-state_thread::Job list_assets_to_examine_job(protocol::ProjectId project,
-                                             state_thread::Sender<AssetsToExamine> reply)
+CheckJob list_assets_to_examine_job(protocol::ProjectId project, state_thread::Sender<AssetsToExamine> reply)
 {
-    return state_thread::Job(
-        [project, reply = std::move(reply)](vessik::Vessik& vessik) mutable
+    return CheckJob(
+        [project, reply = std::move(reply)](CheckStores stores) mutable
         {
             std::optional<AssetsToExamine> listed =
-                assets_to_examine(*workspace::read_workspace_store(vessik.workspace), project);
+                assets_to_examine(*workspace::read_workspace_store(stores.workspace), project);
             // Unanswered, the channel closes when the job is released.
             if (listed)
                 (void)reply.send(std::move(*listed));
         });
 }
 
-state_thread::Job still_current_job(std::filesystem::path folder, protocol::ProjectId project,
-                                    state_thread::Sender<bool> reply)
+CheckJob still_current_job(std::filesystem::path folder, protocol::ProjectId project,
+                           state_thread::Sender<bool> reply)
 {
-    return state_thread::Job(
-        [folder = std::move(folder), project, reply = std::move(reply)](vessik::Vessik& vessik) mutable
-        { (void)reply.send(still_current(vessik.workspace, project, folder)); });
+    return CheckJob(
+        [folder = std::move(folder), project, reply = std::move(reply)](CheckStores stores) mutable
+        { (void)reply.send(still_current(stores.workspace, project, folder)); });
 }
 
-state_thread::Job record_examined_asset_job(std::filesystem::path folder, ExaminedAssetFile file,
-                                            protocol::ProjectId project, state_thread::Sender<bool> reply)
+CheckJob record_examined_asset_job(std::filesystem::path folder, ExaminedAssetFile file,
+                                   protocol::ProjectId project, state_thread::Sender<bool> reply)
 {
-    return state_thread::Job(
+    return CheckJob(
         [folder = std::move(folder), file = std::move(file), project,
-         reply = std::move(reply)](vessik::Vessik& vessik) mutable
-        { (void)reply.send(record_finding(vessik, std::move(folder), std::move(file), project)); });
+         reply = std::move(reply)](CheckStores stores) mutable
+        { (void)reply.send(record_finding(stores, std::move(folder), std::move(file), project)); });
 }
 
 } // namespace backend::asset_file_checks

@@ -4,6 +4,7 @@
 
 #include "backend/src/asset_file_checks/asset_file_check.h"
 #include "backend/src/vessik/messages.h"
+#include "backend/src/vessik/vessik.h"
 #include "backend/src/workspace/project/messages.h"
 #include "base/src/log.h"
 #include "corvane/src/document/storage/errors.h"
@@ -126,11 +127,24 @@ void follow_change(const WorkspaceFollowers& followers, const workspace::Workspa
 
 } // namespace
 
+asset_file_checks::CheckJobSender check_job_sender(state_thread::JobSender jobs)
+{
+    return [jobs = std::move(jobs)](asset_file_checks::CheckJob job) mutable
+    {
+        // Handed back once the state thread is gone, and released here: that closes the job's reply channel.
+        (void)jobs.send(state_thread::Job(
+            [job = std::move(job)](Vessik& vessik) mutable {
+                job(asset_file_checks::CheckStores{vessik.workspace, vessik.settings});
+            }));
+    };
+}
+
 StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,
                                              asset_file_checks::SharedRunningChecks running)
 {
-    return [jobs = std::move(jobs), running = std::move(running)](const protocol::ProjectId& project)
-    { asset_file_checks::spawn_asset_file_check(jobs, running, project); };
+    return [checks = check_job_sender(std::move(jobs)),
+            running = std::move(running)](const protocol::ProjectId& project)
+    { asset_file_checks::spawn_asset_file_check(checks, running, project); };
 }
 
 void on_workspace_changed(const WorkspaceFollowers& followers, const workspace::Workspace& workspace,

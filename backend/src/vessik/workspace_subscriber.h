@@ -4,6 +4,7 @@
 // thread, inside the Workspace store's notification: the workspace is readable, the stores it writes are
 // free.
 
+#include "backend/src/asset_file_checks/jobs.h"
 #include "backend/src/asset_file_checks/running_checks.h"
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/peaks/peak_cache_registry.h"
@@ -19,6 +20,9 @@ namespace backend::vessik
 
 // Starts a check of the project's asset files on a thread of its own; nothing waits for it.
 using StartAssetFileCheck = base::MoveOnlyFunction<void(const protocol::ProjectId&)>;
+
+// Sends each of a check's jobs on `jobs`, as a job on this back end's Workspace and settings stores.
+asset_file_checks::CheckJobSender check_job_sender(state_thread::JobSender jobs);
 
 // The back end's own: a check thread started through `jobs`, or another pass asked of one that runs.
 StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,

@@ -2,6 +2,8 @@
 // checks when its pass ends.
 
 #include "backend/src/asset_file_checks/asset_file_check.h"
+#include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/workspace_subscriber.h"
 #include "base/testing/stop_pattern.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +23,9 @@ void check_a_project_not_running()
         [[maybe_unused]] auto gone = std::move(receiver);
     }
     backend::asset_file_checks::asset_file_check_loop(
-        std::move(sender), std::make_shared<backend::asset_file_checks::RunningChecks>(),
-        backend::protocol::ProjectId{}, &corvane::document::asset::ContentHash::of_file);
+        backend::vessik::check_job_sender(std::move(sender)),
+        std::make_shared<backend::asset_file_checks::RunningChecks>(), backend::protocol::ProjectId{},
+        &corvane::document::asset::ContentHash::of_file);
 }
 
 TEST(AssetFileCheckDeathTest, StopsWithExactMessage)

@@ -5,6 +5,7 @@
 #include "backend/src/asset_file_checks/asset_file_check.h"
 #include "backend/src/asset_file_checks/jobs.h"
 #include "backend/src/vessik/vessik.h"
+#include "backend/src/vessik/workspace_subscriber.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/config_folder.h"
@@ -35,6 +36,7 @@ using backend::asset_file_checks::RunningChecks;
 using backend::asset_file_checks::SharedRunningChecks;
 using backend::asset_file_checks::spawn_asset_file_check;
 using backend::protocol::ProjectId;
+using backend::vessik::check_job_sender;
 using backend::workspace::Workspace;
 using backend::workspace::WorkspaceRequest;
 using backend::workspace::project::ProjectLocation;
@@ -134,8 +136,9 @@ public:
             running()->again.emplace(project, false);
         }
         auto [sender, receiver] = state_thread::make_channel<state_thread::JobMessage>();
-        std::thread check_thread([&, sender = std::move(sender)]() mutable
-                                 { asset_file_check_loop(std::move(sender), running(), project, hash); });
+        std::thread check_thread(
+            [&, sender = std::move(sender)]() mutable
+            { asset_file_check_loop(check_job_sender(std::move(sender)), running(), project, hash); });
         const int jobs = run_jobs(receiver, before);
         check_thread.join();
         return jobs;
@@ -250,15 +253,16 @@ TEST_F(AssetFileCheck, AskingTwiceDuringAPassRunsExactlyOneMorePass)
 {
     (void)back_end.check(hashes.hasher());
     std::vector<bool> started;
-    const int jobs = back_end.check(hashes.hasher(),
-                                    [&](int job)
-                                    {
-                                        if (job != 1)
-                                            return;
-                                        for (int ask = 0; ask < 2; ++ask)
-                                            started.push_back(spawn_asset_file_check(
-                                                back_end.vessik().job_sender, back_end.running(), project));
-                                    });
+    const int jobs = back_end.check(
+        hashes.hasher(),
+        [&](int job)
+        {
+            if (job != 1)
+                return;
+            for (int ask = 0; ask < 2; ++ask)
+                started.push_back(spawn_asset_file_check(check_job_sender(back_end.vessik().job_sender),
+                                                         back_end.running(), project));
+        });
     EXPECT_EQ(started, (std::vector<bool>{false, false}));
     // Two passes of three jobs over unchanged files.
     EXPECT_EQ(jobs, 6);
@@ -346,7 +350,7 @@ TEST(AssetFileCheckWithoutProject, EndsAtOnceForAProjectWithoutAFolderOrAGoneSta
         {
             [[maybe_unused]] auto gone = std::move(receiver);
         }
-        asset_file_check_loop(std::move(sender), running, project, hashes.hasher());
+        asset_file_check_loop(check_job_sender(std::move(sender)), running, project, hashes.hasher());
         EXPECT_TRUE(running->again.empty());
     }
     EXPECT_EQ(*hashes.calls, 0);
@@ -369,7 +373,7 @@ TEST_F(AssetFileCheck, StartsAThreadThatChecksTheProjectAndLeavesTheRunningCheck
         thread_name = name;
         return cd::asset::ContentHash::of_file(file);
     };
-    EXPECT_TRUE(spawn_asset_file_check(sender, back_end.running(), project, naming_hasher));
+    EXPECT_TRUE(spawn_asset_file_check(check_job_sender(sender), back_end.running(), project, naming_hasher));
     EXPECT_TRUE(back_end.is_running());
     {
         [[maybe_unused]] auto dropped = std::move(sender);
@@ -386,8 +390,8 @@ TEST_F(AssetFileCheck, AThreadThatCannotStartLeavesTheProjectIdleAndIsLogged)
 {
     backend_test::RecordingSink sink;
     backend_test::ScopedSink installed(sink);
-    EXPECT_FALSE(spawn_asset_file_check(back_end.vessik().job_sender, back_end.running(), project,
-                                        hashes.hasher(), &refuse_to_start));
+    EXPECT_FALSE(spawn_asset_file_check(check_job_sender(back_end.vessik().job_sender), back_end.running(),
+                                        project, hashes.hasher(), &refuse_to_start));
     EXPECT_FALSE(back_end.is_running());
     const std::vector<backend_test::LoggedRecord> expected = {
         {base::log::Level::warn,

@@ -4,6 +4,7 @@
 
 #include "backend/src/mutation/mutation_dispatch.h"
 #include "backend/src/vessik/vessik.h"
+#include "backend/src/vessik/workspace_subscriber.h"
 #include "backend/src/workspace/workspace_store.h"
 
 namespace bridge::store_events
@@ -30,7 +31,7 @@ backend::state_thread::Job focus_recheck_job(backend::protocol::ProjectId projec
     {
         apply_to_workspace(vessik, WorkspaceRequest{WorkspaceRequest::FocusProject{project}});
         backend::asset_file_checks::spawn_asset_file_check(
-            vessik.job_sender, vessik.running_asset_file_checks, project,
+            backend::vessik::check_job_sender(vessik.job_sender), vessik.running_asset_file_checks, project,
             &corvane::document::asset::ContentHash::of_file, start);
     };
 }
