@@ -2,18 +2,12 @@
 // decode loop over the same file (packets in, decoded frames out, no conversion). The files are written to
 // a temporary folder when the benchmark starts. Benchmark thread only.
 
+#include "wobrix/src/io/format/ffmpeg.h"
 #include "wobrix/src/io/format/reader.h"
 
 #include "base/src/stop.h"
 
 #include <benchmark/benchmark.h>
-
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
 
 #include <cmath>
 #include <cstdint>

@@ -3,21 +3,11 @@
 // routed to the structured log once per process.
 
 #include "wobrix/src/io/format/decoder.h"
+#include "wobrix/src/io/format/ffmpeg.h"
 #include "wobrix/src/io/format/ffmpeg_headers.h"
 
 #include "base/src/log.h"
 #include "base/src/stop.h"
-
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/intreadwrite.h>
-#include <libavutil/mem.h>
-#include <libavutil/samplefmt.h>
-}
 
 #include <algorithm>
 #include <cmath>

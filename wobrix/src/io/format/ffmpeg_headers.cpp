@@ -3,12 +3,6 @@
 
 #include "wobrix/src/io/format/ffmpeg_headers.h"
 
-extern "C"
-{
-#include <libavformat/avformat.h>
-#include <libavutil/intreadwrite.h>
-}
-
 #include <cstring>
 #include <string_view>
 

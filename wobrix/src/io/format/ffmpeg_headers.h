@@ -2,16 +2,10 @@
 // What the platform decoder checks of a file beyond what the demuxer reports: the containers and codecs the
 // application claims, and facts read from the file's own headers. Used by the thread that opens a reader.
 
-extern "C"
-{
-#include <libavcodec/codec_id.h>
-#include <libavformat/avio.h>
-}
+#include "wobrix/src/io/format/ffmpeg.h"
 
 #include <cstdint>
 #include <optional>
-
-struct AVInputFormat;
 
 namespace wobrix::io::format
 {
