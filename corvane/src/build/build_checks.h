@@ -4,6 +4,10 @@
 
 #include "corvane/src/document/uuid_id.h"
 #include "tarnel/src/hir/id.h"
+#include "tarnel/src/hir/param_table.h"
+
+#include <utility>
+#include <vector>
 
 namespace corvane::document
 {
@@ -12,10 +16,6 @@ struct Document;
 namespace corvane::document::clip
 {
 class Clip;
-}
-namespace tarnel::data_type
-{
-class Scalar;
 }
 namespace tarnel::hir
 {
