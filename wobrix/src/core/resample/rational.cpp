@@ -20,8 +20,6 @@ namespace
 using Wide = unsigned __int128;
 using SignedWide = __int128;
 
-constexpr std::size_t frames_per_group = RationalResampler::frames_per_group;
-
 constexpr std::int64_t max_i64 = std::numeric_limits<std::int64_t>::max();
 
 double kaiser_beta(double attenuation)
