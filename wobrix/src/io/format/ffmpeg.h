@@ -1,7 +1,8 @@
 #pragma once
-// FFmpeg's C headers, which the project includes from here only. Their libavutil/common.h refuses a C++ compile
-// unless the integer constant macros (UINT64_C and the like) are defined before it, and a file that compiled
-// only because a neighbour in its batch had included <cstdint> first would break when the batches change.
+// FFmpeg's C headers, which the project includes from here only. Their libavutil/common.h refuses a C++
+// compile unless the integer constant macros (UINT64_C and the like) are defined before it, and a file that
+// compiled only because a neighbour in its batch had included <cstdint> first would break when the batches
+// change.
 
 #include <cstdint>
 
