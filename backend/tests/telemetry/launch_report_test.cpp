@@ -186,7 +186,8 @@ TEST(LaunchReport, NoAnswerIsOneFailedAttempt)
         RecordingSink sink;
         ScopedSink scoped(sink);
         LocalHttpServer server(never_answering());
-        report_launch(dir.path(), endpoint_of(server), 300ms);
+        // Long enough for a loaded machine's server thread to take the request before the report gives up.
+        report_launch(dir.path(), endpoint_of(server), 2s);
         server.stop();
         EXPECT_EQ(server.connections(), 1u);
         EXPECT_EQ(server.requests().size(), 1u);
