@@ -6,6 +6,7 @@
 // mean and the 99.9th percentile in µs, the share of the buffer period, and the allocations per buffer.
 // Single-threaded; the stream pool's worker idles.
 
+#include "base/src/thread_clock.h"
 #include "base/testing/alloc_counter.h"
 #include "corvane/bench/callback_budget_chain.h"
 #include "corvane/src/ops/compressor.h"
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -88,9 +88,8 @@ public:
 private:
     static double thread_cpu_us()
     {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+        return std::chrono::duration<double, std::micro>(base::ThreadCpuClock::now().time_since_epoch())
+            .count();
     }
     static double mean_of(const std::vector<double>& times)
     {

@@ -189,17 +189,6 @@ base::Result<void, IoFailure> replace_file(SaveFiles& files, const std::filesyst
     return {};
 }
 
-base::Result<void, DocumentSaveError> write_document_json(SaveFiles& files,
-                                                          const std::filesystem::path& target,
-                                                          const records::DocumentMetaV13& meta,
-                                                          const Generator& generator)
-{
-    auto text = document_json_text(meta, generator);
-    if (!text)
-        return base::fail(fail_with(DocumentSaveError::Serialize{std::move(text).error()}));
-    return write_bundle_file(files, target, *text);
-}
-
 base::Result<void, DocumentSaveError> write_bundle(const std::filesystem::path& folder,
                                                    const records::StoredDocumentV14& document,
                                                    const Generator& generator, SaveFiles& files)

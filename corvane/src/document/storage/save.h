@@ -30,12 +30,6 @@ base::Result<void, DocumentSaveError> write_bundle_file(SaveFiles& files, const 
 base::Result<void, IoFailure> replace_file(SaveFiles& files, const std::filesystem::path& target,
                                            std::string_view bytes);
 
-// "document.json" of the current version, the last write of a save.
-base::Result<void, DocumentSaveError> write_document_json(SaveFiles& files,
-                                                          const std::filesystem::path& target,
-                                                          const records::DocumentMetaV13& meta,
-                                                          const Generator& generator);
-
 // The whole folder, created when missing; the first failure ends the save, and temporary files made are
 // removed. A document the writer refuses (a number not finite, a tree too deep to read back) is refused with
 // Serialize before the disk is touched. A "clips" folder that is a symbolic link is refused with CreateDirs,
