@@ -5,7 +5,7 @@ import { backendCommands, distributionChannel, queryExpecting, sendMutation, sen
 import type { HistoryLabels } from "../backend/protocol/answers";
 import type { Mutation } from "../backend/protocol/mutation";
 import { historyLabels } from "../stores/document/derived_facts";
-import { chooseProjectPath, saveProjectAs, saveProjectTo } from "../stores/document/project_save";
+import { chooseProjectPath, projectFilters, saveProjectAs, saveProjectTo } from "../stores/document/project_save";
 import { openDialog, showMessage } from "../platform/dialog";
 import { setAppMenu, type Menu, type MenuEntry } from "../platform/menu";
 import { openExternal } from "../platform/opener";
@@ -41,8 +41,6 @@ interface ModelMenu {
   name: string;
   groups: ModelEntry[][];
 }
-
-const projectFilters = [{ name: "Corvane", extensions: ["corvane"] }];
 
 // The address "Send Feedback..." writes to: the build setting VESSIK_FEEDBACK_ADDRESS, empty unless the build
 // names one.

@@ -24,7 +24,7 @@ export async function saveProjectTo(projectId: ProjectId, path: string): Promise
   return false;
 }
 
-const projectFilters = [{ name: "Corvane", extensions: ["corvane"] }];
+export const projectFilters = [{ name: "Corvane", extensions: ["corvane"] }];
 
 // The folder a new save goes to, as the user confirmed it, or null when they cancel. The dialog asks before
 // replacing only the name it was given: when the extension still has to be added, the folder it names was
