@@ -128,7 +128,18 @@ export function createShownLanes(
         undefined,
         { equals: samePending },
       );
-      return createMemo((earlier?: Lane) => shownLane(lane, concerning(), earlier));
+      // Each stored item read by its own memo: a store read costs far more than a memo's, and moving one
+      // item then reads the store for that item alone instead of for the whole lane.
+      const items = createMemo(
+        mapArray(
+          () => lane.items,
+          (item) => createMemo((): TimelineItem => ({ instance: item.instance, position: item.position })),
+        ),
+      );
+      return createMemo((earlier?: Lane) => {
+        const stored: Lane = { id: lane.id, name: lane.name, items: items().map((item) => item()) };
+        return shownLane(stored, concerning(), earlier);
+      });
     }),
   );
   return createMemo(
