@@ -252,25 +252,58 @@ export function createTimelineLayout(
     undefined,
     { equals: sameRange },
   );
-  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none.
-  const keptRows = new Map<string, ReturnType<typeof keptLaneRows>>();
+  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none. A
+  // lane asked again as the same object, over the same range, extents and reasons, gets its rows back at
+  // once, unless one of its items took another instance's timing (a copy on its way): `original` then has to
+  // be asked again, as it may answer otherwise now.
+  const keptRows = new Map<string, KeptLane>();
   createComputed(() => {
     const ids = new Set(lanes().map((lane) => lane.id));
     for (const id of keptRows.keys()) if (!ids.has(id)) keptRows.delete(id);
   });
-  const rowsOf = (id: string) => {
-    let rows = keptRows.get(id);
-    if (!rows) keptRows.set(id, (rows = keptLaneRows()));
-    return rows;
+  const laneRows = (lane: TimelineLane, shown: BeatRange): LaneRows => {
+    const byInstance = extents();
+    const reason = clipReason();
+    const timing = record();
+    let kept = keptRows.get(lane.id);
+    if (
+      kept?.result !== undefined &&
+      kept.lane === lane &&
+      kept.start === shown.start &&
+      kept.end === shown.end &&
+      kept.byInstance === byInstance &&
+      Object.is(kept.reason, reason) &&
+      kept.timing === timing &&
+      !kept.borrowed
+    ) {
+      return kept.result;
+    }
+    if (!kept) keptRows.set(lane.id, (kept = { rows: keptLaneRows() }));
+    let borrowed = false;
+    const extentOf = (instance: InstanceId) => {
+      const from = original(instance);
+      if (from !== instance) borrowed = true;
+      return byInstance.get(from);
+    };
+    const reasonOf = (instance: InstanceId) => untimedItemReason(reason, timing, original(instance));
+    const result = kept.rows(lane, shown, extentOf, reasonOf);
+    Object.assign(kept, { lane, start: shown.start, end: shown.end, byInstance, reason, timing, borrowed, result });
+    return result;
   };
-  return {
-    axis,
-    reached,
-    laneRows: (lane, shown) =>
-      rowsOf(lane.id)(lane, shown, extentsOf(), (instance) =>
-        untimedItemReason(clipReason(), record(), original(instance)),
-      ),
-  };
+  return { axis, reached, laneRows };
+}
+
+// What a lane's rows were last worked out from.
+interface KeptLane {
+  rows: ReturnType<typeof keptLaneRows>;
+  lane?: TimelineLane;
+  start?: number;
+  end?: number;
+  byInstance?: ReadonlyMap<InstanceId, TimedLane>;
+  reason?: unknown;
+  timing?: TimingRecord | undefined;
+  borrowed?: boolean;
+  result?: LaneRows;
 }
 
 export function useClipTiming(clip: ClipId, context: TimePlacementValue | undefined) {

@@ -269,6 +269,24 @@ describe("timeline layout", () => {
     expect(result.nestedRuns()).toBe(runs);
   });
 
+  it("asks again for a copy's original once the copy has landed, though its lane shows as before", async () => {
+    // The copy's instance arrives in the document before its timing does: the lane is the same object, but the
+    // copy no longer borrows i0's timing.
+    const lane = lanes(8)[0]!;
+    const result = await run(clips, timings(), () => {
+      const [landed, setLanded] = createSignal(false);
+      const originalNow = (instance: string) => (landed() ? instance : original(instance));
+      const layout = useTimelineLayout("timeline", () => [lane], originalNow, undefined);
+      const rows = createMemo(() => layout.laneRows(lane, { start: -4, end: 12 }));
+      return { layout, rows, setLanded };
+    });
+    await vi.waitFor(() => expect(result.layout.axis()).toEqual({ type: "beats", tempo: 1 }));
+    const copyBox = () => result.rows().boxes[2]!;
+    expect([copyBox().from, copyBox().to, copyBox().timed !== undefined]).toEqual([7, 11, true]);
+    result.setLanded(true);
+    expect([copyBox().from, copyBox().to, copyBox().timed]).toEqual([8, 12, undefined]);
+  });
+
   it("measures again only the lane of a moved item, and every lane once the range it reaches grows", async () => {
     const asked: string[] = [];
     const counted = (instance: string) => {
