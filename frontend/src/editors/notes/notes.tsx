@@ -626,7 +626,6 @@ function NoteElement(props: NoteElementProps) {
   const id = props.id;
   const element = (
     <div class="notes-note" data-note={id}>
-      <div class="notes-note-fill" />
       <div class="notes-note-resize notes-note-resize-start" />
       <div class="notes-note-resize notes-note-resize-end" />
     </div>
@@ -638,8 +637,7 @@ function NoteElement(props: NoteElementProps) {
     const box = noteBox(note, props.axis(), props.rowHeight());
     const colours = velocityColours(note.velocity);
     drawn = {
-      // The colours reach the border and the fill through custom properties: no colour is parsed, and the
-      // fill needs no style of its own.
+      // The colours reach the border and the fill through custom properties: no colour is parsed.
       note: restyle(
         element,
         {

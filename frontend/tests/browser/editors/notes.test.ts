@@ -38,7 +38,6 @@ describe("notes roll", () => {
     const page = await openRoll();
     const painted = await page.evaluate(() => {
       const note = document.querySelector<HTMLElement>('.notes-note[data-note="a"]') as HTMLElement;
-      const fill = note.querySelector(".notes-note-fill") as HTMLElement;
       // The browser's own reading of a colour text, to compare with what it computed.
       const read = (color: string) => {
         const probe = document.createElement("div");
@@ -51,7 +50,7 @@ describe("notes roll", () => {
       const texts = [note.style.getPropertyValue("--note-border"), note.style.getPropertyValue("--note-fill")];
       return {
         texts,
-        painted: [getComputedStyle(note).borderTopColor, getComputedStyle(fill).backgroundColor],
+        painted: [getComputedStyle(note).borderTopColor, getComputedStyle(note).backgroundColor],
         expected: texts.map(read),
       };
     });

@@ -144,8 +144,11 @@ describe("Notes", () => {
       [rampDarkColor(0), rampColor(0)],
       [rampDarkColor(1), rampColor(1)],
     ]);
-    expect(quiet.querySelector(".notes-note-fill")).not.toBeNull();
-    expect(quiet.querySelectorAll(".notes-note-resize")).toHaveLength(2);
+    // Its own box is the fill; its children are the two handles.
+    expect([...quiet.children].map((child) => child.className)).toEqual([
+      "notes-note-resize notes-note-resize-start",
+      "notes-note-resize notes-note-resize-end",
+    ]);
     expect([quiet.style.height, quiet.style.top]).toEqual(["11px", `${67 * 13 + 1}px`]);
   });
 });
