@@ -1,6 +1,8 @@
 // The notes roll with 10,000 notes: mounting it against placing 10,000 plain divs from the same box
-// arithmetic, and one held move of 10 selected notes through the pending edits to the updated elements
-// against recomputing those 10 boxes into 10 plain divs.
+// arithmetic, each with a plain div for its velocity bar, and one held move of 10 selected notes through the
+// pending edits to the updated elements against recomputing those 10 boxes into 10 plain divs. The bars belong
+// to the plain mount because the roll must draw them: its velocity lane has a bar for every note in the beats
+// it shows, and the opening view, fitted to the clip, shows all of them.
 import { batch, createComponent, createSignal, type JSX, Show } from "solid-js";
 import { render } from "solid-js/web";
 import { bench, describe } from "vitest";
@@ -10,7 +12,7 @@ import { notesEditKey } from "../../../src/editors/models/notes_core";
 import { useDocument } from "../../../src/stores/document/document_context";
 import type { PendingEdits } from "../../../src/stores/document/pending_edits";
 import { Notes } from "../../../src/editors/notes/notes";
-import { noteBox } from "../../../src/editors/notes/notes_model";
+import { noteBox, velocityBarHeight } from "../../../src/editors/notes/notes_model";
 import { DocumentProvider } from "../../../src/stores/document/document_context";
 import { ProcessProvider } from "../../../src/stores/process/process_context";
 import { clipState, documentAnswer, documentView } from "../../../tests/support/document_builder";
@@ -121,15 +123,22 @@ let shownLeft: string | undefined;
 
 describe("notes roll", () => {
   bench("notes roll mount baseline", () => {
-    const layer = document.createElement("div");
+    const boxes = document.createElement("div");
+    const bars = document.createElement("div");
     for (const note of notes) {
       const element = document.createElement("div");
       element.style.position = "absolute";
       place(element, note);
-      layer.append(element);
+      boxes.append(element);
+      const bar = document.createElement("div");
+      bar.style.position = "absolute";
+      bar.style.left = `${axis.beatToX(note.start_beats)}px`;
+      bar.style.height = `${velocityBarHeight(note.velocity)}px`;
+      bars.append(bar);
     }
-    host.append(layer);
-    layer.remove();
+    host.append(boxes, bars);
+    boxes.remove();
+    bars.remove();
   }, few);
 
   bench("notes roll mount", () => {
