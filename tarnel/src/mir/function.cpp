@@ -12,6 +12,7 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace tarnel::mir
 {
@@ -22,10 +23,105 @@ constexpr std::size_t max_memory_channels = std::numeric_limits<std::uint16_t>::
 
 using base::Overloaded;
 
-void append_operands(std::vector<const Operand*>& out, const std::vector<Operand>& operands)
+// Calls f with each value the instruction defines, in defined_values() order, and with each operand it
+// reads, in operands() order, without building either list: define_block checks every instruction of every
+// lowered block, and two lists per instruction were a large build's most frequent allocations.
+template <class F> void each_defined(const Instruction& instruction, F&& f)
+{
+    instruction.visit(
+        [&](const auto& i)
+        {
+            using K = std::remove_cvref_t<decltype(i)>;
+            if constexpr (std::is_same_v<K, Apply> || std::is_same_v<K, Call>)
+                for (ValueId result : i.results)
+                    f(result);
+            else if constexpr (requires { i.dest; })
+                f(i.dest);
+        });
+}
+
+template <class F> void each_operand(const std::vector<Operand>& operands, F& f)
 {
     for (const Operand& operand : operands)
-        out.push_back(&operand);
+        f(operand);
+}
+
+template <class F> void each_operand(const Instruction& instruction, F&& f)
+{
+    instruction.visit(Overloaded{
+        [&](const Copy& i) { f(i.src); },
+        [&](const Apply& i) { each_operand(i.operands, f); },
+        [&](const Call& i)
+        {
+            if (i.segment)
+            {
+                f(i.segment->offset);
+                f(i.segment->length);
+                for (const std::optional<Operand>& init : i.segment->output_inits)
+                    if (init)
+                        f(*init);
+            }
+            each_operand(i.args, f);
+        },
+        [&](const ToStream& i) { f(i.src); },
+        [&](const Splat& i) { f(i.src); },
+        [&](const ReduceFirst& i)
+        {
+            f(i.source);
+            f(i.fallback);
+        },
+        [&](const ReduceLast& i)
+        {
+            f(i.source);
+            f(i.fallback);
+        },
+        [&](const ReduceAt& i)
+        {
+            f(i.source);
+            f(i.index);
+            f(i.fallback);
+        },
+        [&](const FindFirst& i)
+        {
+            f(i.source);
+            f(i.comparand);
+        },
+        [&](const Cast& i) { f(i.src); },
+        [&](const EmitEvent& i)
+        {
+            f(i.frame);
+            if (i.payload)
+                f(*i.payload);
+        },
+        [](const Load&) {},
+        [&](const Store& i) { f(i.value); },
+        [](const ResetState&) {},
+    });
+}
+
+// The terminator's operands in Terminator::operands() order: return values; edge arguments in edge order;
+// then the condition or scrutinee.
+template <class F> void each_operand(const Terminator& terminator, F&& f)
+{
+    std::visit(
+        Overloaded{
+            [&](const Return& t) { each_operand(t.values, f); },
+            [&](const Jump& t) { each_operand(t.args, f); },
+            [&](const Branch& t)
+            {
+                each_operand(t.then_args, f);
+                each_operand(t.else_args, f);
+                f(t.condition);
+            },
+            [&](const Switch& t)
+            {
+                for (const MirSwitchArm& arm : t.arms)
+                    each_operand(arm.args, f);
+                each_operand(t.default_args, f);
+                f(t.scrutinee);
+            },
+        },
+        terminator.kind);
 }
 
 } // namespace
@@ -66,63 +162,15 @@ CallSegment::CallSegment(Operand offset, Operand length, std::vector<std::option
 
 std::vector<ValueId> Instruction::defined_values() const
 {
-    return std::visit(
-        Overloaded{
-            [](const Apply& i) { return i.results; },
-            [](const Call& i) { return i.results; },
-            [](const EmitEvent&) { return std::vector<ValueId>{}; },
-            [](const Store&) { return std::vector<ValueId>{}; },
-            [](const ResetState&) { return std::vector<ValueId>{}; },
-            [](const auto& i) { return std::vector<ValueId>{i.dest}; },
-        },
-        kind);
+    std::vector<ValueId> out;
+    each_defined(*this, [&](ValueId id) { out.push_back(id); });
+    return out;
 }
 
 std::vector<const Operand*> Instruction::operands() const
 {
     std::vector<const Operand*> out;
-    std::visit(
-        Overloaded{
-            [&](const Copy& i) { out.push_back(&i.src); },
-            [&](const Apply& i) { append_operands(out, i.operands); },
-            [&](const Call& i)
-            {
-                if (i.segment)
-                {
-                    out.push_back(&i.segment->offset);
-                    out.push_back(&i.segment->length);
-                    for (const std::optional<Operand>& init : i.segment->output_inits)
-                        if (init)
-                            out.push_back(&*init);
-                }
-                append_operands(out, i.args);
-            },
-            [&](const ToStream& i) { out.push_back(&i.src); },
-            [&](const Splat& i) { out.push_back(&i.src); },
-            [&](const ReduceFirst& i) {
-                out.insert(out.end(), {&i.source, &i.fallback});
-            },
-            [&](const ReduceLast& i) {
-                out.insert(out.end(), {&i.source, &i.fallback});
-            },
-            [&](const ReduceAt& i) {
-                out.insert(out.end(), {&i.source, &i.index, &i.fallback});
-            },
-            [&](const FindFirst& i) {
-                out.insert(out.end(), {&i.source, &i.comparand});
-            },
-            [&](const Cast& i) { out.push_back(&i.src); },
-            [&](const EmitEvent& i)
-            {
-                out.push_back(&i.frame);
-                if (i.payload)
-                    out.push_back(&*i.payload);
-            },
-            [](const Load&) {},
-            [&](const Store& i) { out.push_back(&i.value); },
-            [](const ResetState&) {},
-        },
-        kind);
+    each_operand(*this, [&](const Operand& operand) { out.push_back(&operand); });
     return out;
 }
 
@@ -172,15 +220,7 @@ std::vector<OutgoingEdge> Terminator::edges() const
 std::vector<const Operand*> Terminator::operands() const
 {
     std::vector<const Operand*> out;
-    if (const Return* r = as<Return>())
-        append_operands(out, r->values);
-    for (const OutgoingEdge& edge : edges())
-        for (const Operand& arg : edge.args)
-            out.push_back(&arg);
-    if (const Branch* b = as<Branch>())
-        out.push_back(&b->condition);
-    if (const Switch* s = as<Switch>())
-        out.push_back(&s->scrutinee);
+    each_operand(*this, [&](const Operand& operand) { out.push_back(&operand); });
     return out;
 }
 
@@ -259,20 +299,37 @@ base::Result<void, DefineBlockError> MirFunction::define_block(BlockId id, Block
     for (std::size_t i = 0; i < block.params.size(); ++i)
         if (outside(block.params[i]))
             return refuse(ValuePlace::Site::block_param, i, block.params[i]);
+    // The first value outside the table, in the order the refusal names.
+    std::optional<ValueId> found;
+    const auto find = [&](ValueId value)
+    {
+        if (!found && outside(value))
+            found = value;
+    };
+    const auto find_used = [&](const Operand& operand)
+    {
+        if (const Value* used = operand.as<Value>())
+            find(used->id);
+    };
     for (std::size_t i = 0; i < block.instructions.size(); ++i)
     {
-        const Instruction& instruction = block.instructions[i];
-        for (ValueId defined : instruction.defined_values())
-            if (outside(defined))
-                return refuse(ValuePlace::Site::instruction, i, defined);
-        for (const Operand* operand : instruction.operands())
-            if (std::optional<ValueId> used = operand->value_id(); used && outside(*used))
-                return refuse(ValuePlace::Site::instruction, i, *used);
+        each_defined(block.instructions[i], find);
+        each_operand(block.instructions[i], find_used);
+        if (found)
+            return refuse(ValuePlace::Site::instruction, i, *found);
     }
-    const std::vector<const Operand*> terminator_operands = block.terminator.operands();
-    for (std::size_t i = 0; i < terminator_operands.size(); ++i)
-        if (std::optional<ValueId> used = terminator_operands[i]->value_id(); used && outside(*used))
-            return refuse(ValuePlace::Site::terminator, i, *used);
+    std::size_t position = 0;
+    std::optional<std::size_t> found_at;
+    each_operand(block.terminator,
+                 [&](const Operand& operand)
+                 {
+                     find_used(operand);
+                     if (found && !found_at)
+                         found_at = position;
+                     ++position;
+                 });
+    if (found)
+        return refuse(ValuePlace::Site::terminator, *found_at, *found);
 
     if (id.index() >= blocks.size())
         base::fatal_stopf(messages::block_out_of_range, id.value, blocks.size());

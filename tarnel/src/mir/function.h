@@ -287,16 +287,68 @@ struct ResetState
     StateKey state;
 };
 
+// An instruction kind held behind one pointer, with the value's copy and comparison. Calls and emissions
+// carry an origin list of several items inline, and a call its segment: inline, they would make every
+// instruction as large as the largest, though nearly all of a large function's instructions are applies and
+// copies. A moved-from box holds nothing and may only be destroyed or assigned.
+template <class T> class Boxed
+{
+public:
+    Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other)
+    {
+        if (this != &other)
+            *this = Boxed(other);
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    ~Boxed() = default;
+
+    const T& operator*() const noexcept { return *value_; }
+    T& operator*() noexcept { return *value_; }
+    const T* operator->() const noexcept { return value_.get(); }
+    T* operator->() noexcept { return value_.get(); }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
 struct Instruction
 {
-    using Kind = std::variant<Copy, Apply, Call, ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt,
-                              FindFirst, Cast, EmitEvent, Load, Store, ResetState>;
+    using Kind = std::variant<Copy, Apply, Boxed<Call>, ToStream, Splat, ReduceFirst, ReduceLast, ReduceAt,
+                              FindFirst, Cast, Boxed<EmitEvent>, Load, Store, ResetState>;
+
+    // Whether the kind is held boxed in Kind.
+    template <class K>
+    static constexpr bool is_boxed = std::is_same_v<K, Call> || std::is_same_v<K, EmitEvent>;
 
     template <class K>
     requires std::is_constructible_v<Kind, K&&> Instruction(K&& kind) : kind(std::forward<K>(kind)) {}
 
-    template <class K> const K* as() const noexcept { return std::get_if<K>(&kind); }
-    template <class K> K* as() noexcept { return std::get_if<K>(&kind); }
+    // The kind's struct, or null when the instruction is of another kind.
+    template <class K> const K* as() const noexcept { return const_cast<Instruction*>(this)->as<K>(); }
+    template <class K> K* as() noexcept
+    {
+        if constexpr (is_boxed<K>)
+        {
+            Boxed<K>* boxed = std::get_if<Boxed<K>>(&kind);
+            return boxed ? &**boxed : nullptr;
+        }
+        else
+            return std::get_if<K>(&kind);
+    }
+
+    // std::visit over the kind's struct, boxed or not: f is called with a Copy, an Apply, a Call, ...
+    template <class F> decltype(auto) visit(F&& f) const
+    {
+        return std::visit([&](const auto& held) -> decltype(auto) { return f(unboxed(held)); }, kind);
+    }
+    template <class F> decltype(auto) visit(F&& f)
+    {
+        return std::visit([&](auto& held) -> decltype(auto) { return f(unboxed(held)); }, kind);
+    }
 
     // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
     Instruction(const Instruction&);
@@ -311,6 +363,12 @@ struct Instruction
     std::vector<const Operand*> operands() const;
 
     Kind kind;
+
+private:
+    template <class K> static const K& unboxed(const K& held) noexcept { return held; }
+    template <class K> static K& unboxed(K& held) noexcept { return held; }
+    template <class K> static const K& unboxed(const Boxed<K>& held) noexcept { return *held; }
+    template <class K> static K& unboxed(Boxed<K>& held) noexcept { return *held; }
 };
 
 struct MirSwitchArm

@@ -160,90 +160,88 @@ void print_instruction(std::ostream& out, const MirFunction& function, const Ins
 {
     out << "  ";
     print_results(out, function, instruction.defined_values());
-    std::visit(
-        Overloaded{
-            [&](const Copy& i)
-            {
-                out << "copy ";
-                print(out, i.src);
-            },
-            [&](const Apply& i)
-            {
-                out << "apply " << i.op.name();
-                print_list(out, i.operands);
-                if (i.state_key.value != 0)
-                    out << " state " << i.state_key.value;
-            },
-            [&](const Call& i) { print_call(out, i); },
-            [&](const ToStream& i)
-            {
-                out << "to_stream ";
-                print(out, i.src);
-            },
-            [&](const Splat& i)
-            {
-                out << "splat ";
-                print(out, i.src);
-                out << " x" << i.channels;
-            },
-            [&](const ReduceFirst& i)
-            {
-                out << "reduce_first ";
-                print(out, i.source);
-                out << " fallback ";
-                print(out, i.fallback);
-            },
-            [&](const ReduceLast& i)
-            {
-                out << "reduce_last ";
-                print(out, i.source);
-                out << " fallback ";
-                print(out, i.fallback);
-            },
-            [&](const ReduceAt& i)
-            {
-                out << "reduce_at ";
-                print(out, i.source);
-                out << " index ";
-                print(out, i.index);
-                out << " fallback ";
-                print(out, i.fallback);
-            },
-            [&](const FindFirst& i)
-            {
-                out << "find_first ";
-                print(out, i.source);
-                out << " comparand ";
-                print(out, i.comparand);
-            },
-            [&](const Cast& i)
-            {
-                out << "cast ";
-                print(out, i.src);
-                out << " to ";
-                print_width(out, i.to.element, i.to.width);
-            },
-            [&](const EmitEvent& i)
-            {
-                out << "emit_event ";
-                print(out, i.frame);
-                if (i.payload)
-                {
-                    out << " payload ";
-                    print(out, *i.payload);
-                }
-                print_origin(out, i.origin);
-            },
-            [&](const Load& i) { out << "load mem" << i.memory.value; },
-            [&](const Store& i)
-            {
-                out << "store ";
-                print(out, i.value);
-                out << " to mem" << i.memory.value;
-            },
-            [&](const ResetState& i) { out << "reset_state " << i.state.value; },
+    instruction.visit(Overloaded{
+        [&](const Copy& i)
+        {
+            out << "copy ";
+            print(out, i.src);
         },
-        instruction.kind);
+        [&](const Apply& i)
+        {
+            out << "apply " << i.op.name();
+            print_list(out, i.operands);
+            if (i.state_key.value != 0)
+                out << " state " << i.state_key.value;
+        },
+        [&](const Call& i) { print_call(out, i); },
+        [&](const ToStream& i)
+        {
+            out << "to_stream ";
+            print(out, i.src);
+        },
+        [&](const Splat& i)
+        {
+            out << "splat ";
+            print(out, i.src);
+            out << " x" << i.channels;
+        },
+        [&](const ReduceFirst& i)
+        {
+            out << "reduce_first ";
+            print(out, i.source);
+            out << " fallback ";
+            print(out, i.fallback);
+        },
+        [&](const ReduceLast& i)
+        {
+            out << "reduce_last ";
+            print(out, i.source);
+            out << " fallback ";
+            print(out, i.fallback);
+        },
+        [&](const ReduceAt& i)
+        {
+            out << "reduce_at ";
+            print(out, i.source);
+            out << " index ";
+            print(out, i.index);
+            out << " fallback ";
+            print(out, i.fallback);
+        },
+        [&](const FindFirst& i)
+        {
+            out << "find_first ";
+            print(out, i.source);
+            out << " comparand ";
+            print(out, i.comparand);
+        },
+        [&](const Cast& i)
+        {
+            out << "cast ";
+            print(out, i.src);
+            out << " to ";
+            print_width(out, i.to.element, i.to.width);
+        },
+        [&](const EmitEvent& i)
+        {
+            out << "emit_event ";
+            print(out, i.frame);
+            if (i.payload)
+            {
+                out << " payload ";
+                print(out, *i.payload);
+            }
+            print_origin(out, i.origin);
+        },
+        [&](const Load& i) { out << "load mem" << i.memory.value; },
+        [&](const Store& i)
+        {
+            out << "store ";
+            print(out, i.value);
+            out << " to mem" << i.memory.value;
+        },
+        [&](const ResetState& i) { out << "reset_state " << i.state.value; },
+    });
     out << '\n';
 }
 

@@ -27,7 +27,7 @@ struct Site
 // Calls f with each value the instruction defines, in order, without making a list of them.
 template <class F> void each_value_defined(const Instruction& instruction, F&& f)
 {
-    std::visit(
+    instruction.visit(
         [&](const auto& i)
         {
             using K = std::remove_cvref_t<decltype(i)>;
@@ -36,8 +36,7 @@ template <class F> void each_value_defined(const Instruction& instruction, F&& f
                     f(result);
             else if constexpr (requires { i.dest; })
                 f(i.dest);
-        },
-        instruction.kind);
+        });
 }
 
 // Where each instruction-defined value is defined, so that a freed definition is found in constant time: by
@@ -105,7 +104,7 @@ private:
 
 bool is_live(const UseCounts& uses, const Instruction& instruction)
 {
-    return std::visit(
+    return instruction.visit(
         [&](const auto& i)
         {
             using K = std::remove_cvref_t<decltype(i)>;
@@ -118,8 +117,7 @@ bool is_live(const UseCounts& uses, const Instruction& instruction)
                                    [&](ValueId result) { return uses.is_used(result); });
             else
                 return uses.is_used(i.dest);
-        },
-        instruction.kind);
+        });
 }
 
 std::uint64_t DeadCode::run(MirFunction& function) const

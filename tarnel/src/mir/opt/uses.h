@@ -20,7 +20,7 @@ template <class InstructionT, class F>
 requires std::is_same_v<std::remove_const_t<InstructionT>, Instruction>
 void for_each_operand(InstructionT& instruction, F&& f)
 {
-    std::visit(
+    instruction.visit(
         [&](auto& i)
         {
             using K = std::remove_cvref_t<decltype(i)>;
@@ -68,8 +68,7 @@ void for_each_operand(InstructionT& instruction, F&& f)
                     f(*i.payload);
             }
             // Load and ResetState read no operand.
-        },
-        instruction.kind);
+        });
 }
 
 // Calls f on every operand of the terminator: Return's values; Jump's args; Branch's condition, then and
