@@ -14,6 +14,7 @@
 #include "corvane/src/document/clip/core/notes/notes_core.h"
 #include "corvane/src/document/clip/mixer/device/device.h"
 #include "corvane/src/document/document.h"
+#include "corvane/src/document/storage/records/document_v14.h"
 #include "corvane/src/document/storage/save.h"
 
 #include <benchmark/benchmark.h>

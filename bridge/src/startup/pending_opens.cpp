@@ -1,5 +1,7 @@
 #include "bridge/src/startup/pending_opens.h"
 
+#include <utility>
+
 namespace bridge::startup
 {
 

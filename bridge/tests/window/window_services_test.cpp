@@ -1,3 +1,4 @@
+#include "bridge/src/platform/page_message.h"
 #include "bridge/src/services/window_services.h"
 #include "bridge/src/windows/menu_service.h"
 #include "bridge/tests/window/native_gtk.h"
