@@ -4,7 +4,7 @@
 
 #include "backend/bench/bench_back_end.h"
 #include "backend/src/asset_file_checks/asset_file_check.h"
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/src/vessik/vessik.h"
 #include "backend/src/vessik/workspace_subscriber.h"
 #include "backend/src/workspace/workspace_store.h"
@@ -54,13 +54,13 @@ template <class Id> Id bench_id(std::uint32_t n, std::uint8_t kind)
 const ProjectId project = bench_id<ProjectId>(1, 0x01);
 
 // Sends an operation as one job and waits for what it returns.
-template <class Operation> auto on_state_thread(state_thread::JobSender& sender, Operation operation)
+template <class Operation> auto on_state_thread(backend::vessik::JobSender& sender, Operation operation)
 {
     using Reply = std::invoke_result_t<Operation&, backend::vessik::Vessik&>;
     auto [reply_sender, reply_receiver] = state_thread::make_channel<Reply>();
-    (void)sender.send(state_thread::Job([operation = std::move(operation), reply = std::move(reply_sender)](
-                                            backend::vessik::Vessik& vessik) mutable
-                                        { (void)reply.send(operation(vessik)); }));
+    (void)sender.send(backend::vessik::Job(
+        [operation = std::move(operation), reply = std::move(reply_sender)](
+            backend::vessik::Vessik& vessik) mutable { (void)reply.send(operation(vessik)); }));
     return state_thread::await_reply(reply_receiver);
 }
 
@@ -69,7 +69,7 @@ template <class Operation> auto on_state_thread(state_thread::JobSender& sender,
 class CheckedProject
 {
 public:
-    CheckedProject() : spawned_(state_thread::spawn_state_thread(backend_bench::bench_start_arguments()))
+    CheckedProject() : spawned_(backend::vessik::spawn_state_thread(backend_bench::bench_start_arguments()))
     {
         std::string pattern = (fs::temp_directory_path() / "vessik-asset-check-XXXXXX").string();
         base::check(::mkdtemp(pattern.data()) != nullptr, "asset_file_check_bench: no temporary folder");
@@ -119,7 +119,7 @@ public:
         fs::remove_all(folder_, ignored);
     }
 
-    state_thread::JobSender& job_sender() { return spawned_.handle.job_sender; }
+    backend::vessik::JobSender& job_sender() { return spawned_.handle.job_sender; }
     const std::vector<fs::path>& files() const { return files_; }
 
     void run_pass()
@@ -137,7 +137,7 @@ private:
     std::vector<fs::path> files_;
     std::shared_ptr<RunningChecks> running_ = std::make_shared<RunningChecks>();
     backend::asset_file_checks::HashFile hash_ = &cd::asset::ContentHash::of_file;
-    state_thread::SpawnedStateThread spawned_;
+    backend::vessik::SpawnedStateThread spawned_;
 };
 
 void BM_asset_check_pass_baseline(benchmark::State& state)

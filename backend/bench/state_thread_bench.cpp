@@ -2,7 +2,7 @@
 // thread, against a plain mutex-guarded queue of std::function drained by a thread of the same shape.
 
 #include "backend/bench/bench_back_end.h"
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,8 +73,8 @@ void BM_job_hand_over_baseline(benchmark::State& state)
 
 void BM_job_hand_over(benchmark::State& state)
 {
-    backend::state_thread::SpawnedStateThread spawned =
-        backend::state_thread::spawn_state_thread(backend_bench::bench_start_arguments());
+    backend::vessik::SpawnedStateThread spawned =
+        backend::vessik::spawn_state_thread(backend_bench::bench_start_arguments());
     std::mutex done_mutex;
     std::condition_variable done;
     long ran = 0;
@@ -83,7 +83,7 @@ void BM_job_hand_over(benchmark::State& state)
     {
         wanted += state.range(0);
         for (long i = 0; i < state.range(0); ++i)
-            (void)spawned.handle.job_sender.send(backend::state_thread::Job(
+            (void)spawned.handle.job_sender.send(backend::vessik::Job(
                 [&](backend::vessik::Vessik&)
                 {
                     std::lock_guard done_lock(done_mutex);

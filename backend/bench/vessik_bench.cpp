@@ -7,7 +7,7 @@
 
 #include "backend/bench/bench_back_end.h"
 #include "backend/bench/bench_ids.h"
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/src/vessik/vessik.h"
 #include "base/src/stop.h"
 #include "corvane/src/document/clip/clip.h"
@@ -101,11 +101,11 @@ cd::Document generated_document()
 }
 
 // Sends `operation` as one job and waits for what it returns on a reply channel.
-template <class Operation> auto round_trip(state_thread::JobSender& sender, Operation operation)
+template <class Operation> auto round_trip(backend::vessik::JobSender& sender, Operation operation)
 {
     using Reply = std::invoke_result_t<Operation&, Vessik&>;
     auto [reply_sender, reply_receiver] = state_thread::make_channel<Reply>();
-    (void)sender.send(state_thread::Job(
+    (void)sender.send(backend::vessik::Job(
         [operation = std::move(operation), reply = std::move(reply_sender)](Vessik& vessik) mutable
         { (void)reply.send(operation(vessik)); }));
     return state_thread::await_reply(reply_receiver);
@@ -115,7 +115,7 @@ template <class Operation> auto round_trip(state_thread::JobSender& sender, Oper
 class OpenProject
 {
 public:
-    OpenProject() : spawned_(state_thread::spawn_state_thread(backend_bench::bench_start_arguments()))
+    OpenProject() : spawned_(backend::vessik::spawn_state_thread(backend_bench::bench_start_arguments()))
     {
         std::string pattern = (fs::temp_directory_path() / "vessik-bench-project-XXXXXX").string();
         base::check(::mkdtemp(pattern.data()) != nullptr, "vessik_bench: no temporary folder");
@@ -141,15 +141,15 @@ public:
         fs::remove_all(folder_, ignored);
     }
 
-    state_thread::JobSender& job_sender() { return spawned_.handle.job_sender; }
-    state_thread::VessikHandle& handle() { return spawned_.handle; }
+    backend::vessik::JobSender& job_sender() { return spawned_.handle.job_sender; }
+    backend::vessik::VessikHandle& handle() { return spawned_.handle; }
 
     // Runs `use` on the benchmark thread with the back end, while a job holds the state thread parked.
     template <class Use> void while_parked(Use use)
     {
         std::promise<void> done;
         auto [parked_sender, parked_receiver] = state_thread::make_channel<Vessik*>();
-        (void)job_sender().send(state_thread::Job(
+        (void)job_sender().send(backend::vessik::Job(
             [parked = std::move(parked_sender), resume = done.get_future()](Vessik& vessik) mutable
             {
                 (void)parked.send(&vessik);
@@ -161,7 +161,7 @@ public:
 
 private:
     fs::path folder_;
-    state_thread::SpawnedStateThread spawned_;
+    backend::vessik::SpawnedStateThread spawned_;
 };
 
 request::Query project_query(request::ProjectQuery query)

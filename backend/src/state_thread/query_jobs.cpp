@@ -7,7 +7,6 @@
 #include "backend/src/query/messages.h"
 #include "backend/src/state_thread/messages.h"
 #include "backend/src/state_thread/state_thread.h"
-#include "backend/src/vessik/vessik.h"
 
 #include "base/src/log.h"
 
@@ -20,25 +19,17 @@ namespace backend::state_thread
 namespace answer = protocol::answer;
 namespace project_query = protocol::request::project_query;
 
-Job query_job(QueryReplySender reply, protocol::request::Query query)
+QueryJob query_job(QueryReplySender reply, protocol::request::Query query)
 {
-    return Job([reply = std::move(reply), query = std::move(query)](vessik::Vessik& vessik) mutable
-               { (void)reply.send(vessik.query(std::move(query))); });
+    return [reply = std::move(reply), query = std::move(query)](BackEnd& back_end) mutable
+    { (void)reply.send(back_end.query(std::move(query))); };
 }
 
-Job asset_path_job(Sender<AssetPath> reply, protocol::ProjectId project, corvane::document::AssetId asset)
+QueryJob asset_path_job(Sender<AssetPath> reply, protocol::ProjectId project,
+                        corvane::document::AssetId asset)
 {
-    return Job(
-        [reply = std::move(reply), project, asset](vessik::Vessik& vessik) mutable
-        {
-            AssetPath path = [&]
-            {
-                const brenloc::store::ReadGuard<workspace::Workspace> workspace =
-                    workspace::read_workspace_store(vessik.workspace);
-                return workspace->readable_asset_file_path(project, asset);
-            }();
-            (void)reply.send(std::move(path));
-        });
+    return [reply = std::move(reply), project, asset](BackEnd& back_end) mutable
+    { (void)reply.send(back_end.readable_asset_file_path(project, asset)); };
 }
 
 answer::QueryResult log_refused_query(answer::QueryResult answer)
@@ -69,7 +60,9 @@ answer::QueryAnswerFunction audio_peaks_job(AssetPathReceiver path,
     };
 }
 
-answer::QueryAnswerFunction VessikHandle::query(protocol::request::Query query)
+answer::QueryAnswerFunction answer_query(protocol::request::Query query,
+                                         std::shared_ptr<peaks::PeakCacheRegistry> peak_cache,
+                                         const SendQueryJob& send)
 {
     auto* project = std::get_if<protocol::request::query_scope::Project>(&query);
     if (project != nullptr)
@@ -77,15 +70,15 @@ answer::QueryAnswerFunction VessikHandle::query(protocol::request::Query query)
         {
             auto [path_sender, path_receiver] = make_channel<AssetPath>();
             // A job handed back unrun releases its reply sender, and the operation then stops in await_reply.
-            (void)job_sender.send(asset_path_job(std::move(path_sender), project->id, peaks->asset));
-            return audio_peaks_job(std::move(path_receiver), peak_cache,
+            send(asset_path_job(std::move(path_sender), project->id, peaks->asset));
+            return audio_peaks_job(std::move(path_receiver), std::move(peak_cache),
                                    peaks::PeaksRequest{peaks->channel, peaks->start, peaks->duration,
                                                        peaks->pixels, peaks->normalize});
         }
     if (auto* asset = std::get_if<protocol::request::query_scope::Asset>(&query))
         return audio_import_job(std::move(asset->path));
     auto [reply_sender, reply_receiver] = make_channel<answer::QueryResult>();
-    (void)job_sender.send(query_job(std::move(reply_sender), std::move(query)));
+    send(query_job(std::move(reply_sender), std::move(query)));
     return [reply = std::move(reply_receiver)]() mutable { return await_reply(reply); };
 }
 

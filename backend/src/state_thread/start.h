@@ -1,9 +1,7 @@
 #pragma once
-// The ends of the job channel, and what the shell hands to the state thread when it spawns it.
+// What the shell hands to the state thread when it spawns it, for the back end it builds there.
 
 #include "backend/src/process_conflation/process_conflation.h"
-#include "backend/src/state_thread/channel.h"
-#include "backend/src/state_thread/job.h"
 
 #include "parvo/src/host/host.h"
 
@@ -13,11 +11,6 @@
 
 namespace backend::state_thread
 {
-
-// An absent job is the stop message.
-using JobMessage = std::optional<Job>;
-using JobSender = Sender<JobMessage>;
-using JobReceiver = Receiver<JobMessage>;
 
 struct StartArguments
 {

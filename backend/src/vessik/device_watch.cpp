@@ -37,10 +37,10 @@ DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine)
     return report;
 }
 
-state_thread::Job device_watch_job(DeviceWatchSender reply)
+Job device_watch_job(DeviceWatchSender reply)
 {
-    return state_thread::Job([reply = std::move(reply)](Vessik& vessik) mutable
-                             { (void)reply.send(device_watch_report(*vessik.audio_engine.read())); });
+    return Job([reply = std::move(reply)](Vessik& vessik) mutable
+               { (void)reply.send(device_watch_report(*vessik.audio_engine.read())); });
 }
 
 } // namespace backend::vessik

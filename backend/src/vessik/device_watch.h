@@ -6,7 +6,7 @@
 #include "backend/src/audio_engine/audio_engine.h"
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/state_thread/channel.h"
-#include "backend/src/state_thread/job.h"
+#include "backend/src/vessik/job.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +45,6 @@ DeviceWatchReport device_watch_report(const audio_engine::AudioEngine& engine);
 
 // Answers one poll on `reply` with the report on the back end's engine. A job that never runs releases the
 // sender unanswered, which is how the watcher learns that the state thread is gone.
-state_thread::Job device_watch_job(DeviceWatchSender reply);
+Job device_watch_job(DeviceWatchSender reply);
 
 } // namespace backend::vessik

@@ -30,7 +30,7 @@ using workspace::project::messages::fill;
 
 struct WatcherStart
 {
-    state_thread::JobSender job_sender;
+    JobSender job_sender;
     std::shared_ptr<parvo::host::Host> host;
     std::chrono::milliseconds interval;
 };
@@ -45,7 +45,7 @@ void* run_watcher_thread(void* argument)
 
 } // namespace
 
-bool spawn_device_watcher(const state_thread::JobSender& job_sender, std::shared_ptr<parvo::host::Host> host,
+bool spawn_device_watcher(const JobSender& job_sender, std::shared_ptr<parvo::host::Host> host,
                           std::chrono::milliseconds interval, StartWatcherThread start)
 {
     auto watcher = std::make_unique<WatcherStart>(WatcherStart{job_sender, std::move(host), interval});
@@ -62,8 +62,7 @@ bool spawn_device_watcher(const state_thread::JobSender& job_sender, std::shared
     return true;
 }
 
-void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& host,
-                       std::chrono::milliseconds interval)
+void device_watch_loop(JobSender job_sender, parvo::host::Host& host, std::chrono::milliseconds interval)
 {
     for (;;)
     {
@@ -97,9 +96,9 @@ void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& ho
     }
 }
 
-state_thread::Job follow_device_job(audio_engine::LoopRunId run_id)
+Job follow_device_job(audio_engine::LoopRunId run_id)
 {
-    return state_thread::Job(
+    return Job(
         [run_id](Vessik& vessik)
         {
             const auto workspace_read = workspace::read_workspace_store(vessik.workspace);

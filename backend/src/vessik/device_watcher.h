@@ -6,7 +6,7 @@
 // the state thread stops taking jobs. It stands with the back end's assembly, whose engine its jobs reach.
 
 #include "backend/src/audio_engine/audio_engine.h"
-#include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/job.h"
 #include "parvo/src/host/host.h"
 
 #include <chrono>
@@ -24,16 +24,15 @@ using StartWatcherThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(
 // State thread, while the back end is built. Starts the watcher, which shares the host (a poll may still be
 // querying it after the back end is gone); a thread that cannot start is logged and the back end goes on
 // without one. Answers whether it started.
-bool spawn_device_watcher(const state_thread::JobSender& job_sender, std::shared_ptr<parvo::host::Host> host,
+bool spawn_device_watcher(const JobSender& job_sender, std::shared_ptr<parvo::host::Host> host,
                           std::chrono::milliseconds interval = device_watch_interval,
                           StartWatcherThread start = &pthread_create);
 
 // The watcher's body, on the calling thread: a poll every `interval` until the state thread no longer
 // answers one.
-void device_watch_loop(state_thread::JobSender job_sender, parvo::host::Host& host,
-                       std::chrono::milliseconds interval);
+void device_watch_loop(JobSender job_sender, parvo::host::Host& host, std::chrono::milliseconds interval);
 
 // Restarts the loop to follow the device, unless the run `run_id` names was already replaced.
-state_thread::Job follow_device_job(audio_engine::LoopRunId run_id);
+Job follow_device_job(audio_engine::LoopRunId run_id);
 
 } // namespace backend::vessik

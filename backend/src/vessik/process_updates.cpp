@@ -123,9 +123,9 @@ void drain_process_updates(process_conflation::ProcessConflation& conflation,
     process_conflation::send_process_snapshot(conflation, engine.read()->state);
 }
 
-state_thread::Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer> buffer)
+Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer> buffer)
 {
-    return state_thread::Job(
+    return Job(
         [buffer = std::move(buffer)](Vessik& vessik)
         {
             RuntimeUpdates updates = take_runtime_updates(*buffer);
@@ -140,7 +140,7 @@ state_thread::Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer>
 }
 
 rt::UpdateSubscriber runtime_update_collector(std::shared_ptr<RuntimeUpdateBuffer> buffer,
-                                              state_thread::JobSender job_sender)
+                                              JobSender job_sender)
 {
     return [buffer = std::move(buffer), job_sender = std::move(job_sender)](
                std::uint64_t run, const std::vector<rt::RuntimeUpdate>& batch) mutable

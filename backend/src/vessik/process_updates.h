@@ -11,8 +11,7 @@
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/process_conflation/fold.h"
 #include "backend/src/process_conflation/process_conflation.h"
-#include "backend/src/state_thread/job.h"
-#include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/job.h"
 #include "backend/src/workspace/workspace_store.h"
 
 #include <cstdint>
@@ -61,13 +60,13 @@ void drain_process_updates(process_conflation::ProcessConflation& conflation,
 
 // Takes everything `buffer` holds when it runs and drains it into the back end's engine store and process
 // conflation. Queued by the collector only.
-state_thread::Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer> buffer);
+Job drain_runtime_updates_job(std::shared_ptr<RuntimeUpdateBuffer> buffer);
 
 // The audio runtime's update subscriber: collects each batch into `buffer` and queues the drain job on
 // `job_sender` when the batch makes one due. Once the state thread takes no more jobs, the refused job and
 // what it would have taken are dropped, so the buffer stays empty rather than growing with nothing to drain
 // it.
 audio_runtime::runtime::UpdateSubscriber runtime_update_collector(std::shared_ptr<RuntimeUpdateBuffer> buffer,
-                                                                  state_thread::JobSender job_sender);
+                                                                  JobSender job_sender);
 
 } // namespace backend::vessik

@@ -46,12 +46,8 @@ DispatchResult project_query(Vessik& vessik, scope::Project& query)
 {
     if (auto* peaks = std::get_if<protocol::request::project_query::AudioPeaks>(&query.query))
     {
-        base::Result<std::filesystem::path, QueryError> path = [&]
-        {
-            const brenloc::store::ReadGuard<workspace::Workspace> workspace =
-                workspace::read_workspace_store(vessik.workspace);
-            return workspace->readable_asset_file_path(query.id, peaks->asset);
-        }();
+        base::Result<std::filesystem::path, QueryError> path =
+            vessik.readable_asset_file_path(query.id, peaks->asset);
         // The handle's path logs nothing here either: the path's refusal is answered as it is.
         if (!path.ok())
             return UnloggedRefusal{std::move(path).error()};
@@ -144,6 +140,13 @@ DispatchResult dispatch(Vessik& vessik, protocol::request::Query& query)
 }
 
 } // namespace
+
+state_thread::AssetPath Vessik::readable_asset_file_path(protocol::ProjectId project,
+                                                         corvane::document::AssetId asset)
+{
+    const brenloc::store::ReadGuard<workspace::Workspace> read = workspace::read_workspace_store(workspace);
+    return read->readable_asset_file_path(project, asset);
+}
 
 QueryResult Vessik::query(protocol::request::Query query)
 {

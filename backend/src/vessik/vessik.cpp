@@ -21,7 +21,7 @@ namespace backend::vessik
 struct Vessik::Parts
 {
     state_thread::StartArguments arguments;
-    state_thread::JobSender job_sender;
+    JobSender job_sender;
     workspace::WorkspaceStore workspace;
     std::optional<settings::SettingsError> settings_load_error;
     settings::SettingsStore settings;
@@ -59,14 +59,13 @@ std::uint64_t load_thread_count(unsigned processors) noexcept
     return std::max<std::uint64_t>(std::max(processors, 1u) - 1, 1);
 }
 
-std::unique_ptr<Vessik> Vessik::create(state_thread::StartArguments arguments,
-                                       state_thread::JobSender job_sender)
+std::unique_ptr<Vessik> Vessik::create(state_thread::StartArguments arguments, JobSender job_sender)
 {
     return create(std::move(arguments), std::move(job_sender), std::thread::hardware_concurrency());
 }
 
-std::unique_ptr<Vessik> Vessik::create(state_thread::StartArguments arguments,
-                                       state_thread::JobSender job_sender, unsigned processors)
+std::unique_ptr<Vessik> Vessik::create(state_thread::StartArguments arguments, JobSender job_sender,
+                                       unsigned processors)
 {
     const std::optional<std::filesystem::path> folder = app_data::config_folder();
     if (!folder)

@@ -1,6 +1,7 @@
 #pragma once
 // The back-end object: everything the back end keeps, built on the state thread and never leaving it; every
-// job receives it exclusively. The objects it shares with other threads each carry their own lock.
+// job receives it exclusively. The objects it shares with other threads each carry their own lock. It fills
+// the state thread's BackEnd, through which the state thread and its query jobs reach it.
 
 #include "backend/src/asset_file_checks/running_checks.h"
 #include "backend/src/audio_engine/audio_engine_store.h"
@@ -14,7 +15,9 @@
 #include "backend/src/recents/recents.h"
 #include "backend/src/settings/settings.h"
 #include "backend/src/settings/settings_error.h"
+#include "backend/src/state_thread/back_end.h"
 #include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/job.h"
 #include "backend/src/vessik/process_updates.h"
 #include "backend/src/workspace/workspace_store.h"
 #include "brenloc/src/store/subscription.h"
@@ -33,7 +36,7 @@ namespace backend::vessik
 // threads one load of a build's audio may use.
 std::uint64_t load_thread_count(unsigned processors) noexcept;
 
-class Vessik
+class Vessik final : public state_thread::BackEnd
 {
 public:
     // State thread. Builds the back end in its fixed order: the configuration folder (none stops the
@@ -42,11 +45,10 @@ public:
     // collector, the output-device watcher, the engine, the recent projects and the back end's own
     // subscribers. `job_sender` is the channel the threads it starts send jobs on. The back end never moves:
     // its own workspace subscriber refers to its other stores.
-    static std::unique_ptr<Vessik> create(state_thread::StartArguments arguments,
-                                          state_thread::JobSender job_sender);
+    static std::unique_ptr<Vessik> create(state_thread::StartArguments arguments, JobSender job_sender);
     // The same, for a machine that reports `processors`.
-    static std::unique_ptr<Vessik> create(state_thread::StartArguments arguments,
-                                          state_thread::JobSender job_sender, unsigned processors);
+    static std::unique_ptr<Vessik> create(state_thread::StartArguments arguments, JobSender job_sender,
+                                          unsigned processors);
 
     Vessik(const Vessik&) = delete;
     Vessik& operator=(const Vessik&) = delete;
@@ -57,7 +59,15 @@ public:
 
     // State thread. Answers or refuses one query, reading each store only for the arm that needs it; a
     // refusal is logged. An audio peaks query reads its file after the Workspace read has ended.
-    protocol::answer::QueryResult query(protocol::request::Query query);
+    protocol::answer::QueryResult query(protocol::request::Query query) override;
+
+    // State thread. The asset's readable file path, or the refusal, with the Workspace store read only for
+    // it.
+    state_thread::AssetPath readable_asset_file_path(protocol::ProjectId project,
+                                                     corvane::document::AssetId asset) override;
+
+    // State thread. The registry shared with the shell's query workers.
+    std::shared_ptr<peaks::PeakCacheRegistry> peak_cache_registry() const override { return peak_cache; }
 
     // State thread. Applies one of the front end's mutations to its store, the outcome or the refusal's text.
     base::Result<mutation::MutationOutcome, std::string> mutate(protocol::request::Mutation mutation);
@@ -74,7 +84,7 @@ public:
     // The asset-file checker: the channel its threads send jobs on, and the projects whose asset files a
     // check thread is examining, shared with those threads.
     asset_file_checks::SharedRunningChecks running_asset_file_checks;
-    state_thread::JobSender job_sender;
+    JobSender job_sender;
     std::optional<std::filesystem::path> example_projects_folder;
     recents::RecentsStore recents;
     // Shared with the shell's query workers through the handle.

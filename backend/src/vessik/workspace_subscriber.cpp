@@ -127,20 +127,19 @@ void follow_change(const WorkspaceFollowers& followers, const workspace::Workspa
 
 } // namespace
 
-asset_file_checks::CheckJobSender check_job_sender(state_thread::JobSender jobs)
+asset_file_checks::CheckJobSender check_job_sender(JobSender jobs)
 {
     return [jobs = std::move(jobs)](asset_file_checks::CheckJob job) mutable
     {
         // Handed back once the state thread is gone, and released here: that closes the job's reply channel.
-        (void)jobs.send(state_thread::Job(
+        (void)jobs.send(Job(
             [job = std::move(job)](Vessik& vessik) mutable {
                 job(asset_file_checks::CheckStores{vessik.workspace, vessik.settings});
             }));
     };
 }
 
-StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,
-                                             asset_file_checks::SharedRunningChecks running)
+StartAssetFileCheck asset_file_check_starter(JobSender jobs, asset_file_checks::SharedRunningChecks running)
 {
     return [checks = check_job_sender(std::move(jobs)),
             running = std::move(running)](const protocol::ProjectId& project)

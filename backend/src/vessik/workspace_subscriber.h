@@ -9,7 +9,7 @@
 #include "backend/src/audio_engine/audio_engine_store.h"
 #include "backend/src/peaks/peak_cache_registry.h"
 #include "backend/src/recents/recents.h"
-#include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/job.h"
 #include "backend/src/workspace/workspace.h"
 #include "base/src/move_only_function.h"
 
@@ -22,11 +22,10 @@ namespace backend::vessik
 using StartAssetFileCheck = base::MoveOnlyFunction<void(const protocol::ProjectId&)>;
 
 // Sends each of a check's jobs on `jobs`, as a job on this back end's Workspace and settings stores.
-asset_file_checks::CheckJobSender check_job_sender(state_thread::JobSender jobs);
+asset_file_checks::CheckJobSender check_job_sender(JobSender jobs);
 
 // The back end's own: a check thread started through `jobs`, or another pass asked of one that runs.
-StartAssetFileCheck asset_file_check_starter(state_thread::JobSender jobs,
-                                             asset_file_checks::SharedRunningChecks running);
+StartAssetFileCheck asset_file_check_starter(JobSender jobs, asset_file_checks::SharedRunningChecks running);
 
 // What the subscriber keeps in step.
 struct WorkspaceFollowers

@@ -2,7 +2,7 @@
 // checks when its pass ends.
 
 #include "backend/src/asset_file_checks/asset_file_check.h"
-#include "backend/src/state_thread/start.h"
+#include "backend/src/vessik/job.h"
 #include "backend/src/vessik/workspace_subscriber.h"
 #include "base/testing/stop_pattern.h"
 
@@ -18,7 +18,7 @@ using vessik_testing::stop_pattern;
 // With the receiver gone the pass ends at its first job, and then the project is looked up.
 void check_a_project_not_running()
 {
-    auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    auto [sender, receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
     {
         [[maybe_unused]] auto gone = std::move(receiver);
     }

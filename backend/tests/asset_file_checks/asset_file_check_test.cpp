@@ -90,7 +90,7 @@ class SteppedBackEnd
 {
 public:
     SteppedBackEnd()
-        : spare_(state_thread::make_channel<state_thread::JobMessage>()),
+        : spare_(state_thread::make_channel<backend::vessik::JobMessage>()),
           owned_(backend::vessik::Vessik::create(backend_test::test_start_arguments(), spare_.first)),
           vessik_(*owned_),
           written_(vessik_.workspace.subscribe([this](const Workspace&, const auto&) { ++writes; }))
@@ -135,7 +135,7 @@ public:
             std::lock_guard lock(running()->mutex);
             running()->again.emplace(project, false);
         }
-        auto [sender, receiver] = state_thread::make_channel<state_thread::JobMessage>();
+        auto [sender, receiver] = state_thread::make_channel<backend::vessik::JobMessage>();
         std::thread check_thread(
             [&, sender = std::move(sender)]() mutable
             { asset_file_check_loop(check_job_sender(std::move(sender)), running(), project, hash); });
@@ -144,10 +144,10 @@ public:
         return jobs;
     }
 
-    int run_jobs(state_thread::JobReceiver& receiver, const std::function<void(int)>& before = {})
+    int run_jobs(backend::vessik::JobReceiver& receiver, const std::function<void(int)>& before = {})
     {
         int jobs = 0;
-        while (std::optional<state_thread::JobMessage> message = receiver.receive())
+        while (std::optional<backend::vessik::JobMessage> message = receiver.receive())
         {
             if (before)
                 before(jobs);
@@ -167,7 +167,7 @@ public:
 
 private:
     backend_test::ScopedConfigFolder config_;
-    std::pair<state_thread::JobSender, state_thread::JobReceiver> spare_;
+    std::pair<backend::vessik::JobSender, backend::vessik::JobReceiver> spare_;
     std::unique_ptr<backend::vessik::Vessik> owned_;
     backend::vessik::Vessik& vessik_;
     brenloc::store::Subscription written_;
@@ -346,7 +346,7 @@ TEST(AssetFileCheckWithoutProject, EndsAtOnceForAProjectWithoutAFolderOrAGoneSta
         // Every job comes back unsent.
         auto running = std::make_shared<RunningChecks>();
         running->again.emplace(project, true);
-        auto [sender, receiver] = state_thread::make_channel<state_thread::JobMessage>();
+        auto [sender, receiver] = state_thread::make_channel<backend::vessik::JobMessage>();
         {
             [[maybe_unused]] auto gone = std::move(receiver);
         }
@@ -363,7 +363,7 @@ int refuse_to_start(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
 
 TEST_F(AssetFileCheck, StartsAThreadThatChecksTheProjectAndLeavesTheRunningChecks)
 {
-    auto [sender, receiver] = state_thread::make_channel<state_thread::JobMessage>();
+    auto [sender, receiver] = state_thread::make_channel<backend::vessik::JobMessage>();
     // Written on the check thread before each finding's job is sent, read here after the last one ran.
     std::string thread_name;
     const HashFile naming_hasher = [&](const fs::path& file)

@@ -5,6 +5,7 @@
 #include "backend/src/state_thread/query_jobs.h"
 
 #include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/audio_files.h"
 #include "backend/tests/support/log_sinks.h"
@@ -33,8 +34,8 @@ namespace scope = request::query_scope;
 using answer::QueryAnswer;
 using answer::QueryError;
 using answer::QueryResult;
-using backend::state_thread::VessikHandle;
 using backend::vessik::Vessik;
+using backend::vessik::VessikHandle;
 using backend_test::LoggedRecord;
 using backend_test::RunningVessik;
 using namespace document_edit_fixture;
@@ -146,7 +147,7 @@ TEST(QueryJobs, AnImportListingIsAnsweredWhileTheStateThreadIsBusy)
     backend_test::TempDir folder;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    (void)running.job_sender().send(backend::state_thread::Job(
+    (void)running.job_sender().send(backend::vessik::Job(
         [released, &long_job_ended](Vessik&)
         {
             // Bounded, so that a listing sent to the state thread fails the test instead of hanging it.
@@ -180,7 +181,7 @@ TEST(QueryJobs, PeaksAreReadAfterTheWorkspaceReadEndsAndLaterFromTheCache)
     std::promise<void> probed;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    (void)running.job_sender().send(backend::state_thread::Job(
+    (void)running.job_sender().send(backend::vessik::Job(
         [&probed, released](Vessik& vessik)
         {
             (void)vessik.workspace.mutate(

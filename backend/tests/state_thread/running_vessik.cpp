@@ -15,14 +15,12 @@ backend::state_thread::StartArguments test_start_arguments()
 }
 
 RunningVessik::RunningVessik(backend::state_thread::StartArguments arguments)
-    : RunningVessik(backend::state_thread::make_channel<backend::state_thread::JobMessage>(),
-                    std::move(arguments))
+    : RunningVessik(backend::state_thread::make_channel<backend::vessik::JobMessage>(), std::move(arguments))
 {
 }
 
-RunningVessik::RunningVessik(
-    std::pair<backend::state_thread::JobSender, backend::state_thread::JobReceiver> channel,
-    backend::state_thread::StartArguments arguments)
+RunningVessik::RunningVessik(std::pair<backend::vessik::JobSender, backend::vessik::JobReceiver> channel,
+                             backend::state_thread::StartArguments arguments)
     : job_sender_(std::move(channel.first)),
       thread_(
           [arguments = std::move(arguments), sender = job_sender_,

@@ -3,7 +3,8 @@
 // an operation and wait for what it returns. Made, used and dropped on the test thread. Its settings and
 // recent projects live in a configuration folder of its own.
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
+#include "backend/src/vessik/vessik.h"
 #include "backend/tests/support/config_folder.h"
 
 #include <thread>
@@ -15,12 +16,12 @@ namespace backend_test
 {
 
 // Sends `operation` as one job and waits for what it returns, over a reply channel of its own.
-template <class Operation> auto run_job(backend::state_thread::JobSender& job_sender, Operation operation)
+template <class Operation> auto run_job(backend::vessik::JobSender& job_sender, Operation operation)
 {
     using Returned = std::invoke_result_t<Operation&, backend::vessik::Vessik&>;
     using Reply = std::conditional_t<std::is_void_v<Returned>, std::monostate, Returned>;
     auto [reply_sender, reply_receiver] = backend::state_thread::make_channel<Reply>();
-    (void)job_sender.send(backend::state_thread::Job(
+    (void)job_sender.send(backend::vessik::Job(
         [operation = std::move(operation),
          reply = std::move(reply_sender)](backend::vessik::Vessik& vessik) mutable
         {
@@ -52,7 +53,7 @@ public:
     RunningVessik(const RunningVessik&) = delete;
     RunningVessik& operator=(const RunningVessik&) = delete;
 
-    backend::state_thread::JobSender& job_sender() { return job_sender_; }
+    backend::vessik::JobSender& job_sender() { return job_sender_; }
     // Where the back end keeps settings.json and recents.json.
     std::filesystem::path app_folder() const { return config_.app_folder(); }
 
@@ -63,11 +64,11 @@ public:
     }
 
 private:
-    RunningVessik(std::pair<backend::state_thread::JobSender, backend::state_thread::JobReceiver> channel,
+    RunningVessik(std::pair<backend::vessik::JobSender, backend::vessik::JobReceiver> channel,
                   backend::state_thread::StartArguments arguments);
 
     ScopedConfigFolder config_;
-    backend::state_thread::JobSender job_sender_;
+    backend::vessik::JobSender job_sender_;
     std::thread thread_;
 };
 

@@ -1,4 +1,5 @@
 #include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/log_sinks.h"
 
@@ -19,10 +20,10 @@
 namespace state_thread_state_thread_test
 {
 
-using backend::state_thread::Job;
-using backend::state_thread::JobSender;
 using backend::state_thread::StartArguments;
 using backend::state_thread::StateThread;
+using backend::vessik::Job;
+using backend::vessik::JobSender;
 using backend::vessik::Vessik;
 using backend_test::install_holding_sink;
 
@@ -66,8 +67,7 @@ TEST(StateThread, SpawnReturnsOnceBuiltWithTheRegistryOfTheBackEndOnANamedThread
     StartArguments arguments = backend_test::test_start_arguments();
     const std::filesystem::path examples = "/resources/example-projects";
     arguments.example_projects_folder = examples;
-    backend::state_thread::SpawnedStateThread spawned =
-        backend::state_thread::spawn_state_thread(std::move(arguments));
+    backend::vessik::SpawnedStateThread spawned = backend::vessik::spawn_state_thread(std::move(arguments));
 
     struct Seen
     {
@@ -101,8 +101,8 @@ TEST(StateThread, SpawnReturnsOnceBuiltWithTheRegistryOfTheBackEndOnANamedThread
 TEST(StateThread, StopMessageLetsQueuedJobsRunAndReleasesLaterOnesUnrun)
 {
     const backend_test::ScopedConfigFolder config;
-    backend::state_thread::SpawnedStateThread spawned =
-        backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+    backend::vessik::SpawnedStateThread spawned =
+        backend::vessik::spawn_state_thread(backend_test::test_start_arguments());
     JobSender& sender = spawned.handle.job_sender;
     std::vector<std::string> ran;
     std::promise<void> gate;
@@ -123,7 +123,7 @@ TEST(StateThread, StopMessageLetsQueuedJobsRunAndReleasesLaterOnesUnrun)
     EXPECT_TRUE(watch.expired());
 
     // Once the state thread has ended, a job sent is handed back unrun.
-    std::optional<backend::state_thread::JobMessage> back =
+    std::optional<backend::vessik::JobMessage> back =
         sender.send(Job([&](Vessik&) { ran.push_back("late"); }));
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(back->has_value());
@@ -141,10 +141,9 @@ const EndCase end_cases[] = {
      []
      {
          install_holding_sink();
-         (void)backend::state_thread::spawn_state_thread(
-             {},
-             [](StartArguments, JobSender) -> std::unique_ptr<Vessik>
-             { throw std::runtime_error("no back end"); });
+         (void)backend::vessik::spawn_state_thread({},
+                                                   [](StartArguments, JobSender) -> std::unique_ptr<Vessik>
+                                                   { throw std::runtime_error("no back end"); });
      },
      "^ERROR vessik::state_thread: Vessik's state thread panicked; aborting\nflushed\n"},
     {"ThrowingJobLogsThroughTheGuard",
@@ -152,8 +151,8 @@ const EndCase end_cases[] = {
      {
          install_holding_sink();
          const backend_test::ScopedConfigFolder config;
-         backend::state_thread::SpawnedStateThread spawned =
-             backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+         backend::vessik::SpawnedStateThread spawned =
+             backend::vessik::spawn_state_thread(backend_test::test_start_arguments());
          (void)spawned.handle.job_sender.send(Job([](Vessik&) { throw std::runtime_error("job failed"); }));
      },
      "^INFO vessik: Constructing Vessik\nERROR vessik::state_thread: Vessik's state thread panicked; "
@@ -163,8 +162,8 @@ const EndCase end_cases[] = {
      {
          install_holding_sink();
          const backend_test::ScopedConfigFolder config;
-         backend::state_thread::SpawnedStateThread spawned =
-             backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+         backend::vessik::SpawnedStateThread spawned =
+             backend::vessik::spawn_state_thread(backend_test::test_start_arguments());
          (void)spawned.handle.job_sender.send(Job(
              [](Vessik&)
              {
@@ -179,8 +178,8 @@ const EndCase end_cases[] = {
      []
      {
          const backend_test::ScopedConfigFolder config;
-         backend::state_thread::SpawnedStateThread spawned =
-             backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+         backend::vessik::SpawnedStateThread spawned =
+             backend::vessik::spawn_state_thread(backend_test::test_start_arguments());
          {
              StateThread ended = std::move(spawned.thread);
          }

@@ -34,10 +34,10 @@ using audio_engine_support::Engine;
 using audio_engine_support::project_id;
 using audio_engine_support::project_text;
 using audio_engine_support::project_with;
-using backend::state_thread::JobMessage;
 using backend::state_thread::make_channel;
 using backend::vessik::device_watch_loop;
 using backend::vessik::follow_device_job;
+using backend::vessik::JobMessage;
 using backend::vessik::spawn_device_watcher;
 using backend::vessik::Vessik;
 using backend_test::RecordingSink;
@@ -361,7 +361,7 @@ TEST(DeviceWatcherSpawn, TheThreadPollsUnderItsNameAndEndsWithTheChannelSharingT
     ASSERT_TRUE(eventually([&] { return watchers() == 0; }));
     auto host = std::make_shared<parvo::host::FakeHost>(
         parvo::host::FakeHostScript{{parvo_test::speakers()}, 0, std::nullopt});
-    std::optional<backend::state_thread::JobReceiver> receiver;
+    std::optional<backend::vessik::JobReceiver> receiver;
     {
         auto [sender, job_receiver] = make_channel<JobMessage>();
         receiver.emplace(std::move(job_receiver));

@@ -270,8 +270,7 @@ protected:
 
 TEST_F(Collecting, BatchesBeforeTheJobRunsAreDrainedByOneJobInOrder)
 {
-    auto [job_sender, job_receiver] =
-        backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    auto [job_sender, job_receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
     {
         rt::UpdateSubscriber collector = runtime_update_collector(buffer, std::move(job_sender));
         collector(run, {});
@@ -279,8 +278,8 @@ TEST_F(Collecting, BatchesBeforeTheJobRunsAreDrainedByOneJobInOrder)
         // Ended after it started: in the other order voice 6 would still sound.
         collector(run, {rt::VoiceEnded{6}, peak_reading(5, 0.75f)});
     }
-    std::vector<backend::state_thread::Job> jobs;
-    while (std::optional<backend::state_thread::JobMessage> message = job_receiver.receive())
+    std::vector<backend::vessik::Job> jobs;
+    while (std::optional<backend::vessik::JobMessage> message = job_receiver.receive())
         jobs.push_back(std::move(message->value()));
     ASSERT_EQ(jobs.size(), 1u);
 
@@ -298,8 +297,7 @@ TEST_F(Collecting, OnceTheStateThreadIsGoneBatchesAreDropped)
 {
     rt::UpdateSubscriber collector = [&]
     {
-        auto [job_sender, job_receiver] =
-            backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+        auto [job_sender, job_receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
         return runtime_update_collector(buffer, std::move(job_sender));
     }();
     for (int batch = 0; batch < 2; ++batch)

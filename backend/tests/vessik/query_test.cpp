@@ -40,8 +40,8 @@ using answer::QueryAnswer;
 using answer::QueryError;
 using answer::QueryResult;
 using backend::protocol::ProjectId;
-using backend::state_thread::JobMessage;
 using backend::state_thread::StartArguments;
+using backend::vessik::JobMessage;
 using backend::vessik::Vessik;
 using backend::workspace::project::Project;
 using backend::workspace::project::ProjectLocation;
@@ -63,7 +63,7 @@ struct Backend
     }
 
     backend_test::ScopedConfigFolder config;
-    std::pair<backend::state_thread::JobSender, backend::state_thread::JobReceiver> channel;
+    std::pair<backend::vessik::JobSender, backend::vessik::JobReceiver> channel;
     std::unique_ptr<Vessik> owned;
     Vessik& vessik;
 };

@@ -4,7 +4,7 @@
 
 #include "backend/src/vessik/vessik.h"
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/config_folder.h"
 #include "backend/tests/support/log_sinks.h"
@@ -36,9 +36,9 @@ namespace answer = backend::protocol::answer;
 namespace request = backend::protocol::request;
 namespace scope = request::query_scope;
 using backend::settings::SettingsMutation;
-using backend::state_thread::JobSender;
-using backend::state_thread::SpawnedStateThread;
 using backend::state_thread::StartArguments;
+using backend::vessik::JobSender;
+using backend::vessik::SpawnedStateThread;
 using backend::vessik::Vessik;
 using backend_test::file_bytes;
 using backend_test::run_job;
@@ -90,8 +90,7 @@ TEST(VessikCreate, EveryStoreTellsTheBackEndsOwnSubscriberFirstAndTheStopRelease
     arguments.process_update_sender = [marker = std::make_shared<Marker>(events, "process-update sender")](
                                           const backend::protocol::ProjectId&,
                                           backend::process_conflation::ProcessSnapshot) { return false; };
-    std::optional<SpawnedStateThread> spawned(
-        backend::state_thread::spawn_state_thread(std::move(arguments)));
+    std::optional<SpawnedStateThread> spawned(backend::vessik::spawn_state_thread(std::move(arguments)));
 
     // The shell's first job: a listener on each store, kept by the back end.
     const std::vector<std::uint64_t> ids = run_job(
@@ -206,8 +205,7 @@ TEST(VessikCreate, ADamagedSettingsFileIsKeptReportedAndNeverWritten)
     backend_test::RecordingSink log;
     const backend_test::ScopedSink installed(log);
 
-    SpawnedStateThread spawned =
-        backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+    SpawnedStateThread spawned = backend::vessik::spawn_state_thread(backend_test::test_start_arguments());
     EXPECT_EQ(settings_answer(spawned),
               (answer::SettingsView{{}, std::nullopt, std::nullopt, expected.error().message()}));
     EXPECT_EQ(run_job(spawned.handle.job_sender, [](Vessik& vessik) { return vessik.settings_load_error; }),
@@ -239,7 +237,7 @@ TEST(VessikCreate, StartsWithoutExamplesOnAnyProcessorCountAndLoadsOnOneThreadLe
         const ScopedConfigFolder config;
         backend_test::RecordingSink log;
         const backend_test::ScopedSink installed(log);
-        SpawnedStateThread spawned = backend::state_thread::spawn_state_thread(
+        SpawnedStateThread spawned = backend::vessik::spawn_state_thread(
             backend_test::test_start_arguments(),
             [processors = row.processors](StartArguments arguments, JobSender job_sender)
             { return Vessik::create(std::move(arguments), std::move(job_sender), processors); });
@@ -260,8 +258,7 @@ TEST(VessikCreate, StartsWithoutExamplesOnAnyProcessorCountAndLoadsOnOneThreadLe
 TEST(VessikCreate, TheRuntimesReportsReachTheBackEndsBufferAndOneDrainJob)
 {
     const ScopedConfigFolder config;
-    SpawnedStateThread spawned =
-        backend::state_thread::spawn_state_thread(backend_test::test_start_arguments());
+    SpawnedStateThread spawned = backend::vessik::spawn_state_thread(backend_test::test_start_arguments());
     const auto [collectors, buffer] =
         run_job(spawned.handle.job_sender,
                 [](Vessik& vessik)
@@ -279,7 +276,7 @@ TEST(VessikCreate, TheRuntimesReportsReachTheBackEndsBufferAndOneDrainJob)
     // The state thread held, as the report thread the collector is called on a batch.
     std::promise<void> resume;
     (void)spawned.handle.job_sender.send(
-        backend::state_thread::Job([held = resume.get_future()](Vessik&) mutable { held.wait(); }));
+        backend::vessik::Job([held = resume.get_future()](Vessik&) mutable { held.wait(); }));
     collectors[0](7, {audio_runtime::runtime::VoiceEnded{3}});
     {
         std::lock_guard lock(buffer->lock);
@@ -318,8 +315,7 @@ TEST_F(VessikCreateDeathTest, StopsWithoutAConfigurationFolder)
                     ::unsetenv(name);
                 else
                     ::setenv(name, value, 1);
-            auto [sender, receiver] =
-                backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+            auto [sender, receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
             (void)Vessik::create(backend_test::test_start_arguments(), std::move(sender));
         };
         EXPECT_DEATH(build(),

@@ -21,7 +21,7 @@ using backend::mutation::MutationOutcome;
 TEST(VessikMutate, EachScopeWritesTheBackEndsOwnStore)
 {
     const backend_test::ScopedConfigFolder config;
-    auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    auto [sender, receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
     const std::unique_ptr<backend::vessik::Vessik> owned =
         backend::vessik::Vessik::create(backend_test::test_start_arguments(), std::move(sender));
     backend::vessik::Vessik& vessik = *owned;

@@ -68,9 +68,9 @@ template <class T> bool require(T* state, std::string_view name, platform::Invoc
 }
 
 // A job the state thread no longer takes (at shut-down) is handed back and dropped here, with its channel.
-void send_job(backend::state_thread::VessikHandle& vessik, backend::state_thread::Job job)
+void send_job(backend::vessik::VessikHandle& vessik, backend::vessik::Job job)
 {
-    (void)vessik.job_sender.send(backend::state_thread::JobMessage(std::move(job)));
+    (void)vessik.job_sender.send(backend::vessik::JobMessage(std::move(job)));
 }
 
 constexpr std::string_view vessik_handle = "VessikHandle";

@@ -4,7 +4,7 @@
 // work: a query is answered from a blocking worker, a mutation or an engine command from the state thread,
 // each with one reply on the channel the window passed. Main thread; it never waits for the state thread.
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "bridge/src/commands/blocking_pool.h"
 #include "bridge/src/commands/page_channel.h"
 #include "bridge/src/commands/process_channels.h"
@@ -30,7 +30,7 @@ inline constexpr std::string_view unmanaged_state = "the application manages no 
 // The managed state the commands use, looked up at each invocation; null where none is registered.
 struct ManagedState
 {
-    backend::state_thread::VessikHandle* vessik = nullptr;
+    backend::vessik::VessikHandle* vessik = nullptr;
     ProcessChannels* process_channels = nullptr;
     error_log::ErrorLog* error_log = nullptr;
     BlockingPool* blocking_pool = nullptr;
@@ -39,9 +39,8 @@ struct ManagedState
 // From the application's registry, or any other with its state<T>().
 template <class States> ManagedState look_up_state(const States& states)
 {
-    return {states.template state<backend::state_thread::VessikHandle>(),
-            states.template state<ProcessChannels>(), states.template state<error_log::ErrorLog>(),
-            states.template state<BlockingPool>()};
+    return {states.template state<backend::vessik::VessikHandle>(), states.template state<ProcessChannels>(),
+            states.template state<error_log::ErrorLog>(), states.template state<BlockingPool>()};
 }
 
 // What the commands reach beyond managed state: the windows' channels and events, and the log folder.

@@ -61,8 +61,8 @@ std::string write_command_reply(const base::Result<backend::command::CommandOutc
     return reply_jobs::finish_reply(writer);
 }
 
-backend::state_thread::Job mutation_reply_job(backend::protocol::request::Mutation mutation,
-                                              std::shared_ptr<PageChannel> reply)
+backend::vessik::Job mutation_reply_job(backend::protocol::request::Mutation mutation,
+                                        std::shared_ptr<PageChannel> reply)
 {
     return [mutation = std::move(mutation), reply = std::move(reply)](backend::vessik::Vessik& vessik) mutable
     {
@@ -71,7 +71,7 @@ backend::state_thread::Job mutation_reply_job(backend::protocol::request::Mutati
     };
 }
 
-backend::state_thread::Job command_reply_job(Command command, std::shared_ptr<PageChannel> reply)
+backend::vessik::Job command_reply_job(Command command, std::shared_ptr<PageChannel> reply)
 {
     return [command = std::move(command), reply = std::move(reply)](backend::vessik::Vessik& vessik) mutable
     {
@@ -80,7 +80,7 @@ backend::state_thread::Job command_reply_job(Command command, std::shared_ptr<Pa
     };
 }
 
-backend::state_thread::Job process_subscription_job(backend::protocol::ProjectId project)
+backend::vessik::Job process_subscription_job(backend::protocol::ProjectId project)
 {
     return [project](backend::vessik::Vessik& vessik)
     {
@@ -89,7 +89,7 @@ backend::state_thread::Job process_subscription_job(backend::protocol::ProjectId
     };
 }
 
-backend::state_thread::Job process_acknowledgement_job(std::uint32_t sequence)
+backend::vessik::Job process_acknowledgement_job(std::uint32_t sequence)
 {
     return [sequence](backend::vessik::Vessik& vessik)
     {

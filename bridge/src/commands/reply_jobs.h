@@ -7,7 +7,7 @@
 #include "backend/src/mutation/mutation_dispatch.h"
 #include "backend/src/protocol/project_id.h"
 #include "backend/src/protocol/request/mutation.h"
-#include "backend/src/state_thread/job.h"
+#include "backend/src/vessik/job.h"
 #include "bridge/src/commands/command_request.h"
 #include "bridge/src/commands/page_channel.h"
 
@@ -25,14 +25,14 @@ write_mutation_reply(const base::Result<backend::mutation::MutationOutcome, std:
 std::string write_command_reply(const base::Result<backend::command::CommandOutcome>& outcome);
 
 // Vessik::mutate, then its reply; a refused send is ignored.
-backend::state_thread::Job mutation_reply_job(backend::protocol::request::Mutation mutation,
-                                              std::shared_ptr<PageChannel> reply);
+backend::vessik::Job mutation_reply_job(backend::protocol::request::Mutation mutation,
+                                        std::shared_ptr<PageChannel> reply);
 // Vessik::command, then its reply; a refused send is ignored.
-backend::state_thread::Job command_reply_job(Command command, std::shared_ptr<PageChannel> reply);
+backend::vessik::Job command_reply_job(Command command, std::shared_ptr<PageChannel> reply);
 
 // The jobs of subscribe_process and acknowledge_process: the pacing of snapshots hears that a window
 // subscribed to the project's process updates, or acknowledged snapshot `sequence`.
-backend::state_thread::Job process_subscription_job(backend::protocol::ProjectId project);
-backend::state_thread::Job process_acknowledgement_job(std::uint32_t sequence);
+backend::vessik::Job process_subscription_job(backend::protocol::ProjectId project);
+backend::vessik::Job process_acknowledgement_job(std::uint32_t sequence);
 
 } // namespace bridge::commands

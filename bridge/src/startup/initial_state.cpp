@@ -62,11 +62,11 @@ void load_initial_state(backend::vessik::Vessik& vessik, const MessageDialogs& d
             vessik, {backend::workspace::WorkspaceRequest::NewProject{initial_state::new_project_id()}});
 }
 
-backend::state_thread::Job load_initial_state_job(std::shared_ptr<const MessageDialogs> dialogs,
-                                                  StoreListeners listeners,
-                                                  std::vector<std::filesystem::path> pending)
+backend::vessik::Job load_initial_state_job(std::shared_ptr<const MessageDialogs> dialogs,
+                                            StoreListeners listeners,
+                                            std::vector<std::filesystem::path> pending)
 {
-    return backend::state_thread::Job(
+    return backend::vessik::Job(
         [dialogs = std::move(dialogs), listeners = std::move(listeners),
          pending = std::move(pending)](backend::vessik::Vessik& vessik) mutable
         { load_initial_state(vessik, *dialogs, std::move(listeners), std::move(pending)); });

@@ -3,7 +3,7 @@
 // shell's four store listeners, opens the folders asked for at start and, when none of them opened, a new
 // project, so that a window always opens.
 
-#include "backend/src/state_thread/job.h"
+#include "backend/src/vessik/job.h"
 #include "backend/src/vessik/vessik.h"
 
 #include <filesystem>
@@ -35,8 +35,8 @@ struct StoreListeners
 void load_initial_state(backend::vessik::Vessik& vessik, const MessageDialogs& dialogs,
                         StoreListeners listeners, std::vector<std::filesystem::path> pending);
 
-backend::state_thread::Job load_initial_state_job(std::shared_ptr<const MessageDialogs> dialogs,
-                                                  StoreListeners listeners,
-                                                  std::vector<std::filesystem::path> pending);
+backend::vessik::Job load_initial_state_job(std::shared_ptr<const MessageDialogs> dialogs,
+                                            StoreListeners listeners,
+                                            std::vector<std::filesystem::path> pending);
 
 } // namespace bridge::startup

@@ -43,14 +43,14 @@ base::Result<std::filesystem::path> resource_folder(std::string_view identifier)
     return base::fail_message(std::string(messages::no_resources_found) + shared.string());
 }
 
-backend::state_thread::SpawnedStateThread
-start_state_thread(const platform::AppHandle& app, std::optional<std::filesystem::path> example_projects)
+backend::vessik::SpawnedStateThread start_state_thread(const platform::AppHandle& app,
+                                                       std::optional<std::filesystem::path> example_projects)
 {
     backend::state_thread::StartArguments arguments;
     arguments.example_projects_folder = std::move(example_projects);
     arguments.process_update_sender = process_updates::make_process_sender(app);
     arguments.audio_host = std::make_shared<parvo::host::AlsaHost>();
-    return backend::state_thread::spawn_state_thread(std::move(arguments));
+    return backend::vessik::spawn_state_thread(std::move(arguments));
 }
 
 void setup_app(platform::App& app, StoreListeners listeners, std::shared_ptr<const MessageDialogs> dialogs)
@@ -62,7 +62,7 @@ void setup_app(platform::App& app, StoreListeners listeners, std::shared_ptr<con
     else
         base::log::warn(messages::target, messages::no_resources, {{"error", resources.error().message}});
 
-    backend::state_thread::SpawnedStateThread spawned = start_state_thread(app.handle(), example_projects);
+    backend::vessik::SpawnedStateThread spawned = start_state_thread(app.handle(), example_projects);
     base::check(app.manage(StateThreadSlot(std::move(spawned.thread))).ok(), messages::registered_once);
     backend::telemetry::spawn_launch_telemetry();
 

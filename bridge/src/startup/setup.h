@@ -3,7 +3,7 @@
 // begun, the first job queued, and the managed state through which the shell reaches the back end. Main
 // thread; no window, command or window event is served before it returns.
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "base/src/result.h"
 #include "bridge/src/platform/app.h"
 #include "bridge/src/startup/initial_state.h"
@@ -22,8 +22,8 @@ base::Result<std::filesystem::path> resource_folder(std::string_view identifier)
 
 // Spawns the state thread with the system's audio host and the process-update sender over the application's
 // windows, and returns once the back end is built.
-backend::state_thread::SpawnedStateThread
-start_state_thread(const platform::AppHandle& app, std::optional<std::filesystem::path> example_projects);
+backend::vessik::SpawnedStateThread start_state_thread(const platform::AppHandle& app,
+                                                       std::optional<std::filesystem::path> example_projects);
 
 // Stops the program when the state thread cannot start or the back end's construction fails. The first job
 // subscribes `listeners` and shows its messages through `dialogs`.

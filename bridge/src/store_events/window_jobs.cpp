@@ -24,8 +24,8 @@ void apply_to_workspace(backend::vessik::Vessik& vessik, WorkspaceRequest reques
 
 } // namespace
 
-backend::state_thread::Job focus_recheck_job(backend::protocol::ProjectId project,
-                                             backend::asset_file_checks::StartThread start)
+backend::vessik::Job focus_recheck_job(backend::protocol::ProjectId project,
+                                       backend::asset_file_checks::StartThread start)
 {
     return [project, start](backend::vessik::Vessik& vessik)
     {
@@ -36,7 +36,7 @@ backend::state_thread::Job focus_recheck_job(backend::protocol::ProjectId projec
     };
 }
 
-backend::state_thread::Job close_window_project_job(backend::protocol::ProjectId project)
+backend::vessik::Job close_window_project_job(backend::protocol::ProjectId project)
 {
     return [project](backend::vessik::Vessik& vessik)
     {

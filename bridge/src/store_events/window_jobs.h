@@ -4,7 +4,7 @@
 
 #include "backend/src/asset_file_checks/asset_file_check.h"
 #include "backend/src/protocol/project_id.h"
-#include "backend/src/state_thread/job.h"
+#include "backend/src/vessik/job.h"
 
 #include <pthread.h>
 
@@ -14,11 +14,11 @@ namespace bridge::store_events
 // Records the project as the focused one (a refusal is logged by the workspace layer), then starts a check
 // of its asset files, unwaited, so that files changed while the window was in the background are seen.
 // `start` starts the check thread; tests count its calls.
-backend::state_thread::Job focus_recheck_job(backend::protocol::ProjectId project,
-                                             backend::asset_file_checks::StartThread start = &pthread_create);
+backend::vessik::Job focus_recheck_job(backend::protocol::ProjectId project,
+                                       backend::asset_file_checks::StartThread start = &pthread_create);
 
 // Removes the project from the workspace, unless it is gone already: its window was destroyed because the
 // project had been removed.
-backend::state_thread::Job close_window_project_job(backend::protocol::ProjectId project);
+backend::vessik::Job close_window_project_job(backend::protocol::ProjectId project);
 
 } // namespace bridge::store_events

@@ -1,6 +1,6 @@
 #include "bridge/src/windows/window_events.h"
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "base/src/json/uuid_text.h"
 #include "base/src/stop.h"
 #include "bridge/src/commands/process_channels.h"
@@ -11,14 +11,14 @@ namespace bridge::windows
 namespace window_events
 {
 
-backend::state_thread::VessikHandle& vessik_handle(const platform::AppHandle& app)
+backend::vessik::VessikHandle& vessik_handle(const platform::AppHandle& app)
 {
-    auto* handle = app.state<backend::state_thread::VessikHandle>();
+    auto* handle = app.state<backend::vessik::VessikHandle>();
     base::check(handle != nullptr, text::no_vessik_handle);
     return *handle;
 }
 
-void send(const platform::AppHandle& app, backend::state_thread::Job job)
+void send(const platform::AppHandle& app, backend::vessik::Job job)
 {
     // Handed back once the state thread has stopped: the program is ending, and the job goes with it.
     static_cast<void>(vessik_handle(app).job_sender.send(std::move(job)));

@@ -6,7 +6,7 @@
 // only queued, never waited for.
 
 #include "backend/src/protocol/project_id.h"
-#include "backend/src/state_thread/job.h"
+#include "backend/src/vessik/job.h"
 #include "bridge/src/platform/app.h"
 
 #include <functional>
@@ -29,8 +29,8 @@ std::optional<backend::protocol::ProjectId> project_of_window(std::string_view l
 // The jobs the events send, made for the project.
 struct WindowJobs
 {
-    std::function<backend::state_thread::Job(backend::protocol::ProjectId)> close_project;
-    std::function<backend::state_thread::Job(backend::protocol::ProjectId)> focus_recheck;
+    std::function<backend::vessik::Job(backend::protocol::ProjectId)> close_project;
+    std::function<backend::vessik::Job(backend::protocol::ProjectId)> focus_recheck;
 };
 
 // The store events' close and focus jobs.

@@ -185,8 +185,8 @@ protected:
     }
 
     backend_test::RunningVessik running_;
-    backend::state_thread::VessikHandle handle_{
-        running_.job_sender(), running_.run([](Vessik& vessik) { return vessik.peak_cache; })};
+    backend::vessik::VessikHandle handle_{running_.job_sender(),
+                                          running_.run([](Vessik& vessik) { return vessik.peak_cache; })};
     bridge::commands::ProcessChannels process_channels_;
     bridge::error_log::ErrorLog error_log_;
     bridge::commands::BlockingPool pool_{1};
@@ -380,7 +380,7 @@ TEST_F(Commands, AQueryAfterAMutationSeesIt)
 TEST_F(Commands, SettleBeforeTheStateThreadRepliesAndNeverWaitForIt)
 {
     std::latch release(1);
-    (void)running_.job_sender().send(backend::state_thread::Job([&](Vessik&) { release.wait(); }));
+    (void)running_.job_sender().send(backend::vessik::Job([&](Vessik&) { release.wait(); }));
 
     EXPECT_EQ(invoke("command",
                      R"({"command":{"scope":"audio_engine","command":{"action":"kill_all_voices"}},)"
@@ -399,11 +399,11 @@ TEST_F(Commands, SettleBeforeTheStateThreadRepliesAndNeverWaitForIt)
 
 TEST_F(Commands, DropTheirJobsWithTheirChannelsOnceTheStateThreadHasStopped)
 {
-    auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    auto [sender, receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
     {
         auto stopped = std::move(receiver);
     }
-    backend::state_thread::VessikHandle gone{sender, nullptr};
+    backend::vessik::VessikHandle gone{sender, nullptr};
     ManagedState state = this->state();
     state.vessik = &gone;
 

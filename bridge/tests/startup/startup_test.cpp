@@ -81,11 +81,11 @@ class RunEvent : public ::testing::Test
 protected:
     RunEvent() { ::setenv("XDG_CONFIG_HOME", (config_.path() / "config").c_str(), 1); }
 
-    st::SpawnedStateThread spawn()
+    backend::vessik::SpawnedStateThread spawn()
     {
         st::StartArguments arguments;
         arguments.audio_host = std::make_shared<parvo::host::FakeHost>(parvo::host::FakeHostScript{});
-        return st::spawn_state_thread(std::move(arguments));
+        return backend::vessik::spawn_state_thread(std::move(arguments));
     }
 
     backend_test::TempDir config_;
@@ -101,10 +101,10 @@ TEST_F(RunEvent, WithoutASlotDoesNothing)
 
 TEST_F(RunEvent, StopsTheStateThreadAfterItsQueuedJobsOnceAndOnlyOnce)
 {
-    st::SpawnedStateThread spawned = spawn();
+    backend::vessik::SpawnedStateThread spawned = spawn();
     ASSERT_TRUE(shared_->states.manage(StateThreadSlot(std::move(spawned.thread))).ok());
     std::atomic<bool> ran{false};
-    (void)spawned.handle.job_sender.send(st::Job(
+    (void)spawned.handle.job_sender.send(backend::vessik::Job(
         [&](backend::vessik::Vessik&)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -114,7 +114,8 @@ TEST_F(RunEvent, StopsTheStateThreadAfterItsQueuedJobsOnceAndOnlyOnce)
     on_run_event(app_, {0});
     EXPECT_TRUE(ran);
     // The thread has ended: a job sent now comes back unrun.
-    EXPECT_TRUE(spawned.handle.job_sender.send(st::Job([](backend::vessik::Vessik&) {})).has_value());
+    EXPECT_TRUE(
+        spawned.handle.job_sender.send(backend::vessik::Job([](backend::vessik::Vessik&) {})).has_value());
     EXPECT_FALSE(app_.state<StateThreadSlot>()->take().has_value());
 
     on_run_event(app_, {0});
@@ -124,12 +125,12 @@ TEST_F(RunEvent, StopsTheStateThreadAfterItsQueuedJobsOnceAndOnlyOnce)
 // A worker awaiting an answer from the state thread would stop the program if the thread ended first.
 TEST_F(RunEvent, LetsTheBlockingPoolFinishBeforeTheStateThreadStops)
 {
-    st::SpawnedStateThread spawned = spawn();
+    backend::vessik::SpawnedStateThread spawned = spawn();
     ASSERT_TRUE(shared_->states.manage(StateThreadSlot(std::move(spawned.thread))).ok());
     ASSERT_TRUE(shared_->states.manage(bridge::commands::BlockingPool(1)).ok());
     auto* pool = app_.state<bridge::commands::BlockingPool>();
     std::atomic<bool> answered{false};
-    st::JobSender sender = spawned.handle.job_sender;
+    backend::vessik::JobSender sender = spawned.handle.job_sender;
     ASSERT_TRUE(pool->submit(
         [&answered, sender]() mutable
         {

@@ -56,7 +56,7 @@ protected:
 
     // Runs the job, then waits until no check thread the back end started of its own runs for the project,
     // so that the next job's check is not folded into it.
-    void run(backend::state_thread::Job job)
+    void run(backend::vessik::Job job)
     {
         (void)vessik.job_sender().send(std::move(job));
         wait_for_checks();

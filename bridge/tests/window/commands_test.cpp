@@ -20,8 +20,8 @@ using bridge_window_tests::WindowTest;
 TEST_F(WindowTest, AQueryAfterAMutationAnswersWithItThroughThePage)
 {
     backend_test::RunningVessik running;
-    backend::state_thread::VessikHandle handle{running.job_sender(),
-                                               running.run([](Vessik& vessik) { return vessik.peak_cache; })};
+    backend::vessik::VessikHandle handle{running.job_sender(),
+                                         running.run([](Vessik& vessik) { return vessik.peak_cache; })};
     bridge::commands::ProcessChannels process_channels;
     bridge::error_log::ErrorLog error_log;
     bridge::commands::BlockingPool pool(1);

@@ -1,6 +1,6 @@
 #include "bridge/src/windows/window_events.h"
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/tests/workspace/workspace_support.h"
 #include "bridge/src/commands/process_channels.h"
 #include "bridge/tests/support/recording_channel.h"
@@ -11,7 +11,7 @@
 namespace window_window_events_test
 {
 
-using backend::state_thread::JobMessage;
+using backend::vessik::JobMessage;
 using bridge::platform::Window;
 using bridge_window_tests::run_until;
 using workspace_support::project_id;
@@ -22,7 +22,7 @@ TEST_F(WindowTest, RegisteredWindowEventsCloseTheProjectAndDropTheSubscriptionsO
 {
     auto [sender, receiver] = backend::state_thread::make_channel<JobMessage>();
     auto marker = sender;
-    ASSERT_TRUE(app_->manage(backend::state_thread::VessikHandle{std::move(sender), nullptr}).ok());
+    ASSERT_TRUE(app_->manage(backend::vessik::VessikHandle{std::move(sender), nullptr}).ok());
     ASSERT_TRUE(app_->manage(bridge::commands::ProcessChannels()).ok());
     bridge::windows::register_window_events(*app_);
     // The jobs queued up to now: each stop message sent here ends a count.

@@ -1,6 +1,6 @@
 #include "bridge/src/windows/window_events.h"
 
-#include "backend/src/state_thread/state_thread.h"
+#include "backend/src/vessik/handle.h"
 #include "backend/src/vessik/vessik.h"
 #include "backend/tests/state_thread/running_vessik.h"
 #include "backend/tests/support/log_sinks.h"
@@ -22,9 +22,9 @@ namespace windows_window_events_test
 {
 
 using backend::protocol::ProjectId;
-using backend::state_thread::Job;
-using backend::state_thread::VessikHandle;
+using backend::vessik::Job;
 using backend::vessik::Vessik;
+using backend::vessik::VessikHandle;
 using bridge::commands::ProcessChannels;
 using bridge::platform::AppHandle;
 using bridge::platform::AppShared;
@@ -179,7 +179,7 @@ TEST_F(WindowEvents, TheStoreEventsJobsCloseTheProjectAndRecordItsFocus)
 
 TEST(WindowEventsAfterTheStateThread, ReleaseTheirJobsSilently)
 {
-    auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+    auto [sender, receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
     {
         auto stopped = std::move(receiver);
     }
@@ -222,7 +222,7 @@ TEST(WindowEventsDeathTest, StopWithoutTheStateSetUpRegisters)
     {
         SCOPED_TRACE(c.name);
         auto shared = std::make_shared<AppShared>();
-        auto [sender, receiver] = backend::state_thread::make_channel<backend::state_thread::JobMessage>();
+        auto [sender, receiver] = backend::state_thread::make_channel<backend::vessik::JobMessage>();
         if (c.channels)
         {
             ASSERT_TRUE(shared->states.manage(ProcessChannels()).ok());
