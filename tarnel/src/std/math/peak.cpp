@@ -23,8 +23,8 @@ template <class T> T largest_magnitude_of(const T* samples, std::size_t stride, 
     return level;
 }
 
-// Contiguous samples in eight lanes, each keeping the largest magnitude of its own frames, then the largest of
-// the lanes and the frames left over. Every level compared is +0.0 or a magnitude that is not NaN, so the
+// Contiguous samples in eight lanes, each keeping the largest magnitude of its own frames, then the largest
+// of the lanes and the frames left over. Every level compared is +0.0 or a magnitude that is not NaN, so the
 // largest is the same value, bit for bit, whichever order the comparisons run in; eight lanes run side by
 // side (and vectorise) where one running level waits on each comparison before the next.
 template <class T> T largest_magnitude_in_lanes(const T* samples, std::size_t frames) noexcept
