@@ -33,7 +33,7 @@ template <class T> DataMut stream_mut(std::vector<T>& values, std::uint16_t chan
                            tarnel::run::io::StreamDataShape::interleaved(channels, values.size() / channels));
 }
 
-void BM_stack_baseline(benchmark::State& state)
+void BM_stack_of_64_audio_layers_baseline(benchmark::State& state)
 {
     std::vector<std::shared_ptr<const wobrix::core::AudioBuffer>> buffers;
     for (std::size_t i = 0; i < layers; ++i)
@@ -118,7 +118,7 @@ void BM_stack_of_64_audio_layers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_stack_baseline);
+BENCHMARK(BM_stack_of_64_audio_layers_baseline);
 BENCHMARK(BM_stack_of_64_audio_layers);
 
 } // namespace stack_core_bench

@@ -8,6 +8,7 @@
 #include "tarnel/src/hir/builder.h"
 #include "tarnel/src/hir/lower/module.h"
 #include "tarnel/src/mir/opt/pipeline.h"
+#include "tarnel/src/run/plan.h"
 #include "tarnel/tests/run/machine_harness.h"
 
 #include <benchmark/benchmark.h>
@@ -499,7 +500,9 @@ void BM_OperatorChain_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
 }
 
-void BM_OperatorChain_staged_baseline(benchmark::State& state)
+// The plain loop in the run machine's shape, one pass per step: a reference beside the pair, not its
+// baseline.
+void BM_OperatorChain_staged_loop(benchmark::State& state)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     const std::vector<float> in = chain_input(frames);
@@ -539,6 +542,9 @@ void BM_OperatorChain(benchmark::State& state)
     const program::PipelineIndex index = program->function_map.at(hir::FunctionId(1));
     run::RunState run_state = run::RunState::create(*program, program->pipeline(index));
     tarnel_test::MachineRun machine;
+    // The engine runs every program with its execution plan.
+    const run::ExecutionPlan plan(*program);
+    machine.context.plan = run::AttachedPlan::attach(&plan, *program);
     tarnel_test::HostStream<float> in(1, frames);
     in.values = chain_input(frames);
     tarnel_test::HostStream<float> out(1, frames);
@@ -568,11 +574,12 @@ void BM_OperatorChain(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.counters["mir_instructions"] = static_cast<double>(instruction_count(*optimised));
+    state.counters["planned_stages"] = static_cast<double>(plan.planned_stages());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
 }
 
 BENCHMARK(BM_OperatorChain_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_OperatorChain_staged_baseline)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_OperatorChain_staged_loop)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_OperatorChain)->Arg(64)->Arg(512)->Arg(4096);
 
 } // namespace compile_bench

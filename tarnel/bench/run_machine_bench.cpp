@@ -86,13 +86,13 @@ struct Bench
     std::vector<io::DataMut> outputs;
 };
 
-// Runs `program` on stereo blocks of the benchmark's frame count; a second argument of 0 interprets every
-// stage without the program's execution plan.
-void run_bench(benchmark::State& state, Program program)
+// Runs `program` on stereo blocks of the benchmark's frame count, with the program's execution plan or,
+// when `planned` is false, interpreting every stage.
+void run_bench(benchmark::State& state, Program program, bool planned = true)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     Bench bench(std::move(program), frames);
-    if (state.range(1) == 0)
+    if (!planned)
         bench.context.plan = AttachedPlan{};
     for (auto _ : state)
     {
@@ -202,6 +202,12 @@ void BM_SegmentCalls(benchmark::State& state)
     run_bench(state, segment_program(static_cast<std::size_t>(state.range(0))));
 }
 
+// Without the execution plan: what the plan saves (no baseline of its own).
+void BM_SegmentCalls_interpreted(benchmark::State& state)
+{
+    run_bench(state, segment_program(static_cast<std::size_t>(state.range(0))), false);
+}
+
 // The mixed chain: four operators in turn, each reading the running value: + b, × 0.5, − a, × 0.5 (the
 // halvings keep the values bounded).
 Program operator_chain_program()
@@ -272,6 +278,12 @@ void BM_MixedChain_baseline(benchmark::State& state)
 void BM_MixedChain(benchmark::State& state)
 {
     run_bench(state, operator_chain_program());
+}
+
+// Without the execution plan: what the plan saves (no baseline of its own).
+void BM_MixedChain_interpreted(benchmark::State& state)
+{
+    run_bench(state, operator_chain_program(), false);
 }
 
 PortType uniform_f32()
@@ -356,17 +368,18 @@ void BM_BuildShaped_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * build_functions * function_stages);
 }
 
-// Items are uniform stages, so the time per item is the run machine's cost per stage. The second argument
-// runs with the program's execution plan (1) or interprets every stage (0).
-void BM_BuildShaped(benchmark::State& state)
+// Items are uniform stages, so the time per item is the run machine's cost per stage; the frame count (128)
+// changes nothing for them. With the program's execution plan, or interpreting every stage when `planned`
+// is false.
+void build_shaped(benchmark::State& state, bool planned)
 {
-    std::size_t frames = static_cast<std::size_t>(state.range(0));
+    const std::size_t frames = 128;
     Program program = build_shaped_program();
     RunState run_state = RunState::create(program, program.pipeline(PipelineIndex{0}));
     Arena arena(1 << 22);
     RunContext context(arena, 8, 8);
     const ExecutionPlan plan(program);
-    if (state.range(1) != 0)
+    if (planned)
         context.plan = AttachedPlan::attach(&plan, program);
     float input = 1.0f, output = 0.0f;
     std::vector<io::DataRef> inputs = {
@@ -395,13 +408,27 @@ void BM_BuildShaped(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * build_functions * function_stages);
 }
 
+void BM_BuildShaped(benchmark::State& state)
+{
+    build_shaped(state, true);
+}
+
+// Without the execution plan: what the plan saves (no baseline of its own).
+void BM_BuildShaped_interpreted(benchmark::State& state)
+{
+    build_shaped(state, false);
+}
+
 BENCHMARK(BM_AddChain_baseline)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_AddChain)->ArgsProduct({{1, 64, 512, 4096}, {1}});
+BENCHMARK(BM_AddChain)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_SegmentCalls_baseline)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_SegmentCalls)->ArgsProduct({{64, 512, 4096}, {0, 1}});
+BENCHMARK(BM_SegmentCalls)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_SegmentCalls_interpreted)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_MixedChain_baseline)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
-BENCHMARK(BM_MixedChain)->ArgsProduct({{64, 128, 512, 4096}, {0, 1}});
+BENCHMARK(BM_MixedChain)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+BENCHMARK(BM_MixedChain_interpreted)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_BuildShaped_baseline);
-BENCHMARK(BM_BuildShaped)->Args({128, 0})->Args({128, 1});
+BENCHMARK(BM_BuildShaped);
+BENCHMARK(BM_BuildShaped_interpreted);
 
 } // namespace run_machine_bench

@@ -9,8 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <math.h>
 #include <random>
 #include <vector>
@@ -274,6 +276,17 @@ struct CompareBench : Bench<float>
                             StreamDataShape::interleaved(1, frames));
     }
 
+    // Untimed: whether the kernel writes the flags the plain loop's body writes, byte for byte.
+    template <class Body> bool kernel_matches(Kernel kernel, Body body)
+    {
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            body(i);
+        const std::vector<std::uint8_t> expected = flags;
+        std::fill(flags.begin(), flags.end(), std::uint8_t{2});
+        kernel(ctx);
+        return flags == expected;
+    }
+
     template <class Body> void run_flags(benchmark::State& state, Body body)
     {
         std::size_t n = flags.size();
@@ -290,33 +303,45 @@ struct CompareBench : Bench<float>
     std::vector<std::uint8_t> flags; // bool storage, one byte per value
 };
 
-void BM_LessThan_baseline(benchmark::State& state)
+auto less_than(CompareBench& b)
 {
-    CompareBench b(frames_of(state), 2);
     const float* x = b.data[0].data();
     const float* y = b.data[1].data();
     bool* o = reinterpret_cast<bool*>(b.flags.data());
-    b.run_flags(state, [=](std::size_t i) { o[i] = x[i] < y[i]; });
+    return [=](std::size_t i) { o[i] = x[i] < y[i]; };
+}
+void BM_LessThan_baseline(benchmark::State& state)
+{
+    CompareBench b(frames_of(state), 2);
+    b.run_flags(state, less_than(b));
 }
 void BM_LessThan(benchmark::State& state)
 {
     CompareBench b(frames_of(state), 2);
+    if (!b.kernel_matches(tarnel::standard::LessThan::process, less_than(b)))
+        state.SkipWithError("the kernel and the plain loop disagree");
     b.run(state, tarnel::standard::LessThan::process);
 }
 
 // Three inputs: input 0 against each later one, combined with AND.
-void BM_Equal3_baseline(benchmark::State& state)
+auto equal3(CompareBench& b)
 {
-    CompareBench b(frames_of(state), 3);
     const float* x = b.data[0].data();
     const float* y = b.data[1].data();
     const float* z = b.data[2].data();
     bool* o = reinterpret_cast<bool*>(b.flags.data());
-    b.run_flags(state, [=](std::size_t i) { o[i] = x[i] == y[i] && x[i] == z[i]; });
+    return [=](std::size_t i) { o[i] = x[i] == y[i] && x[i] == z[i]; };
+}
+void BM_Equal3_baseline(benchmark::State& state)
+{
+    CompareBench b(frames_of(state), 3);
+    b.run_flags(state, equal3(b));
 }
 void BM_Equal3(benchmark::State& state)
 {
     CompareBench b(frames_of(state), 3);
+    if (!b.kernel_matches(tarnel::standard::Equal::process, equal3(b)))
+        state.SkipWithError("the kernel and the plain loop disagree");
     b.run(state, tarnel::standard::Equal::process);
 }
 
@@ -327,11 +352,27 @@ struct LevelBench : Bench<float>
     {
         outputs[0] = DataMut::uniform(ElementSliceMut(primitive_type_of<float>, &level, 1));
     }
+
+    // Untimed: whether the kernel writes the plain loop's level, bit for bit.
+    bool kernel_matches(Kernel kernel, float expected)
+    {
+        level = -1.0f;
+        kernel(ctx);
+        return std::memcmp(&level, &expected, sizeof level) == 0;
+    }
+
     float level = 0.0f;
 };
 
 // The sum of squares runs in frame order, one dependent add after another, so both sides are bound by the
 // latency of the add rather than by throughput.
+float rms_of(const float* x, std::size_t n)
+{
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += x[i] * x[i];
+    return ::sqrtf(sum / static_cast<float>(n));
+}
 void BM_RmsFrameOrderSum_baseline(benchmark::State& state)
 {
     LevelBench b(frames_of(state));
@@ -339,10 +380,7 @@ void BM_RmsFrameOrderSum_baseline(benchmark::State& state)
     std::size_t n = frames_of(state);
     for (auto _ : state)
     {
-        float sum = 0.0f;
-        for (std::size_t i = 0; i < n; ++i)
-            sum += x[i] * x[i];
-        b.level = ::sqrtf(sum / static_cast<float>(n));
+        b.level = rms_of(x, n);
         benchmark::DoNotOptimize(b.level);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -350,6 +388,8 @@ void BM_RmsFrameOrderSum_baseline(benchmark::State& state)
 void BM_RmsFrameOrderSum(benchmark::State& state)
 {
     LevelBench b(frames_of(state));
+    if (!b.kernel_matches(tarnel::standard::rms_kernel_f32, rms_of(b.data[0].data(), frames_of(state))))
+        state.SkipWithError("the kernel and the plain loop disagree");
     for (auto _ : state)
     {
         tarnel::standard::rms_kernel_f32(b.ctx);
@@ -359,6 +399,16 @@ void BM_RmsFrameOrderSum(benchmark::State& state)
 }
 
 // NaN-skipping largest magnitude.
+float peak_of(const float* x, std::size_t n)
+{
+    float level = 0.0f;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        float magnitude = std::fabs(x[i]);
+        level = magnitude > level ? magnitude : level;
+    }
+    return level;
+}
 void BM_Peak_baseline(benchmark::State& state)
 {
     LevelBench b(frames_of(state));
@@ -366,13 +416,7 @@ void BM_Peak_baseline(benchmark::State& state)
     std::size_t n = frames_of(state);
     for (auto _ : state)
     {
-        float level = 0.0f;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            float magnitude = std::fabs(x[i]);
-            level = magnitude > level ? magnitude : level;
-        }
-        b.level = level;
+        b.level = peak_of(x, n);
         benchmark::DoNotOptimize(b.level);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -380,6 +424,8 @@ void BM_Peak_baseline(benchmark::State& state)
 void BM_Peak(benchmark::State& state)
 {
     LevelBench b(frames_of(state));
+    if (!b.kernel_matches(tarnel::standard::peak_kernel_f32, peak_of(b.data[0].data(), frames_of(state))))
+        state.SkipWithError("the kernel and the plain loop disagree");
     for (auto _ : state)
     {
         tarnel::standard::peak_kernel_f32(b.ctx);

@@ -162,8 +162,9 @@ template <class T> Piecewise<T> as_piecewise(const run::io::DataRef& cut) noexce
 template <class T>
 Piecewise<T> read_piecewise(const run::io::DataRef& view, std::size_t start, std::size_t end) noexcept
 {
-    // Cutting leaves uniform data as it is.
-    if (view.uniform_values() != nullptr)
+    // Cutting leaves uniform data, and a stream over just the range, as they are: read in place, without a
+    // copy of the view.
+    if (view.covers_frames(start, end))
         return as_piecewise<T>(view);
     return as_piecewise<T>(view.slice_frames(start, end));
 }
@@ -178,11 +179,27 @@ template <class T> Piecewise<T> read_input(const run::ProcessorCtx& ctx, std::si
 template <class T> std::span<T> flat_output(const run::ProcessorCtx& ctx) noexcept
 {
     const run::io::DataMut& output = output_at(ctx, 0);
-    // Cutting leaves uniform data as it is.
-    if (output.uniform_values() != nullptr)
+    // Cutting leaves uniform data, and a stream over just the range, as they are.
+    if (output.covers_frames(ctx.output_start, ctx.output_end))
         return flat_values(output, data_type::primitive_type_of<T>).template typed<T>();
     run::io::DataMut cut = output.slice_frames(ctx.output_start, ctx.output_end);
     return flat_values(cut, data_type::primitive_type_of<T>).template typed<T>();
+}
+
+// Audio thread. The values of input `index` when it is a one-channel stream of T over exactly the input range
+// with more than one frame, which read_input gives as a slice of these values; null for any other view
+// (read_input then reads it, with its stops).
+template <class T> const T* whole_mono_input(const run::ProcessorCtx& ctx, std::size_t index) noexcept
+{
+    if (index >= ctx.inputs.size())
+        return nullptr;
+    const run::io::UntypedStreamRef* stream = ctx.inputs[index].stream_data();
+    if (stream == nullptr || ctx.input_start != 0 || ctx.input_end < 2 || stream->shape.channels != 1 ||
+        stream->shape.frame_stride != 1 || stream->shape.frames != ctx.input_end ||
+        stream->values.size() != ctx.input_end ||
+        stream->values.element_type() != data_type::primitive_type_of<T>)
+        return nullptr;
+    return static_cast<const T*>(stream->values.data());
 }
 
 // The operand reader of the multi-input loops: the stage's inputs in port order.
@@ -265,6 +282,19 @@ inline void combine_pair(Out* __restrict out, const T* __restrict a, const T* __
             out[i + k] = g(out[i + k], a[i + k], b[i + k]);
     for (; i < n; ++i)
         out[i] = g(out[i], a[i], b[i]);
+}
+
+// out[i] = f(a[i], b[i], c[i]).
+template <class T, class Out, class F>
+inline void map_triple(Out* __restrict out, const T* __restrict a, const T* __restrict b,
+                       const T* __restrict c, std::size_t n, F f) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            out[i + k] = f(a[i + k], b[i + k], c[i + k]);
+    for (; i < n; ++i)
+        out[i] = f(a[i], b[i], c[i]);
 }
 
 // out[i] = g(out[i], value).
@@ -514,6 +544,15 @@ template <class T, class G> void variadic_fold(const run::ProcessorCtx& ctx, T i
 // comparisons); two single values are mapped once and filled.
 template <class T, class Out, class F> void pair_apply(const run::ProcessorCtx& ctx, F f) noexcept
 {
+    // Two one-channel streams over the range, the common stage, are read in place.
+    if (const T* x = whole_mono_input<T>(ctx, 0))
+        if (const T* y = whole_mono_input<T>(ctx, 1))
+        {
+            std::span<Out> out = flat_output<Out>(ctx);
+            map_pair(out.data(), x, y, std::min(out.size(), ctx.input_end),
+                     [=](T u, T v) { return static_cast<Out>(f(u, v)); });
+            return;
+        }
     Piecewise<T> a = read_input<T>(ctx, 0);
     Piecewise<T> b = read_input<T>(ctx, 1);
     std::span<Out> out = flat_output<Out>(ctx);
@@ -601,11 +640,28 @@ template <class T, bool Conjunction, class P>
 void variadic_compare(const run::ProcessorCtx& ctx, bool start, P p) noexcept
 {
     std::span<std::uint8_t> out = as_bytes(flat_output<bool>(ctx));
+    auto combine = [](std::uint8_t e, bool r) noexcept -> std::uint8_t
+    { return Conjunction ? e & std::uint8_t{r} : e | std::uint8_t{r}; };
+    // Two or three one-channel streams over the range, the common stage, are read in place and compared in
+    // one pass; the values past the inputs keep the start value, as below.
+    if (ctx.inputs.size() == 2 || ctx.inputs.size() == 3)
+        if (const T* a = whole_mono_input<T>(ctx, 0))
+            if (const T* b = whole_mono_input<T>(ctx, 1))
+            {
+                const T* c = ctx.inputs.size() == 3 ? whole_mono_input<T>(ctx, 2) : b;
+                if (c != nullptr)
+                {
+                    const std::uint8_t s = start;
+                    const std::size_t reached = std::min(out.size(), ctx.input_end);
+                    map_triple(out.data(), a, b, c, reached,
+                               [=](T x, T y, T z) noexcept { return combine(combine(s, p(x, y)), p(x, z)); });
+                    fill(out.subspan(reached), s);
+                    return;
+                }
+            }
     DenseOperands<T> operands{ctx};
     std::optional<Piecewise<T>> first = dense_operands_next(operands);
     std::optional<Piecewise<T>> second = first ? dense_operands_next(operands) : std::nullopt;
-    auto combine = [](std::uint8_t e, bool r) noexcept -> std::uint8_t
-    { return Conjunction ? e & std::uint8_t{r} : e | std::uint8_t{r}; };
     if (!second)
     {
         fill(out, std::uint8_t{start});

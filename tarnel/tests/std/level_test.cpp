@@ -63,6 +63,31 @@ TEST(LevelKernels, SingleChannelCases)
 
 // Each channel of a stereo stream is measured over its own samples: channel 0 holds a constant 0.5 (whose
 // squares add exactly, so the level is exactly 0.5 at any length), channel 1 a ramp peaking at one frame.
+// A mono stream is read in lanes: at every length around the lanes' width the level is the frame-order rule's
+// (the largest magnitude from +0, NaN skipped), wherever the NaNs, negative zeros and infinities fall.
+TEST(LevelKernels, MonoPeakKeepsTheFrameOrderRule)
+{
+    for (std::size_t frames = 0; frames <= 40; ++frames)
+    {
+        SCOPED_TRACE(frames);
+        Values<float> samples(frames);
+        float expected = 0.0f;
+        for (std::size_t i = 0; i < frames; ++i)
+        {
+            const float value = i % 5 == 3                       ? nan
+                                : frames % 2 == 1 && i % 11 == 9 ? -inf
+                                : i % 7 == 0
+                                    ? -0.0f
+                                    : static_cast<float>(static_cast<int>((i * 37 + frames) % 23) - 11);
+            samples[i] = value;
+            const float magnitude = std::fabs(value);
+            expected = magnitude > expected ? magnitude : expected;
+        }
+        Values<float> out = levels(standard::peak_kernel_f32, samples, 1);
+        EXPECT_TRUE(same_value(expected, out[0])) << out[0];
+    }
+}
+
 TEST(LevelKernels, StereoChannelsAtEveryBlockSize)
 {
     for (std::size_t frames : block_sizes())

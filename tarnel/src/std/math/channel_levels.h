@@ -17,6 +17,25 @@ namespace tarnel::standard::math
 // no frame either).
 template <class T, class Level> void write_channel_levels(const run::ProcessorCtx& ctx, Level level) noexcept
 {
+    // The common stage, a one-channel stream read whole into a uniform level, reads its channel in place:
+    // building and cutting the views costs as much as a short block's loop.
+    if (!ctx.inputs.empty() && !ctx.outputs.empty())
+    {
+        const run::io::UntypedStreamRef* stream = ctx.inputs[0].stream_data();
+        const run::io::ElementSliceMut* uniform = ctx.outputs[0].uniform_values();
+        if (stream != nullptr && uniform != nullptr && stream->shape.channels == 1 &&
+            stream->values.element_type() == data_type::primitive_type_of<T> &&
+            uniform->element_type() == data_type::primitive_type_of<T> && !uniform->empty() &&
+            ctx.inputs[0].covers_frames(ctx.input_start, ctx.input_end))
+        {
+            const std::size_t frames = ctx.input_end - ctx.input_start;
+            uniform->template typed<T>()[0] =
+                level(run::io::ChannelRef<T>(stream->values.template typed<T>().data(), frames,
+                                             stream->shape.frame_stride),
+                      frames);
+            return;
+        }
+    }
     run::io::DataRef input = loops::input_at(ctx, 0).slice_frames(ctx.input_start, ctx.input_end);
     std::size_t input_channels = input.iter_channels<T>().size();
     run::io::DataMut output = loops::output_at(ctx, 0).slice_frames(ctx.output_start, ctx.output_end);
