@@ -39,14 +39,19 @@ void BM_report_path_baseline(benchmark::State& state)
         payload[i * 2 + 1] = std::bit_cast<std::uint32_t>(value[1]);
     }
     std::vector<std::uint32_t> words(events_per_block * 2);
+    // A burst of blocks, as BM_report_path's argument says.
+    const auto burst = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
     {
-        for (std::size_t i = 0; i < events_per_block; ++i)
-            std::memcpy(&words[i * 2], &payload[i * 2], 2 * sizeof(std::uint32_t));
-        benchmark::DoNotOptimize(words.data());
-        benchmark::ClobberMemory();
+        for (std::size_t b = 0; b < burst; ++b)
+        {
+            for (std::size_t i = 0; i < events_per_block; ++i)
+                std::memcpy(&words[i * 2], &payload[i * 2], 2 * sizeof(std::uint32_t));
+            benchmark::DoNotOptimize(words.data());
+            benchmark::ClobberMemory();
+        }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * events_per_block));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * burst * events_per_block));
 }
 
 parvo::host::FakeDeviceScript device()
@@ -201,7 +206,7 @@ void BM_report_handler(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * events_per_block));
 }
 
-BENCHMARK(BM_report_path_baseline);
+BENCHMARK(BM_report_path_baseline)->Arg(1)->Arg(4)->UseRealTime();
 BENCHMARK(BM_report_path)->Arg(1)->Arg(4)->UseRealTime();
 BENCHMARK(BM_report_handler);
 

@@ -1,5 +1,6 @@
-// Throughput of the JSON toolkit on a generated 20 MB corpus of clip-like records: the raw byte pass and the
-// tokenizer alone as baselines beside record reading and compact and pretty writing. One thread.
+// Throughput of the JSON toolkit on a generated 20 MB corpus of clip-like records: the tokenizer alone,
+// record reading and tree reading, each beside the raw byte pass as its baseline, and compact and pretty
+// writing. One thread.
 
 #include "base/src/json/io.h"
 
@@ -131,7 +132,15 @@ const std::string& compact_text()
     return text;
 }
 
-void BM_json_read_baseline(benchmark::State& state)
+// The three readers, each timed against the same plain byte pass so that each pair reads by its names.
+enum class Reader
+{
+    tokenizer, // the tokens skipped over, nothing kept
+    records,   // the corpus's records
+    tree,      // a tree of values
+};
+
+void BM_json_read_baseline(benchmark::State& state, Reader)
 {
     const std::string& text = compact_text();
     for (auto _ : state)
@@ -144,44 +153,39 @@ void BM_json_read_baseline(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_json_read_baseline)->Unit(benchmark::kMillisecond);
 
-void BM_json_read_tokenizer(benchmark::State& state)
+void BM_json_read(benchmark::State& state, Reader reader_kind)
 {
     const std::string& text = compact_text();
     for (auto _ : state)
     {
-        base::json::Reader reader(text);
-        bool ok = reader.skip().ok() && reader.finish().ok();
+        bool ok = false;
+        switch (reader_kind)
+        {
+        case Reader::tokenizer:
+        {
+            base::json::Reader reader(text);
+            ok = reader.skip().ok() && reader.finish().ok();
+            break;
+        }
+        case Reader::records:
+            ok = base::json::read_text<Corpus>(text).ok();
+            break;
+        case Reader::tree:
+            ok = base::json::parse_value(text).ok();
+            break;
+        }
         benchmark::DoNotOptimize(ok);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_json_read_tokenizer)->Unit(benchmark::kMillisecond);
 
-void BM_json_read_records(benchmark::State& state)
-{
-    const std::string& text = compact_text();
-    for (auto _ : state)
-    {
-        auto clips = base::json::read_text<Corpus>(text);
-        benchmark::DoNotOptimize(clips.ok());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_json_read_records)->Unit(benchmark::kMillisecond);
-
-void BM_json_read_tree(benchmark::State& state)
-{
-    const std::string& text = compact_text();
-    for (auto _ : state)
-    {
-        auto tree = base::json::parse_value(text);
-        benchmark::DoNotOptimize(tree.ok());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_json_read_tree)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_json_read_baseline, tokenizer, Reader::tokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_json_read, tokenizer, Reader::tokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_json_read_baseline, records, Reader::records)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_json_read, records, Reader::records)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_json_read_baseline, tree, Reader::tree)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_json_read, tree, Reader::tree)->Unit(benchmark::kMillisecond);
 
 // `reuse`: 1 hands each text back as the next writer's buffer, as a writer of many files would; 0 starts from
 // an empty buffer each time, so that growing and first touching the memory count.

@@ -119,7 +119,8 @@ void BM_timeline_build(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A full build of the 1,000-clip document, divided by 20.
+// A full build of the 1,000-clip document, divided by 20: the same for either edit, given the edit's argument
+// so that each pair reads by its names.
 void BM_rebuild_baseline(benchmark::State& state)
 {
     const Document document = make_document(1000);
@@ -235,7 +236,7 @@ void BM_sequence_rebuild(benchmark::State& state)
 
 BENCHMARK(BM_timeline_build_baseline)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_timeline_build)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_rebuild_baseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rebuild_baseline)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_rebuild)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sequence_rebuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 

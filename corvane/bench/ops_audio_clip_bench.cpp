@@ -1,11 +1,10 @@
 // Per-frame cost of an audio clip's playback against memcpy of the same frames: a loaded clip copying from
 // its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono or stereo clip
 // taking frames from its lane into its output. The streamed clip's worker passes run untimed, often enough
-// that the lane never runs dry. Single-threaded. A second reference, *_audio_copy_and_tail_fill, copies the
-// audio as the baseline does and fills a block as large as one channel besides: the clip writes a tail
-// distance per frame beside its audio, so these are the fewest bytes it writes. Each reports its time
-// per_frame besides its time per block: at the largest block the fixed cost per call no longer dominates, so
-// that counter is the cost per frame.
+// that the lane never runs dry. Single-threaded. Each baseline copies the audio and fills a block as large as
+// one channel besides: the clip writes a tail distance per frame beside its audio, so these are the fewest
+// bytes it writes. Each reports its time per_frame besides its time per block: at the largest block the
+// fixed cost per call no longer dominates, so that counter is the cost per frame.
 
 #include "corvane/src/ops/audio_clip.h"
 #include "corvane/src/ops/kinds.h"
@@ -131,13 +130,13 @@ void count_frames(benchmark::State& state)
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The audio copied as the clip plays it; with `tail_fill`, one channel's frames filled besides.
-void copy_baseline(benchmark::State& state, std::size_t channels, bool tail_fill = false)
+// The audio copied as the clip plays it, and one channel's frames filled besides.
+void copy_baseline(benchmark::State& state, std::size_t channels)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     const std::vector<float> asset = asset_samples(asset_frames * channels);
     std::vector<float> out(frames * channels);
-    std::vector<float> tail(tail_fill ? frames : 0);
+    std::vector<float> tail(frames);
     std::size_t at = 0;
     for (auto _ : state)
     {
@@ -145,11 +144,8 @@ void copy_baseline(benchmark::State& state, std::size_t channels, bool tail_fill
             at = 0;
         std::memcpy(out.data(), asset.data() + at * channels, frames * channels * sizeof(float));
         // Bytes, not distances: memset is the cheapest way to write them (a float fill stays scalar at -O2).
-        if (tail_fill)
-        {
-            std::memset(tail.data(), static_cast<int>(at & 0x7f), frames * sizeof(float));
-            benchmark::DoNotOptimize(tail.data());
-        }
+        std::memset(tail.data(), static_cast<int>(at & 0x7f), frames * sizeof(float));
+        benchmark::DoNotOptimize(tail.data());
         at += frames;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -157,25 +153,35 @@ void copy_baseline(benchmark::State& state, std::size_t channels, bool tail_fill
     count_frames(state);
 }
 
-void BM_audio_clip_mono_audio_copy_and_tail_fill(benchmark::State& state)
-{
-    copy_baseline(state, 1, true);
-}
-
-void BM_audio_clip_stereo_audio_copy_and_tail_fill(benchmark::State& state)
-{
-    copy_baseline(state, 2, true);
-}
-
 void BM_audio_clip_loaded_mono_baseline(benchmark::State& state)
 {
     copy_baseline(state, 1);
 }
 
+// Untimed: the first block of a loaded clip holds the buffer's first frames, interleaved, to the bit; the
+// clip is back at its head afterwards.
+bool plays_buffer(ClipStage& stage, const wobrix::core::AudioBuffer& buffer)
+{
+    stage.block();
+    const std::size_t channels = buffer.channels();
+    std::vector<float> expected(stage.frames * channels);
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t f = 0; f < stage.frames; ++f)
+            expected[f * channels + c] = buffer.channel(c)[f];
+    stage.clip().reset();
+    return std::memcmp(expected.data(), stage.audio.data(), expected.size() * sizeof(float)) == 0;
+}
+
 void BM_audio_clip_loaded_mono(benchmark::State& state)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
-    ClipStage stage(clip_operator(false, false), asset_buffer(1, asset_frames), frames, 1);
+    const auto buffer = asset_buffer(1, asset_frames);
+    ClipStage stage(clip_operator(false, false), buffer, frames, 1);
+    if (!plays_buffer(stage, *buffer))
+    {
+        state.SkipWithError("the clip's audio differs from its buffer's frames");
+        return;
+    }
     for (auto _ : state)
         stage.block();
     count_frames(state);
@@ -189,7 +195,13 @@ void BM_audio_clip_loaded_stereo_baseline(benchmark::State& state)
 void BM_audio_clip_loaded_stereo(benchmark::State& state)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
-    ClipStage stage(clip_operator(false, true), asset_buffer(2, asset_frames), frames, 2);
+    const auto buffer = asset_buffer(2, asset_frames);
+    ClipStage stage(clip_operator(false, true), buffer, frames, 2);
+    if (!plays_buffer(stage, *buffer))
+    {
+        state.SkipWithError("the clip's audio differs from its buffer's frames");
+        return;
+    }
     for (auto _ : state)
         stage.block();
     count_frames(state);
@@ -269,8 +281,6 @@ void BM_audio_clip_streamed_stereo(benchmark::State& state)
     streamed_clip(state, 2);
 }
 
-BENCHMARK(BM_audio_clip_mono_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
-BENCHMARK(BM_audio_clip_stereo_audio_copy_and_tail_fill)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_audio_clip_loaded_mono_baseline)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_audio_clip_loaded_mono)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);
 BENCHMARK(BM_audio_clip_loaded_stereo_baseline)->Arg(64)->Arg(512)->Arg(4096)->Arg(16384);

@@ -24,10 +24,12 @@ using wobrix::core::filter::second_order::SvfIntegrators;
 void filter_channel(const SvfCoefficients& coefficients, SvfIntegrators& integrators, const AudioPair& pair,
                     std::size_t frames) noexcept
 {
-    // Local copies keep the integrators in registers across the loop.
+    // Local copies keep the coefficients and the integrators in registers across the loop: in the state, each
+    // would be read again after every output store, which might have overwritten it.
+    const SvfCoefficients held = coefficients;
     SvfIntegrators local = integrators;
     for (std::size_t f = 0; f < frames; ++f)
-        pair.out[f] = local.tick(coefficients, pair.in[f]);
+        pair.out[f] = local.tick(held, pair.in[f]);
     integrators = local;
 }
 

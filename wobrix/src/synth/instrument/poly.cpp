@@ -90,6 +90,19 @@ float clamp_float(float x, float lower, float upper) noexcept
     return std::fmin(std::fmax(x, lower), upper);
 }
 
+// The filter's normalized cutoff for a cutoff control value, an envelope amount (semitones) and the filter
+// envelope's value. A NaN cutoff opens the filter as far as it goes, as the Filter device does; a NaN
+// envelope amount moves nothing. Both would otherwise reach the filter set-up, which stops on a NaN cutoff.
+float normalized_cutoff(float cutoff, float amount, float envelope, float sample_rate) noexcept
+{
+    const float limit = std::max(0.49f * sample_rate, 20.0f);
+    cutoff = std::isnan(cutoff) ? limit : clamp_float(cutoff, 20.0f, 20000.0f);
+    if (amount != 0.0f && !std::isnan(amount))
+        cutoff = clamp_float(cutoff * std::exp2(amount * envelope / 12.0f), 20.0f, 20000.0f);
+    cutoff = std::min(cutoff, limit);
+    return clamp_float(cutoff / sample_rate, 0.00001f, 0.49f);
+}
+
 } // namespace
 
 EnvelopeParams EnvelopeParams::at(const core::Control& attack, const core::Control& decay,
@@ -114,41 +127,6 @@ void AdsrEnvelope::set_params(const EnvelopeParams& params) noexcept
     release_multiplier_ = envelope_coefficient(params.release_ratio, params.release, sample_rate_);
     release_addend_ = -params.release_ratio * (1.0f - release_multiplier_);
     sustain_ = params.sustain;
-}
-
-float AdsrEnvelope::step() noexcept
-{
-    switch (stage_)
-    {
-    case EnvelopeStage::attack:
-        value_ = value_ * attack_multiplier_ + attack_addend_;
-        if (value_ >= 1.0f)
-        {
-            value_ = 1.0f;
-            stage_ = EnvelopeStage::decay;
-        }
-        break;
-    case EnvelopeStage::decay:
-        value_ = value_ * decay_multiplier_ + decay_addend_;
-        if (value_ <= sustain_)
-        {
-            value_ = sustain_;
-            stage_ = EnvelopeStage::sustain;
-        }
-        break;
-    case EnvelopeStage::release:
-        value_ = value_ * release_multiplier_ + release_addend_;
-        if (value_ <= 0.0f)
-        {
-            value_ = 0.0f;
-            stage_ = EnvelopeStage::idle;
-        }
-        break;
-    case EnvelopeStage::idle:
-    case EnvelopeStage::sustain:
-        break;
-    }
-    return value_;
 }
 
 SynthVoice::SynthVoice(std::uint64_t noise_seed, float sample_rate) noexcept
@@ -198,7 +176,7 @@ void SynthVoice::release() noexcept
     }
 }
 
-float SynthVoice::oscillate(float pulse_width) noexcept
+[[gnu::always_inline]] inline float SynthVoice::oscillate(float pulse_width) noexcept
 {
     float p = static_cast<float>(phase_ >> 8) * 0x1p-24f;
     phase_ += phase_step_;
@@ -232,6 +210,39 @@ std::size_t SynthVoice::renderable_frames(const VoiceControls& controls, std::si
 
 void SynthVoice::render(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept
 {
+    // The block runs on copies of the voice and of its controls, which stay in registers: on the members,
+    // every float of them would be read again each sample, as a store to `out` might have overwritten it.
+    SynthVoice voice = *this;
+    const core::Control cutoff = controls.cutoff;
+    const core::Control resonance = controls.resonance;
+    const core::Control amount = controls.envelope_amount;
+    const core::Control width = controls.pulse_width;
+    voice.render_frames(out, first_frame, VoiceControls{cutoff, resonance, amount, width});
+    *this = voice;
+}
+
+[[gnu::always_inline]] inline void SynthVoice::render_frames(std::span<float> out, std::size_t first_frame,
+                                                             const VoiceControls& controls) noexcept
+{
+    // Constant controls with no envelope amount hold the filter for the whole block: its setting is worked
+    // out once (the per-sample set-up would find it cached), and the filter envelope only steps.
+    const float first_amount = controls.envelope_amount.value_at(first_frame);
+    if (controls.cutoff.is_constant() && controls.resonance.is_constant() &&
+        controls.envelope_amount.is_constant() && !(first_amount != 0.0f && !std::isnan(first_amount)))
+    {
+        filter_.set_coefficients(
+            filter_mode_,
+            normalized_cutoff(controls.cutoff.value_at(first_frame), first_amount, 0.0f, sample_rate_),
+            clamp_float(controls.resonance.value_at(first_frame), 0.1f, 10.0f));
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            float y = oscillate(controls.pulse_width.value_at(first_frame + i));
+            filter_envelope_.step();
+            float filtered = filter_.tick(y);
+            out[i] = filtered * amplitude_.step() * gain_;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < out.size(); ++i)
     {
         std::size_t frame = first_frame + i;
@@ -241,14 +252,7 @@ void SynthVoice::render(std::span<float> out, std::size_t first_frame, const Voi
         float amount = controls.envelope_amount.value_at(frame);
 
         float envelope = filter_envelope_.step();
-        // A NaN cutoff opens the filter as far as it goes, as the Filter device does; a NaN envelope amount
-        // moves nothing. Both would otherwise reach the filter set-up, which stops on a NaN cutoff.
-        const float limit = std::max(0.49f * sample_rate_, 20.0f);
-        cutoff = std::isnan(cutoff) ? limit : clamp_float(cutoff, 20.0f, 20000.0f);
-        if (amount != 0.0f && !std::isnan(amount))
-            cutoff = clamp_float(cutoff * std::exp2(amount * envelope / 12.0f), 20.0f, 20000.0f);
-        cutoff = std::min(cutoff, limit);
-        float normalized = clamp_float(cutoff / sample_rate_, 0.00001f, 0.49f);
+        float normalized = normalized_cutoff(cutoff, amount, envelope, sample_rate_);
         filter_.set_coefficients(filter_mode_, normalized, clamp_float(q, 0.1f, 10.0f));
         float filtered = filter_.tick(y);
 

@@ -66,8 +66,42 @@ public:
     // Audio thread. Computes the per-stage multipliers and addends; stage and value are kept.
     void set_params(const EnvelopeParams& params) noexcept;
 
-    // Audio thread. Advances one sample and returns the new value.
-    float step() noexcept;
+    // Audio thread. Advances one sample and returns the new value. In line, so that a voice's sample loop
+    // keeps the envelope in registers.
+    [[gnu::always_inline]] float step() noexcept
+    {
+        switch (stage_)
+        {
+        case EnvelopeStage::attack:
+            value_ = value_ * attack_multiplier_ + attack_addend_;
+            if (value_ >= 1.0f)
+            {
+                value_ = 1.0f;
+                stage_ = EnvelopeStage::decay;
+            }
+            break;
+        case EnvelopeStage::decay:
+            value_ = value_ * decay_multiplier_ + decay_addend_;
+            if (value_ <= sustain_)
+            {
+                value_ = sustain_;
+                stage_ = EnvelopeStage::sustain;
+            }
+            break;
+        case EnvelopeStage::release:
+            value_ = value_ * release_multiplier_ + release_addend_;
+            if (value_ <= 0.0f)
+            {
+                value_ = 0.0f;
+                stage_ = EnvelopeStage::idle;
+            }
+            break;
+        case EnvelopeStage::idle:
+        case EnvelopeStage::sustain:
+            break;
+        }
+        return value_;
+    }
 
     void enter_attack() noexcept { stage_ = EnvelopeStage::attack; }
     void enter_release() noexcept { stage_ = EnvelopeStage::release; }
@@ -148,6 +182,7 @@ public:
 
 private:
     float oscillate(float pulse_width) noexcept;
+    void render_frames(std::span<float> out, std::size_t first_frame, const VoiceControls& controls) noexcept;
 
     std::uint64_t noise_state_;
     core::filter::second_order::StateVariableFilter filter_;

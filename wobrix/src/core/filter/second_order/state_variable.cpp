@@ -10,35 +10,37 @@
 namespace wobrix::core::filter::second_order
 {
 
-void SvfCoefficients::compute(FilterMode mode, float normalized_cutoff, float q) noexcept
+SvfCoefficients SvfCoefficients::computed(FilterMode mode, float normalized_cutoff, float q) noexcept
 {
     if (!(normalized_cutoff > 0.0f && normalized_cutoff < 0.5f))
         base::fatal_stop("Normalized cutoff must be in (0, 0.5)");
 
+    SvfCoefficients c;
     float g = std::tan(3.1415927f * normalized_cutoff);
-    k = 1.0f / q;
-    a1 = 1.0f / (g * (g + k) + 1.0f);
-    a2 = g * a1;
-    a3 = g * a2;
+    c.k = 1.0f / q;
+    c.a1 = 1.0f / (g * (g + c.k) + 1.0f);
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
     switch (mode)
     {
     case FilterMode::low_pass:
-        m0 = 0.0f, m1 = 0.0f, m2 = 1.0f;
+        c.m0 = 0.0f, c.m1 = 0.0f, c.m2 = 1.0f;
         break;
     case FilterMode::high_pass:
-        m0 = 1.0f, m1 = -k, m2 = -1.0f;
+        c.m0 = 1.0f, c.m1 = -c.k, c.m2 = -1.0f;
         break;
     case FilterMode::band_pass:
-        m0 = 0.0f, m1 = k, m2 = 0.0f;
+        c.m0 = 0.0f, c.m1 = c.k, c.m2 = 0.0f;
         break;
     case FilterMode::notch:
-        m0 = 1.0f, m1 = -k, m2 = 0.0f;
+        c.m0 = 1.0f, c.m1 = -c.k, c.m2 = 0.0f;
         break;
     }
-    has_cached_ = true;
-    cached_mode_ = mode;
-    cached_cutoff_bits_ = std::bit_cast<std::uint32_t>(normalized_cutoff);
-    cached_q_bits_ = std::bit_cast<std::uint32_t>(q);
+    c.has_cached_ = true;
+    c.cached_mode_ = mode;
+    c.cached_cutoff_bits_ = std::bit_cast<std::uint32_t>(normalized_cutoff);
+    c.cached_q_bits_ = std::bit_cast<std::uint32_t>(q);
+    return c;
 }
 
 } // namespace wobrix::core::filter::second_order

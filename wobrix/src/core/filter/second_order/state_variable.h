@@ -28,12 +28,15 @@ public:
     // outside (0, 0.5) stops the program ("Normalized cutoff must be in (0, 0.5)"); callers clamp it.
     void set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
     {
-        // Inline so that the per-sample cache hit costs a compare, not a call.
+        // Inline so that the per-sample cache hit costs a compare, not a call. The miss assigns a set made
+        // out of line rather than handing this object's address to a call: a filter whose address is never
+        // taken stays in registers across a caller's sample loop, where an output store might otherwise
+        // overwrite any of its floats.
         if (has_cached_ && cached_mode_ == mode &&
             cached_cutoff_bits_ == std::bit_cast<std::uint32_t>(normalized_cutoff) &&
             cached_q_bits_ == std::bit_cast<std::uint32_t>(q))
             return;
-        compute(mode, normalized_cutoff, q);
+        *this = computed(mode, normalized_cutoff, q);
     }
 
     float a1 = 1.0f;
@@ -45,7 +48,7 @@ public:
     float m2 = 0.0f;
 
 private:
-    void compute(FilterMode mode, float normalized_cutoff, float q) noexcept;
+    static SvfCoefficients computed(FilterMode mode, float normalized_cutoff, float q) noexcept;
 
     bool has_cached_ = false;
     FilterMode cached_mode_ = FilterMode::low_pass;
