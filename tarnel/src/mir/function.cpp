@@ -7,12 +7,12 @@
 #include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
 #include "tarnel/src/hir/huge_pages.h"
+#include "tarnel/src/mir/each_defined.h"
 #include "tarnel/src/mir/messages.h"
 
 #include <charconv>
 #include <iterator>
 #include <limits>
-#include <type_traits>
 
 namespace tarnel::mir
 {
@@ -23,29 +23,15 @@ constexpr std::size_t max_memory_channels = std::numeric_limits<std::uint16_t>::
 
 using base::Overloaded;
 
-// Calls f with each value the instruction defines, in defined_values() order, and with each operand it
-// reads, in operands() order, without building either list: define_block checks every instruction of every
-// lowered block, and two lists per instruction were a large build's most frequent allocations.
-template <class F> void each_defined(const Instruction& instruction, F&& f)
-{
-    instruction.visit(
-        [&](const auto& i)
-        {
-            using K = std::remove_cvref_t<decltype(i)>;
-            if constexpr (std::is_same_v<K, Apply> || std::is_same_v<K, Call>)
-                for (ValueId result : i.results)
-                    f(result);
-            else if constexpr (requires { i.dest; })
-                f(i.dest);
-        });
-}
-
 template <class F> void each_operand(const std::vector<Operand>& operands, F& f)
 {
     for (const Operand& operand : operands)
         f(operand);
 }
 
+// Calls f with each operand the instruction reads, in operands() order, without building the list:
+// define_block checks every instruction of every lowered block, and a list per instruction was among a large
+// build's most frequent allocations.
 template <class F> void each_operand(const Instruction& instruction, F&& f)
 {
     instruction.visit(Overloaded{

@@ -3,6 +3,7 @@
 
 #include "tarnel/src/mir/opt/dead_code.h"
 
+#include "tarnel/src/mir/each_defined.h"
 #include "tarnel/src/mir/opt/operator_sets.h"
 
 #include <algorithm>
@@ -24,21 +25,6 @@ struct Site
     std::size_t instruction;
 };
 
-// Calls f with each value the instruction defines, in order, without making a list of them.
-template <class F> void each_value_defined(const Instruction& instruction, F&& f)
-{
-    instruction.visit(
-        [&](const auto& i)
-        {
-            using K = std::remove_cvref_t<decltype(i)>;
-            if constexpr (std::is_same_v<K, Apply> || std::is_same_v<K, Call>)
-                for (ValueId result : i.results)
-                    f(result);
-            else if constexpr (requires { i.dest; })
-                f(i.dest);
-        });
-}
-
 // Where each instruction-defined value is defined, so that a freed definition is found in constant time: by
 // value id in a table of 32-bit places, as the function's values are numbered densely; a value outside the
 // table or a place too large for it, which only malformed or absurdly large input has, in a map.
@@ -53,23 +39,23 @@ public:
                 continue;
             const std::vector<Instruction>& instructions = function.blocks[b]->instructions;
             for (std::size_t i = 0; i < instructions.size(); ++i)
-                each_value_defined(instructions[i],
-                                   [&](ValueId defined)
-                                   {
-                                       if (defined.index() < in_table_.size() && b < none.block &&
-                                           i <= std::numeric_limits<std::uint32_t>::max())
-                                       {
-                                           in_table_[defined.index()] = Place{static_cast<std::uint32_t>(b),
-                                                                              static_cast<std::uint32_t>(i)};
-                                           beyond_.erase(defined);
-                                       }
-                                       else
-                                       {
-                                           if (defined.index() < in_table_.size())
-                                               in_table_[defined.index()] = none;
-                                           beyond_.insert_or_assign(defined, Site{b, i});
-                                       }
-                                   });
+                each_defined(instructions[i],
+                             [&](ValueId defined)
+                             {
+                                 if (defined.index() < in_table_.size() && b < none.block &&
+                                     i <= std::numeric_limits<std::uint32_t>::max())
+                                 {
+                                     in_table_[defined.index()] =
+                                         Place{static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(i)};
+                                     beyond_.erase(defined);
+                                 }
+                                 else
+                                 {
+                                     if (defined.index() < in_table_.size())
+                                         in_table_[defined.index()] = none;
+                                     beyond_.insert_or_assign(defined, Site{b, i});
+                                 }
+                             });
         }
     }
 
