@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { callHook, windows, type WindowState } from "./support/hooks";
+import { openNewProject } from "./support/page";
 import { pollUntil } from "./support/poll";
 import { useProgram } from "./support/program";
 import { colourCount, cssColour, near, pixel, readPng } from "./support/screenshot";
@@ -93,6 +94,8 @@ describe("the program in WebKit", () => {
 
   it('opens "Settings..." and "Acknowledgements" as windows with those labels, once each', async () => {
     const { session } = program;
+    // A project window of its own, with no utility window left open by an earlier case.
+    const projectLabel = await openNewProject(session);
     const handles = (await session.windowHandles()).length;
 
     // A menu click goes to the focused window's page: the project window's builds the application menu.
@@ -100,7 +103,6 @@ describe("the program in WebKit", () => {
       await focusProject(projectLabel);
       await callHook(session, "menu", { text: item });
     };
-    const projectLabel = (await windows(session)).find((window) => window.focused)!.label;
 
     const utilities = [
       { item: "Settings...", label: "settings", title: "Settings", focuses: true },
@@ -128,7 +130,7 @@ describe("the program in WebKit", () => {
 
   it("takes key presses through GTK: the page hears a letter, the accelerator Ctrl+, opens Settings", async () => {
     const { session } = program;
-    const projectLabel = await session.execute<string>(`return window.__vessik.info.label`);
+    const projectLabel = await openNewProject(session);
     await focusProject(projectLabel);
     await session.execute(`
       window.__keysHeard = [];
