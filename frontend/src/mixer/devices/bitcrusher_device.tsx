@@ -1,15 +1,10 @@
 // The bitcrusher: a cycle of its crushed wave over the bits, rate and mix knobs that shape it.
-import { For } from "solid-js";
 import { BitcrusherWave } from "./bitcrusher_wave";
-import { createLocalParam, DeviceKnob, findQuantity, useInputLevel, type ControlClasses } from "./device_view";
+import { createLocalParam, deviceClasses, DeviceKnobs, findQuantity, useInputLevel } from "./device_view";
 import type { DeviceViewProps } from "./param_wiring";
 import "./bitcrusher_device.css";
 
-const classes: ControlClasses = {
-  knob: "bitcrusher-device-knob",
-  control: "bitcrusher-device-control",
-  label: "bitcrusher-device-label",
-};
+const classes = deviceClasses("bitcrusher");
 
 export function BitcrusherDevice(props: DeviceViewProps) {
   const param = (id: string) => () => findQuantity(props.params, id);
@@ -34,17 +29,7 @@ export function BitcrusherDevice(props: DeviceViewProps) {
           bypassed={props.bypassed}
         />
       </div>
-      <For each={controls}>
-        {(control) => (
-          <DeviceKnob
-            param={param(control.id)()}
-            label={control.label}
-            wiring={props.wiring}
-            classes={classes}
-            onChange={control.local.onChange}
-          />
-        )}
-      </For>
+      <DeviceKnobs params={props.params} wiring={props.wiring} classes={classes} controls={controls} />
     </div>
   );
 }

@@ -1,14 +1,9 @@
 // The chorus: its four knobs in two columns.
-import { For } from "solid-js";
-import { DeviceKnob, findQuantity, type ControlClasses } from "./device_view";
+import { deviceClasses, DeviceKnobs } from "./device_view";
 import type { DeviceViewProps } from "./param_wiring";
 import "./chorus_device.css";
 
-const classes: ControlClasses = {
-  knob: "chorus-device-knob",
-  control: "chorus-device-control",
-  label: "chorus-device-label",
-};
+const classes = deviceClasses("chorus");
 
 // Short delays get most of the dial.
 const controls = [
@@ -22,17 +17,7 @@ export function ChorusDevice(props: DeviceViewProps) {
   return (
     <div class="chorus-device">
       <div class="chorus-device-controls">
-        <For each={controls}>
-          {(control) => (
-            <DeviceKnob
-              param={findQuantity(props.params, control.id)}
-              label={control.label}
-              wiring={props.wiring}
-              classes={classes}
-              skew={control.skew}
-            />
-          )}
-        </For>
+        <DeviceKnobs params={props.params} wiring={props.wiring} classes={classes} controls={controls} />
       </div>
     </div>
   );

@@ -1,17 +1,12 @@
 // The compressor: its transfer curve and gain reduction beside six knobs. The four knobs that shape the curve
 // move it while dragged; attack and release don't show in it.
-import { For } from "solid-js";
 import { CompressorCurve } from "./compressor_curve";
-import { createLocalParam, DeviceKnob, findQuantity, useInputLevel, type ControlClasses } from "./device_view";
+import { createLocalParam, deviceClasses, DeviceKnobs, findQuantity, useInputLevel } from "./device_view";
 import { GainReductionMeter } from "./gain_reduction_meter";
 import type { DeviceViewProps } from "./param_wiring";
 import "./compressor_device.css";
 
-const classes: ControlClasses = {
-  knob: "compressor-device-knob",
-  control: "compressor-device-control",
-  label: "compressor-device-label",
-};
+const classes = deviceClasses("compressor");
 
 export function CompressorDevice(props: DeviceViewProps) {
   const param = (id: string) => () => findQuantity(props.params, id);
@@ -25,8 +20,8 @@ export function CompressorDevice(props: DeviceViewProps) {
     { label: "Threshold", id: "threshold", local: threshold },
     { label: "Ratio", id: "compression", local: compression },
     { label: "Knee", id: "knee", local: knee },
-    { label: "Attack", id: "attack", local: undefined },
-    { label: "Release", id: "release", local: undefined },
+    { label: "Attack", id: "attack" },
+    { label: "Release", id: "release" },
     { label: "Makeup", id: "makeup", local: makeup },
   ];
 
@@ -48,17 +43,7 @@ export function CompressorDevice(props: DeviceViewProps) {
         <GainReductionMeter reduction={props.bypassed ? undefined : props.readings.gainReduction()} />
       </div>
       <div class="compressor-device-controls">
-        <For each={controls}>
-          {(control) => (
-            <DeviceKnob
-              param={param(control.id)()}
-              label={control.label}
-              wiring={props.wiring}
-              classes={classes}
-              onChange={control.local?.onChange}
-            />
-          )}
-        </For>
+        <DeviceKnobs params={props.params} wiring={props.wiring} classes={classes} controls={controls} />
       </div>
     </div>
   );

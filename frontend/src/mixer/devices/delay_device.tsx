@@ -1,14 +1,9 @@
 // The delay: its time, feedback and mix knobs in a row.
-import { For } from "solid-js";
-import { DeviceKnob, findQuantity, type ControlClasses } from "./device_view";
+import { deviceClasses, DeviceKnobs } from "./device_view";
 import type { DeviceViewProps } from "./param_wiring";
 import "./delay_device.css";
 
-const classes: ControlClasses = {
-  knob: "delay-device-knob",
-  control: "delay-device-control",
-  label: "delay-device-label",
-};
+const classes = deviceClasses("delay");
 
 const controls = [
   { label: "Time", id: "delay" },
@@ -19,16 +14,7 @@ const controls = [
 export function DelayDevice(props: DeviceViewProps) {
   return (
     <div class="delay-device">
-      <For each={controls}>
-        {(control) => (
-          <DeviceKnob
-            param={findQuantity(props.params, control.id)}
-            label={control.label}
-            wiring={props.wiring}
-            classes={classes}
-          />
-        )}
-      </For>
+      <DeviceKnobs params={props.params} wiring={props.wiring} classes={classes} controls={controls} />
     </div>
   );
 }

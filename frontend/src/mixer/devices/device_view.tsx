@@ -1,7 +1,7 @@
 // What the device views share: finding their parameters, the modulation wrapper around each control, a knob
 // with its label, the local value a drawing follows while a knob is dragged, the parameter as a drawing sees it,
 // the level coming into the device and the pickers. Views take all of it from their block's props.
-import { createMemo, createSignal, type Accessor, type JSX } from "solid-js";
+import { createMemo, createSignal, For, type Accessor, type JSX } from "solid-js";
 import { ChoicePicker } from "../../controls/choice_picker";
 import { Knob } from "../../controls/knob";
 import { ModulationTargetable } from "../../controls/marks/modulation_targetable";
@@ -33,6 +33,11 @@ export interface ControlClasses {
   knob: string;
   control: string;
   label: string;
+}
+
+// The classes a device names after itself: "<name>-device-knob", "-control" and "-label".
+export function deviceClasses(name: string): ControlClasses {
+  return { knob: `${name}-device-knob`, control: `${name}-device-control`, label: `${name}-device-label` };
 }
 
 export interface ParamTargetableProps {
@@ -92,6 +97,39 @@ export function DeviceKnob(props: DeviceKnobProps) {
       </ParamTargetable>
       <span class={props.classes.label}>{props.label}</span>
     </div>
+  );
+}
+
+// One knob of a device's row: its quantity, its label, and the local value of a drawing that follows it.
+export interface KnobControl {
+  id: string;
+  label: string;
+  skew?: number | undefined;
+  local?: LocalParam | undefined;
+}
+
+export interface DeviceKnobsProps {
+  params: readonly DeviceParam[];
+  wiring: ParamWiring;
+  classes: ControlClasses;
+  controls: readonly KnobControl[];
+}
+
+// A device's knobs in order, each a labelled knob of its quantity.
+export function DeviceKnobs(props: DeviceKnobsProps) {
+  return (
+    <For each={props.controls}>
+      {(control) => (
+        <DeviceKnob
+          param={findQuantity(props.params, control.id)}
+          label={control.label}
+          wiring={props.wiring}
+          classes={props.classes}
+          skew={control.skew}
+          onChange={control.local?.onChange}
+        />
+      )}
+    </For>
   );
 }
 

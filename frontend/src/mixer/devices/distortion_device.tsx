@@ -2,23 +2,19 @@
 import { clampIndex } from "../../modulation/control_value";
 import {
   createLocalParam,
+  deviceClasses,
   DeviceKnob,
   DevicePicker,
   findPick,
   findQuantity,
   useInputLevel,
-  type ControlClasses,
 } from "./device_view";
 import { DistortionCurve } from "./distortion_curve";
 import { typeIconPoints } from "./distortion_curve_model";
 import type { DeviceViewProps } from "./param_wiring";
 import "./distortion_device.css";
 
-const classes: ControlClasses = {
-  knob: "distortion-device-knob",
-  control: "distortion-device-control",
-  label: "distortion-device-label",
-};
+const classes = deviceClasses("distortion");
 
 function typeIcon(index: number) {
   const points = typeIconPoints(index);

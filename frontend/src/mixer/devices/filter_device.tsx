@@ -1,15 +1,11 @@
 // The filter: its mode, its response over frequency and the cutoff and resonance knobs that move it.
 import { clampIndex } from "../../modulation/control_value";
-import { createLocalParam, DeviceKnob, DevicePicker, findPick, findQuantity, type ControlClasses } from "./device_view";
+import { createLocalParam, deviceClasses, DeviceKnob, DevicePicker, findPick, findQuantity } from "./device_view";
 import { FilterResponse } from "./filter_response";
 import type { DeviceViewProps } from "./param_wiring";
 import "./filter_device.css";
 
-const classes: ControlClasses = {
-  knob: "filter-device-knob",
-  control: "filter-device-control",
-  label: "filter-device-label",
-};
+const classes = deviceClasses("filter");
 
 // Low-pass, high-pass, band-pass and notch, by mode index.
 export const filterModeIcons = [

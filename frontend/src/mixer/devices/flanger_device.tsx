@@ -1,14 +1,9 @@
 // The flanger: its five knobs in three columns, feedback under the delay and mix under the rate.
-import { For } from "solid-js";
-import { DeviceKnob, findQuantity, type ControlClasses } from "./device_view";
+import { deviceClasses, DeviceKnobs } from "./device_view";
 import type { DeviceViewProps } from "./param_wiring";
 import "./flanger_device.css";
 
-const classes: ControlClasses = {
-  knob: "flanger-device-knob",
-  control: "flanger-device-control",
-  label: "flanger-device-label",
-};
+const classes = deviceClasses("flanger");
 
 // Short delays get most of the dial.
 const controls = [
@@ -23,17 +18,7 @@ export function FlangerDevice(props: DeviceViewProps) {
   return (
     <div class="flanger-device">
       <div class="flanger-device-controls">
-        <For each={controls}>
-          {(control) => (
-            <DeviceKnob
-              param={findQuantity(props.params, control.id)}
-              label={control.label}
-              wiring={props.wiring}
-              classes={classes}
-              skew={control.skew}
-            />
-          )}
-        </For>
+        <DeviceKnobs params={props.params} wiring={props.wiring} classes={classes} controls={controls} />
       </div>
     </div>
   );
