@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { dialogs, queueAnswers, type ShownDialog } from "./support/hooks";
+import { dialogs, queueAnswers, windows, type ShownDialog } from "./support/hooks";
 import { pollUntil } from "./support/poll";
 import { useProgram } from "./support/program";
 
@@ -36,11 +36,14 @@ it("asks before closing a changed project: Cancel keeps the window, Don't Save c
   await pollUntil("the prompt to be answered", 15_000, async () => (await dialogs(session)).shown.length === 1);
   expect((await dialogs(session)).shown).toEqual([{ ...prompt, answer: "Cancel" }]);
 
-  // The window stayed: a second request asks again, in the same page.
-  await queueAnswers(session, ["Don't Save"]);
-  await session.execute(requestClose);
-  program.ended = true;
-  // The last window gone ends the program.
+  // The window stayed: it is still there, and a second request asks again, in the same page.
+  const label = await session.execute<string>(`return window.__vessik.info.label`);
+  expect((await windows(session)).map((window) => window.label)).toEqual([label]);
   expect(program.launched.programRunning()).toBe(true);
+  await queueAnswers(session, ["Don't Save"]);
+  // The program may end before this call's answer comes back.
+  program.ended = true;
+  await session.execute(requestClose).catch(() => undefined);
+  // The last window gone ends the program.
   await pollUntil("the window to close and the program to end", 15_000, () => !program.launched.programRunning());
 });
