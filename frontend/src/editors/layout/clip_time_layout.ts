@@ -327,9 +327,9 @@ export interface LaneItems {
   item: (instance: InstanceId) => Accessor<LaneItem | undefined>;
 }
 
-function sameIds(a: readonly InstanceId[], b: readonly InstanceId[]): boolean {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+function sameInstances(boxes: readonly TimelineBox[], ids: readonly InstanceId[]): boolean {
+  if (boxes.length !== ids.length) return false;
+  for (let i = 0; i < ids.length; i++) if (boxes[i]!.instance !== ids[i]) return false;
   return true;
 }
 
@@ -348,7 +348,11 @@ interface ItemCell {
 export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
   const cells = new Map<InstanceId, ItemCell>();
   let pass = 0;
-  const ids = createMemo(() => rows().boxes.map((box) => box.instance), [], { equals: sameIds });
+  // Compared before a new list is made: the lane's rows change with every move of one of its items.
+  const ids = createMemo((earlier: readonly InstanceId[]) => {
+    const boxes = rows().boxes;
+    return sameInstances(boxes, earlier) ? earlier : boxes.map((box) => box.instance);
+  }, []);
   createComputed(() => {
     const { boxes, placements } = rows();
     pass += 1;
