@@ -2,11 +2,12 @@
 // a stack of two sequences of three audio clips, each level laid out in the time placement its parent hands
 // it. The baseline computes the 500 item placements in one plain loop from numbers converted beforehand, and
 // packs the moved item's lane into rows from them, since the lane's rows and trimmed windows depend on it.
-import { createComputed, createMemo, createRoot, createSignal, indexArray } from "solid-js";
+import { createComputed, createMemo, createRoot, createSignal, indexArray, mapArray } from "solid-js";
 import { createStore } from "solid-js/store";
 import { bench, describe } from "vitest";
 import type { ClipState, ClipTimings } from "../../../src/backend/protocol/answers";
 import {
+  createLaneItems,
   createLaneLayout,
   createStageLayout,
   createTimelineLayout,
@@ -146,11 +147,15 @@ function reactiveTimeline() {
       return lanes().map((lane) => timeline.laneRows(lane, { start: reached.start, end: reached.end + 4 }));
     });
     let read = 0;
-    // The thumbnail's `Index` over the lanes: each lane's entry is a signal set only when its rows changed.
-    const laneEntries = indexArray(allRows, (rows, laneIndex) => {
-      world.lanes[laneIndex]!.items.forEach((item, itemIndex) => {
-        const stack = world.clips["timeline"]!.instances[item.instance]!["clip"] as string;
-        const itemTime = createTimePlacement(() => rows().boxes[itemIndex]?.timed?.time);
+    // The thumbnail's `Index` over the lanes: each lane's entry is a signal set only when its rows changed. Its
+    // items are listed by instance, and each reads its own box and placement, as the thumbnail lists them.
+    const laneEntries = indexArray(allRows, (rows) => {
+      const items = createLaneItems(rows);
+      const itemEntries = mapArray(items.ids, (instance) => {
+        const item = items.item(instance);
+        const stack = world.clips["timeline"]!.instances[instance]!["clip"] as string;
+        const itemTime = createTimePlacement(() => item()?.box.timed?.time);
+        createComputed(() => (read += item()?.placement.row ?? 0));
         const stackLayout = createLaneLayout(source, stack, () => world.clips[stack]!.clip.instances, itemTime);
         createComputed(() => (read += stackLayout().lanes.length));
         world.clips[stack]!.clip.instances.forEach((layer, layerIndex) => {
@@ -160,6 +165,7 @@ function reactiveTimeline() {
           createComputed(() => (read += stages().stages?.length ?? 0));
         });
       });
+      createComputed(itemEntries);
       createComputed(() => (read += rows().rows));
     });
     createComputed(laneEntries);

@@ -1,6 +1,15 @@
 // The reactive layouts of containers over the back end's clip timings and the document: each a memo that a
 // thumbnail or editor reads, recomputed only when the timings, the document or its time placement change.
-import { createComputed, createMemo, createSignal, indexArray, type Accessor } from "solid-js";
+import {
+  createComputed,
+  createMemo,
+  createSignal,
+  getOwner,
+  indexArray,
+  onCleanup,
+  untrack,
+  type Accessor,
+} from "solid-js";
 import type { ClipTimings } from "../../backend/protocol/answers";
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useDocument } from "../../stores/document/document_context";
@@ -25,10 +34,12 @@ import {
 } from "./layouts";
 import {
   keptLaneRows,
-  reachedRange,
+  keptLaneReach,
   untimedItemReason,
   type BeatRange,
+  type ItemPlacement,
   type LaneRows,
+  type TimelineBox,
   type TimelineLane,
 } from "./timeline_layout";
 import type { TimePlacementValue } from "./time_placement";
@@ -220,21 +231,17 @@ export function createTimelineLayout(
     }
     return byInstance;
   });
-  // The memo is read once per pass rather than once per item.
-  const extentsOf = () => {
-    const byInstance = extents();
-    return (instance: InstanceId) => byInstance.get(original(instance));
-  };
   // Each lane's reach is a signal written from a computation, compared before it notifies: Solid marks every
   // computation below a memo whose source changed before any equality check runs, so a memo over the items'
   // positions would have one item's move mark every lane's rows and every nested layout under them. A move
   // then re-reads its own lane alone, and `reached` is touched only when a lane's reach really changes.
   // By place rather than by lane object: a lane whose items changed is a new object in the same place, and
-  // its computation then runs again instead of being made anew.
+  // its computation then runs again instead of being made anew, measuring again only the items that moved.
   const laneReaches = createMemo(
     indexArray(lanes, (lane) => {
       const [reach, setReach] = createSignal<BeatRange>(emptyRange, { equals: sameRange });
-      createComputed(() => setReach(reachedRange([lane()], extentsOf())));
+      const reachOf = keptLaneReach(original);
+      createComputed(() => setReach(reachOf(lane(), extents())));
       return reach;
     }),
   );
@@ -304,6 +311,98 @@ interface KeptLane {
   timing?: TimingRecord | undefined;
   borrowed?: boolean;
   result?: LaneRows;
+}
+
+export interface LaneItem {
+  box: TimelineBox;
+  placement: ItemPlacement;
+}
+
+export interface LaneItems {
+  // The lane's instances in order: the same array while they stay the same, so that a list keyed by them
+  // keeps every item's thumbnail when items move.
+  ids: Accessor<readonly InstanceId[]>;
+  // One item's box and placement, told to what reads it only when either of them changed: moving one item
+  // then runs again what reads that item and its trimmed neighbours, not what reads each item of the lane.
+  item: (instance: InstanceId) => Accessor<LaneItem | undefined>;
+}
+
+function sameInstances(boxes: readonly TimelineBox[], ids: readonly InstanceId[]): boolean {
+  if (boxes.length !== ids.length) return false;
+  for (let i = 0; i < ids.length; i++) if (boxes[i]!.instance !== ids[i]) return false;
+  return true;
+}
+
+interface ItemCell {
+  current: LaneItem | undefined;
+  track: () => void;
+  notify: () => void;
+  // The pass of `rows` that last found the item, and how many readers hold the cell.
+  pass: number;
+  users: number;
+}
+
+// The items of one lane's rows, each told apart (`LaneRows` keeps every box and placement that stays the
+// same). The cells are plain values under a signal each rather than memos over `rows`: a memo per item would
+// run for every item of the lane whenever one moves.
+export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
+  const cells = new Map<InstanceId, ItemCell>();
+  let pass = 0;
+  // Compared before a new list is made: the lane's rows change with every move of one of its items.
+  const ids = createMemo((earlier: readonly InstanceId[]) => {
+    const boxes = rows().boxes;
+    return sameInstances(boxes, earlier) ? earlier : boxes.map((box) => box.instance);
+  }, []);
+  createComputed(() => {
+    const { boxes, placements } = rows();
+    pass += 1;
+    let found = 0;
+    for (let place = 0; place < boxes.length; place++) {
+      const box = boxes[place]!;
+      const cell = cells.get(box.instance);
+      if (!cell) continue;
+      found += 1;
+      cell.pass = pass;
+      const placement = placements[place]!;
+      if (cell.current?.box !== box || cell.current.placement !== placement) {
+        cell.current = { box, placement };
+        cell.notify();
+      }
+    }
+    if (found === cells.size) return;
+    for (const cell of cells.values()) {
+      if (cell.pass !== pass && cell.current !== undefined) {
+        cell.current = undefined;
+        cell.notify();
+      }
+    }
+  });
+  const itemIn = (current: LaneRows, instance: InstanceId): LaneItem | undefined => {
+    const place = current.boxes.findIndex((box) => box.instance === instance);
+    return place < 0 ? undefined : { box: current.boxes[place]!, placement: current.placements[place]! };
+  };
+  const item = (instance: InstanceId): Accessor<LaneItem | undefined> => {
+    let cell = cells.get(instance);
+    if (!cell) {
+      const [track, notify] = createSignal(undefined, { equals: false });
+      const current = untrack(() => itemIn(rows(), instance));
+      cell = { current, track, notify: () => notify(), pass, users: 0 };
+      cells.set(instance, cell);
+    }
+    const held = cell;
+    if (getOwner()) {
+      held.users += 1;
+      onCleanup(() => {
+        held.users -= 1;
+        if (held.users === 0 && cells.get(instance) === held) cells.delete(instance);
+      });
+    }
+    return () => {
+      held.track();
+      return held.current;
+    };
+  };
+  return { ids, item };
 }
 
 export function useClipTiming(clip: ClipId, context: TimePlacementValue | undefined) {

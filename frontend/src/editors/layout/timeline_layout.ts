@@ -4,7 +4,7 @@ import type { InstanceId } from "../../backend/protocol/values";
 import type { AxisExtent, TimedLane, TimingRecord } from "./lane_extents";
 import { instanceReason, unknownReason } from "./lane_extents";
 import { placeExtent, type LanePlacement } from "./layouts";
-import { packRows, repackRows, type PackItem, type Packing, type RowPacker } from "./row_packing";
+import { repackRows, type PackedItem, type PackItem, type RowPacker } from "./row_packing";
 
 export interface TimelineItem {
   instance: InstanceId;
@@ -25,14 +25,17 @@ export interface BeatRange {
   end: number;
 }
 
-export function itemReach(extent: AxisExtent | undefined): { before: number; after: number } {
-  if (!extent) return { before: 0, after: untimedItemBeats };
-  // Without arrays: every item of a lane is measured again whenever one of them moves.
-  const finiteOr = (value: number, otherwise: number) => (Number.isFinite(value) ? value : otherwise);
-  const tailStart = finiteOr(extent.tailStart.max, -Infinity);
-  const tailEnd = finiteOr(extent.tailEnd.max, -Infinity);
+// How far an item reaches before and after its position.
+function reachBefore(extent: AxisExtent | undefined): number {
+  return extent && Number.isFinite(extent.head.max) ? extent.head.max : 0;
+}
+
+function reachAfter(extent: AxisExtent | undefined): number {
+  if (!extent) return untimedItemBeats;
+  const tailStart = Number.isFinite(extent.tailStart.max) ? extent.tailStart.max : -Infinity;
+  const tailEnd = Number.isFinite(extent.tailEnd.max) ? extent.tailEnd.max : -Infinity;
   const after = Math.max(tailStart, tailEnd);
-  return { before: finiteOr(extent.head.max, 0), after: after === -Infinity ? 0 : after };
+  return after === -Infinity ? 0 : after;
 }
 
 export function reachedRange(
@@ -43,12 +46,58 @@ export function reachedRange(
   let end = 0;
   for (const lane of lanes) {
     for (const item of lane.items) {
-      const reach = itemReach(extentOf(item.instance));
-      start = Math.min(start, item.position - reach.before);
-      end = Math.max(end, item.position + reach.after);
+      const extent = extentOf(item.instance);
+      start = Math.min(start, item.position - reachBefore(extent));
+      end = Math.max(end, item.position + reachAfter(extent));
     }
   }
   return { start, end };
+}
+
+// `reachedRange` of one lane asked again and again: an item is measured again only when its instance or
+// position changed, the extents changed (another `byInstance`) or it took another instance's extent, as
+// `original` may answer otherwise now.
+export function keptLaneReach(
+  original: (instance: InstanceId) => InstanceId,
+): (lane: TimelineLane, byInstance: ReadonlyMap<InstanceId, AxisExtent>) => BeatRange {
+  let items: readonly TimelineItem[] = [];
+  let extents: ReadonlyMap<InstanceId, AxisExtent> | undefined;
+  let starts: number[] = [];
+  let ends: number[] = [];
+  let borrowed: boolean[] = [];
+  return (lane, byInstance) => {
+    const sameExtents = byInstance === extents;
+    const next = lane.items;
+    if (next.length !== items.length) {
+      starts = new Array<number>(next.length);
+      ends = new Array<number>(next.length);
+      borrowed = new Array<boolean>(next.length);
+    }
+    let start = 0;
+    let end = 0;
+    for (let i = 0; i < next.length; i++) {
+      const item = next[i]!;
+      const before = items[i];
+      if (
+        !sameExtents ||
+        before === undefined ||
+        borrowed[i] !== false ||
+        before.instance !== item.instance ||
+        before.position !== item.position
+      ) {
+        const from = original(item.instance);
+        const extent = byInstance.get(from);
+        borrowed[i] = from !== item.instance;
+        starts[i] = item.position - reachBefore(extent);
+        ends[i] = item.position + reachAfter(extent);
+      }
+      if (starts[i]! < start) start = starts[i]!;
+      if (ends[i]! > end) end = ends[i]!;
+    }
+    items = next;
+    extents = byInstance;
+    return { start, end };
+  };
 }
 
 // Why an item has no extent: the timeline clip's own reason, else its clock's, else the instance's.
@@ -81,7 +130,8 @@ export interface ItemPlacement {
 
 export interface LaneRows {
   boxes: TimelineBox[];
-  placements: Record<InstanceId, ItemPlacement>;
+  // Each box's placement, in the order of the boxes.
+  placements: ItemPlacement[];
   rows: number;
 }
 
@@ -115,16 +165,40 @@ function timelineBox(
   };
 }
 
-function packItemOf(box: TimelineBox): PackItem<InstanceId> {
-  return { id: box.instance, start: box.start, bodyEnd: box.bodyEnd, from: box.from, to: box.to };
+// A box to pack, with its place among the lane's items.
+interface LanePack extends PackItem<InstanceId> {
+  place: number;
 }
 
-function placementsOf(packing: Packing<InstanceId>, earlier?: Record<InstanceId, ItemPlacement>) {
-  const placements: Record<InstanceId, ItemPlacement> = {};
-  for (const { id, from, to, row, rows } of packing.items) {
-    const before = earlier?.[id];
-    const same = before && before.from === from && before.to === to && before.row === row && before.rows === rows;
-    placements[id] = same ? before : { from, to, row, rows };
+function packItemOf(box: TimelineBox, place: number): LanePack {
+  return { id: box.instance, start: box.start, bodyEnd: box.bodyEnd, from: box.from, to: box.to, place };
+}
+
+function samePlacement(placement: ItemPlacement | undefined, packed: PackedItem<InstanceId>): boolean {
+  return (
+    placement !== undefined &&
+    placement.from === packed.from &&
+    placement.to === packed.to &&
+    placement.row === packed.row &&
+    placement.rows === packed.rows
+  );
+}
+
+// The placements in the order of the items packed; one that comes out as `earlier` holds at its place is
+// that object.
+function placementsOf(
+  packer: RowPacker<InstanceId>,
+  earlier: (place: number) => ItemPlacement | undefined,
+): ItemPlacement[] {
+  const { sorted, packing } = packer;
+  const placements = new Array<ItemPlacement>(sorted.length);
+  for (let k = 0; k < sorted.length; k++) {
+    const place = (sorted[k] as LanePack).place;
+    const packed = packing.items[k]!;
+    const before = earlier(place);
+    placements[place] = samePlacement(before, packed)
+      ? before!
+      : { from: packed.from, to: packed.to, row: packed.row, rows: packed.rows };
   }
   return placements;
 }
@@ -139,14 +213,14 @@ export function laneRows(
     const extent = extentOf(item.instance);
     return timelineBox(item, shown, extent, extent ? undefined : reasonOf(item.instance));
   });
-  const packing = packRows(boxes.map(packItemOf));
-  return { boxes, placements: placementsOf(packing), rows: packing.rows };
+  const packer = repackRows(undefined, boxes.map(packItemOf));
+  return { boxes, placements: placementsOf(packer, () => undefined), rows: packer.packing.rows };
 }
 
 interface KeptBox {
   box: TimelineBox;
   extent: TimedLane | undefined;
-  pack: PackItem<InstanceId>;
+  pack: LanePack;
 }
 
 // `laneRows` for one lane asked again and again, with the same results: a box is worked out again only when
@@ -182,22 +256,26 @@ export function keptLaneRows(): typeof laneRows {
         continue;
       }
       const box = timelineBox(item, shown, extent, because);
-      next[i] = { box, extent, pack: packItemOf(box) };
+      next[i] = { box, extent, pack: packItemOf(box, i) };
       changed = true;
     }
     shownStart = shown.start;
     shownEnd = shown.end;
     if (!changed) return result!;
-    kept = next;
-    packer = repackRows(
-      packer,
-      next.map((entry) => entry.pack),
+    const packs = new Array<LanePack>(next.length);
+    const boxes = new Array<TimelineBox>(next.length);
+    for (let i = 0; i < next.length; i++) {
+      packs[i] = next[i]!.pack;
+      boxes[i] = next[i]!.box;
+    }
+    packer = repackRows(packer, packs);
+    // An earlier placement counts only for the same instance at the same place.
+    const earlier = result;
+    const placements = placementsOf(packer, (place) =>
+      earlier?.boxes[place]?.instance === boxes[place]!.instance ? earlier.placements[place] : undefined,
     );
-    result = {
-      boxes: next.map((entry) => entry.box),
-      placements: placementsOf(packer.packing, result?.placements),
-      rows: packer.packing.rows,
-    };
+    kept = next;
+    result = { boxes, placements, rows: packer.packing.rows };
     return result;
   };
 }

@@ -1,6 +1,6 @@
 // The model of one timeline clip for its editor and thumbnails: the lanes with their items where they show,
 // items being moved or copied included, the body boundaries, and the edits of lanes, items and the body.
-import { createMemo, mapArray, type Accessor } from "solid-js";
+import { createComputed, createMemo, createSignal, mapArray, type Accessor } from "solid-js";
 import type { ClipId, InstanceId, LaneId } from "../../backend/protocol/values";
 import type { ProjectMutation } from "../../backend/protocol/project_mutation";
 import { useDocument } from "../../stores/document/document_context";
@@ -128,16 +128,30 @@ export function createShownLanes(
         undefined,
         { equals: samePending },
       );
-      // Each stored item read by its own memo: a store read costs far more than a memo's, and moving one
-      // item then reads the store for that item alone instead of for the whole lane.
-      const items = createMemo(
+      // Each stored item read by its own computation into a plain cell, which then tells the lane: a store
+      // read costs far more than a memo's, so moving one item reads the store for that item alone, and the
+      // lane follows one signal rather than one memo per item, each of which it would drop and take up again
+      // whenever it runs.
+      const [itemsRead, itemChanged] = createSignal(undefined, { equals: false });
+      const cells = createMemo(
         mapArray(
           () => lane.items,
-          (item) => createMemo((): TimelineItem => ({ instance: item.instance, position: item.position })),
+          (item) => {
+            const cell = { item: undefined as unknown as TimelineItem };
+            // The first run is part of the lane's own new list, so only later ones tell it.
+            let made = false;
+            createComputed(() => {
+              cell.item = { instance: item.instance, position: item.position };
+              if (made) itemChanged();
+              made = true;
+            });
+            return cell;
+          },
         ),
       );
       return createMemo((earlier?: Lane) => {
-        const stored: Lane = { id: lane.id, name: lane.name, items: items().map((item) => item()) };
+        itemsRead();
+        const stored: Lane = { id: lane.id, name: lane.name, items: cells().map((cell) => cell.item) };
         return shownLane(stored, concerning(), earlier);
       });
     }),

@@ -1,15 +1,15 @@
 // A timeline's items on packed rows, lane by lane, over the range its items reach or, when it is placed on
 // a parent's axis, over the part of its own beats that the placement shows.
-import { createMemo, For, Index, Show, useContext } from "solid-js";
-import type { ClipId } from "../../backend/protocol/values";
+import { type Accessor, createMemo, For, Index, Show, useContext } from "solid-js";
+import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useDocument } from "../../stores/document/document_context";
 import { useProcess } from "../../stores/process/process_context";
 import type { KeyedPlayhead } from "../../stores/process/selectors";
 import { instanceClipId } from "../../vocabulary/input_paths";
 import { createElementSize } from "../audio/element_size";
 import { useSmoothedPlayheads } from "../common/smoothed_playheads";
-import { useTimelineLayout } from "../layout/clip_time_layout";
-import type { BeatRange, TimelineBox } from "../layout/timeline_layout";
+import { createLaneItems, useTimelineLayout } from "../layout/clip_time_layout";
+import type { BeatRange, LaneRows, TimelineBox } from "../layout/timeline_layout";
 import { createTimePlacement, TimePlacementContext } from "../layout/time_placement";
 import { useTimelineCore } from "../models/timeline_core";
 import { reportBodyStart } from "./body_start";
@@ -101,24 +101,7 @@ export function ClipThumbTimeline(props: ClipThumbTimelineProps) {
         <Show when={spacing() !== undefined} fallback={<div class="thumb-frame-tint" />}>
           <Index each={lanes()}>
             {(lane) => (
-              <div class="clip-thumb-timeline-lane" style={{ flex: `${lane().rows} 1 0` }}>
-                <For each={lane().boxes}>
-                  {(box) => (
-                    <Show when={lane().placements[box.instance]}>
-                      {(item) => (
-                        <TimelineItem
-                          parentClip={props.clip}
-                          box={box}
-                          item={item()}
-                          original={core.original(box.instance)}
-                          playing={itemPlaying(box.instance)}
-                          x={x}
-                        />
-                      )}
-                    </Show>
-                  )}
-                </For>
-              </div>
+              <LaneItems lane={lane} parentClip={props.clip} original={core.original} playing={itemPlaying} x={x} />
             )}
           </Index>
         </Show>
@@ -129,6 +112,41 @@ export function ClipThumbTimeline(props: ClipThumbTimelineProps) {
         </Show>
         <ClipThumbCursors cursors={playheads().map(x)} />
       </div>
+    </div>
+  );
+}
+
+// Keyed by instance and each reading its own item, so that moving an item neither makes its thumbnail anew
+// nor runs again what shows the other items of its lane.
+function LaneItems(props: {
+  lane: Accessor<LaneRows>;
+  parentClip: ClipId;
+  original: (instance: InstanceId) => InstanceId;
+  playing: (instance: InstanceId) => boolean;
+  x: (beat: number) => number;
+}) {
+  const items = createLaneItems(props.lane);
+  return (
+    <div class="clip-thumb-timeline-lane" style={{ flex: `${props.lane().rows} 1 0` }}>
+      <For each={items.ids()}>
+        {(id) => {
+          const item = items.item(id);
+          return (
+            <Show when={item()}>
+              {(shown) => (
+                <TimelineItem
+                  parentClip={props.parentClip}
+                  box={shown().box}
+                  item={shown().placement}
+                  original={props.original(id)}
+                  playing={props.playing(id)}
+                  x={props.x}
+                />
+              )}
+            </Show>
+          );
+        }}
+      </For>
     </div>
   );
 }

@@ -25,7 +25,7 @@ import { useSmoothedPlayheads } from "../common/smoothed_playheads";
 import { gridStep } from "../common/snap_setting";
 import { createInitialZoom, zoomGestures, zoomHorizontally } from "../common/zoom";
 import { zoomKeyStep } from "../common/zoom_model";
-import { useTimelineLayout, type TimelineLayout } from "../layout/clip_time_layout";
+import { createLaneItems, useTimelineLayout, type TimelineLayout } from "../layout/clip_time_layout";
 import type { Lane } from "../models/cores";
 import { useTimelineCore } from "../models/timeline_core";
 import { createTimelineEditing } from "./timeline_editing";
@@ -380,23 +380,15 @@ interface LaneItemsProps {
   playing(instance: InstanceId, original: InstanceId): boolean;
 }
 
-// A lane's items keyed by instance, so that moving one keeps every thumbnail in place.
+// A lane's items keyed by instance, so that moving one keeps every thumbnail in place, and each reading its own
+// item, so that moving one runs again only what shows it and its trimmed neighbours.
 function LaneItems(props: LaneItemsProps) {
   const rows = createMemo(() => props.layout.laneRows(props.lane(), props.range()));
-  const boxes = createMemo(() => new Map(rows().boxes.map((box) => [box.instance, box])));
-  const ids = createMemo(
-    () => rows().boxes.map((box) => box.instance),
-    [],
-    { equals: (a, b) => a.length === b.length && a.every((id, index) => id === b[index]) },
-  );
+  const items = createLaneItems(rows);
   return (
-    <For each={ids()}>
+    <For each={items.ids()}>
       {(id) => {
-        const item = () => {
-          const box = boxes().get(id);
-          const placement = rows().placements[id];
-          return box && placement ? { box, placement } : undefined;
-        };
+        const item = items.item(id);
         const original = () => props.original(id);
         return (
           <Show when={item()}>

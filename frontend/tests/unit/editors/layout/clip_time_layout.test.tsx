@@ -1,9 +1,10 @@
 import { cleanup } from "@solidjs/testing-library";
-import { createComputed, createMemo, createSignal } from "solid-js";
+import { createComputed, createMemo, createRoot, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipTimings } from "../../../../src/backend/protocol/answers";
 import {
+  createLaneItems,
   useChildTimings,
   useClipTiming,
   useInstanceTimings,
@@ -12,7 +13,8 @@ import {
   useTimelineLayout,
   useUntimedReason,
 } from "../../../../src/editors/layout/clip_time_layout";
-import type { TimelineLane } from "../../../../src/editors/layout/timeline_layout";
+import type { TimedLane } from "../../../../src/editors/layout/lane_extents";
+import { keptLaneRows, type TimelineLane } from "../../../../src/editors/layout/timeline_layout";
 import { createTimePlacement } from "../../../../src/editors/layout/time_placement";
 import { runInDocument } from "../../../support/clip_harness";
 import {
@@ -256,8 +258,8 @@ describe("timeline layout", () => {
     expect(rows.boxes[2]?.timed?.time).toMatchObject({ timing: 3, placed: { span: 4, bodyStart: 1 } });
     expect(rows.boxes[0]?.timed?.placement.left).toBeCloseTo(1 / 16, 12);
     // The copy starts inside i1's body, so it takes a second row and keeps its head.
-    expect(rows.placements["copy"]).toEqual({ from: 7, to: 11, row: 1, rows: 2 });
-    expect(rows.placements["i0"]).toEqual({ from: -3, to: 1, row: 0, rows: 1 });
+    expect(rows.placements[2]).toEqual({ from: 7, to: 11, row: 1, rows: 2 });
+    expect(rows.placements[0]).toEqual({ from: -3, to: 1, row: 0, rows: 1 });
     expect(rows.rows).toBe(2);
 
     const runs = result.nestedRuns();
@@ -337,5 +339,66 @@ describe("timeline layout", () => {
       [8, 12, because],
     ]);
     expect(layout.reached()).toEqual({ start: -2, end: 12 });
+  });
+});
+
+describe("lane items", () => {
+  // Items two beats long; "e" joins the lane later.
+  const extent: TimedLane = {
+    head: { min: 0, max: 0 },
+    tailStart: { min: 2, max: 2 },
+    tailEnd: { min: 2, max: 2 },
+    timing: 1,
+    onAxis: () => ({ min: 0, max: 0 }),
+  };
+  const at = (positions: Record<string, number>): TimelineLane => ({
+    id: "lane",
+    items: Object.entries(positions).map(([instance, position]) => ({ instance, position })),
+  });
+
+  it("tells each item's reader only of its own item, and keeps the list while the instances stay", () => {
+    createRoot((dispose) => {
+      const [lane, setLane] = createSignal(at({ a: 0, b: 4, c: 20, d: 30 }));
+      const rowsOf = keptLaneRows();
+      const rows = createMemo(() => rowsOf(lane(), { start: 0, end: 40 }, () => extent, () => undefined));
+      const items = createLaneItems(rows);
+      const runs: Record<string, number> = {};
+      const seen: Record<string, [number, number, number] | undefined> = {};
+      for (const id of ["a", "b", "c", "d", "e"]) {
+        const item = items.item(id);
+        createComputed(() => {
+          const now = item();
+          runs[id] = (runs[id] ?? 0) + 1;
+          seen[id] = now && [now.box.start, now.placement.row, now.placement.rows];
+        });
+      }
+      const ids = items.ids();
+      const counted = () => ({ ...runs });
+      expect(seen).toEqual({ a: [0, 0, 1], b: [4, 0, 1], c: [20, 0, 1], d: [30, 0, 1], e: undefined });
+
+      let before = counted();
+      setLane(at({ a: 0, b: 4, c: 22, d: 30 }));
+      expect(seen.c).toEqual([22, 0, 1]);
+      expect(counted()).toEqual({ ...before, c: before.c! + 1 });
+      expect(items.ids()).toBe(ids);
+
+      // b now starts inside a's body: both take a second row, the rest hear nothing.
+      before = counted();
+      setLane(at({ a: 0, b: 1, c: 22, d: 30 }));
+      expect([seen.a, seen.b]).toEqual([
+        [0, 0, 2],
+        [1, 1, 2],
+      ]);
+      expect(counted()).toEqual({ ...before, a: before.a! + 1, b: before.b! + 1 });
+
+      // d leaves and e arrives: their readers hear of it, and an item asked for now starts from the lane.
+      before = counted();
+      setLane(at({ a: 0, b: 1, c: 22, e: 35 }));
+      expect([seen.d, seen.e]).toEqual([undefined, [35, 0, 1]]);
+      expect(counted()).toEqual({ ...before, d: before.d! + 1, e: before.e! + 1 });
+      expect(items.ids()).toEqual(["a", "b", "c", "e"]);
+      expect(items.item("e")()?.box.start).toBe(35);
+      dispose();
+    });
   });
 });

@@ -2,8 +2,10 @@ import { describe, expect, it } from "vitest";
 import type { TimedLane } from "../../../../src/editors/layout/lane_extents";
 import type { AxisRange, OnAxis } from "../../../../src/editors/layout/time_axis";
 import {
+  keptLaneReach,
   keptLaneRows,
   laneRows,
+  reachedRange,
   type BeatRange,
   type TimelineItem,
   type TimelineLane,
@@ -110,12 +112,56 @@ describe("kept lane rows", () => {
     expect(second).toEqual(laneRows(moved, { start: -4, end: 16 }, extentOf, () => undefined));
     second.boxes.slice(0, 3).forEach((box, index) => expect(box).toBe(first.boxes[index]));
     // The moved item's neighbours keep their rows and windows, so their placements are the earlier objects.
-    for (const instance of ["i0", "i1", "i2"]) expect(second.placements[instance]).toBe(first.placements[instance]);
+    for (const place of [0, 1, 2]) expect(second.placements[place]).toBe(first.placements[place]);
     expect(second.boxes[3]).not.toBe(first.boxes[3]);
 
     // Another shown range places every box again.
     const third = rows(moved, { start: -4, end: 20 }, extentOf, () => undefined);
     expect(third.boxes[0]).not.toBe(second.boxes[0]);
     expect(third).toEqual(laneRows(moved, { start: -4, end: 20 }, extentOf, () => undefined));
+  });
+});
+
+describe("kept lane reach", () => {
+  it("gives what measuring the whole lane anew gives, over moves, extents, copies landing and lane edits", () => {
+    for (let seed = 1; seed <= 200; seed++) {
+      const random = seededRandom(seed);
+      const extents = [timed(r(0.5), r(2), r(3)), timed(r(0, 1), r(1, 3), r(3, Infinity)), timed(r(2), r(0), r(1))];
+      let byInstance = new Map<string, TimedLane>();
+      const timeSome = () => {
+        byInstance = new Map();
+        for (let k = 0; k < 8; k++) if (random.below(4) > 0) byInstance.set(`i${k}`, random.pick(extents));
+      };
+      timeSome();
+      // Copies "c<k>" show their original "i<k>"'s extent until they land, and then none of their own.
+      const landed = new Set<string>();
+      const original = (instance: string) =>
+        instance.startsWith("c") && !landed.has(instance) ? `i${instance.slice(1)}` : instance;
+      const item = () => ({
+        instance: `${random.pick(["i", "c"])}${random.below(8)}`,
+        position: random.below(40) / 2 - 6,
+      });
+      let lane: TimelineLane = { id: "lane", items: Array.from({ length: random.below(12) }, item) };
+      const reach = keptLaneReach(original);
+      for (let step = 0; step < 30; step++) {
+        const whole = reachedRange([lane], (instance) => byInstance.get(original(instance)));
+        expect(reach(lane, byInstance), `seed ${seed}, step ${step}`).toEqual(whole);
+        const items = lane.items.slice();
+        const kind = random.below(8);
+        if (kind < 4 && items.length > 0) {
+          const place = random.below(items.length);
+          items[place] = { instance: items[place]!.instance, position: random.below(40) / 2 - 6 };
+        } else if (kind === 4) {
+          timeSome();
+        } else if (kind === 5) {
+          landed.add(`c${random.below(8)}`);
+        } else if (kind === 6) {
+          items.splice(random.below(items.length + 1), 0, item());
+        } else if (items.length > 0) {
+          items.splice(random.below(items.length), 1);
+        }
+        lane = { id: lane.id, items };
+      }
+    }
   });
 });

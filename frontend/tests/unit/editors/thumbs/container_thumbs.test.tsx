@@ -9,9 +9,11 @@ import { NestedThumb } from "../../../../src/editors/thumbs/nested_thumb";
 import {
   audioState,
   beats,
+  clipsUpdate,
   clipTimings,
   clipTimingsAnswer,
   containerState,
+  documentChanged,
   extent,
   known,
   timedInstance,
@@ -307,10 +309,14 @@ function timelineOf(items: readonly (readonly [number, number, number])[]) {
       ),
     ),
   );
-  const lane = items.map(([position], index) => [`i${index}`, "leaf", position] as const);
-  return mount({ inner: timelineState({ a: lane, b: [] }, 8), leaf: audioState() }, () => (
+  return mount(timelineClips(items), () => (
     <NestedThumb parentClip="top" instance="inner" />
   ));
+}
+
+function timelineClips(items: readonly (readonly [number, number, number])[]) {
+  const lane = items.map(([position], index) => [`i${index}`, "leaf", position] as const);
+  return { inner: timelineState({ a: lane, b: [] }, 8), leaf: audioState() };
 }
 
 describe("ClipThumbTimeline", () => {
@@ -327,6 +333,34 @@ describe("ClipThumbTimeline", () => {
     expect(items.map((item) => item.classList.contains("clip-thumb-timeline-cut-start"))).toEqual([false, true]);
     const box = items[1]!.querySelector<HTMLElement>(".clip-thumb-timeline-box")!;
     expect(parseFloat(box.style.getPropertyValue("--item-cut"))).toBeGreaterThan(0);
+  });
+
+  it("keeps a moved item's thumbnail, and its neighbour's, and moves it", async () => {
+    const rendered = timelineOf([
+      [0, 0, 2],
+      [4, 0, 2],
+    ]);
+    await sized(rendered.container, ".nested-thumb", 400, 200);
+    await sized(rendered.container, ".clip-thumb-timeline-lanes", 400, 150);
+    await vi.waitFor(() => expect(rendered.container.querySelectorAll(".clip-thumb-timeline-item")).toHaveLength(2));
+    const before = [...rendered.container.querySelectorAll<HTMLElement>(".clip-thumb-timeline-item")];
+    const left = before[1]!.style.left;
+    fake.emit(
+      "document_changed",
+      documentChanged(
+        6,
+        clipsUpdate(
+          timelineClips([
+            [0, 0, 2],
+            [5, 0, 2],
+          ]),
+        ),
+      ),
+    );
+    await vi.waitFor(() => expect(before[1]!.style.left).not.toBe(left));
+    const after = [...rendered.container.querySelectorAll(".clip-thumb-timeline-item")];
+    expect(after).toHaveLength(2);
+    after.forEach((item, index) => expect(item).toBe(before[index]));
   });
 
   it("reports beat 0 as the body start when the shown range starts before it", async () => {
