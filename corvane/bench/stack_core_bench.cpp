@@ -1,8 +1,8 @@
 // Run cost of one 512-frame stereo block of a stack of 64 audio layers, each an audio clip on the engine's
 // audio processor reading a preloaded stereo buffer of its own, the clip function summing the 64 layer
-// outputs as its mixer would; against a plain loop summing 64 preloaded stereo buffers of 512 frames. Every
-// layer plays its body in the timed blocks; the state goes back to the start, untimed, before the buffers
-// run out. Single-threaded.
+// outputs as its mixer would; against a plain loop summing the next 512 frames of 64 preloaded stereo
+// buffers. Every layer plays its body in the timed blocks; the state goes back to the start, untimed, before
+// the buffers run out. Single-threaded.
 
 #include "corvane/bench/stack_core_program.h"
 #include "tarnel/src/run/machine.h"
@@ -33,22 +33,28 @@ template <class T> DataMut stream_mut(std::vector<T>& values, std::uint16_t chan
                            tarnel::run::io::StreamDataShape::interleaved(channels, values.size() / channels));
 }
 
+// The layers' buffers are as long as the stack's, and each block mixes their next frames, as playing layers
+// read them: a mix of the same block again and again would find every buffer in the cache.
 void BM_stack_of_64_audio_layers_baseline(benchmark::State& state)
 {
     std::vector<std::shared_ptr<const wobrix::core::AudioBuffer>> buffers;
     for (std::size_t i = 0; i < layers; ++i)
-        buffers.push_back(layer_buffer(block, i));
+        buffers.push_back(layer_buffer(layer_frames, i));
     std::vector<float> out(2 * block);
+    std::size_t at = 0;
     for (auto _ : state)
     {
+        if (at + block > layer_frames)
+            at = 0;
         std::fill(out.begin(), out.end(), 0.0f);
         for (const auto& buffer : buffers)
             for (std::size_t c = 0; c < 2; ++c)
             {
-                const auto in = buffer->channel(c);
+                const auto in = buffer->channel(c).subspan(at, block);
                 for (std::size_t k = 0; k < block; ++k)
                     out[2 * k + c] += in[k];
             }
+        at += block;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -1,6 +1,6 @@
 // Tests of the F32 passes that sum several runs into the running values: each pass called directly (the
-// baseline one on any processor, so that it is run where the AVX-512 one is chosen) against the sums taken
-// one input at a time in input order, bit for bit.
+// narrower ones on any processor that has them, so that they are run where a wider one is chosen) against the
+// sums taken one input at a time in input order, bit for bit.
 
 #include "tarnel/src/std/math/processor.h"
 #include "tarnel/src/std/math/sum_runs.h"
@@ -21,22 +21,39 @@ namespace std_sum_runs_test
 
 namespace standard = tarnel::standard;
 
+enum class Needs
+{
+    nothing,
+    avx2,
+    avx512,
+};
+
 struct PassRow
 {
     const char* name;
     standard::SumF32Runs pass;
-    bool needs_avx512;
+    Needs needs;
 };
 
 const PassRow passes[] = {
-    {"baseline", standard::sum_f32_runs_base, false},
-    {"AVX-512", standard::sum_f32_runs_avx512, true},
-    {"chosen for this processor", standard::sum_f32_runs, false},
+    {"baseline", standard::sum_f32_runs_base, Needs::nothing},
+    {"AVX2", standard::sum_f32_runs_avx2, Needs::avx2},
+    {"AVX-512", standard::sum_f32_runs_avx512, Needs::avx512},
+    {"chosen for this processor", standard::sum_f32_runs, Needs::nothing},
 };
 
 bool runs_here(const PassRow& row)
 {
-    return !row.needs_avx512 || standard::has_avx512f();
+    switch (row.needs)
+    {
+    case Needs::avx2:
+        return standard::has_avx2();
+    case Needs::avx512:
+        return standard::has_avx512f();
+    case Needs::nothing:
+        break;
+    }
+    return true;
 }
 
 std::uint32_t bits_of(float x)
@@ -87,9 +104,9 @@ float awkward_value(std::mt19937& random)
 }
 
 // Lengths around the widths of the passes (a vector of four, a group of eight, a vector of sixteen, four
-// vectors of sixteen summed side by side, and what each leaves to the narrower ones) and blocks; counts of
-// runs from none to past a batch of eight; the output at an element offset too, so that no pass may assume
-// aligned loads.
+// vectors of eight or of sixteen summed side by side, and what each leaves to the narrower ones) and blocks;
+// counts of runs from none to past a batch of eight; the output at an element offset too, so that no pass may
+// assume aligned loads.
 void check_pass(const PassRow& row, std::size_t count, std::size_t n, std::size_t offset)
 {
     std::mt19937 random(static_cast<std::uint32_t>(count * 1009 + n * 7 + offset));

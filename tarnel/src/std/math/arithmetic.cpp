@@ -223,11 +223,71 @@ template <class Op, class T> void extreme_runs_base(T* out, const T* a, const T*
         out[i] = Op{}(a[i], b[i]);
 }
 
+// Without AVX-512, AVX2 takes the same masked step eight floats (four doubles) at a time: the processor's
+// min or max where the input is a number, the running value where it is not. g++ leaves the element loop
+// above scalar where `out` is `a` (a test and a branch per element), which is every pass of a combine.
+template <class T> struct Avx2Lanes;
+
+template <> struct Avx2Lanes<float>
+{
+    using Vector = __m256;
+    static constexpr std::size_t lanes = 8;
+    [[gnu::target("avx2"), gnu::always_inline]] static Vector load(const float* at) noexcept
+    {
+        return _mm256_loadu_ps(at);
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] static void store(float* at, Vector r) noexcept
+    {
+        _mm256_storeu_ps(at, r);
+    }
+    template <class Op>
+    [[gnu::target("avx2"), gnu::always_inline]] static Vector step(Vector r, const float* at) noexcept
+    {
+        const Vector x = _mm256_loadu_ps(at);
+        const Vector number = _mm256_cmp_ps(x, x, _CMP_ORD_Q);
+        return _mm256_blendv_ps(r, Op::greatest ? _mm256_max_ps(r, x) : _mm256_min_ps(r, x), number);
+    }
+};
+
+template <> struct Avx2Lanes<double>
+{
+    using Vector = __m256d;
+    static constexpr std::size_t lanes = 4;
+    [[gnu::target("avx2"), gnu::always_inline]] static Vector load(const double* at) noexcept
+    {
+        return _mm256_loadu_pd(at);
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] static void store(double* at, Vector r) noexcept
+    {
+        _mm256_storeu_pd(at, r);
+    }
+    template <class Op>
+    [[gnu::target("avx2"), gnu::always_inline]] static Vector step(Vector r, const double* at) noexcept
+    {
+        const Vector x = _mm256_loadu_pd(at);
+        const Vector number = _mm256_cmp_pd(x, x, _CMP_ORD_Q);
+        return _mm256_blendv_pd(r, Op::greatest ? _mm256_max_pd(r, x) : _mm256_min_pd(r, x), number);
+    }
+};
+
+// The pair's pass; `out` may be `a`.
+template <class Op, class T>
+[[gnu::target("avx2")]] void extreme_runs_avx2(T* out, const T* a, const T* b, std::size_t n) noexcept
+{
+    using L = Avx2Lanes<T>;
+    std::size_t i = 0;
+    for (; i + L::lanes <= n; i += L::lanes)
+        L::store(out + i, L::template step<Op>(L::load(a + i), b + i));
+    for (; i < n; ++i)
+        out[i] = Op{}(a[i], b[i]);
+}
+
 template <class T> using ExtremeRuns = void (*)(T*, const T*, const T*, std::size_t) noexcept;
 
 // Chosen once, when the program loads.
 template <class Op, class T>
 const ExtremeRuns<T> extreme_runs_here = has_avx512f() ? extreme_runs_avx512<Op, T>
+                                         : has_avx2()  ? extreme_runs_avx2<Op, T>
                                                        : extreme_runs_base<Op, T>;
 
 // Several runs folded into the running values in one pass, the running values held in a register between
@@ -283,11 +343,55 @@ void extreme_combine_base(T* out, const T* const* ins, std::size_t count, std::s
         extreme_runs_base<Op, T>(out, out, ins[k], n);
 }
 
+// As extreme_combine_avx512, four running vectors of AVX2 lanes side by side.
+template <class Op, class T>
+[[gnu::target("avx2")]] void extreme_combine_avx2(T* out, const T* const* ins, std::size_t count,
+                                                  std::size_t n) noexcept
+{
+    using L = Avx2Lanes<T>;
+    constexpr std::size_t lanes = L::lanes;
+    std::size_t i = 0;
+    for (; i + 4 * lanes <= n; i += 4 * lanes)
+    {
+        auto r0 = L::load(out + i);
+        auto r1 = L::load(out + i + lanes);
+        auto r2 = L::load(out + i + 2 * lanes);
+        auto r3 = L::load(out + i + 3 * lanes);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const T* in = ins[k] + i;
+            r0 = L::template step<Op>(r0, in);
+            r1 = L::template step<Op>(r1, in + lanes);
+            r2 = L::template step<Op>(r2, in + 2 * lanes);
+            r3 = L::template step<Op>(r3, in + 3 * lanes);
+        }
+        L::store(out + i, r0);
+        L::store(out + i + lanes, r1);
+        L::store(out + i + 2 * lanes, r2);
+        L::store(out + i + 3 * lanes, r3);
+    }
+    for (; i + lanes <= n; i += lanes)
+    {
+        auto r = L::load(out + i);
+        for (std::size_t k = 0; k < count; ++k)
+            r = L::template step<Op>(r, ins[k] + i);
+        L::store(out + i, r);
+    }
+    for (; i < n; ++i)
+    {
+        T r = out[i];
+        for (std::size_t k = 0; k < count; ++k)
+            r = Op{}(r, ins[k][i]);
+        out[i] = r;
+    }
+}
+
 template <class T> using ExtremeCombine = void (*)(T*, const T* const*, std::size_t, std::size_t) noexcept;
 
 // Chosen once, when the program loads.
 template <class Op, class T>
 const ExtremeCombine<T> extreme_combine_here = has_avx512f() ? extreme_combine_avx512<Op, T>
+                                               : has_avx2()  ? extreme_combine_avx2<Op, T>
                                                              : extreme_combine_base<Op, T>;
 
 // Min and Max skip a NaN input, so a NaN single value leaves the running values as they are, and any other

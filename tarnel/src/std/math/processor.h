@@ -11,6 +11,12 @@ inline bool has_avx512f() noexcept
     return __builtin_cpu_supports("avx512f");
 }
 
+inline bool has_avx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 // The 64-bit integer multiply also needs AVX-512 DQ.
 inline bool has_avx512dq() noexcept
 {

@@ -92,11 +92,54 @@ void sum_f32_runs_base(float* out, const float* const* ins, std::size_t count, s
     }
 }
 
+[[gnu::target("avx2")]] void sum_f32_runs_avx2(float* out, const float* const* ins, std::size_t count,
+                                               std::size_t n) noexcept
+{
+    const std::size_t grouped = n - n % 8;
+    std::size_t i = 0;
+    // Four running vectors side by side, as in the AVX-512 pass; each value takes its inputs in order.
+    for (; i + 32 <= grouped; i += 32)
+    {
+        __m256 r0 = _mm256_loadu_ps(out + i);
+        __m256 r1 = _mm256_loadu_ps(out + i + 8);
+        __m256 r2 = _mm256_loadu_ps(out + i + 16);
+        __m256 r3 = _mm256_loadu_ps(out + i + 24);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const float* in = ins[k] + i;
+            asm("vaddps %1, %2, %0" : "=x"(r0) : "x"(r0), "x"(_mm256_loadu_ps(in)));
+            asm("vaddps %1, %2, %0" : "=x"(r1) : "x"(r1), "x"(_mm256_loadu_ps(in + 8)));
+            asm("vaddps %1, %2, %0" : "=x"(r2) : "x"(r2), "x"(_mm256_loadu_ps(in + 16)));
+            asm("vaddps %1, %2, %0" : "=x"(r3) : "x"(r3), "x"(_mm256_loadu_ps(in + 24)));
+        }
+        _mm256_storeu_ps(out + i, r0);
+        _mm256_storeu_ps(out + i + 8, r1);
+        _mm256_storeu_ps(out + i + 16, r2);
+        _mm256_storeu_ps(out + i + 24, r3);
+    }
+    for (; i < grouped; i += 8)
+    {
+        __m256 r = _mm256_loadu_ps(out + i);
+        for (std::size_t k = 0; k < count; ++k)
+            asm("vaddps %1, %2, %0" : "=x"(r) : "x"(r), "x"(_mm256_loadu_ps(ins[k] + i)));
+        _mm256_storeu_ps(out + i, r);
+    }
+    for (; i < n; ++i)
+    {
+        float r = out[i];
+        for (std::size_t k = 0; k < count; ++k)
+            asm("vaddss %2, %1, %0" : "=x"(r) : "x"(r), "x"(ins[k][i]));
+        out[i] = r;
+    }
+}
+
 namespace
 {
 
 // Chosen once, when the program loads.
-const SumF32Runs sum_f32_runs_here = has_avx512f() ? sum_f32_runs_avx512 : sum_f32_runs_base;
+const SumF32Runs sum_f32_runs_here = has_avx512f() ? sum_f32_runs_avx512
+                                     : has_avx2()  ? sum_f32_runs_avx2
+                                                   : sum_f32_runs_base;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // F32 runs summed into the running values, several inputs in one pass so that the running values stay in
-// registers between them: a pass for the baseline instruction set, one for AVX-512, and the one chosen for
-// the processor when the program loads. Audio thread; nothing here allocates.
+// registers between them: a pass for the baseline instruction set, one for AVX2, one for AVX-512, and the
+// one chosen for the processor when the program loads. Audio thread; nothing here allocates.
 
 #include <cstddef>
 
@@ -19,6 +19,9 @@ void sum_f32_runs(float* out, const float* const* ins, std::size_t count, std::s
 
 // Audio thread. The same sums with the baseline instruction set.
 void sum_f32_runs_base(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept;
+
+// Audio thread. The same sums with AVX2; only where the processor has it.
+void sum_f32_runs_avx2(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept;
 
 // Audio thread. The same sums with AVX-512; only where the processor has it.
 void sum_f32_runs_avx512(float* out, const float* const* ins, std::size_t count, std::size_t n) noexcept;

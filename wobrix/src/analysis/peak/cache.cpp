@@ -137,16 +137,16 @@ RunFold fold_four_blocks(const float* samples) noexcept
                      fold_runs(fold_pair(c4, c5), fold_pair(c6, c7)));
 }
 
-// Appends to `into` in tiles through the stack, so the vector is written once rather than zero-filled first.
+// The column walk works through the stack a tile of columns at a time.
 constexpr std::size_t tile_entries = 256;
 
-// One block copy: the level's allocator leaves the grown entries unset, where insert() would copy the tile
-// into them one entry at a time.
-void append(PeakValues& values, const float* tile, std::size_t count)
+// `count` more entries at the end of `values`, for the caller to store into: the level's allocator leaves
+// them unset, so each entry is written once, by the fold.
+float* grow(PeakValues& values, std::size_t count)
 {
     const std::size_t size = values.size();
     values.resize(size + count);
-    std::memcpy(values.data() + size, tile, count * sizeof(float));
+    return values.data() + size;
 }
 
 // The floor, the rounding half away from zero and the ceiling of x >= 0 as an index, each equal to
@@ -285,21 +285,16 @@ public:
             take(samples[i++]);
         if (b == finest_block)
         {
-            // The common case: four blocks at a time in vector lanes, appended a tile at a time.
-            float minimums[tile_entries];
-            float maximums[tile_entries];
-            while (samples.size() - i >= 4 * finest_block)
+            // The common case: four blocks at a time in vector lanes, stored straight into the entries
+            // grown for them (the level's allocator leaves them unset, so growing writes nothing).
+            const std::size_t groups = (samples.size() - i) / (4 * finest_block);
+            float* minimums = grow(level_.minimums, 4 * groups);
+            float* maximums = grow(level_.maximums, 4 * groups);
+            for (std::size_t g = 0; g < groups; ++g, i += 4 * finest_block)
             {
-                std::size_t n = 0;
-                for (; n < tile_entries && samples.size() - i >= 4 * finest_block;
-                     n += 4, i += 4 * finest_block)
-                {
-                    const RunFold blocks = fold_four_blocks(samples.data() + i);
-                    store_lanes(minimums + n, blocks.minimum);
-                    store_lanes(maximums + n, blocks.maximum);
-                }
-                append(level_.minimums, minimums, n);
-                append(level_.maximums, maximums, n);
+                const RunFold blocks = fold_four_blocks(samples.data() + i);
+                store_lanes(minimums + 4 * g, blocks.minimum);
+                store_lanes(maximums + 4 * g, blocks.maximum);
             }
             for (; samples.size() - i >= finest_block; i += finest_block)
             {
@@ -359,25 +354,18 @@ PeakLevel coarser_level(const PeakLevel& finer)
     const float* finer_minimums = finer.minimums.data();
     const float* finer_maximums = finer.maximums.data();
     // Four pairs at a time: the first and second of each pair gathered into lanes of their own.
-    float minimums[tile_entries];
-    float maximums[tile_entries];
+    const std::size_t groups = entries / 8;
+    float* minimums = grow(level.minimums, 4 * groups);
+    float* maximums = grow(level.maximums, 4 * groups);
     std::size_t i = 0;
-    while (entries - i >= 8)
+    for (std::size_t n = 0; n < 4 * groups; n += 4, i += 8)
     {
-        std::size_t n = 0;
-        for (; n < tile_entries && entries - i >= 8; n += 4, i += 8)
-        {
-            const Lanes min_low = load_lanes(finer_minimums + i),
-                        min_high = load_lanes(finer_minimums + i + 4);
-            const Lanes max_low = load_lanes(finer_maximums + i),
-                        max_high = load_lanes(finer_maximums + i + 4);
-            store_lanes(minimums + n, fmin_lanes(__builtin_shufflevector(min_low, min_high, 0, 2, 4, 6),
-                                                 __builtin_shufflevector(min_low, min_high, 1, 3, 5, 7)));
-            store_lanes(maximums + n, fmax_lanes(__builtin_shufflevector(max_low, max_high, 0, 2, 4, 6),
-                                                 __builtin_shufflevector(max_low, max_high, 1, 3, 5, 7)));
-        }
-        append(level.minimums, minimums, n);
-        append(level.maximums, maximums, n);
+        const Lanes min_low = load_lanes(finer_minimums + i), min_high = load_lanes(finer_minimums + i + 4);
+        const Lanes max_low = load_lanes(finer_maximums + i), max_high = load_lanes(finer_maximums + i + 4);
+        store_lanes(minimums + n, fmin_lanes(__builtin_shufflevector(min_low, min_high, 0, 2, 4, 6),
+                                             __builtin_shufflevector(min_low, min_high, 1, 3, 5, 7)));
+        store_lanes(maximums + n, fmax_lanes(__builtin_shufflevector(max_low, max_high, 0, 2, 4, 6),
+                                             __builtin_shufflevector(max_low, max_high, 1, 3, 5, 7)));
     }
     for (; i + 1 < entries; i += 2)
     {
