@@ -8,20 +8,26 @@
 // processor time of the calling thread; the steps' counters add up to it. Generated documents of 100 and
 // 1,000 clips: groups of a notes clip under three nested stacks, sequences of two stack trees each, and one
 // timeline of 500 items playing the sequences; every sequence and the timeline mix through 8 channels of 6
-// devices. Probes on.
+// devices. Probes on. The documents' ids are the same on every run, and the label is a hash of the built
+// module's text: a change meant to leave every program as it was is checked by the label staying the same
+// between the two builds of the benchmark.
 
 #include "base/src/log.h"
 #include "base/src/thread_clock.h"
 #include "corvane/bench/build_document_parts.h"
 #include "corvane/src/build/build.h"
+#include "tarnel/src/mir/print.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <malloc.h>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/resource.h>
 
@@ -53,6 +59,35 @@ void BM_build_document_baseline(benchmark::State& state)
 
 using Clock = base::ThreadCpuClock;
 
+// FNV-1a over each function's id and printed text, in id order, then each parameter's id, type and bits.
+std::string module_hash(const tarnel::mir::MirModule& module)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&](std::string_view bytes)
+    {
+        for (const char c : bytes)
+        {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ull;
+        }
+    };
+    const auto add_number = [&](std::uint64_t number) { add(std::to_string(number) + ';'); };
+    for (const auto& [id, function] : module.functions)
+    {
+        add_number(id.value);
+        add(tarnel::mir::print_function(*function));
+    }
+    for (const auto& [id, value] : module.params)
+    {
+        add_number(id.value);
+        add_number(static_cast<std::uint64_t>(value.element_type()));
+        add_number(value.bits());
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("module ") + text;
+}
+
 // The calling thread's page faults so far that needed no read from disk: a page first touched.
 long first_touches()
 {
@@ -76,6 +111,7 @@ void BM_build_document(benchmark::State& state)
             base::log::set_sink(nullptr);
             return;
         }
+        state.SetLabel(module_hash(build->module));
     }
     // The build times its own steps as it runs them; with the result's release they add up to the whole.
     corvane::build::BuildPhaseTimes once;

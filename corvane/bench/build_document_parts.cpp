@@ -31,24 +31,27 @@ constexpr std::array<DeviceKind, 6> channel_devices = {DeviceKind::gain,       D
 
 const data_type::ChannelType stereo = data_type::ChannelType::audio(data_type::ChannelLayout::stereo);
 
-clip::mixer::Step step(clip::mixer::StepKind kind)
+using corvane_test::SeededIds;
+
+clip::mixer::Step step(SeededIds& ids, clip::mixer::StepKind kind)
 {
-    return clip::mixer::Step{std::nullopt, std::nullopt, std::move(kind), StepId::new_v4(), false};
+    return clip::mixer::Step{std::nullopt, std::nullopt, std::move(kind), ids.next<StepId>(), false};
 }
 
 // Eight stereo channels of six devices; the first seven send into the last, the output. Returns the channels.
-std::vector<ChannelId> add_mixer(Clip& clip)
+std::vector<ChannelId> add_mixer(SeededIds& id_source, Clip& clip)
 {
     std::vector<ChannelId> ids;
     for (int i = 0; i < mixer_channels; ++i)
-        ids.push_back(ChannelId::new_v4());
+        ids.push_back(id_source.next<ChannelId>());
     for (int i = 0; i < mixer_channels; ++i)
     {
         std::vector<clip::mixer::Step> steps;
         for (DeviceKind kind : channel_devices)
-            steps.push_back(step(clip::mixer::StepKind::device(clip::mixer::device::Device(kind))));
+            steps.push_back(
+                step(id_source, clip::mixer::StepKind::device(clip::mixer::device::Device(kind))));
         if (i + 1 < mixer_channels)
-            steps.push_back(step(clip::mixer::StepKind::send(ids.back())));
+            steps.push_back(step(id_source, clip::mixer::StepKind::send(ids.back())));
         clip.mixer.push_channel(ids[i], clip::mixer::MixerChannel{std::move(steps), std::nullopt, stereo});
     }
     clip.mixer.mark_output(ids.back());
@@ -80,7 +83,8 @@ std::vector<ClipId> top_clips(const Document& document)
 
 // A timeline of `item_count` items on 4 lanes, 4 beats apart on each, playing `children` in turn, each item's
 // output routed into one of the first 7 of its 8 channels.
-Clip timeline_clip(std::int64_t item_count, const std::vector<std::pair<ClipId, ChannelId>>& children)
+Clip timeline_clip(SeededIds& ids, std::int64_t item_count,
+                   const std::vector<std::pair<ClipId, ChannelId>>& children)
 {
     const auto items_total = static_cast<int>(item_count);
     auto timeline = clip::core::timeline::Timeline::create(clip::core::timeline::Beats{
@@ -89,16 +93,16 @@ Clip timeline_clip(std::int64_t item_count, const std::vector<std::pair<ClipId, 
     std::vector<std::pair<InstanceId, ClipId>> items;
     for (int i = 0; i < items_total; ++i)
     {
-        const InstanceId instance = InstanceId::new_v4();
+        const InstanceId instance = ids.next<InstanceId>();
         lanes[static_cast<std::size_t>(i % timeline_lanes)].items.emplace(
             instance, clip::core::timeline::Beats{4 * (i / timeline_lanes) *
                                                   clip::core::timeline::Beats::ticks_per_beat});
         items.emplace_back(instance, children[static_cast<std::size_t>(i) % children.size()].first);
     }
     for (std::size_t lane = 0; lane < lanes.size(); ++lane)
-        timeline->insert_lane(lane, LaneId::new_v4(), std::move(lanes[lane]));
+        timeline->insert_lane(lane, ids.next<LaneId>(), std::move(lanes[lane]));
     Clip holder = Clip::create("Timeline", clip::core::AnyClipCore(std::move(*timeline)));
-    const std::vector<ChannelId> channels = add_mixer(holder);
+    const std::vector<ChannelId> channels = add_mixer(ids, holder);
     for (std::size_t i = 0; i < items.size(); ++i)
     {
         holder.instances.emplace(items[i].first, clip::ClipInstance{items[i].second, {}, {}});
@@ -110,20 +114,20 @@ Clip timeline_clip(std::int64_t item_count, const std::vector<std::pair<ClipId, 
 
 // A sequence of two stages playing the stack trees `stacks[s]` and `stacks[s + 1]` (wrapping), each stage's
 // output routed into one of the sequence's channels. Returns its id and its output channel.
-std::pair<ClipId, ChannelId> add_sequence(Document& document, const std::vector<ClipId>& stacks,
-                                          std::size_t s)
+std::pair<ClipId, ChannelId> add_sequence(SeededIds& ids, Document& document,
+                                          const std::vector<ClipId>& stacks, std::size_t s)
 {
-    const std::array<InstanceId, 2> stages = {InstanceId::new_v4(), InstanceId::new_v4()};
+    const std::array<InstanceId, 2> stages = {ids.next<InstanceId>(), ids.next<InstanceId>()};
     Clip sequence = Clip::create(
         "Sequence", clip::core::AnyClipCore(clip::core::sequence::SequenceCore{{stages[0], stages[1]}}));
-    const std::vector<ChannelId> channels = add_mixer(sequence);
+    const std::vector<ChannelId> channels = add_mixer(ids, sequence);
     for (std::size_t n = 0; n < stages.size(); ++n)
     {
         const ClipId& child = stacks[(s + n) % stacks.size()];
         sequence.instances.emplace(stages[n], clip::ClipInstance{child, {}, {}});
         route(sequence, stages[n], document.clips.at(child).mixer.outputs.front(), channels[n]);
     }
-    const ClipId id = ClipId::new_v4();
+    const ClipId id = ids.next<ClipId>();
     document.clips.emplace(id, std::move(sequence));
     return {id, channels.back()};
 }
@@ -133,31 +137,36 @@ std::pair<ClipId, ChannelId> add_sequence(Document& document, const std::vector<
 // A group may be played by two sequences.
 Document make_document(std::int64_t clip_count)
 {
+    SeededIds ids;
     const std::int64_t groups = clip_count / 5;
-    Document document = corvane_test::generated_live_document(groups * 4);
+    Document document = corvane_test::generated_live_document(groups * 4, ids);
     const std::vector<ClipId> stacks = top_clips(document);
     std::vector<std::pair<ClipId, ChannelId>> sequences;
     for (std::int64_t s = 0; s + 1 < clip_count - groups * 4; ++s)
-        sequences.push_back(add_sequence(document, stacks, static_cast<std::size_t>(s)));
+        sequences.push_back(add_sequence(ids, document, stacks, static_cast<std::size_t>(s)));
 
-    document.clips.emplace(ClipId::new_v4(), timeline_clip(timeline_items, sequences));
+    const ClipId timeline = ids.next<ClipId>();
+    document.clips.emplace(timeline, timeline_clip(ids, timeline_items, sequences));
     return document;
 }
 
 Document make_sequence_document()
 {
-    Document document = corvane_test::generated_live_document(8);
-    add_sequence(document, top_clips(document), 0);
+    SeededIds ids;
+    Document document = corvane_test::generated_live_document(8, ids);
+    add_sequence(ids, document, top_clips(document), 0);
     return document;
 }
 
 Document make_timeline_document(std::int64_t item_count)
 {
-    Document document = corvane_test::generated_live_document(4);
+    SeededIds ids;
+    Document document = corvane_test::generated_live_document(4, ids);
     const std::vector<ClipId> top = top_clips(document);
     const ClipId child = top.front();
     const ChannelId output = document.clips.at(child).mixer.outputs.front();
-    document.clips.emplace(ClipId::new_v4(), timeline_clip(item_count, {{child, output}}));
+    const ClipId timeline = ids.next<ClipId>();
+    document.clips.emplace(timeline, timeline_clip(ids, item_count, {{child, output}}));
     return document;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The build benchmark's document (build_document_parts.cpp) and its saved size (build_document_saved.cpp).
-// Bench thread.
+// Every document is made from the same seeded ids, so it is the same on every run. Bench thread.
 
 #include "corvane/src/document/document.h"
 

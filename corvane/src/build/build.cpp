@@ -14,6 +14,7 @@
 #include "corvane/src/build/function_ids.h"
 #include "corvane/src/build/head_duration.h"
 #include "corvane/src/build/left_out_causes.h"
+#include "corvane/src/build/mixer_compile.h"
 #include "corvane/src/build/optimise.h"
 #include "corvane/src/build/timing/root_context.h"
 #include "corvane/src/build/timing/timing_walk.h"
@@ -338,7 +339,13 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     if (!from_last)
     {
         // Sized up front, the tables are not rehashed as they fill, which would hash every key again.
-        shared.device_params.reserve(state.last_device_params->size());
+        // A first build enters every active device's parameters, which outnumber all other keys.
+        std::size_t device_params = 0;
+        if (!state.options.fixed_parameters)
+            for (const auto& [id, clip] : document.clips)
+                device_params += active_device_params(clip.mixer);
+        state.param_registry.reserve_devices(device_params);
+        shared.device_params.reserve(std::max(state.last_device_params->size(), device_params));
         shared.depth_params.reserve(state.last_depth_params->size());
         shared.modulator_params.reserve(state.last_modulator_params->size());
     }

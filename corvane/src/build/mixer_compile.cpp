@@ -141,17 +141,6 @@ std::optional<ExprId> device_position(ClipCompileContext& context)
     return std::nullopt;
 }
 
-std::size_t active_device_params(const document::clip::mixer::Mixer& mixer)
-{
-    std::size_t count = 0;
-    for (const ChannelId& id : mixer.channels)
-        if (const document::clip::mixer::MixerChannel* channel = mixer.channel(id))
-            for (const Step& step : channel->steps)
-                if (const Device* device = step.kind.as_device(); device != nullptr && !step.bypassed)
-                    count += Device::param_keys(device->kind()).size();
-    return count;
-}
-
 ProbeRecord probe(std::uint8_t kind, const ClipCompileContext& context, const ChannelId& channel,
                   std::optional<StepId> step = std::nullopt)
 {
@@ -179,6 +168,17 @@ struct ChannelOutput
 };
 
 } // namespace
+
+std::size_t active_device_params(const document::clip::mixer::Mixer& mixer)
+{
+    std::size_t count = 0;
+    for (const ChannelId& id : mixer.channels)
+        if (const document::clip::mixer::MixerChannel* channel = mixer.channel(id))
+            for (const Step& step : channel->steps)
+                if (const Device* device = step.kind.as_device(); device != nullptr && !step.bypassed)
+                    count += Device::param_keys(device->kind()).size();
+    return count;
+}
 
 base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& context, const CompiledCore& core)
 {

@@ -11,6 +11,7 @@
 #include "corvane/src/document/input_path.h"
 #include "tarnel/src/hir/id.h"
 
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -32,5 +33,9 @@ struct MixerResult
 // gives the clip's issue.
 base::Result<MixerResult, document::DocumentIssue> compile_mixer(ClipCompileContext& context,
                                                                  const CompiledCore& core);
+
+// How many live device parameters the mixer's devices that are not bypassed declare: as many as its compile
+// records, or more.
+std::size_t active_device_params(const document::clip::mixer::Mixer& mixer);
 
 } // namespace corvane::build

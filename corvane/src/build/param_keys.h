@@ -45,9 +45,12 @@ struct ModulatorParamKey
 
 } // namespace corvane::build
 
+// Not declared noexcept, unlike the others: the standard library then keeps each key's hash in its table
+// node, so a table of a whole project's device parameters (tens of thousands) compares stored hashes as
+// it walks a bucket and grows without hashing every key's text again.
 template <> struct std::hash<corvane::build::DeviceParamKey>
 {
-    std::size_t operator()(const corvane::build::DeviceParamKey& key) const noexcept { return key.hash(); }
+    std::size_t operator()(const corvane::build::DeviceParamKey& key) const { return key.hash(); }
 };
 template <> struct std::hash<corvane::build::DepthParamKey>
 {

@@ -5,6 +5,7 @@
 #include "corvane/src/build/param_keys.h"
 #include "tarnel/src/hir/id.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
@@ -17,6 +18,10 @@ public:
     tarnel::hir::ParamId device(const DeviceParamKey& key) { return id_in(device_, key); }
     tarnel::hir::ParamId depth(const DepthParamKey& key) { return id_in(depth_, key); }
     tarnel::hir::ParamId modulator(const ModulatorParamKey& key) { return id_in(modulator_, key); }
+
+    // Room for `count` more device parameter keys, so that a build entering many does not rehash the table
+    // as it fills.
+    void reserve_devices(std::size_t count) { device_.reserve(device_.size() + count); }
 
     // The id the next new key takes.
     std::uint64_t counter() const noexcept { return counter_; }

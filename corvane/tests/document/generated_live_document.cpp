@@ -3,6 +3,8 @@
 #include "corvane/tests/document/generated_live_document.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,17 +23,17 @@ using clip::mixer::device::DeviceKind;
 const data_type::ChannelType mono = data_type::ChannelType::audio(data_type::ChannelLayout::mono);
 const data_type::ChannelType stereo = data_type::ChannelType::audio(data_type::ChannelLayout::stereo);
 
-clip::mixer::Step device(DeviceKind kind)
+clip::mixer::Step device_step(SeededIds& ids, DeviceKind kind)
 {
     return clip::mixer::Step{std::nullopt, std::nullopt,
                              clip::mixer::StepKind::device(clip::mixer::device::Device(kind)),
-                             StepId::new_v4(), false};
+                             ids.next<StepId>(), false};
 }
 
-clip::mixer::Step send(ChannelId target)
+clip::mixer::Step send_step(SeededIds& ids, ChannelId target)
 {
     return clip::mixer::Step{std::nullopt, std::nullopt, clip::mixer::StepKind::send(target),
-                             StepId::new_v4(), false};
+                             ids.next<StepId>(), false};
 }
 
 InputPath device_param(ChannelId channel, const clip::mixer::Step& step, const char* param)
@@ -50,16 +52,28 @@ clip::modulation::ModulationSource number_source(Source source)
 // and modulator parameters.
 struct Parts
 {
-    ClipInputId level = ClipInputId::new_v4();
-    ClipInputId flag = ClipInputId::new_v4();
-    ModulatorId lfo = ModulatorId::new_v4();
-    ModulatorId random = ModulatorId::new_v4();
-    std::array<ChannelId, 4> channels = {ChannelId::new_v4(), ChannelId::new_v4(), ChannelId::new_v4(),
-                                         ChannelId::new_v4()};
+    ClipInputId level;
+    ClipInputId flag;
+    ModulatorId lfo;
+    ModulatorId random;
+    std::array<ChannelId, 4> channels;
 };
 
-void add_parts(Clip& clip, const Parts& parts, data_type::ChannelType first_type)
+// Drawn one by one, in this order (a braced list is evaluated left to right).
+Parts new_parts(SeededIds& ids)
 {
+    return Parts{
+        ids.next<ClipInputId>(),
+        ids.next<ClipInputId>(),
+        ids.next<ModulatorId>(),
+        ids.next<ModulatorId>(),
+        {ids.next<ChannelId>(), ids.next<ChannelId>(), ids.next<ChannelId>(), ids.next<ChannelId>()}};
+}
+
+void add_parts(SeededIds& id_source, Clip& clip, const Parts& parts, data_type::ChannelType first_type)
+{
+    const auto device = [&](DeviceKind kind) { return device_step(id_source, kind); };
+    const auto send = [&](ChannelId target) { return send_step(id_source, target); };
     using clip::inputs::InputSettings;
     clip.insert_input_at(
         parts.level, clip::inputs::Input{"Level", "", {InputSettings::Decimal{0.5f, 0.0f, 1.0f, false}}}, 0);
@@ -98,35 +112,64 @@ void add_parts(Clip& clip, const Parts& parts, data_type::ChannelType first_type
 
 } // namespace generated_live_document_parts
 
-// Instances reach three levels deep.
+base::Uuid SeededIds::next_uuid()
+{
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t half = 0; half < 2; ++half)
+    {
+        const std::uint64_t word = next_word();
+        for (std::size_t i = 0; i < 8; ++i)
+            bytes[half * 8 + i] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
+    return base::Uuid(bytes);
+}
+
+std::uint64_t SeededIds::next_word()
+{
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
 corvane::document::Document generated_live_document(std::int64_t clip_count)
+{
+    SeededIds ids;
+    return generated_live_document(clip_count, ids);
+}
+
+// Instances reach three levels deep.
+corvane::document::Document generated_live_document(std::int64_t clip_count, SeededIds& ids)
 {
     using namespace generated_live_document_parts;
     Document document = Document::new_with_fresh_id(48000);
+    document.id = ids.next_uuid();
     document.context_values.emplace(clip::context::ContextKind::tempo, ScalarValue::decimal(120.0f));
     document.clips.reserve(static_cast<std::size_t>(clip_count));
     for (std::int64_t group = 0; group < clip_count / 4; ++group)
     {
-        Parts parts;
+        const Parts parts = new_parts(ids);
         Clip leaf = Clip::create("Notes", clip::core::AnyClipCore(*clip::core::notes::NotesCore::create(
                                               clip::core::timeline::Beats{1241856000})));
-        add_parts(leaf, parts, data_type::ChannelType::notes());
+        add_parts(ids, leaf, parts, data_type::ChannelType::notes());
         leaf.connections.modulations[InputPath{InputPath::CoreInput{CoreInputId::checked("bpm")}}]
             .sources.push_back(number_source(Source::input(parts.level)));
         leaf.connections.outputs.emplace(
             clip::mixer::ChannelSource{clip::mixer::ChannelSource::CoreOutput{OutputId::checked("output")}},
             parts.channels[0]);
-        ClipId child = ClipId::new_v4();
+        ClipId child = ids.next<ClipId>();
         Parts child_parts = parts;
         document.clips.emplace(child, std::move(leaf));
 
         for (int level = 1; level < 4; ++level)
         {
-            Parts own;
-            const std::array<InstanceId, 2> layers = {InstanceId::new_v4(), InstanceId::new_v4()};
+            const Parts own = new_parts(ids);
+            const std::array<InstanceId, 2> layers = {ids.next<InstanceId>(), ids.next<InstanceId>()};
             Clip stack = Clip::create(
                 "Stack", clip::core::AnyClipCore(clip::core::stack::StackCore{{layers[0], layers[1]}}));
-            add_parts(stack, own, stereo);
+            add_parts(ids, stack, own, stereo);
             auto& modulations = stack.connections.modulations;
             for (const InstanceId& layer : layers)
             {
@@ -147,7 +190,7 @@ corvane::document::Document generated_live_document(std::int64_t clip_count)
                         layer, OutputId::checked(child_parts.channels[3].uuid.to_string())}},
                     own.channels[2]);
             }
-            child = ClipId::new_v4();
+            child = ids.next<ClipId>();
             child_parts = own;
             document.clips.emplace(child, std::move(stack));
         }

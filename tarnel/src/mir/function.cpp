@@ -351,25 +351,26 @@ void MirFunction::remove_block(BlockId id)
 
 std::string MirFunction::unique_block_name(std::string_view base)
 {
-    // A large function names tens of thousands of blocks after a few bases: the lookups take the view, and
-    // each suffixed candidate is written into one buffer rather than joined from temporaries.
-    if (!used_block_names_.contains(base))
-        return *used_block_names_.emplace(base).first;
+    // A large function names tens of thousands of blocks after a few bases: each candidate is looked up once
+    // (the search that finds it free also places it), the lookups take the view, and each suffixed candidate
+    // is written into one buffer rather than joined from temporaries.
+    if (const auto at = used_block_names_.lower_bound(base); at == used_block_names_.end() || *at != base)
+        return *used_block_names_.emplace_hint(at, base);
     auto next = next_block_suffix_.find(base);
     if (next == next_block_suffix_.end())
         next = next_block_suffix_.emplace(std::string(base), 2).first;
     std::string chosen;
     chosen.reserve(base.size() + 1 + std::numeric_limits<std::size_t>::digits10 + 1);
-    do
+    while (true)
     {
         chosen.assign(base);
         chosen.push_back('_');
         char digits[std::numeric_limits<std::size_t>::digits10 + 1];
         const auto written = std::to_chars(std::begin(digits), std::end(digits), next->second++);
         chosen.append(digits, written.ptr);
-    } while (used_block_names_.contains(chosen));
-    used_block_names_.insert(chosen);
-    return chosen;
+        if (used_block_names_.insert(chosen).second)
+            return chosen;
+    }
 }
 
 MirMemoryId MirFunction::new_memory(ElementVec init)

@@ -109,18 +109,29 @@ bool is_live(const UseCounts& uses, const Instruction& instruction)
 std::uint64_t DeadCode::run(MirFunction& function) const
 {
     UseCounts uses(function);
-    std::vector<std::vector<bool>> dead(function.blocks.size());
+    // One flag per instruction of the whole function, each block's from its own start: one allocation per
+    // run rather than one per block.
+    std::vector<std::size_t> first(function.blocks.size(), 0);
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < function.blocks.size(); ++b)
+    {
+        first[b] = total;
+        if (function.blocks[b])
+            total += function.blocks[b]->instructions.size();
+    }
+    std::vector<std::uint8_t> dead_flags(total, 0);
+    const auto dead = [&](const Site& site) -> std::uint8_t&
+    { return dead_flags[first[site.block] + site.instruction]; };
     std::vector<Site> worklist;
     for (std::size_t b = 0; b < function.blocks.size(); ++b)
     {
         if (!function.blocks[b])
             continue;
         const std::vector<Instruction>& instructions = function.blocks[b]->instructions;
-        dead[b].assign(instructions.size(), false);
         for (std::size_t i = 0; i < instructions.size(); ++i)
             if (!is_live(uses, instructions[i]))
             {
-                dead[b][i] = true;
+                dead(Site{b, i}) = 1;
                 worklist.push_back(Site{b, i});
             }
     }
@@ -145,10 +156,10 @@ std::uint64_t DeadCode::run(MirFunction& function) const
                 if (!found)
                     return; // a parameter or function input
                 const Site freed = *found;
-                if (!dead[freed.block][freed.instruction] &&
+                if (!dead(freed) &&
                     !is_live(uses, function.blocks[freed.block]->instructions[freed.instruction]))
                 {
-                    dead[freed.block][freed.instruction] = true;
+                    dead(freed) = 1;
                     worklist.push_back(freed);
                 }
             });
@@ -163,7 +174,7 @@ std::uint64_t DeadCode::run(MirFunction& function) const
         std::size_t kept = 0;
         for (std::size_t i = 0; i < instructions.size(); ++i)
         {
-            if (dead[b][i])
+            if (dead(Site{b, i}))
                 continue;
             if (kept != i)
                 instructions[kept] = std::move(instructions[i]);
