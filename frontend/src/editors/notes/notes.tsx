@@ -364,6 +364,18 @@ function NotesRoll(props: NotesRollProps) {
   const gridHeldIds = heldIdsBeside(gridIds);
   const velocityHeldIds = heldIdsBeside(velocityIds);
 
+  // Only the note under the pointer has its two resize handles: one pair for the whole roll, which moves into
+  // a note as the pointer comes over it, rather than two more elements in each of thousands of notes. A
+  // pointer always comes over a note before it presses it, so a press finds the handles where they were drawn.
+  const handles = [
+    <div class="notes-note-resize notes-note-resize-start" />,
+    <div class="notes-note-resize notes-note-resize-end" />,
+  ] as HTMLDivElement[];
+  const showHandles = (event: PointerEvent) => {
+    const note = (event.target as Element).closest(".notes-note");
+    if (note && handles[0]?.parentElement !== note) note.append(...handles);
+  };
+
   const isSelected = createSelector<ReadonlySet<NoteId>, NoteId>(props.selected, (id, set) => set.has(id));
   const isDragSource = createSelector<ReadonlySet<NoteId>, NoteId>(view.dragSources, (id, set) => set.has(id));
   const isSounding = createSelector(view.soundingPitch);
@@ -468,6 +480,7 @@ function NotesRoll(props: NotesRollProps) {
                 ref={grid}
                 class="notes-grid-inner"
                 style={{ width: px(viewport.width()), height: px(gridHeight()) }}
+                onPointerOver={showHandles}
                 onPointerDown={editing.pressGrid}
                 onDblClick={editing.doubleClickGrid}
               >
@@ -624,12 +637,7 @@ interface NoteElementProps {
 // selection runs again.
 function NoteElement(props: NoteElementProps) {
   const id = props.id;
-  const element = (
-    <div class="notes-note" data-note={id}>
-      <div class="notes-note-resize notes-note-resize-start" />
-      <div class="notes-note-resize notes-note-resize-end" />
-    </div>
-  ) as HTMLDivElement;
+  const element = (<div class="notes-note" data-note={id} />) as HTMLDivElement;
   let drawn: { note: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
   createRenderEffect(() => {
     const note = props.note();

@@ -62,7 +62,7 @@ describe("notes roll", () => {
 });
 
 describe("notes roll editing", () => {
-  it("moves a note dragged by its body and resizes one dragged by its end", async () => {
+  it("moves a note dragged by its body and resizes one dragged by either edge", async () => {
     const page = await openRoll();
     const { box, pixelsPerBeat } = await layout(page);
     const rowHeight = box.height + 2;
@@ -81,7 +81,47 @@ describe("notes roll editing", () => {
     await page.mouse.move(end.x + pixelsPerBeat, end.y, { steps: 4 });
     await page.mouse.up();
     await expect.poll(() => stored(page, "a")).toMatchObject({ start_beats: 3, pitch: 66, length_beats: 3 });
-    expect(await sent(page)).toEqual(["Move Notes", "Resize Notes"]);
+
+    const resized = await layout(page);
+    const start = { x: resized.box.x + 2, y: resized.box.y + resized.box.height / 2 };
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x - pixelsPerBeat, start.y, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(() => stored(page, "a")).toMatchObject({ start_beats: 2, pitch: 66, length_beats: 4 });
+    expect(await sent(page)).toEqual(["Move Notes", "Resize Notes", "Resize Notes"]);
+    expect(opened!.problems).toEqual([]);
+  });
+
+  it("shows the resize cursor over either edge of a note and the grab cursor over its middle", async () => {
+    const page = await openRoll();
+    const { box } = await layout(page);
+    const b = await page.locator('.notes-note[data-note="b"]').boundingBox();
+    if (!b) throw new Error("note b is not laid out");
+    const y = box.y + box.height / 2;
+    // The cursor the page shows where the pointer is, after coming over that point as a mouse does.
+    const cursorAt = async (x: number, atY: number) => {
+      await page.mouse.move(x, atY, { steps: 2 });
+      return page.evaluate(
+        ([pointX, pointY]) => {
+          const hit = document.elementFromPoint(pointX as number, pointY as number);
+          return hit ? getComputedStyle(hit).cursor : "none";
+        },
+        [x, atY],
+      );
+    };
+    const cursors = [];
+    for (const [x, atY] of [
+      [box.x + 2, y],
+      [box.x + box.width / 2, y],
+      [box.x + box.width - 2, y],
+      [b.x + b.width - 2, b.y + b.height / 2],
+      [b.x + b.width / 2, b.y + b.height / 2],
+      [box.x + 2, y],
+    ] as const) {
+      cursors.push(await cursorAt(x, atY));
+    }
+    expect(cursors).toEqual(["ew-resize", "grab", "ew-resize", "ew-resize", "grab", "ew-resize"]);
     expect(opened!.problems).toEqual([]);
   });
 

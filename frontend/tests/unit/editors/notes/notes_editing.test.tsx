@@ -188,11 +188,16 @@ function hold(target: Element, x: number, y: number, moves: [number, number][], 
   return (end: PointerInit = init) => pointer("pointerup", target, x + dx, y + dy, end);
 }
 
-const part = (roll: Roll, id: string, selector: string) =>
-  roll.element(id)?.querySelector(selector) ?? (roll.element(id) as HTMLElement);
 const body = (roll: Roll, id: string) => roll.element(id) as HTMLElement;
-const startHandle = (roll: Roll, id: string) => part(roll, id, ".notes-note-resize-start");
-const endHandle = (roll: Roll, id: string) => part(roll, id, ".notes-note-resize-end");
+// A note has its resize handles while the pointer is over it, so the pointer comes over the note first.
+function handle(roll: Roll, id: string, side: "start" | "end"): Element {
+  pointer("pointerover", body(roll, id), 0, 0);
+  const found = body(roll, id).querySelector(`.notes-note-resize-${side}`);
+  if (!found) throw new Error(`note ${id} has no ${side} handle under the pointer`);
+  return found;
+}
+const startHandle = (roll: Roll, id: string) => handle(roll, id, "start");
+const endHandle = (roll: Roll, id: string) => handle(roll, id, "end");
 const velocityBar = (roll: Roll, id: string) =>
   roll.container.querySelector(`.notes-vel-bar[data-note="${id}"]`) as HTMLElement;
 const grid = (roll: Roll) => roll.container.querySelector(".notes-grid-inner") as HTMLElement;
