@@ -376,8 +376,10 @@ function NotesRoll(props: NotesRollProps) {
     if (note && handles[0]?.parentElement !== note) note.append(...handles);
   };
 
-  const isSelected = createSelector<ReadonlySet<NoteId>, NoteId>(props.selected, (id, set) => set.has(id));
-  const isDragSource = createSelector<ReadonlySet<NoteId>, NoteId>(view.dragSources, (id, set) => set.has(id));
+  const marks = createMarks([
+    { ids: props.selected, note: "notes-note-selected", bar: "notes-vel-bar-selected" },
+    { ids: view.dragSources, note: "notes-note-drag-source", bar: "notes-note-drag-source" },
+  ]);
   const isSounding = createSelector(view.soundingPitch);
 
   const smoothed = useSmoothedPlayheads(
@@ -524,8 +526,7 @@ function NotesRoll(props: NotesRollProps) {
                             note={note}
                             axis={axis}
                             rowHeight={view.rowHeight}
-                            selected={isSelected}
-                            dragSource={isDragSource}
+                            marks={marks}
                           />
                         )}
                       </NoteLayer>
@@ -567,8 +568,7 @@ function NotesRoll(props: NotesRollProps) {
                             id={id}
                             note={note}
                             beatToX={x}
-                            selected={isSelected}
-                            dragSource={isDragSource}
+                            marks={marks}
                           />
                         )}
                       </NoteLayer>
@@ -617,11 +617,44 @@ function restyle(element: HTMLElement, style: InlineStyle, drawn: InlineStyle | 
   return style;
 }
 
-// A class that follows a flag, touched only when the flag changes.
-function toggleClass(element: Element, name: string, on: boolean, was: boolean | undefined): boolean {
-  if (on !== (was ?? false)) element.classList.toggle(name, on);
-  return on;
+// A set of notes marked by a class on their elements: one on the note and one on its velocity bar.
+interface Mark {
+  ids: Accessor<ReadonlySet<NoteId>>;
+  note: string;
+  bar: string;
 }
+
+type Layer = "note" | "bar";
+
+// The marks of the drawn notes. A mark's computation touches only the elements of the notes that joined or
+// left its set, so that a drawn note follows no set itself; a note drawn later takes its marks as it is made.
+function createMarks(marks: readonly Mark[]) {
+  const drawn: Record<Layer, Map<NoteId, HTMLElement>> = { note: new Map(), bar: new Map() };
+  for (const mark of marks) {
+    const set = (id: NoteId, on: boolean) => {
+      drawn.note.get(id)?.classList.toggle(mark.note, on);
+      drawn.bar.get(id)?.classList.toggle(mark.bar, on);
+    };
+    createRenderEffect<ReadonlySet<NoteId>>((before) => {
+      const now = mark.ids();
+      for (const id of before) if (!now.has(id)) set(id, false);
+      for (const id of now) if (!before.has(id)) set(id, true);
+      return now;
+    }, new Set());
+  }
+  return {
+    // Keeps the element of a note in a layer while it is drawn, with the marks its note has now.
+    add(layer: Layer, id: NoteId, element: HTMLElement): void {
+      drawn[layer].set(id, element);
+      for (const each of marks) if (untrack(each.ids).has(id)) element.classList.add(each[layer]);
+      onCleanup(() => {
+        if (drawn[layer].get(id) === element) drawn[layer].delete(id);
+      });
+    },
+  };
+}
+
+type Marks = ReturnType<typeof createMarks>;
 
 interface NoteElementProps {
   id: NoteId;
@@ -629,38 +662,32 @@ interface NoteElementProps {
   note(): Note | undefined;
   axis: () => { beatToX(beat: number): number; pixelsPerBeat: number };
   rowHeight: Accessor<number>;
-  selected(id: NoteId): boolean;
-  dragSource(id: NoteId): boolean;
+  marks: Marks;
 }
 
-// A note's box, colours and marks in one computation, which a change of the note, the axis, the rows or its
-// selection runs again.
+// A note's box and colours in one computation, which a change of the note, the axis or the rows runs again.
 function NoteElement(props: NoteElementProps) {
-  const id = props.id;
-  const element = (<div class="notes-note" data-note={id} />) as HTMLDivElement;
-  let drawn: { note: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  const element = (<div class="notes-note" data-note={props.id} />) as HTMLDivElement;
+  props.marks.add("note", props.id, element);
+  let drawn: InlineStyle | undefined;
   createRenderEffect(() => {
     const note = props.note();
     if (!note) return;
     const box = noteBox(note, props.axis(), props.rowHeight());
     const colours = velocityColours(note.velocity);
-    drawn = {
-      // The colours reach the border and the fill through custom properties: no colour is parsed.
-      note: restyle(
-        element,
-        {
-          left: px(box.left),
-          top: px(box.top),
-          width: px(box.width),
-          height: px(box.height),
-          "--note-border": colours.border,
-          "--note-fill": colours.fill,
-        },
-        drawn?.note,
-      ),
-      selected: toggleClass(element, "notes-note-selected", props.selected(id), drawn?.selected),
-      dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
-    };
+    // The colours reach the border and the fill through custom properties: no colour is parsed.
+    drawn = restyle(
+      element,
+      {
+        left: px(box.left),
+        top: px(box.top),
+        width: px(box.width),
+        height: px(box.height),
+        "--note-border": colours.border,
+        "--note-fill": colours.fill,
+      },
+      drawn,
+    );
   });
   return element;
 }
@@ -669,26 +696,21 @@ interface VelocityBarProps {
   id: NoteId;
   note(): Note | undefined;
   beatToX(beat: number): number;
-  selected(id: NoteId): boolean;
-  dragSource(id: NoteId): boolean;
+  marks: Marks;
 }
 
 function VelocityBar(props: VelocityBarProps) {
-  const id = props.id;
-  const element = (<div class="notes-vel-bar" data-note={id} />) as HTMLDivElement;
-  let drawn: { bar: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  const element = (<div class="notes-vel-bar" data-note={props.id} />) as HTMLDivElement;
+  props.marks.add("bar", props.id, element);
+  let drawn: InlineStyle | undefined;
   createRenderEffect(() => {
     const note = props.note();
     if (!note) return;
-    drawn = {
-      bar: restyle(
-        element,
-        { left: px(props.beatToX(note.start_beats)), height: px(velocityBarHeight(note.velocity)) },
-        drawn?.bar,
-      ),
-      selected: toggleClass(element, "notes-vel-bar-selected", props.selected(id), drawn?.selected),
-      dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
-    };
+    drawn = restyle(
+      element,
+      { left: px(props.beatToX(note.start_beats)), height: px(velocityBarHeight(note.velocity)) },
+      drawn,
+    );
   });
   return element;
 }
