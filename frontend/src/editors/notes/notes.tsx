@@ -667,8 +667,10 @@ interface NoteElementProps {
 
 // A note's box and colours in one computation, which a change of the note, the axis or the rows runs again.
 function NoteElement(props: NoteElementProps) {
-  const element = (<div class="notes-note" data-note={props.id} />) as HTMLDivElement;
-  props.marks.add("note", props.id, element);
+  // Read once: an id is a note's for the element's life, and a prop in a template would be followed.
+  const id = props.id;
+  const element = (<div class="notes-note" data-note={id} />) as HTMLDivElement;
+  props.marks.add("note", id, element);
   let drawn: InlineStyle | undefined;
   createRenderEffect(() => {
     const note = props.note();
@@ -700,8 +702,9 @@ interface VelocityBarProps {
 }
 
 function VelocityBar(props: VelocityBarProps) {
-  const element = (<div class="notes-vel-bar" data-note={props.id} />) as HTMLDivElement;
-  props.marks.add("bar", props.id, element);
+  const id = props.id;
+  const element = (<div class="notes-vel-bar" data-note={id} />) as HTMLDivElement;
+  props.marks.add("bar", id, element);
   let drawn: InlineStyle | undefined;
   createRenderEffect(() => {
     const note = props.note();
