@@ -709,9 +709,11 @@ function VelocityBar(props: VelocityBarProps) {
   createRenderEffect(() => {
     const note = props.note();
     if (!note) return;
+    // As custom properties, which the style sheet places the bar by: written as they are, with no length to
+    // parse for each of thousands of bars.
     drawn = restyle(
       element,
-      { left: px(props.beatToX(note.start_beats)), height: px(velocityBarHeight(note.velocity)) },
+      { "--bar-left": px(props.beatToX(note.start_beats)), "--bar-height": px(velocityBarHeight(note.velocity)) },
       drawn,
     );
   });

@@ -59,6 +59,30 @@ describe("notes roll", () => {
     expect(painted.painted[0]).not.toBe(painted.painted[1]);
     expect(opened!.problems).toEqual([]);
   });
+
+  it("stands each velocity bar at its note's start, as high as its velocity sets", async () => {
+    const page = await openRoll();
+    const placed = await page.evaluate(() =>
+      ["a", "b"].map((id) => {
+        const note = document.querySelector(`.notes-note[data-note="${id}"]`) as HTMLElement;
+        const bar = document.querySelector(`.notes-vel-bar[data-note="${id}"]`) as HTMLElement;
+        const area = bar.parentElement?.closest(".notes-vel-area") as HTMLElement;
+        const [noteBox, barBox, areaBox] = [note, bar, area].map((element) => element.getBoundingClientRect());
+        return {
+          left: (barBox?.left ?? 0) - (noteBox?.left ?? 0),
+          // Layout keeps 1/64 px.
+          height: Math.round((barBox?.height ?? 0) * 10) / 10,
+          bottom: (areaBox?.bottom ?? 0) - (barBox?.bottom ?? 0),
+        };
+      }),
+    );
+    // Velocities 0.5 and 0.8: 58 px a unit above a 3 px base, standing on the lane's floor.
+    expect(placed).toEqual([
+      { left: 0, height: 32, bottom: 0 },
+      { left: 0, height: 49.4, bottom: 0 },
+    ]);
+    expect(opened!.problems).toEqual([]);
+  });
 });
 
 describe("notes roll editing", () => {

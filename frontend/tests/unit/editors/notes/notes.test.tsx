@@ -134,7 +134,11 @@ describe("Notes", () => {
   it("draws notes in their velocity colours with a velocity bar each", async () => {
     const container = await open(notesClip([note("a", 0, 60, 1, 0), note("b", 1, 64, 1, 1)]));
     const bars = all(container, ".notes-vel-bar");
-    expect(bars.map((bar) => bar.style.height)).toEqual(["3px", "61px"]);
+    // Each bar stands where its note starts, as high as its velocity sets.
+    expect(bars.map((bar) => ["--bar-left", "--bar-height"].map((name) => bar.style.getPropertyValue(name)))).toEqual([
+      [noteElement(container, "a").style.left, "3px"],
+      [noteElement(container, "b").style.left, "61px"],
+    ]);
     const quiet = noteElement(container, "a");
     const loud = noteElement(container, "b");
     // The note carries its colours for its border and its fill.
