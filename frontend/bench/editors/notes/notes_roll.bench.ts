@@ -1,8 +1,8 @@
 // The notes roll with 10,000 notes: mounting it against placing 10,000 plain divs from the same box
-// arithmetic, each with a plain div for its velocity bar, and one held move of 10 selected notes through the
-// pending edits to the updated elements against recomputing those 10 boxes into 10 plain divs. The bars belong
-// to the plain mount because the roll must draw them: its velocity lane has a bar for every note in the beats
-// it shows, and the opening view, fitted to the clip, shows all of them.
+// arithmetic, and one held move of 10 selected notes through the pending edits to the updated elements
+// against recomputing those 10 boxes into 10 plain divs. The roll also draws a velocity bar for every note in
+// the beats it shows, which the opening view, fitted to the clip, makes all of them; a second plain mount
+// that places a div for each bar as well shows what the roll costs beyond the elements it must make.
 import { batch, createComponent, createSignal, type JSX, Show } from "solid-js";
 import { render } from "solid-js/web";
 import { bench, describe } from "vitest";
@@ -123,6 +123,18 @@ let shownLeft: string | undefined;
 
 describe("notes roll", () => {
   bench("notes roll mount baseline", () => {
+    const layer = document.createElement("div");
+    for (const note of notes) {
+      const element = document.createElement("div");
+      element.style.position = "absolute";
+      place(element, note);
+      layer.append(element);
+    }
+    host.append(layer);
+    layer.remove();
+  }, few);
+
+  bench("notes roll mount baseline with velocity bars", () => {
     const boxes = document.createElement("div");
     const bars = document.createElement("div");
     for (const note of notes) {

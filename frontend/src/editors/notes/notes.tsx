@@ -364,8 +364,22 @@ function NotesRoll(props: NotesRollProps) {
   const gridHeldIds = heldIdsBeside(gridIds);
   const velocityHeldIds = heldIdsBeside(velocityIds);
 
-  const isSelected = createSelector<ReadonlySet<NoteId>, NoteId>(props.selected, (id, set) => set.has(id));
-  const isDragSource = createSelector<ReadonlySet<NoteId>, NoteId>(view.dragSources, (id, set) => set.has(id));
+  // Only the note under the pointer has its two resize handles: one pair for the whole roll, which moves into
+  // a note as the pointer comes over it, rather than two more elements in each of thousands of notes. A
+  // pointer always comes over a note before it presses it, so a press finds the handles where they were drawn.
+  const handles = [
+    <div class="notes-note-resize notes-note-resize-start" />,
+    <div class="notes-note-resize notes-note-resize-end" />,
+  ] as HTMLDivElement[];
+  const showHandles = (event: PointerEvent) => {
+    const note = (event.target as Element).closest(".notes-note");
+    if (note && handles[0]?.parentElement !== note) note.append(...handles);
+  };
+
+  const marks = createMarks([
+    { ids: props.selected, note: "notes-note-selected", bar: "notes-vel-bar-selected" },
+    { ids: view.dragSources, note: "notes-note-drag-source", bar: "notes-note-drag-source" },
+  ]);
   const isSounding = createSelector(view.soundingPitch);
 
   const smoothed = useSmoothedPlayheads(
@@ -468,6 +482,7 @@ function NotesRoll(props: NotesRollProps) {
                 ref={grid}
                 class="notes-grid-inner"
                 style={{ width: px(viewport.width()), height: px(gridHeight()) }}
+                onPointerOver={showHandles}
                 onPointerDown={editing.pressGrid}
                 onDblClick={editing.doubleClickGrid}
               >
@@ -511,8 +526,7 @@ function NotesRoll(props: NotesRollProps) {
                             note={note}
                             axis={axis}
                             rowHeight={view.rowHeight}
-                            selected={isSelected}
-                            dragSource={isDragSource}
+                            marks={marks}
                           />
                         )}
                       </NoteLayer>
@@ -554,8 +568,7 @@ function NotesRoll(props: NotesRollProps) {
                             id={id}
                             note={note}
                             beatToX={x}
-                            selected={isSelected}
-                            dragSource={isDragSource}
+                            marks={marks}
                           />
                         )}
                       </NoteLayer>
@@ -604,11 +617,44 @@ function restyle(element: HTMLElement, style: InlineStyle, drawn: InlineStyle | 
   return style;
 }
 
-// A class that follows a flag, touched only when the flag changes.
-function toggleClass(element: Element, name: string, on: boolean, was: boolean | undefined): boolean {
-  if (on !== (was ?? false)) element.classList.toggle(name, on);
-  return on;
+// A set of notes marked by a class on their elements: one on the note and one on its velocity bar.
+interface Mark {
+  ids: Accessor<ReadonlySet<NoteId>>;
+  note: string;
+  bar: string;
 }
+
+type Layer = "note" | "bar";
+
+// The marks of the drawn notes. A mark's computation touches only the elements of the notes that joined or
+// left its set, so that a drawn note follows no set itself; a note drawn later takes its marks as it is made.
+function createMarks(marks: readonly Mark[]) {
+  const drawn: Record<Layer, Map<NoteId, HTMLElement>> = { note: new Map(), bar: new Map() };
+  for (const mark of marks) {
+    const set = (id: NoteId, on: boolean) => {
+      drawn.note.get(id)?.classList.toggle(mark.note, on);
+      drawn.bar.get(id)?.classList.toggle(mark.bar, on);
+    };
+    createRenderEffect<ReadonlySet<NoteId>>((before) => {
+      const now = mark.ids();
+      for (const id of before) if (!now.has(id)) set(id, false);
+      for (const id of now) if (!before.has(id)) set(id, true);
+      return now;
+    }, new Set());
+  }
+  return {
+    // Keeps the element of a note in a layer while it is drawn, with the marks its note has now.
+    add(layer: Layer, id: NoteId, element: HTMLElement): void {
+      drawn[layer].set(id, element);
+      for (const each of marks) if (untrack(each.ids).has(id)) element.classList.add(each[layer]);
+      onCleanup(() => {
+        if (drawn[layer].get(id) === element) drawn[layer].delete(id);
+      });
+    },
+  };
+}
+
+type Marks = ReturnType<typeof createMarks>;
 
 interface NoteElementProps {
   id: NoteId;
@@ -616,43 +662,34 @@ interface NoteElementProps {
   note(): Note | undefined;
   axis: () => { beatToX(beat: number): number; pixelsPerBeat: number };
   rowHeight: Accessor<number>;
-  selected(id: NoteId): boolean;
-  dragSource(id: NoteId): boolean;
+  marks: Marks;
 }
 
-// A note's box, colours and marks in one computation, which a change of the note, the axis, the rows or its
-// selection runs again.
+// A note's box and colours in one computation, which a change of the note, the axis or the rows runs again.
 function NoteElement(props: NoteElementProps) {
+  // Read once: an id is a note's for the element's life, and a prop in a template would be followed.
   const id = props.id;
-  const element = (
-    <div class="notes-note" data-note={id}>
-      <div class="notes-note-resize notes-note-resize-start" />
-      <div class="notes-note-resize notes-note-resize-end" />
-    </div>
-  ) as HTMLDivElement;
-  let drawn: { note: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  const element = (<div class="notes-note" data-note={id} />) as HTMLDivElement;
+  props.marks.add("note", id, element);
+  let drawn: InlineStyle | undefined;
   createRenderEffect(() => {
     const note = props.note();
     if (!note) return;
     const box = noteBox(note, props.axis(), props.rowHeight());
     const colours = velocityColours(note.velocity);
-    drawn = {
-      // The colours reach the border and the fill through custom properties: no colour is parsed.
-      note: restyle(
-        element,
-        {
-          left: px(box.left),
-          top: px(box.top),
-          width: px(box.width),
-          height: px(box.height),
-          "--note-border": colours.border,
-          "--note-fill": colours.fill,
-        },
-        drawn?.note,
-      ),
-      selected: toggleClass(element, "notes-note-selected", props.selected(id), drawn?.selected),
-      dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
-    };
+    // The colours reach the border and the fill through custom properties: no colour is parsed.
+    drawn = restyle(
+      element,
+      {
+        left: px(box.left),
+        top: px(box.top),
+        width: px(box.width),
+        height: px(box.height),
+        "--note-border": colours.border,
+        "--note-fill": colours.fill,
+      },
+      drawn,
+    );
   });
   return element;
 }
@@ -661,26 +698,24 @@ interface VelocityBarProps {
   id: NoteId;
   note(): Note | undefined;
   beatToX(beat: number): number;
-  selected(id: NoteId): boolean;
-  dragSource(id: NoteId): boolean;
+  marks: Marks;
 }
 
 function VelocityBar(props: VelocityBarProps) {
   const id = props.id;
   const element = (<div class="notes-vel-bar" data-note={id} />) as HTMLDivElement;
-  let drawn: { bar: InlineStyle; selected: boolean; dragSource: boolean } | undefined;
+  props.marks.add("bar", id, element);
+  let drawn: InlineStyle | undefined;
   createRenderEffect(() => {
     const note = props.note();
     if (!note) return;
-    drawn = {
-      bar: restyle(
-        element,
-        { left: px(props.beatToX(note.start_beats)), height: px(velocityBarHeight(note.velocity)) },
-        drawn?.bar,
-      ),
-      selected: toggleClass(element, "notes-vel-bar-selected", props.selected(id), drawn?.selected),
-      dragSource: toggleClass(element, "notes-note-drag-source", props.dragSource(id), drawn?.dragSource),
-    };
+    // As custom properties, which the style sheet places the bar by: written as they are, with no length to
+    // parse for each of thousands of bars.
+    drawn = restyle(
+      element,
+      { "--bar-left": px(props.beatToX(note.start_beats)), "--bar-height": px(velocityBarHeight(note.velocity)) },
+      drawn,
+    );
   });
   return element;
 }

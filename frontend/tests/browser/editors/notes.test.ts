@@ -59,10 +59,34 @@ describe("notes roll", () => {
     expect(painted.painted[0]).not.toBe(painted.painted[1]);
     expect(opened!.problems).toEqual([]);
   });
+
+  it("stands each velocity bar at its note's start, as high as its velocity sets", async () => {
+    const page = await openRoll();
+    const placed = await page.evaluate(() =>
+      ["a", "b"].map((id) => {
+        const note = document.querySelector(`.notes-note[data-note="${id}"]`) as HTMLElement;
+        const bar = document.querySelector(`.notes-vel-bar[data-note="${id}"]`) as HTMLElement;
+        const area = bar.parentElement?.closest(".notes-vel-area") as HTMLElement;
+        const [noteBox, barBox, areaBox] = [note, bar, area].map((element) => element.getBoundingClientRect());
+        return {
+          left: (barBox?.left ?? 0) - (noteBox?.left ?? 0),
+          // Layout keeps 1/64 px.
+          height: Math.round((barBox?.height ?? 0) * 10) / 10,
+          bottom: (areaBox?.bottom ?? 0) - (barBox?.bottom ?? 0),
+        };
+      }),
+    );
+    // Velocities 0.5 and 0.8: 58 px a unit above a 3 px base, standing on the lane's floor.
+    expect(placed).toEqual([
+      { left: 0, height: 32, bottom: 0 },
+      { left: 0, height: 49.4, bottom: 0 },
+    ]);
+    expect(opened!.problems).toEqual([]);
+  });
 });
 
 describe("notes roll editing", () => {
-  it("moves a note dragged by its body and resizes one dragged by its end", async () => {
+  it("moves a note dragged by its body and resizes one dragged by either edge", async () => {
     const page = await openRoll();
     const { box, pixelsPerBeat } = await layout(page);
     const rowHeight = box.height + 2;
@@ -81,7 +105,47 @@ describe("notes roll editing", () => {
     await page.mouse.move(end.x + pixelsPerBeat, end.y, { steps: 4 });
     await page.mouse.up();
     await expect.poll(() => stored(page, "a")).toMatchObject({ start_beats: 3, pitch: 66, length_beats: 3 });
-    expect(await sent(page)).toEqual(["Move Notes", "Resize Notes"]);
+
+    const resized = await layout(page);
+    const start = { x: resized.box.x + 2, y: resized.box.y + resized.box.height / 2 };
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x - pixelsPerBeat, start.y, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(() => stored(page, "a")).toMatchObject({ start_beats: 2, pitch: 66, length_beats: 4 });
+    expect(await sent(page)).toEqual(["Move Notes", "Resize Notes", "Resize Notes"]);
+    expect(opened!.problems).toEqual([]);
+  });
+
+  it("shows the resize cursor over either edge of a note and the grab cursor over its middle", async () => {
+    const page = await openRoll();
+    const { box } = await layout(page);
+    const b = await page.locator('.notes-note[data-note="b"]').boundingBox();
+    if (!b) throw new Error("note b is not laid out");
+    const y = box.y + box.height / 2;
+    // The cursor the page shows where the pointer is, after coming over that point as a mouse does.
+    const cursorAt = async (x: number, atY: number) => {
+      await page.mouse.move(x, atY, { steps: 2 });
+      return page.evaluate(
+        ([pointX, pointY]) => {
+          const hit = document.elementFromPoint(pointX as number, pointY as number);
+          return hit ? getComputedStyle(hit).cursor : "none";
+        },
+        [x, atY],
+      );
+    };
+    const cursors = [];
+    for (const [x, atY] of [
+      [box.x + 2, y],
+      [box.x + box.width / 2, y],
+      [box.x + box.width - 2, y],
+      [b.x + b.width - 2, b.y + b.height / 2],
+      [b.x + b.width / 2, b.y + b.height / 2],
+      [box.x + 2, y],
+    ] as const) {
+      cursors.push(await cursorAt(x, atY));
+    }
+    expect(cursors).toEqual(["ew-resize", "grab", "ew-resize", "ew-resize", "grab", "ew-resize"]);
     expect(opened!.problems).toEqual([]);
   });
 

@@ -134,7 +134,11 @@ describe("Notes", () => {
   it("draws notes in their velocity colours with a velocity bar each", async () => {
     const container = await open(notesClip([note("a", 0, 60, 1, 0), note("b", 1, 64, 1, 1)]));
     const bars = all(container, ".notes-vel-bar");
-    expect(bars.map((bar) => bar.style.height)).toEqual(["3px", "61px"]);
+    // Each bar stands where its note starts, as high as its velocity sets.
+    expect(bars.map((bar) => ["--bar-left", "--bar-height"].map((name) => bar.style.getPropertyValue(name)))).toEqual([
+      [noteElement(container, "a").style.left, "3px"],
+      [noteElement(container, "b").style.left, "61px"],
+    ]);
     const quiet = noteElement(container, "a");
     const loud = noteElement(container, "b");
     // The note carries its colours for its border and its fill.
@@ -144,12 +148,25 @@ describe("Notes", () => {
       [rampDarkColor(0), rampColor(0)],
       [rampDarkColor(1), rampColor(1)],
     ]);
-    // Its own box is the fill; its children are the two handles.
-    expect([...quiet.children].map((child) => child.className)).toEqual([
-      "notes-note-resize notes-note-resize-start",
-      "notes-note-resize notes-note-resize-end",
-    ]);
     expect([quiet.style.height, quiet.style.top]).toEqual(["11px", `${67 * 13 + 1}px`]);
+  });
+
+  it("gives the note under the pointer the two resize handles, one note at a time", async () => {
+    const container = await open(notesClip([note("a", 0, 60), note("b", 1, 64)]));
+    const handles = (id: string) => [...noteElement(container, id).children].map((child) => child.className);
+    // A note's own box is its fill: it has no elements inside until the pointer comes over it.
+    expect([handles("a"), handles("b")]).toEqual([[], []]);
+    const pair = ["notes-note-resize notes-note-resize-start", "notes-note-resize notes-note-resize-end"];
+    fireEvent.pointerOver(noteElement(container, "a"));
+    expect([handles("a"), handles("b")]).toEqual([pair, []]);
+    // Over a handle of the same note they stay; over the other note they move there.
+    fireEvent.pointerOver(noteElement(container, "a").firstElementChild as Element);
+    expect([handles("a"), handles("b")]).toEqual([pair, []]);
+    fireEvent.pointerOver(noteElement(container, "b"));
+    expect([handles("a"), handles("b")]).toEqual([[], pair]);
+    // Over the empty grid the last note keeps them: they matter only under the pointer.
+    fireEvent.pointerOver(container.querySelector(".notes-grid-inner") as Element);
+    expect(handles("b")).toEqual(pair);
   });
 });
 

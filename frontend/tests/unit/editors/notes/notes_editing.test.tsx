@@ -188,13 +188,25 @@ function hold(target: Element, x: number, y: number, moves: [number, number][], 
   return (end: PointerInit = init) => pointer("pointerup", target, x + dx, y + dy, end);
 }
 
-const part = (roll: Roll, id: string, selector: string) =>
-  roll.element(id)?.querySelector(selector) ?? (roll.element(id) as HTMLElement);
 const body = (roll: Roll, id: string) => roll.element(id) as HTMLElement;
-const startHandle = (roll: Roll, id: string) => part(roll, id, ".notes-note-resize-start");
-const endHandle = (roll: Roll, id: string) => part(roll, id, ".notes-note-resize-end");
+// A note has its resize handles while the pointer is over it, so the pointer comes over the note first.
+function handle(roll: Roll, id: string, side: "start" | "end"): Element {
+  pointer("pointerover", body(roll, id), 0, 0);
+  const found = body(roll, id).querySelector(`.notes-note-resize-${side}`);
+  if (!found) throw new Error(`note ${id} has no ${side} handle under the pointer`);
+  return found;
+}
+const startHandle = (roll: Roll, id: string) => handle(roll, id, "start");
+const endHandle = (roll: Roll, id: string) => handle(roll, id, "end");
 const velocityBar = (roll: Roll, id: string) =>
   roll.container.querySelector(`.notes-vel-bar[data-note="${id}"]`) as HTMLElement;
+// The notes whose note elements, and whose velocity bars, carry a mark's class.
+const marked = (roll: Roll, note: string, bar: string) =>
+  [`.notes-note.${note}`, `.notes-vel-bar.${bar}`].map((selector) =>
+    [...roll.container.querySelectorAll<HTMLElement>(selector)].map((element) => element.dataset.note).sort(),
+  );
+const selectedMarks = (roll: Roll) => marked(roll, "notes-note-selected", "notes-vel-bar-selected");
+const dragMarks = (roll: Roll) => marked(roll, "notes-note-drag-source", "notes-note-drag-source");
 const grid = (roll: Roll) => roll.container.querySelector(".notes-grid-inner") as HTMLElement;
 const flag = (roll: Roll, side: "left" | "right") =>
   roll.container.querySelector(`.range-boundary-flag-tab-${side}`) as HTMLElement;
@@ -343,14 +355,17 @@ describe("edits sent", () => {
     const release = holdNote(roll, a, [[2 * roll.pixelsPerBeat, 0]], { altKey: true });
     const copies = roll.selection().filter((id) => id !== "a" && id !== "b");
     expect(copies).toHaveLength(2);
-    expect(roll.element("a")?.classList.contains("notes-note-drag-source")).toBe(true);
+    // The originals are marked as dragged away; the copies, drawn as the drag began, show as selected.
+    expect(dragMarks(roll)).toEqual([["a", "b"], ["a", "b"]]);
+    expect(selectedMarks(roll)).toEqual([copies, copies]);
     expect(roll.left(copies[0] === undefined ? "" : copies[0])).toBeGreaterThan(0);
     release();
     await settle();
     const inserted = inner(edits()[0]).map((edit) => (edit.action === "notes_insert" ? edit.note : ""));
     expect(inserted.sort()).toEqual(copies);
     expect(roll.selection()).toEqual(copies);
-    expect(roll.element("a")?.classList.contains("notes-note-drag-source")).toBe(false);
+    expect(dragMarks(roll)).toEqual([[], []]);
+    expect(selectedMarks(roll)).toEqual([copies, copies]);
     expect(copyClass()).toBe(false);
   });
 });
@@ -363,9 +378,11 @@ describe("selection at a press", () => {
     ["a press on an unselected note selects it alone", ["b"], false, ["a"]],
   ])("%s", async (_case, selected, shiftKey, expected) => {
     const roll = await open([a, b], selected);
+    expect(selectedMarks(roll)).toEqual([selected, selected]);
     holdNote(roll, a, [[2, 0]], { shiftKey })();
     await settle();
     expect(roll.selection()).toEqual(expected);
+    expect(selectedMarks(roll)).toEqual([expected, expected]);
     expect(edits()).toEqual([]);
   });
 
