@@ -100,10 +100,22 @@ TEST_F(TooltipTest, APressOrAnOpeningDialogHidesThePagesTooltipUntilThePageNames
     if (!can_drive_pointer(display))
         GTEST_SKIP() << "the display is no X server with the test extension";
     // Onto the page's upper part ("Add"), the strip without a title, or the lower part ("Problems").
-    const auto hover = [&](int tenth)
+    const auto hover = [&](int tenth, int nudge = 0)
     {
-        move_pointer(view, gtk_widget_get_allocated_width(view) / 2,
+        move_pointer(view, gtk_widget_get_allocated_width(view) / 2 + nudge,
                      gtk_widget_get_allocated_height(view) * tenth / 10);
+    };
+    // GTK asks for a tooltip on pointer motion, and the page may name the title only after the first motion
+    // over it has reached the page: the pointer keeps moving a pixel to and fro, as a user's does.
+    const auto hover_until_shown = [&](int tenth, const std::string& title)
+    {
+        for (int nudge = 0; nudge < 60; ++nudge)
+        {
+            hover(tenth, nudge % 2);
+            if (run_until([&] { return shown_tooltip() == title; }, 0.5))
+                return true;
+        }
+        return false;
     };
     const std::shared_ptr<bridge::services::FileChooser> chooser =
         bridge::services::make_system_file_chooser();
@@ -165,16 +177,14 @@ TEST_F(TooltipTest, APressOrAnOpeningDialogHidesThePagesTooltipUntilThePageNames
         // Off the last title first, so that the page names none before it names "Add".
         hover(5);
         ASSERT_TRUE(run_until([] { return shown_tooltip().empty(); })) << shown_tooltip();
-        hover(2);
-        ASSERT_TRUE(run_until([] { return shown_tooltip() == "Add"; })) << shown_tooltip();
+        ASSERT_TRUE(hover_until_shown(2, "Add")) << shown_tooltip();
         trigger.open();
         EXPECT_EQ(shown_tooltip(), "");
         // The view offers none while the pointer stays on the same title, so nothing shows it again there.
         EXPECT_FALSE(gtk_widget_get_has_tooltip(view));
         trigger.close();
         // The next title the page names shows.
-        hover(8);
-        ASSERT_TRUE(run_until([] { return shown_tooltip() == "Problems"; })) << shown_tooltip();
+        ASSERT_TRUE(hover_until_shown(8, "Problems")) << shown_tooltip();
     }
 }
 
