@@ -18,6 +18,14 @@ bool can_drive_pointer(GdkDisplay* display)
     return XTestQueryExtension(GDK_DISPLAY_XDISPLAY(display), &event_base, &error_base, &major, &minor) != 0;
 }
 
+void park_pointer(GdkDisplay* display)
+{
+    Display* x_display = GDK_DISPLAY_XDISPLAY(display);
+    Screen* screen = DefaultScreenOfDisplay(x_display);
+    XTestFakeMotionEvent(x_display, -1, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1, CurrentTime);
+    XSync(x_display, False);
+}
+
 void move_pointer(GtkWidget* widget, int x, int y)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
