@@ -99,11 +99,12 @@ TEST_F(TooltipTest, APressOrAnOpeningDialogHidesThePagesTooltipUntilThePageNames
     GdkDisplay* display = gtk_widget_get_display(view);
     if (!can_drive_pointer(display))
         GTEST_SKIP() << "the display is no X server with the test extension";
-    struct Parked
+    struct PutBack
     {
         GdkDisplay* display;
-        ~Parked() { bridge_window_tests::park_pointer(display); }
-    } parked{display};
+        bridge_window_tests::PointerPlace place;
+        ~PutBack() { bridge_window_tests::restore_pointer(display, place); }
+    } put_back{display, bridge_window_tests::pointer_place(display)};
     // Onto the page's upper part ("Add"), the strip without a title, or the lower part ("Problems").
     const auto hover = [&](int tenth, int nudge = 0)
     {

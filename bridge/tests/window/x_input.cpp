@@ -18,11 +18,24 @@ bool can_drive_pointer(GdkDisplay* display)
     return XTestQueryExtension(GDK_DISPLAY_XDISPLAY(display), &event_base, &error_base, &major, &minor) != 0;
 }
 
-void park_pointer(GdkDisplay* display)
+PointerPlace pointer_place(GdkDisplay* display)
 {
     Display* x_display = GDK_DISPLAY_XDISPLAY(display);
-    Screen* screen = DefaultScreenOfDisplay(x_display);
-    XTestFakeMotionEvent(x_display, -1, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1, CurrentTime);
+    Window root = 0;
+    Window child = 0;
+    PointerPlace place;
+    int window_x = 0;
+    int window_y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(x_display, DefaultRootWindow(x_display), &root, &child, &place.x, &place.y, &window_x,
+                  &window_y, &mask);
+    return place;
+}
+
+void restore_pointer(GdkDisplay* display, PointerPlace place)
+{
+    Display* x_display = GDK_DISPLAY_XDISPLAY(display);
+    XTestFakeMotionEvent(x_display, -1, place.x, place.y, CurrentTime);
     XSync(x_display, False);
 }
 

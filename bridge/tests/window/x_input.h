@@ -13,10 +13,16 @@ bool can_drive_pointer(GdkDisplay* display);
 // Moves the pointer to (x, y) of `widget`'s allocation and waits until the server has done it.
 void move_pointer(GtkWidget* widget, int x, int y);
 
-// Moves the pointer to the screen's bottom-right corner, over no window the tests open: without a window
-// manager, where the pointer rests can decide which window the server gives the keyboard focus to, and later
-// tests (and programs sharing the display) give the focus themselves.
-void park_pointer(GdkDisplay* display);
+// Where the pointer is on the screen, and a move back there: a test that moves it puts it back when it ends,
+// as without a window manager where the pointer rests can decide which window the server gives the keyboard
+// focus to, and later tests (and programs sharing the display) give the focus themselves.
+struct PointerPlace
+{
+    int x = 0;
+    int y = 0;
+};
+PointerPlace pointer_place(GdkDisplay* display);
+void restore_pointer(GdkDisplay* display, PointerPlace place);
 
 // Presses and releases the first button where the pointer is, and waits until the server has sent both.
 void click_pointer(GdkDisplay* display);
