@@ -1,8 +1,8 @@
 #include "bridge/src/services/file_dialogs.h"
 #include "bridge/src/services/message_box.h"
 #include "bridge/tests/window/native_gtk.h"
+#include "bridge/tests/window/pointer/x_input.h"
 #include "bridge/tests/window/support.h"
-#include "bridge/tests/window/x_input.h"
 
 #include <gtk/gtk.h>
 
@@ -99,12 +99,6 @@ TEST_F(TooltipTest, APressOrAnOpeningDialogHidesThePagesTooltipUntilThePageNames
     GdkDisplay* display = gtk_widget_get_display(view);
     if (!can_drive_pointer(display))
         GTEST_SKIP() << "the display is no X server with the test extension";
-    struct PutBack
-    {
-        GdkDisplay* display;
-        bridge_window_tests::PointerPlace place;
-        ~PutBack() { bridge_window_tests::restore_pointer(display, place); }
-    } put_back{display, bridge_window_tests::pointer_place(display)};
     // Onto the page's upper part ("Add"), the strip without a title, or the lower part ("Problems").
     const auto hover = [&](int tenth, int nudge = 0)
     {

@@ -1,4 +1,4 @@
-#include "bridge/tests/window/x_input.h"
+#include "bridge/tests/window/pointer/x_input.h"
 
 #include <gdk/gdkx.h>
 
@@ -16,27 +16,6 @@ bool can_drive_pointer(GdkDisplay* display)
     int major = 0;
     int minor = 0;
     return XTestQueryExtension(GDK_DISPLAY_XDISPLAY(display), &event_base, &error_base, &major, &minor) != 0;
-}
-
-PointerPlace pointer_place(GdkDisplay* display)
-{
-    Display* x_display = GDK_DISPLAY_XDISPLAY(display);
-    Window root = 0;
-    Window child = 0;
-    PointerPlace place;
-    int window_x = 0;
-    int window_y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(x_display, DefaultRootWindow(x_display), &root, &child, &place.x, &place.y, &window_x,
-                  &window_y, &mask);
-    return place;
-}
-
-void restore_pointer(GdkDisplay* display, PointerPlace place)
-{
-    Display* x_display = GDK_DISPLAY_XDISPLAY(display);
-    XTestFakeMotionEvent(x_display, -1, place.x, place.y, CurrentTime);
-    XSync(x_display, False);
 }
 
 void move_pointer(GtkWidget* widget, int x, int y)
