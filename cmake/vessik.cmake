@@ -145,7 +145,7 @@ endfunction()
 # and compiles once: with half as many batches a large folder's tests took up to a third less CPU time, a sixth
 # on average.
 # The grouping waits for the end of the library's CMakeLists.txt, which may give a file compile settings of its
-# own: such a file is compiled alone.
+# own, or SKIP_UNITY_BUILD_INCLUSION: such a file is compiled alone.
 function(vessik_unity target)
     cmake_parse_arguments(ARG "EVERY_FILE" "" "" ${ARGN})
     if(NOT VESSIK_UNITY_BATCH GREATER 0)
@@ -166,7 +166,8 @@ function(vessik_unity_sources target every_file)
     # A folder of n files becomes ceil(n / batch) groups of nearly equal size.
     foreach(source ${sources})
         set(own_settings OFF)
-        foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                         SKIP_UNITY_BUILD_INCLUSION)
             get_source_file_property(value ${source} ${property})
             if(value)
                 set(own_settings ON)

@@ -142,7 +142,8 @@ TEST(RoadSmoke, ASecondWindowPlaysItsImportedClip)
         // The first window's report comes in its own time: only the second's are in order.
         std::sort(lines.begin(), lines.end());
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected);
+        // The program's log says why an activation left the engine without the project.
+        EXPECT_EQ(lines, expected) << launch.log_text();
 
         if (after_close)
         {
