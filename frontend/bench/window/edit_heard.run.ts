@@ -120,9 +120,12 @@ async function timedRequest(
   return sent;
 }
 
+// The project's id, read once: one script call less before each stamp.
+let projectId = "";
+
 // An edit of the project, which must change it.
-const mutate = async (mutation: Record<string, unknown>) =>
-  timedRequest("mutate", { mutation: { scope: "project", id: await label(launched.session), mutation } }, true);
+const mutate = (mutation: Record<string, unknown>) =>
+  timedRequest("mutate", { mutation: { scope: "project", id: projectId, mutation } }, true);
 
 const stages = [
   ["bridge::commands", "mutation received"],
@@ -241,6 +244,7 @@ it("measures how many blocks an edit made in the window takes to be heard", asyn
   const { session } = launched;
   await pageMounted(session);
   const project = await label(session);
+  projectId = project;
   // Blocks of 128 frames, as the in-process baseline plays, rather than the device's own buffer size.
   await timedRequest("mutate", { mutation: { scope: "settings", mutation: { action: "set_buffer_size", size: 128 } } });
   await timedRequest("mutate", {
