@@ -190,7 +190,7 @@ void BM_report_handler(benchmark::State& state)
         handler.handle_reports(batch);
         drained.clear();
     };
-    producer.push(RunnerUpdate(updates::ProgramSwapped{0, true}));
+    producer.push(RunnerUpdate(updates::ProgramSwapped{0, true, 0}));
     drain_and_handle();
     for (auto _ : state)
     {

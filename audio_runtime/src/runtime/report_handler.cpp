@@ -377,7 +377,14 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
         else if (const auto* overflow = record.get_if<updates::RetireOverflow>())
             log_retire_overflow(overflow->count);
         else if (const auto* swapped = record.get_if<updates::ProgramSwapped>())
+        {
             install_resolver(swapped->generation, run);
+            // The last stage of an edit's way to the sound, for the edit-to-sound benchmark: the audio
+            // thread's report, read here on the worker, names the block that first played the new program.
+            if (base::log::enabled(base::log::Level::debug, log_target))
+                base::log::debug(log_target, "program in use",
+                                 {{"generation", swapped->generation}, {"frame", swapped->frame}});
+        }
         else if (const auto* kept = record.get_if<updates::KeptNoVoice>())
             base::log::error(log_target,
                              "the build of generation " + std::to_string(kept->generation) +

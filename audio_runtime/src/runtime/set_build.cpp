@@ -4,6 +4,7 @@
 #include "audio_runtime/src/runtime/audio_runtime.h"
 #include "audio_runtime/src/runtime/build_batch.h"
 
+#include "base/src/log.h"
 #include "corvane/src/build/build.h"
 #include "corvane/src/document/document.h"
 #include "tarnel/src/compile/module_compiler.h"
@@ -41,7 +42,13 @@ AudioRuntime::set_build(const corvane::build::Build& build,
         prepare_build(build, std::move(parameter_values), document, std::move(file_system));
     if (!prepared.ok())
         return base::fail(std::move(prepared).error());
-    return send_build(std::move(*prepared));
+    // The stages of an edit's way to the sound, for the edit-to-sound benchmark: the audio loaded and the
+    // module compiled, then the batch in the audio thread's ring.
+    base::log::debug(log_target, "build prepared");
+    base::Result<LoadFailures, SetBuildError> sent = send_build(std::move(*prepared));
+    if (sent.ok() && base::log::enabled(base::log::Level::debug, log_target))
+        base::log::debug(log_target, "build handed over", {{"generation", next_generation_ - 1}});
+    return sent;
 }
 
 base::Result<PreparedBuild, SetBuildError>

@@ -79,7 +79,7 @@ HandlerFixture::~HandlerFixture()
 void HandlerFixture::install(std::shared_ptr<corvane::run::BuildResolver> resolver, std::uint64_t generation)
 {
     shared->resolvers.send(generation, std::move(resolver));
-    handle(records(RunnerUpdate(updates::ProgramSwapped{generation, true})));
+    handle(records(RunnerUpdate(updates::ProgramSwapped{generation, true, 0})));
 }
 
 void HandlerFixture::handle(std::vector<RunnerUpdate> records, std::uint64_t batch_run)

@@ -28,7 +28,11 @@ struct LogLine
 class LineSink final : public base::log::Sink
 {
 public:
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
+    // Info and above: the handler's debug lines (a swap's "program in use") are for the edit benchmarks.
+    bool enabled(base::log::Level level, std::string_view) const override
+    {
+        return level <= base::log::Level::info;
+    }
     void write(const base::log::Record& record) override;
     std::vector<std::string> messages() const;
     std::vector<LogLine> lines;

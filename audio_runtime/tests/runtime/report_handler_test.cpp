@@ -45,8 +45,8 @@ TEST(ReportHandler, CreditsEveryBatchOfTheSlotsRun)
         records.emplace_back(updates::EventsDropped{2});
         records.emplace_back(updates::RetireOverflow{1});
         records.emplace_back(updates::KeptNoVoice{0});
-        records.emplace_back(updates::ProgramSwapped{0, true});
-        records.emplace_back(updates::ProgramSwapped{0, false});
+        records.emplace_back(updates::ProgramSwapped{0, true, 0});
+        records.emplace_back(updates::ProgramSwapped{0, false, 0});
         records.emplace_back(started(1, 0));
         records.emplace_back(ended(1));
         records.emplace_back(failed(2));
@@ -96,7 +96,7 @@ TEST(ReportHandler, InstallsTheSwappedGenerationsResolverDroppingStaleOnes)
         sent.push_back(make_resolver());
         fixture.shared->resolvers.send(generation, sent.back());
     }
-    fixture.handle(records(RunnerUpdate(updates::ProgramSwapped{5, true})));
+    fixture.handle(records(RunnerUpdate(updates::ProgramSwapped{5, true, 0})));
     EXPECT_EQ(fixture.handler.resolver(), sent[2]);
     EXPECT_FALSE(fixture.shared->resolvers.try_receive());
     EXPECT_EQ(sent[0].use_count(), 1);
@@ -253,7 +253,7 @@ TEST(ReportHandlerDeathTest, BrokenGuaranteesStop)
     const Case cases[] = {
         {"a swap without a resolver",
          [](HandlerFixture& f) {
-             f.handle(records(RunnerUpdate(updates::ProgramSwapped{0, true})));
+             f.handle(records(RunnerUpdate(updates::ProgramSwapped{0, true, 0})));
          },
          "`set_build` sends a build's resolver before its program"},
         {"a newer resolver first",
@@ -261,7 +261,7 @@ TEST(ReportHandlerDeathTest, BrokenGuaranteesStop)
          {
              f.install(make_resolver(), 6);
              f.shared->resolvers.send(8, make_resolver());
-             f.handle(records(RunnerUpdate(updates::ProgramSwapped{7, true})));
+             f.handle(records(RunnerUpdate(updates::ProgramSwapped{7, true, 0})));
          },
          "program swaps arrive in build order"},
         {"an event before any block timing",

@@ -224,6 +224,8 @@ bool AudioEngine::sync_project(const protocol::ProjectId& id, const workspace::p
         handed_build.reset();
         log_loop_refusal(sent, "parameter writes");
     }
+    else
+        base::log::debug(messages::log_target, "parameter writes handed over");
     return false;
 }
 

@@ -240,6 +240,7 @@ base::Result<Prepared, std::string> prepare(const wp::Project& project, const se
         planner::plan_mutation(project.document, settings, folder, pending, std::move(mutation));
     if (!planned.ok())
         return base::fail(planned.error().user_message());
+    base::log::debug(messages::log_target, "mutation planned");
     if (reloaded)
         if (auto* one = std::get_if<workspace::project::PlannedEdit::One>(&planned->value))
             if (const auto* replace = std::get_if<wp::document::DocumentEdit::ReplaceAsset>(&one->edit.value))

@@ -5,6 +5,7 @@
 #include "backend/src/protocol/request/query.h"
 #include "base/src/json/io.h"
 #include "base/src/json/messages.h"
+#include "base/src/log.h"
 #include "base/src/stop.h"
 #include "base/src/uuid.h"
 #include "bridge/src/commands/command_request.h"
@@ -108,6 +109,8 @@ void mutate(platform::Invocation& invocation, const ManagedState& state, const C
     auto reply = read_channel(invocation, "reply", services);
     if (!reply)
         return invocation.resolver.reject(reply.error().message);
+    // The first stage of an edit's way from the page to the sound (the edit-to-sound benchmark reads it).
+    base::log::debug("bridge::commands", "mutation received");
     send_job(*state.vessik, mutation_reply_job(std::move(*mutation), std::move(*reply)));
     invocation.resolver.resolve("null");
 }

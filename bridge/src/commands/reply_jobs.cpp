@@ -3,6 +3,7 @@
 #include "backend/src/process_conflation/pacing.h"
 #include "backend/src/protocol/answer/reply.h"
 #include "backend/src/vessik/vessik.h"
+#include "base/src/log.h"
 #include "base/src/stop.h"
 
 namespace bridge::commands
@@ -66,6 +67,8 @@ backend::vessik::Job mutation_reply_job(backend::protocol::request::Mutation mut
 {
     return [mutation = std::move(mutation), reply = std::move(reply)](backend::vessik::Vessik& vessik) mutable
     {
+        // Apart from "mutation received", the time the job waited behind others on the state thread.
+        base::log::debug("bridge::commands", "mutation started");
         // A window that went away cannot be answered; the mutation stands.
         (void)reply->send(write_mutation_reply(vessik.mutate(std::move(mutation))));
     };

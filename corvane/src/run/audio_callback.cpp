@@ -468,6 +468,8 @@ void audio_callback(CallbackState& state, const DeviceBuffer& buffer, const Call
 
     // 2-7.
     base::check(buffer.format == SampleFormat::f32, messages::sample_type);
+    // A swap the drain takes in is reported with the position of the block that first plays it.
+    reports.block_frame = state.frame_position;
     loop.drain_commands(state.control, state.link, state.retire);
     const std::size_t channels = state.channels;
     const std::size_t frames = buffer.sample_count / channels;

@@ -203,7 +203,9 @@ void RunnerAudioLoop::report_event(UpdateProducer& link, const tarnel::run::Emit
     }
     if (reports_.pending_program_swapped)
     {
-        push_update(link, RunnerUpdate(updates::ProgramSwapped{*reports_.pending_program_swapped, true}),
+        push_update(link,
+                    RunnerUpdate(updates::ProgramSwapped{*reports_.pending_program_swapped, true,
+                                                         reports_.pending_swap_frame}),
                     retire);
         reports_.pending_program_swapped.reset();
     }

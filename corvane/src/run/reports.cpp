@@ -25,7 +25,8 @@ void LoopReports::flush_pending_reports(UpdateProducer& link, RetireSink& retire
     }
     if (pending_program_swapped && free_event_room() != 0)
     {
-        push_update(link, updates::ProgramSwapped{*pending_program_swapped, true}, retire);
+        push_update(link, updates::ProgramSwapped{*pending_program_swapped, true, pending_swap_frame},
+                    retire);
         ++events_sent;
         pending_program_swapped.reset();
     }
@@ -41,7 +42,7 @@ void LoopReports::flush_swap_report_ahead(UpdateProducer& link, RetireSink& reti
 {
     if (!pending_program_swapped)
         return;
-    push_update(link, updates::ProgramSwapped{*pending_program_swapped, false}, retire);
+    push_update(link, updates::ProgramSwapped{*pending_program_swapped, false, pending_swap_frame}, retire);
     pending_program_swapped.reset();
 }
 

@@ -27,6 +27,8 @@ void push_update(UpdateProducer& link, RunnerUpdate&& record, RetireSink& retire
 struct LoopReports
 {
     std::optional<std::uint64_t> pending_program_swapped; // build generation
+    std::uint64_t pending_swap_frame = 0;                 // the stream position of the block it swapped in
+    std::uint64_t block_frame = 0;                        // the stream position of the block being played
     std::optional<std::uint64_t> pending_kept_no_voice;   // build generation
     std::optional<BlockTiming> block_timing;              // of the current block, until its first event
     SharedCounter events_consumed;

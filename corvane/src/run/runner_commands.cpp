@@ -64,6 +64,7 @@ void Runner::apply_swap(SwapProgram& swap, LoopReports& reports, UpdateProducer&
     reports.held_program = swap.program_id;
     install_program(swap, reports, link, retire);
     reports.pending_program_swapped = swap.generation; // replaces any still pending
+    reports.pending_swap_frame = reports.block_frame;
     reports.flush_pending_reports(link, retire);
 }
 

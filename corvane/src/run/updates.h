@@ -113,7 +113,8 @@ struct RetireOverflow
 struct ProgramSwapped
 {
     std::uint64_t generation = 0;
-    bool counted = false; // took event room; otherwise sent in the room kept for life-cycle reports
+    bool counted = false;    // took event room; otherwise sent in the room kept for life-cycle reports
+    std::uint64_t frame = 0; // the stream position of the first block that played the program
 };
 struct KeptNoVoice
 {

@@ -331,6 +331,21 @@ TEST(AudioCallback, EmittedEventsFollowTheirBuffersBlockTiming)
     EXPECT_EQ(fixture.state().loop.reports().events_sent, 1u + 3 + 2);
 }
 
+// The edit-to-sound benchmark reads the block that first played a new program from its swap report.
+TEST(AudioCallback, ASwapReportsTheStreamPositionOfTheBlockThatFirstPlaysIt)
+{
+    CallbackFixture fixture(2);
+    fixture.render(256);
+    fixture.render(100);
+    fixture.swap(body_program(4), 100);
+    fixture.render(256);
+    const std::vector<RunnerUpdate> records = fixture.take_records();
+    ASSERT_FALSE(records.empty());
+    const auto* swapped = records[0].get_if<updates::ProgramSwapped>();
+    ASSERT_NE(swapped, nullptr) << describe(records[0]);
+    EXPECT_EQ(swapped->frame, 178u); // 128 + 50 stereo frames before it
+}
+
 TEST(AudioCallback, GainScalesEverySample)
 {
     for (float gain : {1.0f, 0.5f, 0.0f})

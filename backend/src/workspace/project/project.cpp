@@ -7,6 +7,7 @@
 #include "backend/src/protocol/path_text.h"
 #include "backend/src/workspace/project/document/undo_label.h"
 #include "backend/src/workspace/project/messages.h"
+#include "base/src/log.h"
 #include "corvane/src/document/storage/bundle_files.h"
 #include "corvane/src/document/whitespace.h"
 
@@ -134,6 +135,8 @@ HistoryView Project::undo_history_view() const
 std::vector<ProjectChange> Project::rebuild(std::vector<DocumentChange> changes)
 {
     const bool built = build::build_document(build, document, changes);
+    if (built && base::log::enabled(base::log::Level::debug, messages::log_target))
+        base::log::debug(messages::log_target, "project built", {{"generation", build.generation}});
     if (const std::filesystem::path* folder = location.folder())
     {
         const corvane::document::storage::FolderReader files(*folder);

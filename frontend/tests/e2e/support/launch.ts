@@ -37,7 +37,8 @@ async function freePort(): Promise<number> {
   });
 }
 
-function userEnvironment(home: string): NodeJS.ProcessEnv {
+// `extra`: variables that replace the set's own (a benchmark's log filter, say).
+function userEnvironment(home: string, extra: Record<string, string> = {}): NodeJS.ProcessEnv {
   return {
     ...process.env,
     HOME: home,
@@ -52,6 +53,7 @@ function userEnvironment(home: string): NodeJS.ProcessEnv {
     NO_COLOR: "1",
     // WebKit's processes leak by design at exit; the sanitizers' leak report would fail the program.
     ASAN_OPTIONS: [process.env["ASAN_OPTIONS"], "detect_leaks=0"].filter(Boolean).join(":"),
+    ...extra,
   };
 }
 
@@ -95,13 +97,14 @@ function programChildren(driver: number, program: string): number[] {
   return found;
 }
 
-// `project`: at most one project folder for the program to open.
-export async function launch(project?: string): Promise<Launched> {
+// `project`: at most one project folder for the program to open; `environment`: variables of the program's
+// own beside the set's.
+export async function launch(project?: string, environment: Record<string, string> = {}): Promise<Launched> {
   const home = mkdtempSync(join(tmpdir(), "vessik-e2e-"));
   for (const folder of ["config", "state", "data", "cache"]) mkdirSync(join(home, folder));
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: userEnvironment(home),
+    env: userEnvironment(home, environment),
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
   });
