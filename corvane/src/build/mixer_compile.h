@@ -7,6 +7,7 @@
 
 #include "base/src/result.h"
 #include "corvane/src/build/core_compile.h"
+#include "corvane/src/document/clip/mixer/mixer.h"
 #include "corvane/src/document/document_issue.h"
 #include "corvane/src/document/input_path.h"
 #include "tarnel/src/hir/id.h"
