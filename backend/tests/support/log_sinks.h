@@ -25,10 +25,14 @@ struct LoggedRecord
     friend bool operator==(const LoggedRecord&, const LoggedRecord&) = default;
 };
 
+// Keeps info and above: the debug lines that trace an edit's stages are no part of what tests compare.
 class RecordingSink final : public base::log::Sink
 {
 public:
-    bool enabled(base::log::Level, std::string_view) const override { return true; }
+    bool enabled(base::log::Level level, std::string_view) const override
+    {
+        return level <= base::log::Level::info;
+    }
     void write(const base::log::Record& record) override
     {
         LoggedRecord kept{record.level, std::string(record.target), std::string(record.message), {}};
