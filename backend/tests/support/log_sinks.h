@@ -25,14 +25,14 @@ struct LoggedRecord
     friend bool operator==(const LoggedRecord&, const LoggedRecord&) = default;
 };
 
-// Keeps info and above: the debug lines that trace an edit's stages are no part of what tests compare.
+// Keeps `lowest` and the levels above it: by default info, since the debug lines that trace an edit's stages
+// are no part of what most tests compare.
 class RecordingSink final : public base::log::Sink
 {
 public:
-    bool enabled(base::log::Level level, std::string_view) const override
-    {
-        return level <= base::log::Level::info;
-    }
+    explicit RecordingSink(base::log::Level lowest = base::log::Level::info) : lowest_(lowest) {}
+
+    bool enabled(base::log::Level level, std::string_view) const override { return level <= lowest_; }
     void write(const base::log::Record& record) override
     {
         LoggedRecord kept{record.level, std::string(record.target), std::string(record.message), {}};
@@ -49,6 +49,7 @@ public:
     }
 
 private:
+    base::log::Level lowest_;
     mutable std::mutex mutex_;
     std::vector<LoggedRecord> records_;
 };

@@ -137,7 +137,7 @@ TEST(AudioEngineChanged, ARefusedEmissionIsLoggedOnceAndTheRestDropped)
     for (const auto& [refusal, level] : cases)
     {
         SCOPED_TRACE(refusal);
-        backend_test::RecordingSink sink;
+        backend_test::RecordingSink sink(base::log::Level::debug);
         backend_test::ScopedSink installed(sink);
         RecordingEmitter emitter;
         emitter.refuse(refusal);

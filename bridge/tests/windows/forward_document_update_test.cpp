@@ -191,8 +191,8 @@ struct Session
         return lines;
     }
 
-    // The back end's own lines, kept out of the test's output.
-    backend_test::RecordingSink log;
+    // The back end's own lines, kept out of the test's output; a refusal on the way out is a debug line.
+    backend_test::RecordingSink log{base::log::Level::debug};
     backend_test::ScopedSink quiet{log};
 
     // Where project 1 is saved.
