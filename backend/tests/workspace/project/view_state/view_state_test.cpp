@@ -258,7 +258,9 @@ TEST(WriteViewState, WritesTheGitignoreALinkPointsTo)
         EXPECT_TRUE(fs::is_symlink(dir.path() / "middle"));
         EXPECT_EQ(file_bytes(target), c.after);
         if (c.before && *c.before == c.after)
+        {
             EXPECT_EQ(inode_of(target), first);
+        }
     }
 }
 
