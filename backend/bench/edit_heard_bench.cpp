@@ -12,6 +12,7 @@
 
 #include "backend/bench/bench_back_end.h"
 #include "backend/bench/edit_heard_project.h"
+#include "backend/bench/round_trip.h"
 #include "backend/src/vessik/handle.h"
 #include "backend/src/vessik/vessik.h"
 #include "base/src/log.h"
@@ -45,6 +46,7 @@ namespace cd = corvane::document;
 namespace eh = backend_bench::edit_heard;
 namespace fs = std::filesystem;
 namespace pm = backend::protocol::project_mutation;
+using backend_bench::round_trip;
 namespace request = backend::protocol::request;
 namespace state_thread = backend::state_thread;
 using backend::vessik::Vessik;
@@ -192,17 +194,6 @@ private:
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
-
-// Sends `operation` as one job and waits for what it returns on a reply channel.
-template <class Operation> auto round_trip(backend::vessik::JobSender& sender, Operation operation)
-{
-    using Reply = std::invoke_result_t<Operation&, Vessik&>;
-    auto [reply_sender, reply_receiver] = state_thread::make_channel<Reply>();
-    (void)sender.send(backend::vessik::Job(
-        [operation = std::move(operation), reply = std::move(reply_sender)](Vessik& vessik) mutable
-        { (void)reply.send(operation(vessik)); }));
-    return state_thread::await_reply(reply_receiver);
-}
 
 std::shared_ptr<parvo::host::FakeHost> speakers_host()
 {

@@ -7,6 +7,7 @@
 
 #include "backend/bench/bench_back_end.h"
 #include "backend/bench/bench_ids.h"
+#include "backend/bench/round_trip.h"
 #include "backend/src/vessik/handle.h"
 #include "backend/src/vessik/vessik.h"
 #include "base/src/stop.h"
@@ -39,6 +40,7 @@ namespace cd = corvane::document;
 namespace core = cd::clip::core;
 namespace fs = std::filesystem;
 namespace pm = backend::protocol::project_mutation;
+using backend_bench::round_trip;
 namespace request = backend::protocol::request;
 namespace state_thread = backend::state_thread;
 using backend::vessik::Vessik;
@@ -98,17 +100,6 @@ cd::Document generated_document()
         base::check(document.clip_tree.insert_clip(clip_at(n), location).ok(), "vessik_bench: the clip fits");
     }
     return document;
-}
-
-// Sends `operation` as one job and waits for what it returns on a reply channel.
-template <class Operation> auto round_trip(backend::vessik::JobSender& sender, Operation operation)
-{
-    using Reply = std::invoke_result_t<Operation&, Vessik&>;
-    auto [reply_sender, reply_receiver] = state_thread::make_channel<Reply>();
-    (void)sender.send(backend::vessik::Job(
-        [operation = std::move(operation), reply = std::move(reply_sender)](Vessik& vessik) mutable
-        { (void)reply.send(operation(vessik)); }));
-    return state_thread::await_reply(reply_receiver);
 }
 
 // The generated project open in a back end on its state thread.
