@@ -10,6 +10,10 @@ set(VESSIK_ONLY "" CACHE STRING "Regex of source paths to build; empty builds ev
 set(VESSIK_ONLY_FILE "" CACHE FILEPATH "File listing the source paths to build; empty builds everything")
 set(VESSIK_TEST_SHARDS 8 CACHE STRING "CTest entries per test executable, each running its share of the tests")
 set(VESSIK_UNITY_BATCH 0 CACHE STRING "Files of a folder compiled together per translation unit; 0 compiles each alone")
+# The engine's libraries (the language's compiler and interpreter, the DSP) run through most tests many times:
+# unoptimised under the sanitizers they made the test run several times longer than their -O1 compile costs.
+# Their tests and every other library stay at the preset's level, where -O1 would triple a test file's compile.
+set(VESSIK_OPTIMISED_LIBRARIES "" CACHE STRING "Libraries whose own sources compile at -O1 whatever the build type")
 
 set(vessik_only "${VESSIK_ONLY}")
 if(VESSIK_ONLY_FILE)
@@ -52,6 +56,9 @@ function(vessik_library name)
     if(sources)
         add_library(${name} STATIC ${sources})
         set(scope PUBLIC)
+        if(name IN_LIST VESSIK_OPTIMISED_LIBRARIES)
+            target_compile_options(${name} PRIVATE -O1)
+        endif()
         vessik_unity(${name} EVERY_FILE)
     else()
         add_library(${name} INTERFACE)
