@@ -17,6 +17,11 @@ export default defineConfig({
     // One worker a core: the main process only hands files out and gathers results, so vitest's default of
     // one core fewer leaves a core idle (on two cores, half the machine).
     maxWorkers: availableParallelism(),
+    // A worker runs its files one after another in one environment and module runner: a new jsdom window
+    // and module graph for every file cost more than most files' tests (on two cores, over half the run).
+    // The setup file gives each file fresh modules and leaves the document as it found it.
+    isolate: false,
+    setupFiles: ["tests/support/unit_file_setup.ts"],
     projects: [
       {
         extends: true,
