@@ -4,6 +4,9 @@
 // ends, real timers, no stubbed globals and an empty document.
 import { afterAll, vi } from "vitest";
 
+// Solid's development build marks the global object when it loads, and warns of several copies when it
+// finds the mark: each file's own copy is the only one in use.
+Reflect.deleteProperty(globalThis, "Solid$$");
 vi.resetModules();
 
 afterAll(() => {
