@@ -17,6 +17,11 @@ export default defineConfig({
     // One worker a core: the main process only hands files out and gathers results, so vitest's default of
     // one core fewer leaves a core idle (on two cores, half the machine).
     maxWorkers: availableParallelism(),
+    // A worker runs its files one after another in one environment: a new worker process and jsdom window
+    // for every file took over half the run on two cores. The setup file gives each file modules of its own
+    // and leaves the document as it found it.
+    isolate: false,
+    setupFiles: ["tests/support/unit_file_setup.ts"],
     projects: [
       {
         extends: true,

@@ -176,9 +176,11 @@ export class FakeBackend {
   }
 
   // Replaces the shell's handling of one of the eight commands: the function's result settles the invoke,
-  // and what it throws rejects it.
-  onInvoke(cmd: string, handler: (args: Record<string, unknown>) => unknown): void {
+  // and what it throws rejects it. The returned function puts the shell's own handling back, for a fake that
+  // outlives the test.
+  onInvoke(cmd: string, handler: (args: Record<string, unknown>) => unknown): () => void {
     this.commandOverrides.set(cmd, handler);
+    return () => this.commandOverrides.delete(cmd);
   }
 
   // The same for a service operation such as "window.set_min_width".

@@ -10,6 +10,7 @@ import {
   type ClipboardKind,
 } from "../../../src/app/clipboard_routing";
 import { installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../support/fake_backend";
+import { overrideProperty, restoreProperties } from "../../support/property_overrides";
 
 let fake: FakeBackend;
 let editing: ReturnType<typeof vi.fn>;
@@ -19,7 +20,7 @@ beforeEach(() => {
   fake = installFakeBackend();
   // The browser's editing commands act on the focused field; the table checks which ones were asked for.
   editing = vi.fn(() => true);
-  Object.defineProperty(document, "execCommand", { value: editing, configurable: true });
+  overrideProperty(document, "execCommand", { value: editing });
 });
 afterEach(() => {
   for (const unsubscribe of unsubscribes.splice(0)) unsubscribe();
@@ -27,6 +28,7 @@ afterEach(() => {
   document.getSelection()?.removeAllRanges();
   uninstallFakeBackend();
   vi.restoreAllMocks();
+  restoreProperties();
 });
 
 // Puts `html` in the page, focuses its first element and selects characters 1 to 4 of a text field.

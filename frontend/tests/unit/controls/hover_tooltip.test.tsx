@@ -1,12 +1,20 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { useHoverTooltip } from "../../../src/controls/hover_tooltip";
 
-beforeEach(() => {
+// The warm window is the module's, for every tooltip of the window, and measured on the clock: one fake
+// clock for the file keeps that time running on from case to case, and each case starts once the tooltips
+// of the one before have long cooled.
+beforeAll(() => {
   vi.useFakeTimers();
+});
+beforeEach(() => {
+  vi.advanceTimersByTime(1000);
 });
 afterEach(() => {
   cleanup();
+});
+afterAll(() => {
   vi.useRealTimers();
 });
 
@@ -63,7 +71,6 @@ describe("useHoverTooltip", () => {
   });
 
   it("shows an undelayed tooltip at once, and cancels a pending one when the pointer leaves", () => {
-    vi.advanceTimersByTime(1000);
     render(() => (
       <>
         <Anchored name="quick" delayed={false} />
@@ -85,7 +92,6 @@ describe("useHoverTooltip", () => {
   });
 
   it("neither shows nor warms others while its condition fails", () => {
-    vi.advanceTimersByTime(1000);
     render(() => (
       <>
         <Anchored name="off" when={() => false} />

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { LoggedError } from "../../../src/backend/protocol/events";
 import { ErrorsPill } from "../../../src/project/errors_pill";
 import { installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../support/fake_backend";
@@ -106,13 +106,15 @@ describe("ErrorsPill", () => {
   });
 
   it("clears the log from the popover, which then closes with the pill", async () => {
+    const earlier = fake.operations.length;
     render(() => <ErrorsPill />);
     logged([loggedError(1), loggedError(2)]);
     fireEvent.click(await vi.waitFor(() => pill() ?? Promise.reject(new Error("no pill"))));
     fireEvent.click(screen.getByRole("button", { name: "Clear" }));
     await vi.waitFor(() => expect(pill()).toBeNull());
     expect(popover()).toBeNull();
-    expect(fake.operations.filter((call) => JSON.stringify(call.args).includes("clear_logged_errors"))).toHaveLength(1);
+    const operations = fake.operations.slice(earlier);
+    expect(operations.filter((call) => JSON.stringify(call.args).includes("clear_logged_errors"))).toHaveLength(1);
     // Errors logged later show the pill again, closed.
     logged([loggedError(5)]);
     await vi.waitFor(() => expect(pill()?.getAttribute("aria-expanded")).toBe("false"));
@@ -121,7 +123,7 @@ describe("ErrorsPill", () => {
 
   it("logs a failed clear and keeps what it showed", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
-    fake.onInvoke("clear_logged_errors", () => Promise.reject("the log is locked"));
+    onTestFinished(fake.onInvoke("clear_logged_errors", () => Promise.reject("the log is locked")));
     render(() => <ErrorsPill />);
     logged([loggedError(7)]);
     fireEvent.click(await vi.waitFor(() => pill() ?? Promise.reject(new Error("no pill"))));

@@ -1,7 +1,7 @@
 import { createRoot } from "solid-js";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoggedError, LoggedErrors } from "../../../src/backend/protocol/events";
-import { createLoggedErrorsStore, useLoggedErrors } from "../../../src/project/logged_errors";
+import { createLoggedErrorsStore, type useLoggedErrors as useWindowLog } from "../../../src/project/logged_errors";
 import { installFakeBackend, uninstallFakeBackend, type FakeBackend } from "../../support/fake_backend";
 import { loggedError } from "../../support/logged_error_builder";
 
@@ -30,11 +30,15 @@ describe("the logged-errors store", () => {
 });
 
 describe("useLoggedErrors", () => {
+  // The store is the window's, made by the first call: each case is a new window, with modules of its own.
   let fake: FakeBackend;
-  beforeAll(() => {
+  let useLoggedErrors: typeof useWindowLog;
+  beforeEach(async () => {
     fake = installFakeBackend();
+    vi.resetModules();
+    ({ useLoggedErrors } = await import("../../../src/project/logged_errors"));
   });
-  afterAll(() => uninstallFakeBackend());
+  afterEach(() => uninstallFakeBackend());
 
   it("subscribes before it fetches, so a late answer to the fetch doesn't undo a newer event", async () => {
     let answer: (value: LoggedErrors) => void = () => {};
@@ -54,6 +58,7 @@ describe("useLoggedErrors", () => {
   it("logs a malformed event and keeps what it had", () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     const state = useLoggedErrors();
+    fake.emit("errors_changed", log(6, [loggedError(2)]));
     fake.emit("errors_changed", { revision: "seven" });
     expect(state.entries.map((entry) => entry.id)).toEqual([2]);
     expect(errors).toHaveBeenCalledWith(expect.stringMatching(/^Ignoring a malformed error log/));

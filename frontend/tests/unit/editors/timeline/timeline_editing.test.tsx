@@ -15,6 +15,7 @@ import {
   uninstallFakeBackend,
   type FakeBackend,
 } from "../../../support/fake_backend";
+import { overrideProperty, restoreProperties } from "../../../support/property_overrides";
 import { createEditAnswers, projectMutations, renderInWindow, settle } from "../../../support/window_harness";
 
 // The scroll element is 648 px wide: the 148 px header column and a 500 px axis. A body of 16 beats shows
@@ -64,21 +65,18 @@ beforeEach(() => {
       disconnect() {}
     },
   );
-  Object.defineProperty(HTMLElement.prototype, "clientWidth", {
-    configurable: true,
+  overrideProperty(HTMLElement.prototype, "clientWidth", {
     get(this: HTMLElement) {
       return this.classList.contains("timeline-scroll") ? clientWidth : 0;
     },
   });
-  Object.defineProperty(Element.prototype, "getBoundingClientRect", {
-    configurable: true,
+  overrideProperty(Element.prototype, "getBoundingClientRect", {
     value(this: Element) {
       return boxOf(this);
     },
   });
   // A drop goes to the lane (or the filler's lane) at the point's height.
-  Object.defineProperty(document, "elementFromPoint", {
-    configurable: true,
+  overrideProperty(document, "elementFromPoint", {
     value: (_x: number, y: number) =>
       [...document.querySelectorAll(".timeline-lane")].find((lane) => {
         const box = boxOf(lane);
@@ -106,9 +104,7 @@ afterEach(() => {
   uninstallFakeBackend();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
-  Reflect.deleteProperty(HTMLElement.prototype, "clientWidth");
-  Reflect.deleteProperty(Element.prototype, "getBoundingClientRect");
-  Reflect.deleteProperty(document, "elementFromPoint");
+  restoreProperties();
 });
 
 type Items = readonly (readonly [instance: string, position: number])[];

@@ -21,6 +21,7 @@ import { sourceKey } from "../../../../src/vocabulary/sources";
 import { tempoContext } from "../../../support/clip_harness";
 import { channel, clipState, device, documentView, pickParam } from "../../../support/document_builder";
 import { installFakeBackend, ok, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import { overrideProperty, restoreProperties } from "../../../support/property_overrides";
 import { createEditAnswers, projectMutations, renderInWindow } from "../../../support/window_harness";
 
 const level: InputPath = { type: "core_input", input: "level" };
@@ -134,7 +135,7 @@ beforeEach(() => {
   installContexts([tempoContext]);
   fake.onCommand("audio_engine.preview_input_value", ok({ sent: true }));
   fake.onCommand("audio_engine.preview_modulation_depth", ok({ sent: true }));
-  Element.prototype.scrollIntoView = vi.fn();
+  overrideProperty(Element.prototype, "scrollIntoView", { value: vi.fn(), writable: true });
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => {
@@ -142,6 +143,7 @@ afterEach(() => {
   uninstallFakeBackend();
   uninstallContexts();
   vi.restoreAllMocks();
+  restoreProperties();
 });
 
 const classesOf = (element: Element | null | undefined) => [...(element?.classList ?? [])];
