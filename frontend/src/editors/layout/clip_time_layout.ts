@@ -39,6 +39,7 @@ import {
   type BeatRange,
   type ItemPlacement,
   type LaneRows,
+  type LaneSources,
   type TimelineBox,
   type TimelineLane,
 } from "./timeline_layout";
@@ -259,59 +260,29 @@ export function createTimelineLayout(
     undefined,
     { equals: sameRange },
   );
-  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none. A
-  // lane asked again as the same object, over the same range, extents and reasons, gets its rows back at
-  // once, unless one of its items took another instance's timing (a copy on its way): `original` then has to
-  // be asked again, as it may answer otherwise now.
-  const keptRows = new Map<string, KeptLane>();
+  // What the lanes' boxes are worked out from, as one memo: each lane's rows read it, and the thumbnail lays
+  // out every lane in one computation, which reads it again for each of them on every move.
+  const sources = createMemo((): LaneSources => {
+    const reason = clipReason();
+    const timing = record();
+    return { extents: extents(), reasonOf: (instance) => untimedItemReason(reason, timing, instance) };
+  });
+  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none.
+  const keptRows = new Map<string, KeptRows>();
   createComputed(() => {
     const ids = new Set(lanes().map((lane) => lane.id));
     for (const id of keptRows.keys()) if (!ids.has(id)) keptRows.delete(id);
   });
   const laneRows = (lane: TimelineLane, shown: BeatRange): LaneRows => {
-    const byInstance = extents();
-    const reason = clipReason();
-    const timing = record();
-    let kept = keptRows.get(lane.id);
-    if (
-      kept?.result !== undefined &&
-      kept.lane === lane &&
-      kept.start === shown.start &&
-      kept.end === shown.end &&
-      kept.byInstance === byInstance &&
-      Object.is(kept.reason, reason) &&
-      kept.timing === timing &&
-      !kept.borrowed
-    ) {
-      return kept.result;
-    }
-    if (!kept) keptRows.set(lane.id, (kept = { rows: keptLaneRows() }));
-    let borrowed = false;
-    const extentOf = (instance: InstanceId) => {
-      const from = original(instance);
-      if (from !== instance) borrowed = true;
-      return byInstance.get(from);
-    };
-    const reasonOf = (instance: InstanceId) => untimedItemReason(reason, timing, original(instance));
-    const result = kept.rows(lane, shown, extentOf, reasonOf);
-    Object.assign(kept, { lane, start: shown.start, end: shown.end, byInstance, reason, timing, borrowed, result });
-    return result;
+    const now = sources();
+    let rows = keptRows.get(lane.id);
+    if (!rows) keptRows.set(lane.id, (rows = keptLaneRows(original)));
+    return rows(lane, shown, now);
   };
   return { axis, reached, laneRows };
 }
 
-// What a lane's rows were last worked out from.
-interface KeptLane {
-  rows: ReturnType<typeof keptLaneRows>;
-  lane?: TimelineLane;
-  start?: number;
-  end?: number;
-  byInstance?: ReadonlyMap<InstanceId, TimedLane>;
-  reason?: unknown;
-  timing?: TimingRecord | undefined;
-  borrowed?: boolean;
-  result?: LaneRows;
-}
+type KeptRows = ReturnType<typeof keptLaneRows>;
 
 export interface LaneItem {
   box: TimelineBox;
