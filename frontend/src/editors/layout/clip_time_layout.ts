@@ -304,6 +304,12 @@ function sameInstances(boxes: readonly TimelineBox[], ids: readonly InstanceId[]
   return true;
 }
 
+function sameOrder(boxes: readonly TimelineBox[], earlier: readonly TimelineBox[]): boolean {
+  if (boxes.length !== earlier.length) return false;
+  for (let i = 0; i < boxes.length; i++) if (boxes[i]!.instance !== earlier[i]!.instance) return false;
+  return true;
+}
+
 interface ItemCell {
   current: LaneItem | undefined;
   track: () => void;
@@ -324,8 +330,30 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
     const boxes = rows().boxes;
     return sameInstances(boxes, earlier) ? earlier : boxes.map((box) => box.instance);
   }, []);
+  const update = (cell: ItemCell, box: TimelineBox, placement: ItemPlacement) => {
+    if (cell.current?.box !== box || cell.current.placement !== placement) {
+      cell.current = { box, placement };
+      cell.notify();
+    }
+  };
+  let shown: LaneRows | undefined;
   createComputed(() => {
-    const { boxes, placements } = rows();
+    const current = rows();
+    const { boxes, placements } = current;
+    const earlier = shown;
+    shown = current;
+    // The same instances in the same places, as while items are dragged: only the places whose box or
+    // placement changed are looked at, and no item has left.
+    if (earlier !== undefined && sameOrder(boxes, earlier.boxes)) {
+      for (let place = 0; place < boxes.length; place++) {
+        const box = boxes[place]!;
+        const placement = placements[place]!;
+        if (box === earlier.boxes[place] && placement === earlier.placements[place]) continue;
+        const cell = cells.get(box.instance);
+        if (cell) update(cell, box, placement);
+      }
+      return;
+    }
     pass += 1;
     let found = 0;
     for (let place = 0; place < boxes.length; place++) {
@@ -334,11 +362,7 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
       if (!cell) continue;
       found += 1;
       cell.pass = pass;
-      const placement = placements[place]!;
-      if (cell.current?.box !== box || cell.current.placement !== placement) {
-        cell.current = { box, placement };
-        cell.notify();
-      }
+      update(cell, box, placements[place]!);
     }
     if (found === cells.size) return;
     for (const cell of cells.values()) {
