@@ -198,6 +198,10 @@ function sameRange(a: BeatRange, b: BeatRange): boolean {
   return a.start === b.start && a.end === b.end;
 }
 
+function sameReaches(a: readonly Accessor<BeatRange>[], b: readonly Accessor<BeatRange>[]): boolean {
+  return a.length === b.length && a.every((reach, index) => reach === b[index]);
+}
+
 export interface TimelineLayout {
   // Beats of the timeline's clock tempo; nothing while the clock is unknown, and then no item is timed.
   axis: Accessor<AxisDomain | undefined>;
@@ -245,6 +249,10 @@ export function createTimelineLayout(
       createComputed(() => setReach(reachOf(lane(), extents())));
       return reach;
     }),
+    undefined,
+    // The list of reaches is made anew whenever a lane changes; `reached` need not look again unless a lane
+    // came or went.
+    { equals: sameReaches },
   );
   const reached = createMemo(
     () => {
