@@ -259,16 +259,17 @@ function trimWindows<Id extends string | number>(
   }
   const bands = bandRow.length;
   // Which bands meet, band by band: [a * bands + b].
-  const meets = new Uint8Array(bands * bands);
+  const meets: boolean[] = new Array<boolean>(bands * bands);
   for (let a = 0; a < bands; a++) {
     for (let b = 0; b < bands; b++) {
-      const [topA, topB] = [bandRow[a]! / bandRows[a]!, bandRow[b]! / bandRows[b]!];
-      const [bottomA, bottomB] = [(bandRow[a]! + 1) / bandRows[a]!, (bandRow[b]! + 1) / bandRows[b]!];
-      meets[a * bands + b] = topA < bottomB && topB < bottomA ? 1 : 0;
+      const topA = bandRow[a]! / bandRows[a]!;
+      const topB = bandRow[b]! / bandRows[b]!;
+      meets[a * bands + b] = topA < (bandRow[b]! + 1) / bandRows[b]! && topB < (bandRow[a]! + 1) / bandRows[a]!;
     }
   }
 
-  const latestBodyEnd = new Float64Array(bands).fill(-Infinity);
+  const latestBodyEnd: number[] = [];
+  for (let band = 0; band < bands; band++) latestBodyEnd.push(-Infinity);
   for (let k = 0; k < count; k++) {
     const item = sorted[k]!;
     const band = bandOf[k]!;
@@ -280,7 +281,8 @@ function trimWindows<Id extends string | number>(
     fromOf[k] = raised;
     if (item.bodyEnd > latestBodyEnd[band]!) latestBodyEnd[band] = item.bodyEnd;
   }
-  const earliestFrom = new Float64Array(bands).fill(Infinity);
+  const earliestFrom: number[] = [];
+  for (let band = 0; band < bands; band++) earliestFrom.push(Infinity);
   for (let k = count - 1; k >= 0; k--) {
     const band = bandOf[k]!;
     let lowered = sorted[k]!.to;
