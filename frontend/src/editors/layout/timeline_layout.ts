@@ -262,7 +262,10 @@ export function keptLaneRows(
       const item = items[i]!;
       const before = kept[i];
       const samePlace =
-        sameShown && before !== undefined && before.box.instance === item.instance && before.box.start === item.position;
+        sameShown &&
+        before !== undefined &&
+        before.box.instance === item.instance &&
+        before.box.start === item.position;
       if (samePlace && sameSources && !before.borrowed) {
         next[i] = before;
         continue;

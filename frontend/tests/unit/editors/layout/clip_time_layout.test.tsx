@@ -360,7 +360,8 @@ describe("lane items", () => {
     createRoot((dispose) => {
       const [lane, setLane] = createSignal(at({ a: 0, b: 4, c: 20, d: 30 }));
       const rowsOf = keptLaneRows((instance) => instance);
-      const sources = { extents: new Map(["a", "b", "c", "d", "e"].map((id) => [id, extent])), reasonOf: () => undefined };
+      const extents = new Map(["a", "b", "c", "d", "e"].map((id) => [id, extent]));
+      const sources = { extents, reasonOf: () => undefined };
       const rows = createMemo(() => rowsOf(lane(), { start: 0, end: 40 }, sources));
       const items = createLaneItems(rows);
       const runs: Record<string, number> = {};
