@@ -39,6 +39,7 @@ import {
   type BeatRange,
   type ItemPlacement,
   type LaneRows,
+  type LaneSources,
   type TimelineBox,
   type TimelineLane,
 } from "./timeline_layout";
@@ -197,6 +198,10 @@ function sameRange(a: BeatRange, b: BeatRange): boolean {
   return a.start === b.start && a.end === b.end;
 }
 
+function sameReaches(a: readonly Accessor<BeatRange>[], b: readonly Accessor<BeatRange>[]): boolean {
+  return a.length === b.length && a.every((reach, index) => reach === b[index]);
+}
+
 export interface TimelineLayout {
   // Beats of the timeline's clock tempo; nothing while the clock is unknown, and then no item is timed.
   axis: Accessor<AxisDomain | undefined>;
@@ -244,6 +249,10 @@ export function createTimelineLayout(
       createComputed(() => setReach(reachOf(lane(), extents())));
       return reach;
     }),
+    undefined,
+    // The list of reaches is made anew whenever a lane changes; `reached` need not look again unless a lane
+    // came or went.
+    { equals: sameReaches },
   );
   const reached = createMemo(
     () => {
@@ -259,59 +268,29 @@ export function createTimelineLayout(
     undefined,
     { equals: sameRange },
   );
-  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none. A
-  // lane asked again as the same object, over the same range, extents and reasons, gets its rows back at
-  // once, unless one of its items took another instance's timing (a copy on its way): `original` then has to
-  // be asked again, as it may answer otherwise now.
-  const keptRows = new Map<string, KeptLane>();
+  // What the lanes' boxes are worked out from, as one memo: each lane's rows read it, and the thumbnail lays
+  // out every lane in one computation, which reads it again for each of them on every move.
+  const sources = createMemo((): LaneSources => {
+    const reason = clipReason();
+    const timing = record();
+    return { extents: extents(), reasonOf: (instance) => untimedItemReason(reason, timing, instance) };
+  });
+  // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none.
+  const keptRows = new Map<string, KeptRows>();
   createComputed(() => {
     const ids = new Set(lanes().map((lane) => lane.id));
     for (const id of keptRows.keys()) if (!ids.has(id)) keptRows.delete(id);
   });
   const laneRows = (lane: TimelineLane, shown: BeatRange): LaneRows => {
-    const byInstance = extents();
-    const reason = clipReason();
-    const timing = record();
-    let kept = keptRows.get(lane.id);
-    if (
-      kept?.result !== undefined &&
-      kept.lane === lane &&
-      kept.start === shown.start &&
-      kept.end === shown.end &&
-      kept.byInstance === byInstance &&
-      Object.is(kept.reason, reason) &&
-      kept.timing === timing &&
-      !kept.borrowed
-    ) {
-      return kept.result;
-    }
-    if (!kept) keptRows.set(lane.id, (kept = { rows: keptLaneRows() }));
-    let borrowed = false;
-    const extentOf = (instance: InstanceId) => {
-      const from = original(instance);
-      if (from !== instance) borrowed = true;
-      return byInstance.get(from);
-    };
-    const reasonOf = (instance: InstanceId) => untimedItemReason(reason, timing, original(instance));
-    const result = kept.rows(lane, shown, extentOf, reasonOf);
-    Object.assign(kept, { lane, start: shown.start, end: shown.end, byInstance, reason, timing, borrowed, result });
-    return result;
+    const now = sources();
+    let rows = keptRows.get(lane.id);
+    if (!rows) keptRows.set(lane.id, (rows = keptLaneRows(original)));
+    return rows(lane, shown, now);
   };
   return { axis, reached, laneRows };
 }
 
-// What a lane's rows were last worked out from.
-interface KeptLane {
-  rows: ReturnType<typeof keptLaneRows>;
-  lane?: TimelineLane;
-  start?: number;
-  end?: number;
-  byInstance?: ReadonlyMap<InstanceId, TimedLane>;
-  reason?: unknown;
-  timing?: TimingRecord | undefined;
-  borrowed?: boolean;
-  result?: LaneRows;
-}
+type KeptRows = ReturnType<typeof keptLaneRows>;
 
 export interface LaneItem {
   box: TimelineBox;
@@ -330,6 +309,12 @@ export interface LaneItems {
 function sameInstances(boxes: readonly TimelineBox[], ids: readonly InstanceId[]): boolean {
   if (boxes.length !== ids.length) return false;
   for (let i = 0; i < ids.length; i++) if (boxes[i]!.instance !== ids[i]) return false;
+  return true;
+}
+
+function sameOrder(boxes: readonly TimelineBox[], earlier: readonly TimelineBox[]): boolean {
+  if (boxes.length !== earlier.length) return false;
+  for (let i = 0; i < boxes.length; i++) if (boxes[i]!.instance !== earlier[i]!.instance) return false;
   return true;
 }
 
@@ -353,8 +338,30 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
     const boxes = rows().boxes;
     return sameInstances(boxes, earlier) ? earlier : boxes.map((box) => box.instance);
   }, []);
+  const update = (cell: ItemCell, box: TimelineBox, placement: ItemPlacement) => {
+    if (cell.current?.box !== box || cell.current.placement !== placement) {
+      cell.current = { box, placement };
+      cell.notify();
+    }
+  };
+  let shown: LaneRows | undefined;
   createComputed(() => {
-    const { boxes, placements } = rows();
+    const current = rows();
+    const { boxes, placements } = current;
+    const earlier = shown;
+    shown = current;
+    // The same instances in the same places, as while items are dragged: only the places whose box or
+    // placement changed are looked at, and no item has left.
+    if (earlier !== undefined && sameOrder(boxes, earlier.boxes)) {
+      for (let place = 0; place < boxes.length; place++) {
+        const box = boxes[place]!;
+        const placement = placements[place]!;
+        if (box === earlier.boxes[place] && placement === earlier.placements[place]) continue;
+        const cell = cells.get(box.instance);
+        if (cell) update(cell, box, placement);
+      }
+      return;
+    }
     pass += 1;
     let found = 0;
     for (let place = 0; place < boxes.length; place++) {
@@ -363,11 +370,7 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
       if (!cell) continue;
       found += 1;
       cell.pass = pass;
-      const placement = placements[place]!;
-      if (cell.current?.box !== box || cell.current.placement !== placement) {
-        cell.current = { box, placement };
-        cell.notify();
-      }
+      update(cell, box, placements[place]!);
     }
     if (found === cells.size) return;
     for (const cell of cells.values()) {

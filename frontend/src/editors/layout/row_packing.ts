@@ -28,8 +28,8 @@ export interface RowPacker<Id extends string | number = string> {
   // The items as given, and in packing order.
   given: readonly PackItem<Id>[];
   sorted: readonly PackItem<Id>[];
-  // Per packing position: whether a cluster opens there.
-  opens: readonly boolean[];
+  // Per packing position: 1 where a cluster opens.
+  opens: Uint8Array;
 }
 
 // Bodies that meet within this much are taken as touching, not overlapping.
@@ -86,10 +86,38 @@ function resorted<Id extends string | number>(
   return sorted;
 }
 
+// Scratch space, grown as needed and used by one packing at a time (packing calls out to nothing): a relayout
+// packs its lanes one after another, and fresh arrays for each would be most of what a packing allocates.
+let rowOf = new Int32Array(64);
+let rowsOf = new Int32Array(64);
+let fromOf = new Float64Array(64);
+let toOf = new Float64Array(64);
+let bandOf = new Int32Array(64);
+const rowEnds: number[] = [];
+const earlierEnds: number[] = [];
+
+function reserve(count: number) {
+  if (rowOf.length >= count) return;
+  const size = Math.max(count, rowOf.length * 2);
+  rowOf = new Int32Array(size);
+  rowsOf = new Int32Array(size);
+  fromOf = new Float64Array(size);
+  toOf = new Float64Array(size);
+  bandOf = new Int32Array(size);
+}
+
+function sameEnds(a: readonly number[], b: readonly number[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let r = 0; r < a.length; r++) if (a[r] !== b[r]) return false;
+  return true;
+}
+
 // Packs `items`; given the packer of an earlier packing whose unchanged items are the very same objects in
-// the same places, only the clusters from the first changed packing position to where the two packings
-// open a cluster at the same item again are packed anew, and every packed item that comes out the same is
-// the earlier object. Items added, removed or many changed are all packed anew.
+// the same places, packing starts again at the first changed packing position, from the rows' ends the
+// earlier packing left there, and stops past the last one where the rows' ends are again what they were in
+// the earlier packing, or where both open a cluster at the same item: from there on, each item takes the
+// row it took then. Every packed item that comes out the same is the earlier object. Items added, removed
+// or many changed are all packed anew.
 export function repackRows<Id extends string | number>(
   previous: RowPacker<Id> | undefined,
   items: readonly PackItem<Id>[],
@@ -107,50 +135,78 @@ export function repackRows<Id extends string | number>(
     while (sorted[last] === old.sorted[last]) last--;
   }
 
-  const row: number[] = new Array<number>(count);
-  const rows: number[] = new Array<number>(count);
-  const opens: boolean[] = new Array<boolean>(count);
+  reserve(count);
+  const row = rowOf;
+  const rows = rowsOf;
+  const opens = new Uint8Array(count);
   const keep = (at: number) => {
     const before = old!.packing.items[at]!;
     row[at] = before.row;
     rows[at] = before.rows;
     opens[at] = old!.opens[at]!;
   };
-  // The earlier clusters that end before the first change stay as they were; the one holding the item just
-  // before it may take in the changed one, so packing starts again where that cluster opens.
+  rowEnds.length = 0;
+  earlierEnds.length = 0;
   let at = 0;
-  if (old) {
-    at = Math.max(first - 1, 0);
-    while (!old.opens[at]) at--;
-    for (let k = 0; k < at; k++) keep(k);
+  let clusterFrom = 0;
+  if (old && first > 0) {
+    // The earlier clusters that end before the first change stay as they were. The one holding the item just
+    // before it keeps its rows up to the change, and the ends of those rows are where packing goes on.
+    clusterFrom = first - 1;
+    while (!old.opens[clusterFrom]) clusterFrom--;
+    for (let k = 0; k < clusterFrom; k++) keep(k);
+    for (let k = clusterFrom; k < first; k++) {
+      row[k] = old.packing.items[k]!.row;
+      opens[k] = old.opens[k]!;
+      rowEnds[row[k]!] = sorted[k]!.bodyEnd;
+    }
+    for (let r = 0; r < rowEnds.length; r++) earlierEnds[r] = rowEnds[r]!;
+    at = first;
   }
-  let rowEnds: number[] = [];
-  let clusterFrom = at;
-  const closeCluster = (end: number) => {
-    for (let k = clusterFrom; k < end; k++) rows[k] = rowEnds.length;
-  };
+  // The row count of the cluster open when packing stops, if the earlier packing tells it.
+  let clusterRows = -1;
   for (; at < count; at++) {
     const item = sorted[at]!;
-    const opening = rowEnds.every((end) => end <= item.start + touching);
+    const reach = item.start + touching;
+    let free = -1;
+    let opening = true;
+    for (let r = 0; r < rowEnds.length; r++) {
+      if (rowEnds[r]! <= reach) {
+        if (free < 0) free = r;
+      } else {
+        opening = false;
+      }
+    }
     if (opening) {
-      closeCluster(at);
+      for (let k = clusterFrom; k < at; k++) rows[k] = rowEnds.length;
       // Past the last change, a cluster opening where one opened before packs as it did then.
       if (old && at > last && old.opens[at]) break;
-      rowEnds = [];
+      rowEnds.length = 0;
       clusterFrom = at;
+      free = 0;
+    } else if (old && at > last && sameEnds(rowEnds, earlierEnds)) {
+      // The earlier packing went on from these ends too, and did not open a cluster here either.
+      clusterRows = old.packing.items[at]!.rows;
+      break;
     }
-    opens[at] = opening;
-    let free = rowEnds.findIndex((end) => end <= item.start + touching);
+    opens[at] = opening ? 1 : 0;
     if (free < 0) free = rowEnds.length;
     rowEnds[free] = item.bodyEnd;
     row[at] = free;
+    if (old) {
+      if (old.opens[at]) earlierEnds.length = 0;
+      earlierEnds[old.packing.items[at]!.row] = old.sorted[at]!.bodyEnd;
+    }
   }
-  if (at === count) closeCluster(count);
+  if (clusterRows >= 0 || at === count) {
+    const clusterCount = clusterRows >= 0 ? clusterRows : rowEnds.length;
+    for (let k = clusterFrom; k < at; k++) rows[k] = clusterCount;
+  }
   for (; at < count; at++) keep(at);
 
   let most = 1;
   for (let k = 0; k < count; k++) most = Math.max(most, rows[k]!);
-  const { from, to } = trimmedWindows(sorted, row, rows);
+  trimWindows(sorted, row, rows);
 
   const packed: PackedItem<Id>[] = new Array<PackedItem<Id>>(count);
   for (let k = 0; k < count; k++) {
@@ -160,8 +216,8 @@ export function repackRows<Id extends string | number>(
       before !== undefined &&
       before.row === row[k] &&
       before.rows === rows[k] &&
-      before.from === from[k] &&
-      before.to === to[k];
+      before.from === fromOf[k] &&
+      before.to === toOf[k];
     // Fields named rather than spread: spreading is many times slower here, and this runs for every changed
     // item of a timeline lane whenever one of them moves.
     packed[k] = same
@@ -170,8 +226,8 @@ export function repackRows<Id extends string | number>(
           id: item.id,
           start: item.start,
           bodyEnd: item.bodyEnd,
-          from: from[k]!,
-          to: to[k]!,
+          from: fromOf[k]!,
+          to: toOf[k]!,
           row: row[k]!,
           rows: rows[k]!,
         };
@@ -182,54 +238,59 @@ export function repackRows<Id extends string | number>(
 // An item's window is trimmed against every item whose band, [row, row + 1) / rows of the height, meets its
 // own, across clusters: `from` raised to the latest body end before it, `to` lowered to the earliest trimmed
 // `from` after it. Clusters of the same row count share their bands, so there are far fewer bands than items,
-// and keeping the latest and earliest per band makes that one pass each way instead of one per pair.
-function trimmedWindows<Id extends string | number>(
+// and keeping the latest and earliest per band makes that one pass each way instead of one per pair. Writes
+// `fromOf` and `toOf`.
+function trimWindows<Id extends string | number>(
   sorted: readonly PackItem<Id>[],
-  row: readonly number[],
-  rows: readonly number[],
-): { from: number[]; to: number[] } {
+  row: Int32Array,
+  rows: Int32Array,
+): void {
   const count = sorted.length;
-  const top: number[] = [];
-  const bottom: number[] = [];
-  const indexOf = new Map<number, number>();
-  const bandOf: number[] = new Array<number>(count);
+  const bandRow: number[] = [];
+  const bandRows: number[] = [];
   for (let k = 0; k < count; k++) {
-    const key = rows[k]! * (count + 1) + row[k]!;
-    let index = indexOf.get(key);
-    if (index === undefined) {
-      index = top.length;
-      indexOf.set(key, index);
-      top.push(row[k]! / rows[k]!);
-      bottom.push((row[k]! + 1) / rows[k]!);
+    let band = 0;
+    while (band < bandRow.length && (bandRow[band] !== row[k] || bandRows[band] !== rows[k])) band++;
+    if (band === bandRow.length) {
+      bandRow.push(row[k]!);
+      bandRows.push(rows[k]!);
     }
-    bandOf[k] = index;
+    bandOf[k] = band;
   }
-  const meet = (a: number, b: number) => top[a]! < bottom[b]! && top[b]! < bottom[a]!;
+  const bands = bandRow.length;
+  // Which bands meet, band by band: [a * bands + b].
+  const meets: boolean[] = new Array<boolean>(bands * bands);
+  for (let a = 0; a < bands; a++) {
+    for (let b = 0; b < bands; b++) {
+      const topA = bandRow[a]! / bandRows[a]!;
+      const topB = bandRow[b]! / bandRows[b]!;
+      meets[a * bands + b] = topA < (bandRow[b]! + 1) / bandRows[b]! && topB < (bandRow[a]! + 1) / bandRows[a]!;
+    }
+  }
 
-  const from: number[] = new Array<number>(count);
-  const latestBodyEnd = top.map(() => -Infinity);
+  const latestBodyEnd: number[] = [];
+  for (let band = 0; band < bands; band++) latestBodyEnd.push(-Infinity);
   for (let k = 0; k < count; k++) {
     const item = sorted[k]!;
     const band = bandOf[k]!;
     let raised = item.from;
-    for (let other = 0; other < top.length; other++) {
-      if (latestBodyEnd[other]! > -Infinity && meet(other, band)) {
-        raised = Math.max(raised, Math.min(latestBodyEnd[other]!, item.start));
-      }
+    for (let other = 0; other < bands; other++) {
+      const end = latestBodyEnd[other]!;
+      if (end > raised && meets[band * bands + other]) raised = Math.max(raised, Math.min(end, item.start));
     }
-    from[k] = raised;
-    latestBodyEnd[band] = Math.max(latestBodyEnd[band]!, item.bodyEnd);
+    fromOf[k] = raised;
+    if (item.bodyEnd > latestBodyEnd[band]!) latestBodyEnd[band] = item.bodyEnd;
   }
-  const to: number[] = new Array<number>(count);
-  const earliestFrom = top.map(() => Infinity);
+  const earliestFrom: number[] = [];
+  for (let band = 0; band < bands; band++) earliestFrom.push(Infinity);
   for (let k = count - 1; k >= 0; k--) {
     const band = bandOf[k]!;
     let lowered = sorted[k]!.to;
-    for (let other = 0; other < top.length; other++) {
-      if (earliestFrom[other]! < Infinity && meet(band, other)) lowered = Math.min(lowered, earliestFrom[other]!);
+    for (let other = 0; other < bands; other++) {
+      const from = earliestFrom[other]!;
+      if (from < lowered && meets[band * bands + other]) lowered = from;
     }
-    to[k] = lowered;
-    earliestFrom[band] = Math.min(earliestFrom[band]!, from[k]!);
+    toOf[k] = lowered;
+    if (fromOf[k]! < earliestFrom[band]!) earliestFrom[band] = fromOf[k]!;
   }
-  return { from, to };
 }

@@ -217,50 +217,77 @@ export function laneRows(
   return { boxes, placements: placementsOf(packer, () => undefined), rows: packer.packing.rows };
 }
 
+// What a lane's boxes are worked out from: each timed instance's extent, and why an instance has none. A
+// new object whenever either may answer otherwise.
+export interface LaneSources {
+  extents: ReadonlyMap<InstanceId, TimedLane>;
+  reasonOf: (instance: InstanceId) => unknown;
+}
+
 interface KeptBox {
   box: TimelineBox;
   extent: TimedLane | undefined;
   pack: LanePack;
+  // Whether the item took another instance's timing, which `original` may stop handing it.
+  borrowed: boolean;
 }
 
-// `laneRows` for one lane asked again and again, with the same results: a box is worked out again only when
-// its item's position, extent or untimed reason or the shown range changed, only the clusters around the
-// changed boxes are packed again, and every box and placement that comes out the same is the earlier object,
-// so that what reads one item's box sees no change when another item moves. A lane in which nothing changed
-// gets its earlier result back.
-export function keptLaneRows(): typeof laneRows {
+// `laneRows` for one lane asked again and again, with the same results, each item timed as its `original`:
+// a box is worked out again only when its item's position or the shown range changed, or the sources changed
+// and its extent or untimed reason with them, only the clusters around the changed boxes are packed again,
+// and every box and placement that comes out the same is the earlier object, so that what reads one item's
+// box sees no change when another item moves. A lane asked again as the same object gets its earlier result
+// back. An item that took its own timing is not asked about again while the sources stay: instances are
+// never reused, so only a copy on its way ever takes another's.
+export function keptLaneRows(
+  original: (instance: InstanceId) => InstanceId,
+): (lane: TimelineLane, shown: BeatRange, sources: LaneSources) => LaneRows {
   let kept: KeptBox[] = [];
   let shownStart = NaN;
   let shownEnd = NaN;
+  let keptLane: TimelineLane | undefined;
+  let keptSources: LaneSources | undefined;
+  let borrowing = false;
   let packer: RowPacker<InstanceId> | undefined;
   let result: LaneRows | undefined;
-  return (lane, shown, extentOf, reasonOf) => {
+  return (lane, shown, sources) => {
     const sameShown = shown.start === shownStart && shown.end === shownEnd;
+    const sameSources = sources === keptSources;
+    if (result !== undefined && lane === keptLane && sameShown && sameSources && !borrowing) return result;
     const items = lane.items;
     const next: KeptBox[] = new Array<KeptBox>(items.length);
     let changed = result === undefined || items.length !== kept.length;
+    borrowing = false;
     for (let i = 0; i < items.length; i++) {
       const item = items[i]!;
-      const extent = extentOf(item.instance);
-      const because = extent ? undefined : reasonOf(item.instance);
       const before = kept[i];
-      if (
+      const samePlace =
         sameShown &&
         before !== undefined &&
         before.box.instance === item.instance &&
-        before.box.start === item.position &&
-        before.extent === extent &&
-        Object.is(before.box.because, because)
-      ) {
+        before.box.start === item.position;
+      if (samePlace && sameSources && !before.borrowed) {
+        next[i] = before;
+        continue;
+      }
+      const from = original(item.instance);
+      const borrowed = from !== item.instance;
+      if (borrowed) borrowing = true;
+      const extent = sources.extents.get(from);
+      const because = extent ? undefined : sources.reasonOf(from);
+      if (samePlace && before.extent === extent && Object.is(before.box.because, because)) {
+        before.borrowed = borrowed;
         next[i] = before;
         continue;
       }
       const box = timelineBox(item, shown, extent, because);
-      next[i] = { box, extent, pack: packItemOf(box, i) };
+      next[i] = { box, extent, pack: packItemOf(box, i), borrowed };
       changed = true;
     }
     shownStart = shown.start;
     shownEnd = shown.end;
+    keptLane = lane;
+    keptSources = sources;
     if (!changed) return result!;
     const packs = new Array<LanePack>(next.length);
     const boxes = new Array<TimelineBox>(next.length);

@@ -42,12 +42,10 @@ export function countedItems(
 
 // One lane as it shows: its stored items that are not pending, then the pending items it holds. `counted`
 // needs only the entries of instances stored in this lane or moving into it. A lane that shows as `earlier`
-// did is that object.
+// did is that object. The stored items are shown as they are given, so they have to be plain values.
 export function shownLane(lane: Lane, counted: ReadonlyMap<InstanceId, PendingItem>, earlier?: Lane): Lane {
   const items: TimelineItem[] = [];
-  for (const item of lane.items) {
-    if (!counted.has(item.instance)) items.push({ instance: item.instance, position: item.position });
-  }
+  for (const item of lane.items) if (!counted.has(item.instance)) items.push(item);
   for (const [instance, item] of counted) if (item.lane === lane.id) items.push({ instance, position: item.position });
   if (earlier && earlier.id === lane.id && earlier.name === lane.name && sameItems(earlier.items, items)) {
     return earlier;
@@ -59,6 +57,15 @@ function sameItems(a: readonly TimelineItem[], b: readonly TimelineItem[]): bool
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) {
     if (a[i]!.instance !== b[i]!.instance || a[i]!.position !== b[i]!.position) return false;
+  }
+  return true;
+}
+
+function sameCellItems(items: readonly TimelineItem[], cells: readonly { item: TimelineItem }[]): boolean {
+  if (items.length !== cells.length) return false;
+  for (let i = 0; i < items.length; i++) {
+    const item = cells[i]!.item;
+    if (items[i]!.instance !== item.instance || items[i]!.position !== item.position) return false;
   }
   return true;
 }
@@ -151,8 +158,19 @@ export function createShownLanes(
       );
       return createMemo((earlier?: Lane) => {
         itemsRead();
-        const stored: Lane = { id: lane.id, name: lane.name, items: cells().map((cell) => cell.item) };
-        return shownLane(stored, concerning(), earlier);
+        const id = lane.id;
+        const name = lane.name;
+        const stored = cells();
+        const mine = concerning();
+        // A lane no pending entry concerns shows its cells' items, compared before a list is made: while an
+        // item is dragged, every move lays out its lane again.
+        if (mine.size === 0) {
+          if (earlier && earlier.id === id && earlier.name === name && sameCellItems(earlier.items, stored)) {
+            return earlier;
+          }
+          return { id, name, items: stored.map((cell) => cell.item) };
+        }
+        return shownLane({ id, name, items: stored.map((cell) => cell.item) }, mine, earlier);
       });
     }),
   );

@@ -359,8 +359,10 @@ describe("lane items", () => {
   it("tells each item's reader only of its own item, and keeps the list while the instances stay", () => {
     createRoot((dispose) => {
       const [lane, setLane] = createSignal(at({ a: 0, b: 4, c: 20, d: 30 }));
-      const rowsOf = keptLaneRows();
-      const rows = createMemo(() => rowsOf(lane(), { start: 0, end: 40 }, () => extent, () => undefined));
+      const rowsOf = keptLaneRows((instance) => instance);
+      const extents = new Map(["a", "b", "c", "d", "e"].map((id) => [id, extent]));
+      const sources = { extents, reasonOf: () => undefined };
+      const rows = createMemo(() => rowsOf(lane(), { start: 0, end: 40 }, sources));
       const items = createLaneItems(rows);
       const runs: Record<string, number> = {};
       const seen: Record<string, [number, number, number] | undefined> = {};

@@ -7,6 +7,7 @@ import {
   laneRows,
   reachedRange,
   type BeatRange,
+  type LaneSources,
   type TimelineItem,
   type TimelineLane,
 } from "../../../../src/editors/layout/timeline_layout";
@@ -38,23 +39,38 @@ describe("kept lane rows", () => {
     position: random.below(40) / 2 - 6,
   });
 
+  // A copy "c<n>" shows its original's extent and reason until it lands, and then its own.
   function world(random: Random) {
-    const extents = new Map<string, TimedLane | undefined>();
-    const reasons = new Map<string, unknown>();
+    let extents = new Map<string, TimedLane>();
+    let reasons = new Map<string, unknown>();
+    const originals = new Map<string, string>();
+    const original = (instance: string) => originals.get(instance) ?? instance;
+    const setExtent = (instance: string) => {
+      const extent = randomExtent(random);
+      if (extent) extents.set(instance, extent);
+      else extents.delete(instance);
+    };
     let made = 0;
     const newItem = () => {
-      const instance = `i${made++}`;
-      extents.set(instance, randomExtent(random));
+      const copy = made > 0 && random.below(4) === 0;
+      const instance = `${copy ? "c" : "i"}${made++}`;
+      if (copy) originals.set(instance, `i${random.below(made)}`);
+      setExtent(instance);
       reasons.set(instance, { message: `${instance} untimed` });
       return randomItem(random, instance);
     };
     let lane: TimelineLane = { id: "lane", items: Array.from({ length: random.below(25) }, newItem) };
     let shown: BeatRange = { start: -8, end: 24 };
+    // The extents and reasons as the layout's memo hands them: new maps, and a new object, on every change.
+    let sources: LaneSources = { extents, reasonOf: (instance) => reasons.get(instance) };
+    const newSources = () => {
+      sources = { extents, reasonOf: (instance) => reasons.get(instance) };
+    };
     // One change as the layout sees them: items moved (the usual case), the shown range, an item's extent or
-    // reason, items added, removed or reordered.
+    // reason, the sources anew with nothing in them changed, a copy landing, items added, removed or reordered.
     const change = () => {
       const items = lane.items.slice();
-      const kind = random.below(12);
+      const kind = random.below(14);
       const some = () => items[random.below(items.length)]!;
       if (kind < 5 && items.length > 0) {
         for (let c = 1 + random.below(kind === 0 ? 6 : 2); c > 0; c--) {
@@ -64,33 +80,46 @@ describe("kept lane rows", () => {
       } else if (kind === 5) {
         shown = random.pick([{ ...shown }, { start: random.below(8) - 10, end: 16 + random.below(12) }]);
       } else if (kind === 6 && items.length > 0) {
-        extents.set(some().instance, randomExtent(random));
+        extents = new Map(extents);
+        setExtent(original(some().instance));
+        newSources();
       } else if (kind === 7 && items.length > 0) {
-        reasons.set(some().instance, { message: "another reason" });
-      } else if (kind === 8 && items.length > 0) {
+        reasons = new Map(reasons);
+        reasons.set(original(some().instance), { message: "another reason" });
+        newSources();
+      } else if (kind === 8) {
+        newSources();
+      } else if (kind === 9 && originals.size > 0) {
+        // Landing changes what `original` answers, not the sources.
+        originals.delete(random.pick([...originals.keys()]));
+      } else if (kind === 10 && items.length > 0) {
         items.splice(random.below(items.length), 1);
-      } else if (kind === 9) {
+      } else if (kind === 11) {
         items.splice(random.below(items.length + 1), 0, newItem());
-      } else if (kind === 10 && items.length > 1) {
+        newSources();
+      } else if (kind === 12 && items.length > 1) {
         items.push(items.shift()!);
       }
-      lane = { id: lane.id, items };
+      // Now and then the same lane object again, as a relayout of another lane asks for it.
+      if (random.below(4) > 0) lane = { id: lane.id, items };
     };
-    const extentOf = (instance: string) => extents.get(instance);
-    const reasonOf = (instance: string) => reasons.get(instance);
-    return { lane: () => lane, shown: () => shown, change, extentOf, reasonOf };
+    const whole = () =>
+      laneRows(
+        lane,
+        shown,
+        (instance) => sources.extents.get(original(instance)),
+        (instance) => sources.reasonOf(original(instance)),
+      );
+    return { lane: () => lane, shown: () => shown, sources: () => sources, original, change, whole };
   }
 
   it("gives what laying the whole lane out anew gives, over many generated changes", () => {
     for (let seed = 1; seed <= 200; seed++) {
       const random = seededRandom(seed);
       const lane = world(random);
-      const rows = keptLaneRows();
+      const rows = keptLaneRows(lane.original);
       for (let step = 0; step < 25; step++) {
-        const whole = laneRows(lane.lane(), lane.shown(), lane.extentOf, lane.reasonOf);
-        expect(rows(lane.lane(), lane.shown(), lane.extentOf, lane.reasonOf), `seed ${seed}, step ${step}`).toEqual(
-          whole,
-        );
+        expect(rows(lane.lane(), lane.shown(), lane.sources()), `seed ${seed}, step ${step}`).toEqual(lane.whole());
         lane.change();
       }
     }
@@ -100,23 +129,28 @@ describe("kept lane rows", () => {
     const extent = timed(r(0.5), r(2), r(3));
     const items = [0, 4, 8, 9].map((position, index) => ({ instance: `i${index}`, position }));
     const lane = { id: "lane", items };
-    const rows = keptLaneRows();
+    const rows = keptLaneRows((instance) => instance);
+    const sources: LaneSources = { extents: new Map(items.map((item) => [item.instance, extent])), reasonOf: () => 1 };
     const extentOf = () => extent;
-    const first = rows(lane, { start: -4, end: 16 }, extentOf, () => undefined);
+    const first = rows(lane, { start: -4, end: 16 }, sources);
     // The same numbers in new objects, as a lane and range worked out again give them.
     const again = { ...lane, items: items.map((item) => ({ ...item })) };
-    expect(rows(again, { start: -4, end: 16 }, extentOf, () => undefined)).toBe(first);
+    expect(rows(again, { start: -4, end: 16 }, sources)).toBe(first);
 
     const moved = { id: "lane", items: [...items.slice(0, 3), { instance: "i3", position: 8.5 }] };
-    const second = rows(moved, { start: -4, end: 16 }, extentOf, () => undefined);
+    const second = rows(moved, { start: -4, end: 16 }, sources);
     expect(second).toEqual(laneRows(moved, { start: -4, end: 16 }, extentOf, () => undefined));
     second.boxes.slice(0, 3).forEach((box, index) => expect(box).toBe(first.boxes[index]));
     // The moved item's neighbours keep their rows and windows, so their placements are the earlier objects.
     for (const place of [0, 1, 2]) expect(second.placements[place]).toBe(first.placements[place]);
     expect(second.boxes[3]).not.toBe(first.boxes[3]);
 
+    // New sources giving the same extents keep every box.
+    const fourth = rows(moved, { start: -4, end: 16 }, { ...sources });
+    fourth.boxes.forEach((box, index) => expect(box).toBe(second.boxes[index]));
+
     // Another shown range places every box again.
-    const third = rows(moved, { start: -4, end: 20 }, extentOf, () => undefined);
+    const third = rows(moved, { start: -4, end: 20 }, sources);
     expect(third.boxes[0]).not.toBe(second.boxes[0]);
     expect(third).toEqual(laneRows(moved, { start: -4, end: 20 }, extentOf, () => undefined));
   });
