@@ -1,5 +1,5 @@
 #pragma once
-// A run of appends to one event buffer with the buffer's cells held in the run rather than in the shared cells.
+// A run of appends to one event buffer, with the buffer's cells held in the run instead of the shared cells.
 
 #include "tarnel/src/run/io/event.h"
 
