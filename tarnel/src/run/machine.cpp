@@ -898,9 +898,12 @@ bool run_planned_chain(const StagePlan* plans, std::size_t count, std::size_t in
     const std::size_t size = planned_element_size(first.element);
     auto* out =
         static_cast<unsigned char*>(allocate_block_bytes(context.arena, Arena::byte_size(n, size), size));
-    // Two tiles of a few cache lines each, written in turn, stay in the first-level cache.
-    constexpr std::size_t tile_bytes = 2048;
-    alignas(block_alignment) unsigned char tiles[2][tile_bytes];
+    // Two tiles, written in turn, stay in the first-level cache beside the stages' other runs, and are long
+    // enough that a block of thousands of frames makes few calls per stage (with 2 KiB tiles, a block of 4096
+    // F32 elements ran a third slower than sixteen whole-block passes). A line apart beyond their length, so
+    // that a store to one and a load from the other never share their low twelve address bits.
+    constexpr std::size_t tile_bytes = 8192;
+    alignas(block_alignment) unsigned char tiles[2][tile_bytes + block_alignment];
     const std::size_t tile = tile_bytes / size;
     auto at = [](const void* data, bool value, std::size_t offset) noexcept
     { return value ? data : static_cast<const unsigned char*>(data) + offset; };

@@ -278,7 +278,7 @@ TEST(StreamPlan, StreamStagesWithOtherViewsRunAsInterpreted)
 
 // Add, Mul, Sub, Min, Add, Max, Div and Sub of F32 streams, each but the first reading the one before on
 // either side, the other operand an input run, a constant, a uniform input or a splat: one chain, run over
-// tiles. Its outputs and stage index against the interpreter's, for block lengths about a tile's (512
+// tiles. Its outputs and stage index against the interpreter's, for block lengths about a tile's (2048
 // elements) and one past it, with every awkward value (NaNs of two payloads among them) in the runs and as
 // the uniform input, whose NaN makes Add decline and the stages run one by one. When another stage reads a
 // link's register the chain ends before that link.
@@ -319,7 +319,7 @@ TEST(StreamPlan, ChainedStreamStagesComputeAsEachStageAlone)
             .stage(ret(returned));
         HandProgram p;
         p.add(pipeline.build());
-        const Program program = std::move(p).build(2048);
+        const Program program = std::move(p).build(4096);
         const ExecutionPlan plan(program);
         ASSERT_EQ(plan.planned_stages(), 8u);
         const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
@@ -339,8 +339,8 @@ TEST(StreamPlan, ChainedStreamStagesComputeAsEachStageAlone)
             EXPECT_EQ(stages[0].memory, 8u);
             EXPECT_EQ(steps[0].next, 8u);
         }
-        for (const std::size_t frames : {std::size_t{1}, std::size_t{64}, std::size_t{256}, std::size_t{257},
-                                         std::size_t{513}, std::size_t{1100}})
+        for (const std::size_t frames : {std::size_t{1}, std::size_t{64}, std::size_t{1024},
+                                         std::size_t{1025}, std::size_t{2049}, std::size_t{2200}})
         {
             SCOPED_TRACE(testing::Message() << "width " << row.width << ", frames " << frames
                                             << ", link returned " << row.also_return_link);
