@@ -3,6 +3,7 @@
 
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/io/event.h"
+#include "tarnel/src/run/io/event_appends.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,7 +99,35 @@ void BM_event_in_order_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Appended as a run, the way the engine's loops that append many events (casts, extend_from, the mapped
+// extensions) do, with the buffer's cells held for the run.
 void BM_event_in_order(benchmark::State& state)
+{
+    std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
+    std::sort(frames.begin(), frames.end());
+    Buffer buffer(frames.size());
+    float* values = buffer.events.values().typed<float>().data();
+    for (auto _ : state)
+    {
+        buffer.empty();
+        {
+            EventAppends appends(buffer.events.envelope());
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                if (std::size_t index = appends.admit(frames[i]); index != EventEnvelopeMut::rejected)
+                    values[index] = static_cast<float>(i);
+        }
+        EventDataRef sealed = buffer.events.into_ref();
+        benchmark::DoNotOptimize(sealed.offsets().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_event_seal_baseline)->Apply(event_ladder);
+BENCHMARK(BM_event_seal)->Apply(event_ladder);
+// One push per event, through the buffer's shared cells, as a processor emitting events one at a time
+// appends them: a reference beside the pair, not its baseline.
+void BM_event_in_order_each_push(benchmark::State& state)
 {
     std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
     std::sort(frames.begin(), frames.end());
@@ -115,9 +144,8 @@ void BM_event_in_order(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_event_seal_baseline)->Apply(event_ladder);
-BENCHMARK(BM_event_seal)->Apply(event_ladder);
 BENCHMARK(BM_event_in_order_baseline)->Apply(event_ladder);
 BENCHMARK(BM_event_in_order)->Apply(event_ladder);
+BENCHMARK(BM_event_in_order_each_push)->Apply(event_ladder);
 
 } // namespace run_event_bench

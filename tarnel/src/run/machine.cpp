@@ -846,6 +846,96 @@ bool run_elided_stream_stage(const StagePlan& plan, std::size_t index, Frame& fr
     return true;
 }
 
+// One stage of a planned chain as the tile loop runs it: its kernel, the form it reads its operands in, the
+// operand that is not the chain's (a run from its first element, or a single value) and which side it is on.
+// Left uninitialised until the chain's stages are read, so that a short chain writes only its own links.
+struct ChainLink
+{
+    StreamKernel kernel;
+    const void* other;
+    bool other_value;
+    bool other_first;
+    StreamForm form;
+};
+
+// A planned chain of `count` stream stages from stage `index` (plan_stream_chains): what the last stage's
+// path leaves behind (its index in the context, a buffer of the frame's elements sealed into its register),
+// every stage's kernel run over a tile of the block after the one before, the tiles between them on the
+// stack; false, with nothing done, when any stage would not run from its plan. The registers between the
+// stages, which only the next stage reads, are never written. Each kernel maps element to element, so running
+// it over tiles gives the bits it gives over the whole block.
+bool run_planned_chain(const StagePlan* plans, std::size_t count, std::size_t index, Frame& frame,
+                       RunContext& context) noexcept
+{
+    const StagePlan& first = plans[0];
+    const std::size_t n = frame.frame_count * first.width;
+    if (n < 2 || count < 2 || count > max_chain_stages)
+        return false;
+    StreamOperand a;
+    StreamOperand b;
+    const std::optional<StreamForm> first_form = planned_operand_pair(first, frame, a, b);
+    if (!first_form || (first.nan_value_declines && ((a.value && is_nan_element(a.data, first.element)) ||
+                                                     (b.value && is_nan_element(b.data, first.element)))))
+        return false;
+    ChainLink links[max_chain_stages];
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        const StagePlan& plan = plans[i];
+        ChainLink& link = links[i];
+        // The plan made sure exactly one operand reads the register of the stage before.
+        link.other_first = !(plan.operands[0].source == PlannedOperand::Source::reg &&
+                             plan.operands[0].index == plans[i - 1].output);
+        StreamOperand other;
+        if (!planned_stream_operand(plan.operands[link.other_first ? 0 : 1], frame, plan, other) ||
+            (plan.nan_value_declines && other.value && is_nan_element(other.data, plan.element)))
+            return false;
+        link.kernel = plan.stream;
+        link.other = other.data;
+        link.other_value = other.value;
+        link.form = !other.value ? StreamForm::runs
+                                 : (link.other_first ? StreamForm::value_run : StreamForm::run_value);
+    }
+    const std::size_t size = planned_element_size(first.element);
+    auto* out =
+        static_cast<unsigned char*>(allocate_block_bytes(context.arena, Arena::byte_size(n, size), size));
+    // Two tiles, written in turn, stay in the first-level cache beside the stages' other runs, and are long
+    // enough that a block of thousands of frames makes few calls per stage (with 2 KiB tiles, a block of 4096
+    // F32 elements ran a third slower than sixteen whole-block passes). A line apart beyond their length, so
+    // that a store to one and a load from the other never share their low twelve address bits.
+    constexpr std::size_t tile_bytes = 8192;
+    alignas(block_alignment) unsigned char tiles[2][tile_bytes + block_alignment];
+    const std::size_t tile = tile_bytes / size;
+    auto at = [](const void* data, bool value, std::size_t offset) noexcept
+    { return value ? data : static_cast<const unsigned char*>(data) + offset; };
+    for (std::size_t start = 0; start < n;)
+    {
+        std::size_t length = std::min(tile, n - start);
+        // A kernel reads a run of one element as a single value: the last tile never holds one alone.
+        if (n - start - length == 1)
+            --length;
+        const std::size_t offset = start * size;
+        first.stream(*first_form, at(a.data, a.value, offset), at(b.data, b.value, offset), tiles[0], length);
+        for (std::size_t i = 1; i < count; ++i)
+        {
+            const ChainLink& link = links[i];
+            const void* chained = tiles[(i - 1) & 1];
+            void* into = i + 1 == count ? out + offset : tiles[i & 1];
+            const void* other = at(link.other, link.other_value, offset);
+            link.kernel(link.form, link.other_first ? other : chained, link.other_first ? chained : other,
+                        into, length);
+        }
+        start += length;
+    }
+    const std::size_t last = index + count - 1;
+    const StagePlan& final_plan = plans[count - 1];
+    context.current_stage = last;
+    write_register(frame, final_plan.output,
+                   io::DataRef::stream(io::ElementSlice(first.element, out, n),
+                                       io::StreamDataShape::interleaved(first.width, frame.frame_count)),
+                   last);
+    return true;
+}
+
 // A planned ReduceAt: the source's element at the index clamped into the frame (its only element when it
 // is one), held in the output register; false, with nothing done, when the frame has no frames or an
 // operand is not what the plan expects.
@@ -1017,6 +1107,15 @@ Machine::run_frame(const Program& program, Frame& frame, RunState& root_state, c
                 break;
             case PlannedAction::stream:
                 ran = run_planned_stream_stage(planned, pc, frame, context);
+                break;
+            case PlannedAction::chain:
+                ran = run_planned_chain(&planned, planned.memory, pc, frame, context);
+                // Otherwise each stage runs on its own, this one from its plan if it can.
+                if (!ran)
+                {
+                    next = pc + 1;
+                    ran = run_planned_stream_stage(planned, pc, frame, context);
+                }
                 break;
             case PlannedAction::cast:
                 ran = run_planned_stage(planned, pc, frame, context, false);

@@ -5,6 +5,7 @@
 #include "tarnel/src/data_type/conversion.h"
 #include "tarnel/src/program/messages.h"
 #include "tarnel/src/run/index_check.h"
+#include "tarnel/src/run/io/event_appends.h"
 #include "tarnel/src/run/machine.h"
 #include "tarnel/src/run/machine_messages.h"
 #include "tarnel/src/run/value_registers.h"
@@ -85,9 +86,10 @@ void cast_values(const io::DataRef& source, const io::DataMut& result, std::size
     std::size_t lanes = events.lanes();
     if (lanes == 0)
         base::fatal_stop(mm::zero_chunk);
+    io::EventAppends appends(into.envelope());
     for (std::size_t e = 0; e < events.count(); ++e)
     {
-        std::size_t index = into.envelope().admit(events.offsets()[e] - events.origin());
+        std::size_t index = appends.admit(events.offsets()[e] - events.origin());
         if constexpr (dense)
             if (index != io::EventEnvelopeMut::rejected)
             {

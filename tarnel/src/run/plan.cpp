@@ -889,6 +889,56 @@ void join_tested_scalars(const std::vector<StagePlan>& stages, std::vector<Plann
     }
 }
 
+// Whether planned stream stage `next` may follow stage `at` in a chain: the run goes from one to the other,
+// nothing else leads to `next`, both read and write elements of one type and width, and `next` reads the
+// register `at` writes through exactly one of its operands, a register that no other stage reads or writes.
+// Then the register's value is seen by `next` alone, right after `at` wrote it, so the two may run tile by
+// tile without it ever being written.
+bool chains_into(std::size_t at, std::size_t next, const program::Pipeline& pipeline,
+                 const std::vector<StagePlan>& stages, const std::vector<PlannedStep>& steps,
+                 const std::vector<bool>& targeted)
+{
+    const StagePlan& from = stages[at];
+    const StagePlan& to = stages[next];
+    if (steps[at].next != next || targeted[next] || steps[next].action != PlannedAction::stream ||
+        to.element != from.element || to.width != from.width)
+        return false;
+    auto reads_link = [&](const PlannedOperand& operand)
+    { return operand.source == PlannedOperand::Source::reg && operand.index == from.output; };
+    return reads_link(to.operands[0]) != reads_link(to.operands[1]) &&
+           !register_used_elsewhere(pipeline, from.output, at, next);
+}
+
+// Runs of planned stream stages, each after the first reading the register of the one before it and nothing
+// else reading it (chains_into): the first one's step becomes a chain, which goes on past the last stage and
+// runs them all over the block a tile at a time, so that a tile's values pass from stage to stage in the
+// cache and the stages between leave no buffer behind. The other stages keep their steps and plans, which the
+// run takes one by one when the chain's operands are not what the plan expects.
+void plan_stream_chains(const program::Pipeline& pipeline, std::vector<StagePlan>& stages,
+                        std::vector<PlannedStep>& steps)
+{
+    std::vector<bool> targeted(pipeline.stages.size() + 1, false);
+    for (const Stage& stage : pipeline.stages)
+        for (std::uint64_t target : stage.targets())
+            if (target < targeted.size())
+                targeted[target] = true;
+    for (std::size_t pc = 0; pc < steps.size();)
+    {
+        std::size_t count = 1;
+        if (steps[pc].action == PlannedAction::stream)
+            while (pc + count < steps.size() && count < max_chain_stages &&
+                   chains_into(pc + count - 1, pc + count, pipeline, stages, steps, targeted))
+                ++count;
+        if (count > 1)
+        {
+            stages[pc].memory = static_cast<std::uint32_t>(count);
+            steps[pc].action = PlannedAction::chain;
+            steps[pc].next = steps[pc + count - 1].next;
+        }
+        pc += count;
+    }
+}
+
 // The word of a register or pipeline input operand, or nullopt for any other operand.
 std::optional<std::uint32_t> operand_word(const StageOperand& operand)
 {
@@ -1004,6 +1054,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         plan_calls_in_place(*pipeline, stages);
         steps_[p] = thread_jumps(*pipeline, stages, arms_);
         join_tested_scalars(stages, steps_[p]);
+        plan_stream_chains(*pipeline, stages, steps_[p]);
         direct_[p] = find_direct_outputs(*pipeline);
         add_records(*pipeline, direct_[p], steps_[p], records_, words_);
         for (const StagePlan& stage : stages)

@@ -98,7 +98,8 @@ struct PlannedOperand
 // and never the stream; or a stream stage whose value only callees that never read it receive, as a Call's
 // argument: its operands are checked as the stream stage's, and its register takes an empty view. A step
 // (never a stage plan) may also say tested_scalar: a scalar stage writing the Bool that the Branch it goes on
-// to tests, run as planned and then jumped on as that Branch would, in one step.
+// to tests, run as planned and then jumped on as that Branch would, in one step; or chain: a planned stream
+// stage that starts a chain of them (see plan_stream_chains), run together tile by tile.
 enum class PlannedAction : std::uint8_t
 {
     none,
@@ -116,7 +117,11 @@ enum class PlannedAction : std::uint8_t
     find,
     elide,
     tested_scalar,
+    chain,
 };
+
+// The most stages one chain of stream stages takes; a longer run of them makes several chains.
+inline constexpr std::size_t max_chain_stages = 32;
 
 // One arm of a planned Switch.
 struct PlannedArm
@@ -143,7 +148,8 @@ struct alignas(64) StagePlan
     std::uint32_t output = 0; // the register written (a search's: the FindFirst's)
     // A load or store: the memory, of one `element`; the value a store or copy reads is operands[0]. A
     // switch: its first arm in the plan's arms. A scalar stage of more than two inputs: its third input's
-    // place in the plan's folded operands (their count is `else_target`). A search: the Bool it seeks.
+    // place in the plan's folded operands (their count is `else_target`). A search: the Bool it seeks. A
+    // stream stage whose step starts a chain: the chain's count of stages, this one included.
     std::uint32_t memory = 0;
     // A branch's targets (its condition is operands[0]); a jump's is `then_target`, a switch's default
     // target too (its scrutinee is operands[0], its arm count `else_target`). Each target, and each arm's,

@@ -6,6 +6,7 @@
 #include "tarnel/src/data_type/primitive_type.h"
 #include "tarnel/src/run/context.h"
 #include "tarnel/src/run/io/data.h"
+#include "tarnel/src/run/io/event_appends.h"
 #include "tarnel/src/std/math/numeric.h"
 
 #include <algorithm>
@@ -423,12 +424,12 @@ void extend_mapped(const run::io::EventDataMut& buffer, const run::io::EventData
     std::span<const std::uint32_t> offsets = events.offsets();
     // A trailing partial group of payload values belongs to no event.
     std::size_t count = std::min(offsets.size(), in.size() / lanes);
-    const run::io::EventEnvelopeMut& envelope = buffer.envelope();
+    run::io::EventAppends appends(buffer.envelope());
     for (std::size_t e = 0; e < count; ++e)
     {
         // 32-bit: an offset below the view's frame base wraps far past any window and is skipped.
         std::uint32_t frame = offsets[e] - events.origin();
-        std::size_t slot = envelope.admit(frame);
+        std::size_t slot = appends.admit(frame);
         if (slot == run::io::EventEnvelopeMut::rejected)
             continue;
         for (std::size_t lane = 0; lane < lanes; ++lane)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,123 @@ TEST(StreamPlan, StreamStagesWithOtherViewsRunAsInterpreted)
         EXPECT_EQ(planned, plain);
         EXPECT_EQ(plain.first != "ok", row.name == "a missing input") << plain.first;
         EXPECT_EQ(bits_of(planned_out), bits_of(plain_out));
+    }
+}
+
+// Add, Mul, Sub, Min, Add, Max, Div and Sub of F32 streams, each but the first reading the one before on
+// either side, the other operand an input run, a constant, a uniform input or a splat: one chain, run over
+// tiles. Its outputs and stage index against the interpreter's, for block lengths about a tile's (2048
+// elements) and one past it, with every awkward value (NaNs of two payloads among them) in the runs and as
+// the uniform input, whose NaN makes Add decline and the stages run one by one. When another stage reads a
+// link's register the chain ends before that link.
+TEST(StreamPlan, ChainedStreamStagesComputeAsEachStageAlone)
+{
+    const Awkward w = awkward<float>();
+    const std::size_t kinds = w.values.size() / sizeof(float);
+    const tarnel::data_type::ElementVec half = tarnel::data_type::ElementVec::from_elements<float>({0.5f});
+    const tarnel::data_type::ElementVec three = tarnel::data_type::ElementVec::from_elements<float>({-3.0f});
+    struct Row
+    {
+        std::uint16_t width;
+        bool also_return_link; // the Return reads the third stage's register as well
+    };
+    for (const Row row : {Row{1, false}, Row{2, false}, Row{1, true}})
+    {
+        const PortType stream = atom(PrimitiveType::f32, Timing::stream, row.width);
+        const PortType scalar = atom(PrimitiveType::f32, Timing::uniform);
+        HandPipeline pipeline;
+        std::vector<PortType> outputs{stream};
+        std::vector<StageOperand> returned{reg(7)};
+        if (row.also_return_link)
+        {
+            outputs.push_back(stream);
+            returned.push_back(reg(2));
+        }
+        pipeline.inputs({stream, stream, scalar}).outputs(outputs);
+        pipeline.stage(process(kind_processor(11), {input(0), constant(half)}, registers({0}), {stream}))
+            .stage(process(kind_processor(22), {constant(three), reg(0)}, registers({1}), {stream}))
+            .stage(process(kind_processor(28), {reg(1), input(1)}, registers({2}), {stream}))
+            .stage(process(kind_processor(37), {input(2), reg(2)}, registers({3}), {stream}))
+            .stage(process(kind_processor(11), {reg(3), input(2)}, registers({4}), {stream}))
+            .stage(process(kind_processor(38),
+                           {StageOperand::SplatConstant{*three.scalar_at(0), row.width}, reg(4)},
+                           registers({5}), {stream}))
+            .stage(process(kind_processor(16), {input(1), reg(5)}, registers({6}), {stream}))
+            .stage(process(kind_processor(28), {reg(6), constant(half)}, registers({7}), {stream}))
+            .stage(ret(returned));
+        HandProgram p;
+        p.add(pipeline.build());
+        const Program program = std::move(p).build(4096);
+        const ExecutionPlan plan(program);
+        ASSERT_EQ(plan.planned_stages(), 8u);
+        const std::span<const PlannedStep> steps = plan.steps(program, PipelineIndex{0});
+        const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+        if (row.also_return_link)
+        {
+            EXPECT_EQ(steps[0].action, PlannedAction::chain);
+            EXPECT_EQ(stages[0].memory, 3u);
+            EXPECT_EQ(steps[0].next, 3u);
+            EXPECT_EQ(steps[3].action, PlannedAction::chain);
+            EXPECT_EQ(stages[3].memory, 5u);
+            EXPECT_EQ(steps[3].next, 8u);
+        }
+        else
+        {
+            EXPECT_EQ(steps[0].action, PlannedAction::chain);
+            EXPECT_EQ(stages[0].memory, 8u);
+            EXPECT_EQ(steps[0].next, 8u);
+        }
+        for (const std::size_t frames : {std::size_t{1}, std::size_t{64}, std::size_t{1024},
+                                         std::size_t{1025}, std::size_t{2049}, std::size_t{2200}})
+        {
+            SCOPED_TRACE(testing::Message() << "width " << row.width << ", frames " << frames
+                                            << ", link returned " << row.also_return_link);
+            const std::size_t n = frames * row.width;
+            std::vector<float> a(n), b(n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                std::memcpy(&a[i], &w.values[i % kinds * sizeof(float)], sizeof(float));
+                std::memcpy(&b[i], &w.values[(i / kinds + 3 * i) % kinds * sizeof(float)], sizeof(float));
+            }
+            RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+            MachineRun planned_run;
+            MachineRun plain_run;
+            planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
+            float single = 0.0f;
+            auto run = [&](MachineRun& runner, std::vector<float>& out)
+            {
+                std::vector<io::DataMut> views;
+                for (std::size_t o = 0; o < outputs.size(); ++o)
+                    views.push_back(
+                        io::DataMut::stream(io::ElementSliceMut::of(std::span<float>(out).subspan(o * n, n)),
+                                            io::StreamDataShape::interleaved(row.width, frames)));
+                auto view = [&](const std::vector<float>& data)
+                {
+                    return io::DataRef::stream(io::ElementSlice::of(std::span<const float>(data)),
+                                               io::StreamDataShape::interleaved(row.width, frames));
+                };
+                return runner.run(
+                    program, PipelineIndex{0}, state,
+                    {view(a), view(b),
+                     io::DataRef::uniform(io::ElementSlice::of(std::span<const float>(&single, 1)))},
+                    std::move(views), 0, frames);
+            };
+            // Unlike sentinels, so that an element one run leaves unwritten shows.
+            std::vector<float> planned_out, plain_out;
+            for (std::size_t v = 0; v < kinds; ++v)
+            {
+                std::memcpy(&single, &w.values[v * sizeof(float)], sizeof(float));
+                planned_out.assign(outputs.size() * n, 11.0f);
+                plain_out.assign(outputs.size() * n, 13.0f);
+                ASSERT_TRUE(run(plain_run, plain_out).ok());
+                ASSERT_TRUE(run(planned_run, planned_out).ok());
+                ASSERT_EQ(bits_of(planned_out), bits_of(plain_out)) << "single " << single;
+                EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+            }
+            // The chain takes nothing from the general heap.
+            vessik_testing::ScopedForbidAllocation forbid;
+            EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, state, 0, frames).ok());
+        }
     }
 }
 

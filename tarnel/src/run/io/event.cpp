@@ -3,6 +3,8 @@
 
 #include "tarnel/src/run/io/event.h"
 
+#include "tarnel/src/run/io/event_appends.h"
+
 #include "base/src/stop.h"
 #include "tarnel/src/run/io/messages.h"
 
@@ -399,11 +401,12 @@ void EventDataMut::extend_from(const EventDataRef& source) const noexcept
     std::size_t width = std::size_t{lanes_} * data_type::element_size(element_type());
     const auto* from = static_cast<const std::byte*>(source.values().data());
     std::span<const std::uint32_t> offsets = source.offsets();
+    EventAppends appends(envelope_);
     for (std::size_t i = 0; i < offsets.size(); ++i)
     {
         // An offset below the source's origin wraps far past any window.
         std::uint32_t frame = offsets[i] - source.origin();
-        std::size_t index = envelope_.admit(frame);
+        std::size_t index = appends.admit(frame);
         if (index != EventEnvelopeMut::rejected && width != 0)
             std::memcpy(bytes_of(values_) + index * width, from + i * width, width);
     }
@@ -576,8 +579,11 @@ void StructuredEventMut::extend_from(const EventDataRef& source) const noexcept
                               static_cast<unsigned>(payload_->fields[k].lanes));
     std::size_t before = envelope_.cells->count;
     std::span<const std::uint32_t> offsets = source.offsets();
-    for (std::uint32_t offset : offsets)
-        envelope_.admit(static_cast<std::uint32_t>(offset - source.origin()));
+    {
+        EventAppends appends(envelope_);
+        for (std::uint32_t offset : offsets)
+            appends.admit(static_cast<std::uint32_t>(offset - source.origin()));
+    }
     std::size_t accepted = envelope_.cells->count - before;
     if (accepted == 0)
         return;

@@ -7,6 +7,7 @@
 #include "base/testing/stop_pattern.h"
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/io/data.h"
+#include "tarnel/src/run/io/event_appends.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,53 @@ TEST(EventDataMutAppend, CountsDropsExactlyAndWritesNothingPastCapacity)
             EXPECT_TRUE(std::is_sorted(sealed.offsets().begin(), sealed.offsets().end()));
             EXPECT_TRUE(storage.guards_intact(2));
         }
+}
+
+// A run of appends against the envelope's own rule on a twin buffer, event by event: the indices given, and
+// after the run the offsets and the cells (count, drops, order). Through a window with an origin, with
+// frames outside it, past the capacity, out of order, and on buffers that already hold an event, whose
+// offset the run's first append is ordered against.
+TEST(EventAppends, AdmitAsTheEnvelopeDoes)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::size_t> frames;
+        std::vector<std::size_t> held; // appended through the envelope before the run
+    };
+    const Row rows[] = {
+        {"in order", {1, 1, 4, 9}, {}},
+        {"out of order, full", {5, 3, 3, 8, 2, 6}, {}},
+        {"outside the window", {12, 2, 10, 7, 40}, {}},
+        {"before the held event", {2, 8}, {5}},
+        {"after the held event", {5, 9}, {5}},
+        {"full before the run", {1, 2}, {1, 2, 3, 4}},
+        {"none", {}, {4}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Arena arena(1 << 16);
+        EventDataMut run_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 4).slice_frames(10, 20);
+        EventDataMut rule_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 4).slice_frames(10, 20);
+        for (std::size_t frame : row.held)
+        {
+            run_buffer.envelope().admit(frame);
+            rule_buffer.envelope().admit(frame);
+        }
+        {
+            EventAppends appends(run_buffer.envelope());
+            for (std::size_t frame : row.frames)
+                EXPECT_EQ(appends.admit(frame), rule_buffer.envelope().admit(frame)) << "frame " << frame;
+            EXPECT_EQ(appends.count(), rule_buffer.count());
+        }
+        EXPECT_EQ(run_buffer.count(), rule_buffer.count());
+        EXPECT_EQ(run_buffer.dropped(), rule_buffer.dropped());
+        EXPECT_EQ(run_buffer.is_sorted(), rule_buffer.is_sorted());
+        EXPECT_TRUE(std::equal(run_buffer.envelope().offsets,
+                               run_buffer.envelope().offsets + run_buffer.count(),
+                               rule_buffer.envelope().offsets));
+    }
 }
 
 TEST(EventDataMutSeal, SortsIntoFrameOrderAndKeepsAppendOrderOfEqualFrames)
