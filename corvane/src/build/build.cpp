@@ -342,9 +342,11 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         // A first build enters every active device's parameters, which outnumber all other keys.
         std::size_t device_params = 0;
         if (!state.options.fixed_parameters)
+        {
             for (const auto& [id, clip] : document.clips)
                 device_params += active_device_params(clip.mixer);
-        state.param_registry.reserve_devices(device_params);
+            state.param_registry.reserve_device_clips(document.clips.size());
+        }
         shared.device_params.reserve(std::max(state.last_device_params->size(), device_params));
         shared.depth_params.reserve(state.last_depth_params->size());
         shared.modulator_params.reserve(state.last_modulator_params->size());

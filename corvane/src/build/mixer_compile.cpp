@@ -7,6 +7,7 @@
 #include "corvane/src/build/combine.h"
 #include "corvane/src/build/device/device_compile.h"
 #include "corvane/src/build/naming.h"
+#include "corvane/src/build/param_registry.h"
 #include "corvane/src/build/probes.h"
 #include "corvane/src/document/clip/clip.h"
 
@@ -207,7 +208,11 @@ base::Result<MixerResult, DocumentIssue> compile_mixer(ClipCompileContext& conte
     // Room for every parameter of the active devices, at least as many as the walk records: the table is then
     // never rehashed while it fills.
     if (!context.fixed_parameters)
-        result.device_params.reserve(active_device_params(mixer));
+    {
+        const std::size_t params = active_device_params(mixer);
+        result.device_params.reserve(params);
+        context.param_registry.reserve_devices(context.clip_id, params);
+    }
     // In processing order; the output meters follow it.
     std::vector<ChannelOutput> channel_outputs;
     channel_outputs.reserve(order->size());

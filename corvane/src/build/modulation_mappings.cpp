@@ -137,7 +137,7 @@ parameter_value(ClipCompileContext& context, const Device& device, const documen
         own = literal(builder, value);
     else
     {
-        const ParamId param = context.param_registry.device(DeviceParamKey{context.clip_id, path});
+        const ParamId param = context.param_registry.device(context.clip_id, path);
         device_params.insert_or_assign(path, param);
         context.live_parameters.emplace_back(param, Scalar::f32(value));
         own = builder.param_stream(param);

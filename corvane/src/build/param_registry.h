@@ -15,13 +15,18 @@ namespace corvane::build
 class ParamRegistry
 {
 public:
-    tarnel::hir::ParamId device(const DeviceParamKey& key) { return id_in(device_, key); }
+    tarnel::hir::ParamId device(const document::ClipId& clip, const document::DeviceParamPath& path)
+    {
+        return id_in(device_[clip], path);
+    }
     tarnel::hir::ParamId depth(const DepthParamKey& key) { return id_in(depth_, key); }
     tarnel::hir::ParamId modulator(const ModulatorParamKey& key) { return id_in(modulator_, key); }
 
-    // Room for `count` more device parameter keys, so that a build entering many does not rehash the table
-    // as it fills.
-    void reserve_devices(std::size_t count) { device_.reserve(device_.size() + count); }
+    // Room for `count` device parameters of `clip`, so that a clip entering many does not rehash its table
+    // as it fills; a clip built before has its room already.
+    void reserve_devices(const document::ClipId& clip, std::size_t count) { device_[clip].reserve(count); }
+    // Room for `count` more clips with device parameters.
+    void reserve_device_clips(std::size_t count) { device_.reserve(device_.size() + count); }
 
     // The id the next new key takes.
     std::uint64_t counter() const noexcept { return counter_; }
@@ -36,7 +41,10 @@ private:
         return at->second;
     }
 
-    std::unordered_map<DeviceParamKey, tarnel::hir::ParamId> device_;
+    // Per clip: a project holds tens of thousands of device parameters, and a clip's are entered together,
+    // so each lands in a small table of its clip rather than at a random place in one large one.
+    std::unordered_map<document::ClipId, std::unordered_map<document::DeviceParamPath, tarnel::hir::ParamId>>
+        device_;
     std::unordered_map<DepthParamKey, tarnel::hir::ParamId> depth_;
     std::unordered_map<ModulatorParamKey, tarnel::hir::ParamId> modulator_;
     std::uint64_t counter_ = 0;

@@ -351,11 +351,11 @@ void MirFunction::remove_block(BlockId id)
 
 std::string MirFunction::unique_block_name(std::string_view base)
 {
-    // A large function names tens of thousands of blocks after a few bases: each candidate is looked up once
-    // (the search that finds it free also places it), the lookups take the view, and each suffixed candidate
-    // is written into one buffer rather than joined from temporaries.
-    if (const auto at = used_block_names_.lower_bound(base); at == used_block_names_.end() || *at != base)
-        return *used_block_names_.emplace_hint(at, base);
+    // A large function names tens of thousands of blocks after a few bases: the lookups take the view, a
+    // base already taken costs no allocation, and each suffixed candidate is written into one buffer rather
+    // than joined from temporaries.
+    if (!used_block_names_.contains(base))
+        return *used_block_names_.emplace(base).first;
     auto next = next_block_suffix_.find(base);
     if (next == next_block_suffix_.end())
         next = next_block_suffix_.emplace(std::string(base), 2).first;

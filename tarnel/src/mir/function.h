@@ -20,10 +20,11 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -574,10 +575,20 @@ public:
 private:
     // Every value name, back to back (ValueName).
     std::string value_names_;
-    std::set<std::string, std::less<>> used_block_names_;
+    // Hashed, and looked up by view: a large function takes tens of thousands of block names, and an ordered
+    // set compared whole strings at every level of its tree.
+    struct NameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept
+        {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_set<std::string, NameHash, std::equal_to<>> used_block_names_;
     // Per requested name, the suffix to try next: names are never released, so every lower suffix is taken,
     // and a function of many same-named blocks does not test each suffix again.
-    std::map<std::string, std::size_t, std::less<>> next_block_suffix_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> next_block_suffix_;
 };
 
 // A function never changes once a module holds it, so modules share their functions: a build that keeps a

@@ -6,6 +6,7 @@
 #include "tarnel/src/hir/lower/messages.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarnel::hir::lower
 {
@@ -107,13 +108,21 @@ const std::vector<MirMemoryId>& LoweringContext::memory_ids(MemoryId id) const
 
 void switch_to_block(LoweringContext& context, BlockId id, std::string_view base)
 {
-    context.current = CurrentBlock{id, context.function.unique_block_name(base), {}, {}};
+    CurrentBlock& current = context.current;
+    current.id = id;
+    current.name = context.function.unique_block_name(base);
+    current.params.clear();
+    current.instructions.clear();
 }
 
 Lowered<void> seal_block(LoweringContext& context, mir::Terminator terminator)
 {
     CurrentBlock& current = context.current;
-    mir::Block block{std::move(current.params), std::move(current.instructions), std::move(current.name),
+    // The block takes its instructions in one allocation of their size; the current block's list keeps its
+    // room for the next block, so that a function's blocks do not each grow a list a few entries at a time.
+    std::vector<mir::Instruction> instructions(std::make_move_iterator(current.instructions.begin()),
+                                               std::make_move_iterator(current.instructions.end()));
+    mir::Block block{std::move(current.params), std::move(instructions), std::move(current.name),
                      std::move(terminator)};
     current.params.clear();
     current.instructions.clear();
