@@ -260,6 +260,20 @@ WallInstant ReportHandler::event_time(const AssembledEvent& event) const
     return wall_instant(nanos(anchor_->wall) + (stream - nanos(anchor_->stream)));
 }
 
+// How long before `now` the callback of the block at stream position `frame` ran: the latest block's
+// callback instant on the anchor's wall clock, moved by the frames between the two blocks at the stream's
+// rate. A report the full event room held back still names its block's own time, not the worker's.
+std::optional<WallClock::duration> ReportHandler::block_age(std::uint64_t frame, WallInstant now) const
+{
+    if (!anchor_ || !timing_ || timing_->rate == 0)
+        return std::nullopt;
+    const Nanos latest = nanos(timing_->callback_seconds, timing_->callback_nanoseconds);
+    const Nanos frames = Nanos{static_cast<std::int64_t>(timing_->frame_position - frame)};
+    const Nanos block = latest - frames * nanos_per_second / timing_->rate;
+    return WallClock::duration(
+        static_cast<WallClock::rep>(nanos(now) - (nanos(anchor_->wall) + block - nanos(anchor_->stream))));
+}
+
 std::optional<Reading> ReportHandler::convert(const AssembledEvent& event)
 {
     const corvane::run::BuildResolver& resolver = *resolver_;
@@ -380,8 +394,17 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
         {
             install_resolver(swapped->generation, run);
             // The last stage of an edit's way to the sound, for the edit-to-sound benchmark: the audio
-            // thread's report, read here on the worker, names the block that first played the new program.
-            if (base::log::enabled(base::log::Level::debug, log_target))
+            // thread's report, read here on the worker, names the block that first played the new program,
+            // and how long before this line that block ran (none before the stream's first timing).
+            if (!base::log::enabled(base::log::Level::debug, log_target))
+                continue;
+            if (const std::optional<WallClock::duration> age = block_age(swapped->frame, now))
+                base::log::debug(
+                    log_target, "program in use",
+                    {{"generation", swapped->generation},
+                     {"frame", swapped->frame},
+                     {"block_age_us", std::chrono::duration_cast<std::chrono::microseconds>(*age).count()}});
+            else
                 base::log::debug(log_target, "program in use",
                                  {{"generation", swapped->generation}, {"frame", swapped->frame}});
         }

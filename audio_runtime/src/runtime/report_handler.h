@@ -136,6 +136,7 @@ private:
     void install_resolver(std::uint64_t generation, std::uint64_t run);
     std::optional<Reading> convert(const AssembledEvent& event);
     WallInstant event_time(const AssembledEvent& event) const;
+    std::optional<WallClock::duration> block_age(std::uint64_t frame, WallInstant now) const;
 
     std::shared_ptr<RuntimeShared> shared_;
     Clock now_;

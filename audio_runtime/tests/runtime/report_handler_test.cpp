@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace audio_runtime::runtime
 {
@@ -172,6 +175,52 @@ TEST(ReportHandler, TheClockAnchorMovesOnlyForBatchesOnTimeOrEarly)
     fixture.now += std::chrono::hours(1);
     fixture.handle(records(timing(22)), 8);
     EXPECT_EQ(*fixture.handler.anchor(), (ClockAnchor{{22, 0}, 8, fixture.now}));
+}
+
+// The swap's debug line, for the edit benchmarks, says how long before it the swapped block ran: by the
+// latest block's time and the frames between, whether the block came after that time or the full event room
+// held the report back past it; before any block's time it says nothing of the age.
+TEST(ReportHandler, ASwapLineSaysHowLongBeforeItTheBlockRan)
+{
+    HandlerFixture fixture;
+    fixture.sink.lowest = base::log::Level::debug;
+    const auto age_of_last_swap = [&]() -> std::optional<std::string>
+    {
+        EXPECT_FALSE(fixture.sink.lines.empty());
+        if (fixture.sink.lines.empty())
+            return std::nullopt;
+        EXPECT_EQ(fixture.sink.lines.back().message, "program in use");
+        for (const auto& [key, value] : fixture.sink.lines.back().fields)
+            if (key == "block_age_us")
+                return value;
+        return std::nullopt;
+    };
+    fixture.install(make_resolver(), 1);
+    EXPECT_EQ(age_of_last_swap(), std::nullopt);
+
+    struct Case
+    {
+        const char* name;
+        std::uint64_t frame;
+        const char* age_us;
+    };
+    // Frame 48,000 ran at stream second 20, on the wall clock at `start`; the line comes half a second later.
+    const Case cases[] = {
+        {"a tenth of a second after the latest block", 52'800, "400000"},
+        {"a second before the latest block", 0, "1500000"},
+    };
+    const WallInstant start = fixture.now;
+    std::uint64_t generation = 2;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fixture.now = start;
+        fixture.handle(records(RunnerUpdate(corvane::run::BlockTiming{20, 0, 0, 0, 48'000, 48'000})));
+        fixture.shared->resolvers.send(generation, make_resolver());
+        fixture.now = start + std::chrono::milliseconds(500);
+        fixture.handle(records(RunnerUpdate(updates::ProgramSwapped{generation++, true, c.frame})));
+        EXPECT_EQ(age_of_last_swap(), c.age_us);
+    }
 }
 
 struct StopCase
