@@ -177,49 +177,44 @@ TEST(ReportHandler, TheClockAnchorMovesOnlyForBatchesOnTimeOrEarly)
     EXPECT_EQ(*fixture.handler.anchor(), (ClockAnchor{{22, 0}, 8, fixture.now}));
 }
 
-// The swap's debug line, for the edit benchmarks, says how long before it the swapped block ran: by the
-// latest block's time and the frames between, whether the block came after that time or the full event room
-// held the report back past it; before any block's time it says nothing of the age.
+// The swap's debug line, for the edit benchmarks, says how long before it the swapped block ran: by that
+// block's own time, which comes after the swap, or by a later block's when the full event room held the
+// report back; a swap no block's time came for is written without an age when the next one comes.
 TEST(ReportHandler, ASwapLineSaysHowLongBeforeItTheBlockRan)
 {
     HandlerFixture fixture;
     fixture.sink.lowest = base::log::Level::debug;
-    const auto age_of_last_swap = [&]() -> std::optional<std::string>
-    {
-        EXPECT_FALSE(fixture.sink.lines.empty());
-        if (fixture.sink.lines.empty())
-            return std::nullopt;
-        EXPECT_EQ(fixture.sink.lines.back().message, "program in use");
-        for (const auto& [key, value] : fixture.sink.lines.back().fields)
-            if (key == "block_age_us")
-                return value;
-        return std::nullopt;
+    const auto block = [](std::int64_t seconds, std::uint32_t nanoseconds, std::uint64_t frame) {
+        return RunnerUpdate(corvane::run::BlockTiming{seconds, nanoseconds, 0, 0, frame, 48'000});
     };
-    fixture.install(make_resolver(), 1);
-    EXPECT_EQ(age_of_last_swap(), std::nullopt);
-
-    struct Case
+    const auto swap = [&](std::uint64_t generation, std::uint64_t frame)
     {
-        const char* name;
-        std::uint64_t frame;
-        const char* age_us;
-    };
-    // Frame 48,000 ran at stream second 20, on the wall clock at `start`; the line comes half a second later.
-    const Case cases[] = {
-        {"a tenth of a second after the latest block", 52'800, "400000"},
-        {"a second before the latest block", 0, "1500000"},
-    };
-    const WallInstant start = fixture.now;
-    std::uint64_t generation = 2;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        fixture.now = start;
-        fixture.handle(records(RunnerUpdate(corvane::run::BlockTiming{20, 0, 0, 0, 48'000, 48'000})));
         fixture.shared->resolvers.send(generation, make_resolver());
-        fixture.now = start + std::chrono::milliseconds(500);
-        fixture.handle(records(RunnerUpdate(updates::ProgramSwapped{generation++, true, c.frame})));
-        EXPECT_EQ(age_of_last_swap(), c.age_us);
+        return RunnerUpdate(updates::ProgramSwapped{generation, true, frame});
+    };
+    // Frame 48,000 ran at stream second 20, on the wall clock at `start`; the later batches come half a
+    // second after it.
+    const WallInstant start = fixture.now;
+    fixture.handle(records(block(20, 0, 48'000)));
+    fixture.now = start + std::chrono::milliseconds(500);
+
+    fixture.handle(records(swap(1, 52'800)));
+    EXPECT_TRUE(fixture.sink.lines.empty()) << "the line waits for its block's time";
+    fixture.handle(records(block(20, 100'000'000, 52'800)));
+    fixture.handle(records(block(20, 200'000'000, 57'600), swap(2, 50'400)));
+    fixture.handle(records(swap(3, 62'400)));
+    fixture.handle(records(swap(4, 62'400)));
+
+    const std::vector<std::vector<std::pair<std::string, std::string>>> want = {
+        {{"generation", "1"}, {"frame", "52800"}, {"block_age_us", "400000"}},
+        {{"generation", "2"}, {"frame", "50400"}, {"block_age_us", "450000"}},
+        {{"generation", "3"}, {"frame", "62400"}},
+    };
+    ASSERT_EQ(fixture.sink.lines.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+    {
+        EXPECT_EQ(fixture.sink.lines[i].message, "program in use");
+        EXPECT_EQ(fixture.sink.lines[i].fields, want[i]);
     }
 }
 
