@@ -175,7 +175,8 @@ private:
         {
             const Clock::time_point started = Clock::now();
             base::check(stream_->pump(block), "edit_heard_bench: the stream did not play");
-            const double played_us = std::chrono::duration<double, std::micro>(Clock::now() - started).count();
+            const double played_us =
+                std::chrono::duration<double, std::micro>(Clock::now() - started).count();
             const std::vector<float> samples = stream_->last_buffer();
             float moved = 0.0f;
             float peak = 0.0f;
