@@ -381,8 +381,6 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
     const WallInstant now = now_();
     if (anchor_ && anchor_->run != run)
     {
-        if (swap_line_)
-            log_swap(now);
         anchor_.reset();
         timing_.reset();
     }
@@ -412,8 +410,8 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
         {
             install_resolver(swapped->generation, run);
             // The swap's line waits for the time of its block, which the audio thread sends with the block's
-            // first event, after the swap; a report the full event room held back comes after a later
-            // block's.
+            // first event, after the swap, in the same batch; a report the full event room held back comes
+            // after a later block's.
             if (!base::log::enabled(base::log::Level::debug, log_target))
                 continue;
             if (swap_line_)
@@ -474,6 +472,9 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
             }
         }
     }
+    // A block without events sends no time: its swap's line goes without an age rather than wait.
+    if (swap_line_)
+        log_swap(now);
     if (!list.empty())
         deliver(shared_->subscribers, run, list);
 }

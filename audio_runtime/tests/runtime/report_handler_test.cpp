@@ -178,8 +178,8 @@ TEST(ReportHandler, TheClockAnchorMovesOnlyForBatchesOnTimeOrEarly)
 }
 
 // The swap's debug line, for the edit benchmarks, says how long before it the swapped block ran: by that
-// block's own time, which comes after the swap, or by a later block's when the full event room held the
-// report back; a swap no block's time came for is written without an age when the next one comes.
+// block's own time, which comes after the swap in the same batch, or by a later block's when the full event
+// room held the report back; a swap whose batch brought no block's time is written without an age.
 TEST(ReportHandler, ASwapLineSaysHowLongBeforeItTheBlockRan)
 {
     HandlerFixture fixture;
@@ -198,12 +198,9 @@ TEST(ReportHandler, ASwapLineSaysHowLongBeforeItTheBlockRan)
     fixture.handle(records(block(20, 0, 48'000)));
     fixture.now = start + std::chrono::milliseconds(500);
 
-    fixture.handle(records(swap(1, 52'800)));
-    EXPECT_TRUE(fixture.sink.lines.empty()) << "the line waits for its block's time";
-    fixture.handle(records(block(20, 100'000'000, 52'800)));
+    fixture.handle(records(swap(1, 52'800), block(20, 100'000'000, 52'800)));
     fixture.handle(records(block(20, 200'000'000, 57'600), swap(2, 50'400)));
     fixture.handle(records(swap(3, 62'400)));
-    fixture.handle(records(swap(4, 62'400)));
 
     const std::vector<std::vector<std::pair<std::string, std::string>>> want = {
         {{"generation", "1"}, {"frame", "52800"}, {"block_age_us", "400000"}},
