@@ -143,7 +143,7 @@ private:
     Clock now_;
     std::optional<corvane::run::BlockTiming> timing_;
     std::optional<ClockAnchor> anchor_;
-    // A swap whose debug line waits for the time of its block, until the end of its batch.
+    // A swap whose debug line waits for the time of its block.
     struct SwapLine
     {
         std::uint64_t generation = 0;
