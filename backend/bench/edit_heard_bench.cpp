@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace edit_heard_bench
@@ -143,6 +144,18 @@ public:
         changed_.reset();
         return blocks_;
     }
+    // The median time the stream took to play one block since the last call, in microseconds: a block lasts
+    // 2,667, so a median near it says the device could not be kept fed in time.
+    double take_play_median_us()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<double> taken = std::exchange(play_us_, {});
+        if (taken.empty())
+            return 0.0;
+        std::nth_element(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(taken.size() / 2),
+                         taken.end());
+        return taken[taken.size() / 2];
+    }
     // The index of the first block that changed since `arm`, waiting for it a bounded time.
     std::optional<std::uint64_t> changed()
     {
@@ -160,7 +173,10 @@ private:
         std::vector<float> before(block, 0.0f);
         while (!stop_)
         {
+            const Clock::time_point started = Clock::now();
             base::check(stream_->pump(block), "edit_heard_bench: the stream did not play");
+            const double played_us =
+                std::chrono::duration<double, std::micro>(Clock::now() - started).count();
             const std::vector<float> samples = stream_->last_buffer();
             float moved = 0.0f;
             float peak = 0.0f;
@@ -173,6 +189,7 @@ private:
             }
             {
                 std::lock_guard lock(mutex_);
+                play_us_.push_back(played_us);
                 steady_ = moved <= change_threshold && peak > change_threshold ? steady_ + 1 : 0;
                 if (armed_ && !changed_ && moved > change_threshold)
                     changed_ = blocks_;
@@ -191,6 +208,7 @@ private:
     std::uint64_t steady_ = 0;
     bool armed_ = false;
     std::optional<std::uint64_t> changed_;
+    std::vector<double> play_us_;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
@@ -320,6 +338,7 @@ PlayingProject& playing()
 
 void report(benchmark::State& state, std::vector<double> blocks)
 {
+    state.counters["play_us_median"] = playing().player().take_play_median_us();
     std::sort(blocks.begin(), blocks.end());
     state.counters["blocks_median"] = blocks.empty() ? 0.0 : blocks[blocks.size() / 2];
     state.counters["blocks_worst"] = blocks.empty() ? 0.0 : blocks.back();

@@ -260,6 +260,36 @@ WallInstant ReportHandler::event_time(const AssembledEvent& event) const
     return wall_instant(nanos(anchor_->wall) + (stream - nanos(anchor_->stream)));
 }
 
+// How long before `now` the callback of the block at stream position `frame` ran: the callback instant of the
+// latest block's time on the anchor's wall clock, moved back by the frames between the two blocks.
+std::optional<WallClock::duration> ReportHandler::block_age(std::uint64_t frame, WallInstant now) const
+{
+    if (!anchor_ || !timing_ || timing_->rate == 0 || timing_->frame_position < frame)
+        return std::nullopt;
+    const Nanos latest = nanos(timing_->callback_seconds, timing_->callback_nanoseconds);
+    const Nanos block =
+        latest - Nanos{timing_->frame_position - frame} * nanos_per_second / Nanos{timing_->rate};
+    return WallClock::duration(
+        static_cast<WallClock::rep>(nanos(now) - (nanos(anchor_->wall) + block - nanos(anchor_->stream))));
+}
+
+// The last stage of an edit's way to the sound, for the edit-to-sound benchmark: the block that first played
+// the new program, and how long before this line it ran (none when no block's time came to tell).
+void ReportHandler::log_swap(WallInstant now)
+{
+    const SwapLine line = *swap_line_;
+    swap_line_.reset();
+    if (const std::optional<WallClock::duration> age = block_age(line.frame, now))
+        base::log::debug(
+            log_target, "program in use",
+            {{"generation", line.generation},
+             {"frame", line.frame},
+             {"block_age_us", std::chrono::duration_cast<std::chrono::microseconds>(*age).count()}});
+    else
+        base::log::debug(log_target, "program in use",
+                         {{"generation", line.generation}, {"frame", line.frame}});
+}
+
 std::optional<Reading> ReportHandler::convert(const AssembledEvent& event)
 {
     const corvane::run::BuildResolver& resolver = *resolver_;
@@ -379,18 +409,27 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
         else if (const auto* swapped = record.get_if<updates::ProgramSwapped>())
         {
             install_resolver(swapped->generation, run);
-            // The last stage of an edit's way to the sound, for the edit-to-sound benchmark: the audio
-            // thread's report, read here on the worker, names the block that first played the new program.
-            if (base::log::enabled(base::log::Level::debug, log_target))
-                base::log::debug(log_target, "program in use",
-                                 {{"generation", swapped->generation}, {"frame", swapped->frame}});
+            // The swap's line waits for the time of its block, which the audio thread sends with the block's
+            // first event, after the swap, in the same batch; a report the full event room held back comes
+            // after a later block's.
+            if (!base::log::enabled(base::log::Level::debug, log_target))
+                continue;
+            if (swap_line_)
+                log_swap(now);
+            swap_line_ = SwapLine{swapped->generation, swapped->frame};
+            if (timing_ && timing_->frame_position >= swapped->frame)
+                log_swap(now);
         }
         else if (const auto* kept = record.get_if<updates::KeptNoVoice>())
             base::log::error(log_target,
                              "the build of generation " + std::to_string(kept->generation) +
                                  " replaced a program the audio loop didn't hold, so it kept no voice");
         else if (const auto* timing = record.get_if<BlockTiming>())
+        {
             timing_ = *timing;
+            if (swap_line_ && timing->frame_position >= swap_line_->frame)
+                log_swap(now);
+        }
         else if (const auto* voice = record.get_if<updates::VoiceEvent>())
         {
             if (voice->event == VoiceEventKind::started)
@@ -433,6 +472,9 @@ void ReportHandler::handle_reports(parvo::loop::ReportBatch& batch)
             }
         }
     }
+    // A block without events sends no time: its swap's line goes without an age rather than wait.
+    if (swap_line_)
+        log_swap(now);
     if (!list.empty())
         deliver(shared_->subscribers, run, list);
 }

@@ -136,11 +136,20 @@ private:
     void install_resolver(std::uint64_t generation, std::uint64_t run);
     std::optional<Reading> convert(const AssembledEvent& event);
     WallInstant event_time(const AssembledEvent& event) const;
+    std::optional<WallClock::duration> block_age(std::uint64_t frame, WallInstant now) const;
+    void log_swap(WallInstant now);
 
     std::shared_ptr<RuntimeShared> shared_;
     Clock now_;
     std::optional<corvane::run::BlockTiming> timing_;
     std::optional<ClockAnchor> anchor_;
+    // A swap whose debug line waits for the time of its block.
+    struct SwapLine
+    {
+        std::uint64_t generation = 0;
+        std::uint64_t frame = 0;
+    };
+    std::optional<SwapLine> swap_line_;
     std::uint64_t resolver_run_ = 0;
     SharedResolver resolver_;
     EventAssembly assembly_;

@@ -28,14 +28,13 @@ struct LogLine
 class LineSink final : public base::log::Sink
 {
 public:
-    // Info and above: the handler's debug lines (a swap's "program in use") are for the edit benchmarks.
-    bool enabled(base::log::Level level, std::string_view) const override
-    {
-        return level <= base::log::Level::info;
-    }
+    // Info and above unless a case asks for more: the handler's debug lines (a swap's "program in use") are
+    // for the edit benchmarks.
+    bool enabled(base::log::Level level, std::string_view) const override { return level <= lowest; }
     void write(const base::log::Record& record) override;
     std::vector<std::string> messages() const;
     std::vector<LogLine> lines;
+    base::log::Level lowest = base::log::Level::info;
 };
 
 // The instance a call stage of the fixture's program runs, and the clip it plays.

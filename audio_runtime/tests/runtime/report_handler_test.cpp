@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace audio_runtime::runtime
 {
@@ -172,6 +175,44 @@ TEST(ReportHandler, TheClockAnchorMovesOnlyForBatchesOnTimeOrEarly)
     fixture.now += std::chrono::hours(1);
     fixture.handle(records(timing(22)), 8);
     EXPECT_EQ(*fixture.handler.anchor(), (ClockAnchor{{22, 0}, 8, fixture.now}));
+}
+
+// The swap's debug line, for the edit benchmarks, says how long before it the swapped block ran: by that
+// block's own time, which comes after the swap in the same batch, or by a later block's when the full event
+// room held the report back; a swap whose batch brought no block's time is written without an age.
+TEST(ReportHandler, ASwapLineSaysHowLongBeforeItTheBlockRan)
+{
+    HandlerFixture fixture;
+    fixture.sink.lowest = base::log::Level::debug;
+    const auto block = [](std::int64_t seconds, std::uint32_t nanoseconds, std::uint64_t frame) {
+        return RunnerUpdate(corvane::run::BlockTiming{seconds, nanoseconds, 0, 0, frame, 48'000});
+    };
+    const auto swap = [&](std::uint64_t generation, std::uint64_t frame)
+    {
+        fixture.shared->resolvers.send(generation, make_resolver());
+        return RunnerUpdate(updates::ProgramSwapped{generation, true, frame});
+    };
+    // Frame 48,000 ran at stream second 20, on the wall clock at `start`; the later batches come half a
+    // second after it.
+    const WallInstant start = fixture.now;
+    fixture.handle(records(block(20, 0, 48'000)));
+    fixture.now = start + std::chrono::milliseconds(500);
+
+    fixture.handle(records(swap(1, 52'800), block(20, 100'000'000, 52'800)));
+    fixture.handle(records(block(20, 200'000'000, 57'600), swap(2, 50'400)));
+    fixture.handle(records(swap(3, 62'400)));
+
+    const std::vector<std::vector<std::pair<std::string, std::string>>> want = {
+        {{"generation", "1"}, {"frame", "52800"}, {"block_age_us", "400000"}},
+        {{"generation", "2"}, {"frame", "50400"}, {"block_age_us", "450000"}},
+        {{"generation", "3"}, {"frame", "62400"}},
+    };
+    ASSERT_EQ(fixture.sink.lines.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+    {
+        EXPECT_EQ(fixture.sink.lines[i].message, "program in use");
+        EXPECT_EQ(fixture.sink.lines[i].fields, want[i]);
+    }
 }
 
 struct StopCase

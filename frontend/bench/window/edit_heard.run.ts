@@ -4,14 +4,15 @@
 // three edits goes 20 times through the page's own request path, stamped in the page as it is sent. The
 // program's debug log names each stage of the edit's way (received by the shell, started on the state thread,
 // planned, built, the build prepared and handed over, the first block that plays it), each line with its
-// time. An edit is heard in the block that first plays the program holding it (the audio thread's swap
-// report); a gain move, which needs no new program, in the first block after its value was handed over. The
-// figures, in blocks of 128 frames at 48 kHz, are printed beside the in-process baseline's
-// (backend/bench/edit_heard_bench.cpp), which this run starts too. A timing harness, not a test: it reports
-// and fails only when the program does not do what it is asked.
+// time; the first block's time is the block's own, which its line gives as an age. An edit is heard in the
+// block that first plays the program holding it (the audio thread's swap report); a gain move, which needs no
+// new program, in the first block after its value was handed over. The figures, in blocks of 128 frames at
+// 48 kHz, are printed beside the in-process baseline's (backend/bench/edit_heard_bench.cpp), which this run
+// starts too. A timing harness, not a test: it reports and fails only when the program does not do what it is
+// asked. VESSIK_EDIT_HEARD_KEEP_LOG names a file to keep the program's log in.
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { randomUUID } from "node:crypto";
@@ -85,6 +86,15 @@ beforeAll(async () => {
 }, 120_000);
 
 afterAll(async () => {
+  // A copy of the program's log for a closer look, when asked for.
+  const keep = process.env["VESSIK_EDIT_HEARD_KEEP_LOG"];
+  if (keep !== undefined && keep !== "" && launched !== undefined)
+    writeFileSync(
+      keep,
+      logFiles(join(launched.home, "state"))
+        .map((file) => readFileSync(file, "utf8"))
+        .join("\n"),
+    );
   await launched?.end();
   rmSync(folder, { recursive: true, force: true });
 });
@@ -145,9 +155,20 @@ async function stagesOf(sent: number, last: string): Promise<Sample> {
   const found = await pollUntil(`the log's "${last}" after the edit`, 15_000, () => {
     const lines = programLog().filter((line) => line.at >= sent - 1);
     const found = new Map<string, number>();
+    // The swap of the build this edit handed over, not a later line of an earlier edit's.
+    const handedOver = lines.find((line) => line.message === "build handed over")?.fields["generation"];
     for (const [target, message] of stages) {
-      const line = lines.find((candidate) => candidate.target === target && candidate.message === message);
-      if (line !== undefined) found.set(message, line.at - sent);
+      const line = lines.find(
+        (candidate) =>
+          candidate.target === target &&
+          candidate.message === message &&
+          (message !== "program in use" || candidate.fields["generation"] === handedOver),
+      );
+      if (line === undefined) continue;
+      // The swap's line comes from the report worker, which may be behind: it says how long before it the
+      // block that first played the new program ran.
+      const age = line.fields["block_age_us"];
+      found.set(message, line.at - (age === undefined ? 0 : Number(age) / 1000) - sent);
     }
     const end = found.get(last);
     if (end === undefined) return null;
@@ -222,7 +243,7 @@ const edits: Edit[] = [
   },
 ];
 
-type Baseline = Record<string, { median: number; worst: number }>;
+type Baseline = Record<string, { median: number; worst: number; playUs: number }>;
 
 // The in-process figures, from the same run of the machine.
 function baseline(): Baseline {
@@ -236,6 +257,7 @@ function baseline(): Baseline {
     figures[String(run["name"]).split("/")[0]!] = {
       median: Number(run["blocks_median"]),
       worst: Number(run["blocks_worst"]),
+      playUs: Number(run["play_us_median"]),
     };
   return figures;
 }
@@ -295,8 +317,21 @@ it("measures how many blocks an edit made in the window takes to be heard", asyn
       `  ${edit.name.padEnd(13)} window: median ${median(ours)}, worst ${worst(ours)}; in process: ` +
         (base === undefined
           ? "not measured"
-          : `median ${base.median}, worst ${base.worst}; window - in process: ${median(ours) - base.median}`),
+          : `median ${base.median}, worst ${base.worst} (a block played in ${base.playUs.toFixed(0)} µs); ` +
+            `window - in process: ${median(ours) - base.median}`),
     );
   }
   for (const row of rows) console.log(`  ${row}`);
+  // How much sound the stream played in the time of the run, by the blocks the swaps name: a stream that
+  // stalls (the device starved, an underrun recovered) plays less than the wall clock, and a swap waits.
+  const swaps = programLog().filter(
+    (line) => line.message === "program in use" && line.fields["block_age_us"] !== undefined,
+  );
+  if (swaps.length > 1) {
+    const at = (line: Line) => line.at - Number(line.fields["block_age_us"]) / 1000;
+    const [first, last] = [swaps[0]!, swaps[swaps.length - 1]!];
+    const played = (Number(last.fields["frame"]) - Number(first.fields["frame"])) / engine.sample_rate;
+    const took = (at(last) - at(first)) / 1000;
+    console.log(`  the stream played ${played.toFixed(1)} s of sound in ${took.toFixed(1)} s`);
+  }
 }, 600_000);
