@@ -3,9 +3,9 @@
 import { createMemo } from "solid-js";
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useProcess } from "../../stores/process/process_context";
+import { sameElements } from "../common/same_elements";
 import { useLaneLayout } from "../layout/clip_time_layout";
 import { useChoiceCore } from "../models/choice_core";
-import { sameIds } from "../thumbs/thumb_model";
 import { InstanceLane } from "../thumbs/instance_lane";
 import { lanesRoot } from "./lanes";
 import { choiceKind } from "./member_kinds";
@@ -23,7 +23,7 @@ export function Choice(props: ChoiceProps) {
   const core = useChoiceCore(props.clip);
   const process = useProcess();
   const options = createMemo(() => core.choice()?.options.map((option) => option.instance) ?? [], undefined, {
-    equals: sameIds,
+    equals: sameElements,
   });
   const layout = useLaneLayout(props.clip, options, undefined);
   const playing = () => process.selectors.choiceOptions(props.clip);

@@ -3,6 +3,7 @@
 import { createMemo, Show, type JSX } from "solid-js";
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useProcess } from "../../stores/process/process_context";
+import { sameElements } from "../common/same_elements";
 import { useChildTimings, useStageLayout } from "../layout/clip_time_layout";
 import type { StagePlacement, TimePlacement } from "../layout/layouts";
 import { createTimePlacement, TimePlacementContext } from "../layout/time_placement";
@@ -10,7 +11,6 @@ import { useSequenceCore } from "../models/sequence_core";
 import { slotCuts } from "../thumbs/clip_thumb_sequence";
 import { InstanceThumb } from "../thumbs/instance_thumb";
 import { LaneUncertain } from "../thumbs/lane_uncertain";
-import { sameIds } from "../thumbs/thumb_model";
 import { UnknownLength } from "../thumbs/unknown_length";
 import { sequenceKind } from "./member_kinds";
 import { MemberList, type MemberView } from "./member_list";
@@ -99,7 +99,7 @@ function BoxedStage(props: {
 export function Sequence(props: SequenceProps) {
   const core = useSequenceCore(props.clip);
   const process = useProcess();
-  const stages = createMemo(() => core.sequence()?.stages ?? [], undefined, { equals: sameIds });
+  const stages = createMemo(() => core.sequence()?.stages ?? [], undefined, { equals: sameElements });
   const layout = useStageLayout(props.clip, stages, undefined);
   const childTiming = useChildTimings(props.clip);
   // An empty sequence has nothing to lay out: it keeps the boxed form with its add button.

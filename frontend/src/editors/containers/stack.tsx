@@ -13,8 +13,8 @@ import { useDocument } from "../../stores/document/document_context";
 import { useProcess } from "../../stores/process/process_context";
 import { paletteColorCss } from "../../vocabulary/colors";
 import { instanceClip } from "../../vocabulary/input_paths";
+import { sameElements } from "../common/same_elements";
 import { useLaneLayout } from "../layout/clip_time_layout";
-import { sameIds } from "../thumbs/thumb_model";
 import { InstanceLane } from "../thumbs/instance_lane";
 import { lanesRoot } from "./lanes";
 import { stackKind } from "./member_kinds";
@@ -88,7 +88,7 @@ export function Stack(props: StackProps) {
   const stack = useStack(props.clip);
   const process = useProcess();
   const layers = () => stack.stack()?.layers ?? [];
-  const instances = createMemo(() => layers().map((layer) => layer.instance), undefined, { equals: sameIds });
+  const instances = createMemo(() => layers().map((layer) => layer.instance), undefined, { equals: sameElements });
   const layout = useLaneLayout(props.clip, instances, undefined);
   // A layer plays when it plays in any running voice.
   const playing = (index: number) =>

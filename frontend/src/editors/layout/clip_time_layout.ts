@@ -14,6 +14,7 @@ import type { ClipTimings } from "../../backend/protocol/answers";
 import type { ClipId, InstanceId } from "../../backend/protocol/values";
 import { useDocument } from "../../stores/document/document_context";
 import type { Clip } from "../../stores/document/model";
+import { sameElements } from "../common/same_elements";
 import {
   instanceReason,
   instanceTiming,
@@ -198,10 +199,6 @@ function sameRange(a: BeatRange, b: BeatRange): boolean {
   return a.start === b.start && a.end === b.end;
 }
 
-function sameReaches(a: readonly Accessor<BeatRange>[], b: readonly Accessor<BeatRange>[]): boolean {
-  return a.length === b.length && a.every((reach, index) => reach === b[index]);
-}
-
 export interface TimelineLayout {
   // Beats of the timeline's clock tempo; nothing while the clock is unknown, and then no item is timed.
   axis: Accessor<AxisDomain | undefined>;
@@ -252,7 +249,7 @@ export function createTimelineLayout(
     undefined,
     // The list of reaches is made anew whenever a lane changes; `reached` need not look again unless a lane
     // came or went.
-    { equals: sameReaches },
+    { equals: sameElements },
   );
   const reached = createMemo(
     () => {

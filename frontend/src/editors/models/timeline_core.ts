@@ -5,6 +5,7 @@ import type { ClipId, InstanceId, LaneId } from "../../backend/protocol/values";
 import type { ProjectMutation } from "../../backend/protocol/project_mutation";
 import { useDocument } from "../../stores/document/document_context";
 import { newLaneId } from "../../stores/document/identifiers";
+import { sameElements } from "../common/same_elements";
 import { useAddToContainer, type AddWhat } from "../containers/add_to_container";
 import { bodyLengthOf, timelineCoreOf, type Lane, type TimelineItem } from "./cores";
 import { createHolds, type EditPhase } from "./holds";
@@ -70,10 +71,6 @@ function sameCellItems(items: readonly TimelineItem[], cells: readonly { item: T
   return true;
 }
 
-function sameList<T>(a: readonly T[], b: readonly T[]): boolean {
-  return a.length === b.length && a.every((each, index) => each === b[index]);
-}
-
 // The lanes as they show. A lane that shows as it did in `earlier` is the earlier object, and so is the whole
 // list when no lane changed: what follows lanes by identity then works again only for a lane that changed.
 export function shownLanes(
@@ -85,7 +82,7 @@ export function shownLanes(
   const counted = countedItems(pending, exists);
   const earlierById = new Map(earlier.map((lane) => [lane.id, lane]));
   const shown = lanes.map((lane) => shownLane(lane, counted, earlierById.get(lane.id)));
-  return sameList(shown, earlier) ? earlier : shown;
+  return sameElements(shown, earlier) ? earlier : shown;
 }
 
 // In order too: pending items show in the order of their entries.
@@ -177,7 +174,7 @@ export function createShownLanes(
   return createMemo(
     (earlier: Lane[]) => {
       const shown = laneViews().map((view) => view());
-      return sameList(shown, earlier) ? earlier : shown;
+      return sameElements(shown, earlier) ? earlier : shown;
     },
     [] as Lane[],
   );

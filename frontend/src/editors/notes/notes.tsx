@@ -36,6 +36,7 @@ import type { Rect } from "../common/marquee_model";
 import { PlaybackCursor } from "../common/playback_cursor";
 import { RangeBoundaryFlag } from "../common/range_boundary_flag";
 import { RangeLane } from "../common/range_lane";
+import { sameElements } from "../common/same_elements";
 import { useSmoothedPlayheads } from "../common/smoothed_playheads";
 import { gridStep } from "../common/snap_setting";
 import { createInitialZoom, zoomGestures, zoomHorizontally } from "../common/zoom";
@@ -326,14 +327,12 @@ function NotesRoll(props: NotesRollProps) {
     undefined,
     { equals: sameWindow },
   );
-  const sameIds = (a: readonly NoteId[], b: readonly NoteId[]) =>
-    a.length === b.length && a.every((id, at) => b[at] === id);
   // Notes being removed have no elements; the lists below leave them out, so that each drawn note needs no
   // guard of its own.
   const removedIds = createMemo(
     () => selectors.heldIds().filter((id) => selectors.note(id) === undefined),
     [],
-    { equals: sameIds },
+    { equals: sameElements },
   );
   const storedIdsIn = (inWindow: (note: Note) => boolean) =>
     createMemo(
@@ -346,7 +345,7 @@ function NotesRoll(props: NotesRollProps) {
           .map((note) => note.id);
       },
       [],
-      { equals: sameIds },
+      { equals: sameElements },
     );
   const gridIds = storedIdsIn((note) => noteInWindow(note, noteWindow() as NoteWindow));
   const velocityIds = storedIdsIn((note) => noteInBeats(note, noteWindow() as NoteWindow));
@@ -358,7 +357,7 @@ function NotesRoll(props: NotesRollProps) {
         return selectors.heldIds().filter((id) => !drawnSet().has(id) && !removed.has(id));
       },
       [],
-      { equals: sameIds },
+      { equals: sameElements },
     );
   };
   const gridHeldIds = heldIdsBeside(gridIds);

@@ -2,12 +2,13 @@
 import { createMemo, Index, Show, useContext } from "solid-js";
 import type { ClipId } from "../../backend/protocol/values";
 import { createElementSize } from "../audio/element_size";
+import { sameElements } from "../common/same_elements";
 import { useLaneLayout } from "../layout/clip_time_layout";
 import { createTimePlacement, TimePlacementContext } from "../layout/time_placement";
 import { NestedThumb } from "./nested_thumb";
 import { ThumbBodyEdges } from "./thumb_body_edges";
 import type { ThumbChild } from "./thumb_data";
-import { laneSpacing, sameIds } from "./thumb_model";
+import { laneSpacing } from "./thumb_model";
 import { ThumbUncertainArea } from "./thumb_uncertain_area";
 import "./clip_thumb_containers.css";
 
@@ -21,7 +22,7 @@ export function ClipThumbLanes(props: ClipThumbLanesProps) {
   const context = useContext(TimePlacementContext);
   const placed = () => context?.()?.placed !== undefined;
   // The data is read anew with every process snapshot; the layout follows only the listed instances.
-  const ids = createMemo(() => props.instances.map((child) => child.instanceId), undefined, { equals: sameIds });
+  const ids = createMemo(() => props.instances.map((child) => child.instanceId), undefined, { equals: sameElements });
   const layout = useLaneLayout(props.parentClip, ids, context);
   const { ref, size } = createElementSize();
   const spacing = () =>

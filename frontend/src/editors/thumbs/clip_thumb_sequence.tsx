@@ -1,6 +1,7 @@
 // A sequence's stages laid end to end on its time axis, or as equal cells when they cannot be.
 import { createMemo, Index, Show, useContext } from "solid-js";
 import type { ClipId } from "../../backend/protocol/values";
+import { sameElements } from "../common/same_elements";
 import { useChildTimings, useStageLayout } from "../layout/clip_time_layout";
 import type { StagePlacement } from "../layout/layouts";
 import { createTimePlacement, TimePlacementContext } from "../layout/time_placement";
@@ -8,7 +9,6 @@ import { NestedThumb } from "./nested_thumb";
 import { ThumbBodyEdges } from "./thumb_body_edges";
 import type { ThumbChild } from "./thumb_data";
 import { ThumbUncertainArea } from "./thumb_uncertain_area";
-import { sameIds } from "./thumb_model";
 import "./clip_thumb_containers.css";
 
 export interface ClipThumbSequenceProps {
@@ -40,7 +40,7 @@ export function slotCuts(stage: StagePlacement): SlotCuts {
 export function ClipThumbSequence(props: ClipThumbSequenceProps) {
   const context = useContext(TimePlacementContext);
   // The data is read anew with every process snapshot; the layout follows only the listed instances.
-  const ids = createMemo(() => props.stages.map((child) => child.instanceId), undefined, { equals: sameIds });
+  const ids = createMemo(() => props.stages.map((child) => child.instanceId), undefined, { equals: sameElements });
   const layout = useStageLayout(props.parentClip, ids, context);
   const childTiming = useChildTimings(props.parentClip, context);
   const placed = () => context?.()?.placed !== undefined;

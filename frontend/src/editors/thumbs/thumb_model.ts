@@ -153,7 +153,3 @@ export function slotsPlayingPass(runs: readonly { slots: readonly (number | null
   for (const run of runs) run.slots.forEach((iteration, slot) => iteration === pass && found.add(slot));
   return [...found].sort((a, b) => a - b);
 }
-
-export function sameIds(a: readonly string[], b: readonly string[]): boolean {
-  return a.length === b.length && a.every((id, index) => id === b[index]);
-}
