@@ -303,18 +303,6 @@ export interface LaneItems {
   item: (instance: InstanceId) => Accessor<LaneItem | undefined>;
 }
 
-function sameInstances(boxes: readonly TimelineBox[], ids: readonly InstanceId[]): boolean {
-  if (boxes.length !== ids.length) return false;
-  for (let i = 0; i < ids.length; i++) if (boxes[i]!.instance !== ids[i]) return false;
-  return true;
-}
-
-function sameOrder(boxes: readonly TimelineBox[], earlier: readonly TimelineBox[]): boolean {
-  if (boxes.length !== earlier.length) return false;
-  for (let i = 0; i < boxes.length; i++) if (boxes[i]!.instance !== earlier[i]!.instance) return false;
-  return true;
-}
-
 interface ItemCell {
   current: LaneItem | undefined;
   track: () => void;
@@ -330,10 +318,10 @@ interface ItemCell {
 export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
   const cells = new Map<InstanceId, ItemCell>();
   let pass = 0;
-  // Compared before a new list is made: the lane's rows change with every move of one of its items.
+  // Kept lane rows keep their list of instances while it stays the same; rows from elsewhere are compared.
   const ids = createMemo((earlier: readonly InstanceId[]) => {
-    const boxes = rows().boxes;
-    return sameInstances(boxes, earlier) ? earlier : boxes.map((box) => box.instance);
+    const instances = rows().instances;
+    return instances === earlier || sameElements(instances, earlier) ? earlier : instances;
   }, []);
   const update = (cell: ItemCell, box: TimelineBox, placement: ItemPlacement) => {
     if (cell.current?.box !== box || cell.current.placement !== placement) {
@@ -349,7 +337,10 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
     shown = current;
     // The same instances in the same places, as while items are dragged: only the places whose box or
     // placement changed are looked at, and no item has left.
-    if (earlier !== undefined && sameOrder(boxes, earlier.boxes)) {
+    if (
+      earlier !== undefined &&
+      (current.instances === earlier.instances || sameElements(current.instances, earlier.instances))
+    ) {
       for (let place = 0; place < boxes.length; place++) {
         const box = boxes[place]!;
         const placement = placements[place]!;

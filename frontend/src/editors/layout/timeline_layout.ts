@@ -132,6 +132,9 @@ export interface LaneRows {
   boxes: TimelineBox[];
   // Each box's placement, in the order of the boxes.
   placements: ItemPlacement[];
+  // The boxes' instances in order: the earlier array while they stay the same in the same places, so that
+  // what lists the items by instance can tell so without looking at each.
+  instances: readonly InstanceId[];
   rows: number;
 }
 
@@ -214,7 +217,12 @@ export function laneRows(
     return timelineBox(item, shown, extent, extent ? undefined : reasonOf(item.instance));
   });
   const packer = repackRows(undefined, boxes.map(packItemOf));
-  return { boxes, placements: placementsOf(packer, () => undefined), rows: packer.packing.rows };
+  return {
+    boxes,
+    placements: placementsOf(packer, () => undefined),
+    instances: boxes.map((box) => box.instance),
+    rows: packer.packing.rows,
+  };
 }
 
 // What a lane's boxes are worked out from: each timed instance's extent, and why an instance has none. A
@@ -224,25 +232,24 @@ export interface LaneSources {
   reasonOf: (instance: InstanceId) => unknown;
 }
 
-interface KeptBox {
-  box: TimelineBox;
-  extent: TimedLane | undefined;
-  pack: LanePack;
-  // Whether the item took another instance's timing, which `original` may stop handing it.
-  borrowed: boolean;
-}
-
 // `laneRows` for one lane asked again and again, with the same results, each item timed as its `original`:
 // a box is worked out again only when its item's position or the shown range changed, or the sources changed
 // and its extent or untimed reason with them, only the clusters around the changed boxes are packed again,
 // and every box and placement that comes out the same is the earlier object, so that what reads one item's
 // box sees no change when another item moves. A lane asked again as the same object gets its earlier result
-// back. An item that took its own timing is not asked about again while the sources stay: instances are
-// never reused, so only a copy on its way ever takes another's.
+// back, and while the lane keeps its instances in their places so do `instances`. An item that took its own
+// timing is not asked about again while the sources stay: instances are never reused, so only a copy on its
+// way ever takes another's.
 export function keptLaneRows(
   original: (instance: InstanceId) => InstanceId,
 ): (lane: TimelineLane, shown: BeatRange, sources: LaneSources) => LaneRows {
-  let kept: KeptBox[] = [];
+  // Per place, beside the result's boxes and instances: a move compares these plain arrays rather than
+  // reading every box of the lane again.
+  let positions = new Float64Array(0);
+  let extents: (TimedLane | undefined)[] = [];
+  // Whether the item took another instance's timing, which `original` may stop handing it.
+  let borrowedAt = new Uint8Array(0);
+  let packs: LanePack[] = [];
   let shownStart = NaN;
   let shownEnd = NaN;
   let keptLane: TimelineLane | undefined;
@@ -255,54 +262,81 @@ export function keptLaneRows(
     const sameSources = sources === keptSources;
     if (result !== undefined && lane === keptLane && sameShown && sameSources && !borrowing) return result;
     const items = lane.items;
-    const next: KeptBox[] = new Array<KeptBox>(items.length);
-    let changed = result === undefined || items.length !== kept.length;
+    const count = items.length;
+    const earlier = result !== undefined && result.boxes.length === count ? result : undefined;
+    if (!earlier) {
+      positions = new Float64Array(count);
+      extents = new Array<TimedLane | undefined>(count);
+      borrowedAt = new Uint8Array(count);
+    }
+    // Copied from the earlier result on the first box that changes; never written in place, since the
+    // earlier result and packing still hold them.
+    let boxes = earlier ? undefined : new Array<TimelineBox>(count);
+    let nextPacks = earlier ? undefined : new Array<LanePack>(count);
+    let sameInstances = earlier !== undefined;
     borrowing = false;
-    for (let i = 0; i < items.length; i++) {
+    for (let i = 0; i < count; i++) {
       const item = items[i]!;
-      const before = kept[i];
-      const samePlace =
-        sameShown &&
-        before !== undefined &&
-        before.box.instance === item.instance &&
-        before.box.start === item.position;
-      if (samePlace && sameSources && !before.borrowed) {
-        next[i] = before;
-        continue;
-      }
+      const sameInstance = earlier !== undefined && earlier.instances[i] === item.instance;
+      if (!sameInstance) sameInstances = false;
+      const samePlace = sameShown && sameInstance && positions[i] === item.position;
+      if (samePlace && sameSources && borrowedAt[i] === 0) continue;
       const from = original(item.instance);
       const borrowed = from !== item.instance;
       if (borrowed) borrowing = true;
       const extent = sources.extents.get(from);
       const because = extent ? undefined : sources.reasonOf(from);
-      if (samePlace && before.extent === extent && Object.is(before.box.because, because)) {
-        before.borrowed = borrowed;
-        next[i] = before;
+      if (samePlace && extents[i] === extent && Object.is(earlier!.boxes[i]!.because, because)) {
+        borrowedAt[i] = borrowed ? 1 : 0;
         continue;
       }
       const box = timelineBox(item, shown, extent, because);
-      next[i] = { box, extent, pack: packItemOf(box, i), borrowed };
-      changed = true;
+      boxes ??= earlier!.boxes.slice();
+      nextPacks ??= packs.slice();
+      boxes[i] = box;
+      nextPacks[i] = packItemOf(box, i);
+      positions[i] = item.position;
+      extents[i] = extent;
+      borrowedAt[i] = borrowed ? 1 : 0;
     }
     shownStart = shown.start;
     shownEnd = shown.end;
     keptLane = lane;
     keptSources = sources;
-    if (!changed) return result!;
-    const packs = new Array<LanePack>(next.length);
-    const boxes = new Array<TimelineBox>(next.length);
-    for (let i = 0; i < next.length; i++) {
-      packs[i] = next[i]!.pack;
-      boxes[i] = next[i]!.box;
-    }
+    if (!boxes || !nextPacks) return result!;
+    const earlierPacked = packer?.packing.items;
+    packs = nextPacks;
     packer = repackRows(packer, packs);
-    // An earlier placement counts only for the same instance at the same place.
-    const earlier = result;
-    const placements = placementsOf(packer, (place) =>
-      earlier?.boxes[place]?.instance === boxes[place]!.instance ? earlier.placements[place] : undefined,
-    );
-    kept = next;
-    result = { boxes, placements, rows: packer.packing.rows };
+    const instances = sameInstances ? earlier!.instances : boxes.map((box) => box.instance);
+    // Otherwise an earlier placement counts only for the same instance at the same place.
+    const placements =
+      sameInstances && earlierPacked
+        ? keptPlacements(packer, earlierPacked, earlier!.placements)
+        : placementsOf(packer, (place) =>
+            result?.boxes[place]?.instance === boxes[place]!.instance ? result.placements[place] : undefined,
+          );
+    result = { boxes, placements, instances, rows: packer.packing.rows };
     return result;
   };
+}
+
+// `placementsOf` for the same instances in the same places as `earlier`: a packed item that is the earlier
+// packing's object at its packing position is the same item with the same window, so only the others are
+// looked at.
+function keptPlacements(
+  packer: RowPacker<InstanceId>,
+  earlierPacked: readonly PackedItem<InstanceId>[],
+  earlier: ItemPlacement[],
+): ItemPlacement[] {
+  const { sorted, packing } = packer;
+  let placements: ItemPlacement[] | undefined;
+  for (let k = 0; k < sorted.length; k++) {
+    const packed = packing.items[k]!;
+    if (packed === earlierPacked[k]) continue;
+    const place = (sorted[k] as LanePack).place;
+    if (samePlacement(earlier[place], packed)) continue;
+    placements ??= earlier.slice();
+    placements[place] = { from: packed.from, to: packed.to, row: packed.row, rows: packed.rows };
+  }
+  return placements ?? earlier;
 }

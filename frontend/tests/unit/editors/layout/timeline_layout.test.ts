@@ -144,6 +144,8 @@ describe("kept lane rows", () => {
     // The moved item's neighbours keep their rows and windows, so their placements are the earlier objects.
     for (const place of [0, 1, 2]) expect(second.placements[place]).toBe(first.placements[place]);
     expect(second.boxes[3]).not.toBe(first.boxes[3]);
+    // The instances stay in their places, so their list is the earlier one.
+    expect(second.instances).toBe(first.instances);
 
     // New sources giving the same extents keep every box.
     const fourth = rows(moved, { start: -4, end: 16 }, { ...sources });
@@ -153,6 +155,10 @@ describe("kept lane rows", () => {
     const third = rows(moved, { start: -4, end: 20 }, sources);
     expect(third.boxes[0]).not.toBe(second.boxes[0]);
     expect(third).toEqual(laneRows(moved, { start: -4, end: 20 }, extentOf, () => undefined));
+
+    // Two items swapped: the list is made anew.
+    const swapped = { id: "lane", items: [moved.items[1]!, moved.items[0]!, ...moved.items.slice(2)] };
+    expect(rows(swapped, { start: -4, end: 20 }, sources).instances).toEqual(["i1", "i0", "i2", "i3"]);
   });
 });
 
