@@ -274,8 +274,11 @@ export function createTimelineLayout(
   });
   // One kept `laneRows` per lane: a relayout mostly asks again for lanes of which one item moved, or none.
   const keptRows = new Map<string, KeptRows>();
+  // Forgotten when their lane goes: the list of lane ids stays the same while items move, so a move does not
+  // run the forgetting again.
+  const laneIds = createMemo(() => lanes().map((lane) => lane.id), undefined, { equals: sameElements });
   createComputed(() => {
-    const ids = new Set(lanes().map((lane) => lane.id));
+    const ids = new Set(laneIds());
     for (const id of keptRows.keys()) if (!ids.has(id)) keptRows.delete(id);
   });
   const laneRows = (lane: TimelineLane, shown: BeatRange): LaneRows => {
