@@ -100,23 +100,40 @@ void BM_event_in_order_baseline(benchmark::State& state)
 }
 
 // Appended as a run, the way the engine's loops that append many events (casts, extend_from, the mapped
-// extensions) do, with the buffer's cells held for the run.
+// extensions) do: the whole run admitted in one pass when it fits the window and the buffer, event by event
+// otherwise.
 void BM_event_in_order(benchmark::State& state)
 {
     std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
     std::sort(frames.begin(), frames.end());
     Buffer buffer(frames.size());
     float* values = buffer.events.values().typed<float>().data();
-    for (auto _ : state)
+    auto append_run = [&]
     {
         buffer.empty();
-        {
-            EventAppends appends(buffer.events.envelope());
+        EventAppends appends(buffer.events.envelope());
+        if (std::size_t first = appends.admit_all(frames.data(), frames.size(), 0);
+            first != EventEnvelopeMut::rejected)
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                values[first + i] = static_cast<float>(i);
+        else
             for (std::size_t i = 0; i < frames.size(); ++i)
                 if (std::size_t index = appends.admit(frames[i]); index != EventEnvelopeMut::rejected)
                     values[index] = static_cast<float>(i);
+    };
+    // Untimed: the sealed run holds the frames in order, each with its own index as its value.
+    append_run();
+    EventDataRef sealed = buffer.events.into_ref();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (sealed.offsets()[i] != frames[i] || sealed.values().typed<float>()[i] != static_cast<float>(i))
+        {
+            state.SkipWithError("the appended run differs from its frames");
+            return;
         }
-        EventDataRef sealed = buffer.events.into_ref();
+    for (auto _ : state)
+    {
+        append_run();
+        sealed = buffer.events.into_ref();
         benchmark::DoNotOptimize(sealed.offsets().data());
         benchmark::ClobberMemory();
     }

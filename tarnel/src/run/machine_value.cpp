@@ -87,6 +87,17 @@ void cast_values(const io::DataRef& source, const io::DataMut& result, std::size
     if (lanes == 0)
         base::fatal_stop(mm::zero_chunk);
     io::EventAppends appends(into.envelope());
+    if (std::size_t first = appends.admit_all(events.offsets().data(), events.count(), events.origin());
+        first != io::EventEnvelopeMut::rejected)
+    {
+        if constexpr (dense)
+        {
+            const std::size_t values = events.count() * lanes;
+            data_type::convert_elements<From, To>(events.values().typed<From>().subspan(0, values),
+                                                  into.values().typed<To>().subspan(first * lanes, values));
+        }
+        return;
+    }
     for (std::size_t e = 0; e < events.count(); ++e)
     {
         std::size_t index = appends.admit(events.offsets()[e] - events.origin());

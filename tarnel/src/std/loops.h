@@ -425,6 +425,13 @@ void extend_mapped(const run::io::EventDataMut& buffer, const run::io::EventData
     // A trailing partial group of payload values belongs to no event.
     std::size_t count = std::min(offsets.size(), in.size() / lanes);
     run::io::EventAppends appends(buffer.envelope());
+    if (std::size_t first = appends.admit_all(offsets.data(), count, events.origin());
+        first != run::io::EventEnvelopeMut::rejected)
+    {
+        for (std::size_t k = 0; k < count * lanes; ++k)
+            out[first * lanes + k] = f(in[k]);
+        return;
+    }
     for (std::size_t e = 0; e < count; ++e)
     {
         // 32-bit: an offset below the view's frame base wraps far past any window and is skipped.

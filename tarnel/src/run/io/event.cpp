@@ -402,6 +402,13 @@ void EventDataMut::extend_from(const EventDataRef& source) const noexcept
     const auto* from = static_cast<const std::byte*>(source.values().data());
     std::span<const std::uint32_t> offsets = source.offsets();
     EventAppends appends(envelope_);
+    if (std::size_t first = appends.admit_all(offsets.data(), offsets.size(), source.origin());
+        first != EventEnvelopeMut::rejected)
+    {
+        if (width != 0 && !offsets.empty())
+            std::memcpy(bytes_of(values_) + first * width, from, offsets.size() * width);
+        return;
+    }
     for (std::size_t i = 0; i < offsets.size(); ++i)
     {
         // An offset below the source's origin wraps far past any window.
@@ -581,8 +588,9 @@ void StructuredEventMut::extend_from(const EventDataRef& source) const noexcept
     std::span<const std::uint32_t> offsets = source.offsets();
     {
         EventAppends appends(envelope_);
-        for (std::uint32_t offset : offsets)
-            appends.admit(static_cast<std::uint32_t>(offset - source.origin()));
+        if (appends.admit_all(offsets.data(), offsets.size(), source.origin()) == EventEnvelopeMut::rejected)
+            for (std::uint32_t offset : offsets)
+                appends.admit(static_cast<std::uint32_t>(offset - source.origin()));
     }
     std::size_t accepted = envelope_.cells->count - before;
     if (accepted == 0)

@@ -124,6 +124,7 @@ TEST(EventAppends, AdmitAsTheEnvelopeDoes)
         {"after the held event", {5, 9}, {5}},
         {"full before the run", {1, 2}, {1, 2, 3, 4}},
         {"none", {}, {4}},
+        {"wrapped below the base", {3, 0xfffffffe, 4}, {}},
     };
     for (const Row& row : rows)
     {
@@ -148,7 +149,65 @@ TEST(EventAppends, AdmitAsTheEnvelopeDoes)
         EXPECT_TRUE(std::equal(run_buffer.envelope().offsets,
                                run_buffer.envelope().offsets + run_buffer.count(),
                                rule_buffer.envelope().offsets));
+
+        // The whole run at once, its offsets above a base: taken only when each frame is inside the window
+        // and all fit, and then as the rule took them; otherwise the buffer is as before the run.
+        EventDataMut all_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 4).slice_frames(10, 20);
+        for (std::size_t frame : row.held)
+            all_buffer.envelope().admit(frame);
+        const std::size_t held = all_buffer.count();
+        const std::uint32_t base = 3;
+        std::vector<std::uint32_t> offsets;
+        for (std::size_t frame : row.frames)
+            offsets.push_back(static_cast<std::uint32_t>(frame) + base);
+        const bool fits = rule_buffer.count() == held + row.frames.size() && rule_buffer.dropped() == 0;
+        {
+            EventAppends appends(all_buffer.envelope());
+            const std::size_t first = appends.admit_all(offsets.data(), offsets.size(), base);
+            EXPECT_EQ(first, fits ? held : EventEnvelopeMut::rejected);
+        }
+        EXPECT_EQ(all_buffer.count(), fits ? rule_buffer.count() : held);
+        EXPECT_EQ(all_buffer.dropped(), 0u);
+        EXPECT_EQ(all_buffer.is_sorted(), fits ? rule_buffer.is_sorted() : true);
+        EXPECT_TRUE(std::equal(all_buffer.envelope().offsets,
+                               all_buffer.envelope().offsets + all_buffer.count(),
+                               rule_buffer.envelope().offsets));
     }
+}
+
+// A long run at once against the rule, with one event earlier than the one before it at each place in the
+// run (in the vector passes and in their remainder), or none, and after a held event it may fall below.
+TEST(EventAppends, AdmitAllFindsEveryFallInALongRun)
+{
+    constexpr std::size_t length = 37;
+    for (std::size_t held = 0; held <= 1; ++held)
+        for (std::size_t fall = 0; fall <= length; ++fall)
+        {
+            SCOPED_TRACE(::testing::Message() << "held " << held << ", fall at " << fall);
+            std::vector<std::uint32_t> offsets;
+            for (std::size_t k = 0; k < length; ++k)
+                offsets.push_back(static_cast<std::uint32_t>(3 * k + 5 - (k == fall ? 4 : 0)));
+            Arena arena(1 << 16);
+            EventDataMut all_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 64).slice_frames(5, 205);
+            EventDataMut rule_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 64).slice_frames(5, 205);
+            if (held == 1)
+            {
+                all_buffer.envelope().admit(3);
+                rule_buffer.envelope().admit(3);
+            }
+            for (std::uint32_t offset : offsets)
+                rule_buffer.envelope().admit(offset);
+            ASSERT_EQ(rule_buffer.is_sorted(), fall == length || (fall == 0 && held == 0));
+            {
+                EventAppends appends(all_buffer.envelope());
+                EXPECT_EQ(appends.admit_all(offsets.data(), offsets.size(), 0), held);
+            }
+            EXPECT_EQ(all_buffer.count(), rule_buffer.count());
+            EXPECT_EQ(all_buffer.is_sorted(), rule_buffer.is_sorted());
+            EXPECT_TRUE(std::equal(all_buffer.envelope().offsets,
+                                   all_buffer.envelope().offsets + all_buffer.count(),
+                                   rule_buffer.envelope().offsets));
+        }
 }
 
 TEST(EventDataMutSeal, SortsIntoFrameOrderAndKeepsAppendOrderOfEqualFrames)
