@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace dsp_peak_bench
@@ -22,11 +23,15 @@ namespace dsp_peak_bench
 constexpr std::uint32_t rate = 44100;
 constexpr std::uint64_t frames = 600ull * rate;
 
-// The file lives as long as the benchmark binary.
+// The file lives as long as the benchmark binary; named after its process, so that two binaries run at once
+// (a base and a branch on two cores) do not remove or rewrite each other's file.
 class TenMinuteFile
 {
 public:
-    TenMinuteFile() : path_((std::filesystem::temp_directory_path() / "wobrix_dsp_peak_bench.wav").string())
+    TenMinuteFile()
+        : path_((std::filesystem::temp_directory_path() /
+                 ("wobrix_dsp_peak_bench_" + std::to_string(getpid()) + ".wav"))
+                    .string())
     {
         const std::uint32_t data_bytes = static_cast<std::uint32_t>(frames * 4);
         std::ofstream out(path_, std::ios::binary);
@@ -82,7 +87,17 @@ void BM_peak_cache_build_baseline(benchmark::State& state)
     for (auto _ : state)
     {
         auto source = FileSource::open(path);
+        if (!source)
+        {
+            state.SkipWithError("could not open the WAV file");
+            break;
+        }
         auto reader = FormatReader::open(std::make_unique<BufferedSource>(std::move(*source)), "wav");
+        if (!reader)
+        {
+            state.SkipWithError("could not read the WAV file");
+            break;
+        }
         std::uint64_t total = 0;
         for (;;)
         {
@@ -90,6 +105,11 @@ void BM_peak_cache_build_baseline(benchmark::State& state)
             if (!got || *got == 0)
                 break;
             total += *got;
+        }
+        if (total != frames)
+        {
+            state.SkipWithError("the WAV file ended early");
+            break;
         }
         benchmark::DoNotOptimize(total);
     }
@@ -102,7 +122,12 @@ void BM_peak_cache_build(benchmark::State& state)
     for (auto _ : state)
     {
         auto cache = wobrix::analysis::peak::PeakCache::from_file(path);
-        benchmark::DoNotOptimize(cache.ok());
+        if (!cache.ok() || cache->frames() != frames)
+        {
+            state.SkipWithError("could not build the peak cache");
+            break;
+        }
+        benchmark::DoNotOptimize(cache->levels(0).data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
 }
