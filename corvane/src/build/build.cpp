@@ -555,8 +555,25 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
                                           std::move(gone_params), std::move(added_params));
 
     times.hir_ms = clock.lap();
-    auto lowered = tarnel::hir::lower::lower_functions(table, state.lowering_scratch, reused);
-    times.lowering_ms = clock.lap();
+    // Each function is optimised as soon as it is lowered, while it is still in the cache; the functions are
+    // independent, so the result is the same as optimising them all afterwards. The optimiser's time is
+    // counted apart from the lowering's.
+    const std::vector<std::unique_ptr<tarnel::mir::opt::Pass>> passes =
+        state.options.optimize ? tarnel::mir::opt::make_passes(tarnel::mir::opt::SimplifyOptions{
+                                     state.options.assume_finite, state.options.ignore_zero_sign})
+                               : std::vector<std::unique_ptr<tarnel::mir::opt::Pass>>{};
+    double optimise_ms = 0.0;
+    const auto optimise = [&](tarnel::hir::FunctionId id, tarnel::mir::MirFunction& function)
+    {
+        BuildStepClock step(state.phase_times != nullptr);
+        times.sweeps += optimise_function(id, function, passes, function_clips);
+        optimise_ms += step.lap();
+    };
+    auto lowered =
+        tarnel::hir::lower::lower_functions(table, state.lowering_scratch, reused,
+                                            state.options.optimize ? tarnel::hir::lower::EachLowered(optimise)
+                                                                   : tarnel::hir::lower::EachLowered());
+    times.lowering_ms = clock.lap() - optimise_ms;
     if (!lowered.ok())
     {
         // What this build compiled was never lowered, and the last functions stay those of the build before.
@@ -566,12 +583,6 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         return base::fail(BuildError{BuildError::LoweringFailed{
             std::make_shared<const tarnel::hir::lower::LowerError>(std::move(lowered).error())}});
     }
-    if (state.options.optimize)
-    {
-        const auto passes = tarnel::mir::opt::make_passes(
-            tarnel::mir::opt::SimplifyOptions{state.options.assume_finite, state.options.ignore_zero_sign});
-        times.sweeps = optimise_functions(lowered->functions, passes, function_clips);
-    }
     tarnel::mir::MirModule module;
     module.params = std::move(lowered->params);
     for (auto& [id, function] : lowered->functions)
@@ -580,7 +591,7 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
     for (const tarnel::hir::FunctionId id : reused)
         module.functions.emplace(id, state.last_functions.at(id));
     times.functions = module.functions.size();
-    times.passes_ms = clock.lap();
+    times.passes_ms = clock.lap() + optimise_ms;
     state.last_functions = module.functions;
     state.last_params = module.params;
 

@@ -34,4 +34,9 @@ std::uint64_t optimise_functions(std::map<tarnel::hir::FunctionId, tarnel::mir::
                                  std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
                                  const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);
 
+// One function as optimise_functions takes each; returns its sweeps.
+std::uint64_t optimise_function(tarnel::hir::FunctionId id, tarnel::mir::MirFunction& function,
+                                std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
+                                const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);
+
 } // namespace corvane::build

@@ -31,7 +31,8 @@ Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& s
 }
 
 Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScratch& scratch,
-                                            const std::unordered_set<FunctionId>& kept)
+                                            const std::unordered_set<FunctionId>& kept,
+                                            const EachLowered& each_lowered)
 {
     base::check(module.all_defined(), messages::all_functions_defined);
     typecheck::Checked<typecheck::ModuleContext> context = typecheck::build_module_context(module, kept);
@@ -50,15 +51,18 @@ Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScr
             lower_function(*slot, *types, context->functions, &scratch.tables());
         if (!function)
             return base::fail(std::move(function).error());
-        lowered.emplace(id, std::move(*function));
+        mir::MirFunction& entered = lowered.emplace(id, std::move(*function)).first->second;
+        if (each_lowered)
+            each_lowered(id, entered);
     }
     return lowered;
 }
 
 Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
-                                          const std::unordered_set<FunctionId>& kept)
+                                          const std::unordered_set<FunctionId>& kept,
+                                          const EachLowered& each_lowered)
 {
-    Lowered<LoweredMap> lowered = lower_changed_functions(module, scratch, kept);
+    Lowered<LoweredMap> lowered = lower_changed_functions(module, scratch, kept, each_lowered);
     if (!lowered)
         return base::fail(std::move(lowered).error());
     return LoweredFunctions{std::move(*lowered), module.parameters};

@@ -6,6 +6,7 @@
 #include "tarnel/src/hir/module.h"
 #include "tarnel/src/mir/function.h"
 
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -22,12 +23,18 @@ Lowered<mir::MirModule> lower_module(const HirModule& module, LoweringScratch& s
 // it.
 using LoweredMap = std::map<FunctionId, mir::MirFunction>;
 
+// Called with each function as soon as it is lowered, before the next one is, to change it in place: a
+// caller that rewrites every function (the optimiser) does so while the function is still in the cache. A
+// later function that fails still fails the whole call.
+using EachLowered = std::function<void(FunctionId, mir::MirFunction&)>;
+
 // The same as lower_module, but the functions in `kept` are read for their signatures alone and left out of
 // the result: a caller that kept their lowered forms from an earlier call lowers only the functions that
 // changed. A kept function's signature is read only where another calls it: it passed its checks when it
 // was lowered. The parameters are left to the caller, who reads them from the module itself.
 Lowered<LoweredMap> lower_changed_functions(const HirModule& module, LoweringScratch& scratch,
-                                            const std::unordered_set<FunctionId>& kept);
+                                            const std::unordered_set<FunctionId>& kept,
+                                            const EachLowered& each_lowered = {});
 
 // lower_changed_functions's functions with a copy of the module's parameters.
 struct LoweredFunctions
@@ -36,6 +43,7 @@ struct LoweredFunctions
     ParamTable params;
 };
 Lowered<LoweredFunctions> lower_functions(const HirModule& module, LoweringScratch& scratch,
-                                          const std::unordered_set<FunctionId>& kept);
+                                          const std::unordered_set<FunctionId>& kept,
+                                          const EachLowered& each_lowered = {});
 
 } // namespace tarnel::hir::lower

@@ -38,34 +38,33 @@ std::vector<std::unique_ptr<Pass>> make_passes(SimplifyOptions options)
     return passes;
 }
 
-namespace
-{
-
-// One sweep of every pass in order; the sum of their changes, wrapping like the counts it adds, which
-// cannot realistically reach 2^64.
-std::uint64_t sweep(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)
-{
-    std::uint64_t changes = 0;
-    for (const std::unique_ptr<Pass>& pass : passes)
-    {
-        changes += pass->run(function);
-        verify_step(function, pass->name());
-    }
-    return changes;
-}
-
-} // namespace
-
 SweepOutcome optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes,
                                std::uint64_t sweep_limit)
 {
     SweepOutcome outcome;
-    do
+    if (passes.empty())
+        return SweepOutcome{1, true};
+    // A pass that reports no change left the function as it found it, and passes keep nothing between runs.
+    // Once as many passes in a row as the pipeline holds have changed nothing, each of them would meet again
+    // the function it left unchanged: the rest of the sweep would change nothing, so the loop stops there,
+    // with the function and the sweep count that a whole settling sweep ends with.
+    std::size_t unchanged_in_a_row = 0;
+    for (;;)
     {
-        outcome.settled = sweep(function, passes) == 0;
         ++outcome.sweeps;
-    } while (!outcome.settled && outcome.sweeps < sweep_limit);
-    return outcome;
+        for (const std::unique_ptr<Pass>& pass : passes)
+        {
+            unchanged_in_a_row = pass->run(function) == 0 ? unchanged_in_a_row + 1 : 0;
+            verify_step(function, pass->name());
+            if (unchanged_in_a_row == passes.size())
+            {
+                outcome.settled = true;
+                return outcome;
+            }
+        }
+        if (outcome.sweeps >= sweep_limit)
+            return outcome;
+    }
 }
 
 std::uint64_t optimise_function(MirFunction& function, std::span<const std::unique_ptr<Pass>> passes)

@@ -216,10 +216,20 @@ TEST(LowerModule, KeptFunctionsAreLeftOutAndStillServeTheirCallers)
         }
         EXPECT_EQ(ids, c.lowered);
 
-        Lowered<LoweredFunctions> with_params = lower_functions(module, scratch, c.kept);
+        // The hook meets each function lowered, in id order, and the result holds what it changed.
+        std::vector<FunctionId> handed;
+        const auto mark = [&](FunctionId id, mir::MirFunction& function)
+        {
+            handed.push_back(id);
+            function.name += " (seen)";
+        };
+        Lowered<LoweredFunctions> with_params = lower_functions(module, scratch, c.kept, mark);
         ASSERT_TRUE(with_params.ok()) << text_of(with_params.error());
         EXPECT_EQ(with_params->functions.size(), c.lowered.size());
         EXPECT_EQ(with_params->params, module.parameters);
+        EXPECT_EQ(handed, c.lowered);
+        for (const auto& [id, function] : with_params->functions)
+            EXPECT_EQ(function.name, whole->functions.at(id)->name + " (seen)");
     }
 }
 

@@ -135,6 +135,40 @@ TEST(Pipeline, SweepsUntilAWholeSweepChangesNothing)
                                         "  return (%0)\n");
 }
 
+// Primes the function's name until it carries two primes: a real change on its first two runs only.
+class PrimesTheName final : public Pass
+{
+public:
+    std::string_view name() const noexcept override { return "primes_the_name"; }
+    std::uint64_t run(MirFunction& function) const override
+    {
+        if (function.name.ends_with("''"))
+            return 0;
+        function.name += '\'';
+        return 1;
+    }
+};
+
+// The sweep that would only confirm a settled function stops as soon as every pass in a row has changed
+// nothing: here the first pass of sweep 3, since the ten after it found nothing in sweep 2.
+TEST(Pipeline, StopsMidSweepOnceEveryPassInARowChangedNothing)
+{
+    std::uint64_t runs = 0;
+    std::vector<std::unique_ptr<Pass>> passes;
+    passes.push_back(std::make_unique<PrimesTheName>());
+    for (std::unique_ptr<Pass>& pass : counted(runs))
+        passes.push_back(std::move(pass));
+    MirFunction function = nothing_to_do();
+    EXPECT_EQ(optimise_function(function, passes, 64), (SweepOutcome{3, true}));
+    EXPECT_EQ(runs, 20u);
+    EXPECT_EQ(function.name, "f''");
+    // Cut at two sweeps, the same run is not settled.
+    function = nothing_to_do();
+    runs = 0;
+    EXPECT_EQ(optimise_function(function, passes, 2), (SweepOutcome{2, false}));
+    EXPECT_EQ(runs, 20u);
+}
+
 MirModule module_of(std::vector<MirFunction> functions)
 {
     MirModule module;
