@@ -332,12 +332,6 @@ it("measures how many blocks an edit made in the window takes to be heard", asyn
     const [first, last] = [swaps[0]!, swaps[swaps.length - 1]!];
     const played = (Number(last.fields["frame"]) - Number(first.fields["frame"])) / engine.sample_rate;
     const took = (at(last) - at(first)) / 1000;
-    const underruns = programLog().filter(
-      (line) => line.at >= at(first) && line.at <= last.at && line.message.includes("ran dry"),
-    ).length;
-    console.log(
-      `  the stream played ${played.toFixed(1)} s of sound in ${took.toFixed(1)} s; the device ran dry ` +
-        `${underruns} times`,
-    );
+    console.log(`  the stream played ${played.toFixed(1)} s of sound in ${took.toFixed(1)} s`);
   }
 }, 600_000);
