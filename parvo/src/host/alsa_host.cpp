@@ -217,12 +217,10 @@ private:
         return true;
     }
 
-    // Audio thread. An xrun is recovered by preparing the device again, and reported so that the log says
-    // when the device starved; a device that went away ends the stream after its error is reported.
+    // Audio thread. An xrun is recovered by preparing the device again; a device that went away ends the
+    // stream after its error is reported.
     bool recover(int code) noexcept
     {
-        if (code == -EPIPE)
-            report(PlatformError(PlatformErrorKind::other, underrun_text));
         if (code == -ESTRPIPE)
         {
             while ((code = snd_pcm_resume(pcm_.pcm)) == -EAGAIN)

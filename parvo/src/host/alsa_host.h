@@ -22,11 +22,6 @@ public:
     static std::unique_ptr<Device> device(std::string name);
 };
 
-// What a stream's error callback hears when the device ran dry (an xrun): of kind other, as the stream goes
-// on once the device is prepared again.
-inline constexpr std::string_view underrun_text =
-    "the ALSA output ran dry (an underrun); the stream starts again";
-
 // The platform error of an ALSA error code (a negative errno): a device that went away (-ENODEV, -EBADFD) is
 // not available, every other code is of kind other. The text is `what`, ": " and ALSA's description.
 PlatformError alsa_error(int code, std::string_view what);

@@ -155,8 +155,7 @@ TEST_F(AlsaPulse, KeepsPlayingAfterUnderrun)
     struct Counts
     {
         std::atomic<std::uint64_t> callbacks{0};
-        std::atomic<std::uint64_t> underruns{0};
-        std::atomic<std::uint64_t> others{0}; // any other error
+        std::atomic<std::uint64_t> errors{0};
     };
     constexpr std::uint64_t late_callback = 10;
     auto counts = std::make_shared<Counts>();
@@ -170,13 +169,8 @@ TEST_F(AlsaPulse, KeepsPlayingAfterUnderrun)
                 if (counts->callbacks.fetch_add(1, std::memory_order_release) == late_callback)
                     std::this_thread::sleep_for(200ms);
             }),
-        error_callback(
-            [counts](const PlatformError& error)
-            {
-                const bool underrun =
-                    error.kind() == PlatformErrorKind::other && error.text() == underrun_text;
-                (underrun ? counts->underruns : counts->others).fetch_add(1, std::memory_order_relaxed);
-            }));
+        error_callback([counts](const PlatformError&)
+                       { counts->errors.fetch_add(1, std::memory_order_relaxed); }));
     ASSERT_TRUE(stream.ok()) << stream.error().text();
     ASSERT_TRUE((*stream)->play().ok());
     // A second of buffers after the late one; pairs with the release increments in the callback.
@@ -184,9 +178,7 @@ TEST_F(AlsaPulse, KeepsPlayingAfterUnderrun)
     EXPECT_TRUE(wait_for([&] { return counts->callbacks.load(std::memory_order_acquire) > after; }))
         << "the stream stopped after " << counts->callbacks.load(std::memory_order_acquire) << " callbacks";
     stream->reset();
-    // The dry buffer is reported, and nothing else went wrong; a loaded machine may add underruns of its own.
-    EXPECT_GE(counts->underruns.load(std::memory_order_relaxed), 1u);
-    EXPECT_EQ(counts->others.load(std::memory_order_relaxed), 0u);
+    EXPECT_EQ(counts->errors.load(std::memory_order_relaxed), 0u);
 }
 
 } // namespace host_alsa_pulse_test
