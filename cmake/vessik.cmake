@@ -150,7 +150,9 @@ endfunction()
 # Test and benchmark targets take batches twice as large: a test file is mostly the headers and the templates
 # (GoogleTest's, the code under test's) it shares with its neighbours, which each batch parses, instantiates
 # and compiles once: with half as many batches a large folder's tests took up to a third less CPU time, a sixth
-# on average.
+# on average. The sanitized presets take sixteen (thirty-two for tests), the release preset eight: two batches
+# of one folder compiled as one took 29-48 % less CPU time for tests and 4-42 % for library sources under clang
+# at -O0, at about 1.1 GB of memory a batch; g++ at -O2 needs more memory for a batch.
 # The grouping waits for the end of the library's CMakeLists.txt, which may give a file compile settings of its
 # own, or SKIP_UNITY_BUILD_INCLUSION: such a file is compiled alone.
 function(vessik_unity target)

@@ -14,29 +14,29 @@ namespace
 {
 
 namespace answer = protocol::answer;
-using Change = audio_engine::AudioEngineChange;
+using EngineChange = audio_engine::AudioEngineChange;
 
 } // namespace
 
-answer::AudioEngineChangePayload audio_engine_change_payload(const Change& change)
+answer::AudioEngineChangePayload audio_engine_change_payload(const EngineChange& change)
 {
     return std::visit(
         base::Overloaded{
-            [](const Change::ActiveProjectChanged& c)
+            [](const EngineChange::ActiveProjectChanged& c)
             {
                 return answer::AudioEngineChangePayload{
                     answer::ActiveProjectChangedPayload{c.project, c.sample_rate, c.error}};
             },
-            [](const Change::PendingSampleRateChanged& c) {
+            [](const EngineChange::PendingSampleRateChanged& c) {
                 return answer::AudioEngineChangePayload{
                     answer::PendingSampleRateChangedPayload{c.sample_rate}};
             },
-            [](const Change::VoiceStarted& c) {
+            [](const EngineChange::VoiceStarted& c) {
                 return answer::AudioEngineChangePayload{answer::VoiceStartedPayload{c.id, c.clip, c.preview}};
             },
-            [](const Change::VoiceEnded& c)
+            [](const EngineChange::VoiceEnded& c)
             { return answer::AudioEngineChangePayload{answer::VoiceEndedPayload{c.id}}; },
-            [](const Change::LoadFailuresChanged& c)
+            [](const EngineChange::LoadFailuresChanged& c)
             {
                 answer::LoadFailuresChangedPayload payload{c.project, {}};
                 payload.failures.reserve(c.failures.size());

@@ -42,7 +42,7 @@ inline float run_frame(ModDelayChannel& channel, float dry, double position, con
     return wet * p.mix + dry * (1.0f - p.mix);
 }
 
-float rate_of(const tarnel::run::Processor& processor) noexcept
+float chorus_rate(const tarnel::run::Processor& processor) noexcept
 {
     return processor.get_if<tarnel::run::processors::AtRate<47>>()->sample_rate;
 }
@@ -69,14 +69,14 @@ void ChorusState::reset() noexcept
 
 std::unique_ptr<tarnel::run::ProcessorState> new_chorus_state(const tarnel::run::Processor& processor)
 {
-    return std::make_unique<ChorusState>(rate_of(processor));
+    return std::make_unique<ChorusState>(chorus_rate(processor));
 }
 
 tarnel::run::RunResult process_chorus(const tarnel::run::Processor& processor, tarnel::run::ProcessorCtx& ctx,
                                       tarnel::run::ProcessorState* state, tarnel::run::RunContext&) noexcept
 {
     ChorusState& chorus = state_as<ChorusState>(state, messages::chorus);
-    float rate = rate_of(processor);
+    float rate = chorus_rate(processor);
     Piecewise<float> centre = read_parameter<float>(ctx, 1);
     Piecewise<float> depth = read_parameter<float>(ctx, 2);
     Piecewise<float> lfo_rate = read_parameter<float>(ctx, 3);

@@ -47,7 +47,7 @@ inline float run_frame(ModDelayChannel& channel, float dry, double position, con
     return wet * p.mix + dry * (1.0f - p.mix);
 }
 
-float rate_of(const tarnel::run::Processor& processor) noexcept
+float flanger_rate(const tarnel::run::Processor& processor) noexcept
 {
     return processor.get_if<tarnel::run::processors::AtRate<48>>()->sample_rate;
 }
@@ -74,7 +74,7 @@ void FlangerState::reset() noexcept
 
 std::unique_ptr<tarnel::run::ProcessorState> new_flanger_state(const tarnel::run::Processor& processor)
 {
-    return std::make_unique<FlangerState>(rate_of(processor));
+    return std::make_unique<FlangerState>(flanger_rate(processor));
 }
 
 tarnel::run::RunResult process_flanger(const tarnel::run::Processor& processor,
@@ -82,7 +82,7 @@ tarnel::run::RunResult process_flanger(const tarnel::run::Processor& processor,
                                        tarnel::run::RunContext&) noexcept
 {
     FlangerState& flanger = state_as<FlangerState>(state, messages::flanger);
-    float rate = rate_of(processor);
+    float rate = flanger_rate(processor);
     Piecewise<float> minimum = read_parameter<float>(ctx, 1);
     Piecewise<float> depth = read_parameter<float>(ctx, 2);
     Piecewise<float> lfo_rate = read_parameter<float>(ctx, 3);

@@ -112,6 +112,13 @@ inline float clamp(float x, float low, float high) noexcept
     return std::fmin(std::fmax(x, low), high);
 }
 
+// Audio thread. A tempo input in BPM limited to the 20..999 its input allows, so that a stray value never
+// stalls or races a clock.
+inline float clamped_tempo(float bpm) noexcept
+{
+    return clamp(bpm, 20.0f, 999.0f);
+}
+
 // Audio thread. Milliseconds to frames at `rate` Hz, in f32 with the product first: rate × ms / 1000 lands
 // on whole numbers where rate × ms × 0.001f (0.001f lies above 0.001) lands just above them.
 inline float ms_to_frames(float rate, float ms) noexcept

@@ -42,11 +42,6 @@ const std::vector<ClipNote>& notes_of(const processors::Notes& params) noexcept
     return params.payload.notes ? *params.payload.notes : none;
 }
 
-float clamped_tempo(float bpm) noexcept
-{
-    return clamp(bpm, 20.0f, 999.0f);
-}
-
 // A uniform or stream value of the block at frame j; a stream shorter than the block holds its last frame.
 template <class T> struct BlockValues
 {

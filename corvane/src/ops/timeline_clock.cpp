@@ -23,11 +23,6 @@ namespace processors = tarnel::run::processors;
 
 constexpr float far = std::numeric_limits<float>::max();
 
-float clamped_tempo(float bpm) noexcept
-{
-    return clamp(bpm, 20.0f, 999.0f);
-}
-
 // The value of a parameter at frame j; a dense one shorter than the block holds its last frame.
 float value_at(const Piecewise<float>& values, std::size_t j) noexcept
 {
