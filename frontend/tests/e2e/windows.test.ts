@@ -66,30 +66,44 @@ describe("the program in WebKit", () => {
       ),
     );
 
-    // The window may still take its least width from the page: compare with the size around the screenshot,
-    // once the page's content shows (many colours, not a blank frame).
-    const size = () => session.execute<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight }`);
-    const { png, shown } = await pollUntil("a screenshot of the page at a steady size", 10_000, async () => {
-      const before = await size();
+    // The window may still take its least width from the page, and its layout may still move: the size and
+    // the background at the point are read before and after the screenshot, and it counts only when both
+    // agree, once the page's content shows (many colours, not a blank frame).
+    const probe = () =>
+      session.execute<{ width: number; height: number; background: string }>(
+        `const x = Math.round(innerWidth / 2), y = Math.round(innerHeight * 0.6);
+         let element = document.elementFromPoint(x, y);
+         while (element && getComputedStyle(element).backgroundColor.endsWith(", 0)")) element = element.parentElement;
+         return { width: innerWidth, height: innerHeight,
+           background: getComputedStyle(element ?? document.body).backgroundColor };`,
+      );
+    const { png, shown } = await pollUntil("a screenshot of the page at a steady layout", 10_000, async () => {
+      const before = await probe();
       const png = readPng(await session.screenshot());
-      const after = await size();
+      const after = await probe();
       // A first frame may come before the page's content is painted.
       const painted = colourCount(png, { x: 0, y: 0, width: png.width, height: png.height }) > 16;
-      return painted && before.width === after.width && before.height === after.height ? { png, shown: after } : false;
+      const steady =
+        before.width === after.width && before.height === after.height && before.background === after.background;
+      return painted && steady ? { png, shown: after } : false;
     });
     expect(png.width).toBe(Math.round(shown.width * page.ratio));
     expect(png.height).toBe(Math.round(shown.height * page.ratio));
-    // The middle of the page shows the theme's colour of whatever element lies there.
-    const point = { x: Math.round(shown.width / 2), y: Math.round(shown.height * 0.6) };
-    const expected = await session.execute<string>(
-      `let element = document.elementFromPoint(arguments[0], arguments[1]);
-       while (element && getComputedStyle(element).backgroundColor.endsWith(", 0)")) element = element.parentElement;
-       return element ? getComputedStyle(element).backgroundColor : getComputedStyle(document.body).backgroundColor;`,
-      point.x,
-      point.y,
-    );
-    const seen = pixel(png, point.x * page.ratio, point.y * page.ratio);
-    expect(near(seen, cssColour(expected)), `${JSON.stringify(seen)} against ${expected}`).toBe(true);
+    // Around the point a little below the middle, the page shows the theme's colour of whatever element lies
+    // there. Most of a small patch, not its one centre pixel: a border or a glyph's edge may cross the point.
+    const centre = { x: Math.round(shown.width / 2) * page.ratio, y: Math.round(shown.height * 0.6) * page.ratio };
+    const expected = cssColour(shown.background);
+    let matching = 0;
+    let total = 0;
+    for (let dy = -4; dy <= 4; dy++)
+      for (let dx = -4; dx <= 4; dx++) {
+        total++;
+        if (near(pixel(png, centre.x + dx, centre.y + dy), expected)) matching++;
+      }
+    expect(
+      matching * 2 > total,
+      `${matching} of ${total} pixels near ${shown.background}; the centre ${JSON.stringify(pixel(png, centre.x, centre.y))}`,
+    ).toBe(true);
   });
 
   it('opens "Settings..." and "Acknowledgements" as windows with those labels, once each', async () => {
