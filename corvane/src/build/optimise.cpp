@@ -8,16 +8,6 @@
 namespace corvane::build
 {
 
-std::uint64_t optimise_functions(std::map<tarnel::hir::FunctionId, tarnel::mir::MirFunction>& functions,
-                                 std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
-                                 const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips)
-{
-    std::uint64_t sweeps = 0;
-    for (auto& [id, function] : functions)
-        sweeps += optimise_function(id, function, passes, clips);
-    return sweeps;
-}
-
 std::uint64_t optimise_function(tarnel::hir::FunctionId id, tarnel::mir::MirFunction& function,
                                 std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
                                 const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips)

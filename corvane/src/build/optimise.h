@@ -6,7 +6,6 @@
 #include "tarnel/src/hir/id.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -26,15 +25,10 @@ namespace corvane::build
 // A crafted function could keep the passes busy for long; far more than any real clip needs.
 inline constexpr std::uint64_t sweep_limit = 64;
 
-// Every function, before a module shares it, through `passes` until a sweep changes nothing or `sweep_limit`
+// One function, before a module shares it, through `passes` until a sweep changes nothing or `sweep_limit`
 // sweeps ran; a function cut short stays as the last pass left it (valid after every pass) and is named in
 // one warning with its clip, looked up in `clips` (a head function under its own clip). Returns the sweeps
-// run over all functions.
-std::uint64_t optimise_functions(std::map<tarnel::hir::FunctionId, tarnel::mir::MirFunction>& functions,
-                                 std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
-                                 const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);
-
-// One function as optimise_functions takes each; returns its sweeps.
+// run.
 std::uint64_t optimise_function(tarnel::hir::FunctionId id, tarnel::mir::MirFunction& function,
                                 std::span<const std::unique_ptr<tarnel::mir::opt::Pass>> passes,
                                 const std::unordered_map<tarnel::hir::FunctionId, document::ClipId>& clips);

@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace build_build_test
@@ -515,8 +516,10 @@ TEST(CompileDocument, APassThatNeverSettlesEndsAtTheSweepLimitWithOneWarning)
     passes.push_back(std::make_unique<AlwaysChanges>());
     CapturingSink sink;
     base::log::set_sink(&sink);
-    const std::uint64_t sweeps = corvane::build::optimise_functions(
-        lowered->functions, passes, {{corvane::build::clip_function_id(a), a}});
+    const std::unordered_map<tarnel::hir::FunctionId, ClipId> clips{{corvane::build::clip_function_id(a), a}};
+    std::uint64_t sweeps = 0;
+    for (auto& [id, function] : lowered->functions)
+        sweeps += corvane::build::optimise_function(id, function, passes, clips);
     base::log::set_sink(nullptr);
     EXPECT_EQ(sweeps, corvane::build::sweep_limit * lowered->functions.size());
     ASSERT_EQ(sink.warnings.size(), 1u);
