@@ -324,7 +324,7 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
   // Kept lane rows keep their list of instances while it stays the same; rows from elsewhere are compared.
   const ids = createMemo((earlier: readonly InstanceId[]) => {
     const instances = rows().instances;
-    return instances === earlier || sameElements(instances, earlier) ? earlier : instances;
+    return sameElements(instances, earlier) ? earlier : instances;
   }, []);
   const update = (cell: ItemCell, box: TimelineBox, placement: ItemPlacement) => {
     if (cell.current?.box !== box || cell.current.placement !== placement) {
@@ -340,10 +340,7 @@ export function createLaneItems(rows: Accessor<LaneRows>): LaneItems {
     shown = current;
     // The same instances in the same places, as while items are dragged: only the places whose box or
     // placement changed are looked at, and no item has left.
-    if (
-      earlier !== undefined &&
-      (current.instances === earlier.instances || sameElements(current.instances, earlier.instances))
-    ) {
+    if (earlier !== undefined && sameElements(current.instances, earlier.instances)) {
       for (let place = 0; place < boxes.length; place++) {
         const box = boxes[place]!;
         const placement = placements[place]!;
