@@ -72,6 +72,21 @@ async function bundleScript(entry: string, plugins: Plugin[] = []): Promise<{ co
   return { code: chunk.code, style };
 }
 
+// Each test harness, named as its script and style are provided: `${name}Script` and `${name}Style`.
+const harnessEntries = [
+  ["controls", "../controls/harness.tsx"],
+  ["tree", "../tree/harness.tsx"],
+  ["editors", "../editors/harness.tsx"],
+  ["audioEditor", "../editors/audio_harness.tsx"],
+  ["toolbar", "../toolbar/harness.tsx"],
+  ["thumbs", "../editors/thumbs_harness.tsx"],
+  ["modulation", "../project/modulation_harness.tsx"],
+  ["timelineEditor", "../editors/timeline_harness.tsx"],
+  ["rack", "../mixer/rack_harness.tsx"],
+  ["containers", "../editors/containers_harness.tsx"],
+  ["notes", "../editors/notes_harness.tsx"],
+] as const;
+
 export default async function setup(project: TestProject) {
   let builtDist: string | undefined;
   let dist = process.env["VESSIK_FRONTEND_DIST"];
@@ -113,41 +128,17 @@ export default async function setup(project: TestProject) {
     browser = await chromium.launchServer({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox"] });
     project.provide("browserEndpoint", browser.wsEndpoint());
     project.provide("pageOrigin", origin.replace(/\/$/, ""));
-    project.provide("pageScript", (await bundleScript("./page_script.ts")).code);
     project.provide("feedbackAddress", feedbackAddress);
-    const controls = await bundleScript("../controls/harness.tsx", [solid()]);
-    project.provide("controlsScript", controls.code);
-    project.provide("controlsStyle", controls.style);
-    const tree = await bundleScript("../tree/harness.tsx", [solid()]);
-    project.provide("treeScript", tree.code);
-    project.provide("treeStyle", tree.style);
-    const editors = await bundleScript("../editors/harness.tsx", [solid()]);
-    project.provide("editorsScript", editors.code);
-    project.provide("editorsStyle", editors.style);
-    const audioEditor = await bundleScript("../editors/audio_harness.tsx", [solid()]);
-    project.provide("audioEditorScript", audioEditor.code);
-    project.provide("audioEditorStyle", audioEditor.style);
-    const toolbar = await bundleScript("../toolbar/harness.tsx", [solid()]);
-    project.provide("toolbarScript", toolbar.code);
-    project.provide("toolbarStyle", toolbar.style);
-    const thumbs = await bundleScript("../editors/thumbs_harness.tsx", [solid()]);
-    project.provide("thumbsScript", thumbs.code);
-    project.provide("thumbsStyle", thumbs.style);
-    const modulation = await bundleScript("../project/modulation_harness.tsx", [solid()]);
-    project.provide("modulationScript", modulation.code);
-    project.provide("modulationStyle", modulation.style);
-    const timelineEditor = await bundleScript("../editors/timeline_harness.tsx", [solid()]);
-    project.provide("timelineEditorScript", timelineEditor.code);
-    project.provide("timelineEditorStyle", timelineEditor.style);
-    const rack = await bundleScript("../mixer/rack_harness.tsx", [solid()]);
-    project.provide("rackScript", rack.code);
-    project.provide("rackStyle", rack.style);
-    const containers = await bundleScript("../editors/containers_harness.tsx", [solid()]);
-    project.provide("containersScript", containers.code);
-    project.provide("containersStyle", containers.style);
-    const notes = await bundleScript("../editors/notes_harness.tsx", [solid()]);
-    project.provide("notesScript", notes.code);
-    project.provide("notesStyle", notes.style);
+    // Bundled side by side: each build waits on files and workers as much as it computes.
+    const [page, ...harnesses] = await Promise.all([
+      bundleScript("./page_script.ts"),
+      ...harnessEntries.map(([, entry]) => bundleScript(entry, [solid()])),
+    ]);
+    project.provide("pageScript", page!.code);
+    harnessEntries.forEach(([name], index) => {
+      project.provide(`${name}Script`, harnesses[index]!.code);
+      project.provide(`${name}Style`, harnesses[index]!.style);
+    });
   } catch (error) {
     await browser?.close();
     await server?.close();
