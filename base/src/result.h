@@ -4,6 +4,7 @@
 
 #include "base/src/stop.h"
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -88,26 +89,27 @@ template <class E> class [[nodiscard]] Result<void, E>
 {
 public:
     Result() = default;
-    template <class F> Result(Unexpected<F> failure) : error_(E(std::move(failure.error))), failed_(true) {}
+    template <class F> Result(Unexpected<F> failure) : error_(E(std::move(failure.error))) {}
 
-    bool ok() const noexcept { return !failed_; }
+    bool ok() const noexcept { return !error_.has_value(); }
     explicit operator bool() const noexcept { return ok(); }
-    void value() const { check(!failed_, "base::Result: value() called on an error"); }
+    void value() const { check(ok(), "base::Result: value() called on an error"); }
 
     const E& error() const&
     {
-        check(failed_, "base::Result: error() called on a success");
-        return error_;
+        check(!ok(), "base::Result: error() called on a success");
+        return *error_;
     }
     E&& error() &&
     {
-        check(failed_, "base::Result: error() called on a success");
-        return std::move(error_);
+        check(!ok(), "base::Result: error() called on a success");
+        return std::move(*error_);
     }
 
 private:
-    E error_{};
-    bool failed_ = false;
+    // Empty on success, so that a success made and dropped on a hot path (a processor's block) costs no
+    // destructor of the error type.
+    std::optional<E> error_;
 };
 
 } // namespace base

@@ -1,10 +1,10 @@
 // Per-frame cost of an audio clip's playback against memcpy of the same frames: a loaded clip copying from
 // its buffer (mono into one channel, stereo into two interleaved ones), and a streamed mono or stereo clip
 // taking frames from its lane into its output. The streamed clip's worker passes run untimed, often enough
-// that the lane never runs dry. Single-threaded. Each baseline copies the audio and fills a block as large as
-// one channel besides: the clip writes a tail distance per frame beside its audio, so these are the fewest
-// bytes it writes. Each reports its time per_frame besides its time per block: at the largest block the
-// fixed cost per call no longer dominates, so that counter is the cost per frame.
+// that the lane never runs dry. Single-threaded. Each baseline does plainly what the clip must write each
+// block: the audio copied, a tail distance per frame beside it, the playhead and the activity flag. Each
+// reports its time per_frame besides its time per block: at the largest block the fixed cost per call no
+// longer dominates, so that counter is the cost per frame.
 
 #include "corvane/src/ops/audio_clip.h"
 #include "corvane/src/ops/kinds.h"
@@ -130,24 +130,53 @@ void count_frames(benchmark::State& state)
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The audio copied as the clip plays it, and one channel's frames filled besides.
+typedef std::int32_t Ints4 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
+// `count` tail distances from `top` down by one a frame, four at a time (the build's base instruction set): a
+// per-frame float loop stays scalar at -O2. The caller keeps the run within i32.
+void tail_distances(float* tail, std::size_t count, std::int32_t top)
+{
+    Ints4 values = {top, top - 1, top - 2, top - 3};
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Floats4 floats = __builtin_convertvector(values, Floats4);
+        std::memcpy(tail + k, &floats, sizeof floats);
+        values -= 4;
+    }
+    for (; k < count; ++k)
+        tail[k] = static_cast<float>(top - static_cast<std::int32_t>(k));
+}
+
+// What a started clip that plays from memory must write each block, done plainly: the audio copied from the
+// playhead on, the tail distance of every frame, the playhead moved and reported with its rate, the activity
+// flag.
 void copy_baseline(benchmark::State& state, std::size_t channels)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));
     const std::vector<float> asset = asset_samples(asset_frames * channels);
     std::vector<float> out(frames * channels);
     std::vector<float> tail(frames);
-    std::size_t at = 0;
+    std::array<float, 2> position{};
+    bool active = false;
+    std::uint64_t at = 0;
+    const std::uint64_t end = asset_frames;
     for (auto _ : state)
     {
         if (at + frames > asset_frames)
             at = 0;
-        std::memcpy(out.data(), asset.data() + at * channels, frames * channels * sizeof(float));
-        // Bytes, not distances: memset is the cheapest way to write them (a float fill stays scalar at -O2).
-        std::memset(tail.data(), static_cast<int>(at & 0x7f), frames * sizeof(float));
+        const std::uint64_t played = std::min<std::uint64_t>(frames, end - at);
+        std::memcpy(out.data(), asset.data() + at * channels, played * channels * sizeof(float));
+        tail_distances(tail.data(), frames, static_cast<std::int32_t>(end - at));
+        at += played;
+        const std::uint64_t last = at - 1;
+        active = last < end;
+        position = {static_cast<float>(static_cast<double>(static_cast<float>(last)) * 1.0), 48000.0f};
         benchmark::DoNotOptimize(tail.data());
-        at += frames;
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(position.data());
+        benchmark::DoNotOptimize(active);
         benchmark::ClobberMemory();
     }
     count_frames(state);

@@ -68,6 +68,15 @@ std::size_t start_frame(const BodyDistance& body, std::size_t n, float head) noe
     return n;
 }
 
+// A frame number as an f32: through i64 when it fits, one instruction where u64 takes a branch and two; the
+// same integer rounds to the same f32 either way.
+float frame_as_f32(std::uint64_t frame) noexcept
+{
+    if (frame <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) [[likely]]
+        return static_cast<float>(static_cast<std::int64_t>(frame));
+    return static_cast<float>(frame);
+}
+
 void zero_frames(const io::ChannelMut<float>& out, std::size_t from, std::size_t to) noexcept
 {
     if (out.stride() == 1)
@@ -655,7 +664,7 @@ template <class Outputs>
         state.request_state = 2;
         host_release_slot(state, run_host(context).streams);
     }
-    state.saved_position = static_cast<float>(static_cast<double>(static_cast<float>(last)) * params.ratio);
+    state.saved_position = static_cast<float>(static_cast<double>(frame_as_f32(last)) * params.ratio);
     state.saved_rate = reaches_end ? params.asset_rate : 0.0f;
     state.saved_active = active;
     out.playhead(state.saved_position, state.saved_rate);
@@ -764,9 +773,9 @@ bool render(const AudioClipParams& params, AudioClipState& state, const tarnel::
 }
 
 // One block through plain ports (plain_clip_core and plain_outputs both found theirs): the same as render.
-bool render_plain(const AudioClipParams& params, AudioClipState& state, const tarnel::run::ProcessorCtx& ctx,
-                  const ClipCorePorts& ports, const PlainOutputs& out,
-                  tarnel::run::RunContext& context) noexcept
+[[gnu::flatten]] bool render_plain(const AudioClipParams& params, AudioClipState& state,
+                                   const tarnel::run::ProcessorCtx& ctx, const ClipCorePorts& ports,
+                                   const PlainOutputs& out, tarnel::run::RunContext& context) noexcept
 {
     std::size_t n = ctx.output_end - ctx.output_start;
     if (n == 0)

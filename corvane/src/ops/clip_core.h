@@ -54,8 +54,47 @@ ClipCorePorts split_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t 
 // the block's frames: stream data of its whole extent, or uniform data) and have the right types: a uniform
 // f32 body distance or a stream one with a channel of frames, an f32 stream tail distance and one uniform
 // Bool. Then `ports` is what checked_clip_core gives, and the answer true; otherwise false, `ports`
-// undefined.
-bool plain_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t inputs, ClipCorePorts& ports) noexcept;
+// undefined. Inline: it is most of a short block's fixed cost, and its caller knows `inputs`.
+inline bool plain_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t inputs,
+                            ClipCorePorts& ports) noexcept
+{
+    namespace io = tarnel::run::io;
+    using tarnel::data_type::PrimitiveType;
+    const std::size_t frames = ctx.output_end - ctx.output_start;
+    if (ctx.inputs.size() < inputs || ctx.inputs.empty() || ctx.outputs.size() < 4 ||
+        ctx.input_end - ctx.input_start != frames)
+        return false;
+    const io::DataRef& body = ctx.inputs[0];
+    if (const io::ElementSlice* uniform = body.uniform_values())
+    {
+        if (uniform->size() != 1 || uniform->element_type() != PrimitiveType::f32)
+            return false;
+        ports.body = {io::ChannelRef<float>(static_cast<const float*>(uniform->data()), 1, 0), true};
+    }
+    else
+    {
+        // Channel 0 of frames inside a backing of exactly the shape's span: where checked reading puts it.
+        const io::UntypedStreamRef* stream = body.stream_data();
+        if (stream == nullptr || stream->values.element_type() != PrimitiveType::f32 ||
+            stream->shape.channels == 0 || stream->shape.frames == 0 || stream->shape.frame_stride == 0 ||
+            !body.covers_frames(ctx.input_start, ctx.input_end))
+            return false;
+        ports.body = {io::ChannelRef<float>(static_cast<const float*>(stream->values.data()),
+                                            stream->shape.frames, stream->shape.frame_stride),
+                      false};
+    }
+    const io::DataMut& tail_view = ctx.outputs[0];
+    const io::UntypedStreamMut* tail = tail_view.stream_data();
+    if (tail == nullptr || tail->values.element_type() != PrimitiveType::f32 ||
+        !tail_view.covers_frames(ctx.output_start, ctx.output_end))
+        return false;
+    const io::ElementSliceMut* active = ctx.outputs[1].uniform_values();
+    if (active == nullptr || active->element_type() != PrimitiveType::bool_ || active->size() != 1)
+        return false;
+    ports.tail = {static_cast<float*>(tail->values.data()), tail->values.size()};
+    ports.active = static_cast<bool*>(active->data());
+    return true;
+}
 
 // Audio thread. split_clip_core the checked way, every view cut and checked.
 ClipCorePorts checked_clip_core(const tarnel::run::ProcessorCtx& ctx, std::size_t inputs) noexcept;

@@ -215,7 +215,7 @@ public:
                      errors::InvalidSegmentOperandValue, errors::OperandTypeMismatch,
                      errors::InvalidSegmentRange, errors::PipelineFailed>;
 
-    // Only for base::Result<void, RunError>, which keeps an error slot on success.
+    // A placeholder (a missing input at 0) for the boxes the failure reserve holds until an error moves in.
     RunError() noexcept = default;
 
     // Out of line: spelled inline, every file that copies one compiles the variant's machinery again.
