@@ -20,6 +20,23 @@ std::uint16_t dense_channels(std::size_t count) noexcept
     return static_cast<std::uint16_t>(count);
 }
 
+// The channels a dense view spans; an event view has none, and the type checker never asks it.
+std::uint16_t channels_of(const DataRef& view) noexcept
+{
+    if (const auto* uniform = view.uniform_values())
+        return dense_channels(uniform->size());
+    if (const auto* stream = view.stream_data())
+        return stream->shape.channels;
+    base::fatal_stop(messages::channels_of_event);
+}
+
+std::uint16_t channels_of(const DataMut& view) noexcept
+{
+    if (view.timing() == Timing::event)
+        base::fatal_stop(messages::channels_of_event);
+    return dense_channels(view.channels());
+}
+
 // The questions the check asks of one port, the same for inputs and outputs.
 template <class Ports> struct PortQuestions
 {
@@ -102,14 +119,15 @@ base::Result<void, RunError> check_port(const PortQuestions<Ports>& q, const ops
         return {};
     }
 
-    DataType actual_type = *q.ports.element_type(index);
+    // Asked of the view itself: through the lists' optional answers, each port paid two calls and a stall.
+    DataType actual_type = view->element_type();
     if (actual_type.element() != atom->element)
         return base::fail(
             RunError(errors::PortElementTypeMismatch{dir, index, declared_type(atom->element, atom->width),
                                                      DataType::primitive(actual_type.element())}));
     std::uint16_t expected_width = atom->width.value_or(1);
     std::uint16_t actual_width =
-        atom->timing == Timing::event ? *q.ports.lanes(index, 0) : *q.ports.channels(index);
+        atom->timing == Timing::event ? *q.ports.lanes(index, 0) : channels_of(*view);
     if (actual_width != expected_width)
         return base::fail(RunError(errors::PortWidthMismatch{dir, index, expected_width, actual_width}));
     return {};
@@ -142,12 +160,7 @@ std::optional<std::uint16_t> Inputs::channels(std::size_t port) const noexcept
 {
     if (port >= ports_.size())
         return std::nullopt;
-    const DataRef& view = ports_[port];
-    if (const auto* uniform = view.uniform_values())
-        return dense_channels(uniform->size());
-    if (const auto* stream = view.stream_data())
-        return stream->shape.channels;
-    base::fatal_stop(messages::channels_of_event);
+    return channels_of(ports_[port]);
 }
 
 std::optional<std::uint16_t> Inputs::lanes(std::size_t port, std::size_t field) const noexcept
@@ -182,9 +195,7 @@ std::optional<std::uint16_t> Outputs::channels(std::size_t port) const noexcept
 {
     if (port >= ports_.size())
         return std::nullopt;
-    if (ports_[port].timing() == Timing::event)
-        base::fatal_stop(messages::channels_of_event);
-    return dense_channels(ports_[port].channels());
+    return channels_of(ports_[port]);
 }
 
 std::optional<std::uint16_t> Outputs::lanes(std::size_t port, std::size_t field) const noexcept
