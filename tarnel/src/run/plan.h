@@ -116,8 +116,8 @@ ChainKind chain_kind(const Processor& processor) noexcept;
 using ChainKernel = void (*)(const void* in, void* out, std::size_t n, const ChainStep* steps,
                              std::size_t count) noexcept;
 
-// The settled chain loop over elements of `element` for the widest instruction set the processor has, or
-// null for a type it does not take (F32 and F64 only). Any thread.
+// The settled chain loop over elements of `element` (F32 or F64), which takes AVX2; null for any other type
+// or where the processor lacks AVX2. Any thread.
 ChainKernel chain_kernel(data_type::PrimitiveType element) noexcept;
 
 // Where a planned stage's operand is read at run time.
