@@ -428,7 +428,8 @@ void chain_reference(const float* __restrict in, float* __restrict out, std::siz
         out[i] = apply_chain(in[i], steps);
 }
 
-// One pass over the block per step, the shape the run machine executes.
+// One pass over the block per step, the shape of a chain run stage by stage (the run machine settles this
+// one, whose links all take constants, into one pass).
 template <Step S> void staged_pass(float* out, std::size_t n) noexcept
 {
     std::size_t i = 0;
@@ -500,8 +501,7 @@ void BM_OperatorChain_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
 }
 
-// The plain loop in the run machine's shape, one pass per step: a reference beside the pair, not its
-// baseline.
+// The plain loop one pass per step: a reference beside the pair, not its baseline.
 void BM_OperatorChain_staged_loop(benchmark::State& state)
 {
     const std::size_t frames = static_cast<std::size_t>(state.range(0));

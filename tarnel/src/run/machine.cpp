@@ -858,6 +858,59 @@ struct ChainLink
     StreamForm form;
 };
 
+// What the last stage of a chain of `count` stages from `index` leaves behind: its index in the context and
+// the block `out` sealed into its register.
+void finish_chain(const StagePlan* plans, std::size_t count, std::size_t index, Frame& frame,
+                  RunContext& context, void* out, std::size_t n) noexcept
+{
+    const std::size_t last = index + count - 1;
+    const StagePlan& first = plans[0];
+    context.current_stage = last;
+    write_register(frame, plans[count - 1].output,
+                   io::DataRef::stream(io::ElementSlice(first.element, out, n),
+                                       io::StreamDataShape::interleaved(first.width, frame.frame_count)),
+                   last);
+}
+
+// A settled chain (settle_chain) of `count` stages from `index` over `n` elements of `size` bytes: its loop
+// over the block from the first stage's run, or over what the first stage's kernel wrote; false, with
+// nothing done, when the first stage would not run from its plan. The constants were checked when the plan
+// was made, so nothing else is read.
+bool run_settled_chain(const StagePlan* plans, std::size_t count, std::size_t index, Frame& frame,
+                       RunContext& context, std::size_t size) noexcept
+{
+    const StagePlan& first = plans[0];
+    const SettledChain& chain = context.plan->settled_chains()[first.then_target];
+    const ChainStep* chain_steps = context.plan->chain_steps().data() + chain.first_step;
+    const std::size_t n = frame.frame_count * first.width;
+    const void* from = nullptr;
+    StreamOperand a;
+    StreamOperand b;
+    std::optional<StreamForm> form;
+    if (chain.run_operand < 2)
+    {
+        if (!planned_stream_operand(first.operands[chain.run_operand], frame, first, a) || a.value)
+            return false;
+        from = a.data;
+    }
+    else
+    {
+        form = planned_operand_pair(first, frame, a, b);
+        if (!form || (first.nan_value_declines && ((a.value && is_nan_element(a.data, first.element)) ||
+                                                   (b.value && is_nan_element(b.data, first.element)))))
+            return false;
+    }
+    void* out = allocate_block_bytes(context.arena, Arena::byte_size(n, size), size);
+    if (form)
+    {
+        first.stream(*form, a.data, b.data, out, n);
+        from = out;
+    }
+    chain.kernel(from, out, n, chain_steps, chain.steps);
+    finish_chain(plans, count, index, frame, context, out, n);
+    return true;
+}
+
 // A planned chain of `count` stream stages from stage `index` (plan_stream_chains): what the last stage's
 // path leaves behind (its index in the context, a buffer of the frame's elements sealed into its register),
 // every stage's kernel run over a tile of the block after the one before, the tiles between them on the
@@ -871,6 +924,9 @@ bool run_planned_chain(const StagePlan* plans, std::size_t count, std::size_t in
     const std::size_t n = frame.frame_count * first.width;
     if (n < 2 || count < 2 || count > max_chain_stages)
         return false;
+    const std::size_t size = planned_element_size(first.element);
+    if (first.then_target != no_settled_chain)
+        return run_settled_chain(plans, count, index, frame, context, size);
     StreamOperand a;
     StreamOperand b;
     const std::optional<StreamForm> first_form = planned_operand_pair(first, frame, a, b);
@@ -895,7 +951,6 @@ bool run_planned_chain(const StagePlan* plans, std::size_t count, std::size_t in
         link.form = !other.value ? StreamForm::runs
                                  : (link.other_first ? StreamForm::value_run : StreamForm::run_value);
     }
-    const std::size_t size = planned_element_size(first.element);
     auto* out =
         static_cast<unsigned char*>(allocate_block_bytes(context.arena, Arena::byte_size(n, size), size));
     // Two tiles, written in turn, stay in the first-level cache beside the stages' other runs, and are long
@@ -926,13 +981,7 @@ bool run_planned_chain(const StagePlan* plans, std::size_t count, std::size_t in
         }
         start += length;
     }
-    const std::size_t last = index + count - 1;
-    const StagePlan& final_plan = plans[count - 1];
-    context.current_stage = last;
-    write_register(frame, final_plan.output,
-                   io::DataRef::stream(io::ElementSlice(first.element, out, n),
-                                       io::StreamDataShape::interleaved(first.width, frame.frame_count)),
-                   last);
+    finish_chain(plans, count, index, frame, context, out, n);
     return true;
 }
 

@@ -909,13 +909,116 @@ bool chains_into(std::size_t at, std::size_t next, const program::Pipeline& pipe
            !register_used_elsewhere(pipeline, from.output, at, next);
 }
 
+// The settled step of a link of `kind` whose running value is its left operand (or its right) and whose
+// other operand is the constant `bits` of `element`; nullopt for a kind with none or a NaN constant (Add and
+// Mul leave the bits of one NaN operand to the processor's kernel, Min and Max skip it).
+std::optional<ChainStep> settle_step(ChainKind kind, bool running_left, std::uint64_t bits,
+                                     PrimitiveType element)
+{
+    bool nan = false;
+    bool zero = false;
+    if (element == PrimitiveType::f32)
+    {
+        float c;
+        std::memcpy(&c, &bits, sizeof c);
+        nan = c != c;
+        zero = c == 0.0f;
+    }
+    else if (element == PrimitiveType::f64)
+    {
+        double c;
+        std::memcpy(&c, &bits, sizeof c);
+        nan = c != c;
+        zero = c == 0.0;
+    }
+    else
+        return std::nullopt;
+    if (nan)
+        return std::nullopt;
+    // Against a constant that is not a zero, Min and Max with the running value first give the bits of
+    // the running value second (only equal zeros of two signs tell the two apart), in one instruction.
+    const bool first = !running_left && zero;
+    switch (kind)
+    {
+    case ChainKind::none:
+        return std::nullopt;
+    case ChainKind::add:
+        return ChainStep{bits, ChainOp::add};
+    case ChainKind::mul:
+        return ChainStep{bits, ChainOp::mul};
+    case ChainKind::sub:
+        return ChainStep{bits, running_left ? ChainOp::sub : ChainOp::sub_from};
+    case ChainKind::div:
+        return ChainStep{bits, running_left ? ChainOp::div : ChainOp::div_into};
+    case ChainKind::min:
+        return ChainStep{bits, first ? ChainOp::min_first : ChainOp::min};
+    case ChainKind::max:
+        return ChainStep{bits, first ? ChainOp::max_first : ChainOp::max};
+    }
+    return std::nullopt;
+}
+
+// A chain of `count` stages from `pc` settled, when each stage after the first combines the running value
+// with a constant it settles (settle_step) and the processor has the element's chain loop: its steps
+// appended to `chain_steps`, the first stage's among them when it too combines one run with a constant.
+std::optional<SettledChain> settle_chain(const program::Pipeline& pipeline,
+                                         const std::vector<StagePlan>& stages, std::size_t pc,
+                                         std::size_t count, std::vector<ChainStep>& chain_steps)
+{
+    SettledChain chain;
+    chain.kernel = chain_kernel(stages[pc].element);
+    if (chain.kernel == nullptr || !fits_index(chain_steps.size() + count))
+        return std::nullopt;
+    std::vector<ChainStep> settled;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const StagePlan& plan = stages[pc + i];
+        const auto* process = pipeline.stages[pc + i].as<Stage::Process>();
+        const ChainKind kind = process != nullptr ? chain_kind(*process->processor) : ChainKind::none;
+        const bool constant0 = plan.operands[0].source == PlannedOperand::Source::constant;
+        const bool constant1 = plan.operands[1].source == PlannedOperand::Source::constant;
+        std::size_t running;
+        if (i == 0)
+        {
+            // A first stage of two runs, or one that settles no step, runs its own kernel.
+            if (constant0 == constant1)
+                continue;
+            running = constant0 ? 1 : 0;
+        }
+        else
+            running = plan.operands[0].source == PlannedOperand::Source::reg &&
+                              plan.operands[0].index == stages[pc + i - 1].output
+                          ? 0
+                          : 1;
+        const PlannedOperand& other = plan.operands[1 - running];
+        std::optional<ChainStep> step;
+        if (other.source == PlannedOperand::Source::constant)
+            step = settle_step(kind, running == 0, other.bits, plan.element);
+        if (!step)
+        {
+            if (i == 0)
+                continue;
+            return std::nullopt;
+        }
+        if (i == 0)
+            chain.run_operand = static_cast<std::uint8_t>(running);
+        settled.push_back(*step);
+    }
+    chain.first_step = static_cast<std::uint32_t>(chain_steps.size());
+    chain.steps = static_cast<std::uint16_t>(settled.size());
+    chain_steps.insert(chain_steps.end(), settled.begin(), settled.end());
+    return chain;
+}
+
 // Runs of planned stream stages, each after the first reading the register of the one before it and nothing
 // else reading it (chains_into): the first one's step becomes a chain, which goes on past the last stage and
 // runs them all over the block a tile at a time, so that a tile's values pass from stage to stage in the
-// cache and the stages between leave no buffer behind. The other stages keep their steps and plans, which the
-// run takes one by one when the chain's operands are not what the plan expects.
+// cache and the stages between leave no buffer behind; a chain whose links all take a constant is settled
+// (settle_chain), its loop running every step in registers. The other stages keep their steps and plans,
+// which the run takes one by one when the chain's operands are not what the plan expects.
 void plan_stream_chains(const program::Pipeline& pipeline, std::vector<StagePlan>& stages,
-                        std::vector<PlannedStep>& steps)
+                        std::vector<PlannedStep>& steps, std::vector<SettledChain>& chains,
+                        std::vector<ChainStep>& chain_steps)
 {
     std::vector<bool> targeted(pipeline.stages.size() + 1, false);
     for (const Stage& stage : pipeline.stages)
@@ -932,6 +1035,14 @@ void plan_stream_chains(const program::Pipeline& pipeline, std::vector<StagePlan
         if (count > 1)
         {
             stages[pc].memory = static_cast<std::uint32_t>(count);
+            stages[pc].then_target = no_settled_chain;
+            if (fits_index(chains.size() + 1))
+                if (std::optional<SettledChain> settled =
+                        settle_chain(pipeline, stages, pc, count, chain_steps))
+                {
+                    stages[pc].then_target = static_cast<std::uint32_t>(chains.size());
+                    chains.push_back(*settled);
+                }
             steps[pc].action = PlannedAction::chain;
             steps[pc].next = steps[pc + count - 1].next;
         }
@@ -1054,7 +1165,7 @@ ExecutionPlan::ExecutionPlan(const program::Program& program) : program_(&progra
         plan_calls_in_place(*pipeline, stages);
         steps_[p] = thread_jumps(*pipeline, stages, arms_);
         join_tested_scalars(stages, steps_[p]);
-        plan_stream_chains(*pipeline, stages, steps_[p]);
+        plan_stream_chains(*pipeline, stages, steps_[p], chains_, chain_steps_);
         direct_[p] = find_direct_outputs(*pipeline);
         add_records(*pipeline, direct_[p], steps_[p], records_, words_);
         for (const StagePlan& stage : stages)

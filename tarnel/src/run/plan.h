@@ -73,6 +73,53 @@ bool single_nan_declines(const Processor& processor) noexcept;
 using FindKernel = std::size_t (*)(StreamForm form, const void* a, const void* b, std::size_t n,
                                    bool want) noexcept;
 
+// The arithmetic of a chain's link settled when the plan is made: the running value r (what the stage
+// before wrote) against a constant c that is not NaN, each as the kind's stream kernel computes it.
+enum class ChainOp : std::uint8_t
+{
+    add,       // r + c, and c + r: with c a number, either order gives the same bits
+    mul,       // r * c, and c * r
+    sub,       // r - c
+    sub_from,  // c - r
+    div,       // r / c
+    div_into,  // c / r
+    min,       // r < c ? r : c (Min with c the later input: a NaN r gives c, a tie c)
+    max,       // r > c ? r : c
+    min_first, // c < r ? c : r, but c for a NaN r (Min with r the later input: a tie keeps r)
+    max_first, // c > r ? c : r, but c for a NaN r
+};
+
+// One settled link: its arithmetic and its constant, in the element's own bytes.
+struct ChainStep
+{
+    std::uint64_t bits = 0;
+    ChainOp op = ChainOp::add;
+};
+
+// The kinds a chain's link may be settled for.
+enum class ChainKind : std::uint8_t
+{
+    none,
+    add,
+    mul,
+    sub,
+    div,
+    min,
+    max,
+};
+
+// The kind of `processor` as a chain's link, or none. Defined with the kernels. Any thread.
+ChainKind chain_kind(const Processor& processor) noexcept;
+
+// Audio thread. The `n` elements of `out` from those of `in` (which may be `out`), each taken through the
+// `count` steps in order, with the bits each kind's stream kernel gives step by step.
+using ChainKernel = void (*)(const void* in, void* out, std::size_t n, const ChainStep* steps,
+                             std::size_t count) noexcept;
+
+// The settled chain loop over elements of `element` (F32 or F64), which takes AVX2; null for any other type
+// or where the processor lacks AVX2. Any thread.
+ChainKernel chain_kernel(data_type::PrimitiveType element) noexcept;
+
 // Where a planned stage's operand is read at run time.
 struct PlannedOperand
 {
@@ -156,7 +203,8 @@ struct alignas(64) StagePlan
     // is where the chain of Jumps starting there leads, which the run reaches without running them. A Call
     // (whose plan has no targets): its offset and length when each is a constant it accepts (one I32
     // element, not negative); -1 leaves the operand to the interpreter, with its errors. Every Call's plan
-    // sets both.
+    // sets both. A stream stage whose step starts a chain: `then_target` is its place in the plan's settled
+    // chains, or no_settled_chain.
     union
     {
         std::uint32_t then_target = 0;
@@ -179,6 +227,21 @@ struct alignas(64) StagePlan
     PlannedAction action = PlannedAction::none;
 };
 static_assert(sizeof(StagePlan) == 64);
+
+// A chain whose links all have constant operands, settled when the plan is made: its loop, its steps in
+// the plan's chain steps (from `first_step`), and how its first stage reads the block. When the first
+// stage's other operand is a constant too, it is the first step, and its operand `run_operand` is the run
+// the loop starts from; otherwise (run_operand 2) the first stage's kernel writes the block and the steps
+// of the links after it run over that.
+struct SettledChain
+{
+    ChainKernel kernel = nullptr;
+    std::uint32_t first_step = 0;
+    std::uint16_t steps = 0;
+    std::uint8_t run_operand = 2;
+};
+
+inline constexpr std::uint32_t no_settled_chain = UINT32_MAX;
 
 // What the run reads first for each stage: its planned action, the stage it goes on to when the stage does
 // not jump (the next one, or where the chain of Jumps that follows it leads), and the index of the stage's
@@ -266,6 +329,10 @@ public:
     // order from its `memory`.
     std::span<const PlannedOperand> folded_operands() const noexcept { return folded_; }
 
+    // Audio thread. The settled chains, which their first stages' plans name, and their steps.
+    std::span<const SettledChain> settled_chains() const noexcept { return chains_; }
+    std::span<const ChainStep> chain_steps() const noexcept { return chain_steps_; }
+
     // Audio thread. The records of the interpreted stages that have one, which their steps name, and the
     // words the records' places are kept in.
     std::span<const InterpretedStage> records() const noexcept { return records_; }
@@ -286,6 +353,8 @@ private:
     std::vector<std::vector<std::uint32_t>> direct_;
     std::vector<PlannedArm> arms_;
     std::vector<PlannedOperand> folded_;
+    std::vector<SettledChain> chains_;
+    std::vector<ChainStep> chain_steps_;
     std::vector<InterpretedStage> records_;
     std::vector<std::uint32_t> words_;
     std::size_t planned_ = 0;

@@ -273,6 +273,27 @@ StreamKernel stream_kernel(const Processor& processor, data_type::PrimitiveType 
     }
 }
 
+ChainKind chain_kind(const Processor& processor) noexcept
+{
+    switch (processor.kind())
+    {
+    case 11:
+        return ChainKind::add;
+    case 22:
+        return ChainKind::mul;
+    case 37:
+        return ChainKind::min;
+    case 38:
+        return ChainKind::max;
+    case 28:
+        return ChainKind::sub;
+    case 16:
+        return ChainKind::div;
+    default:
+        return ChainKind::none;
+    }
+}
+
 bool single_nan_declines(const Processor& processor) noexcept
 {
     return processor.kind() == 11 || processor.kind() == 22;

@@ -393,5 +393,210 @@ TEST(StreamPlan, ChainedStreamStagesComputeAsEachStageAlone)
     }
 }
 
+// A chain whose links each take a constant is settled, its steps run in registers. Every kind of link
+// (Add, Mul, Sub, Div, Min, Max), on either side of the running value, against every awkward value that is
+// not NaN, follows a first stage that takes a constant too (on the link's side), multiplies by one (so the
+// link meets every awkward value itself), adds two input runs (its own kernel, then the steps) or reads a
+// uniform input (which the chain declines, each stage then running alone); another link after it. F32 and
+// F64, one and two channels, over block lengths around the loop's vectors: the outputs and stage index
+// against the interpreter's, bit for bit, and nothing from the general heap.
+template <class T> void check_settled_chains()
+{
+    const Awkward w = awkward<T>();
+    const std::size_t kinds = w.values.size() / sizeof(T);
+    std::vector<T> constants;
+    for (std::size_t v = 0; v < kinds; ++v)
+    {
+        T value;
+        std::memcpy(&value, &w.values[v * sizeof(T)], sizeof(T));
+        if (value == value)
+            constants.push_back(value);
+    }
+    struct Link
+    {
+        std::size_t kind;
+        bool running_left;
+        T constant;
+    };
+    std::vector<Link> links;
+    for (std::size_t kind_index : {11u, 22u, 28u, 16u, 37u, 38u})
+        for (bool running_left : {true, false})
+            for (T c : constants)
+                links.push_back({kind_index, running_left, c});
+    auto constant_of = [](T value)
+    { return constant(tarnel::data_type::ElementVec::from_elements<T>({value})); };
+    enum class First
+    {
+        same_link,
+        times_one,
+        two_runs,
+        uniform,
+    };
+    for (const First first : {First::same_link, First::times_one, First::two_runs, First::uniform})
+        for (const std::uint16_t width : {std::uint16_t{1}, std::uint16_t{2}})
+        {
+            const PortType stream = atom(w.element, Timing::stream, width);
+            const PortType scalar = atom(w.element, Timing::uniform);
+            HandPipeline pipeline;
+            std::vector<StageOperand> returned;
+            auto link_stage = [&](const Link& link, StageOperand running, std::uint64_t out)
+            {
+                std::vector<StageOperand> operands{running, constant_of(link.constant)};
+                if (!link.running_left)
+                    std::swap(operands[0], operands[1]);
+                return process(kind_processor(link.kind), operands, registers({out}), {stream});
+            };
+            for (std::size_t j = 0; j < links.size(); ++j)
+            {
+                const std::uint64_t r = 3 * j;
+                switch (first)
+                {
+                case First::same_link:
+                    pipeline.stage(link_stage(links[j], input(0), r));
+                    break;
+                case First::times_one:
+                    pipeline.stage(
+                        process(kind_processor(22), {input(0), constant_of(T(1))}, registers({r}), {stream}));
+                    break;
+                case First::two_runs:
+                    pipeline.stage(
+                        process(kind_processor(11), {input(0), input(1)}, registers({r}), {stream}));
+                    break;
+                case First::uniform:
+                    pipeline.stage(link_stage(links[j], input(2), r));
+                    break;
+                }
+                pipeline.stage(link_stage(links[j], reg(r), r + 1))
+                    .stage(link_stage(links[(j + 1) % links.size()], reg(r + 1), r + 2));
+                returned.push_back(reg(r + 2));
+            }
+            pipeline.inputs({stream, stream, scalar})
+                .outputs(std::vector<PortType>(links.size(), stream))
+                .stage(ret(returned));
+            HandProgram p;
+            p.add(pipeline.build());
+            const Program program = std::move(p).build(4096);
+            const ExecutionPlan plan(program);
+            ASSERT_EQ(plan.settled_chains().size(), links.size());
+            const std::span<const StagePlan> stages = plan.stages(program, PipelineIndex{0});
+            for (std::size_t j = 0; j < links.size(); ++j)
+            {
+                ASSERT_EQ(plan.steps(program, PipelineIndex{0})[3 * j].action, PlannedAction::chain);
+                const SettledChain& chain = plan.settled_chains()[stages[3 * j].then_target];
+                EXPECT_EQ(chain.steps, first == First::two_runs ? 2u : 3u);
+            }
+            for (const std::size_t frames : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{31},
+                                             std::size_t{64}, std::size_t{65}, std::size_t{100}})
+            {
+                SCOPED_TRACE(testing::Message() << "first stage " << static_cast<int>(first) << ", width "
+                                                << width << ", frames " << frames);
+                const std::size_t n = frames * width;
+                std::vector<T> a(n), b(n);
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    std::memcpy(&a[i], &w.values[i % kinds * sizeof(T)], sizeof(T));
+                    std::memcpy(&b[i], &w.values[(i / kinds + 3 * i) % kinds * sizeof(T)], sizeof(T));
+                }
+                T single = T(-3.25);
+                RunState state = RunState::create(program, program.pipeline(PipelineIndex{0}));
+                MachineRun planned_run;
+                MachineRun plain_run;
+                planned_run.context.plan = tarnel::run::AttachedPlan::attach(&plan, program);
+                auto run = [&](MachineRun& runner, std::vector<T>& out)
+                {
+                    std::vector<io::DataMut> views;
+                    for (std::size_t o = 0; o < links.size(); ++o)
+                        views.push_back(
+                            io::DataMut::stream(io::ElementSliceMut::of(std::span<T>(out).subspan(o * n, n)),
+                                                io::StreamDataShape::interleaved(width, frames)));
+                    auto view = [&](const std::vector<T>& data)
+                    {
+                        return io::DataRef::stream(io::ElementSlice::of(std::span<const T>(data)),
+                                                   io::StreamDataShape::interleaved(width, frames));
+                    };
+                    return runner.run(
+                        program, PipelineIndex{0}, state,
+                        {view(a), view(b),
+                         io::DataRef::uniform(io::ElementSlice::of(std::span<const T>(&single, 1)))},
+                        std::move(views), 0, frames);
+                };
+                // Unlike sentinels, so that an element one run leaves unwritten shows.
+                std::vector<T> planned_out(links.size() * n, T(11)), plain_out(links.size() * n, T(13));
+                ASSERT_TRUE(run(plain_run, plain_out).ok());
+                ASSERT_TRUE(run(planned_run, planned_out).ok());
+                const std::vector<std::uint64_t> planned_bits = bits_of(planned_out);
+                const std::vector<std::uint64_t> plain_bits = bits_of(plain_out);
+                for (std::size_t i = 0; i < planned_bits.size(); ++i)
+                    ASSERT_EQ(planned_bits[i], plain_bits[i])
+                        << "chain " << i / n << " (kind " << links[i / n].kind << ", running "
+                        << (links[i / n].running_left ? "left" : "right") << ", constant "
+                        << links[i / n].constant << "), element " << i % n << ", input " << a[i % n];
+                EXPECT_EQ(planned_run.context.current_stage, plain_run.context.current_stage);
+                vessik_testing::ScopedForbidAllocation forbid;
+                EXPECT_TRUE(planned_run.run_prepared(program, PipelineIndex{0}, state, 0, frames).ok());
+            }
+        }
+}
+
+TEST(StreamPlan, SettledChainsComputeAsEachStageAlone)
+{
+    if (tarnel::run::chain_kernel(PrimitiveType::f32) == nullptr)
+        GTEST_SKIP() << "the processor has no AVX2, so no chain is settled";
+    {
+        SCOPED_TRACE("F32");
+        check_settled_chains<float>();
+    }
+    {
+        SCOPED_TRACE("F64");
+        check_settled_chains<double>();
+    }
+}
+
+// A chain with a link the loop cannot take is left to run stage by stage: a NaN constant, an I32 stream,
+// a link whose other operand is an input run or a uniform input.
+TEST(StreamPlan, ChainsWithOtherLinksAreNotSettled)
+{
+    const tarnel::data_type::ElementVec nan =
+        tarnel::data_type::ElementVec::from_elements<float>({std::numeric_limits<float>::quiet_NaN()});
+    const tarnel::data_type::ElementVec half = tarnel::data_type::ElementVec::from_elements<float>({0.5f});
+    const tarnel::data_type::ElementVec seven =
+        tarnel::data_type::ElementVec::from_elements<std::int32_t>({7});
+    struct Row
+    {
+        std::string name;
+        PrimitiveType element;
+        StageOperand other;
+        bool settled;
+    };
+    const Row rows[] = {
+        {"a constant", PrimitiveType::f32, constant(half), true},
+        {"a NaN constant", PrimitiveType::f32, constant(nan), false},
+        {"an I32 constant", PrimitiveType::i32, constant(seven), false},
+        {"an input run", PrimitiveType::f32, input(1), false},
+        {"a uniform input", PrimitiveType::f32, input(2), false},
+    };
+    for (const Row& row : rows)
+        for (std::size_t kind_index : {11u, 37u})
+        {
+            SCOPED_TRACE(testing::Message() << row.name << ", kind " << kind_index);
+            const PortType stream = atom(row.element, Timing::stream);
+            HandPipeline pipeline;
+            pipeline.inputs({stream, stream, atom(row.element, Timing::uniform)})
+                .outputs({stream})
+                .stage(process(kind_processor(kind_index), {input(0), input(1)}, registers({0}), {stream}))
+                .stage(process(kind_processor(kind_index), {reg(0), row.other}, registers({1}), {stream}))
+                .stage(ret({reg(1)}));
+            HandProgram p;
+            p.add(pipeline.build());
+            const Program program = std::move(p).build(64);
+            const ExecutionPlan plan(program);
+            ASSERT_EQ(plan.steps(program, PipelineIndex{0})[0].action, PlannedAction::chain);
+            const bool settled = tarnel::run::chain_kernel(PrimitiveType::f32) != nullptr && row.settled;
+            EXPECT_EQ(plan.stages(program, PipelineIndex{0})[0].then_target != tarnel::run::no_settled_chain,
+                      settled);
+            EXPECT_EQ(plan.settled_chains().size(), settled ? 1u : 0u);
+        }
+}
+
 } // namespace run_plan_stream_test
 } // namespace tarnel_test

@@ -28,15 +28,16 @@ public:
     // outside (0, 0.5) stops the program ("Normalized cutoff must be in (0, 0.5)"); callers clamp it.
     void set_coefficients(FilterMode mode, float normalized_cutoff, float q) noexcept
     {
-        // Inline so that the per-sample cache hit costs a compare, not a call. The miss assigns a set made
-        // out of line rather than handing this object's address to a call: a filter whose address is never
-        // taken stays in registers across a caller's sample loop, where an output store might otherwise
-        // overwrite any of its floats.
+        // Inline so that the per-sample cache hit costs a compare, not a call. The miss takes a set made out
+        // of line member by member rather than handing this object's address to a call (assigned whole, the
+        // call's result is written straight into this object): a filter whose address is never taken stays
+        // in registers across a caller's sample loop, where an output store might otherwise overwrite any of
+        // its floats.
         if (has_cached_ && cached_mode_ == mode &&
             cached_cutoff_bits_ == std::bit_cast<std::uint32_t>(normalized_cutoff) &&
             cached_q_bits_ == std::bit_cast<std::uint32_t>(q))
             return;
-        *this = computed(mode, normalized_cutoff, q);
+        take(computed(mode, normalized_cutoff, q));
     }
 
     float a1 = 1.0f;
@@ -49,6 +50,22 @@ public:
 
 private:
     static SvfCoefficients computed(FilterMode mode, float normalized_cutoff, float q) noexcept;
+
+    // Member by member from a set of its own, so that the call never writes this object's memory.
+    void take(const SvfCoefficients& fresh) noexcept
+    {
+        a1 = fresh.a1;
+        a2 = fresh.a2;
+        a3 = fresh.a3;
+        k = fresh.k;
+        m0 = fresh.m0;
+        m1 = fresh.m1;
+        m2 = fresh.m2;
+        has_cached_ = fresh.has_cached_;
+        cached_mode_ = fresh.cached_mode_;
+        cached_cutoff_bits_ = fresh.cached_cutoff_bits_;
+        cached_q_bits_ = fresh.cached_q_bits_;
+    }
 
     bool has_cached_ = false;
     FilterMode cached_mode_ = FilterMode::low_pass;
