@@ -158,8 +158,14 @@ ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial)
     return result;
 }
 
-InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
-                               const document::clip::Clip& clip, const InputContext& context)
+namespace
+{
+
+// The walk of compute_timings, returning the record's index; the timing goes to `out` when there is one. A
+// root's caller reads only the index, so its timing, which on a miss can hold a pair per key met below it, is
+// moved into the memo rather than copied.
+std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
+                        const document::clip::Clip& clip, const InputContext& context, InstanceTiming* out)
 {
     bool needs_tempo = false;
     if (auto known = walk.needs.memo.find(clip_id); known != walk.needs.memo.end())
@@ -183,8 +189,12 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
         for (std::size_t i = 0; i < common; ++i)
             pairs.emplace(hit->second.keys[i], signature.keys[i]);
         InstanceTiming timing = hit->second.timing;
+        // Done for a root too: the copies its keys get draw serials, which the keys met later depend on.
         rekey_instance(timing, pairs, walk.serial);
-        return timing;
+        const std::uint32_t index = timing.timing;
+        if (out != nullptr)
+            *out = std::move(timing);
+        return index;
     }
 
     // Only a clip the build left out may meet an issue; for any other the issues stay empty.
@@ -303,9 +313,27 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
     result.tempi.reserve(pairs.size());
     for (auto& [from, to] : pairs)
         result.tempi.push_back(TempoPair{std::move(to), std::move(from)});
+    if (out != nullptr)
+        *out = result;
     walk.memo.insert_or_assign(std::move(signature.signature),
-                               TimingMemoEntry{std::move(signature.keys), result});
-    return result;
+                               TimingMemoEntry{std::move(signature.keys), std::move(result)});
+    return index;
+}
+
+} // namespace
+
+InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
+                               const document::clip::Clip& clip, const InputContext& context)
+{
+    InstanceTiming timing;
+    time_clip(walk, clip_id, clip, context, &timing);
+    return timing;
+}
+
+std::uint32_t time_root(TimingContext& walk, const document::ClipId& clip_id,
+                        const document::clip::Clip& clip, const InputContext& context)
+{
+    return time_clip(walk, clip_id, clip, context, nullptr);
 }
 
 base::Result<InstanceTiming, DocumentIssue>
