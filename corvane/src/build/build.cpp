@@ -173,7 +173,7 @@ timing::ClipTimings time_clips(const document::Document& document, const LeftOut
                 continue;
         const document::clip::Clip& clip = document.clips.at(id);
         const timing::InputContext context = timing::root_input_context(id, clip, document_tempo(document));
-        timings.roots.emplace(id, timing::compute_timings(walk, id, clip, context).timing);
+        timings.roots.emplace(id, timing::time_root(walk, id, clip, context));
     }
     timings.records = std::move(walk.records);
     return timings;

@@ -71,13 +71,38 @@ std::vector<const ResolvedValue*> input_values(const document::clip::Clip& clip,
     return values;
 }
 
-void rekey_range(TimeRange& range, PairList& pairs, std::uint32_t& serial)
+// The pairs of a clip timed afresh, whose `to` is always its `from` or a copy of it with a serial of its own:
+// only that serial is kept (unused for a key that is not Varying). A large timing pairs every key met below
+// it; the map is walked in its own order to list them, which depends on the keys alone, not on the values.
+using CopySerials = std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash>;
+
+ValueKey with_serial(const ValueKey& key, std::uint32_t serial)
+{
+    ValueKey result = key;
+    if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
+        varying->serial = serial;
+    return result;
+}
+
+// rekey for a clip timed afresh: the same pairs, kept as serials.
+ValueKey rekey(const ValueKey& key, CopySerials& copies, std::uint32_t& serial)
+{
+    if (auto found = copies.find(key); found != copies.end())
+        return with_serial(key, found->second);
+    std::uint32_t own = 0;
+    if (std::holds_alternative<ValueKey::Varying>(key.value))
+        own = serial++;
+    copies.emplace(key, own);
+    return with_serial(key, own);
+}
+
+template <class Pairs> void rekey_range(TimeRange& range, Pairs& pairs, std::uint32_t& serial)
 {
     if (auto* beats = std::get_if<Domain::Beats>(&range.domain.value))
         beats->tempo.key = rekey(beats->tempo.key, pairs, serial);
 }
 
-void rekey_extent(ExtentOrUnknown& extent, PairList& pairs, std::uint32_t& serial)
+template <class Pairs> void rekey_extent(ExtentOrUnknown& extent, Pairs& pairs, std::uint32_t& serial)
 {
     auto* known = std::get_if<Extent>(&extent);
     if (known == nullptr)
@@ -87,7 +112,7 @@ void rekey_extent(ExtentOrUnknown& extent, PairList& pairs, std::uint32_t& seria
     rekey_range(known->tail_end, pairs, serial);
 }
 
-void rekey_instance(InstanceTiming& timing, PairList& pairs, std::uint32_t& serial)
+template <class Pairs> void rekey_instance(InstanceTiming& timing, Pairs& pairs, std::uint32_t& serial)
 {
     rekey_extent(timing.extent, pairs, serial);
     for (TempoPair& pair : timing.tempi)
@@ -158,8 +183,14 @@ ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial)
     return result;
 }
 
-InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
-                               const document::clip::Clip& clip, const InputContext& context)
+namespace
+{
+
+// The walk of compute_timings, returning the record's index; the timing goes to `out` when there is one. A
+// root's caller reads only the index, so its timing, which on a miss can hold a pair per key met below it, is
+// moved into the memo rather than copied.
+std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
+                        const document::clip::Clip& clip, const InputContext& context, InstanceTiming* out)
 {
     bool needs_tempo = false;
     if (auto known = walk.needs.memo.find(clip_id); known != walk.needs.memo.end())
@@ -183,8 +214,12 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
         for (std::size_t i = 0; i < common; ++i)
             pairs.emplace(hit->second.keys[i], signature.keys[i]);
         InstanceTiming timing = hit->second.timing;
+        // Done for a root too: the copies its keys get draw serials, which the keys met later depend on.
         rekey_instance(timing, pairs, walk.serial);
-        return timing;
+        const std::uint32_t index = timing.timing;
+        if (out != nullptr)
+            *out = std::move(timing);
+        return index;
     }
 
     // Only a clip the build left out may meet an issue; for any other the issues stay empty.
@@ -264,14 +299,15 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
                 "the build leaves out a clip with an unregistered asset or an unresolved binding");
 
     // The context's own keys stand for themselves; keys met only inside the clip get copies of their own.
-    PairList pairs;
+    CopySerials pairs;
     auto keep = [&](const ResolvedValue& value)
     {
         const auto* number = std::get_if<ResolvedValue::Number>(&value.value);
         if (number == nullptr || std::holds_alternative<ValueKey::Constant>(number->range.key.value))
             return;
         const ValueKey& key = number->range.key;
-        pairs.emplace(key, key);
+        const auto* varying = std::get_if<ValueKey::Varying>(&key.value);
+        pairs.emplace(key, varying != nullptr ? varying->serial : 0);
     };
     for (const ResolvedValue* value : inputs)
         keep(*value);
@@ -301,11 +337,29 @@ InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip
 
     InstanceTiming result{{}, std::move(own), index};
     result.tempi.reserve(pairs.size());
-    for (auto& [from, to] : pairs)
-        result.tempi.push_back(TempoPair{std::move(to), std::move(from)});
+    for (const auto& [from, copy] : pairs)
+        result.tempi.push_back(TempoPair{with_serial(from, copy), from});
+    if (out != nullptr)
+        *out = result;
     walk.memo.insert_or_assign(std::move(signature.signature),
-                               TimingMemoEntry{std::move(signature.keys), result});
-    return result;
+                               TimingMemoEntry{std::move(signature.keys), std::move(result)});
+    return index;
+}
+
+} // namespace
+
+InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
+                               const document::clip::Clip& clip, const InputContext& context)
+{
+    InstanceTiming timing;
+    time_clip(walk, clip_id, clip, context, &timing);
+    return timing;
+}
+
+std::uint32_t time_root(TimingContext& walk, const document::ClipId& clip_id,
+                        const document::clip::Clip& clip, const InputContext& context)
+{
+    return time_clip(walk, clip_id, clip, context, nullptr);
 }
 
 base::Result<InstanceTiming, DocumentIssue>

@@ -110,6 +110,11 @@ struct TimingContext
 InstanceTiming compute_timings(TimingContext& walk, const document::ClipId& clip_id,
                                const document::clip::Clip& clip, const InputContext& context);
 
+// The index of the clip's record when it is timed as a root: the walk of compute_timings, for a caller that
+// reads nothing else of the timing.
+std::uint32_t time_root(TimingContext& walk, const document::ClipId& clip_id,
+                        const document::clip::Clip& clip, const InputContext& context);
+
 // The child of one instance of the clip, timed in the context the instance gives it: its inputs bound in the
 // clip's context, its tempo bound over `handed`, the tempo the clip hands down.
 base::Result<InstanceTiming, document::DocumentIssue>

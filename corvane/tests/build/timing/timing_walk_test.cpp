@@ -250,4 +250,34 @@ TEST(TimingWalk, AMemoHitGivesInnerVaryingKeysNewSerials)
     EXPECT_NE(one, clock.key);
 }
 
+TEST(TimingWalk, ARootTimedForItsRecordAloneLeavesItsWholeTimingToLaterHits)
+{
+    // Inner Varying keys, so that a hit draws serials and the pairs of the timing are more than the
+    // context's.
+    const ModulatorId lfo = id_with<ModulatorId>(0x50, 1);
+    corvane_test::DocumentFixture f;
+    f.clip(played, notes_core())
+        .modulator(played, lfo, corvane_test::lfo(1.0f, false))
+        .modulation(played, core_path("bpm"), Source::modulator(lfo), 10.0f);
+    f.clip(holder, corvane_test::stack_core())
+        .instance(holder, first, played)
+        .instance(holder, second, played);
+    const Document& document = f.document();
+    const clip::Clip& clip = *document.clip(holder);
+    const InputContext context = root_input_context(holder, clip, 120.0f);
+    const corvane::build::LeftOutMap left_out;
+
+    TimingContext whole(document, left_out);
+    const InstanceTiming timed = compute_timings(whole, holder, clip, context);
+    const InstanceTiming hit = compute_timings(whole, holder, clip, context);
+    ASSERT_FALSE(timed.tempi.empty());
+    EXPECT_EQ(hit.tempi.size(), timed.tempi.size());
+
+    TimingContext index_only(document, left_out);
+    EXPECT_EQ(corvane::build::timing::time_root(index_only, holder, clip, context), timed.timing);
+    EXPECT_EQ(compute_timings(index_only, holder, clip, context), hit);
+    EXPECT_EQ(index_only.records, whole.records);
+    EXPECT_EQ(index_only.serial, whole.serial);
+}
+
 } // namespace build_timing_timing_walk_test

@@ -178,6 +178,15 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
         if (variable.name)
             name_bytes += variable.name->size();
     context.function.reserve_names(name_bytes);
+    // The entry, three blocks per If and one per Switch arm with two more: a function of many branches would
+    // otherwise move every block it has declared each time the table grows.
+    std::size_t blocks = 1;
+    for (const Expr& expr : function.exprs)
+        if (expr.as<If>() != nullptr)
+            blocks += 3;
+        else if (const Switch* branch = expr.as<Switch>())
+            blocks += branch->arms.size() + 2;
+    context.function.blocks.reserve(blocks);
     lower_inputs(context);
     lower_memories(context);
     context.entry = context.function.declare_block();
