@@ -8,7 +8,10 @@
 // output, as the first block that differs from the one before it (the tone repeats every block); an added
 // note sounds only when the playhead reaches it, so its count runs to the block that first plays the program
 // holding it (the audio thread's swap report, read from the runtime's debug log line). The counters are the
-// median and the worst of the iterations, in blocks; the time is the mean in seconds.
+// median and the worst of the iterations, in blocks; the time is the mean in seconds. The stages of the
+// edit's way, from the same debug lines the window's benchmark reads, stamped here as they are written, and
+// the start of the block that carries the edit ("heard") give each a counter "stage_<stage>": its median in
+// milliseconds after the send.
 
 #include "backend/bench/bench_back_end.h"
 #include "backend/bench/edit_heard_project.h"
@@ -24,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -32,10 +36,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,7 +68,23 @@ constexpr std::uint64_t block = eh::block_frames;
 constexpr float change_threshold = 0.01f;
 constexpr auto give_up = std::chrono::seconds(10);
 
-// Keeps the frame of every "program in use" line of the audio runtime; warnings and errors go to stderr.
+double milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The stages of an edit's way that the window's benchmark reads from the program's log, by their debug lines;
+// "mutation started" is stamped by the edit's job itself, as the shell's job logs it there.
+constexpr std::array<std::string_view, 7> stage_messages = {
+    "mutation started", "mutation planned",  "project built",
+    "build prepared",   "build handed over", "parameter writes handed over",
+    "program in use"};
+
+// A stage's time, the first after an edit was sent, in milliseconds after it, by stage (and "heard").
+using Stages = std::map<std::string, double>;
+
+// Keeps the frame of every "program in use" line of the audio runtime and the time of every stage's line;
+// warnings and errors go to stderr.
 class SwapLog final : public base::log::Sink
 {
 public:
@@ -70,26 +92,40 @@ public:
     {
         return level <= base::log::Level::warn ||
                (level == base::log::Level::debug &&
-                (target == "audio_runtime" || target == "vessik::audio_engine"));
+                (target == "audio_runtime" || target == "vessik::audio_engine" || target == "vessik" ||
+                 target == "vessik::workspace::project"));
     }
     void write(const base::log::Record& record) override
     {
+        const Clock::time_point now = Clock::now();
         if (record.level != base::log::Level::debug)
         {
             std::fprintf(stderr, "%s\n", base::log::format_plain(record).c_str());
             return;
         }
+        if (std::find(stage_messages.begin(), stage_messages.end(), record.message) == stage_messages.end())
+            return;
         if (record.message == "parameter writes handed over")
             ++writes;
-        if (record.message != "program in use")
-            return;
+        Stamp stamp{std::string(record.message), now, std::nullopt, std::nullopt};
         for (const base::log::Field& field : record.fields)
             if (field.key == "frame")
-            {
-                std::lock_guard lock(mutex_);
-                frames_.push_back(std::strtoull(field.value.c_str(), nullptr, 10));
-                changed_.notify_all();
-            }
+                stamp.frame = std::strtoull(field.value.c_str(), nullptr, 10);
+            else if (field.key == "generation")
+                stamp.generation = std::strtoull(field.value.c_str(), nullptr, 10);
+        std::lock_guard lock(mutex_);
+        if (record.message == "program in use" && stamp.frame)
+        {
+            frames_.push_back(*stamp.frame);
+            changed_.notify_all();
+        }
+        stamps_.push_back(std::move(stamp));
+    }
+    // Stamps a stage that has no line of its own here.
+    void stamp(std::string_view message)
+    {
+        std::lock_guard lock(mutex_);
+        stamps_.push_back(Stamp{std::string(message), Clock::now(), std::nullopt, std::nullopt});
     }
     // The frame of the first swap at or after `frame`, waiting for it a bounded time.
     std::optional<std::uint64_t> swap_from(std::uint64_t frame)
@@ -106,13 +142,48 @@ public:
                           });
         return found;
     }
+    // The stages of the edit sent at `sent`, as the window's benchmark takes them: each stage's first line
+    // after it, and the swap of the build it handed over, at the time its block started to play (the swap's
+    // line comes from the report worker, which may be behind the block it names).
+    template <class BlockTime> Stages stages_since(Clock::time_point sent, BlockTime block_time)
+    {
+        std::lock_guard lock(mutex_);
+        Stages stages;
+        std::optional<std::uint64_t> handed_over;
+        for (const Stamp& stamp : stamps_)
+            if (stamp.at >= sent && stamp.message == "build handed over")
+            {
+                handed_over = stamp.generation;
+                break;
+            }
+        for (const Stamp& stamp : stamps_)
+        {
+            if (stamp.message == "program in use")
+            {
+                if (handed_over && stamp.generation == handed_over && stamp.frame)
+                    stages.emplace(stamp.message, milliseconds(block_time(*stamp.frame / block) - sent));
+            }
+            else if (stamp.at >= sent && !stages.contains(stamp.message))
+                stages.emplace(stamp.message, milliseconds(stamp.at - sent));
+        }
+        return stages;
+    }
 
     std::atomic<std::uint64_t> writes = 0; // "parameter writes handed over" lines
 
 private:
+    struct Stamp
+    {
+        std::string message;
+        Clock::time_point at;
+        std::optional<std::uint64_t> generation;
+        std::optional<std::uint64_t> frame;
+    };
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::uint64_t> frames_;
+    std::vector<Stamp> stamps_;
 };
 
 // Plays the stream one block at a time at the device's pace and watches the left channel: a block whose
@@ -156,6 +227,12 @@ public:
                          taken.end());
         return taken[taken.size() / 2];
     }
+    // When the block of this index started to play.
+    Clock::time_point block_time(std::uint64_t index)
+    {
+        std::lock_guard lock(mutex_);
+        return started_.at(index);
+    }
     // The index of the first block that changed since `arm`, waiting for it a bounded time.
     std::optional<std::uint64_t> changed()
     {
@@ -190,6 +267,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 play_us_.push_back(played_us);
+                started_.push_back(started);
                 steady_ = moved <= change_threshold && peak > change_threshold ? steady_ + 1 : 0;
                 if (armed_ && !changed_ && moved > change_threshold)
                     changed_ = blocks_;
@@ -209,6 +287,7 @@ private:
     bool armed_ = false;
     std::optional<std::uint64_t> changed_;
     std::vector<double> play_us_;
+    std::vector<Clock::time_point> started_; // by block
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
@@ -289,13 +368,19 @@ public:
     }
     Player& player() { return *player_; }
 
-    // Sends the edit as one job without waiting for it; the blocks played before it.
-    std::uint64_t send(const pm::ProjectMutation& mutation)
+    struct Sent
     {
-        const std::uint64_t sent = player_->arm();
+        std::uint64_t blocks; // played before the edit was sent
+        Clock::time_point at;
+    };
+    // Sends the edit as one job without waiting for it.
+    Sent send(const pm::ProjectMutation& mutation)
+    {
+        const Sent sent{player_->arm(), Clock::now()};
         (void)sender().send(backend::vessik::Job(
-            [mutation](Vessik& vessik)
+            [this, mutation](Vessik& vessik)
             {
+                log.stamp("mutation started");
                 auto outcome = vessik.mutate(request::mutation_scope::Project{project, mutation});
                 base::check(outcome.ok() && outcome->changed, "edit_heard_bench: the edit did not apply");
             }));
@@ -336,12 +421,44 @@ PlayingProject& playing()
     return project;
 }
 
-void report(benchmark::State& state, std::vector<double> blocks)
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+// The edit's stages, once the state thread is done with it, and the time the first block that carries it
+// (of this index) started to play.
+Stages stages_heard(PlayingProject& project, const PlayingProject::Sent& sent, std::uint64_t heard)
+{
+    (void)round_trip(project.sender(), [](Vessik&) { return true; });
+    Player& player = project.player();
+    Stages stages =
+        project.log.stages_since(sent.at, [&](std::uint64_t index) { return player.block_time(index); });
+    stages.emplace("heard", milliseconds(player.block_time(heard) - sent.at));
+    return stages;
+}
+
+// Each stage's median as "stage_<stage, spaced by underscores>", in milliseconds after the send.
+void report(benchmark::State& state, std::vector<double> blocks, const std::vector<Stages>& stages)
 {
     state.counters["play_us_median"] = playing().player().take_play_median_us();
     std::sort(blocks.begin(), blocks.end());
     state.counters["blocks_median"] = blocks.empty() ? 0.0 : blocks[blocks.size() / 2];
     state.counters["blocks_worst"] = blocks.empty() ? 0.0 : blocks.back();
+    std::map<std::string, std::vector<double>> by_stage;
+    for (const Stages& one : stages)
+        for (const auto& [stage, ms] : one)
+            by_stage[stage].push_back(ms);
+    for (auto& [stage, ms] : by_stage)
+    {
+        std::string name = "stage_" + stage;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        state.counters[name] = median(std::move(ms));
+    }
 }
 
 void set_time(benchmark::State& state, double blocks)
@@ -362,21 +479,25 @@ void BM_gain_moved(benchmark::State& state)
 {
     PlayingProject& project = playing();
     std::vector<double> samples;
+    std::vector<Stages> stages;
     float level = -6.0f;
     for (auto _ : state)
     {
         project.steady_tone();
         const std::uint64_t writes = project.log.writes;
-        const std::uint64_t sent = project.send(set_gain(level));
+        const PlayingProject::Sent sent = project.send(set_gain(level));
         const std::optional<std::uint64_t> heard = project.player().changed();
         base::check(heard.has_value(), "edit_heard_bench: the gain move was never heard");
         base::check(project.log.writes > writes,
                     "edit_heard_bench: the gain move was heard before it was sent");
-        samples.push_back(static_cast<double>(*heard + 1 - sent));
+        samples.push_back(static_cast<double>(*heard + 1 - sent.blocks));
         set_time(state, samples.back());
+        state.PauseTiming();
+        stages.push_back(stages_heard(project, sent, *heard));
+        state.ResumeTiming();
         level = level == 0.0f ? -6.0f : 0.0f;
     }
-    report(state, samples);
+    report(state, samples, stages);
 }
 
 // A distortion added after the tone's gain: heard as the first block of the changed wave. Removed again
@@ -385,22 +506,26 @@ void BM_device_added(benchmark::State& state)
 {
     PlayingProject& project = playing();
     std::vector<double> samples;
+    std::vector<Stages> stages;
     std::uint32_t added = 0;
     for (auto _ : state)
     {
         project.steady_tone();
         const cd::StepId step = eh::added_step(added++);
-        const std::uint64_t sent = project.send(pm::MixerInsertDevice{
+        const PlayingProject::Sent sent = project.send(pm::MixerInsertDevice{
             clip_at(0), channel_of(0), cd::clip::mixer::device::DeviceKind::distortion, 2, step});
         const std::optional<std::uint64_t> heard = project.player().changed();
         base::check(heard.has_value(), "edit_heard_bench: the added device was never heard");
-        samples.push_back(static_cast<double>(*heard + 1 - sent));
+        samples.push_back(static_cast<double>(*heard + 1 - sent.blocks));
         set_time(state, samples.back());
         state.PauseTiming();
+        // The swap's line too, which the report worker may write after the block played.
+        (void)project.log.swap_from(sent.blocks * block);
+        stages.push_back(stages_heard(project, sent, *heard));
         project.apply(pm::MixerRemoveStep{clip_at(0), channel_of(0), step});
         state.ResumeTiming();
     }
-    report(state, samples);
+    report(state, samples, stages);
 }
 
 // A note added far ahead of the playhead: counted to the first block that plays the program holding it.
@@ -409,22 +534,24 @@ void BM_note_added(benchmark::State& state)
 {
     PlayingProject& project = playing();
     std::vector<double> samples;
+    std::vector<Stages> stages;
     std::uint32_t added = 0;
     for (auto _ : state)
     {
         project.steady_tone();
         const cd::clip::core::notes::NoteId note = eh::added_note(added++);
-        const std::uint64_t sent =
+        const PlayingProject::Sent sent =
             project.send(pm::NotesInsert{clip_at(0), note, 2000.0, 0.25, eh::tone_pitch + 7.0f, 0.8f});
-        const std::optional<std::uint64_t> swapped = project.log.swap_from(sent * block);
+        const std::optional<std::uint64_t> swapped = project.log.swap_from(sent.blocks * block);
         base::check(swapped.has_value(), "edit_heard_bench: no program held the added note");
-        samples.push_back(static_cast<double>(*swapped / block + 1 - sent));
+        samples.push_back(static_cast<double>(*swapped / block + 1 - sent.blocks));
         set_time(state, samples.back());
         state.PauseTiming();
+        stages.push_back(stages_heard(project, sent, *swapped / block));
         project.apply(pm::NotesRemove{clip_at(0), note});
         state.ResumeTiming();
     }
-    report(state, samples);
+    report(state, samples, stages);
 }
 
 BENCHMARK(BM_gain_moved)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

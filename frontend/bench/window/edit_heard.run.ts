@@ -8,7 +8,8 @@
 // block that first plays the program holding it (the audio thread's swap report); a gain move, which needs no
 // new program, in the first block after its value was handed over. The figures, in blocks of 128 frames at
 // 48 kHz, are printed beside the in-process baseline's (backend/bench/edit_heard_bench.cpp), which this run
-// starts too. A timing harness, not a test: it reports and fails only when the program does not do what it is
+// starts too, and each stage's median beside the baseline's own (the same lines, logged in its process). A
+// timing harness, not a test: it reports and fails only when the program does not do what it is
 // asked. VESSIK_EDIT_HEARD_KEEP_LOG names a file to keep the program's log in.
 
 import { execFileSync } from "node:child_process";
@@ -243,7 +244,8 @@ const edits: Edit[] = [
   },
 ];
 
-type Baseline = Record<string, { median: number; worst: number; playUs: number }>;
+// Its stages, by the window's names ("heard" the block that carries the edit), in median ms after the send.
+type Baseline = Record<string, { median: number; worst: number; playUs: number; stages: Map<string, number> }>;
 
 // The in-process figures, from the same run of the machine.
 function baseline(): Baseline {
@@ -253,12 +255,17 @@ function baseline(): Baseline {
     { encoding: "utf8", stdio: ["ignore", "pipe", "inherit"] },
   );
   const figures: Baseline = {};
-  for (const run of (JSON.parse(output) as { benchmarks: Record<string, unknown>[] }).benchmarks)
+  for (const run of (JSON.parse(output) as { benchmarks: Record<string, unknown>[] }).benchmarks) {
+    const stages = new Map<string, number>();
+    for (const [key, value] of Object.entries(run))
+      if (key.startsWith("stage_")) stages.set(key.slice("stage_".length).replaceAll("_", " "), Number(value));
     figures[String(run["name"]).split("/")[0]!] = {
       median: Number(run["blocks_median"]),
       worst: Number(run["blocks_worst"]),
       playUs: Number(run["play_us_median"]),
+      stages,
     };
+  }
   return figures;
 }
 
@@ -284,8 +291,8 @@ it("measures how many blocks an edit made in the window takes to be heard", asyn
   // The tone's attack and decay pass.
   await new Promise((resolve) => setTimeout(resolve, 500));
 
-  const rows: string[] = [];
   const window: Record<string, number[]> = {};
+  const windowStages: Record<string, Map<string, number[]>> = {};
   for (const edit of edits) {
     const heard: number[] = [];
     const byStage = new Map<string, number[]>();
@@ -295,13 +302,11 @@ it("measures how many blocks an edit made in the window takes to be heard", asyn
       await settle();
       if (round < 0) continue;
       heard.push(Math.ceil(sample.heardMs / blockMs));
-      for (const [stage, ms] of sample.stages) byStage.set(stage, [...(byStage.get(stage) ?? []), ms]);
+      for (const [stage, ms] of [...sample.stages, ["heard", sample.heardMs] as const])
+        byStage.set(stage, [...(byStage.get(stage) ?? []), ms]);
     }
     window[edit.name] = heard;
-    rows.push(
-      `${edit.name}: stages (median ms after the page sent it): ` +
-        [...byStage].map(([stage, ms]) => `${stage} ${median(ms).toFixed(2)}`).join(", "),
-    );
+    windowStages[edit.name] = byStage;
   }
 
   const inProcess = baseline();
@@ -321,7 +326,22 @@ it("measures how many blocks an edit made in the window takes to be heard", asyn
             `window - in process: ${median(ours) - base.median}`),
     );
   }
-  for (const row of rows) console.log(`  ${row}`);
+  // Where the time goes: each stage's median on both paths, so that what the window's path adds shows.
+  for (const edit of edits) {
+    const ours = windowStages[edit.name]!;
+    const theirs = inProcess[edit.baseline]?.stages ?? new Map<string, number>();
+    const names = [...stages.map(([, message]) => message), "heard"].filter(
+      (name) => ours.has(name) || theirs.has(name),
+    );
+    const cell = (ms: number | undefined) => (ms === undefined ? "-" : ms.toFixed(2)).padStart(9);
+    console.log(`  ${edit.name}: stages, median ms after the send     window  in process  difference`);
+    for (const name of names) {
+      const mine = ours.has(name) ? median(ours.get(name)!) : undefined;
+      const base = theirs.get(name);
+      const difference = mine === undefined || base === undefined ? undefined : mine - base;
+      console.log(`    ${name.padEnd(40)}${cell(mine)}  ${cell(base)}  ${cell(difference)}`);
+    }
+  }
   // How much sound the stream played in the time of the run, by the blocks the swaps name: a stream that
   // stalls (the device starved, an underrun recovered) plays less than the wall clock, and a swap waits.
   const swaps = programLog().filter(

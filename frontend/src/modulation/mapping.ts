@@ -1,6 +1,6 @@
 // The window-wide pending mapping (a source the user picked and now wants to connect to a target), the rules
 // that refuse a target with a reason, and what a target does when it is clicked while one is pending.
-import { createContext, createSignal, useContext, type Accessor } from "solid-js";
+import { createContext, createRenderEffect, createSignal, onCleanup, useContext, type Accessor } from "solid-js";
 import type { ClipId, InputKind, InputPath, Source } from "../backend/protocol/values";
 import { baseMismatchText, compatibleKinds, connectionProblem } from "../vocabulary/modulation_rules";
 import { useClip } from "./use_clip";
@@ -29,6 +29,18 @@ export function createModulationMapping(): ModulationMappingValue {
       setMappingState({ clipId, source, sourceKind, kind }),
     cancelMapping: () => setMappingState(undefined),
   };
+}
+
+// The class the window's root carries while a mapping is pending, which runs the theme's hue animation. The
+// hue is an inherited property animated on the root, so while it runs every element of the page is styled
+// again each frame: with thousands of elements (a large project's clip tree), a frame then takes longer than
+// a second. Only the displays of a pending mapping show the hue.
+export const mappingRootClass = "modulation-mapping";
+
+// Keeps `mappingRootClass` on `root` while a mapping is pending, and takes it off with the owner.
+export function markPendingMapping(mapping: ModulationMappingValue, root: Element): void {
+  createRenderEffect(() => root.classList.toggle(mappingRootClass, mapping.mappingState() !== undefined));
+  onCleanup(() => root.classList.remove(mappingRootClass));
 }
 
 export function useModulationMapping(): ModulationMappingValue {

@@ -4,7 +4,7 @@
 import { onCleanup, onMount, Show } from "solid-js";
 import { isControlFocused } from "../app/clipboard_routing";
 import type { ClipId, ClipTreeEntry, FolderId } from "../backend/protocol/values";
-import { createModulationMapping, ModulationMappingContext } from "../modulation/mapping";
+import { createModulationMapping, markPendingMapping, ModulationMappingContext } from "../modulation/mapping";
 import { useDocument } from "../stores/document/document_context";
 import { OpenClipContext, OpenSourceContext, OpenTargetContext } from "../stores/document/open_contexts";
 import { useProcess } from "../stores/process/process_context";
@@ -34,6 +34,7 @@ export function ProjectView() {
   let explorer: ExplorerController | undefined;
   const openClip = (clip: ClipId) => explorer?.open(clip);
   const mapping = createModulationMapping();
+  markPendingMapping(mapping, globalThis.document.documentElement);
 
   function onKeyDown(event: KeyboardEvent): void {
     // Escape anywhere in the window drops a pending mapping, and leaves the key to whoever else wants it.

@@ -114,7 +114,7 @@ describe("the theme", () => {
     expect(selected).toContain("editable");
   });
 
-  it("draws italic text from the italic face and animates the modulation hue", async () => {
+  it("draws italic text from the italic face and animates the modulation hue while a mapping is pending", async () => {
     const { page, problems } = await openProbe();
     const faces = await page.evaluate(async () => {
       document.body.getBoundingClientRect();
@@ -131,8 +131,13 @@ describe("the theme", () => {
 
     const hue = () =>
       page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--modulation-hue"));
-    const first = await hue();
-    await expect.poll(hue).not.toBe(first);
+    // Held while nothing is pending: the animated hue would style every element of the page again each frame.
+    const still = await hue();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(await hue()).toBe(still);
+    // The class the project window puts on the root while a mapping is pending (modulation/mapping.ts).
+    await page.evaluate(() => document.documentElement.classList.add("modulation-mapping"));
+    await expect.poll(hue).not.toBe(still);
     expect(problems).toEqual([]);
   });
 });

@@ -7,6 +7,7 @@ import type { InputKind, InputPath, Source } from "../../../src/backend/protocol
 import { CoreNumberInputRow } from "../../../src/controls/core_number_input_row";
 import {
   createModulationMapping,
+  mappingRootClass,
   ModulationMappingContext,
   useMappingTarget,
   useModulationMapping,
@@ -353,5 +354,22 @@ describe("Escape in the project window", () => {
     // With nothing pending it changes nothing.
     fireEvent.keyDown(window, { key: "Escape" });
     expect(mapping.mappingState()).toBeUndefined();
+  });
+
+  it("runs the root's hue animation only while a mapping is pending, and stops it with the window", async () => {
+    const mapping = await openProjectWindow();
+    const root = document.documentElement;
+    expect(root.classList.contains(mappingRootClass)).toBe(false);
+    mapping.startMapping("main", speed, "decimal");
+    expect(root.classList.contains(mappingRootClass)).toBe(true);
+    // Another source picked while one is pending keeps it running.
+    mapping.startMapping("main", lfo1, "decimal", "base");
+    expect(root.classList.contains(mappingRootClass)).toBe(true);
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    expect(root.classList.contains(mappingRootClass)).toBe(false);
+
+    mapping.startMapping("main", speed, "decimal");
+    cleanup();
+    expect(root.classList.contains(mappingRootClass)).toBe(false);
   });
 });
