@@ -6,7 +6,14 @@ import { useNotesCore } from "../../../../src/editors/models/notes_core";
 import { Notes } from "../../../../src/editors/notes/notes";
 import { channel, clipState, clipsUpdate, device, documentChanged, notes, stereo } from "../../../support/document_builder";
 import { rampColor, rampDarkColor } from "../../../../src/vocabulary/colors";
-import { installFakeBackend, refused, uninstallFakeBackend, type FakeBackend } from "../../../support/fake_backend";
+import {
+  fakeProjectId,
+  installFakeBackend,
+  refused,
+  uninstallFakeBackend,
+  type FakeBackend,
+} from "../../../support/fake_backend";
+import { readingItem, snapshot } from "../../../support/process_builder";
 import { createEditAnswers, projectMutations, renderInWindow, settle } from "../../../support/window_harness";
 
 // The scroll element is 546 by 370 px: a grid 500 px wide and 260 px (20 rows of 13 px) high.
@@ -335,4 +342,40 @@ describe("a held move among many notes", () => {
     // A held note keeps an element wherever the view is.
     expect(noteElement(container, "m551").style.top).toBe(`${37 * 13 + 1}px`);
   }, 120_000);
+});
+
+describe("while playing", () => {
+  it("moves the playback cursor and touches no other element of the roll", async () => {
+    const shown = Array.from({ length: 40 }, (_, index) => note(`p${index}`, index * 0.2, 60 + (index % 8), 0.2));
+    const container = await open(notesClip(shown));
+    await vi.waitFor(() => expect(fake.processChannels.has(fakeProjectId)).toBe(true));
+    fake.emit("audio_engine_changed", { type: "voice_started", id: 1, clip: "n", preview: false });
+    const play = (sequence: number, beats: number) =>
+      fake.sendProcessSnapshot(
+        fakeProjectId,
+        snapshot(sequence, [readingItem(1, "n", "", { type: "notes_beat_position", beats, rate: 0, audible_in: 0 })]),
+      );
+    play(1, 0.5);
+    const cursor = () => container.querySelector<HTMLElement>(".notes-cursors > .playback-cursor");
+    await vi.waitFor(() => expect(cursor()).not.toBeNull());
+    const notesBefore = all(container, ".notes-note");
+    const barsBefore = all(container, ".notes-vel-bar");
+    const changed = new Set<Node>();
+    const observer = new MutationObserver((records) => {
+      for (const record of records) changed.add(record.target);
+    });
+    observer.observe(container, { subtree: true, attributes: true, childList: true, characterData: true });
+    const shifts: string[] = [];
+    for (const [step, beats] of [1.5, 3, 6.25].entries()) {
+      play(step + 2, beats);
+      await vi.waitFor(() => expect(shifts).not.toContain(cursor()?.style.transform));
+      shifts.push(cursor()?.style.transform ?? "");
+    }
+    observer.disconnect();
+    // Each reading moved the one cursor, and nothing else in the roll was written.
+    expect(new Set(shifts).size).toBe(3);
+    expect([...changed].filter((target) => target !== cursor())).toEqual([]);
+    expect(all(container, ".notes-note")).toEqual(notesBefore);
+    expect(all(container, ".notes-vel-bar")).toEqual(barsBefore);
+  });
 });
