@@ -227,17 +227,23 @@ TEST(TimingWalk, OddDocumentTempiGiveFiniteTimings)
     }
 }
 
-TEST(TimingWalk, AMemoHitGivesInnerVaryingKeysNewSerials)
+// The played clip draws a Varying key of its own ("bpm" modulated by an LFO), and the holder plays it twice.
+void play_a_modulated_tempo_twice(corvane_test::DocumentFixture& f)
 {
-    // The played clip draws a Varying key of its own ("bpm" modulated by an LFO); each use gets a copy.
     const ModulatorId lfo = id_with<ModulatorId>(0x50, 1);
-    corvane_test::DocumentFixture f;
     f.clip(played, notes_core())
         .modulator(played, lfo, corvane_test::lfo(1.0f, false))
         .modulation(played, core_path("bpm"), Source::modulator(lfo), 10.0f);
     f.clip(holder, corvane_test::stack_core())
         .instance(holder, first, played)
         .instance(holder, second, played);
+}
+
+TEST(TimingWalk, AMemoHitGivesInnerVaryingKeysNewSerials)
+{
+    // Each use of the played clip's own Varying key gets a copy.
+    corvane_test::DocumentFixture f;
+    play_a_modulated_tempo_twice(f);
     const Timed timed = time_root(f.document(), holder);
     ASSERT_EQ(timed.records.size(), 2u);
     const Tempo& clock = std::get<Tempo>(timed.records.at(use(timed, first).timing).clock);
@@ -254,14 +260,8 @@ TEST(TimingWalk, ARootTimedForItsRecordAloneLeavesItsWholeTimingToLaterHits)
 {
     // Inner Varying keys, so that a hit draws serials and the pairs of the timing are more than the
     // context's.
-    const ModulatorId lfo = id_with<ModulatorId>(0x50, 1);
     corvane_test::DocumentFixture f;
-    f.clip(played, notes_core())
-        .modulator(played, lfo, corvane_test::lfo(1.0f, false))
-        .modulation(played, core_path("bpm"), Source::modulator(lfo), 10.0f);
-    f.clip(holder, corvane_test::stack_core())
-        .instance(holder, first, played)
-        .instance(holder, second, played);
+    play_a_modulated_tempo_twice(f);
     const Document& document = f.document();
     const clip::Clip& clip = *document.clip(holder);
     const InputContext context = root_input_context(holder, clip, 120.0f);
