@@ -68,6 +68,16 @@ constexpr std::uint64_t block = eh::block_frames;
 constexpr float change_threshold = 0.01f;
 constexpr auto give_up = std::chrono::seconds(10);
 
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
 double milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -220,12 +230,7 @@ public:
     double take_play_median_us()
     {
         std::lock_guard lock(mutex_);
-        std::vector<double> taken = std::exchange(play_us_, {});
-        if (taken.empty())
-            return 0.0;
-        std::nth_element(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(taken.size() / 2),
-                         taken.end());
-        return taken[taken.size() / 2];
+        return median(std::exchange(play_us_, {}));
     }
     // When the block of this index started to play.
     Clock::time_point block_time(std::uint64_t index)
@@ -419,15 +424,6 @@ PlayingProject& playing()
 {
     static PlayingProject project;
     return project;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                     values.end());
-    return values[values.size() / 2];
 }
 
 // The edit's stages, once the state thread is done with it, and the time the first block that carries it
