@@ -18,7 +18,9 @@ class EventAppends
 {
 public:
     explicit EventAppends(const EventEnvelopeMut& envelope) noexcept
-        : envelope_(envelope), cells_(*envelope.cells),
+        // Member by member: a copy of the whole cells reads the flag with its padding as one word, which
+        // waits for the store of the flag alone (as emptying the cells makes) to retire.
+        : envelope_(envelope), cells_{envelope.cells->count, envelope.cells->dropped, envelope.cells->sorted},
           last_(cells_.count > 0 ? envelope.offsets[cells_.count - 1] : 0)
     {
     }
@@ -64,47 +66,52 @@ public:
         if (count > envelope_.capacity - first)
             return EventEnvelopeMut::rejected;
         std::uint32_t* to = envelope_.offsets + first;
-        const std::uint32_t origin = envelope_.origin;
-        const std::uint32_t frames = envelope_.frames;
-        std::uint32_t frame = offsets[0] - base;
-        std::uint32_t outside = frame >= frames ? 1 : 0;
-        to[0] = origin + frame;
-        std::uint32_t falls = to[0] < last_ ? 1 : 0;
+        const std::uint32_t shift = envelope_.origin - base; // offset = offsets[k] + shift, wrapping
         // Four events at a time in vector lanes (the build's baseline instruction set has them; the compiler
         // does not vectorise a loop whose arrays may overlap at -O2), each compared with the one before it.
-        std::size_t k = 1;
-        Words4 outside_lanes{};
-        Words4 falls_lanes{};
+        // The lanes compare signed only, so both sides of an unsigned compare have the sign bit flipped,
+        // folded into the constants added.
+        const Words4 frame_flip = Words4{} + (sign_bit - base);
+        const Words4 offset_flip = Words4{} + (shift + sign_bit);
+        const Lanes4 frames = Lanes4{} + static_cast<std::int32_t>(envelope_.frames ^ sign_bit);
+        Lanes4 inside = Lanes4{} - 1;
+        Lanes4 falls{};
+        // Each group is compared with itself moved one event back, the last of the group before moved in:
+        // for the first group, the held last offset.
+        Lanes4 previous = Lanes4{} + static_cast<std::int32_t>(last_ ^ sign_bit);
+        std::size_t k = 0;
         for (; k + 4 <= count; k += 4)
         {
-            Words4 current;
-            Words4 previous;
-            std::memcpy(&current, offsets + k, sizeof current);
-            std::memcpy(&previous, offsets + k - 1, sizeof previous);
-            const Words4 lane_frames = current - base;
-            const Words4 lane_offsets = origin + lane_frames;
-            outside_lanes |= reinterpret_cast<Words4>(lane_frames >= frames);
-            falls_lanes |= reinterpret_cast<Words4>(lane_offsets < origin + (previous - base));
+            const Words4 current = load_four(offsets + k);
+            const Words4 lane_offsets = current + shift;
             std::memcpy(to + k, &lane_offsets, sizeof lane_offsets);
+            inside &= reinterpret_cast<Lanes4>(current + frame_flip) < frames;
+            const Lanes4 flipped = reinterpret_cast<Lanes4>(current + offset_flip);
+            falls |= flipped < one_back(previous, flipped);
+            previous = flipped;
         }
+        std::uint32_t outside = 0;
+        std::uint32_t fall = 0;
         for (std::size_t l = 0; l < 4; ++l)
         {
-            outside |= outside_lanes[l];
-            falls |= falls_lanes[l];
+            outside |= ~static_cast<std::uint32_t>(inside[l]);
+            fall |= static_cast<std::uint32_t>(falls[l]);
         }
+        std::uint32_t before = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
         for (; k < count; ++k)
         {
-            frame = offsets[k] - base;
-            const std::uint32_t offset = origin + frame;
-            outside |= frame >= frames ? 1 : 0;
-            falls |= offset < origin + (offsets[k - 1] - base) ? 1 : 0;
+            const std::uint32_t frame = offsets[k] - base;
+            const std::uint32_t offset = frame + envelope_.origin;
+            outside |= frame >= envelope_.frames ? 1 : 0;
+            fall |= offset < before ? 1 : 0;
             to[k] = offset;
+            before = offset;
         }
         if (outside != 0)
             return EventEnvelopeMut::rejected;
-        if (falls != 0)
+        if (fall != 0)
             cells_.sorted = false;
-        last_ = to[count - 1];
+        last_ = before;
         cells_.count = first + count;
         return first;
     }
@@ -114,6 +121,22 @@ public:
 
 private:
     typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+    typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
+    static constexpr std::uint32_t sign_bit = 0x80000000;
+
+    static Words4 load_four(const std::uint32_t* words) noexcept
+    {
+        Words4 four;
+        std::memcpy(&four, words, sizeof four);
+        return four;
+    }
+    // {before[3], current[0], current[1], current[2]}, in two steps: asked for in one, the compiler makes
+    // six instructions of the baseline set rather than two.
+    static Lanes4 one_back(const Lanes4& before, const Lanes4& current) noexcept
+    {
+        const Lanes4 ends = __builtin_shufflevector(before, current, 3, 3, 4, 4);
+        return __builtin_shufflevector(ends, current, 0, 2, 5, 6);
+    }
 
     EventEnvelopeMut envelope_;
     EventCells cells_;
