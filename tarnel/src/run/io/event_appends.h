@@ -66,52 +66,50 @@ public:
         if (count > envelope_.capacity - first)
             return EventEnvelopeMut::rejected;
         std::uint32_t* to = envelope_.offsets + first;
-        const std::uint32_t shift = envelope_.origin - base; // offset = offsets[k] + shift, wrapping
-        // Four events at a time in vector lanes (the build's baseline instruction set has them; the compiler
-        // does not vectorise a loop whose arrays may overlap at -O2), each compared with the one before it.
-        // The lanes compare signed only, so both sides of an unsigned compare have the sign bit flipped,
-        // folded into the constants added.
+        const std::uint32_t origin = envelope_.origin;
+        const std::uint32_t shift = origin - base; // offset = offsets[k] + shift, wrapping
+        // The pass writes the offsets and finds whether the frames ever decrease. Runs come from sealed
+        // views, so they rarely do, and frames that do not decrease need no check of their own against the
+        // window or each other: see below. Four events at a time in vector lanes (the build's baseline
+        // instruction set has them; the compiler does not vectorise a loop whose arrays may overlap at -O2),
+        // each compared with the one before it: the group moved one event back, the last of the group before
+        // moved in. The lanes compare signed only, so the frames have their sign bit flipped, folded into the
+        // constant added.
         const Words4 frame_flip = Words4{} + (sign_bit - base);
-        const Words4 offset_flip = Words4{} + (shift + sign_bit);
-        const Lanes4 frames = Lanes4{} + static_cast<std::int32_t>(envelope_.frames ^ sign_bit);
-        Lanes4 inside = Lanes4{} - 1;
-        Lanes4 falls{};
-        // Each group is compared with itself moved one event back, the last of the group before moved in:
-        // for the first group, the held last offset.
-        Lanes4 previous = Lanes4{} + static_cast<std::int32_t>(last_ ^ sign_bit);
+        Lanes4 previous = Lanes4{} + static_cast<std::int32_t>((offsets[0] - base) ^ sign_bit);
+        Lanes4 falls_lanes{};
         std::size_t k = 0;
         for (; k + 4 <= count; k += 4)
         {
             const Words4 current = load_four(offsets + k);
             const Words4 lane_offsets = current + shift;
             std::memcpy(to + k, &lane_offsets, sizeof lane_offsets);
-            inside &= reinterpret_cast<Lanes4>(current + frame_flip) < frames;
-            const Lanes4 flipped = reinterpret_cast<Lanes4>(current + offset_flip);
-            falls |= flipped < one_back(previous, flipped);
-            previous = flipped;
+            const Lanes4 frames = reinterpret_cast<Lanes4>(current + frame_flip);
+            falls_lanes |= frames < one_back(previous, frames);
+            previous = frames;
         }
-        std::uint32_t outside = 0;
-        std::uint32_t fall = 0;
+        std::uint32_t falls = 0;
         for (std::size_t l = 0; l < 4; ++l)
-        {
-            outside |= ~static_cast<std::uint32_t>(inside[l]);
-            fall |= static_cast<std::uint32_t>(falls[l]);
-        }
-        std::uint32_t before = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
+            falls |= static_cast<std::uint32_t>(falls_lanes[l]);
+        std::uint32_t last_frame = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
         for (; k < count; ++k)
         {
             const std::uint32_t frame = offsets[k] - base;
-            const std::uint32_t offset = frame + envelope_.origin;
-            outside |= frame >= envelope_.frames ? 1 : 0;
-            fall |= offset < before ? 1 : 0;
-            to[k] = offset;
-            before = offset;
+            falls |= frame < last_frame ? 1 : 0;
+            to[k] = frame + origin;
+            last_frame = frame;
         }
-        if (outside != 0)
+        if (falls != 0)
+            return settle_unordered(offsets, count, base);
+        // With no frame below the one before, the last is the highest, and the offsets fall only where the
+        // origin's arithmetic wraps, which leaves the last offset below the first.
+        if (last_frame >= envelope_.frames)
             return EventEnvelopeMut::rejected;
-        if (fall != 0)
+        const std::uint32_t first_offset = offsets[0] + shift;
+        const std::uint32_t last_offset = last_frame + origin;
+        if (first_offset < last_ || last_offset < first_offset)
             cells_.sorted = false;
-        last_ = before;
+        last_ = last_offset;
         cells_.count = first + count;
         return first;
     }
@@ -123,6 +121,29 @@ private:
     typedef std::uint32_t Words4 __attribute__((vector_size(16)));
     typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
     static constexpr std::uint32_t sign_bit = 0x80000000;
+
+    // The rest of admit_all for a run whose frames fall somewhere, its offsets written: the window and the
+    // order checked event by event.
+    std::size_t settle_unordered(const std::uint32_t* offsets, std::size_t count, std::uint32_t base) noexcept
+    {
+        std::uint32_t before = last_;
+        bool sorted = true;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const std::uint32_t frame = offsets[k] - base;
+            if (frame >= envelope_.frames)
+                return EventEnvelopeMut::rejected;
+            const std::uint32_t offset = frame + envelope_.origin;
+            sorted = sorted && offset >= before;
+            before = offset;
+        }
+        if (!sorted)
+            cells_.sorted = false;
+        last_ = before;
+        const std::size_t first = cells_.count;
+        cells_.count = first + count;
+        return first;
+    }
 
     static Words4 load_four(const std::uint32_t* words) noexcept
     {
