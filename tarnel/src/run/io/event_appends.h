@@ -88,9 +88,9 @@ public:
             falls_lanes |= frames < one_back(previous, frames);
             previous = frames;
         }
-        std::uint32_t falls = 0;
-        for (std::size_t l = 0; l < 4; ++l)
-            falls |= static_cast<std::uint32_t>(falls_lanes[l]);
+        // The lanes as two words: fewer moves out of the vector than four lanes.
+        const Words2 falls_halves = reinterpret_cast<Words2>(falls_lanes);
+        std::uint64_t falls = falls_halves[0] | falls_halves[1];
         std::uint32_t last_frame = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
         for (; k < count; ++k)
         {
@@ -120,6 +120,7 @@ public:
 private:
     typedef std::uint32_t Words4 __attribute__((vector_size(16)));
     typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
+    typedef std::uint64_t Words2 __attribute__((vector_size(16)));
     static constexpr std::uint32_t sign_bit = 0x80000000;
 
     // The rest of admit_all for a run whose frames fall somewhere, its offsets written: the window and the
