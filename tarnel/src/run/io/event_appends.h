@@ -68,38 +68,10 @@ public:
         std::uint32_t* to = envelope_.offsets + first;
         const std::uint32_t origin = envelope_.origin;
         const std::uint32_t shift = origin - base; // offset = offsets[k] + shift, wrapping
-        // The pass writes the offsets and finds whether the frames ever decrease. Runs come from sealed
-        // views, so they rarely do, and frames that do not decrease need no check of their own against the
-        // window or each other: see below. Four events at a time in vector lanes (the build's baseline
-        // instruction set has them; the compiler does not vectorise a loop whose arrays may overlap at -O2),
-        // each compared with the one before it: the group moved one event back, the last of the group before
-        // moved in. The lanes compare signed only, so the frames have their sign bit flipped, folded into the
-        // constant added.
-        const Words4 frame_flip = Words4{} + (sign_bit - base);
-        Lanes4 previous = Lanes4{} + static_cast<std::int32_t>((offsets[0] - base) ^ sign_bit);
-        Lanes4 falls_lanes{};
-        std::size_t k = 0;
-        for (; k + 4 <= count; k += 4)
-        {
-            const Words4 current = load_four(offsets + k);
-            const Words4 lane_offsets = current + shift;
-            std::memcpy(to + k, &lane_offsets, sizeof lane_offsets);
-            const Lanes4 frames = reinterpret_cast<Lanes4>(current + frame_flip);
-            falls_lanes |= frames < one_back(previous, frames);
-            previous = frames;
-        }
-        // The lanes as two words: fewer moves out of the vector than four lanes.
-        const Words2 falls_halves = reinterpret_cast<Words2>(falls_lanes);
-        std::uint64_t falls = falls_halves[0] | falls_halves[1];
-        std::uint32_t last_frame = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
-        for (; k < count; ++k)
-        {
-            const std::uint32_t frame = offsets[k] - base;
-            falls |= frame < last_frame ? 1 : 0;
-            to[k] = frame + origin;
-            last_frame = frame;
-        }
-        if (falls != 0)
+        // Runs come from sealed views, so their frames rarely decrease, and frames that do not need no check
+        // of their own against the window or each other: see below.
+        const auto [falls, last_frame] = write_offsets(offsets, count, base, shift, to);
+        if (falls)
             return settle_unordered(offsets, count, base);
         // With no frame below the one before, the last is the highest, and the offsets fall only where the
         // origin's arithmetic wraps, which leaves the last offset below the first.
@@ -122,6 +94,47 @@ private:
     typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
     typedef std::uint64_t Words2 __attribute__((vector_size(16)));
     static constexpr std::uint32_t sign_bit = 0x80000000;
+
+    struct Written
+    {
+        bool falls = false; // some frame is below the one before it
+        std::uint32_t last_frame = 0;
+    };
+
+    // Writes offsets[k] + shift for the run to `to`, and finds whether its frames offsets[k] − base ever
+    // decrease. Four events at a time in vector lanes (the build's baseline instruction set has them; the
+    // compiler does not vectorise a loop whose arrays may overlap at -O2), each compared with the one before
+    // it: the group moved one event back, the last of the group before moved in. The lanes compare signed
+    // only, so the frames have their sign bit flipped, folded into the constant added.
+    static Written write_offsets(const std::uint32_t* offsets, std::size_t count, std::uint32_t base,
+                                 std::uint32_t shift, std::uint32_t* to) noexcept
+    {
+        const Words4 frame_flip = Words4{} + (sign_bit - base);
+        Lanes4 previous = Lanes4{} + static_cast<std::int32_t>((offsets[0] - base) ^ sign_bit);
+        Lanes4 falls_lanes{};
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            const Words4 current = load_four(offsets + k);
+            const Words4 lane_offsets = current + shift;
+            std::memcpy(to + k, &lane_offsets, sizeof lane_offsets);
+            const Lanes4 frames = reinterpret_cast<Lanes4>(current + frame_flip);
+            falls_lanes |= frames < one_back(previous, frames);
+            previous = frames;
+        }
+        // The lanes as two words: fewer moves out of the vector than four lanes.
+        const Words2 falls_halves = reinterpret_cast<Words2>(falls_lanes);
+        std::uint64_t falls = falls_halves[0] | falls_halves[1];
+        std::uint32_t last_frame = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
+        for (; k < count; ++k)
+        {
+            const std::uint32_t frame = offsets[k] - base;
+            falls |= frame < last_frame ? 1 : 0;
+            to[k] = offsets[k] + shift;
+            last_frame = frame;
+        }
+        return {falls != 0, last_frame};
+    }
 
     // The rest of admit_all for a run whose frames fall somewhere, its offsets written: the window and the
     // order checked event by event.
