@@ -584,11 +584,15 @@ void StructuredEventMut::extend_from(const EventDataRef& source) const noexcept
                               static_cast<unsigned>(payload_->fields[k].lanes));
     std::size_t before = envelope_.cells->count;
     std::span<const std::uint32_t> offsets = source.offsets();
+    bool whole = true;
     {
         EventAppends appends(envelope_);
         if (appends.admit_all(offsets.data(), offsets.size(), source.origin()) == EventEnvelopeMut::rejected)
+        {
+            whole = false;
             for (std::uint32_t offset : offsets)
                 appends.admit(static_cast<std::uint32_t>(offset - source.origin()));
+        }
     }
     std::size_t accepted = envelope_.cells->count - before;
     if (accepted == 0)
@@ -606,6 +610,11 @@ void StructuredEventMut::extend_from(const EventDataRef& source) const noexcept
         std::size_t width = record.lanes * data_type::element_size(record.values.element_type());
         if (width == 0)
             continue;
+        if (whole) // every source row, in one piece
+        {
+            std::memcpy(bytes_of(record.values) + before * width, from.data(), accepted * width);
+            continue;
+        }
         std::size_t written = 0;
         for (std::size_t i = 0; i < offsets.size() && written < accepted; ++i)
         {

@@ -495,6 +495,17 @@ TEST(StructuredEventMutExtend, AppendsRowsAfterTheExistingOnes)
     EXPECT_EQ(offsets_of(sealed), (std::vector<std::uint32_t>{0, 1, 3}));
     EXPECT_EQ(values_of<std::int32_t>(sealed.field_values(0)), (std::vector<std::int32_t>{1, 99, 2}));
     EXPECT_EQ(values_of<float>(sealed.field_values(1)), (std::vector<float>{1, 1.5f, 9, 9.5f, 2, 2.5f}));
+
+    // A window of 8 frames holds all three, whose rows are then taken whole.
+    StructuredEventMut roomy = structured_buffer(arena, 4, fields);
+    roomy.push_row(1, row);
+    DataMut::event(roomy).slice_frames(0, 8).extend_from(DataRef::event(source));
+    EXPECT_EQ(roomy.count(), 4u);
+    sealed = roomy.into_ref();
+    EXPECT_EQ(offsets_of(sealed), (std::vector<std::uint32_t>{0, 1, 3, 6}));
+    EXPECT_EQ(values_of<std::int32_t>(sealed.field_values(0)), (std::vector<std::int32_t>{1, 99, 2, 3}));
+    EXPECT_EQ(values_of<float>(sealed.field_values(1)),
+              (std::vector<float>{1, 1.5f, 9, 9.5f, 2, 2.5f, 3, 3.5f}));
 }
 
 TEST(StructuredEventMutPush, WritesOneScalarPerField)
