@@ -1,5 +1,6 @@
 // Event buffers against the plain work they stand in for: out-of-order appends plus sealing against a stable
-// sort of the same (offset, index) pairs, and in-order appends plus sealing against copying the events.
+// sort of the same (offset, index) pairs, and in-order appends plus sealing against copying the events with
+// their window and order checked.
 
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/io/event.h"
