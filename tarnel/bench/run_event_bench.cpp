@@ -1,5 +1,6 @@
 // Event buffers against the plain work they stand in for: out-of-order appends plus sealing against a stable
-// sort of the same (offset, index) pairs, and in-order appends plus sealing against copying the events.
+// sort of the same (offset, index) pairs, and in-order appends plus sealing against copying the events with
+// their window and order checked.
 
 #include "tarnel/src/run/allocator.h"
 #include "tarnel/src/run/io/event.h"
@@ -79,19 +80,44 @@ void BM_event_seal(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The plain loop does what any writer of a block's events must besides copying frames and values: it checks
+// each frame against the block's window (here the buffer's whole range, as the engine's buffer has) and notes
+// whether the events came in order, which sealing needs to know.
 void BM_event_in_order_baseline(benchmark::State& state)
 {
     std::vector<std::uint32_t> frames = random_frames(static_cast<std::size_t>(state.range(0)));
     std::sort(frames.begin(), frames.end());
     std::vector<std::uint32_t> offsets(frames.size());
     std::vector<float> values(frames.size());
-    for (auto _ : state)
+    std::uint32_t window = UINT32_MAX;
+    benchmark::DoNotOptimize(window);
+    auto append_run = [&]
     {
+        bool in_order = true;
+        std::uint32_t before = 0;
         for (std::size_t i = 0; i < frames.size(); ++i)
         {
-            offsets[i] = frames[i];
+            const std::uint32_t frame = frames[i];
+            if (frame >= window)
+                return false;
+            if (frame < before)
+                in_order = false;
+            before = frame;
+            offsets[i] = frame;
             values[i] = static_cast<float>(i);
         }
+        return in_order;
+    };
+    // Untimed: the run is inside the window and in order.
+    if (!append_run())
+    {
+        state.SkipWithError("the run is outside the window or out of order");
+        return;
+    }
+    for (auto _ : state)
+    {
+        bool in_order = append_run();
+        benchmark::DoNotOptimize(in_order);
         benchmark::DoNotOptimize(offsets.data());
         benchmark::DoNotOptimize(values.data());
         benchmark::ClobberMemory();

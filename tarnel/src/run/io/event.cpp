@@ -231,13 +231,13 @@ base::Result<EventDataRef, EventPayloadError> EventDataRef::atom(std::span<const
         return base::fail(EventPayloadError::unsorted_offsets());
     if (offsets.size() > capacity)
         return base::fail(EventPayloadError::count_exceeds_capacity(offsets.size(), capacity));
-    EventDataRef view;
-    view.offsets_ = offsets;
-    view.values_ = values;
-    view.lanes_ = lanes;
-    view.origin_ = origin;
-    view.capacity_ = capacity;
-    return view;
+    return EventDataRef(offsets, values, lanes, origin, capacity);
+}
+
+EventDataRef::EventDataRef(std::span<const std::uint32_t> offsets, const ElementSlice& values,
+                           std::uint16_t lanes, std::uint32_t origin, std::uint32_t capacity) noexcept
+    : offsets_(offsets), origin_(origin), capacity_(capacity), values_(values), lanes_(lanes)
+{
 }
 
 base::Result<EventDataRef, EventPayloadError> EventDataRef::empty_atom(PrimitiveType element_type,
@@ -436,13 +436,9 @@ void EventDataMut::sort_by_envelope() const noexcept
 EventDataRef EventDataMut::view() const noexcept
 {
     std::size_t count = envelope_.cells->count;
-    EventDataRef view;
-    view.offsets_ = std::span<const std::uint32_t>(envelope_.offsets, count);
-    view.values_ = values_.as_const().subslice(0, count * lanes_);
-    view.lanes_ = lanes_;
-    view.origin_ = envelope_.origin;
-    view.capacity_ = saturate_u32(envelope_.capacity);
-    return view;
+    return EventDataRef(std::span<const std::uint32_t>(envelope_.offsets, count),
+                        values_.as_const().subslice(0, count * lanes_), lanes_, envelope_.origin,
+                        saturate_u32(envelope_.capacity));
 }
 
 EventDataRef EventDataMut::as_ref() const noexcept
@@ -454,7 +450,9 @@ EventDataRef EventDataMut::as_ref() const noexcept
 
 EventDataRef EventDataMut::into_ref() const noexcept
 {
-    sort_by_envelope();
+    // Most buffers were appended in order: their flag alone says so, without a call into the sorter.
+    if (!envelope_.cells->sorted)
+        sort_by_envelope();
     return view();
 }
 
@@ -586,11 +584,15 @@ void StructuredEventMut::extend_from(const EventDataRef& source) const noexcept
                               static_cast<unsigned>(payload_->fields[k].lanes));
     std::size_t before = envelope_.cells->count;
     std::span<const std::uint32_t> offsets = source.offsets();
+    bool whole = true;
     {
         EventAppends appends(envelope_);
         if (appends.admit_all(offsets.data(), offsets.size(), source.origin()) == EventEnvelopeMut::rejected)
+        {
+            whole = false;
             for (std::uint32_t offset : offsets)
                 appends.admit(static_cast<std::uint32_t>(offset - source.origin()));
+        }
     }
     std::size_t accepted = envelope_.cells->count - before;
     if (accepted == 0)
@@ -608,6 +610,11 @@ void StructuredEventMut::extend_from(const EventDataRef& source) const noexcept
         std::size_t width = record.lanes * data_type::element_size(record.values.element_type());
         if (width == 0)
             continue;
+        if (whole) // every source row, in one piece
+        {
+            std::memcpy(bytes_of(record.values) + before * width, from.data(), accepted * width);
+            continue;
+        }
         std::size_t written = 0;
         for (std::size_t i = 0; i < offsets.size() && written < accepted; ++i)
         {

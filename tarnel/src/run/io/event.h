@@ -158,6 +158,10 @@ private:
     friend class EventDataMut;
     friend class StructuredEventMut;
     constexpr EventDataRef() noexcept = default;
+    // An atom view. Its members are stored one by one: the defaulted constructor's zeroing of the whole view
+    // compiles to a string store, whose start-up costs a small seal more than the rest of it.
+    EventDataRef(std::span<const std::uint32_t> offsets, const ElementSlice& values, std::uint16_t lanes,
+                 std::uint32_t origin, std::uint32_t capacity) noexcept;
 
     data_type::EventKind kind_ = data_type::EventKind::atom;
     std::span<const std::uint32_t> offsets_;

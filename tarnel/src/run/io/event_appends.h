@@ -18,7 +18,9 @@ class EventAppends
 {
 public:
     explicit EventAppends(const EventEnvelopeMut& envelope) noexcept
-        : envelope_(envelope), cells_(*envelope.cells),
+        // Member by member: a copy of the whole cells reads the flag with its padding as one word, which
+        // waits for the store of the flag alone (as emptying the cells makes) to retire.
+        : envelope_(envelope), cells_{envelope.cells->count, envelope.cells->dropped, envelope.cells->sorted},
           last_(cells_.count > 0 ? envelope.offsets[cells_.count - 1] : 0)
     {
     }
@@ -65,46 +67,21 @@ public:
             return EventEnvelopeMut::rejected;
         std::uint32_t* to = envelope_.offsets + first;
         const std::uint32_t origin = envelope_.origin;
-        const std::uint32_t frames = envelope_.frames;
-        std::uint32_t frame = offsets[0] - base;
-        std::uint32_t outside = frame >= frames ? 1 : 0;
-        to[0] = origin + frame;
-        std::uint32_t falls = to[0] < last_ ? 1 : 0;
-        // Four events at a time in vector lanes (the build's baseline instruction set has them; the compiler
-        // does not vectorise a loop whose arrays may overlap at -O2), each compared with the one before it.
-        std::size_t k = 1;
-        Words4 outside_lanes{};
-        Words4 falls_lanes{};
-        for (; k + 4 <= count; k += 4)
-        {
-            Words4 current;
-            Words4 previous;
-            std::memcpy(&current, offsets + k, sizeof current);
-            std::memcpy(&previous, offsets + k - 1, sizeof previous);
-            const Words4 lane_frames = current - base;
-            const Words4 lane_offsets = origin + lane_frames;
-            outside_lanes |= reinterpret_cast<Words4>(lane_frames >= frames);
-            falls_lanes |= reinterpret_cast<Words4>(lane_offsets < origin + (previous - base));
-            std::memcpy(to + k, &lane_offsets, sizeof lane_offsets);
-        }
-        for (std::size_t l = 0; l < 4; ++l)
-        {
-            outside |= outside_lanes[l];
-            falls |= falls_lanes[l];
-        }
-        for (; k < count; ++k)
-        {
-            frame = offsets[k] - base;
-            const std::uint32_t offset = origin + frame;
-            outside |= frame >= frames ? 1 : 0;
-            falls |= offset < origin + (offsets[k - 1] - base) ? 1 : 0;
-            to[k] = offset;
-        }
-        if (outside != 0)
+        const std::uint32_t shift = origin - base; // offset = offsets[k] + shift, wrapping
+        // Runs come from sealed views, so their frames rarely decrease, and frames that do not need no check
+        // of their own against the window or each other: see below.
+        const auto [falls, last_frame] = write_offsets(offsets, count, base, shift, to);
+        if (falls)
+            return settle_unordered(offsets, count, base);
+        // With no frame below the one before, the last is the highest, and the offsets fall only where the
+        // origin's arithmetic wraps, which leaves the last offset below the first.
+        if (last_frame >= envelope_.frames)
             return EventEnvelopeMut::rejected;
-        if (falls != 0)
+        const std::uint32_t first_offset = offsets[0] + shift;
+        const std::uint32_t last_offset = last_frame + origin;
+        if (first_offset < last_ || last_offset < first_offset)
             cells_.sorted = false;
-        last_ = to[count - 1];
+        last_ = last_offset;
         cells_.count = first + count;
         return first;
     }
@@ -114,6 +91,87 @@ public:
 
 private:
     typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+    typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
+    typedef std::uint64_t Words2 __attribute__((vector_size(16)));
+    static constexpr std::uint32_t sign_bit = 0x80000000;
+
+    struct Written
+    {
+        bool falls = false; // some frame is below the one before it
+        std::uint32_t last_frame = 0;
+    };
+
+    // Writes offsets[k] + shift for the run to `to`, and finds whether its frames offsets[k] − base ever
+    // decrease. Four events at a time in vector lanes (the build's baseline instruction set has them; the
+    // compiler does not vectorise a loop whose arrays may overlap at -O2), each compared with the one before
+    // it: the group moved one event back, the last of the group before moved in. The lanes compare signed
+    // only, so the frames have their sign bit flipped, folded into the constant added.
+    static Written write_offsets(const std::uint32_t* offsets, std::size_t count, std::uint32_t base,
+                                 std::uint32_t shift, std::uint32_t* to) noexcept
+    {
+        const Words4 frame_flip = Words4{} + (sign_bit - base);
+        Lanes4 previous = Lanes4{} + static_cast<std::int32_t>((offsets[0] - base) ^ sign_bit);
+        Lanes4 falls_lanes{};
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            const Words4 current = load_four(offsets + k);
+            const Words4 lane_offsets = current + shift;
+            std::memcpy(to + k, &lane_offsets, sizeof lane_offsets);
+            const Lanes4 frames = reinterpret_cast<Lanes4>(current + frame_flip);
+            falls_lanes |= frames < one_back(previous, frames);
+            previous = frames;
+        }
+        // The lanes as two words: fewer moves out of the vector than four lanes.
+        const Words2 falls_halves = reinterpret_cast<Words2>(falls_lanes);
+        std::uint64_t falls = falls_halves[0] | falls_halves[1];
+        std::uint32_t last_frame = static_cast<std::uint32_t>(previous[3]) ^ sign_bit;
+        for (; k < count; ++k)
+        {
+            const std::uint32_t frame = offsets[k] - base;
+            falls |= frame < last_frame ? 1 : 0;
+            to[k] = offsets[k] + shift;
+            last_frame = frame;
+        }
+        return {falls != 0, last_frame};
+    }
+
+    // The rest of admit_all for a run whose frames fall somewhere, its offsets written: the window and the
+    // order checked event by event.
+    std::size_t settle_unordered(const std::uint32_t* offsets, std::size_t count, std::uint32_t base) noexcept
+    {
+        std::uint32_t before = last_;
+        bool sorted = true;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const std::uint32_t frame = offsets[k] - base;
+            if (frame >= envelope_.frames)
+                return EventEnvelopeMut::rejected;
+            const std::uint32_t offset = frame + envelope_.origin;
+            sorted = sorted && offset >= before;
+            before = offset;
+        }
+        if (!sorted)
+            cells_.sorted = false;
+        last_ = before;
+        const std::size_t first = cells_.count;
+        cells_.count = first + count;
+        return first;
+    }
+
+    static Words4 load_four(const std::uint32_t* words) noexcept
+    {
+        Words4 four;
+        std::memcpy(&four, words, sizeof four);
+        return four;
+    }
+    // {before[3], current[0], current[1], current[2]}, in two steps: asked for in one, the compiler makes
+    // six instructions of the baseline set rather than two.
+    static Lanes4 one_back(const Lanes4& before, const Lanes4& current) noexcept
+    {
+        const Lanes4 ends = __builtin_shufflevector(before, current, 3, 3, 4, 4);
+        return __builtin_shufflevector(ends, current, 0, 2, 5, 6);
+    }
 
     EventEnvelopeMut envelope_;
     EventCells cells_;

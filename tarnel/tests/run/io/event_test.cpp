@@ -118,6 +118,7 @@ TEST(EventAppends, AdmitAsTheEnvelopeDoes)
     };
     const Row rows[] = {
         {"in order", {1, 1, 4, 9}, {}},
+        {"in order, the last outside the window", {2, 5, 9, 10}, {}},
         {"out of order, full", {5, 3, 3, 8, 2, 6}, {}},
         {"outside the window", {12, 2, 10, 7, 40}, {}},
         {"before the held event", {2, 8}, {5}},
@@ -175,38 +176,93 @@ TEST(EventAppends, AdmitAsTheEnvelopeDoes)
     }
 }
 
-// A long run at once against the rule, with one event earlier than the one before it at each place in the
-// run (in the vector passes and in their remainder), or none, and after a held event it may fall below.
-TEST(EventAppends, AdmitAllFindsEveryFallInALongRun)
+// A long run at once against the rule, with one flaw at each place in the run (in the vector passes and in
+// their remainder) or none, after a held event it may fall below or not: an event earlier than the one before
+// it, which the run takes and leaves the buffer out of order, or one outside the window, for which the whole
+// run is refused and the buffer stays as it was.
+TEST(EventAppends, AdmitAllFindsEveryFallAndEveryFrameOutsideInALongRun)
 {
     constexpr std::size_t length = 37;
+    for (bool outside : {false, true})
+        for (std::size_t held = 0; held <= 1; ++held)
+            for (std::size_t flaw = 0; flaw <= length; ++flaw)
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << (outside ? "outside" : "fall") << ", held " << held << ", at " << flaw);
+                std::vector<std::uint32_t> offsets;
+                for (std::size_t k = 0; k < length; ++k)
+                    offsets.push_back(static_cast<std::uint32_t>(k != flaw ? 3 * k + 5
+                                                                 : outside ? 250
+                                                                           : 3 * k + 1));
+                Arena arena(1 << 16);
+                EventDataMut all_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 64).slice_frames(5, 205);
+                EventDataMut rule_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 64).slice_frames(5, 205);
+                if (held == 1)
+                {
+                    all_buffer.envelope().admit(3);
+                    rule_buffer.envelope().admit(3);
+                }
+                for (std::uint32_t offset : offsets)
+                    rule_buffer.envelope().admit(offset);
+                const bool refused = outside && flaw < length;
+                ASSERT_EQ(rule_buffer.count(), held + length - (refused ? 1 : 0));
+                ASSERT_EQ(rule_buffer.is_sorted(), refused || flaw == length || (flaw == 0 && held == 0));
+                {
+                    EventAppends appends(all_buffer.envelope());
+                    EXPECT_EQ(appends.admit_all(offsets.data(), offsets.size(), 0),
+                              refused ? EventEnvelopeMut::rejected : held);
+                }
+                EXPECT_EQ(all_buffer.count(), refused ? held : rule_buffer.count());
+                EXPECT_EQ(all_buffer.is_sorted(), rule_buffer.is_sorted());
+                EXPECT_TRUE(std::equal(all_buffer.envelope().offsets,
+                                       all_buffer.envelope().offsets + all_buffer.count(),
+                                       rule_buffer.envelope().offsets));
+            }
+}
+
+// Offsets wrap past 2^32 as the origin's arithmetic does, so a run in frame order whose offsets wrap partway
+// is out of order, as the rule finds it event by event, and so is one that wraps whole after a held event
+// that does not. Windows built by hand, since none cut from a buffer reaches past 2^32; the wrap at each
+// place in the run, before it or nowhere.
+TEST(EventAppends, AdmitAllOrdersOffsetsThatWrapAsTheRuleDoes)
+{
+    constexpr std::size_t length = 9;
+    std::vector<std::uint32_t> frames;
+    for (std::size_t k = 0; k < length; ++k)
+        frames.push_back(static_cast<std::uint32_t>(4 * k + 1));
+    // The offsets wrap from event `wrap` + 1 on, from frame 4 * wrap + 2; every one of them at wrap −1.
     for (std::size_t held = 0; held <= 1; ++held)
-        for (std::size_t fall = 0; fall <= length; ++fall)
+        for (int wrap = -1; wrap <= static_cast<int>(length); ++wrap)
         {
-            SCOPED_TRACE(::testing::Message() << "held " << held << ", fall at " << fall);
-            std::vector<std::uint32_t> offsets;
-            for (std::size_t k = 0; k < length; ++k)
-                offsets.push_back(static_cast<std::uint32_t>(3 * k + 5 - (k == fall ? 4 : 0)));
-            Arena arena(1 << 16);
-            EventDataMut all_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 64).slice_frames(5, 205);
-            EventDataMut rule_buffer = atom_buffer(arena, PrimitiveType::f32, 1, 64).slice_frames(5, 205);
+            const std::uint32_t origin =
+                wrap < 0 ? UINT32_MAX : 0u - static_cast<std::uint32_t>(4 * wrap + 2);
+            SCOPED_TRACE(::testing::Message() << "held " << held << ", wrap " << wrap);
+            struct Twin
+            {
+                std::vector<std::uint32_t> offsets = std::vector<std::uint32_t>(16);
+                std::vector<std::uint32_t> permutation = std::vector<std::uint32_t>(16);
+                EventCells cells;
+            } all, rule;
+            const EventEnvelopeMut all_envelope{
+                all.offsets.data(), all.permutation.data(), &all.cells, 16, origin, 0x100};
+            const EventEnvelopeMut rule_envelope{
+                rule.offsets.data(), rule.permutation.data(), &rule.cells, 16, origin, 0x100};
             if (held == 1)
             {
-                all_buffer.envelope().admit(3);
-                rule_buffer.envelope().admit(3);
+                all_envelope.admit(0);
+                rule_envelope.admit(0);
             }
-            for (std::uint32_t offset : offsets)
-                rule_buffer.envelope().admit(offset);
-            ASSERT_EQ(rule_buffer.is_sorted(), fall == length || (fall == 0 && held == 0));
+            for (std::uint32_t frame : frames)
+                rule_envelope.admit(frame);
+            const bool falls = (wrap >= 0 && wrap + 1 < static_cast<int>(length)) || (wrap < 0 && held == 1);
+            ASSERT_EQ(rule.cells.sorted, !falls);
             {
-                EventAppends appends(all_buffer.envelope());
-                EXPECT_EQ(appends.admit_all(offsets.data(), offsets.size(), 0), held);
+                EventAppends appends(all_envelope);
+                EXPECT_EQ(appends.admit_all(frames.data(), frames.size(), 0), held);
             }
-            EXPECT_EQ(all_buffer.count(), rule_buffer.count());
-            EXPECT_EQ(all_buffer.is_sorted(), rule_buffer.is_sorted());
-            EXPECT_TRUE(std::equal(all_buffer.envelope().offsets,
-                                   all_buffer.envelope().offsets + all_buffer.count(),
-                                   rule_buffer.envelope().offsets));
+            EXPECT_EQ(all.cells.count, rule.cells.count);
+            EXPECT_EQ(all.cells.sorted, rule.cells.sorted);
+            EXPECT_EQ(all.offsets, rule.offsets);
         }
 }
 
@@ -439,6 +495,17 @@ TEST(StructuredEventMutExtend, AppendsRowsAfterTheExistingOnes)
     EXPECT_EQ(offsets_of(sealed), (std::vector<std::uint32_t>{0, 1, 3}));
     EXPECT_EQ(values_of<std::int32_t>(sealed.field_values(0)), (std::vector<std::int32_t>{1, 99, 2}));
     EXPECT_EQ(values_of<float>(sealed.field_values(1)), (std::vector<float>{1, 1.5f, 9, 9.5f, 2, 2.5f}));
+
+    // A window of 8 frames holds all three, whose rows are then taken whole.
+    StructuredEventMut roomy = structured_buffer(arena, 4, fields);
+    roomy.push_row(1, row);
+    DataMut::event(roomy).slice_frames(0, 8).extend_from(DataRef::event(source));
+    EXPECT_EQ(roomy.count(), 4u);
+    sealed = roomy.into_ref();
+    EXPECT_EQ(offsets_of(sealed), (std::vector<std::uint32_t>{0, 1, 3, 6}));
+    EXPECT_EQ(values_of<std::int32_t>(sealed.field_values(0)), (std::vector<std::int32_t>{1, 99, 2, 3}));
+    EXPECT_EQ(values_of<float>(sealed.field_values(1)),
+              (std::vector<float>{1, 1.5f, 9, 9.5f, 2, 2.5f, 3, 3.5f}));
 }
 
 TEST(StructuredEventMutPush, WritesOneScalarPerField)
