@@ -27,11 +27,13 @@
 #include "tarnel/src/mir/opt/pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace corvane::build
 {
@@ -204,6 +206,13 @@ public:
 private:
     bool running_;
     base::ThreadCpuClock::time_point last_;
+};
+
+struct ArenaSizes
+{
+    std::size_t exprs = 0;
+    std::size_t variables = 0;
+    std::size_t body_statements = 0;
 };
 
 // What a clip adds to the module and to the build's tables, compiled now or kept from an earlier build.
@@ -419,6 +428,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.compiled_clips[id] = std::move(tables.record);
         shared.input_defaults[id] = std::move(tables.parameter_defaults);
     };
+    // The arena sizes of the last function compiled for each kind of core. A project's clips of one kind are
+    // mostly made of the same parts, so a function starts with the room the last one of its kind took,
+    // instead of growing from empty and moving every expression it has made at each growth.
+    std::array<ArenaSizes, std::variant_size_v<document::clip::core::AnyClipCore::Value>> arena_sizes{};
     // Copied or hand-edited projects may repeat an id's low half; the first clip keeps the id.
     const auto function_id_taken = [&](const ClipId& id, bool has_head_function)
     {
@@ -495,6 +508,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         base::check(result_types.size() >= 2,
                     "Clip output data types always include tail distance and stage");
         tarnel::hir::HirBuilder builder(clip_function_name(clip.name, id), std::move(result_types));
+        ArenaSizes& sizes = arena_sizes[clip.core.kind()];
+        builder.reserve(sizes.exprs, sizes.variables, sizes.body_statements);
         const tarnel::hir::ExprId body_dist =
             builder.add_param(Ty::scalar(PrimitiveType::f32, Timing::stream), "body_dist");
         const tarnel::hir::ExprId trigger_key =
@@ -513,6 +528,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             continue;
         }
 
+        sizes = ArenaSizes{compiled->function.exprs.size(), compiled->function.variables.size(),
+                           compiled->function.body.stmts.size()};
         auto function = std::make_shared<const tarnel::hir::HirFunction>(std::move(compiled->function));
         auto record = std::make_shared<const CompiledClipRecord>(std::move(compiled->record));
         KeptClip entry{
