@@ -29,9 +29,6 @@ LoweringContext::LoweringContext(const HirFunction& hir_function, const typechec
         environment = std::move(scratch_->environment);
         variable_names = std::move(scratch_->variable_names);
         walked = std::move(scratch_->walked);
-        // Every instruction passes through the current block's list: kept from the last function, the list
-        // is written on pages already touched instead of growing afresh in each function.
-        current.instructions = std::move(scratch_->instructions);
     }
     environment.resize(hir_function.variables.size());
     variable_names.resize(hir_function.variables.size());
@@ -46,8 +43,6 @@ LoweringContext::~LoweringContext()
     variable_names.clear();
     scratch_->variable_names = std::move(variable_names);
     scratch_->walked = std::move(walked);
-    current.instructions.clear();
-    scratch_->instructions = std::move(current.instructions);
 }
 
 LoweringScratch::LoweringScratch() noexcept = default;

@@ -77,13 +77,11 @@ private:
     std::uint32_t current_ = 0;
 };
 
-// What a LoweringScratch keeps between functions: the storage of a context's environment and marks, and of
-// the block being filled.
+// What a LoweringScratch keeps between functions: the storage of a context's environment and marks.
 struct ScratchTables
 {
     std::vector<std::optional<Binding>> environment; // empty between functions
     std::vector<mir::ValueName> variable_names;      // empty between functions
-    std::vector<mir::Instruction> instructions;      // empty between functions
     ExprMarks walked;
 };
 

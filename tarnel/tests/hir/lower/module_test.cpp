@@ -124,9 +124,8 @@ HirModule module_with(std::vector<HirFunction> functions)
     return module_of(std::move(keyed));
 }
 
-// The environment's and the current block's storage pass from function to function and from call to call: a
-// function lowered after one that bound more variables must still find its own unbound until it binds them,
-// and its blocks hold only their own instructions.
+// The environment's storage passes from function to function and from call to call: a function lowered
+// after one that bound more variables must still find its own unbound until it binds them.
 TEST(LowerModule, ReusedScratchLowersLikeAFreshOne)
 {
     const std::string alone = lower_and_print(branch_local());
