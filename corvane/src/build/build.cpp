@@ -29,8 +29,10 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace corvane::build
@@ -205,6 +207,25 @@ private:
     bool running_;
     base::ThreadCpuClock::time_point last_;
 };
+
+struct ArenaSizes
+{
+    std::size_t exprs = 0;
+    std::size_t variables = 0;
+    std::size_t body_statements = 0;
+};
+
+// What a clip's function is made of, coarsely: its core's kind, its instances and its mixer's steps. Clips
+// alike in these build functions of nearly the same size.
+using ClipParts = std::tuple<std::size_t, std::size_t, std::size_t>;
+
+ClipParts clip_parts(const document::clip::Clip& clip)
+{
+    std::size_t steps = 0;
+    for (const auto& [id, channel] : clip.mixer.channel_records)
+        steps += channel.steps.size();
+    return {clip.core.kind(), clip.instances.size(), steps};
+}
 
 // What a clip adds to the module and to the build's tables, compiled now or kept from an earlier build.
 struct ClipTables
@@ -419,6 +440,10 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         shared.compiled_clips[id] = std::move(tables.record);
         shared.input_defaults[id] = std::move(tables.parameter_defaults);
     };
+    // The arena sizes of the last function compiled for each kind of clip. A project repeats a few kinds of
+    // clip many times, so a function starts with the room the last one alike took, instead of growing from
+    // empty and moving every expression it has made at each growth.
+    std::map<ClipParts, ArenaSizes> arena_sizes;
     // Copied or hand-edited projects may repeat an id's low half; the first clip keeps the id.
     const auto function_id_taken = [&](const ClipId& id, bool has_head_function)
     {
@@ -495,6 +520,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
         base::check(result_types.size() >= 2,
                     "Clip output data types always include tail distance and stage");
         tarnel::hir::HirBuilder builder(clip_function_name(clip.name, id), std::move(result_types));
+        ArenaSizes& sizes = arena_sizes[clip_parts(clip)];
+        builder.reserve(sizes.exprs, sizes.variables, sizes.body_statements);
         const tarnel::hir::ExprId body_dist =
             builder.add_param(Ty::scalar(PrimitiveType::f32, Timing::stream), "body_dist");
         const tarnel::hir::ExprId trigger_key =
@@ -513,6 +540,8 @@ base::Result<Build, BuildError> compile_document(const document::Document& docum
             continue;
         }
 
+        sizes = ArenaSizes{compiled->function.exprs.size(), compiled->function.variables.size(),
+                           compiled->function.body.stmts.size()};
         auto function = std::make_shared<const tarnel::hir::HirFunction>(std::move(compiled->function));
         auto record = std::make_shared<const CompiledClipRecord>(std::move(compiled->record));
         KeptClip entry{

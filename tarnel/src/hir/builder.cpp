@@ -37,10 +37,11 @@ ExprId HirBuilder::push_expr(Expr expr)
     return id;
 }
 
-void HirBuilder::reserve(std::size_t exprs, std::size_t variables)
+void HirBuilder::reserve(std::size_t exprs, std::size_t variables, std::size_t body_statements)
 {
     exprs_.reserve(exprs_.size() + exprs);
     variables_.reserve(variables_.size() + variables);
+    body_.reserve(body_.size() + body_statements);
     advise_huge_pages(exprs_.data(), exprs_.capacity() * sizeof(Expr));
     advise_huge_pages(variables_.data(), variables_.capacity() * sizeof(Variable));
 }

@@ -19,10 +19,10 @@ public:
 
     // Appends to the arena; the id is the arena's length before the push.
     ExprId push_expr(Expr expr);
-    // Room for this many more expressions and variables: a caller that knows its function is large spares
-    // the arenas from being moved while they grow. Room never written to costs no memory past the 2 MiB
-    // page the writes have reached, as a large arena asks for huge pages.
-    void reserve(std::size_t exprs, std::size_t variables);
+    // Room for this many more expressions, variables and body statements: a caller that knows its function
+    // is large spares the arenas from being moved while they grow. Room never written to costs no memory
+    // past the 2 MiB page the writes have reached, as a large arena asks for huge pages.
+    void reserve(std::size_t exprs, std::size_t variables, std::size_t body_statements = 0);
 
     // A new immutable parameter variable; returns the Var expression that reads it.
     ExprId add_param(Ty ty, std::string name);
