@@ -2,7 +2,7 @@
 
 #include "tarnel/src/hir/builder.h"
 
-#include "tarnel/src/hir/huge_pages.h"
+#include "tarnel/src/hir/arena_pages.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ template <class Node> void builder_room_for_one(std::vector<Node>& arena)
     if (arena.size() != arena.capacity())
         return;
     arena.reserve(std::max<std::size_t>(256, 4 * arena.capacity()));
-    advise_huge_pages(arena.data(), arena.capacity() * sizeof(Node));
+    prepare_arena(arena.data(), arena.capacity() * sizeof(Node));
 }
 
 } // namespace
@@ -42,8 +42,9 @@ void HirBuilder::reserve(std::size_t exprs, std::size_t variables, std::size_t b
     exprs_.reserve(exprs_.size() + exprs);
     variables_.reserve(variables_.size() + variables);
     body_.reserve(body_.size() + body_statements);
-    advise_huge_pages(exprs_.data(), exprs_.capacity() * sizeof(Expr));
-    advise_huge_pages(variables_.data(), variables_.capacity() * sizeof(Variable));
+    prepare_arena(exprs_.data(), exprs_.capacity() * sizeof(Expr));
+    prepare_arena(variables_.data(), variables_.capacity() * sizeof(Variable));
+    prepare_arena(body_.data(), body_.capacity() * sizeof(Stmt));
 }
 
 VarId HirBuilder::push_variable(Variable variable)

@@ -6,7 +6,7 @@
 #include "base/src/overloaded.h"
 #include "base/src/rebuild_assign.h"
 #include "base/src/stop.h"
-#include "tarnel/src/hir/huge_pages.h"
+#include "tarnel/src/hir/arena_pages.h"
 #include "tarnel/src/mir/each_defined.h"
 #include "tarnel/src/mir/messages.h"
 
@@ -244,7 +244,7 @@ void MirFunction::reserve_names(std::size_t bytes)
 {
     value_names_.reserve(value_names_.size() + bytes);
     // Written front to back once, like the value table.
-    hir::advise_huge_pages(value_names_.data(), value_names_.capacity());
+    hir::prepare_arena(value_names_.data(), value_names_.capacity());
 }
 
 std::optional<std::string_view> MirFunction::value_name(ValueId id) const

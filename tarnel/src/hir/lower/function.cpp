@@ -4,7 +4,7 @@
 
 #include "base/src/overloaded.h"
 #include "base/src/stop.h"
-#include "tarnel/src/hir/huge_pages.h"
+#include "tarnel/src/hir/arena_pages.h"
 #include "tarnel/src/hir/lower/control.h"
 #include "tarnel/src/hir/lower/expr.h"
 #include "tarnel/src/hir/lower/messages.h"
@@ -170,7 +170,7 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
     // reserved so that a large function's values are not moved while they grow, with little room to spare.
     context.function.values.reserve(function.variables.size() + function.exprs.size() / 8);
     // It is written front to back, and fresh memory touched a small page at a time was much of its cost.
-    advise_huge_pages(context.function.values.data(),
+    prepare_arena(context.function.values.data(),
                       context.function.values.capacity() * sizeof(mir::ValueInfo));
     // A variable's text enters the function's names at most once, shared by all its wires (name_wire).
     std::size_t name_bytes = 0;

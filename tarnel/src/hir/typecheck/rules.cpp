@@ -2,7 +2,7 @@
 
 #include "tarnel/src/hir/typecheck/rules.h"
 
-#include "tarnel/src/hir/huge_pages.h"
+#include "tarnel/src/hir/arena_pages.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,12 +24,12 @@ void TypeTable::make_room(std::size_t expressions)
         return;
     // Entries are written at once, the hint must come before they are.
     entries_.reserve(expressions);
-    advise_huge_pages(entries_.data(), entries_.capacity() * sizeof(Entry));
+    prepare_arena(entries_.data(), entries_.capacity() * sizeof(Entry));
     entries_.resize(expressions);
     if (blocks_.empty())
     {
         blocks_.emplace_back().reserve(std::max(expressions, smallest_type_block));
-        advise_huge_pages(blocks_.back().data(), blocks_.back().capacity() * sizeof(Ty));
+        prepare_arena(blocks_.back().data(), blocks_.back().capacity() * sizeof(Ty));
     }
 }
 
@@ -41,7 +41,7 @@ Ty* TypeTable::room_for(std::size_t length)
         std::vector<Ty>& block = blocks_.emplace_back();
         // Doubling keeps the number of blocks small however far the first guess was off.
         block.reserve(std::max({length, 2 * last, smallest_type_block}));
-        advise_huge_pages(block.data(), block.capacity() * sizeof(Ty));
+        prepare_arena(block.data(), block.capacity() * sizeof(Ty));
     }
     std::vector<Ty>& block = blocks_.back();
     return block.data() + block.size();
