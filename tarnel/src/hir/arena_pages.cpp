@@ -27,9 +27,9 @@ void advise(std::uintptr_t begin, std::uintptr_t end, std::uintptr_t unit, int a
 } // namespace
 
 // A build's arenas are written once, front to back, and the first write to each fresh page faults on its own:
-// on a virtual machine a fault costs about fifteen times a page's share of one call that maps the block's pages
-// together. Pages already mapped (memory the process freed and took again) cost the call little. Blocks of a
-// few pages are left alone; huge pages only for blocks of several.
+// on a virtual machine a fault costs about fifteen times a page's share of one call that maps the block's
+// pages together. Pages already mapped (memory the process freed and took again) cost the call little. Blocks
+// of a few pages are left alone; huge pages only for blocks of several.
 void prepare_arena([[maybe_unused]] const void* begin, [[maybe_unused]] std::size_t bytes)
 {
 #if defined(__linux__)

@@ -171,7 +171,7 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
     context.function.values.reserve(function.variables.size() + function.exprs.size() / 8);
     // It is written front to back, and fresh memory touched a small page at a time was much of its cost.
     prepare_arena(context.function.values.data(),
-                      context.function.values.capacity() * sizeof(mir::ValueInfo));
+                  context.function.values.capacity() * sizeof(mir::ValueInfo));
     // A variable's text enters the function's names at most once, shared by all its wires (name_wire).
     std::size_t name_bytes = 0;
     for (const Variable& variable : function.variables)
