@@ -108,8 +108,16 @@ struct LoweringContext
     // The MIR memories that hold a HIR memory, one per leaf; a memory with no entry stops.
     const std::vector<MirMemoryId>& memory_ids(MemoryId id) const;
 
-    void emit(mir::Instruction instruction) { current.instructions.push_back(std::move(instruction)); }
+    void emit(mir::Instruction instruction)
+    {
+        if (current.instructions.size() == current.instructions.capacity())
+            grow_instructions();
+        current.instructions.push_back(std::move(instruction));
+    }
     ValueId new_value(mir::PortType ty) { return function.new_value(std::move(ty)); }
+
+    // Doubles the current block's list, mapping the new list's pages at once.
+    void grow_instructions();
 
     mir::MirFunction function;
     CurrentBlock current;
