@@ -3,8 +3,10 @@
 #include "corvane/src/build/probes.h"
 
 #include "corvane/src/build/node_ops.h"
+#include "tarnel/src/hir/arena_pages.h"
 #include "tarnel/src/ops/engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -22,6 +24,9 @@ using tarnel::hir::Atom;
 void report(std::vector<ProbeRecord>& probes, HirBuilder& builder, ProbeRecord record, ExprId value)
 {
     const std::int32_t id = probe_event_id(record.kind, probes.size());
+    // The list grows through the whole build, a record or two for each mixer channel and device.
+    if (probes.size() == probes.capacity())
+        tarnel::hir::reserve_prepared(probes, std::max<std::size_t>(256, 2 * probes.capacity()));
     probes.push_back(std::move(record));
     builder.push_stmt(tarnel::hir::Stmt(tarnel::hir::EmitEvent{literal(builder, id), value, {}}));
 }

@@ -18,8 +18,7 @@ template <class Node> void builder_room_for_one(std::vector<Node>& arena)
 {
     if (arena.size() != arena.capacity())
         return;
-    arena.reserve(std::max<std::size_t>(256, 4 * arena.capacity()));
-    prepare_arena(arena.data(), arena.capacity() * sizeof(Node));
+    reserve_prepared(arena, std::max<std::size_t>(256, 4 * arena.capacity()));
 }
 
 } // namespace
@@ -39,12 +38,9 @@ ExprId HirBuilder::push_expr(Expr expr)
 
 void HirBuilder::reserve(std::size_t exprs, std::size_t variables, std::size_t body_statements)
 {
-    exprs_.reserve(exprs_.size() + exprs);
-    variables_.reserve(variables_.size() + variables);
-    body_.reserve(body_.size() + body_statements);
-    prepare_arena(exprs_.data(), exprs_.capacity() * sizeof(Expr));
-    prepare_arena(variables_.data(), variables_.capacity() * sizeof(Variable));
-    prepare_arena(body_.data(), body_.capacity() * sizeof(Stmt));
+    reserve_prepared(exprs_, exprs_.size() + exprs);
+    reserve_prepared(variables_, variables_.size() + variables);
+    reserve_prepared(body_, body_.size() + body_statements);
 }
 
 VarId HirBuilder::push_variable(Variable variable)

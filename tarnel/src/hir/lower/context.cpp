@@ -118,9 +118,7 @@ void switch_to_block(LoweringContext& context, BlockId id, std::string_view base
 
 void LoweringContext::grow_instructions()
 {
-    std::vector<mir::Instruction>& list = current.instructions;
-    list.reserve(std::max<std::size_t>(64, 2 * list.capacity()));
-    prepare_arena(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(mir::Instruction));
+    reserve_prepared(current.instructions, std::max<std::size_t>(64, 2 * current.instructions.capacity()));
 }
 
 Lowered<void> seal_block(LoweringContext& context, mir::Terminator terminator)
@@ -129,8 +127,7 @@ Lowered<void> seal_block(LoweringContext& context, mir::Terminator terminator)
     // The block takes its instructions in one allocation of their size; the current block's list keeps its
     // room for the next block, so that a function's blocks do not each grow a list a few entries at a time.
     std::vector<mir::Instruction> instructions;
-    instructions.reserve(current.instructions.size());
-    prepare_arena(instructions.data(), instructions.capacity() * sizeof(mir::Instruction));
+    reserve_prepared(instructions, current.instructions.size());
     instructions.insert(instructions.end(), std::make_move_iterator(current.instructions.begin()),
                         std::make_move_iterator(current.instructions.end()));
     mir::Block block{std::move(current.params), std::move(instructions), std::move(current.name),
