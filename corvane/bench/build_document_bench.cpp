@@ -88,7 +88,9 @@ std::string module_hash(const tarnel::mir::MirModule& module)
     return std::string("module ") + text;
 }
 
-// The calling thread's page faults so far that needed no read from disk: a page first touched.
+// The calling thread's page faults so far that needed no read from disk: a page first touched, or mapped
+// ahead of its first write (the build maps its large arenas that way: counted here, without the trap that a
+// first write takes).
 long first_touches()
 {
     rusage usage{};
