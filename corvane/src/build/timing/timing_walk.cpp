@@ -71,11 +71,6 @@ std::vector<const ResolvedValue*> input_values(const document::clip::Clip& clip,
     return values;
 }
 
-// The pairs of a clip timed afresh, whose `to` is always its `from` or a copy of it with a serial of its own:
-// only that serial is kept (unused for a key that is not Varying). A large timing pairs every key met below
-// it; the map is walked in its own order to list them, which depends on the keys alone, not on the values.
-using CopySerials = std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash>;
-
 ValueKey with_serial(const ValueKey& key, std::uint32_t serial)
 {
     ValueKey result = key;
@@ -187,8 +182,7 @@ namespace
 {
 
 // The walk of compute_timings, returning the record's index; the timing goes to `out` when there is one. A
-// root's caller reads only the index, so its timing, which on a miss can hold a pair per key met below it, is
-// moved into the memo rather than copied.
+// root's caller reads only the index, so its pairs, which can be one per key met below it, are never listed.
 std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
                         const document::clip::Clip& clip, const InputContext& context, InstanceTiming* out)
 {
@@ -207,19 +201,29 @@ std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
 
     if (auto hit = walk.memo.find(signature.signature); hit != walk.memo.end())
     {
+        const TimingMemoEntry& seen = hit->second;
         PairList pairs;
-        const std::size_t common = std::min(hit->second.keys.size(), signature.keys.size());
+        const std::size_t common = std::min(seen.keys.size(), signature.keys.size());
         pairs.reserve(common);
         // A signature's keys are distinct, so no key is paired twice.
         for (std::size_t i = 0; i < common; ++i)
-            pairs.emplace(hit->second.keys[i], signature.keys[i]);
-        InstanceTiming timing = hit->second.timing;
-        // Done for a root too: the copies its keys get draw serials, which the keys met later depend on.
-        rekey_instance(timing, pairs, walk.serial);
-        const std::uint32_t index = timing.timing;
-        if (out != nullptr)
-            *out = std::move(timing);
-        return index;
+            pairs.emplace(seen.keys[i], signature.keys[i]);
+        // The extent first, then the pairs in the memo's order: the copies draw serials, which the keys met
+        // later depend on, so a root's are drawn too.
+        ExtentOrUnknown extent = seen.extent;
+        rekey_extent(extent, pairs, walk.serial);
+        if (out == nullptr)
+        {
+            for (const auto& [from, copy] : seen.copies)
+                rekey(from, pairs, walk.serial);
+            return seen.timing;
+        }
+        std::vector<TempoPair> tempi;
+        tempi.reserve(seen.copies.size());
+        for (const auto& [from, copy] : seen.copies)
+            tempi.push_back(TempoPair{with_serial(from, copy), rekey(from, pairs, walk.serial)});
+        *out = InstanceTiming{std::move(tempi), std::move(extent), seen.timing};
+        return seen.timing;
     }
 
     // Only a clip the build left out may meet an issue; for any other the issues stay empty.
@@ -335,14 +339,17 @@ std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
     const auto index = static_cast<std::uint32_t>(walk.records.size());
     walk.records.push_back(std::move(record));
 
-    InstanceTiming result{{}, std::move(own), index};
-    result.tempi.reserve(pairs.size());
-    for (const auto& [from, copy] : pairs)
-        result.tempi.push_back(TempoPair{with_serial(from, copy), from});
     if (out != nullptr)
-        *out = result;
-    walk.memo.insert_or_assign(std::move(signature.signature),
-                               TimingMemoEntry{std::move(signature.keys), std::move(result)});
+    {
+        std::vector<TempoPair> tempi;
+        tempi.reserve(pairs.size());
+        for (const auto& [from, copy] : pairs)
+            tempi.push_back(TempoPair{with_serial(from, copy), from});
+        *out = InstanceTiming{std::move(tempi), own, index};
+    }
+    walk.memo.insert_or_assign(
+        std::move(signature.signature),
+        TimingMemoEntry{std::move(signature.keys), std::move(pairs), std::move(own), index});
     return index;
 }
 

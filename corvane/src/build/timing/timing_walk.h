@@ -73,11 +73,20 @@ struct TimingSignatureHash
     std::size_t operator()(const TimingSignature& signature) const noexcept;
 };
 
-// A timing met before: the keys its signature was built from and the timing in those keys.
+// The pairs of a clip timed afresh, whose `to` is always its `from` or a copy of it with a serial of its own:
+// only that serial is kept (unused for a key that is not Varying). A large timing pairs every key met below
+// it; the map is walked in its own order to list them, which depends on the keys alone, not on the values.
+using CopySerials = std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash>;
+
+// A timing met before: the keys its signature was built from and the timing in those keys, its pairs kept as
+// the clip's copies rather than listed, so that the memo holds no second list of a large clip's keys and a
+// use met again builds its list once, already in its own keys.
 struct TimingMemoEntry
 {
     std::vector<ValueKey> keys;
-    InstanceTiming timing;
+    CopySerials copies;
+    ExtentOrUnknown extent;
+    std::uint32_t timing = 0;
 };
 
 // from -> to: how a key of one use becomes a key of another. Hashed, since a clip met again may rekey as many
