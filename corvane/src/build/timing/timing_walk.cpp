@@ -167,13 +167,34 @@ std::size_t TimingSignatureHash::operator()(const TimingSignature& signature) co
     return hash;
 }
 
+namespace
+{
+
+// The key itself, or a copy with the next serial for a Varying key.
+ValueKey unpaired(const ValueKey& key, std::uint32_t& serial)
+{
+    ValueKey result = key;
+    if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
+        varying->serial = serial++;
+    return result;
+}
+
+// rekey for the keys of a memo's pairs, which come last on a use met again: they are distinct and nothing is
+// rekeyed after them, so a pair made for one would never be looked up and is not added.
+ValueKey rekey_last(const ValueKey& key, const PairList& pairs, std::uint32_t& serial)
+{
+    if (auto found = pairs.find(key); found != pairs.end())
+        return found->second;
+    return unpaired(key, serial);
+}
+
+} // namespace
+
 ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial)
 {
     if (auto found = pairs.find(key); found != pairs.end())
         return found->second;
-    ValueKey result = key;
-    if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
-        varying->serial = serial++;
+    ValueKey result = unpaired(key, serial);
     pairs.emplace(key, result);
     return result;
 }
@@ -215,13 +236,13 @@ std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
         if (out == nullptr)
         {
             for (const auto& [from, copy] : seen.copies)
-                rekey(from, pairs, walk.serial);
+                rekey_last(from, pairs, walk.serial);
             return seen.timing;
         }
         std::vector<TempoPair> tempi;
         tempi.reserve(seen.copies.size());
         for (const auto& [from, copy] : seen.copies)
-            tempi.push_back(TempoPair{with_serial(from, copy), rekey(from, pairs, walk.serial)});
+            tempi.push_back(TempoPair{with_serial(from, copy), rekey_last(from, pairs, walk.serial)});
         *out = InstanceTiming{std::move(tempi), std::move(extent), seen.timing};
         return seen.timing;
     }

@@ -89,8 +89,8 @@ struct TimingMemoEntry
     std::uint32_t timing = 0;
 };
 
-// from -> to: how a key of one use becomes a key of another. Hashed, since a clip met again may rekey as many
-// keys as its items have.
+// from -> to: how a key of one use becomes a key of another. Hashed, since a clip met again may have as many
+// keys in its signature as it has inputs.
 using PairList = std::unordered_map<ValueKey, ValueKey, ValueKeyHash>;
 
 // The pair's `to` for k; otherwise k itself, or a copy with the next serial for a Varying key, and the pair
