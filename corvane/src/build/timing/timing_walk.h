@@ -73,17 +73,48 @@ struct TimingSignatureHash
     std::size_t operator()(const TimingSignature& signature) const noexcept;
 };
 
+// A key of a clip timed afresh, by where it is kept: the memo's signature keys, its own keys, or a child's
+// timing in the clip's record. The holder rewrites a key to its copy, so the key's serial as it was first met
+// is kept here (read only for a Varying key). Far smaller than the key: a large timing pairs every key met
+// below it.
+struct KeptKey
+{
+    const ValueKey* at = nullptr;
+    std::uint32_t serial = 0;
+
+    ValueKey key() const;
+};
+
+// Hashes and compares as the key itself would.
+struct KeptKeyHash
+{
+    std::size_t operator()(const KeptKey& kept) const noexcept
+    {
+        return ValueKeyHash::with_serial(*kept.at, kept.serial);
+    }
+};
+struct KeptKeyEqual
+{
+    bool operator()(const KeptKey& a, const KeptKey& b) const noexcept
+    {
+        return ValueKey::eq_with_serials(*a.at, a.serial, *b.at, b.serial);
+    }
+};
+
 // The pairs of a clip timed afresh, whose `to` is always its `from` or a copy of it with a serial of its own:
-// only that serial is kept (unused for a key that is not Varying). A large timing pairs every key met below
-// it; the map is walked in its own order to list them, which depends on the keys alone, not on the values.
-using CopySerials = std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash>;
+// only that serial is kept (unused for a key that is not Varying). The map is walked in its own order to list
+// them, which depends on the keys' hashes alone, not on the values nor on where the keys are kept.
+using CopySerials = std::unordered_map<KeptKey, std::uint32_t, KeptKeyHash, KeptKeyEqual>;
 
 // A timing met before: the keys its signature was built from and the timing in those keys, its pairs kept as
-// the clip's copies rather than listed, so that the memo holds no second list of a large clip's keys and a
-// use met again builds its list once, already in its own keys.
+// the clip's copies rather than listed, so that a use met again builds its list once, in its own keys. The
+// copies point into `keys`, `own_keys` and the children's timings in the clip's record, which no one changes
+// once the walk has made it.
 struct TimingMemoEntry
 {
     std::vector<ValueKey> keys;
+    // The keys of the clip's own extent and clock as the clip met them.
+    std::vector<ValueKey> own_keys;
     CopySerials copies;
     ExtentOrUnknown extent;
     std::uint32_t timing = 0;
