@@ -12,6 +12,7 @@
 #include <bit>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace corvane::build::timing
 {
@@ -71,11 +72,6 @@ std::vector<const ResolvedValue*> input_values(const document::clip::Clip& clip,
     return values;
 }
 
-// The pairs of a clip timed afresh, whose `to` is always its `from` or a copy of it with a serial of its own:
-// only that serial is kept (unused for a key that is not Varying). A large timing pairs every key met below
-// it; the map is walked in its own order to list them, which depends on the keys alone, not on the values.
-using CopySerials = std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash>;
-
 ValueKey with_serial(const ValueKey& key, std::uint32_t serial)
 {
     ValueKey result = key;
@@ -84,22 +80,32 @@ ValueKey with_serial(const ValueKey& key, std::uint32_t serial)
     return result;
 }
 
-// rekey for a clip timed afresh: the same pairs, kept as serials.
-ValueKey rekey(const ValueKey& key, CopySerials& copies, std::uint32_t& serial)
+std::uint32_t serial_of(const ValueKey& key)
 {
-    if (auto found = copies.find(key); found != copies.end())
-        return with_serial(key, found->second);
-    std::uint32_t own = 0;
-    if (std::holds_alternative<ValueKey::Varying>(key.value))
-        own = serial++;
-    copies.emplace(key, own);
-    return with_serial(key, own);
+    const auto* varying = std::get_if<ValueKey::Varying>(&key.value);
+    return varying != nullptr ? varying->serial : 0;
+}
+
+void rekey_in_place(ValueKey& key, PairList& pairs, std::uint32_t& serial)
+{
+    key = rekey(key, pairs, serial);
+}
+
+// rekey for a clip timed afresh: the same pairs, kept as serials. A key met first here is paired where it is,
+// so it must stay there as long as the pairs do.
+void rekey_in_place(ValueKey& key, CopySerials& copies, std::uint32_t& serial)
+{
+    auto [found, added] = copies.try_emplace(KeptKey{&key, serial_of(key)}, 0);
+    if (added && std::holds_alternative<ValueKey::Varying>(key.value))
+        found->second = serial++;
+    if (auto* varying = std::get_if<ValueKey::Varying>(&key.value))
+        varying->serial = found->second;
 }
 
 template <class Pairs> void rekey_range(TimeRange& range, Pairs& pairs, std::uint32_t& serial)
 {
     if (auto* beats = std::get_if<Domain::Beats>(&range.domain.value))
-        beats->tempo.key = rekey(beats->tempo.key, pairs, serial);
+        rekey_in_place(beats->tempo.key, pairs, serial);
 }
 
 template <class Pairs> void rekey_extent(ExtentOrUnknown& extent, Pairs& pairs, std::uint32_t& serial)
@@ -116,7 +122,7 @@ template <class Pairs> void rekey_instance(InstanceTiming& timing, Pairs& pairs,
 {
     rekey_extent(timing.extent, pairs, serial);
     for (TempoPair& pair : timing.tempi)
-        pair.caller = rekey(pair.caller, pairs, serial);
+        rekey_in_place(pair.caller, pairs, serial);
 }
 
 bool is_kind(const document::clip::Clip& clip, std::size_t kind)
@@ -146,6 +152,14 @@ bool reads_context(const ValueBinding& binding)
 
 } // namespace
 
+// The memo's pairs point into the records' instances, which a growing table moves rather than copies.
+static_assert(std::is_nothrow_move_constructible_v<ClipTiming>);
+
+ValueKey KeptKey::key() const
+{
+    return with_serial(*at, serial);
+}
+
 std::size_t TimingSignatureHash::operator()(const TimingSignature& signature) const noexcept
 {
     std::size_t hash = std::hash<document::ClipId>{}(signature.clip);
@@ -172,13 +186,34 @@ std::size_t TimingSignatureHash::operator()(const TimingSignature& signature) co
     return hash;
 }
 
+namespace
+{
+
+// The key itself, or a copy with the next serial for a Varying key.
+ValueKey unpaired(const ValueKey& key, std::uint32_t& serial)
+{
+    ValueKey result = key;
+    if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
+        varying->serial = serial++;
+    return result;
+}
+
+// rekey for the keys of a memo's pairs, which come last on a use met again: they are distinct and nothing is
+// rekeyed after them, so a pair made for one would never be looked up and is not added.
+ValueKey rekey_last(const ValueKey& key, const PairList& pairs, std::uint32_t& serial)
+{
+    if (auto found = pairs.find(key); found != pairs.end())
+        return found->second;
+    return unpaired(key, serial);
+}
+
+} // namespace
+
 ValueKey rekey(const ValueKey& key, PairList& pairs, std::uint32_t& serial)
 {
     if (auto found = pairs.find(key); found != pairs.end())
         return found->second;
-    ValueKey result = key;
-    if (auto* varying = std::get_if<ValueKey::Varying>(&result.value))
-        varying->serial = serial++;
+    ValueKey result = unpaired(key, serial);
     pairs.emplace(key, result);
     return result;
 }
@@ -187,8 +222,7 @@ namespace
 {
 
 // The walk of compute_timings, returning the record's index; the timing goes to `out` when there is one. A
-// root's caller reads only the index, so its timing, which on a miss can hold a pair per key met below it, is
-// moved into the memo rather than copied.
+// root's caller reads only the index, so its pairs, which can be one per key met below it, are never listed.
 std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
                         const document::clip::Clip& clip, const InputContext& context, InstanceTiming* out)
 {
@@ -207,19 +241,30 @@ std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
 
     if (auto hit = walk.memo.find(signature.signature); hit != walk.memo.end())
     {
+        const TimingMemoEntry& seen = hit->second;
         PairList pairs;
-        const std::size_t common = std::min(hit->second.keys.size(), signature.keys.size());
+        const std::size_t common = std::min(seen.keys.size(), signature.keys.size());
         pairs.reserve(common);
         // A signature's keys are distinct, so no key is paired twice.
         for (std::size_t i = 0; i < common; ++i)
-            pairs.emplace(hit->second.keys[i], signature.keys[i]);
-        InstanceTiming timing = hit->second.timing;
-        // Done for a root too: the copies its keys get draw serials, which the keys met later depend on.
-        rekey_instance(timing, pairs, walk.serial);
-        const std::uint32_t index = timing.timing;
-        if (out != nullptr)
-            *out = std::move(timing);
-        return index;
+            pairs.emplace(seen.keys[i], signature.keys[i]);
+        // The extent first, then the pairs in the memo's order: the copies draw serials, which the keys met
+        // later depend on, so a root's are drawn too.
+        ExtentOrUnknown extent = seen.extent;
+        rekey_extent(extent, pairs, walk.serial);
+        if (out == nullptr)
+        {
+            for (const auto& [from, copy] : seen.copies)
+                rekey_last(from.key(), pairs, walk.serial);
+            return seen.timing;
+        }
+        std::vector<TempoPair> tempi;
+        tempi.reserve(seen.copies.size());
+        for (const auto& [from, copy] : seen.copies)
+            tempi.push_back(
+                TempoPair{with_serial(*from.at, copy), rekey_last(from.key(), pairs, walk.serial)});
+        *out = InstanceTiming{std::move(tempi), std::move(extent), seen.timing};
+        return seen.timing;
     }
 
     // Only a clip the build left out may meet an issue; for any other the issues stay empty.
@@ -298,51 +343,57 @@ std::uint32_t time_clip(TimingContext& walk, const document::ClipId& clip_id,
     base::check(left_out || std::holds_alternative<Extent>(own),
                 "the build leaves out a clip with an unregistered asset or an unresolved binding");
 
-    // The context's own keys stand for themselves; keys met only inside the clip get copies of their own.
+    // The context's own keys stand for themselves; keys met only inside the clip get copies of their own. The
+    // signature's keys are the context's, in the order the context gives them.
     CopySerials pairs;
-    auto keep = [&](const ResolvedValue& value)
-    {
-        const auto* number = std::get_if<ResolvedValue::Number>(&value.value);
-        if (number == nullptr || std::holds_alternative<ValueKey::Constant>(number->range.key.value))
-            return;
-        const ValueKey& key = number->range.key;
-        const auto* varying = std::get_if<ValueKey::Varying>(&key.value);
-        pairs.emplace(key, varying != nullptr ? varying->serial : 0);
-    };
-    for (const ResolvedValue* value : inputs)
-        keep(*value);
-    if (needs_tempo)
-        keep(context.tempo);
+    for (const ValueKey& key : signature.keys)
+        pairs.try_emplace(KeptKey{&key, serial_of(key)}, serial_of(key));
 
+    // A key met first here is paired where it stays: the clip's own in a vector that moves into the memo, a
+    // child's in the record's map, whose entries never move.
     ClipTiming record;
+    std::vector<ValueKey> own_keys;
+    // Three ranges and a clock at most: the vector must not grow once its keys are paired.
+    own_keys.reserve(4);
+    auto rekey_own = [&](ValueKey& key)
+    {
+        own_keys.push_back(key);
+        rekey_in_place(own_keys.back(), pairs, walk.serial);
+        key = own_keys.back();
+    };
     record.own = own;
-    rekey_extent(record.own, pairs, walk.serial);
+    if (auto* known = std::get_if<Extent>(&record.own))
+        for (TimeRange* range : {&known->head, &known->tail_start, &known->tail_end})
+            if (auto* beats = std::get_if<Domain::Beats>(&range->domain.value))
+                rekey_own(beats->tempo.key);
     record.clock = clock;
     if (auto* tempo = std::get_if<Tempo>(&record.clock))
-        tempo->key = rekey(tempo->key, pairs, walk.serial);
+        rekey_own(tempo->key);
     for (const document::InstanceId& instance : named)
     {
         auto child = children.find(instance);
         base::check(child != children.end(), "a clip's instances are each timed or unknown");
-        ClipTiming::Instance entry = std::move(child->second);
+        auto [entry, added] = record.instances.try_emplace(instance, std::move(child->second));
         children.erase(child);
-        if (auto* timing = std::get_if<InstanceTiming>(&entry))
+        if (auto* timing = std::get_if<InstanceTiming>(&entry->second))
             rekey_instance(*timing, pairs, walk.serial);
-        record.instances.insert_or_assign(instance, std::move(entry));
     }
     base::check(walk.records.size() <= std::numeric_limits<std::uint32_t>::max(),
                 "a document's timings fit a u32");
     const auto index = static_cast<std::uint32_t>(walk.records.size());
     walk.records.push_back(std::move(record));
 
-    InstanceTiming result{{}, std::move(own), index};
-    result.tempi.reserve(pairs.size());
-    for (const auto& [from, copy] : pairs)
-        result.tempi.push_back(TempoPair{with_serial(from, copy), from});
     if (out != nullptr)
-        *out = result;
+    {
+        std::vector<TempoPair> tempi;
+        tempi.reserve(pairs.size());
+        for (const auto& [from, copy] : pairs)
+            tempi.push_back(TempoPair{with_serial(*from.at, copy), from.key()});
+        *out = InstanceTiming{std::move(tempi), own, index};
+    }
     walk.memo.insert_or_assign(std::move(signature.signature),
-                               TimingMemoEntry{std::move(signature.keys), std::move(result)});
+                               TimingMemoEntry{std::move(signature.keys), std::move(own_keys),
+                                               std::move(pairs), std::move(own), index});
     return index;
 }
 

@@ -73,15 +73,55 @@ struct TimingSignatureHash
     std::size_t operator()(const TimingSignature& signature) const noexcept;
 };
 
-// A timing met before: the keys its signature was built from and the timing in those keys.
+// A key of a clip timed afresh, by where it is kept: the memo's signature keys, its own keys, or a child's
+// timing in the clip's record. The holder rewrites a key to its copy, so the key's serial as it was first met
+// is kept here (read only for a Varying key). Far smaller than the key: a large timing pairs every key met
+// below it.
+struct KeptKey
+{
+    const ValueKey* at = nullptr;
+    std::uint32_t serial = 0;
+
+    ValueKey key() const;
+};
+
+// Hashes and compares as the key itself would.
+struct KeptKeyHash
+{
+    std::size_t operator()(const KeptKey& kept) const noexcept
+    {
+        return ValueKeyHash::with_serial(*kept.at, kept.serial);
+    }
+};
+struct KeptKeyEqual
+{
+    bool operator()(const KeptKey& a, const KeptKey& b) const noexcept
+    {
+        return ValueKey::eq_with_serials(*a.at, a.serial, *b.at, b.serial);
+    }
+};
+
+// The pairs of a clip timed afresh, whose `to` is always its `from` or a copy of it with a serial of its own:
+// only that serial is kept (unused for a key that is not Varying). The map is walked in its own order to list
+// them, which depends on the keys' hashes alone, not on the values nor on where the keys are kept.
+using CopySerials = std::unordered_map<KeptKey, std::uint32_t, KeptKeyHash, KeptKeyEqual>;
+
+// A timing met before: the keys its signature was built from and the timing in those keys, its pairs kept as
+// the clip's copies rather than listed, so that a use met again builds its list once, in its own keys. The
+// copies point into `keys`, `own_keys` and the children's timings in the clip's record, which no one changes
+// once the walk has made it.
 struct TimingMemoEntry
 {
     std::vector<ValueKey> keys;
-    InstanceTiming timing;
+    // The keys of the clip's own extent and clock as the clip met them.
+    std::vector<ValueKey> own_keys;
+    CopySerials copies;
+    ExtentOrUnknown extent;
+    std::uint32_t timing = 0;
 };
 
-// from -> to: how a key of one use becomes a key of another. Hashed, since a clip met again may rekey as many
-// keys as its items have.
+// from -> to: how a key of one use becomes a key of another. Hashed, since a clip met again may have as many
+// keys in its signature as it has inputs.
 using PairList = std::unordered_map<ValueKey, ValueKey, ValueKeyHash>;
 
 // The pair's `to` for k; otherwise k itself, or a copy with the next serial for a Varying key, and the pair

@@ -30,6 +30,15 @@ TimeRange in_seconds(const TimeRange& range)
 
 bool ValueKey::eq(const ValueKey& a, const ValueKey& b) noexcept
 {
+    const auto* varying = std::get_if<Varying>(&a.value);
+    const auto* other = std::get_if<Varying>(&b.value);
+    return eq_with_serials(a, varying != nullptr ? varying->serial : 0, b,
+                           other != nullptr ? other->serial : 0);
+}
+
+bool ValueKey::eq_with_serials(const ValueKey& a, std::uint32_t a_serial, const ValueKey& b,
+                               std::uint32_t b_serial) noexcept
+{
     if (a.value.index() != b.value.index())
         return false;
     if (const auto* constant = std::get_if<Constant>(&a.value))
@@ -44,10 +53,16 @@ bool ValueKey::eq(const ValueKey& a, const ValueKey& b) noexcept
         return tempo->clip == std::get<RootTempo>(b.value).clip;
     const auto& varying = std::get<Varying>(a.value);
     const auto& other = std::get<Varying>(b.value);
-    return varying.serial == other.serial && varying.clip == other.clip && varying.path == other.path;
+    return a_serial == b_serial && varying.clip == other.clip && varying.path == other.path;
 }
 
 std::size_t ValueKeyHash::operator()(const ValueKey& key) const noexcept
+{
+    const auto* varying = std::get_if<ValueKey::Varying>(&key.value);
+    return with_serial(key, varying != nullptr ? varying->serial : 0);
+}
+
+std::size_t ValueKeyHash::with_serial(const ValueKey& key, std::uint32_t serial) noexcept
 {
     std::size_t hash = key.value.index();
     auto mix = [&](std::size_t x) { hash = (hash ^ x) * 0x100000001B3ull + (hash >> 29); };
@@ -64,7 +79,7 @@ std::size_t ValueKeyHash::operator()(const ValueKey& key) const noexcept
     {
         // The path is left out: the serial and the clip already keep nearly every key apart.
         const auto& varying = std::get<ValueKey::Varying>(key.value);
-        mix(varying.serial);
+        mix(serial);
         mix(std::hash<document::ClipId>{}(varying.clip));
     }
     return hash;

@@ -46,6 +46,10 @@ struct ValueKey
 
     // Same variant and equal fields; a constant compares its bit pattern, so 0.0 and -0.0 differ.
     static bool eq(const ValueKey& a, const ValueKey& b) noexcept;
+    // eq of the keys as they would be with these serials, for a key whose holder has since changed its
+    // serial; a serial is read only for a Varying key.
+    static bool eq_with_serials(const ValueKey& a, std::uint32_t a_serial, const ValueKey& b,
+                                std::uint32_t b_serial) noexcept;
     friend bool operator==(const ValueKey& a, const ValueKey& b) noexcept { return eq(a, b); }
 };
 
@@ -53,6 +57,8 @@ struct ValueKey
 struct ValueKeyHash
 {
     std::size_t operator()(const ValueKey& key) const noexcept;
+    // The hash of the key as it would be with this serial, read only for a Varying key.
+    static std::size_t with_serial(const ValueKey& key, std::uint32_t serial) noexcept;
 };
 
 // A numeric value known to lie in [min, max].

@@ -280,4 +280,42 @@ TEST(TimingWalk, ARootTimedForItsRecordAloneLeavesItsWholeTimingToLaterHits)
     EXPECT_EQ(index_only.serial, whole.serial);
 }
 
+TEST(TimingWalk, AHitAfterTheRecordsMovedListsTheSamePairs)
+{
+    // A hit reads its pairs' keys from the records of the first use, which move as the table grows: the hit
+    // must be the same whether other clips were timed in between or not. The clips in between draw no
+    // serials, so the hits' keys match exactly.
+    corvane_test::DocumentFixture f;
+    play_a_modulated_tempo_twice(f);
+    std::vector<ClipId> others;
+    for (int i = 0; i < 8; ++i)
+    {
+        others.push_back(id_with<ClipId>(0x11, i));
+        tempo_reader(f, others.back());
+    }
+    const Document& document = f.document();
+    const clip::Clip& clip = *document.clip(holder);
+    const InputContext context = root_input_context(holder, clip, 120.0f);
+    const corvane::build::LeftOutMap left_out;
+
+    TimingContext at_once(document, left_out);
+    const InstanceTiming timed = compute_timings(at_once, holder, clip, context);
+    const InstanceTiming hit_at_once = compute_timings(at_once, holder, clip, context);
+
+    TimingContext later(document, left_out);
+    EXPECT_EQ(compute_timings(later, holder, clip, context), timed);
+    const ClipTiming* before = later.records.data();
+    for (const ClipId& other : others)
+    {
+        const clip::Clip& played_alone = *document.clip(other);
+        corvane::build::timing::time_root(later, other, played_alone,
+                                          root_input_context(other, played_alone, 120.0f));
+    }
+    ASSERT_NE(later.records.data(), before);
+    const InstanceTiming hit_later = compute_timings(later, holder, clip, context);
+    ASSERT_FALSE(hit_later.tempi.empty());
+    EXPECT_EQ(hit_later, hit_at_once);
+    EXPECT_EQ(later.serial, at_once.serial);
+}
+
 } // namespace build_timing_timing_walk_test

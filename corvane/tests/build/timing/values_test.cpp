@@ -80,6 +80,39 @@ TEST(ValueKey, EqualWhenTheSameVariantWithEqualFields)
     }
 }
 
+TEST(ValueKey, ASerialGivenBesideAKeyReadsAsTheKeyWithThatSerial)
+{
+    // Only a Varying key has a serial to stand in for; every other key reads as itself.
+    const std::vector<ValueKey> keys = {
+        constant(1.5),
+        {ValueKey::RootInput{clip, id_with<ClipInputId>(3, 3)}},
+        {ValueKey::RootTempo{clip}},
+        varying(bpm, clip, 4),
+        varying(bpm, clip, 9),
+        varying(count, clip, 4),
+        varying(bpm, other_clip, 4),
+    };
+    auto as_if = [](ValueKey key, std::uint32_t serial)
+    {
+        if (auto* held = std::get_if<ValueKey::Varying>(&key.value))
+            held->serial = serial;
+        return key;
+    };
+    for (const std::uint32_t a_serial : {4u, 9u})
+        for (std::size_t a = 0; a < keys.size(); ++a)
+        {
+            EXPECT_EQ(ValueKeyHash::with_serial(keys[a], a_serial), ValueKeyHash{}(as_if(keys[a], a_serial)));
+            for (const std::uint32_t b_serial : {4u, 9u})
+                for (std::size_t b = 0; b < keys.size(); ++b)
+                {
+                    SCOPED_TRACE(std::to_string(a) + " as " + std::to_string(a_serial) + ", " +
+                                 std::to_string(b) + " as " + std::to_string(b_serial));
+                    EXPECT_EQ(ValueKey::eq_with_serials(keys[a], a_serial, keys[b], b_serial),
+                              ValueKey::eq(as_if(keys[a], a_serial), as_if(keys[b], b_serial)));
+                }
+        }
+}
+
 Tempo tempo(double min_bpm, double max_bpm, ValueKey key = {ValueKey::RootTempo{clip}})
 {
     return {key, min_bpm, max_bpm};
