@@ -379,18 +379,19 @@ std::string MirFunction::unique_block_name(std::string_view base)
         next = next_block_suffix_.emplace(std::string(base), 2).first;
     }
     // A suffixed candidate can only have been taken as a request: no other base writes the same text, and
-    // this base's counter is past every suffix it handed out.
-    std::string chosen;
-    chosen.reserve(base.size() + 1 + std::numeric_limits<std::size_t>::digits10 + 1);
+    // this base's counter is past every suffix it handed out. The candidate is grown to size, not reserved
+    // for the longest suffix, so that a short name stays within the string and costs no allocation.
+    std::string chosen(base);
+    chosen.push_back('_');
+    const std::size_t stem = chosen.size();
     while (true)
     {
-        chosen.assign(base);
-        chosen.push_back('_');
         char digits[std::numeric_limits<std::size_t>::digits10 + 1];
         const auto written = std::to_chars(std::begin(digits), std::end(digits), next->second++);
         chosen.append(digits, written.ptr);
         if (!requested_block_names_.contains(chosen))
             return chosen;
+        chosen.resize(stem);
     }
 }
 
