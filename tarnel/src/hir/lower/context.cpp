@@ -29,9 +29,6 @@ LoweringContext::LoweringContext(const HirFunction& hir_function, const typechec
         environment = std::move(scratch_->environment);
         variable_names = std::move(scratch_->variable_names);
         walked = std::move(scratch_->walked);
-        // A function's blocks are sealed by copy, so the list only grows: kept from function to function,
-        // it is grown (each step moving every instruction it holds) about once per build, not per function.
-        current.instructions = std::move(scratch_->instructions);
     }
     environment.resize(hir_function.variables.size());
     variable_names.resize(hir_function.variables.size());
@@ -46,8 +43,6 @@ LoweringContext::~LoweringContext()
     variable_names.clear();
     scratch_->variable_names = std::move(variable_names);
     scratch_->walked = std::move(walked);
-    current.instructions.clear();
-    scratch_->instructions = std::move(current.instructions);
 }
 
 LoweringScratch::LoweringScratch() noexcept = default;

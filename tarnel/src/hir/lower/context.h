@@ -82,14 +82,13 @@ struct ScratchTables
 {
     std::vector<std::optional<Binding>> environment; // empty between functions
     std::vector<mir::ValueName> variable_names;      // empty between functions
-    std::vector<mir::Instruction> instructions;      // the current block's; empty between functions
     ExprMarks walked;
 };
 
 struct LoweringContext
 {
-    // With `scratch`, the environment, marks and the current block's instruction list are built in its
-    // storage and handed back, emptied, when the context is dropped.
+    // With `scratch`, the environment and marks are built in its storage and handed back, emptied, when the
+    // context is dropped.
     LoweringContext(const HirFunction& hir, const typecheck::TypeTable& types,
                     const std::map<FunctionId, typecheck::FunctionSignature>& signatures,
                     mir::MirFunction function, ScratchTables* scratch = nullptr);
