@@ -349,27 +349,49 @@ void MirFunction::remove_block(BlockId id)
     blocks[id.index()].reset();
 }
 
+bool MirFunction::is_block_name_taken(std::string_view name) const
+{
+    if (requested_block_names_.contains(name))
+        return true;
+    const std::size_t cut = name.rfind('_');
+    if (cut == std::string_view::npos)
+        return false;
+    // Only the digits a suffix is written with: no sign, no leading zero, 2 or more.
+    const std::string_view digits = name.substr(cut + 1);
+    if (digits.empty() || digits.front() < '1' || digits.front() > '9')
+        return false;
+    std::size_t suffix = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), suffix);
+    if (error != std::errc() || end != digits.data() + digits.size() || suffix < 2)
+        return false;
+    const auto next = next_block_suffix_.find(name.substr(0, cut));
+    return next != next_block_suffix_.end() && suffix < next->second;
+}
+
 std::string MirFunction::unique_block_name(std::string_view base)
 {
-    // A large function names tens of thousands of blocks after a few bases: the lookups take the view, a
-    // base already taken costs no allocation, and each suffixed candidate is written into one buffer rather
-    // than joined from temporaries.
-    if (!used_block_names_.contains(base))
-        return *used_block_names_.emplace(base).first;
+    // A base with a counter is taken; otherwise one that nothing has taken is handed out as it is.
     auto next = next_block_suffix_.find(base);
     if (next == next_block_suffix_.end())
+    {
+        if (!is_block_name_taken(base))
+            return *requested_block_names_.emplace(base).first;
         next = next_block_suffix_.emplace(std::string(base), 2).first;
-    std::string chosen;
-    chosen.reserve(base.size() + 1 + std::numeric_limits<std::size_t>::digits10 + 1);
+    }
+    // A suffixed candidate can only have been taken as a request: no other base writes the same text, and
+    // this base's counter is past every suffix it handed out. The candidate is grown to size, not reserved
+    // for the longest suffix, so that a short name stays within the string and costs no allocation.
+    std::string chosen(base);
+    chosen.push_back('_');
+    const std::size_t stem = chosen.size();
     while (true)
     {
-        chosen.assign(base);
-        chosen.push_back('_');
         char digits[std::numeric_limits<std::size_t>::digits10 + 1];
         const auto written = std::to_chars(std::begin(digits), std::end(digits), next->second++);
         chosen.append(digits, written.ptr);
-        if (used_block_names_.insert(chosen).second)
+        if (!requested_block_names_.contains(chosen))
             return chosen;
+        chosen.resize(stem);
     }
 }
 

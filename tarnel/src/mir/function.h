@@ -576,8 +576,7 @@ public:
 private:
     // Every value name, back to back (ValueName).
     std::string value_names_;
-    // Hashed, and looked up by view: a large function takes tens of thousands of block names, and an ordered
-    // set compared whole strings at every level of its tree.
+    // Looked up by view, so that a request costs no allocation before a name is chosen.
     struct NameHash
     {
         using is_transparent = void;
@@ -586,9 +585,14 @@ private:
             return std::hash<std::string_view>{}(name);
         }
     };
-    std::unordered_set<std::string, NameHash, std::equal_to<>> used_block_names_;
-    // Per requested name, the suffix to try next: names are never released, so every lower suffix is taken,
-    // and a function of many same-named blocks does not test each suffix again.
+    // Whether a block name was handed out: taken as requested, or a suffix below its base's next one.
+    bool is_block_name_taken(std::string_view name) const;
+    // The names handed out as requested. A large function takes tens of thousands of block names, nearly all
+    // suffixed after a few bases; those are known from the counters below, so only these few are stored.
+    std::unordered_set<std::string, NameHash, std::equal_to<>> requested_block_names_;
+    // Per requested name once taken, the suffix to try next: names are never released, so every suffix from
+    // 2 up to it is taken, and a function of many same-named blocks does not test each suffix again. A
+    // suffixed name has one base (the text before its last '_'), so names from two bases never meet.
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> next_block_suffix_;
 };
 

@@ -150,18 +150,28 @@ TEST(MirFunctionBlockNames, TakeTheLowestFreeSuffix)
     EXPECT_EQ(given,
               (std::vector<std::string>{"x", "x_2", "x_3", "x_4", "x_5", "y", "x_2_2", "z", "z_2", "z_3"}));
 
-    // Many requests over a few names, against the plain search.
-    MirFunction g("g", {f32_uniform});
-    std::set<std::string> used;
-    const std::vector<std::string> bases = {"loop", "loop_2", "loop_10", "join"};
-    for (std::size_t i = 0; i < 400; ++i)
+    // Many requests over a few names, against the plain search; the later sets hold names that only look
+    // like suffixes (a leading zero, a sign, suffix 0 or 1, a number past any counter, an empty base) and
+    // names that are suffixes of suffixes.
+    const std::vector<std::vector<std::string>> base_sets = {
+        {"loop", "loop_2", "loop_10", "join"},
+        {"x", "x_1", "x_0", "x_02", "x_+3", "x_3", "x_2_2", "x_2", "x_99999999999999999999999"},
+        {"", "_2", "_", "__2", "a_", "a__3", "a_b_4", "a_b", "a"},
+    };
+    for (const std::vector<std::string>& bases : base_sets)
     {
-        const std::string& base = bases[(i * 7 + i / 3) % bases.size()];
-        std::string expected = base;
-        for (std::size_t n = 2; used.contains(expected); ++n)
-            expected = base + "_" + std::to_string(n);
-        used.insert(expected);
-        ASSERT_EQ(g.unique_block_name(base), expected) << "request " << i;
+        SCOPED_TRACE(bases.front());
+        MirFunction g("g", {f32_uniform});
+        std::set<std::string> used;
+        for (std::size_t i = 0; i < 400; ++i)
+        {
+            const std::string& base = bases[(i * 7 + i / 3) % bases.size()];
+            std::string expected = base;
+            for (std::size_t n = 2; used.contains(expected); ++n)
+                expected = base + "_" + std::to_string(n);
+            used.insert(expected);
+            ASSERT_EQ(g.unique_block_name(base), expected) << "request " << i;
+        }
     }
 }
 
