@@ -168,10 +168,8 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
                             mir::MirFunction(function.name, output_types(function.outputs)), scratch);
     // Nearly every value is a bound variable's, and few expressions add one of their own: the table is
     // reserved so that a large function's values are not moved while they grow, with little room to spare.
-    context.function.values.reserve(function.variables.size() + function.exprs.size() / 8);
     // It is written front to back, and fresh memory touched a small page at a time was much of its cost.
-    prepare_arena(context.function.values.data(),
-                  context.function.values.capacity() * sizeof(mir::ValueInfo));
+    reserve_prepared(context.function.values, function.variables.size() + function.exprs.size() / 8);
     // A variable's text enters the function's names at most once, shared by all its wires (name_wire).
     std::size_t name_bytes = 0;
     for (const Variable& variable : function.variables)
@@ -186,7 +184,7 @@ Lowered<mir::MirFunction> lower_function(const HirFunction& function, const type
             blocks += 3;
         else if (const Switch* branch = expr.as<Switch>())
             blocks += branch->arms.size() + 2;
-    context.function.blocks.reserve(blocks);
+    reserve_prepared(context.function.blocks, blocks);
     lower_inputs(context);
     lower_memories(context);
     context.entry = context.function.declare_block();
