@@ -23,14 +23,10 @@ void TypeTable::make_room(std::size_t expressions)
     if (entries_.size() >= expressions)
         return;
     // Entries are written at once, the hint must come before they are.
-    entries_.reserve(expressions);
-    prepare_arena(entries_.data(), entries_.capacity() * sizeof(Entry));
+    reserve_prepared(entries_, expressions);
     entries_.resize(expressions);
     if (blocks_.empty())
-    {
-        blocks_.emplace_back().reserve(std::max(expressions, smallest_type_block));
-        prepare_arena(blocks_.back().data(), blocks_.back().capacity() * sizeof(Ty));
-    }
+        reserve_prepared(blocks_.emplace_back(), std::max(expressions, smallest_type_block));
 }
 
 Ty* TypeTable::room_for(std::size_t length)
@@ -40,8 +36,7 @@ Ty* TypeTable::room_for(std::size_t length)
         const std::size_t last = blocks_.empty() ? 0 : blocks_.back().capacity();
         std::vector<Ty>& block = blocks_.emplace_back();
         // Doubling keeps the number of blocks small however far the first guess was off.
-        block.reserve(std::max({length, 2 * last, smallest_type_block}));
-        prepare_arena(block.data(), block.capacity() * sizeof(Ty));
+        reserve_prepared(block, std::max({length, 2 * last, smallest_type_block}));
     }
     std::vector<Ty>& block = blocks_.back();
     return block.data() + block.size();
